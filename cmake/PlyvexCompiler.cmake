@@ -1,0 +1,26 @@
+# Compiler settings shared by every target.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+# Results must not depend on FMA contraction; no fast-math, no host-specific code.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+# The sanitizer tree is optimised lightly so the test suite stays quick.
+set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1" CACHE STRING "")
+set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
+set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
+set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
+
+if(PLYVEX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

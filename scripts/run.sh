@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds the Release tree and runs the main job:
+# packing the sample shader tree into build/out/GL.code.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$repo_root"
+bash scripts/install-deps.sh
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+cmake --build "$build" -j "$jobs"
+mkdir -p build/out
+"$build/tools/prismbake/prismbake" examples/shaders build/out
+echo "run: packed examples/shaders into $repo_root/build/out/GL.code"
