@@ -2,7 +2,7 @@
 # Formats (or with --check, verifies) every tracked C++ source.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' '*.hh' '*.inl')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h' '*.cc' '*.hh' '*.inl')
 ((${#files[@]})) || exit 0
 if [[ "${1:-}" == "--check" ]]; then
     clang-format --dry-run -Werror "${files[@]}"

@@ -15,9 +15,9 @@ TEST(KVLogFormat, MarksAndPositions) {
         {"plain", "plain"},
         {"{} of {}", "1 of 2.5"},
         {"%2% before %1%", "2.5 before 1"},
-        {"{} {} {}", "1 2.5 {}"},         // a missing value leaves the mark
+        {"{} {} {}", "1 2.5 {}"},           // a missing value leaves the mark
         {"100% done, %s", "100% done, %s"}, // printf marks and lone percents pass through
-        {"%3%", "%3%"},                   // out of range stays literal
+        {"%3%", "%3%"},                     // out of range stays literal
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scrivo::format(c.fmt, 1, 2.5), c.expected) << c.fmt;

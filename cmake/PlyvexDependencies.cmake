@@ -1,0 +1,20 @@
+# Third-party libraries, found once for every area.
+find_package(PkgConfig REQUIRED)
+find_package(Eigen3 3.4 REQUIRED NO_MODULE)
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread regex)
+find_package(TBB REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(FastFloat REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# Clipper 6: facetweave's polygon library; the engine only compares against it
+# in tests and benchmarks.
+pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+
+# What every engine area may use; areas add rarer libraries themselves.
+add_library(plyvex_engine_deps INTERFACE)
+target_link_libraries(plyvex_engine_deps INTERFACE
+    Eigen3::Eigen Boost::boost Boost::filesystem Boost::thread Boost::regex TBB::tbb
+    ZLIB::ZLIB PkgConfig::MINIZIP nlohmann_json::nlohmann_json FastFloat::fast_float
+    Threads::Threads)
