@@ -1,0 +1,9 @@
+#include "engine/config/Exception.hpp"
+
+namespace Plyvex {
+
+const char* CanceledException::what() const noexcept {
+    return "Background processing has been canceled";
+}
+
+} // namespace Plyvex
