@@ -1,0 +1,144 @@
+#pragma once
+
+// A balanced 2D search tree over points it does not own: it stores indices and
+// asks a coordinate function (index, axis) -> double for positions. The build
+// order, the visiting order and the tie rule of the nearest search decide which
+// of several equally near end points the chaining picks, so they are fixed.
+
+#include <cstddef>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+template <typename CoordinateFn>
+class IndexedPointTree {
+public:
+    static constexpr size_t none = std::numeric_limits<size_t>::max();
+
+    // Which subtrees a visitor asks to descend into.
+    enum Visit : unsigned { VisitLeft = 1, VisitRight = 2, VisitBoth = 3 };
+
+    explicit IndexedPointTree(CoordinateFn coordinate) : m_coordinate(std::move(coordinate)) {}
+
+    void build(size_t n) {
+        m_nodes.clear();
+        if (n == 0)
+            return;
+        size_t length = 1;
+        while (length <= n)
+            length *= 2;
+        m_nodes.assign(length, none);
+        std::vector<size_t> work(n);
+        for (size_t i = 0; i < n; ++i)
+            work[i] = i;
+        if (n == 1)
+            m_nodes[0] = 0;
+        else
+            build_node(work, 0, 0, n - 1, 0);
+    }
+
+    // Visitor (index, axis) -> Visit. Left is always visited before right.
+    template <typename Visitor>
+    void visit(Visitor&& visitor) const {
+        visit_node(visitor, 0, 0);
+    }
+
+    // The accepted index nearest to (qx, qy); a later candidate at the same
+    // distance replaces an earlier one. none when the filter accepts nothing.
+    template <typename Filter>
+    size_t nearest(double qx, double qy, Filter&& filter) const {
+        size_t best = none;
+        double best_dist = std::numeric_limits<double>::max();
+        const double q[2] = {qx, qy};
+        visit([&](size_t index, int axis) -> Visit {
+            if (filter(index)) {
+                const double dx = qx - m_coordinate(index, 0);
+                const double dy = qy - m_coordinate(index, 1);
+                const double d = dx * dx + dy * dy;
+                if (d <= best_dist) {
+                    best = index;
+                    best_dist = d;
+                }
+            }
+            const double diff = q[axis] - m_coordinate(index, axis);
+            if (best_dist + 0.0001 > diff * diff)
+                return VisitBoth;
+            return diff > 0 ? VisitRight : VisitLeft;
+        });
+        return best;
+    }
+
+    const std::vector<size_t>& nodes() const { return m_nodes; }
+
+private:
+    void build_node(std::vector<size_t>& work, size_t node, size_t lo, size_t hi, int axis) {
+        if (lo == hi) {
+            m_nodes[node] = work[lo];
+            return;
+        }
+        const size_t mid = (lo + hi) / 2;
+        select_nth(work, lo, hi, mid, axis);
+        m_nodes[node] = work[mid];
+        const int next_axis = 1 - axis;
+        if (lo < mid)
+            build_node(work, 2 * node + 1, lo, mid - 1, next_axis);
+        build_node(work, 2 * node + 2, mid + 1, hi, next_axis);
+    }
+
+    // Median-of-three quickselect placing at k what a full sort would put there.
+    void select_nth(std::vector<size_t>& work, size_t left, size_t right, size_t k,
+                    int axis) const {
+        auto c = [&](size_t pos) { return m_coordinate(work[pos], axis); };
+        while (left < right) {
+            const size_t center = (left + right) / 2;
+            if (c(left) > c(center))
+                std::swap(work[left], work[center]);
+            if (c(left) > c(right))
+                std::swap(work[left], work[right]);
+            if (c(center) > c(right))
+                std::swap(work[center], work[right]);
+            const double pivot = c(center);
+            if (right <= left + 2)
+                return;
+            std::swap(work[center], work[right - 1]);
+            size_t i = left;
+            size_t j = right - 1;
+            for (;;) {
+                ++i;
+                while (c(i) < pivot)
+                    ++i;
+                --j;
+                while (c(j) > pivot && i < j)
+                    --j;
+                if (i >= j)
+                    break;
+                std::swap(work[i], work[j]);
+            }
+            std::swap(work[i], work[right - 1]);
+            if (k < i)
+                right = i - 1;
+            else if (k == i)
+                return;
+            else
+                left = i + 1;
+        }
+    }
+
+    template <typename Visitor>
+    void visit_node(Visitor& visitor, size_t node, int axis) const {
+        if (node >= m_nodes.size() || m_nodes[node] == none)
+            return;
+        const unsigned answer = visitor(m_nodes[node], axis);
+        if (answer & VisitLeft)
+            visit_node(visitor, 2 * node + 1, 1 - axis);
+        if (answer & VisitRight)
+            visit_node(visitor, 2 * node + 2, 1 - axis);
+    }
+
+    CoordinateFn m_coordinate;
+    std::vector<size_t> m_nodes;
+};
+
+} // namespace Plyvex

@@ -1,0 +1,122 @@
+#include "engine/geometry/order/IndexedPointTree.hpp"
+
+#include "engine/geometry/order/tests/SplitMix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+using Pts = std::vector<std::array<double, 2>>;
+
+auto tree_over(const Pts& pts) {
+    IndexedPointTree tree([&pts](size_t i, int axis) { return pts[i][axis]; });
+    tree.build(pts.size());
+    return tree;
+}
+
+constexpr size_t none = std::numeric_limits<size_t>::max();
+
+TEST(IndexedPointTree, NodeTableLayout) {
+    EXPECT_TRUE(tree_over({}).nodes().empty());
+
+    const Pts one{{7, 7}};
+    const auto t1 = tree_over(one);
+    EXPECT_EQ(t1.nodes(), (std::vector<size_t>{0, none}));
+    EXPECT_EQ(t1.nearest(0, 0, [](size_t) { return true; }), 0u);
+    EXPECT_EQ(t1.nearest(0, 0, [](size_t) { return false; }), none);
+
+    // Median-of-three selection with x = 5 1 4 2 3: the root is the point at
+    // x = 3, left subtree over x < 3 split on y, right subtree over x > 3.
+    const Pts five{{5, 0}, {1, 0}, {4, 0}, {2, 0}, {3, 0}};
+    EXPECT_EQ(tree_over(five).nodes(), (std::vector<size_t>{4, 1, 2, none, 3, none, 0, none}));
+
+    EXPECT_EQ(tree_over(Pts(3, {0, 0})).nodes().size(), 4u);
+    EXPECT_EQ(tree_over(Pts(4, {0, 0})).nodes().size(), 8u);
+}
+
+TEST(IndexedPointTree, EqualDistanceGoesToTheLaterVisitedPoint) {
+    const Pts pts{{0, 0}, {2, 0}};
+    const auto tree = tree_over(pts);
+    EXPECT_EQ(tree.nodes()[0], 0u);
+    EXPECT_EQ(tree.nodes()[2], 1u);
+    EXPECT_EQ(tree.nearest(1, 0, [](size_t) { return true; }), 1u);
+    EXPECT_EQ(tree.nearest(1, 0, [](size_t i) { return i == 0; }), 0u);
+}
+
+// Checks the splitting invariant of every node and that each index sits in
+// exactly one node.
+void expect_valid_tree(const Pts& pts, const std::vector<size_t>& nodes) {
+    std::vector<int> seen(pts.size(), 0);
+    for (size_t node = 0; node < nodes.size(); ++node) {
+        if (nodes[node] == none)
+            continue;
+        ++seen[nodes[node]];
+        int depth = 0;
+        for (size_t k = node + 1; k > 1; k /= 2)
+            ++depth;
+        const int axis = depth % 2;
+        const double split = pts[nodes[node]][axis];
+        // Walk both subtrees and compare on this node's axis.
+        std::vector<std::pair<size_t, bool>> stack{{2 * node + 1, true}, {2 * node + 2, false}};
+        while (!stack.empty()) {
+            auto [k, left] = stack.back();
+            stack.pop_back();
+            if (k >= nodes.size() || nodes[k] == none)
+                continue;
+            if (left)
+                EXPECT_LE(pts[nodes[k]][axis], split);
+            else
+                EXPECT_GE(pts[nodes[k]][axis], split);
+            stack.push_back({2 * k + 1, left});
+            stack.push_back({2 * k + 2, left});
+        }
+    }
+    for (size_t i = 0; i < pts.size(); ++i)
+        EXPECT_EQ(seen[i], 1) << "index " << i;
+}
+
+TEST(IndexedPointTree, RandomSetsWithDuplicatesMatchBruteForce) {
+    SplitMix rng(0x5eed);
+    for (int round = 0; round < 60; ++round) {
+        const size_t n = 1 + rng.below(80);
+        // Small coordinate ranges force many equal coordinates and points.
+        const unsigned range = round % 3 == 0 ? 3 : 1000;
+        Pts pts(n);
+        for (auto& p : pts)
+            p = {double(rng.below(range)), double(rng.below(range))};
+        const auto tree = tree_over(pts);
+        expect_valid_tree(pts, tree.nodes());
+
+        for (int q = 0; q < 20; ++q) {
+            const double qx = double(rng.below(range + 2)) - 1;
+            const double qy = double(rng.below(range + 2)) - 1;
+            auto odd = [](size_t i) { return i % 2 == 1; };
+            const size_t got = tree.nearest(qx, qy, odd);
+            double best = -1;
+            for (size_t i = 1; i < n; i += 2) {
+                const double d =
+                    (pts[i][0] - qx) * (pts[i][0] - qx) + (pts[i][1] - qy) * (pts[i][1] - qy);
+                if (best < 0 || d < best)
+                    best = d;
+            }
+            if (n < 2) {
+                EXPECT_EQ(got, none);
+                continue;
+            }
+            ASSERT_NE(got, none);
+            EXPECT_TRUE(odd(got));
+            const double d =
+                (pts[got][0] - qx) * (pts[got][0] - qx) + (pts[got][1] - qy) * (pts[got][1] - qy);
+            EXPECT_EQ(d, best);
+        }
+    }
+}
+
+} // namespace
+} // namespace Plyvex

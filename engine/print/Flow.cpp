@@ -1,0 +1,97 @@
+#include "engine/print/Flow.hpp"
+
+#include "engine/config/Exception.hpp"
+#include "engine/print/FlowErrors.hpp"
+
+#include <cmath>
+
+namespace Plyvex {
+
+namespace {
+// 1 - pi/4, the area lost at the rounded sides of a flat extrusion, in the
+// two precisions the formulas use.
+constexpr float flat_side_loss_f = 0.21460183f;
+constexpr double flat_side_loss = 0.21460183660255172;
+constexpr double pi = 3.141592653589793;
+} // namespace
+
+float Flow::spacing(float width, float height) {
+    const float spacing = width - height * flat_side_loss_f;
+    if (spacing <= 0)
+        throw FlowErrorNegativeSpacing();
+    return spacing;
+}
+
+float Flow::width_from_spacing(float spacing, float height) {
+    return float(double(height) * flat_side_loss + double(spacing));
+}
+
+float Flow::default_extrusion_width(LineRole role, float nozzle_diameter) {
+    switch (role) {
+    case LineRole::TopSurface:
+    case LineRole::SupportBase:
+    case LineRole::SupportInterface:
+        return nozzle_diameter;
+    default:
+        return 1.125f * nozzle_diameter;
+    }
+}
+
+float Flow::bridge_spacing_from_diameter(float diameter) {
+    return float(double(diameter) + 0.05);
+}
+
+double Flow::mm3_per_mm() const {
+    const double area =
+        m_bridge ? double(m_width * m_width) * 0.25 * pi
+                 : (double(m_width) - double(m_height) * flat_side_loss) * double(m_height);
+    const float rounded = float(area);
+    if (rounded <= 0)
+        throw FlowErrorNegativeFlow();
+    return double(rounded);
+}
+
+Flow Flow::with_width(float width) const {
+    return Flow(width, m_height, spacing(width, m_height), m_nozzle_diameter, m_bridge);
+}
+
+Flow Flow::with_spacing(float spacing) const {
+    Flow out = *this;
+    if (m_bridge) {
+        const float gap = m_spacing - m_width;
+        out.m_width = out.m_height = spacing - gap;
+    } else {
+        out.m_width = m_width + (spacing - m_spacing);
+        if (out.m_width < out.m_height)
+            throw InvalidArgument("Invalid spacing supplied to Flow::with_spacing(), check your "
+                                  "layer height and extrusion width");
+    }
+    out.m_spacing = spacing;
+    return out;
+}
+
+Flow Flow::adjusted_to_cross_section(float area) const {
+    const double current = mm3_per_mm();
+    const double requested = double(area);
+    if (requested > current + 1e-4) {
+        const float full_spacing = area / m_height;
+        if (full_spacing > m_spacing) {
+            // More material than fits at this spacing: the extrusion grows in height.
+            const float height = area / m_spacing;
+            return Flow(width_from_spacing(m_spacing, height), height, m_spacing, m_nozzle_diameter,
+                        false);
+        }
+        return with_width(width_from_spacing(full_spacing, m_height));
+    }
+    if (requested < current - 1e-4) {
+        const float width = m_width - (float(current) - area) / m_height;
+        if (width > m_height)
+            return with_width(width);
+        // Too narrow for a flat extrusion: a round strand of that cross-section.
+        const float diameter = float(std::sqrt(4.0 * requested / pi));
+        return Flow(diameter, diameter, m_spacing, m_nozzle_diameter, false);
+    }
+    return *this;
+}
+
+} // namespace Plyvex

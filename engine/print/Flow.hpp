@@ -1,0 +1,50 @@
+#pragma once
+
+// One kind of extrusion: line width, height, spacing between neighbouring
+// centre lines, nozzle and whether it is a round bridging strand. All lengths
+// in millimetres. Fields are single precision; where a formula runs in double
+// precision the result is rounded back exactly as stated per operation, since
+// the G-code depends on the last bit.
+
+#include "engine/print/LineRole.hpp"
+
+namespace Plyvex {
+
+class Flow {
+public:
+    Flow(float width, float height, float spacing, float nozzle_diameter, bool bridge)
+        : m_width(width), m_height(height), m_spacing(spacing), m_nozzle_diameter(nozzle_diameter),
+          m_bridge(bridge) {}
+
+    float width() const { return m_width; }
+    float height() const { return m_height; }
+    float spacing() const { return m_spacing; }
+    float nozzle_diameter() const { return m_nozzle_diameter; }
+    bool bridge() const { return m_bridge; }
+
+    // Cross-section in mm² (material per mm of path); throws
+    // FlowErrorNegativeFlow when it is not positive.
+    double mm3_per_mm() const;
+
+    // A copy with the new width and its spacing (may throw FlowErrorNegativeSpacing).
+    Flow with_width(float width) const;
+    // A copy with the new spacing, keeping the gap between width and spacing.
+    Flow with_spacing(float spacing) const;
+    // A flow whose cross-section is `area`.
+    Flow adjusted_to_cross_section(float area) const;
+
+    // Spacing of a flat extrusion; throws FlowErrorNegativeSpacing when not positive.
+    static float spacing(float width, float height);
+    static float width_from_spacing(float spacing, float height);
+    static float default_extrusion_width(LineRole role, float nozzle_diameter);
+    static float bridge_spacing_from_diameter(float diameter);
+
+private:
+    float m_width;
+    float m_height;
+    float m_spacing;
+    float m_nozzle_diameter;
+    bool m_bridge;
+};
+
+} // namespace Plyvex
