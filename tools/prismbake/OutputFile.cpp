@@ -1,0 +1,28 @@
+#include "tools/prismbake/OutputFile.hpp"
+
+#include "tools/prismbake/PackError.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Prismbake {
+
+void write_output_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw PackError("cannot open output file " + path +
+                        " for writing: " + std::strerror(errno));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) {
+        return;
+    }
+    const int reason = written ? errno : write_errno;
+    std::remove(path.c_str());
+    throw PackError("cannot write output file " + path + ": " + std::strerror(reason));
+}
+
+} // namespace Prismbake
