@@ -1,0 +1,14 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+
+// Key texts of one enumeration and their values, in bytewise key order.
+using EnumKeysMap = std::map<std::string, int>;
+// Key texts indexed by value; empty where no key has that value.
+using EnumNames = std::vector<std::string>;
+
+} // namespace Plyvex
