@@ -76,6 +76,57 @@ public:
     void computeBoundingBox();
     // Exact smallest enclosing sphere of all vertices.
     void computeBoundingSphere();
+
+    // Connectivity and normals, built on demand.
+    void buildVertexFaceMap();
+    void buildVertexNeighbors();
+    // Entry k of a face: the face across the edge opposite corner k (the
+    // same edge traversed the other way), -1 for none.
+    void buildAcrossEdgeMap();
+    void computeNormals(bool areaWeighted = false);
+    // Mixed Voronoi areas per vertex and per face corner.
+    void computePointAreas();
+
+    // Faces from strips or the range grid when the mesh has none.
+    void needFaces();
+    void convertStrips(StripForm form);
+    void buildTriangleStrips(StripForm form = Length);
+    void unpackTriangleStrips();
+    void triangulateGrid(bool removeSlivers);
+    // Median edge length (sampled on large meshes).
+    float featureSize();
+    void removeSliverFaces();
+
+    // Element removal; flags hold one entry per face or vertex, true removes.
+    void removeFaces(const std::vector<bool>& toRemove);
+    void removeVertices(const std::vector<bool>& toRemove);
+    void removeOrphanVertices();
+
+    // True when every face, strip and grid index names an existing vertex and
+    // every per-vertex and per-face array is empty or of full length.
+    bool isConsistent() const;
+
+    // Writes the mesh; the format comes from the extension or name prefixes
+    // ("ply:", "ascii:", "obj:", "norm:", ...). "-" is the standard output.
+    bool saveToFile(const std::string& filename);
+    // As saveToFile; `reason` becomes 1 (empty name), 2 (no vertices) or
+    // 3 (file failed to open) in those cases.
+    bool saveByFormat(const std::string& filename, int& reason);
+    // Writes the MTL file beside an OBJ path and copies the diffuse maps.
+    bool writeObjMaterial(const std::string& objPath);
+
+private:
+    // needFaces, then the check that every face index names a vertex; logs
+    // and answers false when the faces cannot be used safely.
+    bool usableFaces(const char* caller);
 };
+
+// Renumbers vertices: table[i] is vertex i's new index or -1 to delete it.
+// Per-vertex arrays move along, faces losing a corner are dropped, strips and
+// grids are renumbered and derived data that existed is rebuilt.
+void remap_verts(TriMesh* mesh, const std::vector<int>& table);
+
+// Copies a texture file byte for byte; false when either file fails to open.
+bool copyTextureFile(const std::string& source, const std::string& target);
 
 } // namespace trimesh

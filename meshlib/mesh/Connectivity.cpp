@@ -1,0 +1,101 @@
+// Faces around each vertex, neighbouring vertices and the face across each edge.
+
+#include "trimesh/Log.h"
+#include "trimesh/TriMesh.h"
+
+#include <algorithm>
+
+namespace trimesh {
+
+bool TriMesh::usableFaces(const char* caller) {
+    needFaces();
+    if (faces.empty())
+        return false;
+    const int nv = static_cast<int>(vertices.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        for (int k = 0; k < 3; ++k) {
+            if (faces[f][k] < 0 || faces[f][k] >= nv) {
+                logError("%s: face %zu names vertex %d of %d - not computed.\n", caller, f,
+                         faces[f][k], nv);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TriMesh::buildVertexFaceMap() {
+    if (!vertexfaces.empty() || !usableFaces("buildVertexFaceMap"))
+        return;
+    logMessage("Finding vertex to triangle maps... ");
+    std::vector<int> counts(vertices.size(), 0);
+    for (const Face& f : faces)
+        for (int k = 0; k < 3; ++k)
+            ++counts[f[k]];
+    vertexfaces.resize(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        vertexfaces[v].reserve(counts[v]);
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            vertexfaces[faces[f][k]].push_back(static_cast<int>(f));
+    logMessage("Done.\n");
+}
+
+void TriMesh::buildVertexNeighbors() {
+    if (!vertexneighbors.empty() || !usableFaces("buildVertexNeighbors"))
+        return;
+    logMessage("Finding vertex neighbors... ");
+    std::vector<int> counts(vertices.size(), 0);
+    for (const Face& f : faces)
+        for (int k = 0; k < 3; ++k)
+            ++counts[f[k]];
+    vertexneighbors.resize(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        vertexneighbors[v].reserve(counts[v]);
+    auto add = [](std::vector<int>& list, int w) {
+        if (std::find(list.begin(), list.end(), w) == list.end())
+            list.push_back(w);
+    };
+    for (const Face& f : faces) {
+        for (int k = 0; k < 3; ++k) {
+            std::vector<int>& list = vertexneighbors[f[k]];
+            add(list, f[(k + 1) % 3]);
+            add(list, f[(k + 2) % 3]);
+        }
+    }
+    logMessage("Done.\n");
+}
+
+void TriMesh::buildAcrossEdgeMap() {
+    if (!acrossfaces.empty())
+        return;
+    buildVertexFaceMap();
+    if (vertexfaces.empty())
+        return;
+    logMessage("Finding across-edge maps... ");
+    const long nf = static_cast<long>(faces.size());
+    acrossfaces.assign(faces.size(), Vec<3, int>(-1, -1, -1));
+    // Each face's entries come from its own scan, so faces are independent.
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < nf; ++i) {
+        const Face& fi = faces[i];
+        for (int k = 0; k < 3; ++k) {
+            const int a = fi[(k + 1) % 3];
+            const int b = fi[(k + 2) % 3];
+            for (int c : vertexfaces[a]) {
+                if (c == i)
+                    continue;
+                const Face& fc = faces[c];
+                // Neighbour: the same edge traversed b -> a.
+                if ((fc[0] == b && fc[1] == a) || (fc[1] == b && fc[2] == a) ||
+                    (fc[2] == b && fc[0] == a)) {
+                    acrossfaces[i][k] = c;
+                    break;
+                }
+            }
+        }
+    }
+    logMessage("Done.\n");
+}
+
+} // namespace trimesh
