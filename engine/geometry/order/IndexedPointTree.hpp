@@ -141,4 +141,14 @@ private:
     std::vector<size_t> m_nodes;
 };
 
+// Coordinate function over a list of records with `x` and `y` members.
+template <typename Record>
+struct RecordCoordinate {
+    const std::vector<Record>* records;
+    double operator()(size_t i, int axis) const {
+        const Record& r = (*records)[i];
+        return axis == 0 ? r.x : r.y;
+    }
+};
+
 } // namespace Plyvex
