@@ -1,0 +1,109 @@
+#pragma once
+// Editable adjacency mesh: per-element records with a deleted flag and
+// adjacency lists, so faces and vertices can be appended and deleted one at a
+// time while neighbourhoods stay queryable. Records link to each other by
+// position in their array, so growing an array never invalidates a link;
+// compact() renumbers every link in one pass.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "trimesh/TriMesh.h"
+#include "trimesh/Vec.h"
+
+namespace facetweave {
+
+struct MMeshVertex {
+    std::uint32_t flags = 0; // bit 0 deleted, bit 12 visit mark (clear between calls)
+    int index = -1;
+    trimesh::vec3 position;
+    trimesh::vec3 normal;
+    std::vector<int> userData;          // carried along, never read
+    std::vector<int> neighbours;        // one-ring vertex positions
+    std::vector<int> adjacentFaces;     // face positions
+    std::vector<int> outgoingHalfEdges; // half-edge positions
+};
+
+struct MMeshFace {
+    std::uint32_t flags = 0; // bit 0 deleted, bit 2 incomplete; others temporary
+    int halfEdge = -1;
+    int index = -1;
+    std::array<int, 3> corners{-1, -1, -1};
+    std::vector<int> neighbours;                             // faces sharing exactly one edge
+    std::vector<std::array<std::int32_t, 4>> annotations;    // carried along
+    std::vector<std::array<std::int32_t, 4>> annotationsAlt; // carried along
+};
+
+struct MMeshHalfEdge {
+    std::uint32_t flags = 0; // bit 0 deleted
+    int index = -1;
+    int from = -1;
+    int to = -1;
+    int face = -1;
+    int next = -1;
+    int twin = -1; // -1 when the edge has no live partner
+};
+
+struct EdgeCrossing {
+    float t = 0.0f; // parameter along the edge from `from` towards `to`
+    int from = -1;
+    int to = -1;
+};
+
+class MMeshT {
+public:
+    static constexpr std::uint32_t kDeleted = 1u;
+    static constexpr std::uint32_t kIncomplete = 4u;
+
+    MMeshT();
+    // The mesh of the selected faces of source. vertexMap receives source
+    // vertex id -> new position, faceMap new face position -> source face id.
+    // Ids outside the source are skipped. Lists are built, switches left off.
+    MMeshT(const trimesh::TriMesh* source, const std::vector<int>& faceIds,
+           std::map<int, int>& vertexMap, std::map<int, int>& faceMap);
+    virtual ~MMeshT() = default;
+
+    void reserveCapacity(int vertexCount, int faceCount);
+
+    void appendVertex(const trimesh::vec3& position);
+    void appendFace(int a, int b, int c);
+    void appendFace(const MMeshVertex& a, const MMeshVertex& b, const MMeshVertex& c);
+    void deleteFace(int face);
+    void deleteFace(const MMeshFace& face);
+    void deleteVertex(int vertex);
+    void deleteVertex(const MMeshVertex& vertex);
+    void markIncompleteFaces();
+    void buildHalfEdges();
+    // Drops deleted records (and live faces that lost a corner) and renumbers
+    // every link; links to dropped records disappear or become -1.
+    void compact();
+    void toTriMesh(trimesh::TriMesh* out);
+    void exportWithAdjacency(trimesh::TriMesh* out);
+    void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
+                              const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
+
+    std::vector<MMeshVertex> vertices;
+    std::vector<MMeshFace> faces;
+    std::vector<MMeshHalfEdge> halfEdges;
+    std::array<float, 6> bounds;
+    int vertexCount = 0;
+    int faceCount = 0;
+    bool vvEnabled = true;
+    bool vfEnabled = true;
+    bool ffEnabled = true;
+    bool normalsEnabled = false;
+    bool heEnabled = false;
+
+private:
+    int positionOf(const MMeshVertex& v) const;
+    bool validVertex(int v) const { return v >= 0 && v < static_cast<int>(vertices.size()); }
+    bool validFace(int f) const { return f >= 0 && f < static_cast<int>(faces.size()); }
+    void linkFaceNeighbours(int face, bool& conflict);
+    void pairNewTwins(int face);
+    void rebuildOneRing(int vertex, int deletedFace);
+};
+
+} // namespace facetweave
