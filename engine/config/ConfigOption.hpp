@@ -54,8 +54,12 @@ public:
     virtual bool getBool() const;
     virtual void setInt(int32_t value);
 
-    virtual bool operator==(const ConfigOption& rhs) const = 0;
-    bool operator!=(const ConfigOption& rhs) const { return !(*this == rhs); }
+    // Throws ConfigurationError when rhs is of another type. A single
+    // non-virtual operator keeps comparisons of two different option classes
+    // unambiguous.
+    virtual bool equals(const ConfigOption& rhs) const = 0;
+    bool operator==(const ConfigOption& rhs) const { return equals(rhs); }
+    bool operator!=(const ConfigOption& rhs) const { return !equals(rhs); }
     virtual uint64_t hash() const = 0;
 
     virtual bool nullable() const { return false; }

@@ -33,7 +33,7 @@ public:
         this->value = from_int(rhs.getInt());
     }
 
-    bool operator==(const ConfigOption& rhs) const override {
+    bool equals(const ConfigOption& rhs) const override {
         if (rhs.type() != coEnum)
             throw ConfigurationError("ConfigOptionEnum<T>: Comparing incompatible types");
         return static_cast<Stored>(rhs.getInt()) == static_cast<Stored>(this->value);

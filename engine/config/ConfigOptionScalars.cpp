@@ -57,7 +57,7 @@ void ConfigOptionFloatOrPercent::set(const ConfigOption& rhs) {
     percent = other.percent;
 }
 
-bool ConfigOptionFloatOrPercent::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionFloatOrPercent::equals(const ConfigOption& rhs) const {
     if (rhs.type() != coFloatOrPercent)
         throw ConfigurationError("ConfigOptionFloatOrPercent: Comparing incompatible types");
     const auto& other = static_cast<const ConfigOptionFloatOrPercent&>(rhs);
@@ -98,7 +98,7 @@ void ConfigOptionEnumGeneric::set(const ConfigOption& rhs) {
     value = rhs.getInt();
 }
 
-bool ConfigOptionEnumGeneric::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionEnumGeneric::equals(const ConfigOption& rhs) const {
     if (rhs.type() != coEnum)
         throw ConfigurationError("ConfigOptionEnumGeneric: Comparing incompatible types");
     return rhs.getInt() == value;

@@ -29,7 +29,7 @@ public:
             value = static_cast<const ConfigOptionSingle<T>&>(rhs).value;
     }
 
-    bool operator==(const ConfigOption& rhs) const override {
+    bool equals(const ConfigOption& rhs) const override {
         if (rhs.type() != this->type())
             throw ConfigurationError("ConfigOptionSingle: Comparing incompatible types");
         return value == static_cast<const ConfigOptionSingle<T>&>(rhs).value;
@@ -77,7 +77,7 @@ public:
         return std::make_unique<ConfigOptionFloatOrPercent>(*this);
     }
     void set(const ConfigOption& rhs) override;
-    bool operator==(const ConfigOption& rhs) const override;
+    bool equals(const ConfigOption& rhs) const override;
     uint64_t hash() const override;
     std::string serialize() const override;
     bool deserialize(const std::string& str, bool append = false) override;
@@ -114,7 +114,7 @@ public:
         return std::make_unique<ConfigOptionEnumGeneric>(*this);
     }
     void set(const ConfigOption& rhs) override;
-    bool operator==(const ConfigOption& rhs) const override;
+    bool equals(const ConfigOption& rhs) const override;
     std::string serialize() const override;
     bool deserialize(const std::string& str, bool append = false) override;
 };

@@ -105,7 +105,7 @@ bool read_items(std::vector<T>& values, std::string_view text, bool append, bool
 } // namespace
 
 template <bool NULLABLE>
-bool ConfigOptionFloatsTempl<NULLABLE>::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionFloatsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionFloatsTempl: Comparing incompatible types");
     const std::vector<double>& other = same_vector(rhs).values;
@@ -146,7 +146,7 @@ std::vector<std::string> ConfigOptionPercentsTempl<NULLABLE>::serialize_items() 
 }
 
 template <bool NULLABLE>
-bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionFloatsOrPercentsTempl: Comparing incompatible types");
     const std::vector<FloatOrPercent>& other = same_vector(rhs).values;
@@ -187,7 +187,7 @@ bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::deserialize(const std::string&
 }
 
 template <bool NULLABLE>
-bool ConfigOptionIntsTempl<NULLABLE>::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionIntsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
     return values == same_vector(rhs).values;
@@ -246,7 +246,7 @@ bool ConfigOptionEnumsGenericTempl<NULLABLE>::deserialize(const std::string& str
 }
 
 template <bool NULLABLE>
-bool ConfigOptionBoolsTempl<NULLABLE>::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionBoolsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
     return values == same_vector(rhs).values;
@@ -289,7 +289,7 @@ BoolsReadResult ConfigOptionBoolsTempl<NULLABLE>::read_with_fallback(const std::
     return substituted ? brSubstituted : brLoaded;
 }
 
-bool ConfigOptionPoints::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionPoints::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
     const std::vector<Eigen::Vector2d>& other = same_vector(rhs).values;
@@ -329,7 +329,7 @@ bool ConfigOptionPoints::deserialize(const std::string& str, bool append) {
     });
 }
 
-bool ConfigOptionStrings::operator==(const ConfigOption& rhs) const {
+bool ConfigOptionStrings::equals(const ConfigOption& rhs) const {
     if (rhs.type() != this->type())
         throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
     return values == same_vector(rhs).values;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/geometry/Point.hpp"
+
+#include <Eigen/Core>
+
+#include <vector>
+
+namespace Plyvex {
+
+// Millimetre points (the items of a ConfigOptionPoints) on the engine's grid,
+// each coordinate truncated toward zero. Throws ConfigurationError for a
+// coordinate that is not finite or does not fit the grid.
+Points points_to_scaled(const std::vector<Eigen::Vector2d>& points);
+
+} // namespace Plyvex
