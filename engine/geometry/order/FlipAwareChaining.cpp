@@ -342,4 +342,15 @@ ChainSteps flip_aware_chain_end_points(const Points& end_points,
     return FlipAwareChainer(end_points).run(start);
 }
 
+ChainSteps flip_aware_chain(const Polylines& polylines, const std::optional<Point>& start) {
+    Points end_points;
+    end_points.reserve(2 * polylines.size());
+    for (const Polyline& pl : polylines) {
+        // An empty polyline has no end points; it is ordered as if at the origin.
+        end_points.push_back(pl.points.empty() ? Point{} : pl.points.front());
+        end_points.push_back(pl.points.empty() ? Point{} : pl.final_point());
+    }
+    return flip_aware_chain_end_points(end_points, start);
+}
+
 } // namespace Plyvex

@@ -165,4 +165,25 @@ void improve_edge_order(std::vector<OrientedEdge>& edges) {
     }
 }
 
+void improve_polyline_order(Polylines& polylines) {
+    std::vector<OrientedEdge> edges;
+    edges.reserve(polylines.size());
+    for (const Polyline& pl : polylines) {
+        const Point first = pl.points.empty() ? Point{} : pl.points.front();
+        const Point last = pl.points.empty() ? Point{} : pl.final_point();
+        edges.push_back({first.to_vec2d(), last.to_vec2d(), edges.size()});
+    }
+    improve_edge_order(edges);
+    Polylines out;
+    out.reserve(polylines.size());
+    for (const OrientedEdge& e : edges) {
+        out.push_back(std::move(polylines[e.source]));
+        Polyline& pl = out.back();
+        // A closed polyline matches here too and comes out reversed.
+        if (!pl.points.empty() && e.p2 == pl.points.front().to_vec2d())
+            pl.reverse_direction();
+    }
+    polylines = std::move(out);
+}
+
 } // namespace Plyvex

@@ -5,6 +5,7 @@
 // the parts, and keeping the best strict improvement, up to 100 times. Only
 // the connections count; the pieces themselves are never split.
 
+#include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/Vec.hpp"
 
 #include <cstddef>
@@ -27,6 +28,10 @@ struct TravelCost {
     double forward = 0;
     double backward = 0;
 };
+
+// Replaces the list by the same polylines in the improved order, each
+// reversed when its edge ended up swapped.
+void improve_polyline_order(Polylines& polylines);
 
 void improve_edge_order(std::vector<OrientedEdge>& edges);
 

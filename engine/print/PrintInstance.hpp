@@ -1,0 +1,25 @@
+#pragma once
+
+// One placed copy of a print object on the plate.
+
+#include "engine/geometry/Point.hpp"
+
+#include <vector>
+
+namespace Plyvex {
+
+class ModelInstance;
+class PrintObject;
+
+struct PrintInstance {
+    // Not owned; none until a print object adopts the instance.
+    PrintObject* print_object = nullptr;
+    // The model instance it was made from; not owned.
+    ModelInstance* model_instance = nullptr;
+    // XY placement, scaled.
+    Point shift;
+};
+
+using PrintInstances = std::vector<PrintInstance>;
+
+} // namespace Plyvex

@@ -1,0 +1,50 @@
+#pragma once
+
+// A closed chain of paths: each path's last point is the next one's first,
+// and the last path ends where the first begins.
+
+#include "engine/slicing/ExtrusionPath.hpp"
+
+#include <cstdint>
+
+namespace Plyvex {
+
+class ExtrusionLoop : public ExtrusionEntity {
+public:
+    ExtrusionPaths paths;
+    // The producer's code, stored unchanged (the G-code side tests its lowest bit).
+    uint8_t loop_role;
+
+    ExtrusionLoop(ExtrusionPaths&& paths, uint8_t loop_role);
+    ExtrusionLoop(const ExtrusionLoop&) = default;
+    ExtrusionLoop(ExtrusionLoop&&) = default;
+    ExtrusionLoop& operator=(const ExtrusionLoop&) = default;
+    ExtrusionLoop& operator=(ExtrusionLoop&&) = default;
+
+    ExtrusionRole role() const override;
+    bool is_loop() const override { return true; }
+    bool can_reverse() const override { return false; }
+    ExtrusionEntity* clone() const override { return new ExtrusionLoop(*this); }
+    ExtrusionEntity* clone_move() override;
+    void reverse() override;
+    Point first_point() const override;
+    // A loop ends where it starts.
+    Point last_point() const override { return first_point(); }
+    double min_mm3_per_mm() const override;
+    // The loop's outline opened at its first point and closed by repeating it.
+    Polyline as_polyline() const override;
+    void collect_polylines(Polylines& out) const override;
+    void collect_points(Points& out) const override;
+    double length() const override;
+    double total_volume() const override;
+
+    // False when some corner, measured over arms of arm_length_mm, is sharper
+    // than threshold (radians).
+    bool is_smooth(double threshold, double arm_length_mm) const;
+
+protected:
+    // The outline: every path's points except each path's last point.
+    Points outline_points() const;
+};
+
+} // namespace Plyvex
