@@ -1,0 +1,82 @@
+#include "engine/geometry/ThickPolyline.hpp"
+
+#include "engine/config/Exception.hpp"
+
+#include <gtest/gtest.h>
+
+namespace Plyvex {
+namespace {
+
+ThickPolyline chain(Points points, std::vector<double> widths, std::pair<bool, bool> ends = {}) {
+    ThickPolyline t;
+    t.points = std::move(points);
+    t.width = std::move(widths);
+    t.endpoints = ends;
+    return t;
+}
+
+TEST(ThickPolyline, ThickLinesAndReversal) {
+    ThickPolyline t = chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3, 4}, {true, false});
+    EXPECT_EQ(t.thicklines(), (ThickLines{{{0, 0}, {10, 0}, 1, 2}, {{10, 0}, {10, 10}, 3, 4}}));
+    EXPECT_TRUE(chain({{5, 5}}, {}).thicklines().empty());
+    EXPECT_THROW(chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3}).thicklines(), InvalidArgument);
+
+    t.reverse();
+    EXPECT_EQ(t.points, (Points{{10, 10}, {10, 0}, {0, 0}}));
+    EXPECT_EQ(t.width, (std::vector<double>{4, 3, 2, 1}));
+    EXPECT_EQ(t.endpoints, std::make_pair(false, true));
+}
+
+TEST(ThickPolyline, StartAtIndexRotatesOnlyClosedChainsWithMatchingEndWidths) {
+    const Points closed = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+    const std::vector<double> widths = {7, 1, 2, 3, 4, 7};
+    ThickPolyline t = chain(closed, widths);
+    t.start_at_index(1);
+    EXPECT_EQ(t.points, (Points{{10, 0}, {10, 10}, {0, 0}, {10, 0}}));
+    EXPECT_EQ(t.width, (std::vector<double>{2, 3, 4, 7, 7, 1}));
+
+    struct Case {
+        const char* name;
+        ThickPolyline t;
+        int32_t index;
+    };
+    const Case unchanged[] = {
+        {"index 0", chain(closed, widths), 0},
+        {"last index", chain(closed, widths), 3},
+        {"past the end", chain(closed, widths), 9},
+        {"negative", chain(closed, widths), -1},
+        {"end widths differ", chain(closed, {7, 1, 2, 3, 4, 8}), 1},
+        {"open", chain({{0, 0}, {10, 0}, {10, 10}, {0, 5}}, widths), 1},
+        {"widths missing", chain(closed, {}), 1},
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        ThickPolyline after = c.t;
+        after.start_at_index(c.index);
+        EXPECT_EQ(after.points, c.t.points);
+        EXPECT_EQ(after.width, c.t.width);
+    }
+}
+
+TEST(ThickPolyline, AppendMovingEmptiesTheSource) {
+    ThickPolylines dst;
+    ThickPolylines src = {chain({{0, 0}, {1, 0}}, {1, 1}), chain({{5, 0}, {6, 0}}, {2, 2})};
+    append_thick_polylines_moving(dst, std::move(src));
+    ASSERT_EQ(dst.size(), 2u);
+    EXPECT_TRUE(src.empty());
+
+    ThickPolylines more = {chain({{9, 0}, {9, 9}}, {3, 4}, {true, true})};
+    append_thick_polylines_moving(dst, std::move(more));
+    ASSERT_EQ(dst.size(), 3u);
+    EXPECT_EQ(dst[2].width, (std::vector<double>{3, 4}));
+    EXPECT_EQ(dst[2].endpoints, std::make_pair(true, true));
+    EXPECT_TRUE(more.empty());
+
+    append_thick_polylines_moving(dst, ThickPolylines{});
+    EXPECT_EQ(dst.size(), 3u);
+    append_thick_polylines_moving(dst, std::move(dst));
+    EXPECT_EQ(dst.size(), 3u);
+}
+
+} // namespace
+} // namespace Plyvex
