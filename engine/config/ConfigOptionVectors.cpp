@@ -15,6 +15,7 @@ const double nil_real = std::bit_cast<double>(0x7ff8000000000000ull);
 template <typename T, typename Write>
 std::string join_items(const std::vector<T>& values, Write&& write) {
     std::string out;
+    out.reserve(values.size() * 8);
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out += ',';
@@ -237,7 +238,7 @@ bool ConfigOptionEnumsGenericTempl<NULLABLE>::deserialize(const std::string& str
                       [this](std::string_view item, int32_t& v) {
                           if (keys_map == nullptr)
                               return false;
-                          const auto it = keys_map->find(std::string(item));
+                          const auto it = keys_map->find(item);
                           if (it == keys_map->end())
                               return false;
                           v = it->second;

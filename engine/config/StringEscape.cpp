@@ -1,27 +1,31 @@
 #include "engine/config/StringEscape.hpp"
 
+#include <algorithm>
+
 namespace Plyvex {
 
 namespace {
 
 void append_escaped(std::string& out, std::string_view str) {
-    for (char c : str) {
-        switch (c) {
+    // Copies the runs between special bytes in one piece.
+    size_t begin = 0;
+    while (begin < str.size()) {
+        const size_t special = std::min(str.find_first_of("\r\n\\\"", begin), str.size());
+        out.append(str, begin, special - begin);
+        if (special == str.size())
+            break;
+        switch (str[special]) {
         case '\r':
             out += "\\r";
             break;
         case '\n':
             out += "\\n";
             break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        default:
-            out += c;
+        default: // backslash or double quote
+            out += '\\';
+            out += str[special];
         }
+        begin = special + 1;
     }
 }
 
