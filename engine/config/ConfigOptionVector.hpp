@@ -222,6 +222,14 @@ public:
         return i < values.size() ? values[i] : values.front();
     }
 
+    // Equal lengths and pairwise equal items.
+    bool equals(const ConfigOption& rhs) const override {
+        const std::vector<T>& other =
+            comparable_items(rhs, "ConfigOptionVector: Comparing incompatible types");
+        return std::equal(values.begin(), values.end(), other.begin(), other.end(),
+                          [](const T& a, const T& b) { return item_equal(a, b); });
+    }
+
     uint64_t hash() const override {
         uint64_t seed = 0;
         for (const T& v : values)
@@ -283,6 +291,13 @@ protected:
     // Options of one vector code always hold items of the same type.
     static const ConfigOptionVector<T>& same_vector(const ConfigOption& opt) {
         return static_cast<const ConfigOptionVector<T>&>(opt);
+    }
+
+    // rhs's items once its type code is this option's; throws `message` otherwise.
+    const std::vector<T>& comparable_items(const ConfigOption& rhs, const char* message) const {
+        if (rhs.type() != this->type())
+            throw ConfigurationError(message);
+        return same_vector(rhs).values;
     }
 
     static T item_of_scalar(const ConfigOption& opt) {

@@ -107,9 +107,8 @@ bool read_items(std::vector<T>& values, std::string_view text, bool append, bool
 
 template <bool NULLABLE>
 bool ConfigOptionFloatsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionFloatsTempl: Comparing incompatible types");
-    const std::vector<double>& other = same_vector(rhs).values;
+    const std::vector<double>& other =
+        comparable_items(rhs, "ConfigOptionFloatsTempl: Comparing incompatible types");
     return std::equal(
         values.begin(), values.end(), other.begin(), other.end(),
         [](double a, double b) { return a == b || (NULLABLE && std::isnan(a) && std::isnan(b)); });
@@ -148,9 +147,8 @@ std::vector<std::string> ConfigOptionPercentsTempl<NULLABLE>::serialize_items() 
 
 template <bool NULLABLE>
 bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionFloatsOrPercentsTempl: Comparing incompatible types");
-    const std::vector<FloatOrPercent>& other = same_vector(rhs).values;
+    const std::vector<FloatOrPercent>& other =
+        comparable_items(rhs, "ConfigOptionFloatsOrPercentsTempl: Comparing incompatible types");
     return std::equal(values.begin(), values.end(), other.begin(), other.end(),
                       [](const FloatOrPercent& a, const FloatOrPercent& b) {
                           if (NULLABLE && std::isnan(a.value) && std::isnan(b.value))
@@ -185,13 +183,6 @@ bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::deserialize(const std::string&
                           v.percent = item.find('%') != std::string_view::npos;
                           return parse_real(item, v.value);
                       });
-}
-
-template <bool NULLABLE>
-bool ConfigOptionIntsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
-    return values == same_vector(rhs).values;
 }
 
 template <bool NULLABLE>
@@ -247,13 +238,6 @@ bool ConfigOptionEnumsGenericTempl<NULLABLE>::deserialize(const std::string& str
 }
 
 template <bool NULLABLE>
-bool ConfigOptionBoolsTempl<NULLABLE>::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
-    return values == same_vector(rhs).values;
-}
-
-template <bool NULLABLE>
 std::string ConfigOptionBoolsTempl<NULLABLE>::serialize() const {
     return join_items(values, [](std::string& out, uint8_t v) { write_bool(out, v, NULLABLE); });
 }
@@ -290,15 +274,6 @@ BoolsReadResult ConfigOptionBoolsTempl<NULLABLE>::read_with_fallback(const std::
     return substituted ? brSubstituted : brLoaded;
 }
 
-bool ConfigOptionPoints::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
-    const std::vector<Eigen::Vector2d>& other = same_vector(rhs).values;
-    return std::equal(
-        values.begin(), values.end(), other.begin(), other.end(),
-        [](const Eigen::Vector2d& a, const Eigen::Vector2d& b) { return item_equal(a, b); });
-}
-
 std::string ConfigOptionPoints::serialize() const {
     return join_items(values, write_point);
 }
@@ -328,12 +303,6 @@ bool ConfigOptionPoints::deserialize(const std::string& str, bool append) {
         values.push_back(point);
         return true;
     });
-}
-
-bool ConfigOptionStrings::equals(const ConfigOption& rhs) const {
-    if (rhs.type() != this->type())
-        throw ConfigurationError("ConfigOptionVector: Comparing incompatible types");
-    return values == same_vector(rhs).values;
 }
 
 std::string ConfigOptionStrings::serialize() const {

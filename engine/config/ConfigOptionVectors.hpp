@@ -63,7 +63,6 @@ public:
         return std::make_unique<ConfigOptionIntsTempl>(*this);
     }
     bool nullable() const override { return NULLABLE; }
-    bool equals(const ConfigOption& rhs) const override;
     std::string serialize() const override;
     std::vector<std::string> serialize_items() const override;
     bool deserialize(const std::string& str, bool append = false) override;
@@ -123,7 +122,6 @@ public:
         return std::make_unique<ConfigOptionBoolsTempl>(*this);
     }
     bool nullable() const override { return NULLABLE; }
-    bool equals(const ConfigOption& rhs) const override;
     std::string serialize() const override;
     std::vector<std::string> serialize_items() const override;
     // Reads with `bfNone`; true only when every item was "1", "0" or nil.
@@ -140,7 +138,6 @@ public:
     std::unique_ptr<ConfigOption> clone() const override {
         return std::make_unique<ConfigOptionPoints>(*this);
     }
-    bool equals(const ConfigOption& rhs) const override;
     std::string serialize() const override;
     std::vector<std::string> serialize_items() const override;
     bool deserialize(const std::string& str, bool append = false) override;
@@ -155,7 +152,6 @@ public:
     std::unique_ptr<ConfigOption> clone() const override {
         return std::make_unique<ConfigOptionStrings>(*this);
     }
-    bool equals(const ConfigOption& rhs) const override;
     std::string serialize() const override;
     // The items as they are, neither escaped nor quoted.
     std::vector<std::string> serialize_items() const override { return values; }
