@@ -1,0 +1,184 @@
+#pragma once
+
+#include "engine/geometry/clipper/ClipperEnums.hpp"
+#include "engine/geometry/clipper/PolyTree.hpp"
+#include "engine/geometry/clipper/SweepRecords.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+// Vatti sweep-line clipping, written once for every point type. A build
+// supplies Traits:
+//   Point, Path, Exception (constructible from const char*),
+//   CrossingHook (state kept by each clipper, empty for the plain build),
+//   swap_horizontal_ends(bottom, top) (reversal of a horizontal edge),
+//   assign_crossing(hook, point, e1.bottom, e1.top, e2.bottom, e2.top)
+//     (fills extra point data at a crossing; a no-op for the plain build).
+// Point equality is the build's operator==; the few places that compare
+// positions only use same_position.
+namespace Plyvex::ClipperEngine {
+
+template <class P>
+inline bool same_position(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+template <class Traits>
+class ClipperBase {
+public:
+    using Point = typename Traits::Point;
+    using Path = typename Traits::Path;
+    using Paths = std::vector<Path>;
+    using Edge = SweepEdge<Point>;
+    using EdgeBlock = std::unique_ptr<Edge[]>;
+
+    ClipperBase() = default;
+    ClipperBase(const ClipperBase&) = delete;
+    ClipperBase& operator=(const ClipperBase&) = delete;
+
+    // True when the path was accepted. Throws Traits::Exception for an open
+    // clip path and for coordinates outside [coordinate_low, coordinate_high].
+    bool AddPath(const Path& path, PathRole role, bool closed);
+    // Builds the edges of points 0..highest in storage (highest + 1 records)
+    // that the caller keeps alive with keep_edge_block when this returns true.
+    bool add_path_edges(const Path& path, int32_t highest, PathRole role, bool closed,
+                        Edge* storage);
+    void keep_edge_block(EdgeBlock block) { m_edge_blocks.push_back(std::move(block)); }
+    // Box of the added closed paths; all zero when nothing was added.
+    IntRect bounds() const;
+    void clear();
+
+    bool preserve_collinear = false;
+
+protected:
+    ~ClipperBase() = default;
+    void prepare_run();
+    void push_scanbeam(int32_t y);
+    int32_t pop_scanbeam();
+
+    std::vector<BoundPair<Point>> m_minima;
+    std::vector<EdgeBlock> m_edge_blocks;
+    bool m_has_open_paths = false;
+    std::vector<int32_t> m_scanbeam; // max-heap
+    std::vector<int32_t> m_maxima;
+    Edge* m_active = nullptr;
+    Edge* m_sorted = nullptr;
+
+private:
+    Edge* walk_bound(Edge* e, bool forward);
+};
+
+template <class Traits>
+class Clipper : public ClipperBase<Traits> {
+public:
+    using Base = ClipperBase<Traits>;
+    using typename Base::Edge;
+    using typename Base::Path;
+    using typename Base::Paths;
+    using typename Base::Point;
+    using Tree = PolyTree<Path>;
+    using Node = PolyNode<Path>;
+
+    explicit Clipper(uint32_t options = 0)
+        : reverse_solution(options & option_reverse_solution),
+          strictly_simple(options & option_strictly_simple) {
+        this->preserve_collinear = options & option_preserve_collinear;
+    }
+    virtual ~Clipper() {
+        this->clear();
+        dispose_rings();
+    }
+
+    // False when the sweep failed (the output is then empty). Throws
+    // Traits::Exception when open paths were added; std::bad_alloc passes.
+    bool execute_to_paths(ClipType clip_type, Paths& out, FillRule subject_fill,
+                          FillRule clip_fill);
+    // False when the sweep failed (the tree is then unchanged). The only way
+    // to clip open paths.
+    bool execute_to_tree(ClipType clip_type, Tree& out, FillRule subject_fill, FillRule clip_fill);
+
+    bool reverse_solution = false;
+    bool strictly_simple = false;
+    [[no_unique_address]] typename Traits::CrossingHook crossing_callback{};
+
+protected:
+    virtual bool run_sweep();
+
+private:
+    using Ring = OutputRing<Point, Path>;
+    using RPoint = RingPoint<Point>;
+    using Join = RingJoin<Point>;
+    static constexpr size_t pool_block_size = 32;
+
+    bool execute(ClipType clip_type, FillRule subject_fill, FillRule clip_fill, bool tree);
+    void sweep();
+    void finish_rings();
+    void reset_after_run();
+
+    // Sweep.
+    void insert_local_minima(int32_t y);
+    void insert_into_active(Edge* e, Edge* start);
+    void compute_winding(Edge& e);
+    bool edge_contributes(const Edge& e) const;
+    void cross_edges(Edge* e1, Edge* e2, Point pt);
+    bool ProcessIntersections(int32_t top_y);
+    void build_crossings(int32_t top_y);
+    bool fix_crossing_order();
+    void finish_scanbeam(int32_t top_y);
+    void DoMaxima(Edge* e);
+    void sweep_horizontals();
+    void sweep_horizontal(Edge* h);
+    void UpdateEdgeIntoAEL(Edge*& e);
+    void remove_from_active(Edge* e);
+    void swap_in_active(Edge* a, Edge* b);
+    void swap_in_sorted(Edge* a, Edge* b);
+    void push_front_sorted(Edge* e);
+    void join_overlapping_horizontals(Edge* h, RPoint* op);
+    void join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset);
+    FillRule fill_rule(const Edge& e) const;
+    FillRule other_fill_rule(const Edge& e) const;
+
+    // Output rings.
+    RPoint* new_ring_point();
+    void free_point(RPoint* p);
+    void free_ring_points(RPoint* p);
+    void dispose_rings();
+    Ring* new_ring();
+    Ring* ring_of(const RPoint* p);
+    RPoint* add_ring_point(Edge* e, const Point& pt);
+    RPoint* last_ring_point(const Edge* e);
+    RPoint* open_ring_pair(Edge* e1, Edge* e2, const Point& pt);
+    void close_ring_pair(Edge* e1, Edge* e2, const Point& pt);
+    void append_ring(Edge* e1, Edge* e2);
+    RPoint* duplicate_ring_point(RPoint* p, bool after);
+    Ring* lower_ring(Ring* r1, Ring* r2);
+    void take_points(Ring* r);
+    void repoint_enclosing(Ring* from, Ring* to);
+    void refit_enclosing(Ring* old_ring, Ring* new_ring);
+    void place_split_ring(Ring* r, Ring* r2);
+    void merge_joins();
+    bool apply_join(Join& j, Ring* r1, Ring* r2);
+    bool join_horizontal_runs(RPoint* op1, RPoint* op1b, RPoint* op2, RPoint* op2b, const Point& pt,
+                              bool discard_left);
+    void tidy_ring(Ring* r);
+    void tidy_open_ring(Ring* r);
+    void split_self_touching();
+    void build_path_result(Paths& out);
+    void build_tree_result(Tree& out);
+
+    std::deque<Ring> m_rings;
+    std::vector<std::unique_ptr<RPoint[]>> m_pool_blocks;
+    RPoint* m_free_points = nullptr;
+    size_t m_pool_used = pool_block_size;
+    std::vector<Join> m_joins;
+    std::vector<Join> m_pending_joins;
+    std::vector<CrossingRecord<Point>> m_crossings;
+    ClipType m_clip_type = ClipType::Intersection;
+    FillRule m_clip_fill = FillRule::EvenOdd;
+    FillRule m_subject_fill = FillRule::EvenOdd;
+    bool m_tree_output = false;
+};
+
+} // namespace Plyvex::ClipperEngine

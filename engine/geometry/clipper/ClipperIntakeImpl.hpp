@@ -1,0 +1,357 @@
+#pragma once
+
+// Path intake: edges, bounds and local minima. Included by the translation
+// units that instantiate a build of the engine.
+
+#include "engine/geometry/clipper/ClipperEngine.hpp"
+#include "engine/geometry/clipper/SweepGeometry.hpp"
+
+#include <algorithm>
+
+namespace Plyvex::ClipperEngine {
+
+namespace intake {
+
+template <class E>
+E* remove_edge(E* e) {
+    E* next = e->next;
+    next->prev = e->prev;
+    e->prev->next = next;
+    e->prev = nullptr;
+    return next;
+}
+
+template <class E, class Traits>
+void reverse_horizontal(E& e) {
+    Traits::swap_horizontal_ends(e.bottom, e.top);
+}
+
+template <class E>
+void set_ends(E& e, PathRole role) {
+    if (e.current.y >= e.next->current.y) {
+        e.bottom = e.current;
+        e.top = e.next->current;
+    } else {
+        e.top = e.current;
+        e.bottom = e.next->current;
+    }
+    e.delta_x = e.top.x - e.bottom.x;
+    e.delta_y = e.top.y - e.bottom.y;
+    e.inverse_slope = e.delta_y == 0 ? horizontal_slope : double(e.delta_x) / double(e.delta_y);
+    e.role = role;
+}
+
+template <class E>
+E* find_next_minimum(E* e) {
+    for (;;) {
+        while (!(e->bottom == e->prev->bottom) || e->current == e->top)
+            e = e->next;
+        if (!e->is_horizontal() && !e->prev->is_horizontal())
+            return e;
+        while (e->prev->is_horizontal())
+            e = e->prev;
+        E* first_flat = e;
+        while (e->is_horizontal())
+            e = e->next;
+        if (e->top.y == e->prev->bottom.y)
+            continue; // an intermediate horizontal step
+        return first_flat->prev->bottom.x < e->bottom.x ? first_flat : e;
+    }
+}
+
+template <class P>
+bool in_range(const P& p) {
+    return p.x >= coordinate_low && p.x <= coordinate_high && p.y >= coordinate_low &&
+           p.y <= coordinate_high;
+}
+
+} // namespace intake
+
+template <class Traits>
+bool ClipperBase<Traits>::AddPath(const Path& path, PathRole role, bool closed) {
+    auto h = int32_t(path.size()) - 1;
+    if (closed) {
+        while (h > 0 && path[size_t(h)] == path[0])
+            --h;
+        if (h == 0)
+            return false;
+    }
+    while (h > 0 && path[size_t(h)] == path[size_t(h) - 1])
+        --h;
+    if ((closed && h < 2) || (!closed && h < 1))
+        return false;
+    EdgeBlock block(new Edge[size_t(h) + 1]);
+    const bool accepted = add_path_edges(path, h, role, closed, block.get());
+    if (accepted)
+        keep_edge_block(std::move(block));
+    return accepted;
+}
+
+template <class Traits>
+bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, PathRole role,
+                                         bool closed, Edge* edges) {
+    if (!closed && role == PathRole::Clip)
+        throw typename Traits::Exception("AddPath: Open paths must be subject.");
+    // Every sum and difference of two coordinates is formed in 32 bits.
+    for (int32_t i = 0; i <= highest; ++i)
+        if (!intake::in_range(path[size_t(i)]))
+            throw typename Traits::Exception("Coordinate outside allowed range");
+
+    for (int32_t i = 0; i <= highest; ++i) {
+        Edge& e = edges[i];
+        e = Edge{};
+        e.next = &edges[i == highest ? 0 : i + 1];
+        e.prev = &edges[i == 0 ? highest : i - 1];
+        e.current = path[size_t(i)];
+        e.ring_index = no_ring;
+    }
+
+    // Drop repeated vertices, and collinear ones of closed paths.
+    Edge* start = edges;
+    Edge* e = start;
+    Edge* stop = start;
+    for (;;) {
+        if (e->current == e->next->current && (closed || e->next != start)) {
+            if (e == e->next)
+                break;
+            if (e == start)
+                start = e->next;
+            e = intake::remove_edge(e);
+            stop = e;
+            continue;
+        }
+        if (e->prev == e->next)
+            break;
+        if (closed && collinear(e->prev->current, e->current, e->next->current) &&
+            (!preserve_collinear ||
+             !lies_between(e->prev->current, e->current, e->next->current))) {
+            if (e == start)
+                start = e->next;
+            e = intake::remove_edge(e)->prev;
+            stop = e;
+            continue;
+        }
+        e = e->next;
+        if (e == stop || (!closed && e->next == start))
+            break;
+    }
+    if ((!closed && e == e->next) || (closed && e->prev == e->next))
+        return false;
+
+    if (!closed) {
+        m_has_open_paths = true;
+        start->prev->ring_index = skip_edge;
+    }
+
+    bool flat = true;
+    e = start;
+    do {
+        intake::set_ends(*e, role);
+        e = e->next;
+        if (flat && e->current.y != start->current.y)
+            flat = false;
+    } while (e != start);
+
+    if (flat) {
+        if (closed)
+            return false;
+        e->prev->ring_index = skip_edge;
+        BoundPair<Point> pair{e->bottom.y, nullptr, e};
+        e->side = EdgeSide::Right;
+        e->wind_delta = 0;
+        for (;;) {
+            if (e->bottom.x != e->prev->top.x)
+                intake::reverse_horizontal<Edge, Traits>(*e);
+            if (e->next->ring_index == skip_edge)
+                break;
+            e->next_in_bound = e->next;
+            e = e->next;
+        }
+        m_minima.push_back(pair);
+        return true;
+    }
+
+    e = start;
+    if (e->prev->bottom == e->prev->top)
+        e = e->next;
+    Edge* first = nullptr;
+    for (;;) {
+        e = intake::find_next_minimum(e);
+        if (e == first)
+            break;
+        if (!first)
+            first = e;
+        BoundPair<Point> pair{e->bottom.y, nullptr, nullptr};
+        bool left_forward;
+        if (e->inverse_slope < e->prev->inverse_slope) {
+            pair.left = e->prev;
+            pair.right = e;
+            left_forward = false;
+        } else {
+            pair.left = e;
+            pair.right = e->prev;
+            left_forward = true;
+        }
+        pair.left->side = EdgeSide::Left;
+        pair.right->side = EdgeSide::Right;
+        if (!closed)
+            pair.left->wind_delta = 0;
+        else
+            pair.left->wind_delta = pair.left->next == pair.right ? -1 : 1;
+        pair.right->wind_delta = -pair.left->wind_delta;
+
+        e = walk_bound(pair.left, left_forward);
+        if (e->ring_index == skip_edge)
+            e = walk_bound(e, left_forward);
+        Edge* e2 = walk_bound(pair.right, !left_forward);
+        if (e2->ring_index == skip_edge)
+            e2 = walk_bound(e2, !left_forward);
+
+        if (pair.left->ring_index == skip_edge)
+            pair.left = nullptr;
+        else if (pair.right->ring_index == skip_edge)
+            pair.right = nullptr;
+        m_minima.push_back(pair);
+        if (!left_forward)
+            e = e2;
+    }
+    return true;
+}
+
+template <class Traits>
+auto ClipperBase<Traits>::walk_bound(Edge* e, bool forward) -> Edge* {
+    auto ahead = [forward](Edge* x) { return forward ? x->next : x->prev; };
+    auto behind = [forward](Edge* x) { return forward ? x->prev : x->next; };
+
+    if (e->ring_index == skip_edge) {
+        // The closing edge of an open path: a bound may start right after it.
+        Edge* f = ahead(e);
+        if (f->bottom.y != e->top.y)
+            return f;
+        Edge* c = f;
+        while (ahead(c)->bottom.y == c->top.y && c != e)
+            c = ahead(c);
+        while (c != e && c->is_horizontal())
+            c = behind(c);
+        if (c == e)
+            return f;
+        BoundPair<Point> pair{f->bottom.y, nullptr, f};
+        f->wind_delta = 0;
+        Edge* r = walk_bound(f, forward);
+        m_minima.push_back(pair);
+        return r;
+    }
+
+    Edge* const start = e;
+    if (e->is_horizontal()) {
+        Edge* s = behind(e);
+        if (e->bottom.x != s->bottom.x && (!s->is_horizontal() || e->bottom.x != s->top.x))
+            intake::reverse_horizontal<Edge, Traits>(*e);
+    }
+    Edge* r = e;
+    while (ahead(r)->bottom.y == r->top.y && ahead(r)->ring_index != skip_edge)
+        r = ahead(r);
+    if (r->is_horizontal() && ahead(r)->ring_index != skip_edge) {
+        // Top horizontals whose far end lies beyond the next bound's top
+        // belong to the opposite bound.
+        Edge* h = r;
+        while (behind(h)->is_horizontal())
+            h = behind(h);
+        h = behind(h);
+        if (forward ? h->top.x > ahead(r)->top.x : h->top.x >= ahead(r)->top.x)
+            r = h;
+    }
+    auto align = [&](Edge* x) {
+        if (x->is_horizontal() && x != start && x->bottom.x != behind(x)->top.x)
+            intake::reverse_horizontal<Edge, Traits>(*x);
+    };
+    for (Edge* x = e; x != r; x = ahead(x)) {
+        x->next_in_bound = ahead(x);
+        align(x);
+    }
+    align(r);
+    return ahead(r);
+}
+
+template <class Traits>
+void ClipperBase<Traits>::prepare_run() {
+    if (!m_minima.empty()) {
+        std::stable_sort(
+            m_minima.begin(), m_minima.end(),
+            [](const BoundPair<Point>& a, const BoundPair<Point>& b) { return a.y < b.y; });
+        for (BoundPair<Point>& pair : m_minima) {
+            if (Edge* e = pair.left) {
+                e->current = e->bottom;
+                e->side = EdgeSide::Left;
+                e->ring_index = no_ring;
+            }
+            if (Edge* e = pair.right) {
+                e->current = e->bottom;
+                e->side = EdgeSide::Right;
+                e->ring_index = no_ring;
+            }
+        }
+    }
+    m_scanbeam.clear();
+    m_maxima.clear();
+    m_active = nullptr;
+    m_sorted = nullptr;
+    for (auto it = m_minima.rbegin(); it != m_minima.rend(); ++it)
+        push_scanbeam(it->y);
+}
+
+template <class Traits>
+void ClipperBase<Traits>::push_scanbeam(int32_t y) {
+    m_scanbeam.push_back(y);
+    std::push_heap(m_scanbeam.begin(), m_scanbeam.end());
+}
+
+template <class Traits>
+int32_t ClipperBase<Traits>::pop_scanbeam() {
+    const int32_t y = m_scanbeam.front();
+    do {
+        std::pop_heap(m_scanbeam.begin(), m_scanbeam.end());
+        m_scanbeam.pop_back();
+    } while (!m_scanbeam.empty() && m_scanbeam.front() == y);
+    return y;
+}
+
+template <class Traits>
+IntRect ClipperBase<Traits>::bounds() const {
+    IntRect box;
+    const Edge* seed = nullptr;
+    for (const BoundPair<Point>& pair : m_minima) {
+        if ((seed = pair.left ? pair.left : pair.right))
+            break;
+    }
+    if (!seed)
+        return box;
+    box.left = box.right = seed->bottom.x;
+    box.top = box.bottom = seed->bottom.y;
+    auto widen = [&box](int32_t x) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+    };
+    for (const BoundPair<Point>& pair : m_minima) {
+        for (const Edge* e : {pair.left, pair.right}) {
+            if (!e) // open paths may leave a pair with one bound
+                continue;
+            box.bottom = std::max(box.bottom, e->bottom.y);
+            for (; e->next_in_bound; e = e->next_in_bound)
+                widen(e->bottom.x);
+            widen(e->bottom.x);
+            widen(e->top.x);
+            box.top = std::min(box.top, e->top.y);
+        }
+    }
+    return box;
+}
+
+template <class Traits>
+void ClipperBase<Traits>::clear() {
+    m_minima.clear();
+    m_edge_blocks.clear();
+    m_has_open_paths = false;
+}
+
+} // namespace Plyvex::ClipperEngine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/geometry/clipper/SweepRecords.hpp"
+
+#include <cstdint>
+
+// Small exact tests and roundings the sweep and the ring builder share.
+namespace Plyvex::ClipperEngine {
+
+// Half away from zero, computed in 64 bits so intermediate values far off the
+// grid cannot overflow; callers narrow results that are back in range.
+inline int64_t round_wide(double v) {
+    constexpr double limit = 9.0e18;
+    if (!(v > -limit))
+        return -int64_t(limit);
+    if (v > limit)
+        return int64_t(limit);
+    return v >= 0 ? int64_t(v + 0.5) : int64_t(v - 0.5);
+}
+
+inline int32_t round_coord(double v) {
+    return int32_t(round_wide(v));
+}
+
+// X of the edge at height y.
+template <class P>
+inline int32_t x_at(const SweepEdge<P>& e, int32_t y) {
+    if (y == e.top.y)
+        return e.top.x;
+    return e.bottom.x + round_coord(e.inverse_slope * double(y - e.bottom.y));
+}
+
+template <class P>
+inline bool slopes_equal(const SweepEdge<P>& a, const SweepEdge<P>& b) {
+    return int64_t(a.delta_y) * b.delta_x == int64_t(a.delta_x) * b.delta_y;
+}
+
+template <class P>
+inline bool collinear(const P& a, const P& b, const P& c) {
+    return (int64_t(a.y) - b.y) * (int64_t(b.x) - c.x) ==
+           (int64_t(a.x) - b.x) * (int64_t(b.y) - c.y);
+}
+
+// Whether b lies strictly between a and c along their common line.
+template <class P>
+inline bool lies_between(const P& a, const P& b, const P& c) {
+    if (a == c || a == b || c == b)
+        return false;
+    if (a.x != c.x)
+        return (b.x > a.x) == (b.x < c.x);
+    return (b.y > a.y) == (b.y < c.y);
+}
+
+// Spans that only touch do not overlap.
+inline bool spans_overlap(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
+    const int32_t amin = a1 < a2 ? a1 : a2, amax = a1 < a2 ? a2 : a1;
+    const int32_t bmin = b1 < b2 ? b1 : b2, bmax = b1 < b2 ? b2 : b1;
+    return amin < bmax && bmin < amax;
+}
+
+} // namespace Plyvex::ClipperEngine

@@ -1,0 +1,215 @@
+// Seeded randomized comparison with Clipper 6: for random sets of paths, every
+// clip type, fill rule and output option must give the same covered area and
+// the same answer for sampled points.
+
+#include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/order/tests/SplitMix.hpp"
+
+#include <polyclipping/clipper.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+namespace Ours = Plyvex::ClipperLib;
+namespace Ref = ::ClipperLib;
+using Plyvex::Point;
+using Plyvex::SplitMix;
+
+int32_t in(SplitMix& rng, int32_t lo, int32_t hi) {
+    return lo + int32_t(rng.below(uint32_t(hi - lo + 1)));
+}
+
+enum class Shapes { Scattered, GridRectangles };
+
+// Scattered: self-crossing polygons in general position. GridRectangles:
+// axis-aligned rectangles on a coarse grid, so that horizontal edges, shared
+// sides and touching corners are common.
+Ours::Paths random_paths(SplitMix& rng, Shapes shapes) {
+    Ours::Paths paths(size_t(in(rng, 1, 4)));
+    for (Ours::Path& p : paths) {
+        if (shapes == Shapes::Scattered) {
+            const int32_t n = in(rng, 3, 9);
+            for (int32_t k = 0; k < n; ++k)
+                p.push_back({in(rng, 0, 1000000), in(rng, 0, 1000000)});
+        } else {
+            const int32_t x0 = in(rng, 0, 10) * 10, y0 = in(rng, 0, 10) * 10;
+            const int32_t x1 = x0 + in(rng, 1, 5) * 10, y1 = y0 + in(rng, 1, 5) * 10;
+            p = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            if (rng.below(2))
+                std::reverse(p.begin(), p.end());
+        }
+    }
+    return paths;
+}
+
+Ref::Path to_ref(const Ours::Path& p) {
+    Ref::Path r;
+    for (const Point& q : p)
+        r.emplace_back(q.x, q.y);
+    return r;
+}
+
+Ours::Path from_ref(const Ref::Path& p) {
+    Ours::Path r;
+    for (const Ref::IntPoint& q : p)
+        r.push_back({int32_t(q.X), int32_t(q.Y)});
+    return r;
+}
+
+double area(const Ours::Paths& paths) {
+    double a = 0;
+    for (const Ours::Path& p : paths)
+        a += Ours::path_signed_area(p);
+    return a;
+}
+
+// Winding of the result at p; on_outline is set when p lies on a result edge.
+int winding(const Ours::Paths& paths, const Point& p, bool& on_outline) {
+    int w = 0;
+    for (const Ours::Path& path : paths) {
+        const int r = Ours::point_in_path(p, path);
+        if (r < 0)
+            on_outline = true;
+        else if (r > 0)
+            w += Ours::path_signed_area(path) > 0 ? 1 : -1;
+    }
+    return w;
+}
+
+struct Outcome {
+    bool ok = false;
+    Ours::Paths paths;
+};
+
+Outcome ours_closed(const Ours::Paths& s, const Ours::Paths& c, int type, int fill,
+                    uint32_t options) {
+    Ours::Clipper clipper(options);
+    for (const Ours::Path& p : s)
+        clipper.AddPath(p, Ours::PathRole::Subject, true);
+    for (const Ours::Path& p : c)
+        clipper.AddPath(p, Ours::PathRole::Clip, true);
+    Outcome o;
+    o.ok = clipper.execute_to_paths(Ours::ClipType(type), o.paths, Ours::FillRule(fill),
+                                    Ours::FillRule(fill));
+    return o;
+}
+
+Outcome ref_closed(const Ours::Paths& s, const Ours::Paths& c, int type, int fill,
+                   uint32_t options) {
+    Ref::Clipper clipper{int(options)};
+    for (const Ours::Path& p : s)
+        clipper.AddPath(to_ref(p), Ref::ptSubject, true);
+    for (const Ours::Path& p : c)
+        clipper.AddPath(to_ref(p), Ref::ptClip, true);
+    Ref::Paths out;
+    Outcome o;
+    o.ok =
+        clipper.Execute(Ref::ClipType(type), out, Ref::PolyFillType(fill), Ref::PolyFillType(fill));
+    for (const Ref::Path& p : out)
+        o.paths.push_back(from_ref(p));
+    return o;
+}
+
+void compare_closed(Shapes shapes, uint32_t options, int seeds) {
+    const int32_t extent = shapes == Shapes::Scattered ? 1000000 : 160;
+    for (int seed = 0; seed < seeds; ++seed) {
+        SplitMix rng(uint64_t(seed) * 2 + (shapes == Shapes::Scattered ? 0 : 1));
+        const Ours::Paths subject = random_paths(rng, shapes);
+        const Ours::Paths clip = random_paths(rng, shapes);
+        for (int type = 0; type < 4; ++type) {
+            for (int fill = 0; fill < 4; ++fill) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << type << " fill "
+                                                << fill << " options " << options);
+                const Outcome ours = ours_closed(subject, clip, type, fill, options);
+                const Outcome ref = ref_closed(subject, clip, type, fill, options);
+                ASSERT_EQ(ours.ok, ref.ok);
+                const double a = area(ref.paths);
+                ASSERT_NEAR(area(ours.paths), a, 1e-6 * std::abs(a) + 1);
+                int mismatches = 0;
+                for (int k = 0; k < 64; ++k) {
+                    const Point p{in(rng, -10, extent), in(rng, -10, extent)};
+                    bool on_outline = false;
+                    const bool inside_ours = winding(ours.paths, p, on_outline) != 0;
+                    const bool inside_ref = winding(ref.paths, p, on_outline) != 0;
+                    if (!on_outline && inside_ours != inside_ref)
+                        ++mismatches;
+                }
+                ASSERT_EQ(mismatches, 0);
+            }
+        }
+    }
+}
+
+TEST(ClipperDifferential, ScatteredPolygons) {
+    compare_closed(Shapes::Scattered, 0, 300);
+}
+
+TEST(ClipperDifferential, GridRectangles) {
+    compare_closed(Shapes::GridRectangles, 0, 300);
+}
+
+TEST(ClipperDifferential, StrictlySimpleAndPreserveCollinear) {
+    for (uint32_t options : {Plyvex::ClipperEngine::option_strictly_simple,
+                             Plyvex::ClipperEngine::option_preserve_collinear}) {
+        compare_closed(Shapes::Scattered, options, 100);
+        compare_closed(Shapes::GridRectangles, options, 100);
+    }
+}
+
+double length(const Ours::Path& p) {
+    double l = 0;
+    for (size_t i = 1; i < p.size(); ++i)
+        l += std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
+    return l;
+}
+
+// Open polylines against closed clip polygons, into trees: the clipped pieces
+// have the same total length.
+TEST(ClipperDifferential, OpenPathsIntoTrees) {
+    for (int seed = 0; seed < 300; ++seed) {
+        SplitMix rng(uint64_t(seed) + 100000);
+        Ours::Paths open(size_t(in(rng, 1, 3)));
+        for (Ours::Path& p : open) {
+            const int32_t n = in(rng, 2, 6);
+            for (int32_t k = 0; k < n; ++k)
+                p.push_back({in(rng, 0, 1000000), in(rng, 0, 1000000)});
+        }
+        const Ours::Paths clip = random_paths(rng, Shapes::Scattered);
+        for (int type = 0; type < 4; ++type) {
+            for (int fill = 0; fill < 4; ++fill) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " type " << type << " fill " << fill);
+                Ours::Clipper ours;
+                Ref::Clipper ref;
+                for (const Ours::Path& p : open) {
+                    ours.AddPath(p, Ours::PathRole::Subject, false);
+                    ref.AddPath(to_ref(p), Ref::ptSubject, false);
+                }
+                for (const Ours::Path& p : clip) {
+                    ours.AddPath(p, Ours::PathRole::Clip, true);
+                    ref.AddPath(to_ref(p), Ref::ptClip, true);
+                }
+                Ours::PolyTree ours_tree;
+                Ref::PolyTree ref_tree;
+                ASSERT_TRUE(ours.execute_to_tree(Ours::ClipType(type), ours_tree,
+                                                 Ours::FillRule(fill), Ours::FillRule(fill)));
+                ASSERT_TRUE(ref.Execute(Ref::ClipType(type), ref_tree, Ref::PolyFillType(fill),
+                                        Ref::PolyFillType(fill)));
+                double ours_length = 0, ref_length = 0;
+                for (const Ours::PolyNode* n : ours_tree.children)
+                    if (n->is_open)
+                        ours_length += length(n->contour);
+                Ref::Paths ref_open;
+                Ref::OpenPathsFromPolyTree(ref_tree, ref_open);
+                for (const Ref::Path& p : ref_open)
+                    ref_length += length(from_ref(p));
+                ASSERT_NEAR(ours_length, ref_length, 1e-6 * ref_length + 8);
+            }
+        }
+    }
+}
+
+} // namespace
