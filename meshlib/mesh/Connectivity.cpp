@@ -6,6 +6,20 @@
 #include <algorithm>
 
 namespace trimesh {
+namespace {
+
+// One list per vertex, each reserved once for the face corners at the vertex.
+void reserveByCorners(const TriMesh& m, std::vector<std::vector<int>>& lists) {
+    std::vector<int> counts(m.vertices.size(), 0);
+    for (const TriMesh::Face& f : m.faces)
+        for (int k = 0; k < 3; ++k)
+            ++counts[f[k]];
+    lists.resize(m.vertices.size());
+    for (std::size_t v = 0; v < m.vertices.size(); ++v)
+        lists[v].reserve(counts[v]);
+}
+
+} // namespace
 
 bool TriMesh::usableFaces(const char* caller) {
     needFaces();
@@ -28,13 +42,7 @@ void TriMesh::buildVertexFaceMap() {
     if (!vertexfaces.empty() || !usableFaces("buildVertexFaceMap"))
         return;
     logMessage("Finding vertex to triangle maps... ");
-    std::vector<int> counts(vertices.size(), 0);
-    for (const Face& f : faces)
-        for (int k = 0; k < 3; ++k)
-            ++counts[f[k]];
-    vertexfaces.resize(vertices.size());
-    for (std::size_t v = 0; v < vertices.size(); ++v)
-        vertexfaces[v].reserve(counts[v]);
+    reserveByCorners(*this, vertexfaces);
     for (std::size_t f = 0; f < faces.size(); ++f)
         for (int k = 0; k < 3; ++k)
             vertexfaces[faces[f][k]].push_back(static_cast<int>(f));
@@ -45,13 +53,7 @@ void TriMesh::buildVertexNeighbors() {
     if (!vertexneighbors.empty() || !usableFaces("buildVertexNeighbors"))
         return;
     logMessage("Finding vertex neighbors... ");
-    std::vector<int> counts(vertices.size(), 0);
-    for (const Face& f : faces)
-        for (int k = 0; k < 3; ++k)
-            ++counts[f[k]];
-    vertexneighbors.resize(vertices.size());
-    for (std::size_t v = 0; v < vertices.size(); ++v)
-        vertexneighbors[v].reserve(counts[v]);
+    reserveByCorners(*this, vertexneighbors);
     auto add = [](std::vector<int>& list, int w) {
         if (std::find(list.begin(), list.end(), w) == list.end())
             list.push_back(w);
