@@ -1,5 +1,6 @@
 #include "engine/print/Flow.hpp"
 
+#include "engine/config/ConfigOptionScalars.hpp"
 #include "engine/config/Exception.hpp"
 #include "engine/print/FlowErrors.hpp"
 
@@ -39,6 +40,20 @@ float Flow::default_extrusion_width(LineRole role, float nozzle_diameter) {
 
 float Flow::bridge_spacing_from_diameter(float diameter) {
     return float(double(diameter) + 0.05);
+}
+
+Flow Flow::new_from_config_width(LineRole role, const ConfigOptionFloatOrPercent& width,
+                                 float nozzle_diameter, float height) {
+    if (height <= 0)
+        throw InvalidArgument("Invalid flow height supplied to new_from_config_width()");
+    float w;
+    if (!width.percent && width.value <= 0)
+        w = default_extrusion_width(role, nozzle_diameter);
+    else if (width.percent)
+        w = float(double(nozzle_diameter) * width.value / 100);
+    else
+        w = float(width.value);
+    return Flow(w, height, spacing(w, height), nozzle_diameter, false);
 }
 
 double Flow::mm3_per_mm() const {

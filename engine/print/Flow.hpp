@@ -9,6 +9,10 @@
 #include "engine/print/LineRole.hpp"
 
 namespace Plyvex {
+class ConfigOptionFloatOrPercent;
+}
+
+namespace Plyvex {
 
 class Flow {
 public:
@@ -32,6 +36,12 @@ public:
     Flow with_spacing(float spacing) const;
     // A flow whose cross-section is `area`.
     Flow adjusted_to_cross_section(float area) const;
+
+    // A flat flow from a line-width option: 0 (not a percentage) selects the
+    // role's default width, a percentage is of the nozzle diameter. Throws
+    // InvalidArgument for a height that is not positive.
+    static Flow new_from_config_width(LineRole role, const ConfigOptionFloatOrPercent& width,
+                                      float nozzle_diameter, float height);
 
     // Spacing of a flat extrusion; throws FlowErrorNegativeSpacing when not positive.
     static float spacing(float width, float height);

@@ -1,5 +1,6 @@
 #include "engine/print/Flow.hpp"
 
+#include "engine/config/ConfigOptionScalars.hpp"
 #include "engine/config/Exception.hpp"
 #include "engine/print/FlowErrors.hpp"
 
@@ -125,6 +126,34 @@ TEST(Flow, RolesAndDefaultWidths) {
         } catch (const RuntimeError& e) {
             EXPECT_STREQ(e.what(), "opt_key_to_flow_role: invalid argument");
         }
+    }
+}
+
+TEST(Flow, NewFromConfigWidth) {
+    struct Case {
+        LineRole role;
+        ConfigOptionFloatOrPercent width;
+        float expected_width;
+    };
+    for (const Case& c : {Case{LineRole::SupportBase, {0, false}, 0.4f},
+                          Case{LineRole::InnerWall, {0, false}, 0.45f},
+                          Case{LineRole::InnerWall, {-1, false}, 0.45f},
+                          Case{LineRole::OuterWall, {150, true}, 0.6f},
+                          Case{LineRole::OuterWall, {0.42, false}, 0.42f}}) {
+        const Flow f = Flow::new_from_config_width(c.role, c.width, 0.4f, 0.2f);
+        EXPECT_FLOAT_EQ(f.width(), c.expected_width);
+        EXPECT_FLOAT_EQ(f.spacing(), Flow::spacing(c.expected_width, 0.2f));
+        EXPECT_EQ(f.nozzle_diameter(), 0.4f);
+        EXPECT_FALSE(f.bridge());
+    }
+    // 0 % is a width of 0, not the default.
+    EXPECT_THROW(Flow::new_from_config_width(LineRole::InnerWall, {0, true}, 0.4f, 0.2f),
+                 FlowErrorNegativeSpacing);
+    try {
+        Flow::new_from_config_width(LineRole::InnerWall, {0.4, false}, 0.4f, 0.0f);
+        FAIL();
+    } catch (const InvalidArgument& e) {
+        EXPECT_STREQ(e.what(), "Invalid flow height supplied to new_from_config_width()");
     }
 }
 
