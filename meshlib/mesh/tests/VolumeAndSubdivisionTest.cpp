@@ -34,6 +34,10 @@ TEST(Volume, ClosedMeshesAndSigns) {
     scrivo::ScopedCapture log;
     EXPECT_EQ(facetweave::getMeshVolume(&sphere, {0, 100000}), 0.0f);
     EXPECT_TRUE(log.contains("out of range"));
+    TriMesh shortColors = meshtest::unitCube();
+    shortColors.colors = {vec3(1, 0, 0)};
+    EXPECT_EQ(facetweave::getMeshTotalVolume(&shortColors), 0.0f);
+    EXPECT_TRUE(log.contains("inconsistent mesh"));
 }
 
 TEST(Volume, PointCloudVolumeWritesFilesOnlyWhenAsked) {
