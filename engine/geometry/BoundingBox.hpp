@@ -10,6 +10,8 @@ namespace Plyvex {
 // Integer box in scaled units. Which constructions count the box as defined
 // is part of its contract: a box built from points needs a positive extent on
 // both axes, while every inclusion of a point defines it.
+class Polygon;
+
 class BoundingBox {
 public:
     Point min;
@@ -41,6 +43,9 @@ public:
     void align_min_to_grid(const Point& step);
     // Box of the four corners rotated about the origin; always defined.
     BoundingBox rotated(double angle) const;
+    // The rectangle min, (max.x, min.y), max, (min.x, max.y), whether defined
+    // or not (Polygon.cpp).
+    Polygon to_polygon() const;
 };
 
 using BoundingBoxes = std::vector<BoundingBox>;

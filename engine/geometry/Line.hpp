@@ -34,6 +34,8 @@ public:
     bool infinite_intersection_point(const Line& other, Point& out) const;
     // Crops to the box, new ends truncated; false (unchanged) when outside.
     bool crop_to_box(const BoundingBox& box);
+    // Distance from p to the segment (SegmentDistance.cpp).
+    double distance_to(const Point& p) const;
 };
 
 using Lines = std::vector<Line>;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/geometry/Polygon.hpp"
+
+namespace Plyvex {
+
+// Even-odd containment over all polygons (holes count by nesting depth,
+// whatever their orientation); a point on any outline gives border_result.
+bool polygons_contain_point(const Polygons& polygons, const Point& p, bool border_result);
+
+// Merged box; the undefined box at the origin for an empty list.
+BoundingBox extents_of_polygons(const Polygons& polygons);
+
+// Per polygon: reduction, then a union of that polygon alone (optionally
+// strictly simple). Polygons never merge with each other.
+Polygons simplify_polygons_each(const Polygons& polygons, double tolerance, bool strictly_simple);
+
+// Strictly simple union of the whole list under the non-zero rule.
+Polygons simplify_polygons(const Polygons& polygons, bool preserve_collinear);
+
+// In-place filters keep the survivors in order; true when any was removed.
+bool drop_small_polygons(Polygons& polygons, double min_area);
+bool drop_degenerate_polygons(Polygons& polygons);
+// True only when a backtracking vertex was removed.
+bool drop_spikes_and_degenerate_polygons(Polygons& polygons);
+
+// Each polygon with its first point repeated at the end.
+Polylines polygons_to_closed_polylines(const Polygons& polygons);
+
+} // namespace Plyvex
