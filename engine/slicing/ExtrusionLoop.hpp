@@ -38,6 +38,17 @@ public:
     double length() const override;
     double total_volume() const override;
 
+    // Makes the loop start at the vertex at the point (tolerance 0: an equal
+    // vertex; otherwise the nearest vertex closer than the tolerance). False,
+    // and nothing changes, when no path has such a vertex.
+    bool split_at_vertex(const Point& point, double tolerance);
+    // Makes the loop start at the place nearest to the point, snapping to a
+    // vertex within snap_distance; prefer_non_bridge avoids bridge-like paths
+    // when there are others.
+    void split_at_point(const Point& point, bool prefer_non_bridge, double snap_distance);
+    // out receives the paths (unless it is this loop's own list) shortened by
+    // distance at their end.
+    void clip_end(double distance, ExtrusionPaths& out);
     // False when some corner, measured over arms of arm_length_mm, is sharper
     // than threshold (radians).
     bool is_smooth(double threshold, double arm_length_mm) const;

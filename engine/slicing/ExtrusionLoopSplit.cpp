@@ -1,0 +1,129 @@
+#include "engine/slicing/ExtrusionLoop.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace Plyvex {
+
+bool ExtrusionLoop::split_at_vertex(const Point& point, double tolerance) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const int32_t idx = paths[i].polyline.index_of_point_within(point, tolerance);
+        if (idx < 0)
+            continue;
+        Polyline head, tail;
+        paths[i].polyline.split_at_index(size_t(idx), head, tail);
+        if (paths.size() == 1) {
+            if (head.points.size() >= 2 && tail.points.size() >= 2) {
+                tail.append_moved(std::move(head));
+                paths.front().polyline = std::move(tail);
+            }
+            return true;
+        }
+        ExtrusionPaths reordered;
+        reordered.reserve(paths.size() + 1);
+        if (tail.points.size() >= 2)
+            reordered.emplace_back(std::move(tail), paths[i]);
+        for (size_t j = i + 1; j < paths.size(); ++j)
+            reordered.push_back(std::move(paths[j]));
+        for (size_t j = 0; j < i; ++j)
+            reordered.push_back(std::move(paths[j]));
+        if (head.points.size() >= 2)
+            reordered.emplace_back(std::move(head), paths[i]);
+        paths = std::move(reordered);
+        return true;
+    }
+    return false;
+}
+
+void ExtrusionLoop::split_at_point(const Point& point, bool prefer_non_bridge,
+                                   double snap_distance) {
+    if (paths.empty())
+        return;
+    struct Foot {
+        size_t path = std::numeric_limits<size_t>::max();
+        int32_t segment = -1;
+        Point foot;
+        double dist = std::numeric_limits<double>::max();
+    };
+    auto nearest = [&](bool skip_bridges) {
+        Foot best;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (skip_bridges && extrusion_role_is_bridge(paths[i].role()))
+                continue;
+            const auto [segment, foot] = nearest_foot_on_points(paths[i].polyline.points, point);
+            if (segment < 0)
+                continue;
+            const double d = squared_distance(point, foot);
+            if (d < best.dist)
+                best = {i, segment, foot, d};
+        }
+        return best;
+    };
+    Foot best = nearest(false);
+    if (prefer_non_bridge) {
+        const Foot non_bridge = nearest(true);
+        if (non_bridge.segment >= 0)
+            best = non_bridge;
+    }
+    if (best.segment < 0)
+        return;
+
+    ExtrusionPath& path = paths[best.path];
+    const Point& a = path.polyline.points[size_t(best.segment)];
+    const Point& b = path.polyline.points[size_t(best.segment) + 1];
+    const double da = squared_distance(point, a);
+    const double db = squared_distance(point, b);
+    const double snap2 = snap_distance * snap_distance;
+    Point split = best.foot;
+    if (db > da && da < snap2)
+        split = a;
+    else if (db <= da && db < snap2)
+        split = b;
+
+    ExtrusionPath head(path.role());
+    head.mm3_per_mm = path.mm3_per_mm;
+    head.width = path.width;
+    head.height = path.height;
+    head.overhang_degree = path.overhang_degree;
+    head.curve_degree = path.curve_degree;
+    ExtrusionPath tail = head;
+    path.polyline.split_at_point(split, head.polyline, tail.polyline);
+
+    if (paths.size() == 1) {
+        if (head.polyline.points.size() < 2) {
+            path.polyline = std::move(tail.polyline);
+        } else if (tail.polyline.points.size() < 2) {
+            path.polyline = std::move(head.polyline);
+        } else {
+            tail.polyline.append_moved(std::move(head.polyline));
+            path.polyline = std::move(tail.polyline);
+        }
+    } else {
+        const auto at = paths.erase(paths.begin() + ptrdiff_t(best.path));
+        const ptrdiff_t index = at - paths.begin();
+        if (tail.polyline.points.size() >= 2)
+            paths.insert(paths.begin() + index, std::move(tail));
+        if (head.polyline.points.size() >= 2)
+            paths.insert(paths.begin() + index, std::move(head));
+    }
+    // Rotate the paths so that the loop starts at the split point.
+    split_at_vertex(split, 1000);
+}
+
+void ExtrusionLoop::clip_end(double distance, ExtrusionPaths& out) {
+    if (&out != &paths)
+        out = paths;
+    while (distance > 0 && !out.empty()) {
+        ExtrusionPath& last = out.back();
+        const double len = last.length();
+        if (len > distance) {
+            last.polyline.shorten_end(distance);
+            return;
+        }
+        distance -= len;
+        out.pop_back();
+    }
+}
+
+} // namespace Plyvex
