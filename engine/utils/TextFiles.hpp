@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Text, file and process helpers shared by the engine.
+namespace Plyvex {
+
+// The system code page is UTF-8 here: both conversions copy the text and drop
+// invalid UTF-8 sequences.
+std::string system_codepage_to_utf8(const char* text);
+std::string utf8_to_system_codepage(const char* text);
+
+// Whole files in binary mode, names in UTF-8. Failures throw
+// std::ios_base::failure (or std::filesystem::filesystem_error for the size).
+void read_text_file(const std::string& path, std::string& out);
+void write_text_file(const std::string& path, const std::string& content);
+
+// printf-style formatting into a string of any length.
+std::string format_to_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Escapes the five XML special characters in one pass; with the flag set,
+// '<' and '>' stay as they are.
+std::string escape_xml_text(std::string text, bool keep_angle_brackets);
+// Undoes "&lt;", "&gt;" and "&amp;" in one pass; other entities stay.
+std::string unescape_xml_text(std::string text);
+
+// Decimal megabytes rounded half up, thousands separated: "1,235MB".
+std::string format_memory_size_mb(uint64_t bytes);
+// " WorkingSet: ...; PrivateBytes: ...; Pagefile(peak): ...(...)", empty when
+// not enabled, " Used memory: N/A" when the figures cannot be read.
+std::string process_memory_summary(bool enabled);
+
+// Process-wide directories; empty until the host assigns them.
+std::string& resources_dir();
+std::string& temporary_files_dir();
+
+uint32_t current_process_id();
+std::string application_name_and_version();
+
+} // namespace Plyvex
