@@ -36,8 +36,9 @@ double ExtrusionLoop::min_mm3_per_mm() const {
     return min_mm3_per_mm_of_paths(paths);
 }
 
-Points ExtrusionLoop::outline_points() const {
-    Points out;
+Polygon ExtrusionLoop::polygon() const {
+    Polygon poly;
+    Points& out = poly.points;
     size_t count = 0;
     for (const ExtrusionPath& p : paths)
         count += p.polyline.points.size();
@@ -45,12 +46,26 @@ Points ExtrusionLoop::outline_points() const {
     for (const ExtrusionPath& p : paths)
         if (!p.polyline.points.empty())
             out.insert(out.end(), p.polyline.points.begin(), p.polyline.points.end() - 1);
-    return out;
+    return poly;
+}
+
+bool ExtrusionLoop::make_counter_clockwise() {
+    const bool reversed = polygon().signed_area() < 0;
+    if (reversed)
+        reverse();
+    return reversed;
+}
+
+bool ExtrusionLoop::make_clockwise() {
+    const bool reversed = polygon().signed_area() >= 0;
+    if (reversed)
+        reverse();
+    return reversed;
 }
 
 Polyline ExtrusionLoop::as_polyline() const {
     Polyline out;
-    out.points = outline_points();
+    out.points = std::move(polygon().points);
     if (!out.points.empty())
         out.points.push_back(out.points.front());
     return out;
@@ -75,7 +90,7 @@ double ExtrusionLoop::total_volume() const {
 }
 
 bool ExtrusionLoop::is_smooth(double threshold, double arm_length_mm) const {
-    const Points p = outline_points();
+    const Points p = std::move(polygon().points);
     const size_t n = p.size();
     if (n == 0)
         return true;

@@ -3,6 +3,7 @@
 // A closed chain of paths: each path's last point is the next one's first,
 // and the last path ends where the first begins.
 
+#include "engine/geometry/Polygon.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 
 #include <cstdint>
@@ -38,6 +39,12 @@ public:
     double length() const override;
     double total_volume() const override;
 
+    // The outline: every path's points except each path's last point.
+    Polygon polygon() const;
+    // Reverse the loop when it runs the other way; true when it did.
+    bool make_counter_clockwise();
+    bool make_clockwise();
+
     // Makes the loop start at the vertex at the point (tolerance 0: an equal
     // vertex; otherwise the nearest vertex closer than the tolerance). False,
     // and nothing changes, when no path has such a vertex.
@@ -52,10 +59,6 @@ public:
     // False when some corner, measured over arms of arm_length_mm, is sharper
     // than threshold (radians).
     bool is_smooth(double threshold, double arm_length_mm) const;
-
-protected:
-    // The outline: every path's points except each path's last point.
-    Points outline_points() const;
 };
 
 } // namespace Plyvex

@@ -135,6 +135,15 @@ TEST(ExtrusionLoop, ClosedChain) {
 
     std::unique_ptr<ExtrusionEntity> copy(loop.clone());
     EXPECT_EQ(dynamic_cast<ExtrusionLoop&>(*copy).loop_role, 1);
+
+    ExtrusionLoop ccw = square_loop();
+    EXPECT_EQ(ccw.polygon().points.size(), 4u);
+    EXPECT_FALSE(ccw.make_counter_clockwise());
+    EXPECT_TRUE(ccw.make_clockwise());
+    EXPECT_LT(ccw.polygon().signed_area(), 0);
+    EXPECT_FALSE(ccw.make_clockwise());
+    EXPECT_TRUE(ccw.make_counter_clockwise());
+    EXPECT_GT(ccw.polygon().signed_area(), 0);
 }
 
 TEST(ExtrusionLoop, Smoothness) {
