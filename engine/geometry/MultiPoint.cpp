@@ -1,5 +1,7 @@
 #include "engine/geometry/MultiPoint.hpp"
 
+#include "engine/geometry/SegmentDistance.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,26 +93,6 @@ std::pair<int32_t, Point> nearest_foot_on_points(const Points& points, const Poi
     return best;
 }
 
-namespace {
-
-// Squared distance from p to the segment a-b, the nearest point clamped to
-// the ends; a degenerate segment measures to a.
-double squared_distance_to_segment(const Point& p, const Point& a, const Point& b) {
-    const double abx = double(b.x) - double(a.x);
-    const double aby = double(b.y) - double(a.y);
-    const double apx = double(p.x) - double(a.x);
-    const double apy = double(p.y) - double(a.y);
-    const double len2 = abx * abx + aby * aby;
-    if (len2 == 0)
-        return apx * apx + apy * apy;
-    const double t = std::clamp((apx * abx + apy * aby) / len2, 0.0, 1.0);
-    const double dx = apx - t * abx;
-    const double dy = apy - t * aby;
-    return dx * dx + dy * dy;
-}
-
-} // namespace
-
 Points reduce_points_douglas_peucker(const Points& points, double tolerance) {
     Points out;
     if (points.empty())
@@ -126,7 +108,7 @@ Points reduce_points_douglas_peucker(const Points& points, double tolerance) {
         double max_d2 = 0;
         size_t farthest = s;
         for (size_t i = s + 1; i < e; ++i) {
-            const double d2 = squared_distance_to_segment(points[i], points[s], points[e]);
+            const double d2 = point_segment_sq_distance(points[i], points[s], points[e]);
             if (d2 > max_d2) {
                 max_d2 = d2;
                 farthest = i;

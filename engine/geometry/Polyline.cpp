@@ -85,6 +85,10 @@ void Polyline::append_moved(Polyline&& other) {
 }
 
 void Polyline::reverse_direction() {
+    if (points.empty()) {
+        fitting.clear();
+        return;
+    }
     std::reverse(points.begin(), points.end());
     const uint64_t last = points.size() - 1;
     for (FittedSpan& span : fitting) {

@@ -79,7 +79,7 @@ public:
     // (outputs untouched) when the index is past the last point.
     bool split_at_index(size_t index, Polyline& p1, Polyline& p2) const;
     // Spans of the part up to (from) the index and the moved joint point;
-    // false without spans.
+    // false without spans or for an index past the last point.
     bool spans_before_index(size_t index, Point& joint, FittedSpans& spans) const;
     bool spans_after_index(size_t index, Point& joint, FittedSpans& spans) const;
     // Splits where the polyline passes nearest to the point, which becomes the

@@ -89,6 +89,8 @@ void Polyline::lengthen_start(double distance) {
 
 bool Polyline::spans_before_index(size_t index, Point& joint, FittedSpans& spans) const {
     spans.clear();
+    if (index >= points.size())
+        return false;
     joint = points[index];
     if (fitting.empty())
         return false;
@@ -112,6 +114,8 @@ bool Polyline::spans_before_index(size_t index, Point& joint, FittedSpans& spans
 
 bool Polyline::spans_after_index(size_t index, Point& joint, FittedSpans& spans) const {
     spans.clear();
+    if (index >= points.size())
+        return false;
     joint = points[index];
     if (fitting.empty())
         return false;

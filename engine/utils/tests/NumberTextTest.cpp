@@ -1,11 +1,11 @@
 #include "engine/utils/NumberText.hpp"
 #include "engine/config/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
+#include "engine/utils/tests/GermanLocale.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -14,25 +14,7 @@
 namespace Plyvex {
 namespace {
 
-// Runs a test body under a global locale whose decimal separator is ','.
-class GermanLocale : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
-    }
-    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
-
-    static std::string printf_fixed(double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return buf;
-    }
-
-private:
-    std::string saved_;
-};
+using testing_support::GermanLocale;
 
 TEST_F(GermanLocale, FloatToStringUsesDecimalPoint) {
     ASSERT_EQ(printf_fixed(1.5), "1,5"); // the locale is really in force

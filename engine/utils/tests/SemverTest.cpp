@@ -1,8 +1,9 @@
 #include "engine/utils/Semver.hpp"
 
+#include "engine/utils/tests/GermanLocale.hpp"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 namespace Plyvex {
@@ -18,11 +19,15 @@ struct Parsed {
     Parsed& operator=(const Parsed&) = delete;
 };
 
+// The version tables run under a decimal-comma global locale: parsing and
+// ordering must not notice it.
+using SemverUnderGermanLocale = testing_support::GermanLocale;
+
 std::string text_or_absent(const char* t) {
     return t ? t : "<absent>";
 }
 
-TEST(Semver, ParseTable) {
+TEST_F(SemverUnderGermanLocale, ParseTable) {
     const std::string long_text(256, '1');
     struct Case {
         std::string text;
@@ -59,7 +64,7 @@ TEST(Semver, ParseTable) {
     }
 }
 
-TEST(Semver, OrderingTable) {
+TEST_F(SemverUnderGermanLocale, OrderingTable) {
     struct Case {
         const char* a;
         const char* b;
@@ -108,17 +113,6 @@ TEST(Semver, CutAt) {
     EXPECT_STREQ(rest, "rc-1");
     std::free(rest);
     EXPECT_EQ(semver_cut_at(text, '+'), nullptr);
-}
-
-TEST(Semver, LocaleDoesNotChangeParsing) {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
-    Parsed p("1.20.3-beta.2");
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(p.result, 0);
-    EXPECT_EQ(p.record.minor, 20);
-    EXPECT_EQ(p.record.patch, 3);
 }
 
 } // namespace
