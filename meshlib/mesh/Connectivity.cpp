@@ -4,6 +4,11 @@
 #include "trimesh/TriMesh.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace trimesh {
 namespace {
@@ -42,10 +47,32 @@ void TriMesh::buildVertexFaceMap() {
     if (!vertexfaces.empty() || !usableFaces("buildVertexFaceMap"))
         return;
     logMessage("Finding vertex to triangle maps... ");
-    reserveByCorners(*this, vertexfaces);
-    for (std::size_t f = 0; f < faces.size(); ++f)
-        for (int k = 0; k < 3; ++k)
-            vertexfaces[faces[f][k]].push_back(static_cast<int>(f));
+    vertexfaces.resize(vertices.size());
+    const int nv = static_cast<int>(vertices.size());
+    const int nf = static_cast<int>(faces.size());
+    // Each thread owns a range of vertices and scans all faces in order, so
+    // every list comes out in ascending face order whatever the thread count.
+#pragma omp parallel
+    {
+        int threads = 1, t = 0;
+#ifdef _OPENMP
+        threads = omp_get_num_threads();
+        t = omp_get_thread_num();
+#endif
+        const int lo = static_cast<int>(std::int64_t(nv) * t / threads);
+        const int hi = static_cast<int>(std::int64_t(nv) * (t + 1) / threads);
+        std::vector<int> counts(hi - lo, 0);
+        for (int f = 0; f < nf; ++f)
+            for (int k = 0; k < 3; ++k)
+                if (faces[f][k] >= lo && faces[f][k] < hi)
+                    ++counts[faces[f][k] - lo];
+        for (int v = lo; v < hi; ++v)
+            vertexfaces[v].reserve(counts[v - lo]);
+        for (int f = 0; f < nf; ++f)
+            for (int k = 0; k < 3; ++k)
+                if (faces[f][k] >= lo && faces[f][k] < hi)
+                    vertexfaces[faces[f][k]].push_back(f);
+    }
     logMessage("Done.\n");
 }
 

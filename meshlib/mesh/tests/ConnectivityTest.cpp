@@ -50,11 +50,15 @@ TEST(Connectivity, AcrossEdgeMatchesBruteForceOnSphere) {
             ASSERT_EQ(m.acrossfaces[i][k], expected) << "face " << i << " corner " << k;
         }
     }
-    // Vertex maps: every face listed at its corners, ascending; neighbours
-    // distinct.
+    // Vertex maps: every face listed at each of its corners in face order;
+    // neighbours distinct.
+    std::vector<std::vector<int>> expectedFaces(m.vertices.size());
+    for (int f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            expectedFaces[m.faces[f][k]].push_back(f);
+    EXPECT_EQ(m.vertexfaces, expectedFaces);
     m.buildVertexNeighbors();
     for (std::size_t v = 0; v < m.vertices.size(); ++v) {
-        EXPECT_TRUE(std::is_sorted(m.vertexfaces[v].begin(), m.vertexfaces[v].end()));
         auto n = m.vertexneighbors[v];
         std::sort(n.begin(), n.end());
         EXPECT_EQ(std::adjacent_find(n.begin(), n.end()), n.end());
