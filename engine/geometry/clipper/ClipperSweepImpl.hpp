@@ -570,11 +570,20 @@ bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
 // every exchange is a crossing inside the scanbeam.
 template <class Traits>
 void Clipper<Traits>::build_crossings(int32_t top_y) {
+    // Most scanbeams have no crossing: one pass moves every edge to the top
+    // and finds out whether their order changed at all.
+    bool in_order = true;
+    for (Edge* e = this->m_active; e; e = e->next_active) {
+        e->current.x = x_at(*e, top_y);
+        if (e->prev_active && e->current.x < e->prev_active->current.x)
+            in_order = false;
+    }
+    if (in_order)
+        return;
     this->m_sorted = this->m_active;
     for (Edge* e = this->m_active; e; e = e->next_active) {
         e->prev_sorted = e->prev_active;
         e->next_sorted = e->next_active;
-        e->current.x = x_at(*e, top_y);
     }
     for (;;) {
         bool changed = false;
@@ -630,6 +639,7 @@ bool Clipper<Traits>::fix_crossing_order() {
 
 template <class Traits>
 void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
+    bool has_intermediate = false; // vertices where a bound goes on
     Edge* e = this->m_active;
     while (e) {
         bool is_maximum = e->top.y == top_y && !e->next_in_bound;
@@ -645,6 +655,7 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
             e = p ? p->next_active : this->m_active;
             continue;
         }
+        has_intermediate |= e->top.y == top_y && e->next_in_bound;
         if (e->top.y == top_y && e->next_in_bound && e->next_in_bound->is_horizontal()) {
             UpdateEdgeIntoAEL(e);
             if (e->contributing())
@@ -672,6 +683,8 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
     std::sort(this->m_maxima.begin(), this->m_maxima.end());
     sweep_horizontals();
     this->m_maxima.clear();
+    if (!has_intermediate)
+        return;
 
     for (e = this->m_active; e; e = e->next_active) {
         if (e->top.y != top_y || !e->next_in_bound)

@@ -18,16 +18,15 @@ inline int64_t round_wide(double v) {
     return v >= 0 ? int64_t(v + 0.5) : int64_t(v - 0.5);
 }
 
-inline int32_t round_coord(double v) {
-    return int32_t(round_wide(v));
-}
-
-// X of the edge at height y.
+// X of the edge at height y, a height within the edge's span (so the result
+// lies between its ends and needs no range guard: this is the hottest
+// rounding of the sweep).
 template <class P>
 inline int32_t x_at(const SweepEdge<P>& e, int32_t y) {
     if (y == e.top.y)
         return e.top.x;
-    return e.bottom.x + round_coord(e.inverse_slope * double(y - e.bottom.y));
+    const double dx = e.inverse_slope * double(y - e.bottom.y);
+    return e.bottom.x + int32_t(dx >= 0 ? dx + 0.5 : dx - 0.5);
 }
 
 template <class P>
