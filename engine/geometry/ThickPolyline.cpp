@@ -1,6 +1,7 @@
 #include "engine/geometry/ThickPolyline.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/geometry/order/OrderingOperations.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -39,6 +40,18 @@ void ThickPolyline::start_at_index(int32_t index) {
     points.push_back(points.front());
     // Spans cannot follow a rotation of the points.
     fitting.clear();
+}
+
+void chain_thick_polylines(ThickPolylines& polylines) {
+    Points first_points;
+    first_points.reserve(polylines.size());
+    for (const ThickPolyline& t : polylines)
+        first_points.push_back(t.points.empty() ? Point() : t.points.front());
+    ThickPolylines ordered;
+    ordered.reserve(polylines.size());
+    for (size_t i : order_points_by_chaining(first_points))
+        ordered.push_back(polylines[i]);
+    polylines = std::move(ordered);
 }
 
 void append_thick_polylines_moving(ThickPolylines& destination, ThickPolylines&& source) {

@@ -44,6 +44,10 @@ public:
 
 using ThickPolylines = std::vector<ThickPolyline>;
 
+// Orders the list by nearest-neighbour chaining of the first points; no entry
+// is reversed.
+void chain_thick_polylines(ThickPolylines& polylines);
+
 // Appends the source's entries to the destination, taking over its storage
 // when the destination is empty; the source ends empty.
 void append_thick_polylines_moving(ThickPolylines& destination, ThickPolylines&& source);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Plyvex {
 namespace {
 
@@ -76,6 +78,22 @@ TEST(ThickPolyline, AppendMovingEmptiesTheSource) {
     EXPECT_EQ(dst.size(), 3u);
     append_thick_polylines_moving(dst, std::move(dst));
     EXPECT_EQ(dst.size(), 3u);
+}
+
+TEST(ThickPolyline, ChainingOrdersByFirstPointsWithoutReversing) {
+    ThickPolylines list = {chain({{0, 0}, {0, 10}}, {1, 2}), chain({{100, 0}, {100, 10}}, {5, 6}),
+                           chain({{50, 10}, {50, 0}}, {3, 4}, {true, false})};
+    chain_thick_polylines(list);
+    ASSERT_EQ(list.size(), 3u);
+    // The middle entry stays between the outer two, whichever end starts.
+    EXPECT_EQ(std::min(list[0].points.front().x, list[2].points.front().x), 0);
+    EXPECT_EQ(std::max(list[0].points.front().x, list[2].points.front().x), 100);
+    EXPECT_EQ(list[1].points, (Points{{50, 10}, {50, 0}}));
+    EXPECT_EQ(list[1].width, (std::vector<double>{3, 4}));
+    EXPECT_EQ(list[1].endpoints, std::make_pair(true, false));
+    ThickPolylines empty;
+    chain_thick_polylines(empty);
+    EXPECT_TRUE(empty.empty());
 }
 
 } // namespace
