@@ -157,7 +157,7 @@ private:
     void take_points(Ring* r);
     void repoint_enclosing(Ring* from, Ring* to);
     void refit_enclosing(Ring* old_ring, Ring* new_ring);
-    void place_split_ring(Ring* r, Ring* r2);
+    void place_split_ring(Ring* r, Ring* r2, bool orient);
     void merge_joins();
     bool apply_join(Join& j, Ring* r1, Ring* r2);
     bool join_horizontal_runs(RPoint* op1, RPoint* op1b, RPoint* op2, RPoint* op2b, const Point& pt,

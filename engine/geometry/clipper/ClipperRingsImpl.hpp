@@ -435,19 +435,27 @@ void Clipper<Traits>::refit_enclosing(Ring* old_ring, Ring* new_ring) {
     }
 }
 
-// r2 was split off r: sets hole flags and enclosing links of both.
+// r2 was split off r: sets hole flags and enclosing links of both. With
+// orient, the ring that became a hole or an outline of the other is turned
+// to match its new role.
 template <class Traits>
-void Clipper<Traits>::place_split_ring(Ring* r, Ring* r2) {
+void Clipper<Traits>::place_split_ring(Ring* r, Ring* r2, bool orient) {
+    auto fix_orientation = [this, orient](Ring* ring) {
+        if (orient && (ring->is_hole != reverse_solution) == (rings::ring_area(ring->points) > 0))
+            rings::reverse_ring(ring->points);
+    };
     if (rings::ring_inside_ring(r2->points, r->points)) {
         r2->is_hole = !r->is_hole;
         r2->enclosing = r;
         repoint_enclosing(r2, r);
+        fix_orientation(r2);
     } else if (rings::ring_inside_ring(r->points, r2->points)) {
         r2->is_hole = r->is_hole;
         r->is_hole = !r2->is_hole;
         r2->enclosing = r->enclosing;
         r->enclosing = r2;
         repoint_enclosing(r, r2);
+        fix_orientation(r);
     } else {
         r2->is_hole = r->is_hole;
         r2->enclosing = r->enclosing;
@@ -493,26 +501,7 @@ void Clipper<Traits>::merge_joins() {
                         r.enclosing = split;
                 }
             }
-            if (rings::ring_inside_ring(split->points, r1->points)) {
-                split->is_hole = !r1->is_hole;
-                split->enclosing = r1;
-                repoint_enclosing(split, r1);
-                if ((split->is_hole != reverse_solution) == (rings::ring_area(split->points) > 0))
-                    rings::reverse_ring(split->points);
-            } else if (rings::ring_inside_ring(r1->points, split->points)) {
-                split->is_hole = r1->is_hole;
-                r1->is_hole = !split->is_hole;
-                split->enclosing = r1->enclosing;
-                r1->enclosing = split;
-                repoint_enclosing(r1, split);
-                if ((r1->is_hole != reverse_solution) == (rings::ring_area(r1->points) > 0))
-                    rings::reverse_ring(r1->points);
-            } else {
-                split->is_hole = r1->is_hole;
-                split->enclosing = r1->enclosing;
-                if (m_tree_output)
-                    refit_enclosing(r1, split);
-            }
+            place_split_ring(r1, split, true);
         } else {
             r2->points = nullptr;
             r2->bottom = nullptr;
@@ -769,7 +758,7 @@ void Clipper<Traits>::split_self_touching() {
                     Ring* r2 = new_ring();
                     r2->points = op2;
                     take_points(r2);
-                    place_split_ring(r, r2);
+                    place_split_ring(r, r2, false);
                     op2 = op;
                 }
             }
