@@ -2,6 +2,7 @@
 
 #include "engine/geometry/clipper/ClipperEnums.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

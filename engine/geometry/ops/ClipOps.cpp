@@ -1,0 +1,39 @@
+#include "engine/geometry/ops/ClipOps.hpp"
+
+namespace Plyvex::ops {
+
+void append_paths_moving(Paths& destination, Paths& source) {
+    if (&destination == &source)
+        return;
+    if (destination.empty()) {
+        destination = std::move(source);
+    } else {
+        destination.reserve(destination.size() + source.size());
+        for (Path& p : source)
+            destination.push_back(std::move(p));
+    }
+    Paths().swap(source);
+}
+
+void append_rounded_point(Points& points, const Vec2d& p) {
+    auto round = [](double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); };
+    points.emplace_back(round(p.x()), round(p.y()));
+}
+
+Polygons paths_to_polygons(const Paths& paths) {
+    Polygons out;
+    out.reserve(paths.size());
+    for (const Path& p : paths)
+        out.emplace_back(p);
+    return out;
+}
+
+Paths union_paths(const Paths& paths, FillRule fill) {
+    return clip_to_paths_direct(ClipType::Union, path_source(paths), EmptySource{}, fill);
+}
+
+Paths union_polygons_to_paths(const Polygons& polygons, FillRule fill) {
+    return clip_to_paths_direct(ClipType::Union, path_source(polygons), EmptySource{}, fill);
+}
+
+} // namespace Plyvex::ops

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/geometry/Polygon.hpp"
+#include "engine/geometry/Vec.hpp"
+#include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/clipper/OffsetBuilder.hpp"
+#include "engine/geometry/ops/BatchedAdd.hpp"
+#include "engine/geometry/ops/PathSource.hpp"
+
+#include <cmath>
+
+// One clipping pass fed straight from the geometry containers, and the
+// pieces the boolean and offset families share.
+namespace Plyvex::ops {
+
+using ClipperLib::ClipType;
+using ClipperLib::EndType;
+using ClipperLib::FillRule;
+using ClipperLib::JoinType;
+using ClipperLib::Path;
+using ClipperLib::PathRole;
+using ClipperLib::Paths;
+
+// Whether the clip is first grown by safety_offset_delta.
+enum class SafetyOffset : int32_t { No = 0, Yes = 1 };
+
+// Every clip path grown on its own by this much (holes shrink) so that
+// shapes meeting edge to edge leave no sliver.
+inline constexpr float safety_offset_delta = 10.f;
+inline constexpr double safety_offset_miter_limit = 3.0;
+
+void append_paths_moving(Paths& destination, Paths& source);
+// Coordinates rounded half away from zero.
+void append_rounded_point(Points& points, const Vec2d& p);
+Polygons paths_to_polygons(const Paths& paths);
+Paths union_paths(const Paths& paths, FillRule fill);
+Paths union_polygons_to_paths(const Polygons& polygons, FillRule fill);
+
+// Every path offset on its own; a clockwise closed path (a hole) moves the
+// opposite way and stays clockwise. companion is the arc tolerance for
+// round joins, else the miter limit.
+template <class Source>
+Paths raw_offset(const Source& source, double delta, JoinType join, double companion, EndType end) {
+    ClipperLib::OffsetBuilder builder;
+    if (join == JoinType::Round)
+        builder.arc_tolerance = companion;
+    else
+        builder.miter_limit = companion;
+    builder.shortest_edge_length = std::abs(delta * 0.005);
+    Paths result;
+    result.reserve(source.size());
+    Paths piece;
+    source.for_each([&](const Path& path) {
+        builder.reset_paths();
+        builder.add_path(path, join, end);
+        const bool hole = end == EndType::ClosedPolygon && ClipperLib::path_signed_area(path) < 0;
+        (void)builder.run(piece, hole ? -delta : delta);
+        if (hole)
+            for (Path& p : piece)
+                std::reverse(p.begin(), p.end());
+        append_paths_moving(result, piece);
+    });
+    return result;
+}
+
+template <class Source>
+Paths safety_offset(const Source& clip) {
+    return raw_offset(clip, double(safety_offset_delta), JoinType::Miter, safety_offset_miter_limit,
+                      EndType::ClosedPolygon);
+}
+
+// One pass with the sources as given; the run's success flag is not looked
+// at (a failed run leaves the list empty).
+template <class Subject, class Clip>
+Paths clip_to_paths_direct(ClipType type, const Subject& subject, const Clip& clip, FillRule fill) {
+    ClipperLib::Clipper clipper;
+    add_source(clipper, subject, PathRole::Subject, true);
+    add_source(clipper, clip, PathRole::Clip, true);
+    Paths out;
+    (void)clipper.execute_to_paths(type, out, fill, fill);
+    return out;
+}
+
+template <class Subject, class Clip>
+Paths clip_to_paths(ClipType type, const Subject& subject, const Clip& clip, FillRule fill,
+                    SafetyOffset safety) {
+    if (safety != SafetyOffset::Yes)
+        return clip_to_paths_direct(type, subject, clip, fill);
+    const Paths grown = safety_offset(clip);
+    return clip_to_paths_direct(type, subject, path_source(grown), fill);
+}
+
+template <class Subject, class Clip>
+Polygons clip_to_polygons(ClipType type, const Subject& subject, const Clip& clip,
+                          SafetyOffset safety) {
+    return paths_to_polygons(clip_to_paths(type, subject, clip, FillRule::NonZero, safety));
+}
+
+} // namespace Plyvex::ops

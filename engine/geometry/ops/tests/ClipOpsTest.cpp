@@ -1,0 +1,179 @@
+#include "engine/geometry/ops/ClipOps.hpp"
+#include "engine/geometry/ops/PolyTreeOps.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Plyvex;
+using namespace Plyvex::ops;
+
+namespace {
+
+Polygon rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return Polygon{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+Polygon reversed(Polygon p) {
+    std::reverse(p.points.begin(), p.points.end());
+    return p;
+}
+double total_area(const Paths& paths) {
+    double a = 0;
+    for (const Path& p : paths)
+        a += ClipperLib::path_signed_area(p);
+    return a;
+}
+
+// Announces fewer paths than it yields, as a stale caller-kept total would.
+struct UnderCountingSource {
+    const Polygons& list;
+    size_t size() const { return 2; }
+    template <class F>
+    void for_each(F&& f) const {
+        for (const Polygon& p : list)
+            f(p.points);
+    }
+};
+
+struct FakeSurface {
+    int64_t type = 0;
+    ExPolygon expolygon;
+};
+
+} // namespace
+
+TEST(BatchedAdd, MatchesSinglePathAdds) {
+    Polygon repeated_end = rect(300, 0, 400, 100);
+    repeated_end.points.push_back(repeated_end.points.front());
+    const Polygons input{rect(0, 0, 100, 100), rect(50, 50, 150, 150),
+                         Polygon{{7, 7}, {9, 9}, {7, 7}}, // two distinct points
+                         Polygon{{5, 5}, {5, 5}, {5, 5}}, // all equal
+                         repeated_end};
+    ClipperLib::Clipper batched;
+    EXPECT_TRUE(add_source(batched, path_source(input), PathRole::Subject, true));
+    ClipperLib::Clipper single;
+    for (const Polygon& p : input)
+        single.AddPath(p.points, PathRole::Subject, true);
+    Paths a, b;
+    ASSERT_TRUE(batched.execute_to_paths(ClipType::Union, a, FillRule::NonZero, FillRule::NonZero));
+    ASSERT_TRUE(single.execute_to_paths(ClipType::Union, b, FillRule::NonZero, FillRule::NonZero));
+    EXPECT_EQ(a, b);
+    EXPECT_DOUBLE_EQ(total_area(a), 17500 + 10000);
+}
+
+TEST(BatchedAdd, DegenerateSourcesAddNothing) {
+    ClipperLib::Clipper c;
+    const Polygons flat{Polygon{{0, 0}, {5, 5}}, Polygon{{1, 1}, {1, 1}, {1, 1}}};
+    EXPECT_FALSE(add_source(c, path_source(flat), PathRole::Subject, true));
+    EXPECT_FALSE(add_source(c, EmptySource{}, PathRole::Clip, true));
+    const Polylines dots{Polyline{{3, 3}}, Polyline{{4, 4}, {4, 4}}};
+    EXPECT_FALSE(add_source(c, path_source(dots), PathRole::Subject, false));
+    EXPECT_THROW(
+        add_source(c, path_source(Polylines{Polyline{{0, 0}, {9, 9}}, Polyline{{1, 0}, {9, 0}}}),
+                   PathRole::Clip, false),
+        ClipperLib::clipperException);
+}
+
+TEST(BatchedAdd, CountsPathsItselfWhateverTheSourceAnnounces) {
+    const Polygons three{rect(0, 0, 10, 10), rect(20, 0, 30, 10), rect(40, 0, 50, 10)};
+    ClipperLib::Clipper c;
+    EXPECT_TRUE(add_source(c, UnderCountingSource{three}, PathRole::Subject, true));
+    Paths out;
+    ASSERT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
+    EXPECT_EQ(out.size(), 3u);
+}
+
+TEST(BatchedAdd, RegionSourcesYieldContoursThenHoles) {
+    const ExPolygon holed(rect(0, 0, 100, 100), {reversed(rect(40, 40, 60, 60))});
+    ExPolygon bad_hole = holed;
+    bad_hole.holes.push_back(Polygon{{1, 1}, {2, 2}});
+    const std::vector<FakeSurface> surfaces{{0, holed}, {0, ExPolygon(rect(200, 0, 300, 100))}};
+    std::vector<const FakeSurface*> pointers{&surfaces[0], &surfaces[1]};
+    EXPECT_EQ(path_source(surfaces).size(), 3u);
+
+    const Polygons whole{rect(-10, -10, 400, 400)};
+    const double expected = 9600 + 10000;
+    EXPECT_DOUBLE_EQ(total_area(clip_to_paths_direct(ClipType::Intersection, path_source(surfaces),
+                                                     path_source(whole), FillRule::NonZero)),
+                     expected);
+    EXPECT_DOUBLE_EQ(total_area(clip_to_paths_direct(ClipType::Intersection, path_source(pointers),
+                                                     path_source(whole), FillRule::NonZero)),
+                     expected);
+    EXPECT_DOUBLE_EQ(total_area(clip_to_paths_direct(ClipType::Intersection, path_source(bad_hole),
+                                                     path_source(whole), FillRule::NonZero)),
+                     9600);
+}
+
+TEST(ClipOps, SafetyOffsetClosesEdgeToEdgeStrip) {
+    const Polygon square = rect(0, 0, 1000, 1000);
+    const Polygon nearly = rect(0, 0, 1000, 995);
+    const Paths strip = clip_to_paths(ClipType::Difference, path_source(square),
+                                      path_source(nearly), FillRule::NonZero, SafetyOffset::No);
+    EXPECT_DOUBLE_EQ(total_area(strip), 5000);
+    EXPECT_TRUE(clip_to_paths(ClipType::Difference, path_source(square), path_source(nearly),
+                              FillRule::NonZero, SafetyOffset::Yes)
+                    .empty());
+    const ExPolygons one{ExPolygon(square)};
+    const ExPolygons clip{ExPolygon(nearly)};
+    EXPECT_EQ(clip_to_expolygons(ClipType::Difference, path_source(one), path_source(clip),
+                                 SafetyOffset::No, FillRule::NonZero)
+                  .size(),
+              1u);
+    EXPECT_TRUE(clip_to_expolygons(ClipType::Difference, path_source(one), path_source(clip),
+                                   SafetyOffset::Yes, FillRule::NonZero)
+                    .empty());
+    // Nothing to grow: the flag changes nothing.
+    EXPECT_EQ(clip_to_paths(ClipType::Difference, path_source(one), EmptySource{},
+                            FillRule::NonZero, SafetyOffset::Yes),
+              clip_to_paths(ClipType::Difference, path_source(one), EmptySource{},
+                            FillRule::NonZero, SafetyOffset::No));
+}
+
+TEST(ClipOps, RawOffsetMovesHolesTheOtherWay) {
+    const ExPolygon holed(rect(0, 0, 100, 100), {reversed(rect(30, 30, 70, 70))});
+    const Paths grown =
+        raw_offset(path_source(holed), 10, JoinType::Miter, 3.0, EndType::ClosedPolygon);
+    ASSERT_EQ(grown.size(), 2u);
+    EXPECT_DOUBLE_EQ(ClipperLib::path_signed_area(grown[0]), 120.0 * 120.0);
+    EXPECT_DOUBLE_EQ(ClipperLib::path_signed_area(grown[1]), -20.0 * 20.0);
+    EXPECT_TRUE(
+        raw_offset(EmptySource{}, 10, JoinType::Miter, 3.0, EndType::ClosedPolygon).empty());
+}
+
+TEST(ClipOps, SmallHelpers) {
+    Points pts;
+    for (const Vec2d& v : {Vec2d(2.5, -2.5), Vec2d(2.4, -2.4), Vec2d(-0.5, 0.49)})
+        append_rounded_point(pts, v);
+    EXPECT_EQ(pts, (Points{{3, -3}, {2, -2}, {-1, 0}}));
+
+    Paths dst{{{1, 1}}};
+    Paths src{{{2, 2}}, {{3, 3}}};
+    append_paths_moving(dst, src);
+    EXPECT_TRUE(src.empty());
+    EXPECT_EQ(dst, (Paths{{{1, 1}}, {{2, 2}}, {{3, 3}}}));
+}
+
+TEST(PolyTreeOps, IslandsInHolesBecomeSeparateRegions) {
+    const Paths nested{rect(0, 0, 100, 100).points, reversed(rect(20, 20, 80, 80)).points,
+                       rect(40, 40, 60, 60).points, rect(200, 0, 210, 10).points};
+    PolyTree tree = clip_to_polytree(ClipType::Union, path_source(nested), EmptySource{},
+                                     FillRule::NonZero, SafetyOffset::No);
+    ASSERT_EQ(tree.children.size(), 2u);
+    for (const PolyNode* child : tree.children)
+        EXPECT_EQ(child->parent, &tree);
+    const ExPolygons regions = polytree_to_expolygons(tree);
+    ASSERT_EQ(regions.size(), 3u);
+    // Every outer contour is followed by the islands in its holes.
+    const auto holed = std::find_if(regions.begin(), regions.end(),
+                                    [](const ExPolygon& r) { return !r.holes.empty(); });
+    ASSERT_NE(holed, regions.end());
+    ASSERT_NE(holed + 1, regions.end());
+    EXPECT_DOUBLE_EQ(holed->net_area(), 10000 - 3600);
+    EXPECT_DOUBLE_EQ((holed + 1)->net_area(), 400);
+    EXPECT_TRUE((holed + 1)->holes.empty());
+    for (const PolyNode* child : tree.children)
+        EXPECT_TRUE(child->contour.empty());
+
+    EXPECT_TRUE(clip_to_polytree_direct(ClipType::Difference, path_source(nested),
+                                        path_source(Polygons{rect(-1, -1, 300, 300)}),
+                                        FillRule::NonZero)
+                    .all_nodes.empty());
+}
