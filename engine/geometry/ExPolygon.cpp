@@ -1,5 +1,6 @@
 #include "engine/geometry/ExPolygon.hpp"
 
+#include "engine/geometry/AppendMoving.hpp"
 #include "engine/geometry/PolygonList.hpp"
 
 #include <cmath>
@@ -211,16 +212,7 @@ bool drop_small_expolygons(ExPolygons& regions, double min_area) {
 }
 
 void append_expolygons_moving(ExPolygons& destination, ExPolygons& source) {
-    if (&destination == &source)
-        return;
-    if (destination.empty()) {
-        destination = std::move(source);
-    } else {
-        destination.reserve(destination.size() + source.size());
-        for (ExPolygon& r : source)
-            destination.push_back(std::move(r));
-    }
-    ExPolygons().swap(source);
+    append_moving(destination, source);
 }
 
 } // namespace Plyvex

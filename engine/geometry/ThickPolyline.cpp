@@ -1,6 +1,7 @@
 #include "engine/geometry/ThickPolyline.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/geometry/AppendMoving.hpp"
 #include "engine/geometry/order/OrderingOperations.hpp"
 
 #include <algorithm>
@@ -55,15 +56,7 @@ void chain_thick_polylines(ThickPolylines& polylines) {
 }
 
 void append_thick_polylines_moving(ThickPolylines& destination, ThickPolylines&& source) {
-    if (&destination == &source)
-        return;
-    if (destination.empty()) {
-        destination = std::move(source);
-    } else {
-        destination.reserve(destination.size() + source.size());
-        std::move(source.begin(), source.end(), std::back_inserter(destination));
-    }
-    ThickPolylines().swap(source);
+    append_moving(destination, source);
 }
 
 } // namespace Plyvex

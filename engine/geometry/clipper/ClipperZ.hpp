@@ -5,11 +5,10 @@
 // the sweep creates where edges cross ask crossing_callback for theirs.
 
 #include "engine/geometry/clipper/ClipperEngine.hpp"
+#include "engine/geometry/clipper/ClipperException.hpp"
 #include "engine/geometry/clipper/PathMeasures.hpp"
 
-#include <exception>
 #include <functional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,14 +32,8 @@ using ZPaths = std::vector<ZPath>;
 using ZCrossingCallback =
     std::function<void(const ZPoint&, const ZPoint&, const ZPoint&, const ZPoint&, ZPoint&)>;
 
-class clipperException : public std::exception {
-public:
-    explicit clipperException(const char* message) : m_message(message) {}
-    const char* what() const noexcept override { return m_message.c_str(); }
-
-private:
-    std::string m_message;
-};
+// The engine's misuse and run-failure exception, shared with the plain build.
+using clipperException = ClipperLib::clipperException;
 
 struct ZPointTraits {
     using Point = ZPoint;

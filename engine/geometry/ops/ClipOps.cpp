@@ -1,18 +1,11 @@
 #include "engine/geometry/ops/ClipOps.hpp"
 
+#include "engine/geometry/AppendMoving.hpp"
+
 namespace Plyvex::ops {
 
 void append_paths_moving(Paths& destination, Paths& source) {
-    if (&destination == &source)
-        return;
-    if (destination.empty()) {
-        destination = std::move(source);
-    } else {
-        destination.reserve(destination.size() + source.size());
-        for (Path& p : source)
-            destination.push_back(std::move(p));
-    }
-    Paths().swap(source);
+    append_moving(destination, source);
 }
 
 void append_rounded_point(Points& points, const Vec2d& p) {

@@ -81,13 +81,21 @@ Paths clip_to_paths_direct(ClipType type, const Subject& subject, const Clip& cl
     return out;
 }
 
+// run(clip) with the clip as given or, with the flag, grown by the safety
+// offset into a temporary list of paths.
+template <class Clip, class Run>
+auto with_safety_offset(const Clip& clip, SafetyOffset safety, Run&& run) {
+    if (safety != SafetyOffset::Yes)
+        return run(clip);
+    const Paths grown = safety_offset(clip);
+    return run(path_source(grown));
+}
+
 template <class Subject, class Clip>
 Paths clip_to_paths(ClipType type, const Subject& subject, const Clip& clip, FillRule fill,
                     SafetyOffset safety) {
-    if (safety != SafetyOffset::Yes)
-        return clip_to_paths_direct(type, subject, clip, fill);
-    const Paths grown = safety_offset(clip);
-    return clip_to_paths_direct(type, subject, path_source(grown), fill);
+    return with_safety_offset(
+        clip, safety, [&](const auto& c) { return clip_to_paths_direct(type, subject, c, fill); });
 }
 
 template <class Subject, class Clip>

@@ -32,10 +32,9 @@ PolyTree clip_to_polytree_direct(ClipType type, const Subject& subject, const Cl
 template <class Subject, class Clip>
 PolyTree clip_to_polytree(ClipType type, const Subject& subject, const Clip& clip, FillRule fill,
                           SafetyOffset safety) {
-    if (safety != SafetyOffset::Yes)
-        return clip_to_polytree_direct(type, subject, clip, fill);
-    const Paths grown = safety_offset(clip);
-    return clip_to_polytree_direct(type, subject, path_source(grown), fill);
+    return with_safety_offset(clip, safety, [&](const auto& c) {
+        return clip_to_polytree_direct(type, subject, c, fill);
+    });
 }
 
 template <class Subject, class Clip>
