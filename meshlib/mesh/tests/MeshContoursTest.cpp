@@ -10,6 +10,8 @@
 #include <iterator>
 #include <set>
 
+#include "TempPath.h"
+
 using facetweave::Contour;
 using facetweave::IndexedPoint;
 using trimesh::TriMesh;
@@ -166,8 +168,7 @@ TEST(MeshContours, SameNormalRegionIsMeasuredAgainstTheSeed) {
 }
 
 TEST(ContourSvg, UnitSquareDrawing) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "fw_contour_square.svg").string();
+    const std::string path = facetweave::testing::tempPath("contour_square.svg");
     ASSERT_TRUE(facetweave::contour_to_svg({{square(0, 0, 1)}}, path));
     std::ifstream in(path);
     const std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TempPath.h"
 #include "meshlib/mesh/ThreadedAsciiStl.h"
 
 using facetweave::MeshEdgeTopology;
@@ -27,7 +28,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::string stem(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("fw_topo_" + name)).string();
+    return facetweave::testing::tempPath("topo_" + name);
 }
 
 MeshEdgeTopology fromFaces(std::vector<vec3> vertices, std::vector<trimesh::TriMesh::Face> faces) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "TempPath.h"
+
 using facetweave::SvgColor;
 using facetweave::SvgColorName;
 using facetweave::SvgWriter;
@@ -20,9 +22,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("fw_svg_" + name)).string();
-}
+using facetweave::testing::tempPath;
 
 facetweave::AABB box(ClipperLib::cInt w, ClipperLib::cInt h) {
     facetweave::AABB b;
