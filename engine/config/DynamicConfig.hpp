@@ -27,6 +27,8 @@ public:
 
     // Stores `option` under `key`; true for a new key, false when an option was replaced.
     bool put_owned_option(const std::string& key, std::unique_ptr<ConfigOption> option);
+    // Removes the option under `key`; false when there is none.
+    bool erase(const std::string& key) { return options_.erase(key) != 0; }
 
     bool operator==(const DynamicConfig& other) const;
 

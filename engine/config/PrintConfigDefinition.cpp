@@ -8,6 +8,8 @@ PrintConfigDefinition::PrintConfigDefinition() {
     init_fff_options();
     init_extruder_keys();
     assign_technology(OptionTechnology::FFF);
+    init_sla_options();
+    assign_technology(OptionTechnology::SLA);
 }
 
 void PrintConfigDefinition::assign_technology(OptionTechnology technology) {

@@ -29,6 +29,7 @@ private:
     void init_common_options();
     void init_fff_options();
     void init_extruder_keys();
+    void init_sla_options();
     // Gives every definition still unassigned the technology of the group just built.
     void assign_technology(OptionTechnology technology);
 

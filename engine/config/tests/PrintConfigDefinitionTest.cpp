@@ -26,12 +26,15 @@ const ConfigOptionDefinition& def(const std::string& key) {
 TEST(PrintConfigDefinitionTest, HoldsEveryCommonAndFffDefinitionOnce) {
     size_t any = 0;
     size_t fff = 0;
+    size_t sla = 0;
     for (const auto& [key, definition] : table().options) {
         EXPECT_EQ(key, definition.key);
         if (definition.technology == OptionTechnology::Any)
             ++any;
         else if (definition.technology == OptionTechnology::FFF)
             ++fff;
+        else if (definition.technology == OptionTechnology::SLA)
+            ++sla;
         else
             ADD_FAILURE() << key << " has no technology";
     }
@@ -39,6 +42,7 @@ TEST(PrintConfigDefinitionTest, HoldsEveryCommonAndFffDefinitionOnce) {
     // 467 definitions (three keys are added twice).
     EXPECT_EQ(any, 22u);
     EXPECT_EQ(fff, 467u);
+    EXPECT_EQ(sla, 76u);
     EXPECT_EQ(def("printhost_authorization_type").technology, OptionTechnology::Any);
     EXPECT_EQ(def("detect_narrow_internal_solid_infill").technology, OptionTechnology::FFF);
 }
@@ -82,7 +86,7 @@ TEST(PrintConfigDefinitionTest, EnumerationDefaultsAndChoicesAreKeysOfTheirMap) 
         }
         EXPECT_EQ(keys.count(option->serialize()), 1u) << option->serialize();
     }
-    EXPECT_EQ(enumerations, 40u);
+    EXPECT_EQ(enumerations, 43u);                                // three of them resin choices
     EXPECT_EQ(def("printer_technology").enum_labels.size(), 0u); // values without labels
 }
 
