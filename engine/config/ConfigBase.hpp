@@ -6,6 +6,10 @@
 #include "engine/config/ConfigDefinition.hpp"
 #include "engine/config/SubstitutionLog.hpp"
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,23 @@ public:
     // A float-or-percent option's value, a percentage taken of `base`.
     double get_abs_value(const std::string& key, double base) const;
     std::string serialize_option(const std::string& key) const;
+
+    // Loaders; each sets values through try_set_from_text.
+    // The configuration block of a G-code file this engine wrote.
+    std::vector<ValueSubstitution> load_from_gcode_file(const std::string& path,
+                                                        SubstitutionRule rule);
+    // The direct children of a key-value tree; sections are not descended into.
+    std::vector<ValueSubstitution> load_from_tree(const boost::property_tree::ptree& tree,
+                                                  SubstitutionRule rule);
+    std::vector<ValueSubstitution> load_from_ini(const std::string& path, SubstitutionRule rule);
+    // A JSON preset or project settings file: 0 on success, -1 with `reason` set on
+    // failure. Preset metadata goes to `key_values`.
+    int32_t load_from_json(const std::string& path, SubstitutionLog& log,
+                           bool load_inherits_to_config,
+                           std::map<std::string, std::string>& key_values, std::string& reason);
+    std::vector<ValueSubstitution> load_from_json(const std::string& path, SubstitutionRule rule,
+                                                  std::map<std::string, std::string>& key_values,
+                                                  std::string& reason);
 
 private:
     const ConfigOption& existing_option(const std::string& key, const char* operation) const;
