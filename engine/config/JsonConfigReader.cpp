@@ -3,6 +3,7 @@
 #include "engine/config/Enumerations.hpp"
 #include "engine/config/Exception.hpp"
 #include "engine/config/StringEscape.hpp"
+#include "engine/utils/NumericLocaleGuard.hpp"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/split.hpp>
@@ -124,6 +125,7 @@ int32_t ConfigBase::load_from_json(const std::string& path, SubstitutionLog& log
                                    bool load_inherits_to_config,
                                    std::map<std::string, std::string>& key_values,
                                    std::string& reason) {
+    const NumericLocaleGuard numeric_locale;
     const auto fail = [&](const char* kind, const char* prefix, const std::string& what) {
         std::cout << json_loader << ": parse " << path << " got a " << kind
                   << ", reason = " << what;
