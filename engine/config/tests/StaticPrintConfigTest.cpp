@@ -52,9 +52,9 @@ void expect_member_types(std::vector<std::string>& undefined) {
     for (const std::string& key : member_keys<T>()) {
         const ConfigOption* option = config.get_option(key);
         ASSERT_NE(option, nullptr) << key;
-        if (const ConfigOptionDefinition* def = table.get(key))
+        if (const ConfigOptionDefinition* def = table.get(key)) {
             EXPECT_EQ(option->type(), def->type) << key;
-        else if (std::find(undefined.begin(), undefined.end(), key) == undefined.end())
+        } else if (std::find(undefined.begin(), undefined.end(), key) == undefined.end())
             undefined.push_back(key);
     }
 }
@@ -79,8 +79,9 @@ void expect_defaults(const T& config) {
         const ConfigOption& mine = *config.get_option(key);
         EXPECT_TRUE(mine == *defaults.get_option(key)) << key;
         const ConfigOptionDefinition* def = table.get(key);
-        if (def != nullptr && def->default_value)
+        if (def != nullptr && def->default_value) {
             EXPECT_TRUE(mine == *def->default_value) << key;
+        }
     }
 }
 
