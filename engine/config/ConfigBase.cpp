@@ -86,7 +86,7 @@ bool ConfigBase::set_from_text_raw(const std::string& key, const std::string& te
     const bool substitute = log.rule != SubstitutionRule::Disable;
     bool success = false;
     bool substituted = false;
-    if (def.type == coBools && substitute) {
+    if (def.type == coBools && option->type() == coBools && substitute) {
         const BoolFallback fallback = default_is_single_true(def) ? bfTrue : bfWord;
         const BoolsReadResult result = read_bools(*option, text, append, fallback);
         success = result != brFailed;
@@ -97,7 +97,7 @@ bool ConfigBase::set_from_text_raw(const std::string& key, const std::string& te
             if ((def.type == coEnum || def.type == coEnums) && def.default_value) {
                 option->set(*def.default_value);
                 success = substituted = true;
-            } else if (def.type == coBool) {
+            } else if (def.type == coBool && option->type() == coBool) {
                 static_cast<ConfigOptionBool*>(option)->value = parse_bool_word(text);
                 success = substituted = true;
             }
