@@ -40,6 +40,45 @@ void SegmentGrid::add_point_list(const Points& points, bool open) {
     m_contours.push_back({points.data(), end, open});
 }
 
+void SegmentGrid::build_from_polygons(const Polygons& polygons, int32_t resolution) {
+    check_resolution(resolution);
+    m_contours.clear();
+    m_contours.reserve(size_t(std::count_if(polygons.begin(), polygons.end(),
+                                            [](const Polygon& p) { return !p.points.empty(); })));
+    for (const Polygon& polygon : polygons)
+        if (!polygon.points.empty())
+            add_point_list(polygon.points, false);
+    rasterize_segments(resolution);
+}
+
+void SegmentGrid::build_from_polygon_refs(const std::vector<const Polygon*>& polygons,
+                                          int32_t resolution) {
+    check_resolution(resolution);
+    m_contours.clear();
+    m_contours.reserve(size_t(std::count_if(polygons.begin(), polygons.end(),
+                                            [](const Polygon* p) { return !p->points.empty(); })));
+    for (const Polygon* polygon : polygons)
+        if (!polygon->points.empty())
+            add_point_list(polygon->points, false);
+    rasterize_segments(resolution);
+}
+
+void SegmentGrid::build_from_lines(const Polygons& polygons, const Polylines& polylines,
+                                   int32_t resolution) {
+    check_resolution(resolution);
+    m_contours.clear();
+    const auto two_points = [](const MultiPoint& m) { return m.points.size() >= 2; };
+    m_contours.reserve(size_t(std::count_if(polylines.begin(), polylines.end(), two_points) +
+                              std::count_if(polygons.begin(), polygons.end(), two_points)));
+    for (const Polyline& polyline : polylines)
+        if (two_points(polyline))
+            add_point_list(polyline.points, true);
+    for (const Polygon& polygon : polygons)
+        if (two_points(polygon))
+            add_point_list(polygon.points, false);
+    rasterize_segments(resolution);
+}
+
 void SegmentGrid::build_from_point_lists(const std::vector<Points>& lists, int32_t resolution,
                                          bool open) {
     check_resolution(resolution);

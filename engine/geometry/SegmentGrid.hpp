@@ -2,6 +2,8 @@
 
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/geometry/Polygon.hpp"
+#include "engine/geometry/Polyline.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,13 @@ public:
     }
     const std::vector<float>& distance_field() const { return m_distance; }
 
+    // Every polygon with at least one point, closed.
+    void build_from_polygons(const Polygons& polygons, int32_t resolution);
+    void build_from_polygon_refs(const std::vector<const Polygon*>& polygons, int32_t resolution);
+    // First the polylines with at least two points (closed, without the
+    // repeat, when the last point equals the first), then the polygons with
+    // at least two points, closed.
+    void build_from_lines(const Polygons& polygons, const Polylines& polylines, int32_t resolution);
     // Lists with at least two points; with open set, a list whose last point
     // repeats its first is taken as closed without the repeat.
     void build_from_point_lists(const std::vector<Points>& lists, int32_t resolution, bool open);

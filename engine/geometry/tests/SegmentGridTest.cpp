@@ -109,6 +109,39 @@ TEST(SegmentGrid, BuildFilesEachSegmentInTheCellsItCrosses) {
     }
 }
 
+TEST(SegmentGrid, BuildsFromPolygonsAndPolylines) {
+    const Polygons polygons = {Polygon{{0, 0}, {100, 0}, {100, 100}}, Polygon{{500, 500}},
+                               Polygon{}};
+    const Polylines polylines = {Polyline{{0, 200}, {100, 200}, {100, 300}, {0, 200}},
+                                 Polyline{{0, 400}, {100, 400}}, Polyline{{7, 7}}};
+
+    SegmentGrid lines;
+    lines.build_from_lines(polygons, polylines, 50);
+    ASSERT_EQ(lines.contours().size(), 3u);
+    // The polyline that returns to its start is closed without the repeat.
+    EXPECT_FALSE(lines.contours()[0].open);
+    EXPECT_EQ(lines.contours()[0].num_segments(), 3u);
+    EXPECT_TRUE(lines.contours()[1].open);
+    EXPECT_EQ(lines.contours()[2].begin, polygons[0].points.data());
+    EXPECT_EQ(lines.box(), BoundingBox({-16, -16}, {116, 416}));
+
+    // A one-point polygon stays as a closed contour of one empty segment.
+    SegmentGrid grid;
+    grid.build_from_polygons(polygons, 50);
+    ASSERT_EQ(grid.contours().size(), 2u);
+    EXPECT_EQ(grid.contours()[1].num_segments(), 1u);
+    EXPECT_EQ(grid.box(), BoundingBox({-16, -16}, {516, 516}));
+    EXPECT_FALSE(grid.find_closest_point({500, 500}, 100).found());
+
+    SegmentGrid refs;
+    refs.build_from_polygon_refs({&polygons[0], &polygons[1], &polygons[2]}, 50);
+    ASSERT_EQ(refs.contours().size(), 2u);
+    for (uint64_t row = 0; row < grid.rows(); ++row)
+        for (uint64_t col = 0; col < grid.columns(); ++col)
+            EXPECT_TRUE(
+                std::ranges::equal(refs.cell_entries(row, col), grid.cell_entries(row, col)));
+}
+
 TEST(SegmentGrid, RefusesBadResolutionAndHugeGrids) {
     const std::vector<Points> lists = {{{0, 0}, {1 << 30, 1 << 30}}};
     for (int32_t resolution : {0, -5}) {
