@@ -24,6 +24,7 @@ public:
 
     void build(size_t n) {
         m_nodes.clear();
+        m_rank.clear();
         if (n == 0)
             return;
         size_t length = 1;
@@ -37,6 +38,9 @@ public:
             m_nodes[0] = 0;
         else
             build_node(work, 0, 0, n - 1, 0);
+        m_rank.assign(length, 0);
+        size_t next_rank = 0;
+        visit_nodes([&](size_t node) { m_rank[node] = next_rank++; }, 0);
     }
 
     // Visitor (index, axis) -> Visit. Left is always visited before right.
@@ -45,34 +49,63 @@ public:
         visit_node(visitor, 0, 0);
     }
 
-    // The accepted index nearest to (qx, qy); a later candidate at the same
-    // distance replaces an earlier one. none when the filter accepts nothing.
+    // The accepted index nearest to (qx, qy); of equally near ones the one
+    // visit() reaches last. none when the filter accepts nothing.
+    //
+    // Equivalent to a left-first visit that keeps the last candidate at the
+    // best distance and enters a far side only while best + 0.0001 exceeds
+    // the squared distance to the splitting line (a pruned side can only hold
+    // farther points). Searching the near side first and breaking ties by
+    // the visiting rank gives the same answer without scanning far subtrees.
     template <typename Filter>
     size_t nearest(double qx, double qy, Filter&& filter) const {
-        size_t best = none;
-        double best_dist = std::numeric_limits<double>::max();
-        const double q[2] = {qx, qy};
-        visit([&](size_t index, int axis) -> Visit {
-            if (filter(index)) {
-                const double dx = qx - m_coordinate(index, 0);
-                const double dy = qy - m_coordinate(index, 1);
-                const double d = dx * dx + dy * dy;
-                if (d <= best_dist) {
-                    best = index;
-                    best_dist = d;
-                }
-            }
-            const double diff = q[axis] - m_coordinate(index, axis);
-            if (best_dist + 0.0001 > diff * diff)
-                return VisitBoth;
-            return diff > 0 ? VisitRight : VisitLeft;
-        });
-        return best;
+        Best best;
+        if (!m_nodes.empty())
+            nearest_node(0, 0, qx, qy, filter, best);
+        return best.index;
     }
 
     const std::vector<size_t>& nodes() const { return m_nodes; }
 
 private:
+    struct Best {
+        size_t index = none;
+        size_t rank = 0;
+        double distance = std::numeric_limits<double>::max();
+    };
+
+    template <typename Filter>
+    void nearest_node(size_t node, int axis, double qx, double qy, Filter& filter,
+                      Best& best) const {
+        if (node >= m_nodes.size() || m_nodes[node] == none)
+            return;
+        const size_t index = m_nodes[node];
+        if (filter(index)) {
+            const double dx = qx - m_coordinate(index, 0);
+            const double dy = qy - m_coordinate(index, 1);
+            const double d = dx * dx + dy * dy;
+            if (best.index == none || d < best.distance ||
+                (d == best.distance && m_rank[node] > best.rank))
+                best = {index, m_rank[node], d};
+        }
+        const double diff = (axis == 0 ? qx : qy) - m_coordinate(index, axis);
+        const size_t near = diff > 0 ? 2 * node + 2 : 2 * node + 1;
+        const size_t far = diff > 0 ? 2 * node + 1 : 2 * node + 2;
+        nearest_node(near, 1 - axis, qx, qy, filter, best);
+        if (best.index == none || diff * diff <= best.distance)
+            nearest_node(far, 1 - axis, qx, qy, filter, best);
+    }
+
+    // Calls f(node) for every filled node in left-first preorder.
+    template <typename F>
+    void visit_nodes(F&& f, size_t node) const {
+        if (node >= m_nodes.size() || m_nodes[node] == none)
+            return;
+        f(node);
+        visit_nodes(f, 2 * node + 1);
+        visit_nodes(f, 2 * node + 2);
+    }
+
     void build_node(std::vector<size_t>& work, size_t node, size_t lo, size_t hi, int axis) {
         if (lo == hi) {
             m_nodes[node] = work[lo];
@@ -139,6 +172,8 @@ private:
 
     CoordinateFn m_coordinate;
     std::vector<size_t> m_nodes;
+    // Position of each node in the left-first visiting order.
+    std::vector<size_t> m_rank;
 };
 
 // Coordinate function over a list of records with `x` and `y` members.

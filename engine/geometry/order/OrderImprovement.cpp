@@ -29,21 +29,6 @@ struct Part {
     TravelCost cost;
 };
 
-struct Written {
-    Vec2d start;
-    Vec2d end;
-    double cost;
-};
-
-Written written(const std::vector<OrientedEdge>& edges, const Part& part, bool r, bool f) {
-    const OrientedEdge& first = edges[part.begin];
-    const OrientedEdge& last = edges[part.end - 1];
-    const double cost = f ? part.cost.backward : part.cost.forward;
-    if (!r)
-        return {f ? first.p2 : first.p1, f ? last.p1 : last.p2, cost};
-    return {f ? last.p1 : last.p2, f ? first.p2 : first.p1, cost};
-}
-
 constexpr size_t arrangement_order[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}};
 
 std::array<Part, 3> parts_of(const std::vector<TravelCost>& prefix, size_t n, size_t o, size_t m) {
@@ -78,31 +63,53 @@ std::pair<double, unsigned> best_three_part_exchange(const std::vector<OrientedE
                                                      const std::vector<TravelCost>& prefix,
                                                      size_t o, size_t m, double total) {
     const auto parts = parts_of(prefix, edges.size(), o, m);
-    // Every part in its four written forms, indexed by r + 2 f.
-    Written forms[3][4];
-    for (size_t p = 0; p < 3; ++p)
-        for (unsigned rf = 0; rf < 4; ++rf)
-            forms[p][rf] = written(edges, parts[p], rf & 1, rf & 2);
+    // A written part starts and ends at one of four points: 0 = first edge's
+    // p1, 1 = first edge's p2, 2 = last edge's p1, 3 = last edge's p2. The
+    // distances between the parts' points are computed once for all 192
+    // configurations.
+    Vec2d ends[3][4];
+    for (size_t p = 0; p < 3; ++p) {
+        const OrientedEdge& first = edges[parts[p].begin];
+        const OrientedEdge& last = edges[parts[p].end - 1];
+        ends[p][0] = first.p1;
+        ends[p][1] = first.p2;
+        ends[p][2] = last.p1;
+        ends[p][3] = last.p2;
+    }
+    double gap[3][3][4][4];
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t b = a + 1; b < 3; ++b)
+            for (size_t i = 0; i < 4; ++i)
+                for (size_t j = 0; j < 4; ++j)
+                    gap[a][b][i][j] = gap[b][a][j][i] = distance(ends[a][i], ends[b][j]);
+    // Indexed by r + 2 f.
+    constexpr size_t start_of[4] = {0, 3, 1, 2};
+    constexpr size_t end_of[4] = {3, 0, 2, 1};
+
     double best = total;
     unsigned best_config = 0;
     for (unsigned bits = 0; bits < 64; ++bits) {
         for (unsigned arrangement = 0; arrangement < 3; ++arrangement) {
             if (arrangement == 0 && bits == 0)
                 continue; // the unchanged sequence costs the current total
-            const Written* w[3];
+            const size_t* order = arrangement_order[arrangement];
+            unsigned rf[3];
             bool allowed = true;
             for (size_t j = 0; j < 3; ++j) {
-                const size_t p = arrangement_order[arrangement][j];
-                const unsigned rf = (bits >> (2 * j)) & 3;
+                rf[j] = (bits >> (2 * j)) & 3;
                 // Reversing the order of a single piece changes nothing.
-                if ((rf & 1) && parts[p].end - parts[p].begin == 1)
+                if ((rf[j] & 1) && parts[order[j]].end - parts[order[j]].begin == 1)
                     allowed = false;
-                w[j] = &forms[p][rf];
             }
             if (!allowed)
                 continue;
-            const double cost = w[0]->cost + w[1]->cost + w[2]->cost +
-                                distance(w[1]->start, w[0]->end) + distance(w[2]->start, w[1]->end);
+            auto internal = [&](size_t j) {
+                const TravelCost& c = parts[order[j]].cost;
+                return rf[j] & 2 ? c.backward : c.forward;
+            };
+            const double cost = internal(0) + internal(1) + internal(2) +
+                                gap[order[1]][order[0]][start_of[rf[1]]][end_of[rf[0]]] +
+                                gap[order[2]][order[1]][start_of[rf[2]]][end_of[rf[1]]];
             if (cost < best) {
                 best = cost;
                 best_config = arrangement * 64 + bits;
