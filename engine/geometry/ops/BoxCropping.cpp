@@ -59,4 +59,40 @@ Polygons crop_polygons_to_box(const Polygons& polygons, const BoundingBox& box) 
     return result;
 }
 
+namespace {
+
+void append_cropped(const ExPolygon& region, const BoundingBox& box, bool keep_whole,
+                    Polygons& out) {
+    Points cropped;
+    crop_points_to_box(region.contour.points, box, cropped, keep_whole);
+    out.emplace_back(cropped);
+    for (const Polygon& hole : region.holes) {
+        crop_points_to_box(hole.points, box, cropped, keep_whole);
+        out.emplace_back(cropped);
+    }
+}
+
+} // namespace
+
+Polygons crop_expolygon_to_box(const ExPolygon& region, const BoundingBox& box, bool keep_whole) {
+    Polygons result;
+    result.reserve(1 + region.holes.size());
+    append_cropped(region, box, keep_whole, result);
+    drop_empty(result);
+    return result;
+}
+
+Polygons crop_expolygons_to_box(const ExPolygons& regions, const BoundingBox& box,
+                                bool keep_whole) {
+    size_t count = 0;
+    for (const ExPolygon& region : regions)
+        count += 1 + region.holes.size();
+    Polygons result;
+    result.reserve(count);
+    for (const ExPolygon& region : regions)
+        append_cropped(region, box, keep_whole, result);
+    drop_empty(result);
+    return result;
+}
+
 } // namespace Plyvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Polygon.hpp"
 
 namespace Plyvex {
@@ -19,5 +20,10 @@ void crop_points_to_box(const Points& outline, const BoundingBox& box, Points& o
 // Each polygon cropped on its own; polygons left empty are dropped, the rest
 // keep their order.
 Polygons crop_polygons_to_box(const Polygons& polygons, const BoundingBox& box);
+
+// The contour, then each hole, as a flat list (not a region); empty results
+// are dropped.
+Polygons crop_expolygon_to_box(const ExPolygon& region, const BoundingBox& box, bool keep_whole);
+Polygons crop_expolygons_to_box(const ExPolygons& regions, const BoundingBox& box, bool keep_whole);
 
 } // namespace Plyvex

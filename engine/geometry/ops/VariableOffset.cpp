@@ -2,15 +2,16 @@
 
 #include "engine/config/Exception.hpp"
 #include "engine/geometry/clipper/SweepGeometry.hpp"
+#include "engine/geometry/ops/BatchedAdd.hpp"
+#include "engine/geometry/ops/FramedUnion.hpp"
+#include "engine/geometry/ops/PathSource.hpp"
+#include "engine/geometry/ops/PolyTreeOps.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Plyvex {
 namespace {
-
-// Frame margin around the offset path in union_in_frame.
-constexpr int32_t frame_margin = 10;
 
 struct Dir {
     double x = 0;
@@ -114,20 +115,56 @@ ClipperLib::Paths union_in_frame(const ClipperLib::Path& path, ClipperLib::FillR
         return out;
     ClipperLib::Clipper clipper;
     clipper.AddPath(path, ClipperLib::PathRole::Subject, true);
-    const ClipperLib::IntRect box = clipper.bounds();
-    const int32_t l = box.left - frame_margin, r = box.right + frame_margin;
-    const int32_t t = box.top - frame_margin, b = box.bottom + frame_margin;
-    // The frame runs clockwise except under the positive rule, so that it
-    // alone decides the outermost outline, which is then dropped.
-    const ClipperLib::Path frame = fill == ClipperLib::FillRule::Positive
-                                       ? ClipperLib::Path{{l, b}, {l, t}, {r, t}, {r, b}}
-                                       : ClipperLib::Path{{l, b}, {r, b}, {r, t}, {l, t}};
-    clipper.AddPath(frame, ClipperLib::PathRole::Subject, true);
+    add_surrounding_frame(clipper, fill == ClipperLib::FillRule::Positive);
     clipper.reverse_solution = reverse;
     clipper.execute_to_paths(ClipperLib::ClipType::Union, out, fill, fill);
     if (!out.empty())
         out.erase(out.begin());
     return out;
+}
+
+ExPolygons offset_inward_per_vertex(const ExPolygon& region,
+                                    const std::vector<std::vector<float>>& distances,
+                                    double miter_limit) {
+    if (distances.size() < 1 + region.holes.size())
+        throw InvalidArgument("offset_inward_per_vertex: " + std::to_string(distances.size()) +
+                              " distance lists for " + std::to_string(1 + region.holes.size()) +
+                              " outlines");
+    // The clockwise frame with the negative rule keeps what the offset
+    // contour encloses counter-clockwise; reversed output restores the
+    // contour's orientation.
+    ClipperLib::Paths contours =
+        union_in_frame(mitered_offset_per_vertex(region.contour.points, distances[0], miter_limit),
+                       ClipperLib::FillRule::Negative, true);
+    ClipperLib::Paths holes;
+    holes.reserve(region.holes.size());
+    for (size_t k = 0; k < region.holes.size(); ++k) {
+        const ClipperLib::Path q =
+            mitered_offset_per_vertex(region.holes[k].points, distances[k + 1], miter_limit);
+        if (q.empty())
+            continue;
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(q, ClipperLib::PathRole::Subject, true);
+        ClipperLib::Paths cleaned;
+        clipper.execute_to_paths(ClipperLib::ClipType::Union, cleaned,
+                                 ClipperLib::FillRule::Negative, ClipperLib::FillRule::Negative);
+        ops::append_paths_moving(holes, cleaned);
+    }
+
+    ExPolygons result;
+    if (holes.empty()) {
+        result.reserve(contours.size());
+        for (ClipperLib::Path& c : contours)
+            result.emplace_back(Polygon(std::move(c)));
+        return result;
+    }
+    ClipperLib::Clipper clipper;
+    ops::add_source(clipper, ops::path_source(contours), ClipperLib::PathRole::Subject, true);
+    ops::add_source(clipper, ops::path_source(holes), ClipperLib::PathRole::Clip, true);
+    ClipperLib::PolyTree tree;
+    clipper.execute_to_tree(ClipperLib::ClipType::Difference, tree, ClipperLib::FillRule::NonZero,
+                            ClipperLib::FillRule::NonZero);
+    return ops::polytree_to_expolygons(tree);
 }
 
 } // namespace Plyvex

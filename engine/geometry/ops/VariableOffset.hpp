@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/clipper/Clipper.hpp"
 
@@ -11,6 +12,14 @@ namespace Plyvex {
 // per point). A distance moves its vertex along the outward normal (the
 // right-hand side of travel), so negative values shrink a counter-clockwise
 // contour and grow a clockwise hole.
+
+// The region offset outline by outline (distances: the contour's list, then
+// one per hole in order), self-crossings removed and the offset holes
+// subtracted from the offset contour. Throws InvalidArgument when a list is
+// missing or shorter than its outline.
+ExPolygons offset_inward_per_vertex(const ExPolygon& region,
+                                    const std::vector<std::vector<float>>& distances,
+                                    double miter_limit);
 
 // Raw mitered offset; it may cross itself. Vertices within a small fraction of
 // the largest distance of the vertex before them are skipped. Throws

@@ -65,5 +65,19 @@ TEST(CropPolygonsToBox, DropsEmptiedPolygonsKeepingOrder) {
     EXPECT_EQ(out[1], (Polygon{{50, 50}, {200, 40}, {200, 60}}));
 }
 
+TEST(CropExPolygonsToBox, FlatListContourFirstWithoutHolesLeftEmpty) {
+    const ExPolygon inside_hole(Polygon{{-50, -50}, {150, -50}, {150, 150}, {-50, 150}},
+                                {Polygon{{20, 80}, {80, 80}, {80, 20}, {20, 20}}});
+    const ExPolygon far_hole(Polygon{{50, 50}, {400, 50}, {500, 60}, {400, 70}},
+                             {Polygon{{300, 55}, {310, 65}, {320, 55}}});
+    EXPECT_EQ(crop_expolygon_to_box(far_hole, box_100, false),
+              (Polygons{Polygon{{50, 50}, {400, 50}, {400, 70}}}));
+    EXPECT_EQ(crop_expolygon_to_box(far_hole, box_100, true), Polygons{far_hole.contour});
+
+    const Polygons both = crop_expolygons_to_box({far_hole, inside_hole}, box_100, false);
+    EXPECT_EQ(both, (Polygons{Polygon{{50, 50}, {400, 50}, {400, 70}}, inside_hole.contour,
+                              inside_hole.holes[0]}));
+}
+
 } // namespace
 } // namespace Plyvex

@@ -77,6 +77,53 @@ TEST(MiteredOffsetPerVertex, DegenerateInputGivesNothingAndShortListsThrow) {
     EXPECT_THROW(mitered_offset_per_vertex(square_1000, {-100, -100, -100}, 2), InvalidArgument);
 }
 
+Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+Polygon clockwise(Polygon p) {
+    std::reverse(p.points.begin(), p.points.end());
+    return p;
+}
+
+double net_area(const ExPolygons& regions) {
+    double a = 0;
+    for (const ExPolygon& r : regions)
+        a += r.net_area();
+    return a;
+}
+
+TEST(OffsetInwardPerVertex, ContourShrinksHolesGrowUntilTheShapeSplits) {
+    const auto lists = [](const ExPolygon& r, float d) {
+        std::vector<std::vector<float>> out{std::vector<float>(r.contour.points.size(), d)};
+        for (const Polygon& h : r.holes)
+            out.emplace_back(h.points.size(), d);
+        return out;
+    };
+    const ExPolygon plain(rectangle(0, 0, 1000, 1000));
+    const ExPolygons shrunk = offset_inward_per_vertex(plain, lists(plain, -100), 2);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_TRUE(same_ring(shrunk[0].contour.points, rectangle(100, 100, 900, 900).points));
+
+    const ExPolygon ring(rectangle(0, 0, 1000, 1000), {clockwise(rectangle(300, 300, 700, 700))});
+    const ExPolygons grown_hole = offset_inward_per_vertex(ring, lists(ring, -100), 2);
+    ASSERT_EQ(grown_hole.size(), 1u);
+    ASSERT_EQ(grown_hole[0].holes.size(), 1u);
+    EXPECT_TRUE(same_ring(grown_hole[0].contour.points, rectangle(100, 100, 900, 900).points));
+    EXPECT_TRUE(
+        same_ring(grown_hole[0].holes[0].points, clockwise(rectangle(200, 200, 800, 800)).points));
+
+    // The grown hole cuts through the shrunk contour on both sides.
+    const ExPolygon wide(rectangle(0, 0, 1000, 1000), {clockwise(rectangle(150, 300, 850, 700))});
+    const ExPolygons split = offset_inward_per_vertex(wide, lists(wide, -100), 2);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_DOUBLE_EQ(net_area(split), 2 * 800.0 * 100.0);
+
+    EXPECT_TRUE(offset_inward_per_vertex(plain, lists(plain, -600), 2).empty());
+    EXPECT_THROW(offset_inward_per_vertex(ring, {std::vector<float>(4, -100.f)}, 2),
+                 InvalidArgument);
+}
+
 TEST(UnionInFrame, PositiveRuleKeepsWhatTheCounterClockwiseFrameLeaves) {
     // Under the positive rule the frame runs counter-clockwise: a clockwise
     // path is left as the frame's hole, and only the frame is removed.

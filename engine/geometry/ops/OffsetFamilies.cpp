@@ -1,0 +1,206 @@
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+
+#include "engine/geometry/ops/FramedUnion.hpp"
+
+namespace Plyvex {
+namespace {
+
+template <class Source>
+ops::Paths closed_offset(const Source& source, float delta, JoinType join, double companion) {
+    return ops::raw_offset(source, double(delta), join, companion, EndType::ClosedPolygon);
+}
+
+// The shrunk pieces inside a clockwise frame, united with the negative rule:
+// what any piece runs through clockwise (the loops a shrink turns inside
+// out) is dropped.
+template <class Source>
+bool framed_shrink(ClipperLib::Clipper& clipper, const Source& source, float distance,
+                   JoinType join, double companion) {
+    const ops::Paths shrunk = closed_offset(source, -distance, join, companion);
+    if (shrunk.empty())
+        return false;
+    ops::add_source(clipper, ops::path_source(shrunk), ops::PathRole::Subject, true);
+    add_surrounding_frame(clipper, false);
+    clipper.reverse_solution = true;
+    return true;
+}
+
+template <class Source>
+ops::Paths shrink(const Source& source, float distance, JoinType join, double companion) {
+    ClipperLib::Clipper clipper;
+    ops::Paths out;
+    if (!framed_shrink(clipper, source, distance, join, companion))
+        return out;
+    clipper.execute_to_paths(ops::ClipType::Union, out, ops::FillRule::Negative,
+                             ops::FillRule::Negative);
+    if (!out.empty())
+        out.erase(out.begin());
+    return out;
+}
+
+template <class Source>
+ops::PolyTree shrink_to_tree(const Source& source, float distance, JoinType join,
+                             double companion) {
+    ClipperLib::Clipper clipper;
+    ops::PolyTree tree;
+    if (!framed_shrink(clipper, source, distance, join, companion))
+        return tree;
+    clipper.execute_to_tree(ops::ClipType::Union, tree, ops::FillRule::Negative,
+                            ops::FillRule::Negative);
+    tree.drop_frame_node();
+    return tree;
+}
+
+template <class Source>
+ops::Paths expand(const Source& source, float distance, JoinType join, double companion) {
+    return ops::union_paths(closed_offset(source, distance, join, companion),
+                            ops::FillRule::NonZero);
+}
+
+template <class Source>
+ops::Paths offset_either(const Source& source, float delta, JoinType join, double companion) {
+    return delta > 0 ? expand(source, delta, join, companion)
+                     : shrink(source, -delta, join, companion);
+}
+
+template <class Source>
+ops::PolyTree offset_either_to_tree(const Source& source, float delta, JoinType join,
+                                    double companion) {
+    if (delta > 0)
+        return ops::union_paths_to_polytree(closed_offset(source, delta, join, companion),
+                                            ops::FillRule::NonZero);
+    return shrink_to_tree(source, -delta, join, companion);
+}
+
+ExPolygons tree_to_expolygons(ops::PolyTree&& tree) {
+    return ops::polytree_to_expolygons(tree);
+}
+
+} // namespace
+
+ops::Paths expand_paths(const ops::Paths& paths, float distance, JoinType join, double companion) {
+    return expand(ops::path_source(paths), distance, join, companion);
+}
+
+ops::Paths shrink_paths(const ops::Paths& paths, float distance, JoinType join, double companion) {
+    return shrink(ops::path_source(paths), distance, join, companion);
+}
+
+ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, JoinType join,
+                                       double companion) {
+    return shrink_to_tree(ops::path_source(paths), distance, join, companion);
+}
+
+ops::Paths offset_paths(const ops::Paths& paths, float delta, JoinType join, double companion) {
+    return offset_either(ops::path_source(paths), delta, join, companion);
+}
+
+ops::PolyTree offset_paths_to_polytree(const ops::Paths& paths, float delta, JoinType join,
+                                       double companion) {
+    return offset_either_to_tree(ops::path_source(paths), delta, join, companion);
+}
+
+bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join, double companion,
+                             ops::Paths& out) {
+    ops::Paths contour = closed_offset(ops::path_source(region.contour), delta, join, companion);
+    if (contour.empty())
+        return false;
+    // Clockwise holes come back clockwise, moved against delta.
+    ops::Paths holes = closed_offset(ops::path_source(region.holes), delta, join, companion);
+    if (holes.empty()) {
+        ops::append_paths_moving(out, contour);
+        return true;
+    }
+    if (delta < 0) {
+        ops::Paths rest =
+            ops::clip_to_paths_direct(ops::ClipType::Difference, ops::path_source(contour),
+                                      ops::path_source(holes), ops::FillRule::NonZero);
+        if (rest.empty())
+            return false;
+        ops::append_paths_moving(out, rest);
+        return true;
+    }
+    ops::append_paths_moving(out, contour);
+    ops::append_paths_moving(out, holes);
+    return true;
+}
+
+Polygons offset_polygons(const Polygons& polygons, float delta, JoinType join, double companion) {
+    return ops::paths_to_polygons(
+        offset_either(ops::path_source(polygons), delta, join, companion));
+}
+
+Polygons offset_polygons(const Polygon& polygon, float delta, JoinType join, double companion) {
+    return ops::paths_to_polygons(closed_offset(ops::path_source(polygon), delta, join, companion));
+}
+
+Polygons offset_polygons(const ExPolygon& region, float delta, JoinType join, double companion) {
+    ops::Paths out;
+    offset_expolygon_append(region, delta, join, companion, out);
+    return ops::paths_to_polygons(out);
+}
+
+Polygons offset_open_paths(const Polylines& polylines, float delta, JoinType join, double companion,
+                           EndType end) {
+    return ops::paths_to_polygons(ops::union_paths(
+        ops::raw_offset(ops::path_source(polylines), double(delta), join, companion, end),
+        ops::FillRule::NonZero));
+}
+
+Polygons offset_open_paths(const Polyline& polyline, float delta, JoinType join, double companion,
+                           EndType end) {
+    return ops::paths_to_polygons(ops::union_paths(
+        ops::raw_offset(ops::path_source(polyline), double(delta), join, companion, end),
+        ops::FillRule::NonZero));
+}
+
+ExPolygons offset_to_expolygons(const Polygons& polygons, float delta, JoinType join,
+                                double companion) {
+    return tree_to_expolygons(
+        offset_either_to_tree(ops::path_source(polygons), delta, join, companion));
+}
+
+ExPolygons offset_to_expolygons(const ExPolygon& region, float delta, JoinType join,
+                                double companion) {
+    ops::Paths out;
+    offset_expolygon_append(region, delta, join, companion, out);
+    return ops::union_paths_to_expolygons(out, ops::FillRule::EvenOdd);
+}
+
+Polygons offset_twice(const ExPolygons& regions, float d1, float d2, JoinType join,
+                      double companion) {
+    const ops::Paths first = offset_expolygons_merged(regions, d1, join, companion);
+    return ops::paths_to_polygons(offset_paths(first, d2, join, companion));
+}
+
+ExPolygons offset_twice_expolygons(const ExPolygons& regions, float d1, float d2, JoinType join,
+                                   double companion) {
+    const ops::Paths first = offset_expolygons_merged(regions, d1, join, companion);
+    return tree_to_expolygons(offset_paths_to_polytree(first, d2, join, companion));
+}
+
+Polygons grow_then_shrink(const Polygons& polygons, float d1, float d2, JoinType join,
+                          double companion) {
+    const ops::Paths grown = expand(ops::path_source(polygons), d1, join, companion);
+    return ops::paths_to_polygons(shrink_paths(grown, d2, join, companion));
+}
+
+ExPolygons grow_then_shrink_expolygons(const Polygons& polygons, float d1, float d2, JoinType join,
+                                       double companion) {
+    const ops::Paths grown = expand(ops::path_source(polygons), d1, join, companion);
+    return tree_to_expolygons(shrink_paths_to_polytree(grown, d2, join, companion));
+}
+
+Polygons shrink_then_grow(const Polygons& polygons, float d1, float d2, JoinType join,
+                          double companion) {
+    const ops::Paths shrunk = shrink(ops::path_source(polygons), d1, join, companion);
+    return ops::paths_to_polygons(expand_paths(shrunk, d2, join, companion));
+}
+
+Polygons shrink_then_grow(const ExPolygons& regions, float d1, float d2, JoinType join,
+                          double companion) {
+    const ops::Paths shrunk = shrink(ops::path_source(regions), d1, join, companion);
+    return ops::paths_to_polygons(expand_paths(shrunk, d2, join, companion));
+}
+
+} // namespace Plyvex

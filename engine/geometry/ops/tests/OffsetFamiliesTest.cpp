@@ -1,0 +1,113 @@
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace Plyvex {
+namespace {
+
+Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+Polygon clockwise(Polygon p) {
+    std::reverse(p.points.begin(), p.points.end());
+    return p;
+}
+
+bool same_ring(const Polygon& a, Polygon b) {
+    if (a.points.size() != b.points.size() || a.points.empty())
+        return false;
+    const auto it = std::find(b.points.begin(), b.points.end(), a.points.front());
+    if (it == b.points.end())
+        return false;
+    std::rotate(b.points.begin(), it, b.points.end());
+    return a == b;
+}
+
+const Polygon square_1000 = rectangle(0, 0, 1000, 1000);
+
+TEST(OffsetPolygons, GrowShrinkAndVanish) {
+    struct Case {
+        const char* name;
+        Polygon input;
+        float delta;
+        std::vector<Polygon> expected;
+    };
+    const Case cases[] = {
+        {"grow", square_1000, 100, {rectangle(-100, -100, 1100, 1100)}},
+        {"shrink", square_1000, -100, {rectangle(100, 100, 900, 900)}},
+        {"vanish", square_1000, -600, {}},
+        // A lone clockwise path counts as a hole and moves the other way; the
+        // union turns the result counter-clockwise.
+        {"clockwise grows inward", clockwise(square_1000), 100, {rectangle(100, 100, 900, 900)}},
+    };
+    for (const Case& c : cases) {
+        const Polygons out = offset_polygons(Polygons{c.input}, c.delta);
+        ASSERT_EQ(out.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_TRUE(same_ring(out[i], c.expected[i])) << c.name;
+    }
+}
+
+TEST(OffsetPolygons, MergingDependsOnTheRoad) {
+    // Delta 0 takes the shrink road, which unites what touches or overlaps.
+    const Polygons touching{rectangle(0, 0, 100, 100), rectangle(100, 0, 200, 100),
+                            rectangle(150, 50, 250, 150)};
+    EXPECT_EQ(offset_polygons(touching, 0).size(), 1u);
+
+    const Polygons apart{rectangle(0, 0, 1000, 1000), rectangle(1050, 0, 2050, 1000)};
+    EXPECT_EQ(offset_polygons(apart, 100).size(), 1u);
+    const ExPolygons regions{ExPolygon(apart[0]), ExPolygon(apart[1])};
+    EXPECT_EQ(offset_polygons(regions, 100).size(), 1u);
+    EXPECT_EQ(offset_polygons(regions, -10).size(), 2u);
+}
+
+TEST(OffsetPolygons, RegionWithAHole) {
+    const ExPolygon ring(square_1000, {clockwise(rectangle(300, 300, 700, 700))});
+    const Polygons grown = offset_polygons(ring, 100);
+    ASSERT_EQ(grown.size(), 2u);
+    EXPECT_TRUE(same_ring(grown[0], rectangle(-100, -100, 1100, 1100)));
+    EXPECT_TRUE(same_ring(grown[1], clockwise(rectangle(400, 400, 600, 600))));
+
+    const ExPolygon narrow(square_1000, {clockwise(rectangle(450, 300, 550, 700))});
+    EXPECT_EQ(offset_polygons(narrow, 100).size(), 1u);
+
+    // The hole grows until it cuts the shrunk region in two.
+    const ExPolygon wide(square_1000, {clockwise(rectangle(150, 300, 850, 700))});
+    EXPECT_EQ(offset_to_expolygons(wide, -100).size(), 2u);
+    EXPECT_EQ(offset_to_expolygons(ExPolygons{wide}, -100).size(), 2u);
+}
+
+TEST(OffsetOpenPaths, ButtEndsGiveARectangle) {
+    const Polygons out =
+        offset_open_paths(Polyline{{0, 0}, {1000, 0}}, 50, JoinType::Miter, 3.0, EndType::OpenButt);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(same_ring(out[0], rectangle(0, -50, 1000, 50)));
+}
+
+TEST(Morphology, ClosingBridgesOpeningRemovesSpikesOffsetTwiceClosesASlot) {
+    const Polygons apart{rectangle(0, 0, 1000, 1000), rectangle(1050, 0, 2050, 1000)};
+    const Polygons closed = grow_then_shrink(apart, 100, 100);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_TRUE(same_ring(closed[0], rectangle(0, 0, 2050, 1000)));
+    EXPECT_EQ(grow_then_shrink_expolygons(apart, 100, 100).size(), 1u);
+
+    const Polygon spiked{{0, 0},      {1000, 0},    {1000, 480}, {3000, 500},
+                         {1000, 520}, {1000, 1000}, {0, 1000}};
+    const Polygons opened = shrink_then_grow(Polygons{spiked}, 100, 100);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(same_ring(opened[0], square_1000));
+
+    // A 50-unit slot cut into the square from the top.
+    const Polygon slotted{{0, 0},     {1000, 0},  {1000, 1000}, {525, 1000},
+                          {525, 300}, {475, 300}, {475, 1000},  {0, 1000}};
+    const ExPolygons closed_slot = offset_twice_expolygons({ExPolygon(slotted)}, 100, -100);
+    ASSERT_EQ(closed_slot.size(), 1u);
+    EXPECT_TRUE(same_ring(closed_slot[0].contour, square_1000));
+    EXPECT_EQ(offset_twice({ExPolygon(slotted)}, 100, -100).size(), 1u);
+}
+
+} // namespace
+} // namespace Plyvex
