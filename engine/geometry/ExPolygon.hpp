@@ -55,7 +55,19 @@ public:
     Lines lines() const;
     Polylines to_closed_polylines() const;
     Points all_points() const;
+
+    // Answered by the clipping engine (RegionContainment.cpp).
+    bool contains_line(const Line& line) const;
+    bool contains_polyline(const Polyline& polyline) const;
+    // Shared area or outline; a region with an empty contour overlaps nothing.
+    bool overlaps_with(const ExPolygon& other) const;
+    // Point reduction, then a union into regions.
+    ExPolygons simplify(double tolerance) const;
+    void simplify_into(double tolerance, ExPolygons& out) const;
 };
+
+// Some region of a overlaps some region of b.
+bool expolygon_sets_overlap(const ExPolygons& a, const ExPolygons& b);
 
 // First of equally near candidates; (0, 0) for an empty list.
 Point closest_point_on_expolygons(const ExPolygons& regions, const Point& p);
