@@ -68,8 +68,9 @@ TEST(ConfigOptionDefinitionTest, CreatesEmptyOptionsByTypeCode) {
         const auto option = def.create_empty_option();
         EXPECT_EQ(option->type(), c.type);
         EXPECT_EQ(option->nullable(), c.nullable);
-        if (auto* vector = dynamic_cast<ConfigOptionVectorBase*>(option.get()))
+        if (auto* vector = dynamic_cast<ConfigOptionVectorBase*>(option.get())) {
             EXPECT_TRUE(vector->empty());
+        }
     }
 }
 

@@ -74,10 +74,12 @@ TEST(PrintConfigDefinitionTest, EnumerationDefaultsAndChoicesAreKeysOfTheirMap) 
         ++enumerations;
         ASSERT_NE(definition.enum_keys_map, nullptr);
         const EnumKeysMap& keys = *definition.enum_keys_map;
-        for (const std::string& value : definition.enum_values)
+        for (const std::string& value : definition.enum_values) {
             EXPECT_EQ(keys.count(value), 1u) << value;
-        if (!definition.enum_labels.empty())
+        }
+        if (!definition.enum_labels.empty()) {
             EXPECT_EQ(definition.enum_values.size(), definition.enum_labels.size());
+        }
         const auto option = definition.create_default_option();
         if (definition.type == coEnum) {
             const auto* generic = dynamic_cast<const ConfigOptionEnumGeneric*>(option.get());
