@@ -1,5 +1,7 @@
 #include "engine/geometry/ExPolygon.hpp"
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +9,8 @@
 namespace Plyvex {
 namespace {
 
-Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
-Polygon clockwise(Polygon p) {
-    std::reverse(p.points.begin(), p.points.end());
-    return p;
-}
+using test::clockwise;
+using test::rectangle;
 
 // A square with a notch cut down from the top between x = 400 and 600.
 const ExPolygon notched(Polygon{

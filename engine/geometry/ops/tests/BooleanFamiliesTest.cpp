@@ -1,5 +1,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,25 +9,9 @@
 namespace Plyvex {
 namespace {
 
-Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
-Polygon clockwise(Polygon p) {
-    std::reverse(p.points.begin(), p.points.end());
-    return p;
-}
-
-// Same ring whatever vertex it starts at.
-bool same_ring(const Polygon& a, Polygon b) {
-    if (a.points.size() != b.points.size() || a.points.empty())
-        return false;
-    const auto it = std::find(b.points.begin(), b.points.end(), a.points.front());
-    if (it == b.points.end())
-        return false;
-    std::rotate(b.points.begin(), it, b.points.end());
-    return a == b;
-}
+using test::clockwise;
+using test::rectangle;
+using test::same_ring;
 
 const Polygon square_1000 = rectangle(0, 0, 1000, 1000);
 

@@ -2,12 +2,17 @@
 
 #include "engine/config/Exception.hpp"
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace Plyvex {
 namespace {
+
+using test::clockwise;
+using test::rectangle;
 
 using ClipperLib::FillRule;
 using ClipperLib::Path;
@@ -75,15 +80,6 @@ TEST(MiteredOffsetPerVertex, DegenerateInputGivesNothingAndShortListsThrow) {
     EXPECT_TRUE(union_in_frame({}, FillRule::Negative, true).empty());
     EXPECT_THROW(mitered_offset_per_vertex(square_1000, {-100, -100}, 2), InvalidArgument);
     EXPECT_THROW(mitered_offset_per_vertex(square_1000, {-100, -100, -100}, 2), InvalidArgument);
-}
-
-Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
-Polygon clockwise(Polygon p) {
-    std::reverse(p.points.begin(), p.points.end());
-    return p;
 }
 
 double net_area(const ExPolygons& regions) {
