@@ -1,5 +1,7 @@
 #include "engine/geometry/BoundingBox.hpp"
 
+#include "engine/geometry/BoxGrowth.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,30 +33,12 @@ BoundingBox::BoundingBox(const Points& points) {
 }
 
 void BoundingBox::include(const Point& p) {
-    if (!defined) {
-        min = max = p;
-        defined = true;
-        return;
-    }
-    min.x = std::min(min.x, p.x);
-    min.y = std::min(min.y, p.y);
-    max.x = std::max(max.x, p.x);
-    max.y = std::max(max.y, p.y);
+    grow_box(min, max, defined, p, p);
 }
 
 void BoundingBox::include(const BoundingBox& other) {
-    if (!other.defined)
-        return;
-    if (!defined) {
-        min = other.min;
-        max = other.max;
-        defined = true;
-        return;
-    }
-    min.x = std::min(min.x, other.min.x);
-    min.y = std::min(min.y, other.min.y);
-    max.x = std::max(max.x, other.max.x);
-    max.y = std::max(max.y, other.max.y);
+    if (other.defined)
+        grow_box(min, max, defined, other.min, other.max);
 }
 
 void BoundingBox::include_points(const Points& points) {

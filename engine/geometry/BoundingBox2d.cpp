@@ -1,5 +1,7 @@
 #include "engine/geometry/BoundingBox2d.hpp"
 
+#include "engine/geometry/BoxGrowth.hpp"
+
 namespace Plyvex {
 
 BoundingBox2d::BoundingBox2d(const Vec2d& pmin, const Vec2d& pmax)
@@ -11,26 +13,12 @@ BoundingBox2d::BoundingBox2d(const Vec2ds& points) {
 }
 
 void BoundingBox2d::merge_point(const Vec2d& p) {
-    if (!defined) {
-        min = max = p;
-        defined = true;
-        return;
-    }
-    min = min.cwiseMin(p);
-    max = max.cwiseMax(p);
+    grow_box(min, max, defined, p, p);
 }
 
 void BoundingBox2d::include(const BoundingBox2d& other) {
-    if (!other.defined)
-        return;
-    if (!defined) {
-        min = other.min;
-        max = other.max;
-        defined = true;
-        return;
-    }
-    min = min.cwiseMin(other.min);
-    max = max.cwiseMax(other.max);
+    if (other.defined)
+        grow_box(min, max, defined, other.min, other.max);
 }
 
 void BoundingBox2d::inflate(double delta) {

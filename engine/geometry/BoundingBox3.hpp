@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/config/Exception.hpp"
+#include "engine/geometry/BoxGrowth.hpp"
 #include "engine/geometry/Vec.hpp"
 
 #include <Eigen/Core>
@@ -35,27 +36,11 @@ public:
         defined = strictly_increasing(min, max);
     }
 
-    void include(const V& p) {
-        if (!defined) {
-            min = max = p;
-            defined = true;
-            return;
-        }
-        min = min.cwiseMin(p);
-        max = max.cwiseMax(p);
-    }
+    void include(const V& p) { grow_box(min, max, defined, p, p); }
     // An undefined argument is ignored.
     void include(const BoundingBox3Base& other) {
-        if (!other.defined)
-            return;
-        if (!defined) {
-            min = other.min;
-            max = other.max;
-            defined = true;
-            return;
-        }
-        min = min.cwiseMin(other.min);
-        max = max.cwiseMax(other.max);
+        if (other.defined)
+            grow_box(min, max, defined, other.min, other.max);
     }
 
     V midpoint() const { return (min + max) * Scalar(0.5); }
