@@ -11,6 +11,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # in tests and benchmarks.
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
+# The GLU tessellator triangulates shapes with holes.
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 
 # What every engine area may use; areas add rarer libraries themselves.
 add_library(plyvex_engine_deps INTERFACE)
