@@ -40,6 +40,33 @@ void SegmentGrid::add_point_list(const Points& points, bool open) {
     m_contours.push_back({points.data(), end, open});
 }
 
+void SegmentGrid::build_from_regions(std::span<const ExPolygon> regions, int32_t resolution) {
+    check_resolution(resolution);
+    m_contours.clear();
+    const auto has_points = [](const Polygon& p) { return !p.points.empty(); };
+    size_t count = 0;
+    for (const ExPolygon& region : regions)
+        count += size_t(has_points(region.contour)) +
+                 size_t(std::count_if(region.holes.begin(), region.holes.end(), has_points));
+    m_contours.reserve(count);
+    for (const ExPolygon& region : regions) {
+        if (has_points(region.contour))
+            add_point_list(region.contour.points, false);
+        for (const Polygon& hole : region.holes)
+            if (has_points(hole))
+                add_point_list(hole.points, false);
+    }
+    rasterize_segments(resolution);
+}
+
+void SegmentGrid::build_from_expolygons(const ExPolygons& regions, int32_t resolution) {
+    build_from_regions(regions, resolution);
+}
+
+void SegmentGrid::build_from_expolygon(const ExPolygon& region, int32_t resolution) {
+    build_from_regions({&region, 1}, resolution);
+}
+
 void SegmentGrid::build_from_polygons(const Polygons& polygons, int32_t resolution) {
     check_resolution(resolution);
     m_contours.clear();

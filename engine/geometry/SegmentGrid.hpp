@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Polyline.hpp"
@@ -71,6 +72,10 @@ public:
     }
     const std::vector<float>& distance_field() const { return m_distance; }
 
+    // For each region its contour, then its holes, each with at least one
+    // point, closed.
+    void build_from_expolygons(const ExPolygons& regions, int32_t resolution);
+    void build_from_expolygon(const ExPolygon& region, int32_t resolution);
     // Every polygon with at least one point, closed.
     void build_from_polygons(const Polygons& polygons, int32_t resolution);
     void build_from_polygon_refs(const std::vector<const Polygon*>& polygons, int32_t resolution);
@@ -117,6 +122,7 @@ private:
     // false when it misses the area.
     bool crop_to_cells(int64_t& ax, int64_t& ay, int64_t& bx, int64_t& by) const;
     void add_point_list(const Points& points, bool open);
+    void build_from_regions(std::span<const ExPolygon> regions, int32_t resolution);
     // Calls f(contour index, segment index, first point, second point) for
     // every segment the builds file.
     template <typename F>

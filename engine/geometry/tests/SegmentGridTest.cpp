@@ -212,6 +212,44 @@ TEST(SegmentGrid, NearestSegmentPointIsSigned) {
     EXPECT_EQ(grid.find_closest_point({20, 20}, 100).point_idx, 0u);
 }
 
+TEST(SegmentGrid, BuildsFromRegions) {
+    // Contour then holes, region by region; empty outlines are left out,
+    // holes of a region without a contour are kept.
+    const ExPolygons regions = {
+        ExPolygon(Polygon(ring[0]), {Polygon(), Polygon(ring[1])}),
+        ExPolygon(Polygon(), {Polygon{{1500, 0}, {1500, 100}, {1600, 100}}}),
+        ExPolygon(Polygon{{2000, 0}, {2100, 0}, {2100, 100}}),
+    };
+    SegmentGrid grid;
+    grid.build_from_expolygons(regions, 100);
+    const Point* const begins[] = {
+        regions[0].contour.points.data(), regions[0].holes[1].points.data(),
+        regions[1].holes[0].points.data(), regions[2].contour.points.data()};
+    ASSERT_EQ(grid.contours().size(), std::size(begins));
+    for (size_t i = 0; i < std::size(begins); ++i) {
+        EXPECT_EQ(grid.contours()[i].begin, begins[i]) << i;
+        EXPECT_FALSE(grid.contours()[i].open) << i;
+    }
+
+    const Polygons same = {regions[0].contour, regions[0].holes[1], regions[1].holes[0],
+                           regions[2].contour};
+    SegmentGrid polygons;
+    polygons.build_from_polygons(same, 100);
+    ASSERT_EQ(grid.box(), polygons.box());
+    for (uint64_t row = 0; row < grid.rows(); ++row)
+        for (uint64_t col = 0; col < grid.columns(); ++col)
+            EXPECT_TRUE(
+                std::ranges::equal(grid.cell_entries(row, col), polygons.cell_entries(row, col)));
+
+    SegmentGrid one;
+    one.build_from_expolygon(regions[0], 100);
+    ASSERT_EQ(one.contours().size(), 2u);
+    EXPECT_EQ(one.contours()[1].begin, regions[0].holes[1].points.data());
+    // Inside the material between the outline and the clockwise hole.
+    EXPECT_DOUBLE_EQ(one.find_closest_point({500, 30}, 100).distance, -30);
+    EXPECT_THROW(one.build_from_expolygon(regions[0], 0), InvalidArgument);
+}
+
 TEST(SegmentGrid, DistanceFieldIsNegativeInsideAndNearTheTrueDistance) {
     SegmentGrid grid;
     grid.build_from_point_lists(ring, 50, false);
