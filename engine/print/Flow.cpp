@@ -1,8 +1,12 @@
 #include "engine/print/Flow.hpp"
 
+#include "engine/config/ConfigBase.hpp"
 #include "engine/config/ConfigOptionScalars.hpp"
+#include "engine/config/ConfigOptionVector.hpp"
 #include "engine/config/Exception.hpp"
 #include "engine/print/FlowErrors.hpp"
+
+#include <boost/format.hpp>
 
 #include <cmath>
 
@@ -14,6 +18,21 @@ namespace {
 constexpr float flat_side_loss_f = 0.21460183f;
 constexpr double flat_side_loss = 0.21460183660255172;
 constexpr double pi = 3.141592653589793;
+
+FlowErrorMissingVariable missing_variable(const std::string& key, const std::string& missing) {
+    return FlowErrorMissingVariable(
+        (boost::format("Failed to calculate line width of %1%. Can not get value of \"%2%\" ") %
+         key % missing)
+            .str());
+}
+
+const ConfigOptionFloatOrPercent* float_or_percent(const ConfigOptionResolver& config,
+                                                   const std::string& key) {
+    const ConfigOption* opt = config.get_option(key);
+    return opt && opt->type() == coFloatOrPercent
+               ? static_cast<const ConfigOptionFloatOrPercent*>(opt)
+               : nullptr;
+}
 } // namespace
 
 float Flow::spacing(float width, float height) {
@@ -54,6 +73,35 @@ Flow Flow::new_from_config_width(LineRole role, const ConfigOptionFloatOrPercent
     else
         w = float(width.value);
     return Flow(w, height, spacing(w, height), nozzle_diameter, false);
+}
+
+double Flow::resolve_line_width(const std::string& key, const ConfigOptionResolver& config,
+                                uint32_t first_printing_extruder) {
+    const ConfigOptionFloatOrPercent* option = float_or_percent(config, key);
+    if (!option)
+        throw missing_variable(key, key);
+    return resolve_line_width(key, *option, config, first_printing_extruder);
+}
+
+double Flow::resolve_line_width(const std::string& key, const ConfigOptionFloatOrPercent& option,
+                                const ConfigOptionResolver& config,
+                                uint32_t first_printing_extruder) {
+    const ConfigOptionFloatOrPercent* in_use = &option;
+    if (option.value == 0) {
+        in_use = float_or_percent(config, "line_width");
+        if (!in_use)
+            throw missing_variable(key, "line_width");
+    }
+    const ConfigOption* nozzles = config.get_option("nozzle_diameter");
+    if (!nozzles || nozzles->type() != coFloats)
+        throw missing_variable(key, "nozzle_diameter");
+    const float nozzle = float(
+        dynamic_cast<const ConfigOptionVector<double>&>(*nozzles).get_at(first_printing_extruder));
+    if (in_use->percent)
+        return double(nozzle) * in_use->value / 100;
+    if (in_use->value != 0)
+        return in_use->value;
+    return double(default_extrusion_width(opt_key_to_flow_role(key), nozzle));
 }
 
 double Flow::mm3_per_mm() const {

@@ -8,9 +8,13 @@
 
 #include "engine/print/LineRole.hpp"
 
+#include <cstdint>
+#include <string>
+
 namespace Plyvex {
 class ConfigOptionFloatOrPercent;
-}
+class ConfigOptionResolver;
+} // namespace Plyvex
 
 namespace Plyvex {
 
@@ -42,6 +46,18 @@ public:
     // InvalidArgument for a height that is not positive.
     static Flow new_from_config_width(LineRole role, const ConfigOptionFloatOrPercent& width,
                                       float nozzle_diameter, float height);
+
+    // Line width in mm of a width option for the macro language: 0 stands
+    // for "line_width" (and when that is 0 too, the default width of the
+    // key's role), a percentage is of the nozzle of the given extruder (the
+    // first nozzle past the end of the list). Throws FlowErrorMissingVariable
+    // when "line_width" or "nozzle_diameter" is needed and absent.
+    static double resolve_line_width(const std::string& key, const ConfigOptionResolver& config,
+                                     uint32_t first_printing_extruder);
+    static double resolve_line_width(const std::string& key,
+                                     const ConfigOptionFloatOrPercent& option,
+                                     const ConfigOptionResolver& config,
+                                     uint32_t first_printing_extruder);
 
     // Spacing of a flat extrusion; throws FlowErrorNegativeSpacing when not positive.
     static float spacing(float width, float height);

@@ -18,6 +18,10 @@ struct PrintInstance {
     ModelInstance* model_instance = nullptr;
     // XY placement, scaled.
     Point shift;
+
+    // The shift less the plate origin of the object's print. Throws
+    // RuntimeError for an instance that no print object of a print adopted.
+    Point shift_relative_to_plate() const;
 };
 
 using PrintInstances = std::vector<PrintInstance>;

@@ -8,13 +8,23 @@
 
 namespace Plyvex {
 
+class Print;
+
 class PrintObject {
 public:
+    explicit PrintObject(Print* print) : m_print(print) {}
+
+    // The owning print; not owned.
+    Print* print() const { return m_print; }
+
     // The placed copies of this object, in order.
     const PrintInstances& instances() const { return m_instances; }
     PrintInstances& instances() { return m_instances; }
+    // Each instance's shift relative to the plate, in order.
+    Points instance_shifts_relative_to_plate() const;
 
 private:
+    Print* m_print;
     PrintInstances m_instances;
 };
 

@@ -6,6 +6,7 @@
 // owns any entities. Owners hold them through pointers and delete them.
 
 #include "engine/geometry/Point.hpp"
+#include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Polyline.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
@@ -30,6 +31,11 @@ public:
     // Where the tool enters and leaves; unspecified for an entity without points.
     virtual Point first_point() const = 0;
     virtual Point last_point() const = 0;
+    // The area swept at the full width, or at the line spacing (which may
+    // throw FlowErrorNegativeSpacing), each side grown by scaled_epsilon;
+    // appended to out.
+    virtual void covered_area_by_width(Polygons& out, float scaled_epsilon) const = 0;
+    virtual void covered_area_by_spacing(Polygons& out, float scaled_epsilon) const = 0;
     virtual double min_mm3_per_mm() const = 0;
     virtual Polyline as_polyline() const = 0;
     // Append to out.

@@ -83,6 +83,16 @@ Point ExtrusionEntityCollection::last_point() const {
     return entities.empty() ? Point{} : entities.back()->last_point();
 }
 
+void ExtrusionEntityCollection::covered_area_by_width(Polygons& out, float scaled_epsilon) const {
+    for (const ExtrusionEntity* e : entities)
+        e->covered_area_by_width(out, scaled_epsilon);
+}
+
+void ExtrusionEntityCollection::covered_area_by_spacing(Polygons& out, float scaled_epsilon) const {
+    for (const ExtrusionEntity* e : entities)
+        e->covered_area_by_spacing(out, scaled_epsilon);
+}
+
 double ExtrusionEntityCollection::min_mm3_per_mm() const {
     double min = std::numeric_limits<double>::max();
     for (const ExtrusionEntity* e : entities)

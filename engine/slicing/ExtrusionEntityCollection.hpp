@@ -45,6 +45,8 @@ public:
     void reverse() override;
     Point first_point() const override;
     Point last_point() const override;
+    void covered_area_by_width(Polygons& out, float scaled_epsilon) const override;
+    void covered_area_by_spacing(Polygons& out, float scaled_epsilon) const override;
     double min_mm3_per_mm() const override;
     // Throws RuntimeError: a collection has no single polyline.
     Polyline as_polyline() const override;

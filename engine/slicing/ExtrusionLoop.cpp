@@ -32,6 +32,14 @@ Point ExtrusionLoop::first_point() const {
     return paths.empty() ? Point{} : paths.front().first_point();
 }
 
+void ExtrusionLoop::covered_area_by_width(Polygons& out, float scaled_epsilon) const {
+    covered_area_of_paths_by_width(paths, out, scaled_epsilon);
+}
+
+void ExtrusionLoop::covered_area_by_spacing(Polygons& out, float scaled_epsilon) const {
+    covered_area_of_paths_by_spacing(paths, out, scaled_epsilon);
+}
+
 double ExtrusionLoop::min_mm3_per_mm() const {
     return min_mm3_per_mm_of_paths(paths);
 }

@@ -31,6 +31,8 @@ public:
     Point first_point() const override;
     // A loop ends where it starts.
     Point last_point() const override { return first_point(); }
+    void covered_area_by_width(Polygons& out, float scaled_epsilon) const override;
+    void covered_area_by_spacing(Polygons& out, float scaled_epsilon) const override;
     double min_mm3_per_mm() const override;
     // The loop's outline opened at its first point and closed by repeating it.
     Polyline as_polyline() const override;

@@ -30,6 +30,14 @@ Point ExtrusionMultiPath::last_point() const {
     return paths.empty() ? Point{} : paths.back().last_point();
 }
 
+void ExtrusionMultiPath::covered_area_by_width(Polygons& out, float scaled_epsilon) const {
+    covered_area_of_paths_by_width(paths, out, scaled_epsilon);
+}
+
+void ExtrusionMultiPath::covered_area_by_spacing(Polygons& out, float scaled_epsilon) const {
+    covered_area_of_paths_by_spacing(paths, out, scaled_epsilon);
+}
+
 double ExtrusionMultiPath::min_mm3_per_mm() const {
     return min_mm3_per_mm_of_paths(paths);
 }

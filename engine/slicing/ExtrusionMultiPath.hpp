@@ -29,6 +29,8 @@ public:
     void reverse() override;
     Point first_point() const override;
     Point last_point() const override;
+    void covered_area_by_width(Polygons& out, float scaled_epsilon) const override;
+    void covered_area_by_spacing(Polygons& out, float scaled_epsilon) const override;
     double min_mm3_per_mm() const override;
     // The paths joined: each path's points after the first path's first point
     // skip their own first point. Arc spans are not carried over.

@@ -1,8 +1,25 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 
+#include "engine/geometry/Tolerances.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Flow.hpp"
+
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace Plyvex {
+
+namespace {
+
+// The polyline grown by delta on each side, square joins and butt ends.
+void append_swept_area(const Polyline& polyline, float delta, Polygons& out) {
+    Polygons swept = offset_open_paths(polyline, delta, JoinType::Square, 0., EndType::OpenButt);
+    out.insert(out.end(), std::make_move_iterator(swept.begin()),
+               std::make_move_iterator(swept.end()));
+}
+
+} // namespace
 
 ExtrusionPath::ExtrusionPath(const Polyline& polyline_, const ExtrusionPath& attributes)
     : ExtrusionPath(attributes.m_role) {
@@ -34,6 +51,20 @@ Point ExtrusionPath::first_point() const {
 
 Point ExtrusionPath::last_point() const {
     return polyline.points.empty() ? Point{} : polyline.points.back();
+}
+
+void ExtrusionPath::covered_area_by_width(Polygons& out, float scaled_epsilon) const {
+    append_swept_area(polyline, float(double(width) * 0.5 / mm_per_unit + double(scaled_epsilon)),
+                      out);
+}
+
+void ExtrusionPath::covered_area_by_spacing(Polygons& out, float scaled_epsilon) const {
+    // Bridges are round strands; everything else is a flat extrusion.
+    const float spacing = extrusion_role_is_bridge(m_role)
+                              ? Flow::bridge_spacing_from_diameter(width)
+                              : Flow::spacing(width, height);
+    const double scaled_spacing = std::trunc(double(spacing) / mm_per_unit);
+    append_swept_area(polyline, float(scaled_spacing * 0.5 + double(scaled_epsilon)), out);
 }
 
 void ExtrusionPath::collect_polylines(Polylines& out) const {

@@ -46,6 +46,8 @@ public:
     void reverse() override { polyline.reverse_direction(); }
     Point first_point() const override;
     Point last_point() const override;
+    void covered_area_by_width(Polygons& out, float scaled_epsilon) const override;
+    void covered_area_by_spacing(Polygons& out, float scaled_epsilon) const override;
     double min_mm3_per_mm() const override { return mm3_per_mm; }
     Polyline as_polyline() const override { return polyline; }
     void collect_polylines(Polylines& out) const override;

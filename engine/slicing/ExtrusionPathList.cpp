@@ -39,6 +39,18 @@ double total_volume_of_paths(const ExtrusionPaths& paths) {
     return sum;
 }
 
+void covered_area_of_paths_by_width(const ExtrusionPaths& paths, Polygons& out,
+                                    float scaled_epsilon) {
+    for (const ExtrusionPath& p : paths)
+        p.covered_area_by_width(out, scaled_epsilon);
+}
+
+void covered_area_of_paths_by_spacing(const ExtrusionPaths& paths, Polygons& out,
+                                      float scaled_epsilon) {
+    for (const ExtrusionPath& p : paths)
+        p.covered_area_by_spacing(out, scaled_epsilon);
+}
+
 void reverse_paths(ExtrusionPaths& paths) {
     for (ExtrusionPath& p : paths)
         p.reverse();

@@ -14,6 +14,10 @@ double min_mm3_per_mm_of_paths(const ExtrusionPaths& paths);
 void collect_points_of_paths(const ExtrusionPaths& paths, Points& out);
 double length_of_paths(const ExtrusionPaths& paths);
 double total_volume_of_paths(const ExtrusionPaths& paths);
+void covered_area_of_paths_by_width(const ExtrusionPaths& paths, Polygons& out,
+                                    float scaled_epsilon);
+void covered_area_of_paths_by_spacing(const ExtrusionPaths& paths, Polygons& out,
+                                      float scaled_epsilon);
 // Reverses every path, then the order of the paths.
 void reverse_paths(ExtrusionPaths& paths);
 

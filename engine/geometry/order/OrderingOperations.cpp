@@ -20,6 +20,14 @@ std::vector<size_t> order_points_by_chaining(const Points& points,
     return out;
 }
 
+std::vector<size_t> order_expolygons_by_box_centers(const ExPolygons& regions) {
+    Points centers;
+    centers.reserve(regions.size());
+    for (const ExPolygon& r : regions)
+        centers.push_back(extents_of_expolygon(r).midpoint());
+    return order_points_by_chaining(centers);
+}
+
 ChainSteps order_of_extrusion_entities(const ExtrusionEntitiesPtr& entities,
                                        const std::optional<Point>& start) {
     ChainSteps steps = chain_nearest_ends(

@@ -6,6 +6,7 @@
 // through the caller's pointers, never copied or freed.
 
 #include "engine/config/Exception.hpp"
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/order/ChainStep.hpp"
@@ -34,6 +35,9 @@ std::vector<T*> order_items_by_points(const Points& points, const std::vector<T*
         out.push_back(items[i]);
     return out;
 }
+
+// Each region stands for the centre of its contour's box.
+std::vector<size_t> order_expolygons_by_box_centers(const ExPolygons& regions);
 
 // Loops may be entered anywhere but are never reported reversed.
 ChainSteps order_of_extrusion_entities(const ExtrusionEntitiesPtr& entities,

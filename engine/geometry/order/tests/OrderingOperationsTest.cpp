@@ -46,6 +46,16 @@ TEST(OrderingOperations, Points) {
     EXPECT_THROW(order_items_by_points<int>({{0, 0}}, {&a, &b}), InvalidArgument);
 }
 
+TEST(OrderingOperations, RegionsByTheCentresOfTheirBoxes) {
+    // By their first points the order would be 0, 1, 2; by box centres
+    // (5, 5), (550, 5) and (410, 5) the long region comes last.
+    const ExPolygons regions{ExPolygon(Polygon{{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+                             ExPolygon(Polygon{{100, 0}, {1000, 0}, {1000, 10}, {100, 10}}),
+                             ExPolygon(Polygon{{400, 0}, {420, 0}, {420, 10}, {400, 10}})};
+    EXPECT_EQ(order_expolygons_by_box_centers(regions), (std::vector<size_t>{0, 2, 1}));
+    EXPECT_TRUE(order_expolygons_by_box_centers({}).empty());
+}
+
 TEST(OrderingOperations, Polylines) {
     Polylines two{Polyline{{0, 0}, {10, 0}}, Polyline{{20, 0}, {30, 0}}};
     const Polylines out = order_polylines_by_chaining(std::move(two));
@@ -136,7 +146,7 @@ TEST(OrderingOperations, RandomEntitiesAppearOnceAndLoopsKeepTheirDirection) {
 TEST(OrderingOperations, InstancesOfASmallPrint) {
     Print print;
     auto add_object = [&](std::initializer_list<Point> shifts) {
-        auto* object = new PrintObject();
+        auto* object = new PrintObject(&print);
         for (const Point& s : shifts)
             object->instances().push_back({object, nullptr, s});
         print.objects().push_back(object);
@@ -153,7 +163,7 @@ TEST(OrderingOperations, InstancesOfASmallPrint) {
               (std::vector<const PrintInstance*>{&fi[0], &si[0], &fi[1], &si[1]}));
 
     Print single;
-    auto* only = new PrintObject();
+    auto* only = new PrintObject(&single);
     only->instances().push_back({only, nullptr, {7, 7}});
     single.objects().push_back(only);
     EXPECT_EQ(order_print_instances(single),

@@ -1,0 +1,19 @@
+#include "engine/print/PrintInstance.hpp"
+
+#include "engine/config/Exception.hpp"
+#include "engine/geometry/Tolerances.hpp"
+#include "engine/print/Print.hpp"
+
+namespace Plyvex {
+
+Point PrintInstance::shift_relative_to_plate() const {
+    const Print* print = print_object ? print_object->print() : nullptr;
+    if (!print)
+        throw RuntimeError("PrintInstance::shift_relative_to_plate: the instance is on no plate");
+    const Vec3d& origin = print->plate_origin();
+    // A division, not a multiplication by 1e6: the two round differently.
+    return shift - Point(round_toward_zero(origin.x() / mm_per_unit),
+                         round_toward_zero(origin.y() / mm_per_unit));
+}
+
+} // namespace Plyvex
