@@ -10,8 +10,10 @@ namespace Plyvex {
 
 namespace {
 
-int32_t scaled_coordinate(double mm) {
-    const double scaled = std::trunc(mm / mm_per_unit);
+int32_t scaled_coordinate(double mm, ScaledRounding rounding) {
+    const double units = mm / mm_per_unit;
+    const double scaled =
+        rounding == ScaledRounding::TowardZero ? std::trunc(units) : std::round(units);
     // NaN fails both comparisons.
     if (!(scaled >= std::numeric_limits<int32_t>::min() &&
           scaled <= std::numeric_limits<int32_t>::max()))
@@ -21,11 +23,11 @@ int32_t scaled_coordinate(double mm) {
 
 } // namespace
 
-Points points_to_scaled(const std::vector<Eigen::Vector2d>& points) {
+Points points_to_scaled(const std::vector<Eigen::Vector2d>& points, ScaledRounding rounding) {
     Points out;
     out.reserve(points.size());
     for (const Eigen::Vector2d& p : points)
-        out.emplace_back(scaled_coordinate(p.x()), scaled_coordinate(p.y()));
+        out.emplace_back(scaled_coordinate(p.x(), rounding), scaled_coordinate(p.y(), rounding));
     return out;
 }
 

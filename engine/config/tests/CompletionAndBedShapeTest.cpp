@@ -1,6 +1,7 @@
 #include "engine/config/BedShape.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/Exception.hpp"
+#include "engine/config/PrintConfig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,47 @@ TEST(BedShapeTest, PointsFromAreaOrCentre) {
               (Points{{1, 2147483647}}));
     EXPECT_THROW(bed_shape_points(config_of({{"printable_area", "0x0,2148x0"}})),
                  ConfigurationError);
+}
+
+struct ExcludedAreaCase {
+    const char* name;
+    std::vector<Eigen::Vector2d> excluded;
+    double usable_area_mm2;
+};
+
+// A 200 x 100 mm bed; a difference that leaves nothing gives the bed itself back.
+TEST(BedShapeTest, ExcludedAreasCutTheFirstPieceOffTheBed) {
+    const std::vector<ExcludedAreaCase> cases = {
+        {"no areas", {}, 20000.},
+        {"corner", {{0, 0}, {50, 0}, {50, 20}, {0, 20}}, 19000.},
+        {"three trailing points ignored",
+         {{0, 0}, {50, 0}, {50, 20}, {0, 20}, {100, 0}, {200, 0}, {200, 100}},
+         19000.},
+        {"two corners",
+         {{0, 0}, {50, 0}, {50, 20}, {0, 20}, {190, 90}, {200, 90}, {200, 100}, {190, 100}},
+         18900.},
+        {"covers the bed", {{-1, -1}, {201, -1}, {201, 101}, {-1, 101}}, 20000.},
+    };
+    for (const ExcludedAreaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintConfig config;
+        config.printable_area.values = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+        config.bed_exclude_area.values = c.excluded;
+        const Polygon usable = bed_shape_without_excluded_areas(config);
+        EXPECT_DOUBLE_EQ(usable.signed_area() * 1e-12, c.usable_area_mm2);
+        if (c.usable_area_mm2 == 20000.) {
+            EXPECT_EQ(usable.points, bed_shape_points(config));
+        }
+    }
+
+    PrintConfig split;
+    split.printable_area.values = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+    split.bed_exclude_area.values = {{50, -1}, {60, -1}, {60, 101}, {50, 101}};
+    const double area = bed_shape_without_excluded_areas(split).signed_area() * 1e-12;
+    EXPECT_TRUE(area == 5000. || area == 14000.) << area; // one piece, not both
+
+    split.bed_exclude_area.values = {{0, 0}, {2148, 0}, {2148, 1}, {0, 1}};
+    EXPECT_THROW(bed_shape_without_excluded_areas(split), ConfigurationError);
 }
 
 TEST(BedShapeTest, ByteFlagFallsBackToFirstItem) {

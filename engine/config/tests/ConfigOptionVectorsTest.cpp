@@ -253,9 +253,12 @@ TEST(ConfigOptionVectors, GetAtFallsBackToTheFirstItem) {
                           "ConfigOptionVector::get_at(): The vector is empty");
 }
 
-TEST(ScaledPoints, TruncatesTowardZeroAndRefusesUnrepresentableCoordinates) {
+TEST(ScaledPoints, TruncatesOrRoundsAndRefusesUnrepresentableCoordinates) {
     const Points scaled = points_to_scaled({{0.0000015, -0.0000015}, {200., 0.25}});
     EXPECT_EQ(scaled, (Points{{1, -1}, {200000000, 250000}}));
+    EXPECT_EQ(points_to_scaled({{0.0000016, -0.0000016}, {0.0000014, -0.0000014}},
+                               ScaledRounding::Nearest),
+              (Points{{2, -2}, {1, -1}}));
     expect_throws_message(
         [] {
             (void)points_to_scaled({{3000., 0.}});
