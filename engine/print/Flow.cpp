@@ -30,8 +30,15 @@ const ConfigOptionFloatOrPercent* float_or_percent(const ConfigOptionResolver& c
                                                    const std::string& key) {
     const ConfigOption* opt = config.get_option(key);
     return opt && opt->type() == coFloatOrPercent
-               ? static_cast<const ConfigOptionFloatOrPercent*>(opt)
+               ? dynamic_cast<const ConfigOptionFloatOrPercent*>(opt)
                : nullptr;
+}
+
+const ConfigOptionVector<double>* float_list(const ConfigOptionResolver& config,
+                                             const std::string& key) {
+    const ConfigOption* opt = config.get_option(key);
+    return opt && opt->type() == coFloats ? dynamic_cast<const ConfigOptionVector<double>*>(opt)
+                                          : nullptr;
 }
 } // namespace
 
@@ -92,11 +99,10 @@ double Flow::resolve_line_width(const std::string& key, const ConfigOptionFloatO
         if (!in_use)
             throw missing_variable(key, "line_width");
     }
-    const ConfigOption* nozzles = config.get_option("nozzle_diameter");
-    if (!nozzles || nozzles->type() != coFloats)
+    const ConfigOptionVector<double>* nozzles = float_list(config, "nozzle_diameter");
+    if (!nozzles)
         throw missing_variable(key, "nozzle_diameter");
-    const float nozzle = float(
-        dynamic_cast<const ConfigOptionVector<double>&>(*nozzles).get_at(first_printing_extruder));
+    const float nozzle = float(nozzles->get_at(first_printing_extruder));
     if (in_use->percent)
         return double(nozzle) * in_use->value / 100;
     if (in_use->value != 0)

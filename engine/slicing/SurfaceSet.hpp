@@ -16,12 +16,6 @@ class SurfaceSet {
 public:
     Surfaces surfaces;
 
-    SurfaceSet() = default;
-    explicit SurfaceSet(Surfaces list) : surfaces(std::move(list)) {}
-
-    bool empty() const { return surfaces.empty(); }
-    void clear() { surfaces.clear(); }
-
     // Pointers to the surfaces of the type(s), in set order.
     SurfacesPtr select_by_type(SurfaceType type);
     SurfacesPtr select_by_types(std::span<const SurfaceType> types);

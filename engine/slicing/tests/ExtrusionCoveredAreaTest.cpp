@@ -3,6 +3,7 @@
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/tests/AreaSums.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ ExtrusionPath straight(ExtrusionRole role, float width, float height, int32_t y 
     p.width = width;
     p.height = height;
     return p;
-}
-
-double area(const Polygons& polygons) {
-    double sum = 0;
-    for (const Polygon& p : polygons)
-        sum += p.signed_area();
-    return sum;
 }
 
 TEST(ExtrusionCoveredArea, PathSweepsItsWidthOrSpacingWithButtEnds) {
@@ -61,7 +55,8 @@ TEST(ExtrusionCoveredArea, PathSweepsItsWidthOrSpacingWithButtEnds) {
         EXPECT_EQ(box.min.x, 0) << c.name;
         EXPECT_EQ(box.max.x, 10 * mm) << c.name;
         EXPECT_NEAR(double(box.max.y - box.min.y), c.swept_width, 1) << c.name;
-        EXPECT_NEAR(area(Polygons{out[1]}), 10.0 * mm * c.swept_width, 10.0 * mm) << c.name;
+        EXPECT_NEAR(test::signed_area_sum(Polygons{out[1]}), 10.0 * mm * c.swept_width, 10.0 * mm)
+            << c.name;
     }
 }
 
