@@ -4,6 +4,7 @@
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Polyline.hpp"
+#include "engine/geometry/ThickPolyline.hpp"
 
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     // Point reduction, then a union into regions.
     ExPolygons simplify(double tolerance) const;
     void simplify_into(double tolerance, ExPolygons& out) const;
+
+    // Centre lines of the parts whose width (units) lies between the bounds,
+    // with the local width at every vertex; free ends reach the contour and
+    // short end branches are dropped (Centerlines.cpp). Throws
+    // InvalidArgument for bounds that are not finite.
+    void thick_centerlines(double min_width, double max_width, ThickPolylines& out) const;
+    // The same centre lines without widths.
+    void centerlines(double min_width, double max_width, Polylines& out) const;
 };
 
 // Some region of a overlaps some region of b.
