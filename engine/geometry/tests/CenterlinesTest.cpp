@@ -158,13 +158,7 @@ TEST(Centerlines, ShortStubIsDroppedAndTheBarStaysWhole) {
     expect_widths_match_region(region, c);
 }
 
-ThickPolyline chain(Points points, std::vector<double> width, std::pair<bool, bool> free) {
-    ThickPolyline t;
-    t.points = std::move(points);
-    t.width = std::move(width);
-    t.endpoints = free;
-    return t;
-}
+using test::thick_chain;
 
 TEST(Centerlines, JoiningReversesChainsToMeetEndToEnd) {
     const Point a(0, 0), b(10, 0), c(20, 0), far(30, 0);
@@ -177,33 +171,33 @@ TEST(Centerlines, JoiningReversesChainsToMeetEndToEnd) {
         std::pair<bool, bool> free;
     } cases[] = {
         {"last meets last",
-         chain({a, b}, {1, 2}, {true, false}),
-         chain({c, b}, {3, 4}, {true, false}),
+         thick_chain({a, b}, {1, 2}, {true, false}),
+         thick_chain({c, b}, {3, 4}, {true, false}),
          {a, b, c},
          {1, 2, 4, 3},
          {true, true}},
         {"first meets last",
-         chain({a, b}, {1, 2}, {false, true}),
-         chain({c, a}, {3, 4}, {true, false}),
+         thick_chain({a, b}, {1, 2}, {false, true}),
+         thick_chain({c, a}, {3, 4}, {true, false}),
          {b, a, c},
          {2, 1, 4, 3},
          {true, true}},
         {"first meets first",
-         chain({a, b}, {1, 2}, {false, true}),
-         chain({a, c}, {3, 4}, {false, true}),
+         thick_chain({a, b}, {1, 2}, {false, true}),
+         thick_chain({a, c}, {3, 4}, {false, true}),
          {b, a, c},
          {2, 1, 3, 4},
          {true, true}},
         {"last meets first",
-         chain({a, b}, {1, 2}, {true, false}),
-         chain({b, c}, {3, 4}, {false, false}),
+         thick_chain({a, b}, {1, 2}, {true, false}),
+         thick_chain({b, c}, {3, 4}, {false, false}),
          {a, b, c},
          {1, 2, 3, 4},
          {true, false}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ThickPolylines chains{k.p, k.o, chain({far, Point(40, 0)}, {5, 6}, {true, true})};
+        ThickPolylines chains{k.p, k.o, thick_chain({far, Point(40, 0)}, {5, 6}, {true, true})};
         join_chains_at_common_ends(chains);
         ASSERT_EQ(chains.size(), 2u);
         EXPECT_EQ(chains[0].points, k.points);
@@ -213,16 +207,16 @@ TEST(Centerlines, JoiningReversesChainsToMeetEndToEnd) {
     }
 
     // A chain free at both ends absorbs nothing.
-    ThickPolylines both_free{chain({a, b}, {1, 2}, {true, true}),
-                             chain({b, c}, {3, 4}, {false, true})};
+    ThickPolylines both_free{thick_chain({a, b}, {1, 2}, {true, true}),
+                             thick_chain({b, c}, {3, 4}, {false, true})};
     join_chains_at_common_ends(both_free);
     EXPECT_EQ(both_free.size(), 2u);
 
     // After a join the search starts over, so a chain passed over earlier
     // still joins the longer one.
-    ThickPolylines three{chain({a, b}, {1, 2}, {true, false}),
-                         chain({c, far}, {5, 6}, {false, true}),
-                         chain({b, c}, {3, 4}, {false, false})};
+    ThickPolylines three{thick_chain({a, b}, {1, 2}, {true, false}),
+                         thick_chain({c, far}, {5, 6}, {false, true}),
+                         thick_chain({b, c}, {3, 4}, {false, false})};
     join_chains_at_common_ends(three);
     ASSERT_EQ(three.size(), 1u);
     EXPECT_EQ(three[0].points, (Points{a, b, c, far}));

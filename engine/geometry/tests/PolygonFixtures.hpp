@@ -2,9 +2,12 @@
 // Small polygon builders and comparisons shared by the geometry tests.
 
 #include "engine/geometry/Polygon.hpp"
+#include "engine/geometry/ThickPolyline.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Plyvex::test {
 
@@ -29,6 +32,15 @@ inline bool same_ring(const Polygon& a, Polygon b) {
     }
     std::rotate(b.points.begin(), it, b.points.end());
     return a == b;
+}
+
+inline ThickPolyline thick_chain(Points points, std::vector<double> widths,
+                                 std::pair<bool, bool> free_ends = {}) {
+    ThickPolyline t;
+    t.points = std::move(points);
+    t.width = std::move(widths);
+    t.endpoints = free_ends;
+    return t;
 }
 
 } // namespace Plyvex::test

@@ -1,6 +1,7 @@
 #include "engine/geometry/ThickPolyline.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,13 @@
 namespace Plyvex {
 namespace {
 
-ThickPolyline chain(Points points, std::vector<double> widths, std::pair<bool, bool> ends = {}) {
-    ThickPolyline t;
-    t.points = std::move(points);
-    t.width = std::move(widths);
-    t.endpoints = ends;
-    return t;
-}
+using test::thick_chain;
 
 TEST(ThickPolyline, ThickLinesAndReversal) {
-    ThickPolyline t = chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3, 4}, {true, false});
+    ThickPolyline t = thick_chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3, 4}, {true, false});
     EXPECT_EQ(t.thicklines(), (ThickLines{{{0, 0}, {10, 0}, 1, 2}, {{10, 0}, {10, 10}, 3, 4}}));
-    EXPECT_TRUE(chain({{5, 5}}, {}).thicklines().empty());
-    EXPECT_THROW(chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3}).thicklines(), InvalidArgument);
+    EXPECT_TRUE(thick_chain({{5, 5}}, {}).thicklines().empty());
+    EXPECT_THROW(thick_chain({{0, 0}, {10, 0}, {10, 10}}, {1, 2, 3}).thicklines(), InvalidArgument);
 
     t.reverse();
     EXPECT_EQ(t.points, (Points{{10, 10}, {10, 0}, {0, 0}}));
@@ -32,7 +27,7 @@ TEST(ThickPolyline, ThickLinesAndReversal) {
 TEST(ThickPolyline, StartAtIndexRotatesOnlyClosedChainsWithMatchingEndWidths) {
     const Points closed = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
     const std::vector<double> widths = {7, 1, 2, 3, 4, 7};
-    ThickPolyline t = chain(closed, widths);
+    ThickPolyline t = thick_chain(closed, widths);
     t.start_at_index(1);
     EXPECT_EQ(t.points, (Points{{10, 0}, {10, 10}, {0, 0}, {10, 0}}));
     EXPECT_EQ(t.width, (std::vector<double>{2, 3, 4, 7, 7, 1}));
@@ -43,13 +38,13 @@ TEST(ThickPolyline, StartAtIndexRotatesOnlyClosedChainsWithMatchingEndWidths) {
         int32_t index;
     };
     const Case unchanged[] = {
-        {"index 0", chain(closed, widths), 0},
-        {"last index", chain(closed, widths), 3},
-        {"past the end", chain(closed, widths), 9},
-        {"negative", chain(closed, widths), -1},
-        {"end widths differ", chain(closed, {7, 1, 2, 3, 4, 8}), 1},
-        {"open", chain({{0, 0}, {10, 0}, {10, 10}, {0, 5}}, widths), 1},
-        {"widths missing", chain(closed, {}), 1},
+        {"index 0", thick_chain(closed, widths), 0},
+        {"last index", thick_chain(closed, widths), 3},
+        {"past the end", thick_chain(closed, widths), 9},
+        {"negative", thick_chain(closed, widths), -1},
+        {"end widths differ", thick_chain(closed, {7, 1, 2, 3, 4, 8}), 1},
+        {"open", thick_chain({{0, 0}, {10, 0}, {10, 10}, {0, 5}}, widths), 1},
+        {"widths missing", thick_chain(closed, {}), 1},
     };
     for (const Case& c : unchanged) {
         SCOPED_TRACE(c.name);
@@ -62,12 +57,13 @@ TEST(ThickPolyline, StartAtIndexRotatesOnlyClosedChainsWithMatchingEndWidths) {
 
 TEST(ThickPolyline, AppendMovingEmptiesTheSource) {
     ThickPolylines dst;
-    ThickPolylines src = {chain({{0, 0}, {1, 0}}, {1, 1}), chain({{5, 0}, {6, 0}}, {2, 2})};
+    ThickPolylines src = {thick_chain({{0, 0}, {1, 0}}, {1, 1}),
+                          thick_chain({{5, 0}, {6, 0}}, {2, 2})};
     append_thick_polylines_moving(dst, std::move(src));
     ASSERT_EQ(dst.size(), 2u);
     EXPECT_TRUE(src.empty());
 
-    ThickPolylines more = {chain({{9, 0}, {9, 9}}, {3, 4}, {true, true})};
+    ThickPolylines more = {thick_chain({{9, 0}, {9, 9}}, {3, 4}, {true, true})};
     append_thick_polylines_moving(dst, std::move(more));
     ASSERT_EQ(dst.size(), 3u);
     EXPECT_EQ(dst[2].width, (std::vector<double>{3, 4}));
@@ -81,8 +77,9 @@ TEST(ThickPolyline, AppendMovingEmptiesTheSource) {
 }
 
 TEST(ThickPolyline, ChainingOrdersByFirstPointsWithoutReversing) {
-    ThickPolylines list = {chain({{0, 0}, {0, 10}}, {1, 2}), chain({{100, 0}, {100, 10}}, {5, 6}),
-                           chain({{50, 10}, {50, 0}}, {3, 4}, {true, false})};
+    ThickPolylines list = {thick_chain({{0, 0}, {0, 10}}, {1, 2}),
+                           thick_chain({{100, 0}, {100, 10}}, {5, 6}),
+                           thick_chain({{50, 10}, {50, 0}}, {3, 4}, {true, false})};
     chain_thick_polylines(list);
     ASSERT_EQ(list.size(), 3u);
     // The middle entry stays between the outer two, whichever end starts.
