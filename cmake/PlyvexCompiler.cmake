@@ -24,3 +24,16 @@ if(PLYVEX_SANITIZE)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage-guided fuzzing: every object carries the fuzzer's instrumentation; only the
+# fuzz targets link its driver.
+if(PLYVEX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "PLYVEX_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
+    endif()
+    # clang also warns about destroying classes with virtual functions but no virtual
+    # destructor by their exact type (as containers do), which is sound.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined -Wno-delete-non-abstract-non-virtual-dtor)
+    add_link_options(-fsanitize=address,undefined)
+endif()

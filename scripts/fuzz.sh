@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the configuration readers (clang, libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each one for a short, seeded session over its
+# seed corpus. A crash leaves its input in the build folder and fails the script.
+#   PLYVEX_FUZZ_SECONDS  time per target (default 25)
+#   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$repo_root"
+build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
+seconds="${PLYVEX_FUZZ_SECONDS:-25}"
+targets=(gcode_config json_config)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Sanitize \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DPLYVEX_FUZZ=ON -DPLYVEX_BUILD_TESTS=OFF -DPLYVEX_BUILD_BENCH=OFF -DPLYVEX_BUILD_QT=OFF
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+
+# The targets write each input to a scratch file: keep it in memory when possible. A small
+# quarantine keeps the sanitizer from touching fresh pages on every run.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
+export ASAN_OPTIONS="quarantine_size_mb=8:detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+for target in "${targets[@]}"; do
+    work="$build/fuzz/run_$target"
+    rm -rf "$work"
+    mkdir -p "$work/corpus"
+    echo "fuzz: $target for $seconds s"
+    # New inputs go to the scratch corpus; the seeds in the repository stay as written.
+    if ! (cd "$work" && "$repo_root/$build/fuzz/fuzz_$target" \
+        -seed=1 -max_total_time="$seconds" -entropic=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+        -print_final_stats=1 -dict="$repo_root/fuzz/$target.dict" \
+        corpus "$repo_root/fuzz/corpus/$target" >fuzz.log 2>&1); then
+        tail -n 60 "$work/fuzz.log"
+        echo "fuzz: $target failed; the input is in $work"
+        status=1
+    else
+        grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$work/fuzz.log" |
+            sed "s/^/fuzz: $target: /"
+    fi
+done
+exit $status
