@@ -4,8 +4,6 @@
 
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/ClipperZ.hpp"
-#include "engine/geometry/ops/BatchedAdd.hpp"
-#include "engine/geometry/ops/PathSource.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +45,7 @@ void BM_UnionPlain(benchmark::State& state) {
     const ClipperLib::Paths rings = make_rings(int(state.range(0)));
     for (auto _ : state) {
         ClipperLib::Clipper c;
-        ops::add_source(c, ops::path_source(rings), ClipperLib::PathRole::Subject, true);
+        c.add_paths(rings, ClipperLib::PathRole::Subject, true);
         ClipperLib::Paths out;
         c.execute_to_paths(ClipperLib::ClipType::Union, out, ClipperLib::FillRule::NonZero,
                            ClipperLib::FillRule::NonZero);
@@ -64,7 +62,7 @@ void BM_UnionXYZ(benchmark::State& state) {
             c.crossing_callback = [](const ClipperLib_Z::ZPoint& b1, const ClipperLib_Z::ZPoint&,
                                      const ClipperLib_Z::ZPoint&, const ClipperLib_Z::ZPoint&,
                                      ClipperLib_Z::ZPoint& p) { p.z = -b1.z; };
-        ClipperLib_Z::add_paths(c, rings, ClipperLib_Z::PathRole::Subject, true);
+        c.AddPaths(rings, ClipperLib_Z::PathRole::Subject, true);
         ClipperLib_Z::ZPaths out;
         c.execute_to_paths(ClipperLib_Z::ClipType::Union, out, ClipperLib_Z::FillRule::NonZero,
                            ClipperLib_Z::FillRule::NonZero);

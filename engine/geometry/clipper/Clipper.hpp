@@ -3,6 +3,7 @@
 // The plain build of the clipping engine: points are Point (two 32-bit
 // coordinates), so geometry reaches the engine without conversion.
 
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/clipper/ClipperEngine.hpp"
 #include "engine/geometry/clipper/ClipperException.hpp"
@@ -10,6 +11,10 @@
 
 #include <utility>
 #include <vector>
+
+namespace Plyvex {
+class Surface;
+} // namespace Plyvex
 
 namespace Plyvex::ClipperLib {
 
@@ -30,9 +35,38 @@ struct PointTraits {
     using Exception = clipperException;
     struct CrossingHook {};
     static void swap_horizontal_ends(Point& bottom, Point& top) { std::swap(bottom.x, top.x); }
-    static void assign_crossing(const CrossingHook&, Point&, const Point&, const Point&,
-                                const Point&, const Point&) {}
+    static void assign_crossing_z(const CrossingHook&, Point&, const Point&, const Point&,
+                                  const Point&, const Point&) {}
 };
+
+} // namespace Plyvex::ClipperLib
+
+namespace Plyvex::ClipperEngine {
+
+// The plain build is fed straight from the geometry containers: each add
+// walks its argument in place (contour before holes, list order) with one
+// edge allocation for all its paths. True when at least one path was added.
+template <>
+class BatchedAdds<ClipperLib::PointTraits> {
+public:
+    bool add_expolygon(const ExPolygon& region, PathRole role, bool closed);
+    bool add_expolygons(const ExPolygons& regions, PathRole role, bool closed);
+    bool add_surfaces(const std::vector<Surface>& surfaces, PathRole role, bool closed);
+    bool add_surface_pointers(const std::vector<Surface*>& surfaces, PathRole role, bool closed);
+    bool add_polygons(const Polygons& polygons, PathRole role, bool closed);
+    bool add_paths(const std::vector<Points>& paths, PathRole role, bool closed);
+    bool add_polylines(const Polylines& polylines, PathRole role, bool closed);
+
+protected:
+    ~BatchedAdds() = default;
+
+private:
+    ClipperBase<ClipperLib::PointTraits>& clipper();
+};
+
+} // namespace Plyvex::ClipperEngine
+
+namespace Plyvex::ClipperLib {
 
 using ClipperBase = ClipperEngine::ClipperBase<PointTraits>;
 using Clipper = ClipperEngine::Clipper<PointTraits>;

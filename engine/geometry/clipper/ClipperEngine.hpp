@@ -14,8 +14,10 @@
 //   Point, Path, Exception (constructible from const char*),
 //   CrossingHook (state kept by each clipper, empty for the plain build),
 //   swap_horizontal_ends(bottom, top) (reversal of a horizontal edge),
-//   assign_crossing(hook, point, e1.bottom, e1.top, e2.bottom, e2.top)
+//   assign_crossing_z(hook, point, e1.bottom, e1.top, e2.bottom, e2.top)
 //     (fills extra point data at a crossing; a no-op for the plain build).
+// A build may also specialize BatchedAdds to give its clipper named batched
+// adds for the containers it is fed from.
 // Point equality is the build's operator==; the few places that compare
 // positions only use same_position.
 namespace Plyvex::ClipperEngine {
@@ -25,8 +27,14 @@ inline bool same_position(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y;
 }
 
+// Named batched adds of a build, members of its ClipperBase through this
+// base; each hands a view of its argument to ClipperBase::add_source.
+// Empty unless the build specializes it.
 template <class Traits>
-class ClipperBase {
+class BatchedAdds {};
+
+template <class Traits>
+class ClipperBase : public BatchedAdds<Traits> {
 public:
     using Point = typename Traits::Point;
     using Path = typename Traits::Path;
@@ -46,6 +54,14 @@ public:
     bool add_path_edges(const Path& path, int32_t highest, PathRole role, bool closed,
                         Edge* storage);
     void keep_edge_block(EdgeBlock block) { m_edge_blocks.push_back(std::move(block)); }
+    // Adds every path a source yields (source.size(), source.for_each(f))
+    // with one edge allocation for all of them; a single path goes the
+    // AddPath way. The kept point count of each path is counted by walking
+    // the source itself and the second walk is bounded by that table, so a
+    // source that yields more paths than it announced cannot write past it.
+    // True when at least one path was added.
+    template <class Source>
+    bool add_source(const Source& source, PathRole role, bool closed);
     // Box of the added closed paths; all zero when nothing was added.
     IntRect bounds() const;
     void clear();
@@ -67,8 +83,60 @@ protected:
     Edge* m_sorted = nullptr;
 
 private:
+    // Highest index kept once repeated end points are dropped (for a closed
+    // path also those repeating the first point); -1 when too few are left.
+    static int32_t highest_kept(const Path& path, bool closed) {
+        auto h = int32_t(path.size()) - 1;
+        if (closed)
+            while (h > 0 && path[size_t(h)] == path[0])
+                --h;
+        while (h > 0 && path[size_t(h)] == path[size_t(h) - 1])
+            --h;
+        return (closed && h < 2) || (!closed && h < 1) ? -1 : h;
+    }
     Edge* walk_bound(Edge* e, bool forward);
 };
+
+template <class Traits>
+template <class Source>
+bool ClipperBase<Traits>::add_source(const Source& source, PathRole role, bool closed) {
+    const size_t announced = source.size();
+    if (announced == 0)
+        return false;
+    if (announced == 1) {
+        bool added = false;
+        source.for_each([&](const Path& path) { added = AddPath(path, role, closed); });
+        return added;
+    }
+
+    std::vector<int32_t> counts;
+    counts.reserve(announced);
+    size_t total = 0;
+    source.for_each([&](const Path& path) {
+        const int32_t kept = highest_kept(path, closed) + 1;
+        counts.push_back(kept);
+        total += size_t(kept);
+    });
+    if (total == 0)
+        return false;
+
+    auto block = std::make_unique<Edge[]>(total);
+    Edge* next = block.get();
+    size_t index = 0;
+    bool added = false;
+    source.for_each([&](const Path& path) {
+        if (index >= counts.size())
+            return;
+        const int32_t c = counts[index++];
+        if (c != 0 && add_path_edges(path, c - 1, role, closed, next)) {
+            next += c;
+            added = true;
+        }
+    });
+    if (added)
+        keep_edge_block(std::move(block));
+    return added;
+}
 
 template <class Traits>
 class Clipper : public ClipperBase<Traits> {

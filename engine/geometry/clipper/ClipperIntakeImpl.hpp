@@ -69,16 +69,8 @@ bool in_range(const P& p) {
 
 template <class Traits>
 bool ClipperBase<Traits>::AddPath(const Path& path, PathRole role, bool closed) {
-    auto h = int32_t(path.size()) - 1;
-    if (closed) {
-        while (h > 0 && path[size_t(h)] == path[0])
-            --h;
-        if (h == 0)
-            return false;
-    }
-    while (h > 0 && path[size_t(h)] == path[size_t(h) - 1])
-        --h;
-    if ((closed && h < 2) || (!closed && h < 1))
+    const int32_t h = highest_kept(path, closed);
+    if (h < 0)
         return false;
     EdgeBlock block(new Edge[size_t(h) + 1]);
     const bool accepted = add_path_edges(path, h, role, closed, block.get());

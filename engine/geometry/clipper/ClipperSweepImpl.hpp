@@ -422,7 +422,7 @@ bool Clipper<Traits>::edge_contributes(const Edge& e) const {
 
 template <class Traits>
 void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
-    Traits::assign_crossing(crossing_callback, pt, e1->bottom, e1->top, e2->bottom, e2->top);
+    Traits::assign_crossing_z(crossing_callback, pt, e1->bottom, e1->top, e2->bottom, e2->top);
     const bool e1_contributing = e1->contributing();
     const bool e2_contributing = e2->contributing();
 
@@ -670,8 +670,8 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
             if (e->contributing() && e->wind_delta != 0 && p && p->contributing() &&
                 p->wind_delta != 0 && p->current.x == e->current.x) {
                 Point pt = e->current;
-                Traits::assign_crossing(crossing_callback, pt, p->bottom, p->top, e->bottom,
-                                        e->top);
+                Traits::assign_crossing_z(crossing_callback, pt, p->bottom, p->top, e->bottom,
+                                          e->top);
                 RPoint* op = add_ring_point(p, pt);
                 RPoint* op2 = add_ring_point(e, pt);
                 m_joins.push_back({op, op2, pt});

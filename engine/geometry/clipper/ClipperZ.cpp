@@ -1,19 +1,21 @@
 #include "engine/geometry/clipper/ClipperZ.hpp"
 
 #include "engine/geometry/clipper/ClipperSweepImpl.hpp"
-#include "engine/geometry/ops/BatchedAdd.hpp"
-#include "engine/geometry/ops/PathSource.hpp"
+#include "engine/geometry/clipper/PathSource.hpp"
 
 namespace Plyvex::ClipperEngine {
 template class ClipperBase<ClipperLib_Z::ZPointTraits>;
 template class Clipper<ClipperLib_Z::ZPointTraits>;
+
+bool BatchedAdds<ClipperLib_Z::ZPointTraits>::AddPaths(const ClipperLib_Z::ZPaths& paths,
+                                                       PathRole role, bool closed) {
+    return static_cast<ClipperBase<ClipperLib_Z::ZPointTraits>&>(*this).add_source(
+        ClipperLib::ListView<ClipperLib_Z::ZPaths>{paths}, role, closed);
+}
+
 } // namespace Plyvex::ClipperEngine
 
 namespace Plyvex::ClipperLib_Z {
-
-bool add_paths(ClipperBase& clipper, const ZPaths& paths, PathRole role, bool closed) {
-    return ops::add_source(clipper, ops::ListView<ZPaths>{paths}, role, closed);
-}
 
 void add_node_paths(const PolyNode& node, NodeKind kind, ZPaths& out) {
     if (kind == NodeKind::Open)

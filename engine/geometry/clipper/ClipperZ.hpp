@@ -46,8 +46,8 @@ struct ZPointTraits {
     }
     // Only a point without z yet that is not itself an end point reaches the
     // callback. An exception from the callback fails the run.
-    static void assign_crossing(const CrossingHook& callback, ZPoint& p, const ZPoint& b1,
-                                const ZPoint& t1, const ZPoint& b2, const ZPoint& t2) {
+    static void assign_crossing_z(const CrossingHook& callback, ZPoint& p, const ZPoint& b1,
+                                  const ZPoint& t1, const ZPoint& b2, const ZPoint& t2) {
         if (p.z != 0 || !callback)
             return;
         if (p == b1 || p == t1 || p == b2 || p == t2)
@@ -56,13 +56,29 @@ struct ZPointTraits {
     }
 };
 
+} // namespace Plyvex::ClipperLib_Z
+
+namespace Plyvex::ClipperEngine {
+
+template <>
+class BatchedAdds<ClipperLib_Z::ZPointTraits> {
+public:
+    // Every path of the list with one edge allocation for all of them; true
+    // when at least one was added.
+    bool AddPaths(const ClipperLib_Z::ZPaths& paths, PathRole role, bool closed);
+
+protected:
+    ~BatchedAdds() = default;
+};
+
+} // namespace Plyvex::ClipperEngine
+
+namespace Plyvex::ClipperLib_Z {
+
 using ClipperBase = ClipperEngine::ClipperBase<ZPointTraits>;
 using Clipper = ClipperEngine::Clipper<ZPointTraits>;
 using PolyNode = ClipperEngine::PolyNode<ZPath>;
 using PolyTree = ClipperEngine::PolyTree<ZPath>;
-
-// The batched add: one edge allocation for all paths of the list.
-bool add_paths(ClipperBase& clipper, const ZPaths& paths, PathRole role, bool closed);
 
 enum class NodeKind : int32_t { Any = 0, Open = 1, Closed = 2 };
 void add_node_paths(const PolyNode& node, NodeKind kind, ZPaths& out);

@@ -99,7 +99,7 @@ ExPolygons clip_union_expolygons(const Polygons& subject, ops::FillRule fill) {
 
 Polygons union_nested_outside_in(const Polygons& polygons) {
     ClipperLib::Clipper clipper;
-    ops::add_source(clipper, ops::path_source(polygons), ops::PathRole::Subject, true);
+    clipper.add_polygons(polygons, ops::PathRole::Subject, true);
     ops::PolyTree tree;
     clipper.execute_to_tree(ops::ClipType::Union, tree, ops::FillRule::EvenOdd,
                             ops::FillRule::EvenOdd);

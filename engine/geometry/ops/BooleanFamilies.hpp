@@ -3,7 +3,6 @@
 #include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/ops/OpenPathClip.hpp"
-#include "engine/geometry/ops/PathSource.hpp"
 #include "engine/geometry/ops/PolyTreeOps.hpp"
 
 // The public boolean operations. Each is a thin typed front: its arguments are

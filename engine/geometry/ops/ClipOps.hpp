@@ -4,8 +4,7 @@
 #include "engine/geometry/Vec.hpp"
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/OffsetBuilder.hpp"
-#include "engine/geometry/ops/BatchedAdd.hpp"
-#include "engine/geometry/ops/PathSource.hpp"
+#include "engine/geometry/clipper/PathSource.hpp"
 
 #include <cmath>
 
@@ -20,6 +19,9 @@ using ClipperLib::JoinType;
 using ClipperLib::Path;
 using ClipperLib::PathRole;
 using ClipperLib::Paths;
+
+using ClipperLib::EmptySource;
+using ClipperLib::path_source;
 
 // Whether the clip is first grown by safety_offset_delta.
 enum class SafetyOffset : int32_t { No = 0, Yes = 1 };
@@ -74,8 +76,8 @@ Paths safety_offset(const Source& clip) {
 template <class Subject, class Clip>
 Paths clip_to_paths_direct(ClipType type, const Subject& subject, const Clip& clip, FillRule fill) {
     ClipperLib::Clipper clipper;
-    add_source(clipper, subject, PathRole::Subject, true);
-    add_source(clipper, clip, PathRole::Clip, true);
+    clipper.add_source(subject, PathRole::Subject, true);
+    clipper.add_source(clip, PathRole::Clip, true);
     Paths out;
     (void)clipper.execute_to_paths(type, out, fill, fill);
     return out;

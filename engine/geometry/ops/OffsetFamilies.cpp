@@ -19,7 +19,7 @@ bool framed_shrink(ClipperLib::Clipper& clipper, const Source& source, float dis
     const ops::Paths shrunk = closed_offset(source, -distance, join, companion);
     if (shrunk.empty())
         return false;
-    ops::add_source(clipper, ops::path_source(shrunk), ops::PathRole::Subject, true);
+    clipper.add_paths(shrunk, ops::PathRole::Subject, true);
     add_surrounding_frame(clipper, false);
     clipper.reverse_solution = true;
     return true;

@@ -9,8 +9,8 @@ namespace Plyvex::ops {
 template <class OpenSubject, class Clip>
 Polylines clip_open_paths(ClipType type, const OpenSubject& subject, const Clip& clip) {
     ClipperLib::Clipper clipper;
-    add_source(clipper, subject, PathRole::Subject, false);
-    add_source(clipper, clip, PathRole::Clip, true);
+    clipper.add_source(subject, PathRole::Subject, false);
+    clipper.add_source(clip, PathRole::Clip, true);
     PolyTree tree;
     (void)clipper.execute_to_tree(type, tree, FillRule::NonZero, FillRule::NonZero);
     Polylines out;

@@ -4,7 +4,7 @@ namespace Plyvex::ops {
 
 PolyTree union_paths_to_polytree(const Paths& paths, FillRule fill) {
     ClipperLib::Clipper clipper;
-    add_source(clipper, path_source(paths), PathRole::Subject, true);
+    clipper.add_paths(paths, PathRole::Subject, true);
     PolyTree tree;
     (void)clipper.execute_to_tree(ClipType::Union, tree, fill, fill);
     return tree;

@@ -2,9 +2,7 @@
 
 #include "engine/config/Exception.hpp"
 #include "engine/geometry/clipper/SweepGeometry.hpp"
-#include "engine/geometry/ops/BatchedAdd.hpp"
 #include "engine/geometry/ops/FramedUnion.hpp"
-#include "engine/geometry/ops/PathSource.hpp"
 #include "engine/geometry/ops/PolyTreeOps.hpp"
 
 #include <algorithm>
@@ -159,8 +157,8 @@ ExPolygons offset_inward_per_vertex(const ExPolygon& region,
         return result;
     }
     ClipperLib::Clipper clipper;
-    ops::add_source(clipper, ops::path_source(contours), ClipperLib::PathRole::Subject, true);
-    ops::add_source(clipper, ops::path_source(holes), ClipperLib::PathRole::Clip, true);
+    clipper.add_paths(contours, ClipperLib::PathRole::Subject, true);
+    clipper.add_paths(holes, ClipperLib::PathRole::Clip, true);
     ClipperLib::PolyTree tree;
     clipper.execute_to_tree(ClipperLib::ClipType::Difference, tree, ClipperLib::FillRule::NonZero,
                             ClipperLib::FillRule::NonZero);

@@ -31,8 +31,8 @@ struct ValueTraits {
         std::swap(bottom.x, top.x);
         std::swap(bottom.z, top.z);
     }
-    static void assign_crossing(const CrossingHook& hook, Point& p, const Point& b1,
-                                const Point& t1, const Point& b2, const Point& t2) {
+    static void assign_crossing_z(const CrossingHook& hook, Point& p, const Point& b1,
+                                  const Point& t1, const Point& b2, const Point& t2) {
         if (p.z != 0 || !hook || p == b1 || p == t1 || p == b2 || p == t2)
             return;
         hook(b1, t1, b2, t2, p);

@@ -22,8 +22,8 @@ struct HookTraits {
         std::function<void()> on_crossing;
     };
     static void swap_horizontal_ends(Point& bottom, Point& top) { std::swap(bottom.x, top.x); }
-    static void assign_crossing(const CrossingHook& hook, Point&, const Point&, const Point&,
-                                const Point&, const Point&) {
+    static void assign_crossing_z(const CrossingHook& hook, Point&, const Point&, const Point&,
+                                  const Point&, const Point&) {
         if (hook.on_crossing)
             hook.on_crossing();
     }

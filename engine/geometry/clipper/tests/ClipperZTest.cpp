@@ -83,16 +83,16 @@ TEST(ClipperZ, CrossingHookSkipsPointsWithZOrAtEndPoints) {
                                         ZPoint&) { ++calls; };
     const ZPoint a{0, 0, 0}, b{10, 10, 0}, c{0, 10, 0}, d{10, 0, 0};
     ZPoint p{5, 5, 0};
-    ZPointTraits::assign_crossing(count, p, a, b, c, d);
+    ZPointTraits::assign_crossing_z(count, p, a, b, c, d);
     EXPECT_EQ(calls, 1);
     ZPoint at_end{10, 10, 0};
-    ZPointTraits::assign_crossing(count, at_end, a, b, c, d);
+    ZPointTraits::assign_crossing_z(count, at_end, a, b, c, d);
     EXPECT_EQ(calls, 1);
     ZPoint near_end{10, 10, 0};
-    ZPointTraits::assign_crossing(count, near_end, a, ZPoint{10, 10, 3}, c, d);
+    ZPointTraits::assign_crossing_z(count, near_end, a, ZPoint{10, 10, 3}, c, d);
     EXPECT_EQ(calls, 2);
     ZPoint has_z{5, 5, 1};
-    ZPointTraits::assign_crossing(count, has_z, a, b, c, d);
+    ZPointTraits::assign_crossing_z(count, has_z, a, b, c, d);
     EXPECT_EQ(calls, 2);
 }
 
@@ -101,15 +101,15 @@ TEST(ClipperZ, AddsCompareZAndTreesFlattenInPreOrder) {
     EXPECT_TRUE(
         c.AddPath({{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 0, 2}}, PathRole::Subject, true));
     EXPECT_FALSE(c.AddPath({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, PathRole::Subject, true));
-    EXPECT_FALSE(add_paths(c, {}, PathRole::Subject, true));
-    EXPECT_FALSE(add_paths(c, {{{1, 1, 1}}, {{2, 2, 2}, {2, 2, 2}}}, PathRole::Subject, true));
+    EXPECT_FALSE(c.AddPaths({}, PathRole::Subject, true));
+    EXPECT_FALSE(c.AddPaths({{{1, 1, 1}}, {{2, 2, 2}, {2, 2, 2}}}, PathRole::Subject, true));
 
     // Outer square, its hole, an island in the hole.
     Clipper u;
     const ZPaths nested{{{0, 0, 1}, {100, 0, 1}, {100, 100, 1}, {0, 100, 1}},
                         {{20, 20, 2}, {20, 80, 2}, {80, 80, 2}, {80, 20, 2}},
                         {{40, 40, 3}, {60, 40, 3}, {60, 60, 3}, {40, 60, 3}}};
-    EXPECT_TRUE(add_paths(u, nested, PathRole::Subject, true));
+    EXPECT_TRUE(u.AddPaths(nested, PathRole::Subject, true));
     PolyTree tree;
     ASSERT_TRUE(u.execute_to_tree(ClipType::Union, tree, FillRule::NonZero, FillRule::NonZero));
     ZPaths flat{{{9, 9, 9}}};

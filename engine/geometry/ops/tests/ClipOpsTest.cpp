@@ -22,17 +22,6 @@ double total_area(const Paths& paths) {
     return a;
 }
 
-// Announces fewer paths than it yields, as a stale caller-kept total would.
-struct UnderCountingSource {
-    const Polygons& list;
-    size_t size() const { return 2; }
-    template <class F>
-    void for_each(F&& f) const {
-        for (const Polygon& p : list)
-            f(p.points);
-    }
-};
-
 struct FakeSurface {
     int64_t type = 0;
     ExPolygon expolygon;
@@ -40,48 +29,7 @@ struct FakeSurface {
 
 } // namespace
 
-TEST(BatchedAdd, MatchesSinglePathAdds) {
-    Polygon repeated_end = rect(300, 0, 400, 100);
-    repeated_end.points.push_back(repeated_end.points.front());
-    const Polygons input{rect(0, 0, 100, 100), rect(50, 50, 150, 150),
-                         Polygon{{7, 7}, {9, 9}, {7, 7}}, // two distinct points
-                         Polygon{{5, 5}, {5, 5}, {5, 5}}, // all equal
-                         repeated_end};
-    ClipperLib::Clipper batched;
-    EXPECT_TRUE(add_source(batched, path_source(input), PathRole::Subject, true));
-    ClipperLib::Clipper single;
-    for (const Polygon& p : input)
-        single.AddPath(p.points, PathRole::Subject, true);
-    Paths a, b;
-    ASSERT_TRUE(batched.execute_to_paths(ClipType::Union, a, FillRule::NonZero, FillRule::NonZero));
-    ASSERT_TRUE(single.execute_to_paths(ClipType::Union, b, FillRule::NonZero, FillRule::NonZero));
-    EXPECT_EQ(a, b);
-    EXPECT_DOUBLE_EQ(total_area(a), 17500 + 10000);
-}
-
-TEST(BatchedAdd, DegenerateSourcesAddNothing) {
-    ClipperLib::Clipper c;
-    const Polygons flat{Polygon{{0, 0}, {5, 5}}, Polygon{{1, 1}, {1, 1}, {1, 1}}};
-    EXPECT_FALSE(add_source(c, path_source(flat), PathRole::Subject, true));
-    EXPECT_FALSE(add_source(c, EmptySource{}, PathRole::Clip, true));
-    const Polylines dots{Polyline{{3, 3}}, Polyline{{4, 4}, {4, 4}}};
-    EXPECT_FALSE(add_source(c, path_source(dots), PathRole::Subject, false));
-    EXPECT_THROW(
-        add_source(c, path_source(Polylines{Polyline{{0, 0}, {9, 9}}, Polyline{{1, 0}, {9, 0}}}),
-                   PathRole::Clip, false),
-        ClipperLib::clipperException);
-}
-
-TEST(BatchedAdd, CountsPathsItselfWhateverTheSourceAnnounces) {
-    const Polygons three{rect(0, 0, 10, 10), rect(20, 0, 30, 10), rect(40, 0, 50, 10)};
-    ClipperLib::Clipper c;
-    EXPECT_TRUE(add_source(c, UnderCountingSource{three}, PathRole::Subject, true));
-    Paths out;
-    ASSERT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
-    EXPECT_EQ(out.size(), 3u);
-}
-
-TEST(BatchedAdd, RegionSourcesYieldContoursThenHoles) {
+TEST(ClipOps, RegionSourcesYieldContoursThenHoles) {
     const ExPolygon holed(rect(0, 0, 100, 100), {reversed(rect(40, 40, 60, 60))});
     ExPolygon bad_hole = holed;
     bad_hole.holes.push_back(Polygon{{1, 1}, {2, 2}});

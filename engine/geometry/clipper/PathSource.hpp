@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <vector>
 
-// Read-only views that hand geometry to the clipping engine without copying
-// it. Each yields its point lists in a fixed order through for_each and
-// counts them itself (size), so no caller-supplied total can disagree with
-// the walk. A view must not outlive the geometry it looks at.
-namespace Plyvex::ops {
+// Read-only views that hand geometry to the clipping engine's batched add
+// without copying it. Each yields its point lists in a fixed order through
+// for_each and counts them itself (size), so no caller-supplied total can
+// disagree with the walk. A view must not outlive the geometry it looks at.
+namespace Plyvex::ClipperLib {
 
 // One point list: a polygon's or polyline's points, or one clipper path.
 struct PathView {
@@ -123,4 +123,4 @@ RegionListView<std::vector<S>> path_source(const std::vector<S>& list) {
     return {list};
 }
 
-} // namespace Plyvex::ops
+} // namespace Plyvex::ClipperLib
