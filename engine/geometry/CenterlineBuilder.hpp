@@ -41,6 +41,8 @@ private:
     // to p doubled.
     double width_to_source(const VoronoiDiagram::cell_type& cell, const Point& p) const;
 
+    // Not owned; must outlive the builder.
+    const ExPolygon& region;
     // The region's outline segments; a diagram cell's source index points
     // into this list.
     Lines lines;

@@ -42,7 +42,8 @@ Lines proper_segments(const ExPolygon& region) {
 } // namespace
 
 CenterlineBuilder::CenterlineBuilder(double min_width, double max_width, const ExPolygon& region)
-    : lines(proper_segments(region)), min_width(min_width), max_width(max_width) {
+    : region(region), lines(proper_segments(this->region)), min_width(min_width),
+      max_width(max_width) {
     if (!std::isfinite(min_width) || !std::isfinite(max_width))
         throw InvalidArgument("Centre line width bounds must be finite");
 }

@@ -82,8 +82,21 @@ ops::Paths expand_paths(const ops::Paths& paths, float distance, JoinType join, 
     return expand(ops::path_source(paths), distance, join, companion);
 }
 
+ops::Paths expand_paths(const Polygons& polygons, float distance, JoinType join, double companion) {
+    return expand(ops::path_source(polygons), distance, join, companion);
+}
+
 ops::Paths shrink_paths(const ops::Paths& paths, float distance, JoinType join, double companion) {
     return shrink(ops::path_source(paths), distance, join, companion);
+}
+
+ops::Paths shrink_paths(const Polygons& polygons, float distance, JoinType join, double companion) {
+    return shrink(ops::path_source(polygons), distance, join, companion);
+}
+
+ops::Paths shrink_paths(const ExPolygons& regions, float distance, JoinType join,
+                        double companion) {
+    return shrink(ops::path_source(regions), distance, join, companion);
 }
 
 ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, JoinType join,
@@ -91,13 +104,27 @@ ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, 
     return shrink_to_tree(ops::path_source(paths), distance, join, companion);
 }
 
+ops::PolyTree shrink_paths_to_polytree(const Polygons& polygons, float distance, JoinType join,
+                                       double companion) {
+    return shrink_to_tree(ops::path_source(polygons), distance, join, companion);
+}
+
 ops::Paths offset_paths(const ops::Paths& paths, float delta, JoinType join, double companion) {
     return offset_either(ops::path_source(paths), delta, join, companion);
+}
+
+ops::Paths offset_paths(const Polygons& polygons, float delta, JoinType join, double companion) {
+    return offset_either(ops::path_source(polygons), delta, join, companion);
 }
 
 ops::PolyTree offset_paths_to_polytree(const ops::Paths& paths, float delta, JoinType join,
                                        double companion) {
     return offset_either_to_tree(ops::path_source(paths), delta, join, companion);
+}
+
+ops::PolyTree offset_paths_to_polytree(const Polygons& polygons, float delta, JoinType join,
+                                       double companion) {
+    return offset_either_to_tree(ops::path_source(polygons), delta, join, companion);
 }
 
 bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join, double companion,
@@ -126,8 +153,7 @@ bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join
 }
 
 Polygons offset_polygons(const Polygons& polygons, float delta, JoinType join, double companion) {
-    return ops::paths_to_polygons(
-        offset_either(ops::path_source(polygons), delta, join, companion));
+    return ops::paths_to_polygons(offset_paths(polygons, delta, join, companion));
 }
 
 Polygons offset_polygons(const Polygon& polygon, float delta, JoinType join, double companion) {
@@ -156,8 +182,7 @@ Polygons offset_open_paths(const Polyline& polyline, float delta, JoinType join,
 
 ExPolygons offset_to_expolygons(const Polygons& polygons, float delta, JoinType join,
                                 double companion) {
-    return tree_to_expolygons(
-        offset_either_to_tree(ops::path_source(polygons), delta, join, companion));
+    return tree_to_expolygons(offset_paths_to_polytree(polygons, delta, join, companion));
 }
 
 ExPolygons offset_to_expolygons(const ExPolygon& region, float delta, JoinType join,
@@ -181,25 +206,25 @@ ExPolygons offset_twice_expolygons(const ExPolygons& regions, float d1, float d2
 
 Polygons grow_then_shrink(const Polygons& polygons, float d1, float d2, JoinType join,
                           double companion) {
-    const ops::Paths grown = expand(ops::path_source(polygons), d1, join, companion);
+    const ops::Paths grown = expand_paths(polygons, d1, join, companion);
     return ops::paths_to_polygons(shrink_paths(grown, d2, join, companion));
 }
 
 ExPolygons grow_then_shrink_expolygons(const Polygons& polygons, float d1, float d2, JoinType join,
                                        double companion) {
-    const ops::Paths grown = expand(ops::path_source(polygons), d1, join, companion);
+    const ops::Paths grown = expand_paths(polygons, d1, join, companion);
     return tree_to_expolygons(shrink_paths_to_polytree(grown, d2, join, companion));
 }
 
 Polygons shrink_then_grow(const Polygons& polygons, float d1, float d2, JoinType join,
                           double companion) {
-    const ops::Paths shrunk = shrink(ops::path_source(polygons), d1, join, companion);
+    const ops::Paths shrunk = shrink_paths(polygons, d1, join, companion);
     return ops::paths_to_polygons(expand_paths(shrunk, d2, join, companion));
 }
 
 Polygons shrink_then_grow(const ExPolygons& regions, float d1, float d2, JoinType join,
                           double companion) {
-    const ops::Paths shrunk = shrink(ops::path_source(regions), d1, join, companion);
+    const ops::Paths shrunk = shrink_paths(regions, d1, join, companion);
     return ops::paths_to_polygons(expand_paths(shrunk, d2, join, companion));
 }
 

@@ -27,13 +27,21 @@ concept RegionLike = std::same_as<S, ExPolygon> || SurfaceLike<S>;
 
 // Building blocks.
 ops::Paths expand_paths(const ops::Paths& paths, float distance, JoinType join, double companion);
+ops::Paths expand_paths(const Polygons& polygons, float distance, JoinType join, double companion);
 // distance is given positive; the shapes move inward by it.
 ops::Paths shrink_paths(const ops::Paths& paths, float distance, JoinType join, double companion);
+ops::Paths shrink_paths(const Polygons& polygons, float distance, JoinType join, double companion);
+ops::Paths shrink_paths(const ExPolygons& regions, float distance, JoinType join, double companion);
 ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, JoinType join,
+                                       double companion);
+ops::PolyTree shrink_paths_to_polytree(const Polygons& polygons, float distance, JoinType join,
                                        double companion);
 // Grow road when delta > 0, else the shrink road with -delta.
 ops::Paths offset_paths(const ops::Paths& paths, float delta, JoinType join, double companion);
+ops::Paths offset_paths(const Polygons& polygons, float delta, JoinType join, double companion);
 ops::PolyTree offset_paths_to_polytree(const ops::Paths& paths, float delta, JoinType join,
+                                       double companion);
+ops::PolyTree offset_paths_to_polytree(const Polygons& polygons, float delta, JoinType join,
                                        double companion);
 // The region's contour and holes offset; when shrinking, the grown holes are
 // subtracted, when growing the shrunk holes are appended clockwise without a

@@ -62,8 +62,15 @@ void reorder_extrusion_paths_by_chaining(ExtrusionPaths& paths, const std::optio
             return first ? paths[i].first_point() : paths[i].last_point();
         },
         [](size_t) { return true; }, start);
+    apply_path_order(paths, steps);
+}
+
+void apply_path_order(ExtrusionPaths& paths, const ChainSteps& steps) {
+    for (const ChainStep& s : steps)
+        if (s.index >= paths.size())
+            throw InvalidArgument("apply_path_order: a step names no path");
     ExtrusionPaths out;
-    out.reserve(paths.size());
+    out.reserve(steps.size());
     for (const ChainStep& s : steps) {
         out.push_back(std::move(paths[s.index]));
         if (s.reversed)

@@ -47,6 +47,10 @@ void reorder_extrusion_entities_by_chaining(ExtrusionEntitiesPtr& entities,
 // Every path may be reversed here, whatever its own reversal flag.
 void reorder_extrusion_paths_by_chaining(ExtrusionPaths& paths,
                                          const std::optional<Point>& start = std::nullopt);
+// The paths moved into a new list in step order, each reversed in its new
+// place when its step says so; the new list replaces the old one. Throws
+// InvalidArgument for a step naming no path.
+void apply_path_order(ExtrusionPaths& paths, const ChainSteps& steps);
 
 // Flip-aware chaining; without a start point the order is then improved by
 // local exchanges.

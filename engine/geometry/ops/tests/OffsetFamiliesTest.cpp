@@ -96,5 +96,35 @@ TEST(Morphology, ClosingBridgesOpeningRemovesSpikesOffsetTwiceClosesASlot) {
     EXPECT_EQ(offset_twice({ExPolygon(slotted)}, 100, -100).size(), 1u);
 }
 
+// The Polygons and ExPolygons forms of the building blocks must take the same
+// road over the same outlines (holes included) as the list-of-paths form.
+TEST(OffsetBuildingBlocks, ContainerFormsMatchThePathListForm) {
+    const ExPolygon holed(square_1000, {clockwise(rectangle(300, 300, 700, 700))});
+    const Polygons polygons{holed.contour, holed.holes[0], rectangle(1100, 0, 1400, 300)};
+    ops::Paths paths;
+    for (const Polygon& p : polygons)
+        paths.push_back(p.points);
+    const ExPolygons regions{holed, ExPolygon(polygons[2])};
+    const auto as_regions = [](ops::PolyTree&& tree) { return ops::polytree_to_expolygons(tree); };
+    const JoinType j = JoinType::Miter;
+
+    for (const float d : {150.f, 0.f, -120.f}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(offset_paths(polygons, d, j, 3.0), offset_paths(paths, d, j, 3.0));
+        EXPECT_EQ(as_regions(offset_paths_to_polytree(polygons, d, j, 3.0)),
+                  as_regions(offset_paths_to_polytree(paths, d, j, 3.0)));
+    }
+    for (const float d : {0.f, 120.f}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(expand_paths(polygons, d, j, 3.0), expand_paths(paths, d, j, 3.0));
+        EXPECT_EQ(shrink_paths(polygons, d, j, 3.0), shrink_paths(paths, d, j, 3.0));
+        EXPECT_EQ(shrink_paths(regions, d, j, 3.0), shrink_paths(paths, d, j, 3.0));
+        EXPECT_EQ(as_regions(shrink_paths_to_polytree(polygons, d, j, 3.0)),
+                  as_regions(shrink_paths_to_polytree(paths, d, j, 3.0)));
+    }
+    // The hole matters: shrunk by 120 the holed square keeps a hole.
+    EXPECT_EQ(shrink_paths(regions, 120, j, 3.0).size(), 3u);
+}
+
 } // namespace
 } // namespace Plyvex

@@ -95,6 +95,14 @@ TEST(OrderingOperations, EntitiesNeverReverseLoopsAndHonourTheirRule) {
     paths[0].forbid_reverse();
     reorder_extrusion_paths_by_chaining(paths, Point{0, 0});
     EXPECT_EQ(paths[0].first_point(), (Point{0, 0}));
+
+    // A step naming no path is refused before anything is moved.
+    ExtrusionPaths two{path({{0, 0}, {10, 0}}), path({{20, 0}, {30, 0}})};
+    EXPECT_THROW(apply_path_order(two, {{1, true}, {2, false}}), InvalidArgument);
+    EXPECT_EQ(two[1].first_point(), (Point{20, 0}));
+    apply_path_order(two, {{1, true}, {0, false}});
+    EXPECT_EQ(two[0].first_point(), (Point{30, 0}));
+    EXPECT_EQ(two[1].first_point(), (Point{0, 0}));
 }
 
 TEST(OrderingOperations, RandomEntitiesAppearOnceAndLoopsKeepTheirDirection) {
