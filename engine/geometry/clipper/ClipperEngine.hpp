@@ -59,7 +59,8 @@ public:
     // AddPath way. The kept point count of each path is counted by walking
     // the source itself and the second walk is bounded by that table, so a
     // source that yields more paths than it announced cannot write past it.
-    // True when at least one path was added.
+    // True when at least one path was added. When the engine refuses a path
+    // with an exception, the paths taken before it stay added.
     template <class Source>
     bool add_source(const Source& source, PathRole role, bool closed);
     // Box of the added closed paths; all zero when nothing was added.
@@ -124,15 +125,22 @@ bool ClipperBase<Traits>::add_source(const Source& source, PathRole role, bool c
     Edge* next = block.get();
     size_t index = 0;
     bool added = false;
-    source.for_each([&](const Path& path) {
-        if (index >= counts.size())
-            return;
-        const int32_t c = counts[index++];
-        if (c != 0 && add_path_edges(path, c - 1, role, closed, next)) {
-            next += c;
-            added = true;
-        }
-    });
+    try {
+        source.for_each([&](const Path& path) {
+            if (index >= counts.size())
+                return;
+            const int32_t c = counts[index++];
+            if (c != 0 && add_path_edges(path, c - 1, role, closed, next)) {
+                next += c;
+                added = true;
+            }
+        });
+    } catch (...) {
+        // Paths taken before the refused one point into the block.
+        if (added)
+            keep_edge_block(std::move(block));
+        throw;
+    }
     if (added)
         keep_edge_block(std::move(block));
     return added;

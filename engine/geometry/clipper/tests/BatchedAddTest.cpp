@@ -77,6 +77,18 @@ TEST(BatchedAdd, CountsPathsItselfWhateverTheSourceAnnounces) {
     EXPECT_EQ(unite(c).size(), 3u);
 }
 
+// A path refused with an exception after others were taken must not take
+// their edges with it: the clipper still holds them and runs on them.
+TEST(BatchedAdd, PathsTakenBeforeARefusedOneStayUsable) {
+    const int32_t far = ClipperEngine::coordinate_high + 1;
+    const Polygons input{rectangle(0, 0, 100, 100), rectangle(0, 0, far, 100)};
+    Clipper c;
+    EXPECT_THROW(c.add_polygons(input, PathRole::Subject, true), clipperException);
+    const Paths out = unite(c);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_DOUBLE_EQ(total_area(out), 10000);
+}
+
 // Each named add must hand over every outline of its geometry (contours,
 // then holes) with the caller's role: added as the clip of an intersection,
 // it must cut the same pieces out of a covering subject as the same outlines
