@@ -121,7 +121,8 @@ bool ClipperBase<Traits>::add_source(const Source& source, PathRole role, bool c
     if (total == 0)
         return false;
 
-    auto block = std::make_unique<Edge[]>(total);
+    // add_path_edges writes every record it keeps.
+    auto block = std::make_unique_for_overwrite<Edge[]>(total);
     Edge* next = block.get();
     size_t index = 0;
     bool added = false;

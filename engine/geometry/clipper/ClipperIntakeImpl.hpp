@@ -21,6 +21,31 @@ E* remove_edge(E* e) {
     return next;
 }
 
+// Every field written one by one: assigning a value-initialised record
+// compiles to a string store whose start-up cost dominated path intake.
+template <class E, class P>
+void reset_edge(E& e, const P& at, E* next, E* prev) {
+    e.bottom = P{};
+    e.current = at;
+    e.top = P{};
+    e.delta_x = 0;
+    e.delta_y = 0;
+    e.inverse_slope = 0;
+    e.role = PathRole::Subject;
+    e.side = EdgeSide::Unset;
+    e.wind_delta = 0;
+    e.wind_count = 0;
+    e.wind_count_other = 0;
+    e.ring_index = no_ring;
+    e.next = next;
+    e.prev = prev;
+    e.next_in_bound = nullptr;
+    e.next_active = nullptr;
+    e.prev_active = nullptr;
+    e.next_sorted = nullptr;
+    e.prev_sorted = nullptr;
+}
+
 template <class E, class Traits>
 void reverse_horizontal(E& e) {
     Traits::swap_horizontal_ends(e.bottom, e.top);
@@ -89,14 +114,9 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
         if (!intake::in_range(path[size_t(i)]))
             throw typename Traits::Exception("Coordinate outside allowed range");
 
-    for (int32_t i = 0; i <= highest; ++i) {
-        Edge& e = edges[i];
-        e = Edge{};
-        e.next = &edges[i == highest ? 0 : i + 1];
-        e.prev = &edges[i == 0 ? highest : i - 1];
-        e.current = path[size_t(i)];
-        e.ring_index = no_ring;
-    }
+    for (int32_t i = 0; i <= highest; ++i)
+        intake::reset_edge(edges[i], path[size_t(i)], &edges[i == highest ? 0 : i + 1],
+                           &edges[i == 0 ? highest : i - 1]);
 
     // Drop repeated vertices, and collinear ones of closed paths.
     Edge* start = edges;

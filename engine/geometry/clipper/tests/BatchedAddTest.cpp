@@ -46,7 +46,8 @@ TEST(BatchedAdd, MatchesSinglePathAdds) {
     const Polygons input{rectangle(0, 0, 100, 100), rectangle(50, 50, 150, 150),
                          Polygon{{7, 7}, {9, 9}, {7, 7}}, // two distinct points
                          Polygon{{5, 5}, {5, 5}, {5, 5}}, // all equal
-                         repeated_end};
+                         // refused by the edge builder; the next path reuses its records
+                         Polygon{{0, 200}, {50, 200}, {100, 200}}, repeated_end};
     Clipper batched;
     EXPECT_TRUE(batched.add_polygons(input, PathRole::Subject, true));
     Clipper single;
