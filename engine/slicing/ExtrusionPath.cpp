@@ -1,11 +1,11 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 
+#include "engine/geometry/AppendMoving.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Flow.hpp"
 
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 namespace Plyvex {
@@ -15,8 +15,7 @@ namespace {
 // The polyline grown by delta on each side, square joins and butt ends.
 void append_swept_area(const Polyline& polyline, float delta, Polygons& out) {
     Polygons swept = offset_open_paths(polyline, delta, JoinType::Square, 0., EndType::OpenButt);
-    out.insert(out.end(), std::make_move_iterator(swept.begin()),
-               std::make_move_iterator(swept.end()));
+    append_moving(out, swept);
 }
 
 } // namespace
