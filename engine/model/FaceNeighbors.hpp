@@ -1,0 +1,42 @@
+#pragma once
+
+// Face-neighbour tables: for every face the face across each of its three edges,
+// or -1 where the edge has no neighbour.
+
+#include "engine/model/IndexedMesh.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Plyvex {
+
+// The faces that use each vertex, in increasing face order; a face that names a
+// vertex twice is listed twice for it.
+class VertexFaceTable {
+public:
+    explicit VertexFaceTable(const IndexedMesh& mesh);
+
+    std::span<const uint64_t> faces_of(size_t vertex) const {
+        return {m_faces.data() + m_offsets[vertex], m_faces.data() + m_offsets[vertex + 1]};
+    }
+
+private:
+    // One entry per vertex plus one; the faces of vertex v are at
+    // [m_offsets[v], m_offsets[v + 1]).
+    std::vector<uint64_t> m_offsets;
+    std::vector<uint64_t> m_faces;
+};
+
+// Only oppositely wound faces pair up, each edge slot pairs at most once, and
+// where more than two faces share an edge the lowest-numbered candidate wins
+// (faces are visited in increasing order).
+std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh);
+
+// The same table, built on the task-scheduler pool. Edges shared by exactly two
+// faces are resolved per face in parallel; every other edge is resolved
+// afterwards in face order exactly as the serial builder does, so the result
+// never depends on thread timing.
+std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh);
+
+} // namespace Plyvex

@@ -1,0 +1,47 @@
+#include "engine/model/IndexedMesh.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace Plyvex {
+
+float indexed_mesh_volume(const IndexedMesh& mesh) {
+    if (mesh.indices.empty() || mesh.vertices.empty())
+        return 0.f;
+    const Vec3f& r = mesh.vertices.front();
+    float volume = 0.f;
+    for (size_t face = 0; face < mesh.indices.size(); ++face) {
+        const Vec3f& a = mesh.corner(face, 0);
+        const Vec3f w = (mesh.corner(face, 1) - a).cross(mesh.corner(face, 2) - a);
+        const float length_squared = w.squaredNorm();
+        const float length = std::sqrt(length_squared);
+        const Vec3f u = length_squared > 0.f ? Vec3f(w / length) : w;
+        const float area = length / 2.f;
+        volume += (a - r).dot(u) * area / 3.f;
+    }
+    return volume;
+}
+
+void indexed_mesh_transform(IndexedMesh& mesh, const Transform3d& transform, bool fix_left_handed) {
+    for (Vec3f& v : mesh.vertices)
+        v = (transform * v.cast<double>()).cast<float>();
+    if (fix_left_handed && transform.linear().determinant() < 0.)
+        for (Vec3i32& face : mesh.indices)
+            std::swap(face[0], face[1]);
+}
+
+std::vector<Vec3f> indexed_mesh_face_normals(const IndexedMesh& mesh) {
+    std::vector<Vec3f> normals;
+    normals.reserve(mesh.indices.size());
+    for (size_t face = 0; face < mesh.indices.size(); ++face) {
+        const Vec3f& b = mesh.corner(face, 1);
+        Vec3f n = (b - mesh.corner(face, 0)).cross(mesh.corner(face, 2) - b);
+        const float length = n.norm();
+        if (length > 0.f)
+            n /= length;
+        normals.push_back(n);
+    }
+    return normals;
+}
+
+} // namespace Plyvex

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/model/IndexedMesh.hpp"
+
+#include <vector>
+
+namespace Plyvex {
+
+// The convex hull of the points as a triangle set wound outward, with one zeroed
+// attribute per face. Points Qhull cannot wrap (fewer than four, all in one
+// plane) give an empty set and a message on standard output.
+IndexedMesh its_convex_hull(const std::vector<Vec3f>& points);
+
+} // namespace Plyvex

@@ -1,0 +1,86 @@
+#include "engine/model/tests/MeshFixtures.hpp"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace Plyvex::test {
+
+IndexedMesh tetrahedron() {
+    IndexedMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    mesh.indices = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    return mesh;
+}
+
+IndexedMesh cube(float side, const Vec3f& centre) {
+    IndexedMesh mesh;
+    const float h = side / 2;
+    for (int i = 0; i < 8; ++i)
+        mesh.vertices.push_back(centre + Vec3f(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h));
+    mesh.indices = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                    {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    return mesh;
+}
+
+namespace {
+
+// One member of a gzip-compressed tar archive, or nothing.
+std::optional<std::string> tar_member(const char* archive, const std::string& name) {
+    gzFile file = gzopen(archive, "rb");
+    if (file == nullptr)
+        return std::nullopt;
+    std::optional<std::string> found;
+    std::array<char, 512> header{};
+    while (gzread(file, header.data(), 512) == 512 && header[0] != '\0') {
+        const std::string member(header.data(), strnlen(header.data(), 100));
+        const size_t size = std::strtoull(std::string(header.data() + 124, 12).c_str(), nullptr, 8);
+        const size_t padded = (size + 511) / 512 * 512;
+        if (member == name) {
+            std::string data(padded, '\0');
+            if (gzread(file, data.data(), unsigned(padded)) == int(padded)) {
+                data.resize(size);
+                found = std::move(data);
+            }
+            break;
+        }
+        if (gzseek(file, z_off_t(padded), SEEK_CUR) < 0)
+            break;
+    }
+    gzclose(file);
+    return found;
+}
+
+} // namespace
+
+std::optional<IndexedMesh> refined_elephant() {
+    const auto text =
+        tar_member("/usr/share/doc/libcgal-dev/data.tar.gz", "data/meshes/refined_elephant.off");
+    if (!text)
+        return std::nullopt;
+    std::istringstream in(*text);
+    in.imbue(std::locale::classic());
+    std::string magic;
+    size_t vertices = 0;
+    size_t faces = 0;
+    size_t edges = 0;
+    in >> magic >> vertices >> faces >> edges;
+    IndexedMesh mesh;
+    mesh.vertices.resize(vertices);
+    for (Vec3f& v : mesh.vertices)
+        in >> v.x() >> v.y() >> v.z();
+    mesh.indices.resize(faces);
+    for (Vec3i32& f : mesh.indices) {
+        int corners = 0;
+        in >> corners >> f[0] >> f[1] >> f[2];
+    }
+    if (!in)
+        return std::nullopt;
+    return mesh;
+}
+
+} // namespace Plyvex::test

@@ -1,0 +1,170 @@
+#include "engine/model/FaceNeighbors.hpp"
+#include "engine/model/IndexedMeshEditing.hpp"
+#include "engine/model/MeshConvexHull.hpp"
+#include "engine/model/MeshCylinder.hpp"
+#include "engine/model/MeshEdgeIds.hpp"
+#include "engine/model/TriangleMesh.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/utils/PowerOfTwo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace Plyvex {
+namespace {
+
+// Each edge number with the (face, slot) entries that carry it.
+std::map<int32_t, std::set<std::pair<int, int>>> uses(const std::vector<Vec3i32>& ids) {
+    std::map<int32_t, std::set<std::pair<int, int>>> out;
+    for (size_t f = 0; f < ids.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            out[ids[f][k]].insert({int(f), k});
+    return out;
+}
+
+TEST(MeshEdgeIds, TetrahedronBothWays) {
+    const IndexedMesh tet = test::tetrahedron();
+    const auto from_records = uses(indexed_mesh_edge_ids(tet));
+    EXPECT_EQ(from_records.size(), 6u);
+    for (const auto& [id, entries] : from_records) {
+        EXPECT_GE(id, 0);
+        EXPECT_EQ(entries.size(), 2u);
+    }
+    size_t count = 0;
+    const auto from_neighbors =
+        indexed_mesh_edge_ids_from_neighbors(tet, indexed_mesh_face_neighbors(tet), true, &count);
+    EXPECT_EQ(count, 6u);
+    std::set<std::set<std::pair<int, int>>> a;
+    std::set<std::set<std::pair<int, int>>> b;
+    for (const auto& [id, entries] : from_records)
+        a.insert(entries);
+    for (const auto& [id, entries] : uses(from_neighbors))
+        b.insert(entries);
+    EXPECT_EQ(a, b);
+}
+
+TEST(MeshEdgeIds, OpenAndSharedEdges) {
+    IndexedMesh triangle;
+    triangle.vertices.resize(3);
+    triangle.indices = {{0, 1, 2}};
+    const auto neighbors = indexed_mesh_face_neighbors(triangle);
+    size_t count = 99;
+    EXPECT_EQ(indexed_mesh_edge_ids_from_neighbors(triangle, neighbors, true, &count)[0],
+              Vec3i32(0, 1, 2));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(indexed_mesh_edge_ids_from_neighbors(triangle, neighbors, false, &count)[0],
+              Vec3i32(-1, -1, -1));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(indexed_mesh_edge_ids(triangle)[0], Vec3i32(0, 2, 1));
+
+    // Faces 0 and 1 run edge 0-1 the same way, face 2 the other way: face 2
+    // shares with face 0, face 1 gets a number of its own.
+    IndexedMesh fan;
+    fan.vertices.resize(5);
+    fan.indices = {{0, 1, 2}, {0, 1, 3}, {1, 0, 4}};
+    const std::vector<Vec3i32> ids = indexed_mesh_edge_ids(fan);
+    EXPECT_EQ(ids[0][0], ids[2][0]);
+    EXPECT_NE(ids[1][0], ids[0][0]);
+    EXPECT_EQ(uses(ids).at(ids[1][0]).size(), 1u);
+
+    FaceMask mask(fan.indices.size());
+    mask.set(1);
+    mask.set(2);
+    const std::vector<Vec3i32> masked = indexed_mesh_edge_ids_masked(fan, mask);
+    EXPECT_EQ(masked[0], Vec3i32(-1, -1, -1));
+    EXPECT_EQ(masked[1][0], masked[2][0]);
+    EXPECT_EQ(uses(masked).size(), 6u); // five numbers and -1
+}
+
+TEST(MeshEditing, CompactFlipMerge) {
+    IndexedMesh all_used = test::tetrahedron();
+    const IndexedMesh before = all_used;
+    EXPECT_EQ(indexed_mesh_compact_vertices(all_used, true), 0u);
+    EXPECT_EQ(all_used, before);
+
+    IndexedMesh gaps;
+    gaps.vertices = {{9, 9, 9}, {0, 0, 0}, {1, 0, 0}, {7, 7, 7}, {0, 1, 0}};
+    gaps.indices = {{1, 2, 4}};
+    gaps.vertices.reserve(64);
+    EXPECT_EQ(indexed_mesh_compact_vertices(gaps, true), 2u);
+    EXPECT_EQ(gaps.indices[0], Vec3i32(0, 1, 2));
+    EXPECT_EQ(gaps.vertices, (std::vector<Vec3f>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    EXPECT_EQ(gaps.vertices.capacity(), 3u);
+
+    indexed_mesh_flip_triangles(gaps);
+    EXPECT_EQ(gaps.indices[0], Vec3i32(0, 2, 1));
+
+    gaps.properties = {FaceAttribute{2, 1.5}};
+    indexed_mesh_merge(gaps, test::tetrahedron());
+    EXPECT_EQ(gaps.vertices.size(), 7u);
+    EXPECT_EQ(gaps.indices.back(), Vec3i32(4, 5, 6));
+    EXPECT_EQ(gaps.properties.size(), 1u);
+}
+
+TEST(MeshEditing, FaceNormals) {
+    IndexedMesh mesh = test::tetrahedron();
+    mesh.indices.emplace_back(0, 1, 1);
+    const std::vector<Vec3f> normals = indexed_mesh_face_normals(mesh);
+    ASSERT_EQ(normals.size(), 5u);
+    EXPECT_EQ(normals[0], Vec3f(0, 0, -1));
+    EXPECT_TRUE(normals[3].isApprox(Vec3f::Ones().normalized()));
+    EXPECT_EQ(normals[4], Vec3f::Zero());
+}
+
+TEST(MeshCylinder, FourStepsClosedAndOutward) {
+    const IndexedMesh cylinder = indexed_mesh_cylinder(1, 2, EIGEN_PI / 2);
+    EXPECT_EQ(cylinder.vertices.size(), 10u);
+    EXPECT_EQ(cylinder.indices.size(), 16u);
+    EXPECT_EQ(cylinder.vertices[2], Vec3f(0, 1, 0));
+    EXPECT_EQ(cylinder.vertices[3], Vec3f(0, 1, 2));
+    EXPECT_TRUE(cylinder.vertices[4].isApprox(Vec3f(-1, 0, 0)));
+    const TriangleMesh mesh(cylinder);
+    EXPECT_EQ(mesh.stats.open_edges, 0);
+    EXPECT_NEAR(mesh.stats.volume, 4., 1e-5); // a square prism of diagonal 2
+}
+
+TEST(MeshConvexHull, CubeAndCylinderCorners) {
+    IndexedMesh corners = test::cube(2);
+    corners.vertices.emplace_back(0.f, 0.f, 0.f); // an inner point is dropped
+    const TriangleMesh hull = TriangleMesh(corners).hull_mesh();
+    EXPECT_EQ(hull.its.vertices.size(), 8u);
+    EXPECT_EQ(hull.its.indices.size(), 12u);
+    EXPECT_EQ(hull.its.properties.size(), 12u);
+    EXPECT_EQ(hull.stats.open_edges, 0);
+    EXPECT_NEAR(hull.stats.volume, 8., 1e-5);
+    for (const Vec3f& n : indexed_mesh_face_normals(hull.its)) {
+        SCOPED_TRACE(n.transpose());
+        EXPECT_NEAR(n.cwiseAbs().maxCoeff(), 1.f, 1e-6); // faces lie in the cube's sides
+    }
+
+    const IndexedMesh cylinder =
+        its_convex_hull(indexed_mesh_cylinder(1, 2, EIGEN_PI / 2).vertices);
+    EXPECT_EQ(cylinder.vertices.size(), 8u); // the two axis points lie on the caps
+    const TriangleMesh from_all(indexed_mesh_cylinder(3, 1, EIGEN_PI / 4));
+    const TriangleMesh cylinder_hull = from_all.hull_mesh();
+    EXPECT_EQ(cylinder_hull.its.vertices.size(), 16u);
+    EXPECT_EQ(cylinder_hull.stats.open_edges, 0);
+    EXPECT_GT(cylinder_hull.stats.volume, 0.f);
+}
+
+TEST(MeshConvexHull, DegenerateInputGivesEmptySet) {
+    EXPECT_TRUE(its_convex_hull({}).indices.empty());
+    testing::internal::CaptureStdout();
+    const IndexedMesh flat = its_convex_hull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "its_convex_hull: Unable to create convex hull");
+    EXPECT_TRUE(flat.indices.empty());
+    EXPECT_TRUE(flat.vertices.empty());
+}
+
+TEST(PowerOfTwo, RoundsUp) {
+    EXPECT_EQ(round_up_to_power_of_two(0), 1u);
+    EXPECT_EQ(round_up_to_power_of_two(1), 1u);
+    EXPECT_EQ(round_up_to_power_of_two(5), 8u);
+    EXPECT_EQ(round_up_to_power_of_two(8), 8u);
+}
+
+} // namespace
+} // namespace Plyvex
