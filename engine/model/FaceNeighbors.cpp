@@ -7,7 +7,8 @@
 namespace Plyvex {
 
 VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
-    : m_offsets(mesh.vertices.size() + 1, 0), m_faces(mesh.indices.size() * 3) {
+    : m_offsets(mesh.vertices.size() + 1, 0),
+      m_faces(std::make_unique_for_overwrite<uint32_t[]>(mesh.indices.size() * 3)) {
     for (const Vec3i32& face : mesh.indices)
         for (int k = 0; k < 3; ++k)
             ++m_offsets[size_t(face[k]) + 1];
@@ -17,7 +18,7 @@ VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
     // vertex's start, so the table shifts back by one.
     for (size_t f = 0; f < mesh.indices.size(); ++f)
         for (int k = 0; k < 3; ++k)
-            m_faces[m_offsets[size_t(mesh.indices[f][k])]++] = f;
+            m_faces[m_offsets[size_t(mesh.indices[f][k])]++] = uint32_t(f);
     for (size_t v = m_offsets.size() - 1; v > 0; --v)
         m_offsets[v] = m_offsets[v - 1];
     m_offsets[0] = 0;
@@ -44,7 +45,7 @@ void pair_edge_serially(const IndexedMesh& mesh, const VertexFaceTable& table,
                         std::vector<Vec3i32>& neighbors, size_t a, int k) {
     const int32_t s = mesh.indices[a][k];
     const int32_t e = mesh.indices[a][next_corner(k)];
-    for (const uint64_t b : table.faces_of(size_t(s))) {
+    for (const uint32_t b : table.faces_of(size_t(s))) {
         if (b <= a)
             continue;
         const Vec3i32& other = mesh.indices[b];
@@ -101,7 +102,7 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mes
                                   int32_t partner = -1;
                                   bool clean = true;
                                   bool reversed = false;
-                                  for (const uint64_t b : table.faces_of(size_t(s))) {
+                                  for (const uint32_t b : table.faces_of(size_t(s))) {
                                       if (b == a)
                                           continue;
                                       const Vec3i32& other = mesh.indices[b];

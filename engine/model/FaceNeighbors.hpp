@@ -6,6 +6,7 @@
 #include "engine/model/IndexedMesh.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,15 +18,16 @@ class VertexFaceTable {
 public:
     explicit VertexFaceTable(const IndexedMesh& mesh);
 
-    std::span<const uint64_t> faces_of(size_t vertex) const {
-        return {m_faces.data() + m_offsets[vertex], m_faces.data() + m_offsets[vertex + 1]};
+    std::span<const uint32_t> faces_of(size_t vertex) const {
+        return {m_faces.get() + m_offsets[vertex], m_faces.get() + m_offsets[vertex + 1]};
     }
 
 private:
     // One entry per vertex plus one; the faces of vertex v are at
-    // [m_offsets[v], m_offsets[v + 1]).
+    // [m_offsets[v], m_offsets[v + 1]). Face numbers fit 32 bits (faces are
+    // numbered by signed 32-bit indices), which halves the memory the search reads.
     std::vector<uint64_t> m_offsets;
-    std::vector<uint64_t> m_faces;
+    std::unique_ptr<uint32_t[]> m_faces;
 };
 
 // Only oppositely wound faces pair up, each edge slot pairs at most once, and

@@ -32,8 +32,8 @@ TEST(FaceNeighbors, VertexFaceTableListsFacesInOrder) {
     mesh.vertices.resize(4);
     mesh.indices = {{0, 1, 2}, {2, 2, 3}, {3, 0, 2}};
     const VertexFaceTable table(mesh);
-    EXPECT_EQ(std::vector<uint64_t>(table.faces_of(2).begin(), table.faces_of(2).end()),
-              (std::vector<uint64_t>{0, 1, 1, 2}));
+    EXPECT_EQ(std::vector<uint32_t>(table.faces_of(2).begin(), table.faces_of(2).end()),
+              (std::vector<uint32_t>{0, 1, 1, 2}));
     EXPECT_TRUE(table.faces_of(1).size() == 1 && table.faces_of(1)[0] == 0);
 }
 
