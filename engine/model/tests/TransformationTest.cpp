@@ -63,8 +63,9 @@ TEST(Transformation, DecompositionTable) {
         EXPECT_TRUE(near(transformation_mirror_signs(t), c.expected_mirror));
         const Vec3d angles = t.get_rotation();
         for (int axis = 0; axis < 3; ++axis) {
-            if (!std::isnan(c.expected_rotation[axis]))
+            if (!std::isnan(c.expected_rotation[axis])) {
                 EXPECT_NEAR(angles[axis], c.expected_rotation[axis], 1e-9) << axis;
+            }
         }
         // Angles, scale and mirror rebuild the linear part.
         const Transform3d rebuilt = transformation_compose_init(
