@@ -1,0 +1,83 @@
+#pragma once
+
+// Cutting the facets of an indexed mesh by horizontal planes into slice lines.
+
+#include "engine/geometry/Vec.hpp"
+#include "engine/slicing/SliceLine.hpp"
+
+#include <Eigen/Core>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+using Vec3i32 = Eigen::Matrix<int32_t, 3, 1>;
+
+// A facet's three vertices in slicing coordinates: x and y in scaled units
+// (still floats), z in millimetres.
+using FacetCorners = std::array<Vec3f, 3>;
+
+// How mesh vertices become slicing coordinates.
+struct VertexPlacement {
+    enum class Kind {
+        // x and y divided by 1e-6 in single precision.
+        Scaled,
+        // Used as stored: the caller placed them beforehand.
+        Unchanged,
+        // The first three rows of matrix * (x, y, z, 1); the matrix includes
+        // the XY scaling.
+        Affine,
+    };
+    Kind kind = Kind::Scaled;
+    Eigen::Matrix4f matrix = Eigen::Matrix4f::Identity();
+
+    static VertexPlacement scaled() { return {}; }
+    static VertexPlacement unchanged() { return {Kind::Unchanged, Eigen::Matrix4f::Identity()}; }
+    static VertexPlacement affine(const Eigen::Matrix4f& m) { return {Kind::Affine, m}; }
+};
+
+// Lowest and highest corner height and the corner the edge walk starts at:
+// 1 when corner 1 is lowest, else 2 when corner 2 is, else 0 (exact compares).
+struct FacetExtent {
+    float min_z = 0;
+    float max_z = 0;
+    int lowest = 0;
+
+    bool horizontal() const { return min_z == max_z; }
+};
+FacetExtent facet_extent(const FacetCorners& corners);
+
+// The planes a facet spans: [first, last) with min_z <= zs[i] <= max_z; zs
+// ascending.
+std::pair<size_t, size_t> facet_plane_range(const std::vector<float>& zs, float min_z, float max_z);
+
+// One facet against one plane. Vertex ends are truncated toward zero, edge
+// crossings rounded half up; crossing points are interpolated from the edge's
+// lower-indexed vertex so neighbouring facets agree to the unit. `line` is
+// written only when the result is not NoLine.
+FacetLineResult slice_facet_at_plane(float z, const FacetCorners& corners,
+                                     const Vec3i32& vertex_ids, const Vec3i32& edge_ids, int lowest,
+                                     SliceLine& line);
+
+// The slice lines of every plane (one list per entry of zs, ascending), made
+// by all facets in parallel; each list holds its lines in facet order. cancel
+// runs before facet 0 and every 65,536th facet and aborts by throwing.
+std::vector<SliceLines>
+make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
+                 const std::vector<Vec3i32>& facet_edge_ids, const std::vector<float>& zs,
+                 const VertexPlacement& placement, const std::function<void()>& cancel);
+
+// The lines of the facets whose mask entry is set, against one plane, in facet
+// order, on the calling thread.
+SliceLines make_slice_lines_at_plane(const std::vector<Vec3f>& vertices,
+                                     const std::vector<Vec3i32>& facets,
+                                     const std::vector<Vec3i32>& facet_edge_ids, float z,
+                                     const std::vector<bool>& facet_mask,
+                                     const VertexPlacement& placement);
+
+} // namespace Plyvex
