@@ -1,5 +1,6 @@
 #include "engine/slicing/FacetSlicer.hpp"
 
+#include "engine/config/Exception.hpp"
 #include "engine/slicing/FacetOrderedLines.hpp"
 
 #include <algorithm>
@@ -57,6 +58,32 @@ decltype(auto) with_placement(const VertexPlacement& placement, Body&& body) {
 }
 
 } // namespace
+
+std::vector<Vec3f> place_vertices(const std::vector<Vec3f>& vertices,
+                                  const VertexPlacement& placement) {
+    return with_placement(placement, [&](const auto& place) {
+        std::vector<Vec3f> out;
+        out.reserve(vertices.size());
+        for (const Vec3f& v : vertices)
+            out.push_back(place(v));
+        return out;
+    });
+}
+
+void check_slicing_extent(const std::vector<Vec3f>& vertices, const VertexPlacement& placement) {
+    constexpr float limit = float(1 << 30);
+    with_placement(placement, [&](const auto& place) {
+        for (const Vec3f& v : vertices) {
+            const Vec3f p = place(v);
+            // Written so that NaN fails every test.
+            if (!(std::abs(p.x()) <= limit && std::abs(p.y()) <= limit && std::isfinite(p.z())))
+                throw SlicingError("The mesh has a vertex beyond the range the slicer can "
+                                   "represent (1073 mm from the origin) or a coordinate that is "
+                                   "not a number",
+                                   0);
+        }
+    });
+}
 
 FacetExtent facet_extent(const FacetCorners& c) {
     FacetExtent e;
@@ -152,6 +179,7 @@ std::vector<SliceLines>
 make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
                  const std::vector<Vec3i32>& facet_edge_ids, const std::vector<float>& zs,
                  const VertexPlacement& placement, const std::function<void()>& cancel) {
+    check_slicing_extent(vertices, placement);
     return with_placement(placement, [&](const auto& place) {
         return collect_facet_lines(
             facets.size(), zs.size(), cancel, [&](size_t f, FacetLineSink& sink) {
@@ -174,12 +202,12 @@ make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>&
 SliceLines make_slice_lines_at_plane(const std::vector<Vec3f>& vertices,
                                      const std::vector<Vec3i32>& facets,
                                      const std::vector<Vec3i32>& facet_edge_ids, float z,
-                                     const std::vector<bool>& facet_mask,
-                                     const VertexPlacement& placement) {
+                                     const FaceMask& facet_mask, const VertexPlacement& placement) {
+    check_slicing_extent(vertices, placement);
     return with_placement(placement, [&](const auto& place) {
         SliceLines lines;
-        for (size_t f = 0; f < facets.size() && f < facet_mask.size(); ++f) {
-            if (!facet_mask[f])
+        for (size_t f = 0; f < facets.size(); ++f) {
+            if (!facet_mask.test(f))
                 continue;
             const FacetCorners c = placed_corners(place, vertices, facets[f]);
             const FacetExtent e = facet_extent(c);

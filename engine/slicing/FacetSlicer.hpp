@@ -3,6 +3,7 @@
 // Cutting the facets of an indexed mesh by horizontal planes into slice lines.
 
 #include "engine/geometry/Vec.hpp"
+#include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/SliceLine.hpp"
 
 #include <Eigen/Core>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace Plyvex {
-
-using Vec3i32 = Eigen::Matrix<int32_t, 3, 1>;
 
 // A facet's three vertices in slicing coordinates: x and y in scaled units
 // (still floats), z in millimetres.
@@ -40,6 +39,15 @@ struct VertexPlacement {
     static VertexPlacement unchanged() { return {Kind::Unchanged, Eigen::Matrix4f::Identity()}; }
     static VertexPlacement affine(const Eigen::Matrix4f& m) { return {Kind::Affine, m}; }
 };
+
+// The vertices in slicing coordinates.
+std::vector<Vec3f> place_vertices(const std::vector<Vec3f>& vertices,
+                                  const VertexPlacement& placement);
+
+// Raises SlicingError when a placed vertex lies more than 2^30 units (about
+// 1074 mm) from the origin in x or y, or has a coordinate that is not a finite
+// number: slice coordinates are 32-bit integers.
+void check_slicing_extent(const std::vector<Vec3f>& vertices, const VertexPlacement& placement);
 
 // Lowest and highest corner height and the corner the edge walk starts at:
 // 1 when corner 1 is lowest, else 2 when corner 2 is, else 0 (exact compares).
@@ -66,7 +74,8 @@ FacetLineResult slice_facet_at_plane(float z, const FacetCorners& corners,
 
 // The slice lines of every plane (one list per entry of zs, ascending), made
 // by all facets in parallel; each list holds its lines in facet order. cancel
-// runs before facet 0 and every 65,536th facet and aborts by throwing.
+// runs before facet 0 and every 65,536th facet and aborts by throwing. Both
+// makers check the extent of the placed vertices first.
 std::vector<SliceLines>
 make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
                  const std::vector<Vec3i32>& facet_edge_ids, const std::vector<float>& zs,
@@ -77,7 +86,6 @@ make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>&
 SliceLines make_slice_lines_at_plane(const std::vector<Vec3f>& vertices,
                                      const std::vector<Vec3i32>& facets,
                                      const std::vector<Vec3i32>& facet_edge_ids, float z,
-                                     const std::vector<bool>& facet_mask,
-                                     const VertexPlacement& placement);
+                                     const FaceMask& facet_mask, const VertexPlacement& placement);
 
 } // namespace Plyvex

@@ -1,18 +1,22 @@
 #include "engine/slicing/FacetSlicer.hpp"
 
+#include "engine/config/Exception.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
 namespace Plyvex {
 namespace {
 
-using test::box_mesh;
-using test::edge_ids_of;
+// The cube [0, side]^3.
+IndexedMesh box(float side) {
+    return test::cube(side, Vec3f(side / 2, side / 2, side / 2));
+}
 
 const Vec3i32 vertex_ids{10, 11, 12};
 const Vec3i32 edge_ids{20, 21, 22};
@@ -90,8 +94,10 @@ TEST(FacetSlicer, EdgesInThePlane) {
     // The line makers keep the top edge and drop the bottom edge.
     const std::vector<Vec3f> vertices{
         {0, 0, 0}, {10e-6f, 0, 0}, {5e-6f, 5e-6f, -1}, {5e-6f, 5e-6f, 1}};
-    const std::vector<Vec3i32> faces{{0, 1, 2}, {1, 0, 3}};
-    const auto lines = make_slice_lines(vertices, faces, edge_ids_of(faces), {0.f},
+    IndexedMesh pair;
+    pair.vertices = vertices;
+    pair.indices = {{0, 1, 2}, {1, 0, 3}};
+    const auto lines = make_slice_lines(vertices, pair.indices, indexed_mesh_edge_ids(pair), {0.f},
                                         VertexPlacement::scaled(), [] {});
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 1u);
@@ -111,11 +117,14 @@ TEST(FacetSlicer, TouchingAndHorizontalFacetsGiveNoLine) {
               FacetLineResult::NoLine);
 
     // A horizontal facet lying in the plane gives nothing in either maker.
-    const std::vector<Vec3f> vertices{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
-    const std::vector<Vec3i32> faces{{0, 1, 2}};
-    const auto ids = edge_ids_of(faces);
-    EXPECT_TRUE(make_slice_lines(vertices, faces, ids, {1.f}, {}, [] {})[0].empty());
-    EXPECT_TRUE(make_slice_lines_at_plane(vertices, faces, ids, 1.f, {true}, {}).empty());
+    IndexedMesh flat;
+    flat.vertices = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    flat.indices = {{0, 1, 2}};
+    const auto ids = indexed_mesh_edge_ids(flat);
+    FaceMask all(1);
+    all.set(0);
+    EXPECT_TRUE(make_slice_lines(flat.vertices, flat.indices, ids, {1.f}, {}, [] {})[0].empty());
+    EXPECT_TRUE(make_slice_lines_at_plane(flat.vertices, flat.indices, ids, 1.f, all, {}).empty());
 }
 
 TEST(FacetSlicer, ExtentAndPlaneRange) {
@@ -132,13 +141,13 @@ TEST(FacetSlicer, ExtentAndPlaneRange) {
 }
 
 TEST(FacetSlicer, ClosedBoxLinesPairUpByEdgeWithSolidOnTheLeft) {
-    const auto box = box_mesh(0, 0, 0, 10, 10, 10);
-    const auto ids = edge_ids_of(box.faces);
+    const IndexedMesh cube = box(10);
+    const auto ids = indexed_mesh_edge_ids(cube);
     // At the bottom face the side facets only give bottom edges, which the
     // makers drop; at the top face they give top edges.
     const std::vector<float> zs{0.f, 5.f, 10.f};
     const auto lines =
-        make_slice_lines(box.vertices, box.faces, ids, zs, VertexPlacement::scaled(), [] {});
+        make_slice_lines(cube.vertices, cube.indices, ids, zs, VertexPlacement::scaled(), [] {});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].empty());
     const auto& mid = lines[1];
@@ -165,50 +174,71 @@ TEST(FacetSlicer, ClosedBoxLinesPairUpByEdgeWithSolidOnTheLeft) {
 }
 
 TEST(FacetSlicer, EmptyInputsAndCancellation) {
-    const auto box = box_mesh(0, 0, 0, 1, 1, 1);
-    const auto ids = edge_ids_of(box.faces);
+    const IndexedMesh cube = box(1);
+    const auto ids = indexed_mesh_edge_ids(cube);
     EXPECT_EQ(make_slice_lines({}, {}, {}, {0.f, 1.f}, {}, [] {}).size(), 2u);
-    EXPECT_TRUE(make_slice_lines(box.vertices, box.faces, ids, {}, {}, [] {}).empty());
-    EXPECT_TRUE(
-        make_slice_lines_at_plane(box.vertices, box.faces, ids, 0.5f, std::vector<bool>(12), {})
-            .empty());
-    EXPECT_THROW(make_slice_lines(box.vertices, box.faces, ids, {0.5f}, {},
+    EXPECT_TRUE(make_slice_lines(cube.vertices, cube.indices, ids, {}, {}, [] {}).empty());
+    EXPECT_TRUE(make_slice_lines_at_plane(cube.vertices, cube.indices, ids, 0.5f, FaceMask(12), {})
+                    .empty());
+    EXPECT_THROW(make_slice_lines(cube.vertices, cube.indices, ids, {0.5f}, {},
                                   [] { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     // An unset callback aborts like a cancellation.
-    EXPECT_THROW(make_slice_lines(box.vertices, box.faces, ids, {0.5f}, {}, {}),
+    EXPECT_THROW(make_slice_lines(cube.vertices, cube.indices, ids, {0.5f}, {}, {}),
                  std::bad_function_call);
 }
 
+TEST(FacetSlicer, VerticesBeyondTheIntegerRangeAreRefused) {
+    const IndexedMesh cube = box(1);
+    const auto ids = indexed_mesh_edge_ids(cube);
+    for (const float bad : {1074.f, -1074.f, std::nanf("")}) {
+        SCOPED_TRACE(bad);
+        std::vector<Vec3f> vertices = cube.vertices;
+        vertices[6].x() = bad;
+        EXPECT_THROW(make_slice_lines(vertices, cube.indices, ids, {0.5f}, {}, [] {}),
+                     SlicingError);
+        vertices[6].x() = 0;
+        vertices[6].y() = bad;
+        EXPECT_THROW(make_slice_lines_at_plane(vertices, cube.indices, ids, 0.5f, FaceMask(12), {}),
+                     SlicingError);
+    }
+    // 1073 mm still fits.
+    std::vector<Vec3f> vertices = cube.vertices;
+    vertices[6].x() = 1073.f;
+    EXPECT_NO_THROW(make_slice_lines(vertices, cube.indices, ids, {0.5f}, {}, [] {}));
+}
+
 TEST(FacetSlicer, PlacementsAgree) {
-    const auto box = box_mesh(0, 0, 0, 10, 10, 10);
-    const auto ids = edge_ids_of(box.faces);
-    std::vector<Vec3f> placed = box.vertices;
+    const IndexedMesh cube = box(10);
+    const auto ids = indexed_mesh_edge_ids(cube);
+    std::vector<Vec3f> placed = cube.vertices;
     for (Vec3f& v : placed)
         v = Vec3f(v.x() / 1e-6f, v.y() / 1e-6f, v.z());
     Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
     m(0, 0) = m(1, 1) = 1e6f;
-    const auto scaled = make_slice_lines(box.vertices, box.faces, ids, {5.f}, {}, [] {});
-    EXPECT_EQ(make_slice_lines(placed, box.faces, ids, {5.f}, VertexPlacement::unchanged(), [] {}),
-              scaled);
+    const auto scaled = make_slice_lines(cube.vertices, cube.indices, ids, {5.f}, {}, [] {});
     EXPECT_EQ(
-        make_slice_lines(box.vertices, box.faces, ids, {5.f}, VertexPlacement::affine(m), [] {}),
+        make_slice_lines(placed, cube.indices, ids, {5.f}, VertexPlacement::unchanged(), [] {}),
         scaled);
+    EXPECT_EQ(make_slice_lines(cube.vertices, cube.indices, ids, {5.f}, VertexPlacement::affine(m),
+                               [] {}),
+              scaled);
     // The single-plane maker gives the same lines in the same (facet) order.
-    EXPECT_EQ(make_slice_lines_at_plane(box.vertices, box.faces, ids, 5.f,
-                                        std::vector<bool>(12, true), {}),
-              scaled[0]);
+    FaceMask all(12);
+    for (size_t f = 0; f < 12; ++f)
+        all.set(f);
+    EXPECT_EQ(make_slice_lines_at_plane(cube.vertices, cube.indices, ids, 5.f, all, {}), scaled[0]);
 }
 
 TEST(FacetSlicer, SameLinesOnOneAndEightThreads) {
-    const auto sphere = test::sphere_mesh(20, 60, 120);
-    const auto ids = edge_ids_of(sphere.faces);
+    const IndexedMesh sphere = test::sphere(20, 60, 120);
+    const auto ids = indexed_mesh_edge_ids(sphere);
     std::vector<float> zs;
     for (float z = -20; z <= 20; z += 0.5f)
         zs.push_back(z);
     auto run = [&](size_t threads) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-        return make_slice_lines(sphere.vertices, sphere.faces, ids, zs, {}, [] {});
+        return make_slice_lines(sphere.vertices, sphere.indices, ids, zs, {}, [] {});
     };
     const auto one = run(1);
     // SliceLine has no padding: equal fields are equal bytes.
