@@ -1,5 +1,7 @@
 #include "engine/model/MeshEdgeIds.hpp"
 
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -56,9 +58,12 @@ std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const
                 records.push_back({b, a, int32_t(face), -(k + 1)});
         }
     }
-    std::sort(records.begin(), records.end(), [](const EdgeRecord& l, const EdgeRecord& r) {
-        return std::tie(l.low, l.high, l.face, l.side) < std::tie(r.low, r.high, r.face, r.side);
-    });
+    // The order is total, so the parallel sort gives the one sorted list.
+    tbb::parallel_sort(records.begin(), records.end(),
+                       [](const EdgeRecord& l, const EdgeRecord& r) {
+                           return std::tie(l.low, l.high, l.face, l.side) <
+                                  std::tie(r.low, r.high, r.face, r.side);
+                       });
     return records;
 }
 

@@ -1,0 +1,141 @@
+// The mesh slicer on the refined elephant (88,928 triangles, mm) and on its
+// twice subdivided copy (1,422,848 triangles), every 0.2 mm, beside CGAL's
+// mesh slicer cutting the same planes.
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/model/MeshEdgeIds.hpp"
+#include "engine/slicing/FacetSlicer.hpp"
+#include "engine/slicing/LayerLoops.hpp"
+#include "engine/slicing/MeshSlicer.hpp"
+#include "engine/slicing/tests/AreaSums.hpp"
+#include "engine/slicing/tests/CgalSlicerPeer.hpp"
+
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace Plyvex {
+namespace {
+
+// Every triangle into four at its edge midpoints (shared between neighbours).
+IndexedMesh subdivided(const IndexedMesh& mesh) {
+    IndexedMesh out;
+    out.vertices = mesh.vertices;
+    std::map<std::pair<int32_t, int32_t>, int32_t> midpoints;
+    auto midpoint = [&](int32_t a, int32_t b) {
+        const auto key = std::minmax(a, b);
+        auto [it, added] = midpoints.try_emplace({key.first, key.second}, 0);
+        if (added) {
+            it->second = int32_t(out.vertices.size());
+            out.vertices.push_back((out.vertices[size_t(a)] + out.vertices[size_t(b)]) * 0.5f);
+        }
+        return it->second;
+    };
+    out.indices.reserve(mesh.indices.size() * 4);
+    for (const Vec3i32& f : mesh.indices) {
+        const int32_t ab = midpoint(f[0], f[1]), bc = midpoint(f[1], f[2]),
+                      ca = midpoint(f[2], f[0]);
+        out.indices.push_back({f[0], ab, ca});
+        out.indices.push_back({ab, f[1], bc});
+        out.indices.push_back({ca, bc, f[2]});
+        out.indices.push_back({ab, bc, ca});
+    }
+    return out;
+}
+
+// Level 0: the elephant; level 2: subdivided twice.
+const test::ElephantSlices& model(int64_t level) {
+    static std::map<int64_t, test::ElephantSlices> models;
+    auto it = models.find(level);
+    if (it == models.end()) {
+        std::optional<test::ElephantSlices> e = test::elephant_slices();
+        if (!e)
+            return *static_cast<const test::ElephantSlices*>(nullptr);
+        for (int64_t i = 0; i < level; ++i)
+            e->mesh = subdivided(e->mesh);
+        it = models.emplace(level, std::move(*e)).first;
+    }
+    return it->second;
+}
+
+bool have_model(benchmark::State& state) {
+    if (test::refined_elephant())
+        return true;
+    state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    return false;
+}
+
+void set_counters(benchmark::State& state, const IndexedMesh& mesh, size_t layers) {
+    state.counters["triangles"] = double(mesh.indices.size());
+    state.counters["layers"] = double(layers);
+}
+
+// CGAL's closed polylines of every plane (the AABB tree built once, outside);
+// beside it, the largest relative difference between its layer areas and the
+// slicer's, and both loop counts.
+void BM_CgalSlicer(benchmark::State& state) {
+    if (!have_model(state))
+        return;
+    const auto& m = model(state.range(0));
+    test::CgalSlicerPeer peer(m.mesh);
+    std::vector<Polygons> loops;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loops = peer.slice(m.zs));
+    set_counters(state, m.mesh, m.zs.size());
+
+    const auto regions = slice_mesh_to_expolygons(m.mesh, m.zs, {}, [] {});
+    double worst = 0;
+    size_t peer_loops = 0, own_loops = 0;
+    for (size_t i = 0; i < m.zs.size(); ++i) {
+        const double theirs =
+            test::net_area_sum(clip_union_expolygons(loops[i], ops::FillRule::EvenOdd));
+        worst = std::max(worst, std::abs(test::net_area_sum(regions[i]) / theirs - 1));
+        peer_loops += loops[i].size();
+        for (const ExPolygon& r : regions[i])
+            own_loops += 1 + r.holes.size();
+    }
+    state.counters["max_area_dev"] = worst;
+    state.counters["cgal_loops"] = double(peer_loops);
+    state.counters["own_loops"] = double(own_loops);
+}
+BENCHMARK(BM_CgalSlicer)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SliceMeshToExPolygons(benchmark::State& state) {
+    if (!have_model(state))
+        return;
+    const auto& m = model(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(slice_mesh_to_expolygons(m.mesh, m.zs, {}, [] {}));
+    set_counters(state, m.mesh, m.zs.size());
+}
+BENCHMARK(BM_SliceMeshToExPolygons)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Lines and loops alone, on 1 and on 8 threads.
+void BM_LinesAndLoops(benchmark::State& state) {
+    if (!have_model(state))
+        return;
+    const auto& m = model(state.range(0));
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(state.range(1)));
+    const auto edge_ids = indexed_mesh_edge_ids(m.mesh);
+    const auto vertices = slicing_vertices(m.mesh, Transform3d::Identity());
+    for (auto _ : state) {
+        auto lines = make_slice_lines(vertices, m.mesh.indices, edge_ids, m.zs,
+                                      VertexPlacement::unchanged(), [] {});
+        benchmark::DoNotOptimize(build_layer_loops(lines, {}));
+    }
+    set_counters(state, m.mesh, m.zs.size());
+}
+BENCHMARK(BM_LinesAndLoops)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({2, 1})
+    ->Args({2, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace Plyvex
