@@ -40,6 +40,8 @@ private:
 class ModelConfigObject : public ObjectBase, public ModelConfig {
 public:
     ModelConfigObject() = default;
+    // A target for a copy (id 0).
+    explicit ModelConfigObject(uint64_t id) : ObjectBase(id) {}
     ModelConfigObject(const ModelConfigObject&) = default;
     ModelConfigObject& operator=(const ModelConfigObject&) = default;
 

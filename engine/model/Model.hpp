@@ -1,0 +1,80 @@
+#pragma once
+
+// The scene the engine slices: objects with their volumes and instances, named
+// materials, and what a project carries besides.
+
+#include "engine/model/CalibrationPattern.hpp"
+#include "engine/model/CustomGCode.hpp"
+#include "engine/model/ModelMaterial.hpp"
+#include "engine/model/ModelObject.hpp"
+#include "engine/model/ObjectBase.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+
+// Project information records, defined by the project files.
+struct ModelDesignInfo;
+struct ModelInfo;
+struct ModelProfileInfo;
+
+using ModelObjectPtrs = std::vector<ModelObject*>;
+
+// The wipe tower's identity in the model.
+class ModelWipeTower final : public ObjectBase {};
+
+class Model final : public ObjectBase {
+public:
+    std::map<std::string, ModelMaterial*> materials;
+    ModelObjectPtrs objects;
+    ModelWipeTower wipe_tower;
+    std::shared_ptr<ModelDesignInfo> design_info;
+    std::shared_ptr<ModelInfo> model_info;
+    std::shared_ptr<ModelProfileInfo> profile_info;
+    int32_t current_plate = 0;
+    std::map<int32_t, CustomGCodeInfo> custom_gcodes_per_plate;
+    std::unique_ptr<CalibrationPattern> calib_pattern;
+    std::string backup_path;
+    bool backup_enabled = false;
+    // Object id (low 32 bits) -> the object's backup number.
+    std::map<int32_t, int32_t> object_backup_ids;
+    int32_t next_object_backup_id = 1;
+
+    Model() = default;
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    ~Model() override;
+
+    // Makes this a copy of `other` with the same ids; meshes are shared, the
+    // calibration pattern is copied, the backup state stays this model's own.
+    void assign_copy(const Model& other);
+    // Takes over the other's objects, materials and project data, leaving it empty.
+    void assign_move(Model& other);
+    void assign_new_ids() override;
+
+    ModelObject* add_object();
+    // An object of one model part made from the mesh, centred, with extruder 1
+    // unless its settings name one.
+    ModelObject* add_object_from_mesh(const std::string& name, const std::string& input_file,
+                                      const TriangleMesh& mesh);
+    // A copy of the object with fresh ids.
+    ModelObject* add_object_copy(const ModelObject& other);
+    // Gives every object without instances one default instance. Always true.
+    bool add_default_instances();
+    // False for an object that is not in the model.
+    bool delete_object(const ModelObject* object);
+    // Throws InvalidArgument for an index that names no object.
+    void delete_object(size_t index);
+    void clear_objects();
+    void clear_materials();
+    void delete_calib_pattern() { calib_pattern.reset(); }
+
+    ModelMaterial* get_material(const std::string& material_id) const;
+    // Adds an empty material unless the id is known; returns the material.
+    ModelMaterial* add_material(const std::string& material_id);
+};
+
+} // namespace Plyvex
