@@ -7,8 +7,7 @@
 namespace Plyvex {
 
 VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
-    : m_offsets(mesh.vertices.size() + 1, 0),
-      m_faces(std::make_unique_for_overwrite<uint32_t[]>(mesh.indices.size() * 3)) {
+    : m_offsets(mesh.vertices.size() + 1, 0), m_faces(mesh.indices.size() * 3) {
     for (const Vec3i32& face : mesh.indices)
         for (int k = 0; k < 3; ++k)
             ++m_offsets[size_t(face[k]) + 1];

@@ -4,9 +4,9 @@
 // or -1 where the edge has no neighbour.
 
 #include "engine/model/IndexedMesh.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,15 +19,16 @@ public:
     explicit VertexFaceTable(const IndexedMesh& mesh);
 
     std::span<const uint32_t> faces_of(size_t vertex) const {
-        return {m_faces.get() + m_offsets[vertex], m_faces.get() + m_offsets[vertex + 1]};
+        return {m_faces.data() + m_offsets[vertex], m_faces.data() + m_offsets[vertex + 1]};
     }
 
 private:
     // One entry per vertex plus one; the faces of vertex v are at
     // [m_offsets[v], m_offsets[v + 1]). Face numbers fit 32 bits (faces are
     // numbered by signed 32-bit indices), which halves the memory the search reads.
-    std::vector<uint64_t> m_offsets;
-    std::unique_ptr<uint32_t[]> m_faces;
+    std::vector<uint64_t, HugePageAllocator<uint64_t>> m_offsets;
+    // Filled completely by the constructor, so not zeroed first.
+    std::vector<uint32_t, NoInitAllocator<uint32_t>> m_faces;
 };
 
 // Only oppositely wound faces pair up, each edge slot pairs at most once, and

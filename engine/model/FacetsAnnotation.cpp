@@ -44,7 +44,6 @@ bool FacetsAnnotation::triangle_from_hex(int triangle, std::string_view digits) 
         return false;
     }
     m_data.triangles.emplace_back(triangle, int32_t(m_data.bits.size()));
-    m_data.bits.reserve(m_data.bits.size() + digits.size() * 4);
     for (auto c = digits.rbegin(); c != digits.rend(); ++c)
         m_data.bits.push_nibble(hex_value(*c));
     return true;

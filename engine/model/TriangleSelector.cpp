@@ -80,22 +80,17 @@ void TriangleSelector::reset() {
     m_triangles.clear();
     m_triangles.reserve(its.indices.size());
     for (size_t f = 0; f < its.indices.size(); ++f)
-        add_triangle(its.indices[f][0], its.indices[f][1], its.indices[f][2], int32_t(f),
-                     PaintState::None);
+        add_triangle(its.indices[f][0], its.indices[f][1], its.indices[f][2], PaintState::None);
     m_orig_size_indices = int32_t(m_triangles.size());
 }
 
-int32_t TriangleSelector::add_triangle(int32_t a, int32_t b, int32_t c, int32_t source,
-                                       PaintState state) {
+void TriangleSelector::add_triangle(int32_t a, int32_t b, int32_t c, PaintState state) {
     Triangle t;
     t.verts = {a, b, c};
-    t.source = source;
-    t.children = {-1, -1, -1, -1};
     t.state = state;
     m_triangles.push_back(t);
     for (const int32_t v : {a, b, c})
         ++m_vertices[size_t(v)].ref_count;
-    return int32_t(m_triangles.size() - 1);
 }
 
 TriangleSelector::Neighbors TriangleSelector::mesh_neighbors(int32_t facet) const {
@@ -112,24 +107,23 @@ int32_t TriangleSelector::edge_midpoint(int32_t t, int32_t x, int32_t y) const {
         const int e = edge_from(tr.verts, x);
         const int i = tr.special_side;
         const int j = next3(i);
-        const auto& ch = tr.children;
         switch (tr.split_sides) {
         case 1:
             if (e == j)
-                return m_triangles[size_t(ch[0])].verts[2];
-            t = e == i ? ch[0] : ch[1];
+                return m_triangles[size_t(tr.child(0))].verts[2];
+            t = e == i ? tr.child(0) : tr.child(1);
             break;
         case 2:
             if (e == i)
-                return m_triangles[size_t(ch[0])].verts[1];
+                return m_triangles[size_t(tr.child(0))].verts[1];
             if (e == j) {
-                t = ch[2];
+                t = tr.child(2);
                 break;
             }
-            return m_triangles[size_t(ch[1])].verts[2];
+            return m_triangles[size_t(tr.child(1))].verts[2];
         default:
-            return e == 0 ? m_triangles[size_t(ch[0])].verts[1]
-                          : m_triangles[size_t(ch[e])].verts[2];
+            return e == 0 ? m_triangles[size_t(tr.child(0))].verts[1]
+                          : m_triangles[size_t(tr.child(e))].verts[2];
         }
     }
     return -1;
@@ -154,23 +148,22 @@ int32_t TriangleSelector::edge_child(int32_t t, int32_t x, int32_t y, Partition 
         const int e = edge_from(tr.verts, x);
         const int i = tr.special_side;
         const int j = next3(i);
-        const auto& ch = tr.children;
         switch (tr.split_sides) {
         case 1:
             if (e == j)
-                return first ? ch[0] : ch[1];
-            t = e == i ? ch[0] : ch[1];
+                return first ? tr.child(0) : tr.child(1);
+            t = e == i ? tr.child(0) : tr.child(1);
             break;
         case 2:
             if (e == i)
-                return first ? ch[0] : ch[1];
+                return first ? tr.child(0) : tr.child(1);
             if (e == j) {
-                t = ch[2];
+                t = tr.child(2);
                 break;
             }
-            return first ? ch[2] : ch[0];
+            return first ? tr.child(2) : tr.child(0);
         default:
-            return first ? ch[e] : ch[next3(e)];
+            return first ? tr.child(e) : tr.child(next3(e));
         }
     }
     return -1;
@@ -179,23 +172,22 @@ int32_t TriangleSelector::edge_child(int32_t t, int32_t x, int32_t y, Partition 
 TriangleSelector::Neighbors TriangleSelector::neighbours_of_child(int32_t t, const Neighbors& n,
                                                                   int child) const {
     const Triangle& tr = m_triangles[size_t(t)];
-    const auto& ch = tr.children;
     constexpr Partition first = Partition::First;
     constexpr Partition second = Partition::Second;
     if (tr.split_sides == 3) {
         const auto& v = tr.verts;
         switch (child) {
         case 0:
-            return {edge_child(n[0], v[1], v[0], second), ch[3],
+            return {edge_child(n[0], v[1], v[0], second), tr.child(3),
                     edge_child(n[2], v[0], v[2], first)};
         case 1:
             return {edge_child(n[0], v[1], v[0], first), edge_child(n[1], v[2], v[1], second),
-                    ch[3]};
+                    tr.child(3)};
         case 2:
             return {edge_child(n[1], v[2], v[1], first), edge_child(n[2], v[0], v[2], second),
-                    ch[3]};
+                    tr.child(3)};
         default:
-            return {ch[1], ch[2], ch[0]};
+            return {tr.child(1), tr.child(2), tr.child(0)};
         }
     }
     const int i = tr.special_side;
@@ -205,15 +197,15 @@ TriangleSelector::Neighbors TriangleSelector::neighbours_of_child(int32_t t, con
     const int32_t b = tr.verts[size_t(j)];
     const int32_t c = tr.verts[size_t(k)];
     if (tr.split_sides == 1)
-        return child == 0 ? Neighbors{n[i], edge_child(n[j], c, b, second), ch[1]}
-                          : Neighbors{edge_child(n[j], c, b, first), n[k], ch[0]};
+        return child == 0 ? Neighbors{n[i], edge_child(n[j], c, b, second), tr.child(1)}
+                          : Neighbors{edge_child(n[j], c, b, first), n[k], tr.child(0)};
     switch (child) {
     case 0:
-        return {edge_child(n[i], b, a, second), ch[1], edge_child(n[k], a, c, first)};
+        return {edge_child(n[i], b, a, second), tr.child(1), edge_child(n[k], a, c, first)};
     case 1:
-        return {edge_child(n[i], b, a, first), ch[2], ch[0]};
+        return {edge_child(n[i], b, a, first), tr.child(2), tr.child(0)};
     default:
-        return {n[j], edge_child(n[k], a, c, second), ch[1]};
+        return {n[j], edge_child(n[k], a, c, second), tr.child(1)};
     }
 }
 
@@ -230,28 +222,27 @@ void TriangleSelector::split_triangle(int32_t t, const Neighbors& n, PaintState 
     const int32_t a = v[size_t(i)];
     const int32_t b = v[size_t(j)];
     const int32_t c = v[size_t(k)];
-    const int32_t source = m_triangles[size_t(t)].source;
-    std::array<int32_t, 4> children{-1, -1, -1, -1};
+    const auto first_child = int32_t(m_triangles.size());
     if (sides == 1) {
         const int32_t m = edge_midpoint_or_new(n[j], c, b);
-        children[0] = add_triangle(a, b, m, source, state);
-        children[1] = add_triangle(m, c, a, source, state);
+        add_triangle(a, b, m, state);
+        add_triangle(m, c, a, state);
     } else if (sides == 2) {
         const int32_t m1 = edge_midpoint_or_new(n[i], b, a);
         const int32_t m2 = edge_midpoint_or_new(n[k], a, c);
-        children[0] = add_triangle(a, m1, m2, source, state);
-        children[1] = add_triangle(m1, b, m2, source, state);
-        children[2] = add_triangle(b, c, m2, source, state);
+        add_triangle(a, m1, m2, state);
+        add_triangle(m1, b, m2, state);
+        add_triangle(b, c, m2, state);
     } else {
         const int32_t m01 = edge_midpoint_or_new(n[0], v[1], v[0]);
         const int32_t m12 = edge_midpoint_or_new(n[1], v[2], v[1]);
         const int32_t m20 = edge_midpoint_or_new(n[2], v[0], v[2]);
-        children[0] = add_triangle(v[0], m01, m20, source, state);
-        children[1] = add_triangle(m01, v[1], m12, source, state);
-        children[2] = add_triangle(m12, v[2], m20, source, state);
-        children[3] = add_triangle(m01, m12, m20, source, state);
+        add_triangle(v[0], m01, m20, state);
+        add_triangle(m01, v[1], m12, state);
+        add_triangle(m12, v[2], m20, state);
+        add_triangle(m01, m12, m20, state);
     }
-    m_triangles[size_t(t)].children = children;
+    m_triangles[size_t(t)].first_child = first_child;
 }
 
 void TriangleSelector::deserialize(const PaintData& data, bool needs_reset, PaintState max_state) {
@@ -299,7 +290,7 @@ void TriangleSelector::deserialize(const PaintData& data, bool needs_reset, Pain
             const Node node = read_node(data.bits, position);
             const Frame& top = stack.back();
             const int child_number = top.total - top.processed - 1;
-            const int32_t child = m_triangles[size_t(top.triangle)].children[size_t(child_number)];
+            const int32_t child = m_triangles[size_t(top.triangle)].child(child_number);
             if (node.sides != 0) {
                 const Neighbors neighbors =
                     neighbours_of_child(top.triangle, top.neighbors, child_number);
@@ -330,7 +321,7 @@ void TriangleSelector::serialize_tree(int32_t root, PaintBitStream& bits) const 
             bits.push_nibble(uint8_t(tr.split_sides | tr.special_side << 2));
             // Children are written last first, so child 0 is pushed first.
             for (int c = 0; c <= tr.split_sides; ++c)
-                pending.push_back(tr.children[size_t(c)]);
+                pending.push_back(tr.child(c));
             continue;
         }
         const int state = int(tr.state);
@@ -359,7 +350,7 @@ IndexedMesh TriangleSelector::facets_of_state(PaintState state) const {
     IndexedMesh out;
     std::vector<int32_t> new_index(m_vertices.size(), -1);
     for (const Triangle& tr : m_triangles) {
-        if (!tr.valid || tr.is_split() || tr.state != state)
+        if (tr.is_split() || tr.state != state)
             continue;
         Vec3i32 face;
         for (int k = 0; k < 3; ++k) {
@@ -457,7 +448,7 @@ void TriangleSelector::collect_exact(int32_t root, const Neighbors& root_neighbo
         if (tr.is_split()) {
             // Children are visited 0 to s.
             for (int c = tr.split_sides; c >= 0; --c)
-                pending.emplace_back(tr.children[size_t(c)], neighbours_of_child(t, n, c));
+                pending.emplace_back(tr.child(c), neighbours_of_child(t, n, c));
             continue;
         }
         if (tr.state == state)

@@ -7,6 +7,7 @@
 #include "engine/model/FacetsAnnotation.hpp"
 #include "engine/model/PaintState.hpp"
 #include "engine/model/TriangleMesh.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <array>
 #include <cstdint>
@@ -52,19 +53,19 @@ private:
     };
     struct Triangle {
         std::array<int32_t, 3> verts;
-        int32_t source;
-        std::array<int32_t, 4> children;
+        // Children are appended together, so child c is first_child + c.
+        int32_t first_child = -1;
         int8_t split_sides = 0;
         int8_t special_side = 0;
         PaintState state = PaintState::None;
-        bool valid = true;
 
         bool is_split() const { return split_sides != 0; }
+        int32_t child(int c) const { return first_child + c; }
     };
     using Neighbors = std::array<int32_t, 3>;
     enum class Partition { First, Second };
 
-    int32_t add_triangle(int32_t a, int32_t b, int32_t c, int32_t source, PaintState state);
+    void add_triangle(int32_t a, int32_t b, int32_t c, PaintState state);
     void split_triangle(int32_t t, const Neighbors& neighbors, PaintState state);
     int32_t edge_midpoint(int32_t t, int32_t x, int32_t y) const;
     int32_t edge_midpoint_or_new(int32_t n, int32_t x, int32_t y);
@@ -80,8 +81,8 @@ private:
     const TriangleMesh& m_mesh;
     std::vector<Vec3i32> m_neighbors;
     float m_edge_limit;
-    std::vector<Vertex> m_vertices;
-    std::vector<Triangle> m_triangles;
+    std::vector<Vertex, HugePageAllocator<Vertex>> m_vertices;
+    std::vector<Triangle, HugePageAllocator<Triangle>> m_triangles;
     int32_t m_orig_size_indices = 0;
 };
 
