@@ -248,8 +248,10 @@ void TriangleSelector::split_triangle(int32_t t, const Neighbors& n, PaintState 
 void TriangleSelector::deserialize(const PaintData& data, bool needs_reset, PaintState max_state) {
     if (needs_reset)
         reset();
+    // Only mesh facets can be painted (a selector loaded before holds children
+    // past them).
     for (const auto& entry : data.triangles)
-        if (entry.first >= int32_t(m_triangles.size())) {
+        if (entry.first >= m_orig_size_indices) {
             std::cout << "Plyvex::TriangleSelector::deserialize"
                       << "array bound:error:triangle_id >= int(m_triangles.size())" << std::flush;
             return;

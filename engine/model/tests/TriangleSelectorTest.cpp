@@ -112,6 +112,13 @@ TEST(TriangleSelector, BadIndexLoadsNothing) {
               "int(m_triangles.size())");
     EXPECT_EQ(selector.facets_of_state(PaintState::None).indices.size(), 2u);
     EXPECT_TRUE(selector.facets_of_state(PaintState::Enforcer).indices.empty());
+    // A second load into the same selector: index 3 names a child, not a facet.
+    selector.deserialize(paint({{0, "48043"}}), false);
+    testing::internal::CaptureStdout();
+    selector.deserialize(paint({{3, "4"}}), false);
+    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    selector.reset();
+
     std::vector<IndexedMesh> by_state;
     selector.facets_by_state(by_state);
     EXPECT_EQ(by_state.size(), 17u);
