@@ -27,6 +27,16 @@ ModelObject::~ModelObject() {
     clear_instances();
 }
 
+template <class Record>
+void ModelObject::copy_owned(std::vector<Record*>& into, const std::vector<Record*>& from) {
+    into.reserve(from.size());
+    for (const Record* record : from) {
+        auto copy = std::unique_ptr<Record>(new Record(*record));
+        copy->m_object = this;
+        into.push_back(copy.release());
+    }
+}
+
 void ModelObject::assign_copy(const ModelObject& other) {
     ObjectBase::operator=(other);
     name = other.name;
@@ -43,19 +53,9 @@ void ModelObject::assign_copy(const ModelObject& other) {
     cut_id = other.cut_id;
 
     clear_volumes();
-    volumes.reserve(other.volumes.size());
-    for (const ModelVolume* volume : other.volumes) {
-        auto copy = std::unique_ptr<ModelVolume>(new ModelVolume(*volume));
-        copy->m_object = this;
-        volumes.push_back(copy.release());
-    }
+    copy_owned(volumes, other.volumes);
     clear_instances();
-    instances.reserve(other.instances.size());
-    for (const ModelInstance* instance : other.instances) {
-        auto copy = std::unique_ptr<ModelInstance>(new ModelInstance(*instance));
-        copy->m_object = this;
-        instances.push_back(copy.release());
-    }
+    copy_owned(instances, other.instances);
     invalidate_bounding_box();
 }
 

@@ -127,6 +127,9 @@ private:
     explicit ModelObject(Model* model);
 
     ModelVolume* append_volume(ModelVolume* volume);
+    // Appends exact copies of the volumes or instances, owned by this object.
+    template <class Record>
+    void copy_owned(std::vector<Record*>& into, const std::vector<Record*>& from);
     const ModelInstance& instance_at(size_t index) const;
 
     Model* m_model = nullptr;
