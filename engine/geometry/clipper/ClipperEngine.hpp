@@ -75,7 +75,10 @@ protected:
     void push_scanbeam(int32_t y);
     int32_t pop_scanbeam();
 
+    // Kept across runs, so that every execution sweeps all added paths; a
+    // run consumes m_minima[0 .. m_minima_left) from the back.
     std::vector<BoundPair<Point>> m_minima;
+    size_t m_minima_left = 0;
     std::vector<EdgeBlock> m_edge_blocks;
     bool m_has_open_paths = false;
     std::vector<int32_t> m_scanbeam; // max-heap

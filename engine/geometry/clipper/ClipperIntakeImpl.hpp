@@ -304,6 +304,7 @@ void ClipperBase<Traits>::prepare_run() {
             }
         }
     }
+    m_minima_left = m_minima.size();
     m_scanbeam.clear();
     m_maxima.clear();
     m_active = nullptr;
@@ -362,6 +363,7 @@ IntRect ClipperBase<Traits>::bounds() const {
 template <class Traits>
 void ClipperBase<Traits>::clear() {
     m_minima.clear();
+    m_minima_left = 0;
     m_edge_blocks.clear();
     m_has_open_paths = false;
 }

@@ -166,7 +166,7 @@ void Clipper<Traits>::reset_after_run() {
     m_crossings.clear();
     this->m_scanbeam.clear();
     this->m_maxima.clear();
-    this->m_minima.clear();
+    this->m_minima_left = 0;
     this->m_active = nullptr;
     this->m_sorted = nullptr;
 }
@@ -175,7 +175,7 @@ void Clipper<Traits>::reset_after_run() {
 template <class Traits>
 void Clipper<Traits>::sweep() {
     this->prepare_run();
-    if (this->m_minima.empty())
+    if (this->m_minima_left == 0)
         return;
     int32_t bottom_y = this->pop_scanbeam();
     do {
@@ -189,7 +189,7 @@ void Clipper<Traits>::sweep() {
             throw typename Traits::Exception("ProcessIntersections error");
         finish_scanbeam(top_y);
         bottom_y = top_y;
-    } while (!this->m_scanbeam.empty() || !this->m_minima.empty());
+    } while (!this->m_scanbeam.empty() || this->m_minima_left != 0);
 }
 
 template <class Traits>
@@ -225,9 +225,8 @@ FillRule Clipper<Traits>::other_fill_rule(const Edge& e) const {
 
 template <class Traits>
 void Clipper<Traits>::insert_local_minima(int32_t y) {
-    while (!this->m_minima.empty() && this->m_minima.back().y == y) {
-        const BoundPair<Point> pair = this->m_minima.back();
-        this->m_minima.pop_back();
+    while (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == y) {
+        const BoundPair<Point> pair = this->m_minima[--this->m_minima_left];
         Edge* lb = pair.left;
         Edge* rb = pair.right;
         RPoint* op1 = nullptr;

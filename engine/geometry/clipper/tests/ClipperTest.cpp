@@ -205,7 +205,7 @@ TEST(ClipperTree, OpenPathIsCutByTheClip) {
     }
 }
 
-TEST(ClipperLifecycle, EmptyAndRepeatedExecutionsSucceedEmpty) {
+TEST(ClipperLifecycle, EmptyClipperSucceedsEmpty) {
     Clipper c;
     Paths out{square(0, 0, 1)};
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
@@ -213,17 +213,34 @@ TEST(ClipperLifecycle, EmptyAndRepeatedExecutionsSucceedEmpty) {
     PolyTree tree;
     EXPECT_TRUE(c.execute_to_tree(ClipType::Union, tree, FillRule::NonZero, FillRule::NonZero));
     EXPECT_EQ(tree.total(), 0);
+}
 
-    c.AddPath(square(0, 0, 10), PathRole::Subject, true);
-    EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
-    EXPECT_EQ(out.size(), 1u);
-    EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
-    EXPECT_TRUE(out.empty());
+// Every execution sweeps all added paths, whatever ran before on the clipper,
+// and gives what a fresh clipper gives.
+TEST(ClipperLifecycle, EachExecutionSweepsTheAddedPaths) {
+    const Paths subject{square(0, 0, 10), square(20, 0, 10)}, clip{square(5, 5, 20)};
+    Clipper c;
+    for (const Path& p : subject)
+        c.AddPath(p, PathRole::Subject, true);
+    for (const Path& p : clip)
+        c.AddPath(p, PathRole::Clip, true);
+    for (ClipType type : {ClipType::Union, ClipType::Intersection, ClipType::Difference,
+                          ClipType::Xor, ClipType::Union}) {
+        SCOPED_TRACE(int(type));
+        Paths out;
+        ASSERT_TRUE(c.execute_to_paths(type, out, FillRule::NonZero, FillRule::NonZero));
+        EXPECT_EQ(out, run(type, subject, clip));
+        PolyTree tree;
+        ASSERT_TRUE(c.execute_to_tree(type, tree, FillRule::NonZero, FillRule::NonZero));
+        EXPECT_EQ(tree.total(), int(out.size()));
+    }
 
     c.clear();
     c.AddPath(square(0, 0, 10), PathRole::Subject, true);
+    Paths out;
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
-    EXPECT_EQ(out.size(), 1u);
+    ASSERT_EQ(out.size(), 1u) << "clear drops the earlier paths";
+    EXPECT_DOUBLE_EQ(total_area(out), 100);
 }
 
 TEST(ClipperErrors, MessagesAreExact) {
