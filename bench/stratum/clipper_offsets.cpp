@@ -1,6 +1,7 @@
 // Offsets of 50 islands of 500 vertices by +-0.4 mm with miter and round
-// joins (miter limit 2, arc tolerance 5 um): the engine's own offset builder
-// against Clipper 6's on the same input.
+// joins (miter limit 2, arc tolerance 5 um), and the shrinking of one large
+// circle (radius 500 mm, 10^5 and 10^6 vertices) by 0.4 mm with round joins:
+// the engine's own offset builder against Clipper 6's on the same input.
 
 #include "bench/stratum/clipper_shapes.hpp"
 #include "engine/geometry/clipper/OffsetBuilder.hpp"
@@ -52,6 +53,37 @@ void offset_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OffsetOurs)->Apply(offset_args);
 BENCHMARK(BM_OffsetClipper6)->Apply(offset_args);
+
+// range(0): vertex count of the circle.
+void BM_ShrinkLargeRingOurs(benchmark::State& state) {
+    const ClipperLib::Path ring = circle(500000000, int(state.range(0)));
+    for (auto _ : state) {
+        ClipperLib::OffsetBuilder b;
+        b.arc_tolerance = arc_tolerance;
+        b.add_path(ring, ClipperLib::JoinType::Round, ClipperLib::EndType::ClosedPolygon);
+        Ours out;
+        benchmark::DoNotOptimize(b.run(out, -offset_distance));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_ShrinkLargeRingClipper6(benchmark::State& state) {
+    const ::ClipperLib::Paths input = to_reference({circle(500000000, int(state.range(0)))});
+    for (auto _ : state) {
+        ::ClipperLib::ClipperOffset o(2.0, arc_tolerance);
+        o.AddPaths(input, ::ClipperLib::jtRound, ::ClipperLib::etClosedPolygon);
+        ::ClipperLib::Paths out;
+        o.Execute(out, -offset_distance);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void large_ring_args(benchmark::internal::Benchmark* b) {
+    b->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+}
+
+BENCHMARK(BM_ShrinkLargeRingOurs)->Apply(large_ring_args);
+BENCHMARK(BM_ShrinkLargeRingClipper6)->Apply(large_ring_args);
 
 } // namespace
 } // namespace Plyvex::ClipperBench

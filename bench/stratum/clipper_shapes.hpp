@@ -59,6 +59,18 @@ inline Ours random_polygons(size_t n) {
     return out;
 }
 
+// A circle of n vertices around the origin.
+inline ClipperLib::Path circle(double radius, int n) {
+    ClipperLib::Path p;
+    p.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const double a = k * 2 * std::numbers::pi / n;
+        p.push_back({int32_t(std::lround(radius * std::cos(a))),
+                     int32_t(std::lround(radius * std::sin(a)))});
+    }
+    return p;
+}
+
 // A gear of 5000 teeth (20000 vertices) around the origin, radius 100 mm.
 inline ClipperLib::Path gear() {
     const int teeth = 5000;

@@ -234,6 +234,7 @@ private:
     void append_ring(Edge* e1, Edge* e2);
     RPoint* duplicate_ring_point(RPoint* p, bool after);
     Ring* lower_ring(Ring* r1, Ring* r2);
+    RPoint* ring_bottom(Ring* r);
     void take_points(Ring* r);
     void repoint_enclosing(Ring* from, Ring* to);
     void refit_enclosing(Ring* old_ring, Ring* new_ring);

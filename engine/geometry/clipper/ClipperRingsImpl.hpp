@@ -119,6 +119,40 @@ bool first_is_bottom(const RP* a, const RP* b) {
     return (ap >= bp && ap >= bn) || (an >= bp && an >= bn);
 }
 
+// Whether a lies lower than b: larger Y, then smaller X.
+template <class P>
+bool lies_lower(const P& a, const P& b) {
+    return a.y > b.y || (a.y == b.y && a.x < b.x);
+}
+
+// Counts p into the ring's lowest position, when that is known.
+template <class Ring, class RP>
+void note_lowest(Ring* r, RP* p) {
+    if (!r->lowest)
+        return;
+    if (lies_lower(p->point, r->lowest->point)) {
+        r->lowest = p;
+        r->lowest_count = 1;
+    } else if (same_position(p->point, r->lowest->point)) {
+        ++r->lowest_count;
+    }
+}
+
+template <class Ring>
+void find_lowest(Ring* r) {
+    auto* p = r->points;
+    r->lowest = p;
+    r->lowest_count = 1;
+    for (p = p->next; p != r->points; p = p->next) {
+        if (lies_lower(p->point, r->lowest->point)) {
+            r->lowest = p;
+            r->lowest_count = 1;
+        } else if (same_position(p->point, r->lowest->point)) {
+            ++r->lowest_count;
+        }
+    }
+}
+
 template <class RP>
 RP* bottom_point(RP* best) {
     RP* dup = nullptr;
@@ -214,6 +248,8 @@ auto Clipper<Traits>::add_ring_point(Edge* e, const Point& pt) -> RPoint* {
         p->point = pt;
         p->next = p->prev = p;
         r->points = p;
+        r->lowest = p;
+        r->lowest_count = 1;
         if (!r->is_open) {
             // Parity of the contributing closed edges to the left decides
             // whether the new ring is a hole; the nearest one encloses it.
@@ -246,6 +282,7 @@ auto Clipper<Traits>::add_ring_point(Edge* e, const Point& pt) -> RPoint* {
     first->prev = p;
     if (to_front)
         r->points = p;
+    rings::note_lowest(r, p);
     return p;
 }
 
@@ -344,6 +381,17 @@ void Clipper<Traits>::append_ring(Edge* e1, Edge* e2) {
     }
 
     r1->bottom = nullptr;
+    if (r1->lowest && r2->lowest) {
+        if (rings::lies_lower(r2->lowest->point, r1->lowest->point)) {
+            r1->lowest = r2->lowest;
+            r1->lowest_count = r2->lowest_count;
+        } else if (same_position(r2->lowest->point, r1->lowest->point)) {
+            r1->lowest_count += r2->lowest_count;
+        }
+    } else {
+        r1->lowest = nullptr;
+    }
+    r2->lowest = nullptr;
     if (hole_state == r2) {
         if (r2->enclosing != r1)
             r1->enclosing = r2->enclosing;
@@ -389,9 +437,9 @@ auto Clipper<Traits>::duplicate_ring_point(RPoint* p, bool after) -> RPoint* {
 template <class Traits>
 auto Clipper<Traits>::lower_ring(Ring* r1, Ring* r2) -> Ring* {
     if (!r1->bottom)
-        r1->bottom = rings::bottom_point(r1->points);
+        r1->bottom = ring_bottom(r1);
     if (!r2->bottom)
-        r2->bottom = rings::bottom_point(r2->points);
+        r2->bottom = ring_bottom(r2);
     const RPoint* b1 = r1->bottom;
     const RPoint* b2 = r2->bottom;
     if (b1->point.y != b2->point.y)
@@ -403,6 +451,15 @@ auto Clipper<Traits>::lower_ring(Ring* r1, Ring* r2) -> Ring* {
     if (b2->next == b2)
         return r1;
     return rings::first_is_bottom(b1, b2) ? r1 : r2;
+}
+
+// What bottom_point gives for the whole ring: a single point at the lowest
+// position is the bottom whatever the walk; only a tie needs the walk.
+template <class Traits>
+auto Clipper<Traits>::ring_bottom(Ring* r) -> RPoint* {
+    if (!r->lowest)
+        rings::find_lowest(r);
+    return r->lowest_count == 1 ? r->lowest : rings::bottom_point(r->points);
 }
 
 // Gives every point of the ring the ring's index.
@@ -482,6 +539,8 @@ void Clipper<Traits>::merge_joins() {
             hole_state = lower_ring(r1, r2);
         if (!apply_join(j, r1, r2))
             continue;
+        r1->lowest = nullptr;
+        r2->lowest = nullptr;
 
         if (r1 == r2) {
             // The join split one ring into two.

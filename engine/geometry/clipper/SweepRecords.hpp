@@ -65,6 +65,12 @@ struct OutputRing {
     PolyNode<PathT>* node = nullptr;
     RingPoint<P>* points = nullptr;
     RingPoint<P>* bottom = nullptr;
+    // A point at the ring's lowest position (largest Y, then smallest X) and
+    // how many points lie there, kept while the sweep adds points and appends
+    // rings, so that finding the bottom does not walk a large ring again on
+    // every append; null when unknown (after a join relinked the ring).
+    RingPoint<P>* lowest = nullptr;
+    int32_t lowest_count = 0;
 };
 
 // second is null for a pending horizontal join.
