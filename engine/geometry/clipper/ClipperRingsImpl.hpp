@@ -140,17 +140,10 @@ void note_lowest(Ring* r, RP* p) {
 
 template <class Ring>
 void find_lowest(Ring* r) {
-    auto* p = r->points;
-    r->lowest = p;
+    r->lowest = r->points;
     r->lowest_count = 1;
-    for (p = p->next; p != r->points; p = p->next) {
-        if (lies_lower(p->point, r->lowest->point)) {
-            r->lowest = p;
-            r->lowest_count = 1;
-        } else if (same_position(p->point, r->lowest->point)) {
-            ++r->lowest_count;
-        }
-    }
+    for (auto* p = r->points->next; p != r->points; p = p->next)
+        note_lowest(r, p);
 }
 
 template <class RP>
