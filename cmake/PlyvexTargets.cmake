@@ -9,6 +9,38 @@
 #   plyvex_add_benchmark(<name> SOURCES ... [LIBS ...])
 #       One Google Benchmark binary (built, not run, by CI), sources under
 #       bench/, declared by the area it measures; binaries land in <build>/bench.
+#   plyvex_layer(<area> [DEPENDS <lower area> ...])
+#       One row of the layer table (cmake/PlyvexLayers.cmake).
+#   plyvex_area_archive(<name>)
+#       A static archive of an area's objects, linked with the archives of the
+#       areas below it, for links that want only part of a deliverable.
+
+function(plyvex_layer name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY PLYVEX_LAYERS ${name})
+    set_property(GLOBAL PROPERTY PLYVEX_LAYER_DEPENDS_${name} "${ARG_DEPENDS}")
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/PlyvexLayers.cmake)
+
+# The components nearest below <name> in the layer table: a lower area without
+# a component (no folder yet, a level inside an area, headers only) is looked
+# through to the areas below it.
+function(_plyvex_lower_components out name)
+    get_property(deps GLOBAL PROPERTY PLYVEX_LAYER_DEPENDS_${name})
+    string(REGEX REPLACE "/.*" "" own ${name})
+    set(found)
+    foreach(dep IN LISTS deps)
+        string(REGEX REPLACE "/.*" "" base ${dep})
+        if(NOT base STREQUAL own AND TARGET plyvex_${base})
+            list(APPEND found plyvex_${base})
+        else()
+            _plyvex_lower_components(below ${dep})
+            list(APPEND found ${below})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES found)
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
 
 function(plyvex_component deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -24,9 +56,15 @@ endfunction()
 #       The usual area: every .cpp below the area's folder forms the component
 #       plyvex_<name>, every .cpp below a tests/ folder of it forms the test
 #       binary <name>_tests, linked against the deliverable. New files need no
-#       CMake edit.
+#       CMake edit. The component links the components of the areas below it
+#       in the layer table (cmake/PlyvexLayers.cmake), which must have a row
+#       for <name>; LIBS are its outside libraries.
 function(plyvex_area deliverable name)
     cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+    get_property(layers GLOBAL PROPERTY PLYVEX_LAYERS)
+    if(NOT name IN_LIST layers)
+        message(FATAL_ERROR "area '${name}' has no row in cmake/PlyvexLayers.cmake")
+    endif()
     file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(sources ${all})
     set(tests ${all})
@@ -34,6 +72,7 @@ function(plyvex_area deliverable name)
     list(FILTER tests INCLUDE REGEX "/tests/")
     if(sources)
         plyvex_component(${deliverable} ${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+        set_property(GLOBAL APPEND PROPERTY PLYVEX_AREAS ${name})
     endif()
     if(tests)
         # Deferred: the deliverable exists only once every area is known.
@@ -55,6 +94,36 @@ function(plyvex_area_tests)
             # Tests find their fixture files relative to their own folder.
             target_compile_definitions(${name}_tests PRIVATE
                                        PLYVEX_TEST_SOURCE_DIR="${dir}/tests")
+        endif()
+    endforeach()
+endfunction()
+
+# Links each area's component to the components below it; run once every
+# area is known.
+function(plyvex_link_areas)
+    get_property(areas GLOBAL PROPERTY PLYVEX_AREAS)
+    foreach(name IN LISTS areas)
+        _plyvex_lower_components(lower ${name})
+        if(lower)
+            target_link_libraries(plyvex_${name} PUBLIC ${lower})
+        endif()
+    endforeach()
+endfunction()
+
+function(plyvex_area_archive name)
+    if(TARGET plyvex_${name}_archive)
+        return()
+    endif()
+    add_library(plyvex_${name}_archive STATIC $<TARGET_OBJECTS:plyvex_${name}>)
+    get_property(areas GLOBAL PROPERTY PLYVEX_AREAS)
+    get_target_property(libs plyvex_${name} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS libs)
+        string(REGEX REPLACE "^plyvex_" "" area "${lib}")
+        if(NOT area STREQUAL lib AND area IN_LIST areas)
+            plyvex_area_archive(${area})
+            target_link_libraries(plyvex_${name}_archive PUBLIC plyvex_${area}_archive)
+        elseif(lib)
+            target_link_libraries(plyvex_${name}_archive PUBLIC ${lib})
         endif()
     endforeach()
 endfunction()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/BoxGrowth.hpp"
 #include "engine/geometry/Vec.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <Eigen/Core>
 

@@ -1,9 +1,9 @@
 #include "engine/geometry/CenterlineBuilder.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Tolerances.hpp"
+#include "engine/geometry/VoronoiInsideOutside.hpp"
 #include "engine/geometry/clipper/ClipperEnums.hpp"
-#include "engine/support/VoronoiInsideOutside.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

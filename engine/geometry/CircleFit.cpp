@@ -1,6 +1,6 @@
 #include "engine/geometry/CircleFit.hpp"
 
-#include "engine/model/Circumcentre.hpp"
+#include "engine/geometry/Circumcentre.hpp"
 
 #include <algorithm>
 #include <array>

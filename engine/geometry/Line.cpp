@@ -2,9 +2,9 @@
 
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/BoundingBox2d.hpp"
+#include "engine/geometry/ParallelAngle.hpp"
 #include "engine/geometry/SegmentBoxClip.hpp"
 #include "engine/geometry/Tolerances.hpp"
-#include "engine/model/ParallelAngle.hpp"
 
 #include <cmath>
 #include <limits>

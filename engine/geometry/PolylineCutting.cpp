@@ -2,9 +2,9 @@
 // fitted polyline keep its spans valid: spans past a cut go, indices shift,
 // and an arc a cut passes through is clipped to the cut or made linear.
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/Tolerances.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <cmath>
 

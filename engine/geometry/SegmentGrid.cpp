@@ -1,7 +1,7 @@
 #include "engine/geometry/SegmentGrid.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/SegmentBoxClip.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/geometry/SegmentGrid.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "engine/geometry/ThickPolyline.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/AppendMoving.hpp"
 #include "engine/geometry/order/OrderingOperations.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 #include "engine/print/PrintInstance.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/Exception.hpp"
 
 namespace Plyvex {
 

@@ -1,7 +1,7 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 
-#include "engine/config/Exception.hpp"
-#include "engine/geometry/order/OrderingOperations.hpp"
+#include "engine/slicing/ExtrusionOrdering.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "engine/geometry/AppendMoving.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
-#include "engine/print/Flow.hpp"
+#include "engine/slicing/Flow.hpp"
 
 #include <cmath>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "engine/slicing/FacetSlicer.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/slicing/FacetOrderedLines.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 
 #include <algorithm>
 #include <cmath>

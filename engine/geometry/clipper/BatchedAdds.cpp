@@ -1,6 +1,5 @@
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/PathSource.hpp"
-#include "engine/slicing/Surface.hpp"
 
 namespace Plyvex::ClipperEngine {
 
@@ -18,16 +17,6 @@ bool BatchedAdds<ClipperLib::PointTraits>::add_expolygon(const ExPolygon& region
 bool BatchedAdds<ClipperLib::PointTraits>::add_expolygons(const ExPolygons& regions, PathRole role,
                                                           bool closed) {
     return clipper().add_source(path_source(regions), role, closed);
-}
-
-bool BatchedAdds<ClipperLib::PointTraits>::add_surfaces(const std::vector<Surface>& surfaces,
-                                                        PathRole role, bool closed) {
-    return clipper().add_source(path_source(surfaces), role, closed);
-}
-
-bool BatchedAdds<ClipperLib::PointTraits>::add_surface_pointers(
-    const std::vector<Surface*>& surfaces, PathRole role, bool closed) {
-    return clipper().add_source(path_source(surfaces), role, closed);
 }
 
 bool BatchedAdds<ClipperLib::PointTraits>::add_polygons(const Polygons& polygons, PathRole role,

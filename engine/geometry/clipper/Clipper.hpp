@@ -12,10 +12,6 @@
 #include <utility>
 #include <vector>
 
-namespace Plyvex {
-class Surface;
-} // namespace Plyvex
-
 namespace Plyvex::ClipperLib {
 
 using ClipperEngine::ClipType;
@@ -51,8 +47,6 @@ class BatchedAdds<ClipperLib::PointTraits> {
 public:
     bool add_expolygon(const ExPolygon& region, PathRole role, bool closed);
     bool add_expolygons(const ExPolygons& regions, PathRole role, bool closed);
-    bool add_surfaces(const std::vector<Surface>& surfaces, PathRole role, bool closed);
-    bool add_surface_pointers(const std::vector<Surface*>& surfaces, PathRole role, bool closed);
     bool add_polygons(const Polygons& polygons, PathRole role, bool closed);
     bool add_paths(const std::vector<Points>& paths, PathRole role, bool closed);
     bool add_polylines(const Polylines& polylines, PathRole role, bool closed);

@@ -55,8 +55,8 @@ struct ExPolygonView {
     }
 };
 
-// A list of ExPolygons, of Surfaces (through their region) or of pointers
-// to Surfaces: contour, then holes, region by region.
+// A list of ExPolygons, or of records holding one in `expolygon` (or of
+// pointers to such records): contour, then holes, region by region.
 template <class List>
 struct RegionListView {
     const List& list;
@@ -112,7 +112,7 @@ inline ListView<std::vector<Points>> path_source(const std::vector<Points>& list
 inline RegionListView<ExPolygons> path_source(const ExPolygons& list) {
     return {list};
 }
-// Lists of Surfaces or of pointers to Surfaces.
+// Lists of records holding an `expolygon`, or of pointers to them.
 template <class S>
 requires requires(const S& s) {
     s.expolygon;

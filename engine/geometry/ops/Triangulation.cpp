@@ -1,7 +1,7 @@
 #include "engine/geometry/ops/Triangulation.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Tolerances.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <GL/glu.h>
 

@@ -1,9 +1,9 @@
 #include "engine/geometry/ops/VariableOffset.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/clipper/SweepGeometry.hpp"
 #include "engine/geometry/ops/FramedUnion.hpp"
 #include "engine/geometry/ops/PolyTreeOps.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/CenterlineBuilder.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

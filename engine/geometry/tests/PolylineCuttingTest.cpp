@@ -1,6 +1,6 @@
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/tests/SpanChecks.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

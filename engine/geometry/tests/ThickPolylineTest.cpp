@@ -1,7 +1,7 @@
 #include "engine/geometry/ThickPolyline.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

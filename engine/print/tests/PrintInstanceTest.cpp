@@ -1,5 +1,5 @@
-#include "engine/config/Exception.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/print/FlowErrors.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/FlowErrors.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "engine/config/Exception.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
 #include "engine/slicing/ExtrusionPathSloped.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

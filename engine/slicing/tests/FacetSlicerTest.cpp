@@ -1,6 +1,6 @@
 #include "engine/slicing/FacetSlicer.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>

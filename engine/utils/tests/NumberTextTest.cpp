@@ -1,5 +1,5 @@
 #include "engine/utils/NumberText.hpp"
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "engine/utils/tests/GermanLocale.hpp"
 

@@ -1,7 +1,6 @@
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/PathSource.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
-#include "engine/slicing/Surface.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,11 +100,6 @@ TEST(BatchedAdd, NamedAddsYieldEveryOutlineWithTheirRole) {
         rectangle(400, 0, 500, 100),
         {clockwise(rectangle(410, 10, 430, 30)), clockwise(rectangle(450, 50, 470, 70))});
     const ExPolygons regions{holed, plain, two_holes};
-    Surfaces surfaces{Surface(SurfaceType::Top, holed), Surface(SurfaceType::Internal, plain),
-                      Surface(SurfaceType::Top, two_holes)};
-    SurfacesPtr pointers;
-    for (Surface& s : surfaces)
-        pointers.push_back(&s);
     Polygons polygons;
     for (const ExPolygon& r : regions) {
         polygons.push_back(r.contour);
@@ -129,10 +123,6 @@ TEST(BatchedAdd, NamedAddsYieldEveryOutlineWithTheirRole) {
          holed_outlines},
         {"expolygons", [&](Clipper& c) { return c.add_expolygons(regions, PathRole::Clip, true); },
          paths},
-        {"surfaces", [&](Clipper& c) { return c.add_surfaces(surfaces, PathRole::Clip, true); },
-         paths},
-        {"surface pointers",
-         [&](Clipper& c) { return c.add_surface_pointers(pointers, PathRole::Clip, true); }, paths},
         {"polygons", [&](Clipper& c) { return c.add_polygons(polygons, PathRole::Clip, true); },
          paths},
         {"paths", [&](Clipper& c) { return c.add_paths(paths, PathRole::Clip, true); }, paths},

@@ -1,6 +1,6 @@
 #include "engine/geometry/ops/VariableOffset.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 

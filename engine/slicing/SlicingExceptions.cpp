@@ -1,4 +1,4 @@
-#include "engine/config/Exception.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 
 namespace Plyvex {
 

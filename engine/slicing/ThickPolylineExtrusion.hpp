@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/geometry/ThickPolyline.hpp"
-#include "engine/print/Flow.hpp"
 #include "engine/slicing/ExtrusionEntity.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/Flow.hpp"
 
 namespace Plyvex {
 

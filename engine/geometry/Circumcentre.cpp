@@ -1,4 +1,4 @@
-#include "engine/model/Circumcentre.hpp"
+#include "engine/geometry/Circumcentre.hpp"
 
 #include <cmath>
 

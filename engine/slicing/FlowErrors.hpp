@@ -3,11 +3,16 @@
 // Failures of extrusion-flow arithmetic: a width too small for its height
 // leaves no spacing or no cross-section.
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <string>
 
 namespace Plyvex {
+
+class FlowError : public InvalidArgument {
+public:
+    using InvalidArgument::InvalidArgument;
+};
 
 class FlowErrorNegativeSpacing : public FlowError {
 public:

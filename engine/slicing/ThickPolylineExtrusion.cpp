@@ -1,8 +1,8 @@
-#include "engine/geometry/ThickPolylineExtrusion.hpp"
+#include "engine/slicing/ThickPolylineExtrusion.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/print/FlowErrors.hpp"
+#include "engine/slicing/FlowErrors.hpp"
 
 namespace Plyvex {
 

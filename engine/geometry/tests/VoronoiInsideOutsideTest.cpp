@@ -1,4 +1,4 @@
-#include "engine/support/VoronoiInsideOutside.hpp"
+#include "engine/geometry/VoronoiInsideOutside.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/model/ParallelAngle.hpp"
+#include "engine/geometry/ParallelAngle.hpp"
 
 #include <cmath>
 #include <numbers>

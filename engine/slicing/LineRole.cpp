@@ -1,6 +1,6 @@
-#include "engine/print/LineRole.hpp"
+#include "engine/slicing/LineRole.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <array>
 #include <utility>

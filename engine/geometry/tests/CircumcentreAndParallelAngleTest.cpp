@@ -1,5 +1,5 @@
-#include "engine/model/Circumcentre.hpp"
-#include "engine/model/ParallelAngle.hpp"
+#include "engine/geometry/Circumcentre.hpp"
+#include "engine/geometry/ParallelAngle.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "engine/config/ConfigOptionScalars.hpp"
 #include "engine/config/ConfigOptionVectors.hpp"
 #include "engine/config/DynamicConfig.hpp"
-#include "engine/config/Exception.hpp"
-#include "engine/print/Flow.hpp"
-#include "engine/print/FlowErrors.hpp"
+#include "engine/slicing/Flow.hpp"
+#include "engine/slicing/FlowErrors.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

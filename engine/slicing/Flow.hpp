@@ -6,7 +6,7 @@
 // precision the result is rounded back exactly as stated per operation, since
 // the G-code depends on the last bit.
 
-#include "engine/print/LineRole.hpp"
+#include "engine/slicing/LineRole.hpp"
 
 #include <cstdint>
 #include <string>
