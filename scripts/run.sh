@@ -8,7 +8,9 @@ bash scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build "$build" -j "$jobs"
+# Only what the main job runs: scripts/test.sh builds the tests, benchmarks are
+# built by name (README).
+cmake --build "$build" -j "$jobs" --target prismbake
 mkdir -p build/out
 "$build/tools/prismbake/prismbake" examples/shaders build/out
 echo "run: packed examples/shaders into $repo_root/build/out/GL.code"
