@@ -5,7 +5,8 @@
 #       library <deliverable> (stratum or facetweave). LIBS are its public
 #       link dependencies (other components or imported targets).
 #   plyvex_add_gtest(<name> SOURCES ... [LIBS ...])
-#       One GoogleTest binary, its tests discovered by CTest.
+#       One GoogleTest binary, its tests discovered by CTest; it may use the
+#       shared helpers of testing/.
 #   plyvex_add_benchmark(<name> SOURCES ... [LIBS ...])
 #       One Google Benchmark binary (built, not run, by CI), sources under
 #       bench/, declared by the area it measures; binaries land in <build>/bench.
@@ -148,7 +149,7 @@ function(plyvex_add_gtest name)
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyvex_testing GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
@@ -159,6 +160,6 @@ function(plyvex_add_benchmark name)
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyvex_testing benchmark::benchmark_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -152,10 +152,10 @@ def main():
 def forbidden(rel, src, src_test, dst, dst_test, below):
     if dst is None or dst == "interfaces":
         return None
-    if src == "interfaces":
-        return "interfaces use nothing of ours"
     if dst == "testing":
         return None if (src_test or src == "testing") else "only tests use testing/"
+    if src == "interfaces":
+        return "interfaces use nothing of ours"
     if src == "testing":
         return "testing/ uses interfaces/ only"
     if dst_test and not src_test:

@@ -4,7 +4,7 @@
 // engines.
 
 #include "engine/geometry/clipper/Clipper.hpp"
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <polyclipping/clipper.hpp>
 
@@ -13,6 +13,8 @@
 #include <numbers>
 
 namespace Plyvex::ClipperBench {
+
+using testing_support::SplitMix;
 
 using Ours = ClipperLib::Paths;
 

@@ -7,12 +7,14 @@
 // them and openings round off their waves.
 
 #include "engine/geometry/ExPolygon.hpp"
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <cmath>
 #include <numbers>
 
 namespace Plyvex::LayerBench {
+
+using testing_support::SplitMix;
 
 inline constexpr int islands_per_side = 20;
 inline constexpr int32_t pitch = 8'000'000;

@@ -2,11 +2,13 @@
 
 #include "engine/geometry/order/FlipAwareChaining.hpp"
 #include "engine/geometry/order/OrderingOperations.hpp"
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <benchmark/benchmark.h>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 // Short random segments inside a 100 mm square, as sparse infill leaves them.

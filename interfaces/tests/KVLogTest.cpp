@@ -1,4 +1,5 @@
 #include "scrivo/KVLog.h"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,10 @@ TEST(KVLogFormat, MarksAndPositions) {
 
 TEST(KVLogFormat, IgnoresGlobalLocale) {
     // A decimal comma in the user's locale must not leak into log lines.
-    std::locale previous = std::locale::global(std::locale::classic());
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {
+    const testing_support::DecimalCommaLocale locale;
+    if (!locale.active())
         GTEST_SKIP() << "de_DE.UTF-8 locale not generated";
-    }
     EXPECT_EQ(scrivo::format("{}", 0.5), "0.5");
-    std::locale::global(previous);
 }
 
 TEST(KVLogCapture, CapturesLevelsAndRestores) {

@@ -1,11 +1,11 @@
-#include "wqglobal/RecordingTracer.h"
+#include "testing/RecordingTracer.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(RecordingTracer, StopsFromTheRequestedCall) {
-    wqglobal::RecordingTracer tracer(3);
+    testing_support::RecordingTracer tracer(3);
     wqglobal::Tracer& base = tracer;
     EXPECT_FALSE(base.interrupt());
     EXPECT_FALSE(base.interrupt());

@@ -2,13 +2,12 @@
 #include "engine/config/ConfigOptionEnum.hpp"
 #include "engine/config/ConfigOptionVectors.hpp"
 #include "engine/config/tests/ConfigErrorMatchers.hpp"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <string>
 
 namespace Plyvex {
@@ -17,29 +16,10 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-// Switches the process to a locale with a decimal comma for one test.
-class CommaLocale {
-public:
-    CommaLocale() : m_previous(std::setlocale(LC_ALL, nullptr)) {
-        m_active = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
-        if (m_active)
-            std::locale::global(std::locale("de_DE.utf8"));
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_ALL, m_previous.c_str());
-        std::locale::global(std::locale::classic());
-    }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
-
 TEST(OptionText, RealNumbersAreWrittenLikePercentGWhateverTheLocale) {
-    const CommaLocale locale;
+    const testing_support::DecimalCommaLocale locale;
     if (!locale.active())
-        GTEST_SKIP() << "locale de_DE.utf8 is not installed";
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     const std::pair<double, const char*> cases[] = {
         {0.2, "0.2"},
         {15., "15"},

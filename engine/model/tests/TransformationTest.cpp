@@ -1,8 +1,8 @@
 #include "engine/model/Transformation.hpp"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <numbers>
 
@@ -136,14 +136,11 @@ TEST(Transformation, ThreeMfText) {
     EXPECT_EQ(scaled.linear().diagonal(), Vec3d(2, 3, 4));
 
     // A decimal comma locale must not change how the text reads.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    const testing_support::DecimalCommaLocale locale;
+    if (!locale.active())
         GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
-    const Vec3d read =
-        transform3d_from_3mf_string("1 0 0 0.5 0 1 0 0 0 0 1 0 0 0 0 1").translation();
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(read.x(), 0.5);
+    EXPECT_EQ(transform3d_from_3mf_string("1 0 0 0.5 0 1 0 0 0 0 1 0 0 0 0 1").translation().x(),
+              0.5);
 }
 
 TEST(Transformation, SimplifyPolygonsWithTolerance) {

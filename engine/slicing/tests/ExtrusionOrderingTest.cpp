@@ -1,15 +1,17 @@
 #include "engine/slicing/ExtrusionOrdering.hpp"
 
-#include "engine/geometry/order/tests/SplitMix.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 ExtrusionPath path(Points pts) {

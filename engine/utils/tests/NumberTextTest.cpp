@@ -1,12 +1,13 @@
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
-#include "engine/utils/tests/GermanLocale.hpp"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <thread>
@@ -14,7 +15,13 @@
 namespace Plyvex {
 namespace {
 
-using testing_support::GermanLocale;
+using GermanLocale = testing_support::DecimalCommaLocaleTest;
+
+std::string printf_fixed(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
 
 TEST_F(GermanLocale, FloatToStringUsesDecimalPoint) {
     ASSERT_EQ(printf_fixed(1.5), "1,5"); // the locale is really in force

@@ -1,6 +1,6 @@
 #include "engine/utils/Semver.hpp"
 
-#include "engine/utils/tests/GermanLocale.hpp"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Parsed {
 
 // The version tables run under a decimal-comma global locale: parsing and
 // ordering must not notice it.
-using SemverUnderGermanLocale = testing_support::GermanLocale;
+using SemverUnderGermanLocale = testing_support::DecimalCommaLocaleTest;
 
 std::string text_or_absent(const char* t) {
     return t ? t : "<absent>";

@@ -1,4 +1,5 @@
 #include "engine/utils/TextFiles.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,8 @@ TEST(TextFiles, MemorySizes) {
 }
 
 TEST(TextFiles, WholeFilesWithUtf8Names) {
-    const fs::path dir = fs::temp_directory_path() / ("plyvex_text_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing_support::ScratchDir scratch;
+    const fs::path& dir = scratch.dir();
     const std::string name = (dir / "gr\xC3\xBC\xC3\x9F.bin").string();
     const std::string content("line\r\n\0binary\xFF", 15);
     write_text_file(name, content);
@@ -87,7 +88,6 @@ TEST(TextFiles, WholeFilesWithUtf8Names) {
     EXPECT_EQ(back, "");
     EXPECT_THROW(read_text_file((dir / "missing").string(), back), std::system_error);
     EXPECT_THROW(write_text_file((dir / "no" / "dir").string(), "x"), std::system_error);
-    fs::remove_all(dir);
 }
 
 TEST(TextFiles, CodePageConversionDropsInvalidSequences) {

@@ -1,4 +1,5 @@
 #include "engine/utils/WorkerThreadNames.hpp"
+#include "testing/DecimalCommaLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,15 +56,15 @@ std::map<std::thread::id, ThreadFacts> visit_pool() {
 }
 
 TEST(WorkerThreadNames, NamesEveryWorkerOnceWithTheCLocale) {
-    const std::string saved_locale = std::setlocale(LC_ALL, nullptr);
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::optional<testing_support::DecimalCommaLocale> locale(std::in_place);
+    const bool german = locale->active();
     const std::string caller_name = current_thread_name();
 
     name_task_worker_threads();
     name_task_worker_threads(); // a second call does nothing
 
     const auto facts = visit_pool();
-    std::setlocale(LC_ALL, saved_locale.c_str());
+    locale.reset();
     const int n = tbb::this_task_arena::max_concurrency();
     ASSERT_EQ(int(facts.size()), n);
     std::set<int> indices;

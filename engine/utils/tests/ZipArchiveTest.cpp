@@ -1,10 +1,9 @@
 #include "engine/utils/ZipArchive.hpp"
 
 #include "engine/utils/TextFiles.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -16,15 +15,10 @@ namespace fs = std::filesystem;
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("plyvex_zip_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string path(const char* name) const { return m_scratch.path(name); }
 
 private:
-    fs::path dir_;
+    testing_support::ScratchDir m_scratch;
 };
 
 TEST_F(ZipArchiveTest, MissingFileGivesFileOpenError) {

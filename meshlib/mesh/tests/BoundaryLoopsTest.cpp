@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "SplitMix.h"
+#include "testing/SplitMix.hpp"
 
 using facetweave::MeshEdgeTopology;
 using trimesh::TriMesh;
@@ -301,7 +301,7 @@ TEST(BoundaryLoops, UnclosableChainsFailButAreReturnedAndEdgesAreRestored) {
 }
 
 TEST(BoundaryLoops, IndexedTracingMatchesTheQueueRotatingChaining) {
-    facetweave::testing::SplitMix rng(2024);
+    testing_support::SplitMix rng(2024);
     int branched = 0;
     int failed = 0;
     for (int round = 0; round < 60; ++round) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SplitMix.h"
+#include "testing/SplitMix.hpp"
 
 using facetweave::chiShape;
 using facetweave::DelaunayTriangulation;
@@ -66,7 +66,7 @@ double signedArea(const Coords& ring) {
 }
 
 Coords randomPoints(std::uint64_t seed, std::size_t n) {
-    facetweave::testing::SplitMix rng(seed);
+    testing_support::SplitMix rng(seed);
     Coords c;
     for (std::size_t i = 0; i < 2 * n; ++i) {
         c.push_back(std::floor(rng.unit() * 1000.0) / 10.0);

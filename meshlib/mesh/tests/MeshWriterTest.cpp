@@ -1,4 +1,5 @@
 #include "TestMeshes.h"
+#include "testing/ScratchDir.hpp"
 #include "trimesh/Log.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ TriMesh square() {
 
 class Writers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("facetweave_writers_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Writes with `spec` (prefixes and a file name) into the temporary
     // folder and compares the file `file` with the golden file `golden`.
     void expectGolden(TriMesh& m, const std::string& prefixes, const std::string& file,
@@ -59,7 +51,8 @@ protected:
         EXPECT_EQ(readFile(out), readFile(ref)) << golden;
     }
 
-    fs::path dir;
+    const testing_support::ScratchDir scratch;
+    const fs::path& dir = scratch.dir();
 };
 
 } // namespace

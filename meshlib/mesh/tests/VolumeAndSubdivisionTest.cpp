@@ -2,6 +2,7 @@
 #include "facetweave/MeshVolume.h"
 #include "facetweave/Subdivision.h"
 #include "scrivo/KVLog.h"
+#include "testing/ScratchDir.hpp"
 #include "trimesh/Transform.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,10 @@ TEST(Volume, ClosedMeshesAndSigns) {
 
 TEST(Volume, PointCloudVolumeWritesFilesOnlyWhenAsked) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "facetweave_volume_test";
-    fs::create_directories(dir);
+    const testing_support::ScratchDir scratch;
+    const fs::path& dir = scratch.dir();
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
-    fs::remove(dir / "ori.ply");
-    fs::remove(dir / "savenewmesh.ply");
 
     TriMesh flat;
     flat.vertices = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)};
@@ -65,7 +64,6 @@ TEST(Volume, PointCloudVolumeWritesFilesOnlyWhenAsked) {
     EXPECT_TRUE(fs::exists(dir / "ori.ply"));
     EXPECT_TRUE(fs::exists(dir / "savenewmesh.ply"));
     fs::current_path(previous);
-    fs::remove_all(dir);
 }
 
 TEST(Subdivision, SimpleMidSplitsIntoThree) {

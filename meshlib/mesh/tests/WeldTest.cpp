@@ -3,7 +3,7 @@
 #include "msbase/FaceNormal.h"
 #include "msbase/TraceMessage.h"
 #include "scrivo/KVLog.h"
-#include "wqglobal/RecordingTracer.h"
+#include "testing/RecordingTracer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(Weld, ExactWeldJoinsSoupInFirstAppearanceOrder) {
     m.faces = {TriMesh::Face(0, 1, 2), TriMesh::Face(3, 4, 5)};
     m.colors.assign(6, vec3(1, 0, 0));
     m.buildAcrossEdgeMap();
-    wqglobal::RecordingTracer tracer;
+    testing_support::RecordingTracer tracer;
     ASSERT_TRUE(msbase::dumplicateMesh(&m, &tracer));
     EXPECT_EQ(m.vertices,
               (std::vector<vec3>{vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0)}));
@@ -66,13 +66,13 @@ TEST(Weld, ProgressAndCancelRestoreTheMesh) {
     EXPECT_FLOAT_EQ(scale, 0.05f);
     const TriMesh before = s;
 
-    wqglobal::RecordingTracer cancel(1);
+    testing_support::RecordingTracer cancel(1);
     EXPECT_FALSE(msbase::dumplicateMesh(&s, &cancel));
     EXPECT_EQ(s.vertices, before.vertices);
     EXPECT_EQ(s.faces, before.faces);
     EXPECT_EQ(cancel.messages.back(), "dumplicateMesh over 2");
 
-    wqglobal::RecordingTracer full;
+    testing_support::RecordingTracer full;
     ASSERT_TRUE(msbase::mergeNearPoints(&s, &full, 0.004f));
     EXPECT_EQ(s.vertices.size(), 162u);
     EXPECT_EQ(full.progress_values.size(), 20u);
@@ -142,7 +142,7 @@ TEST(FaceNormal, SingleAndAllFaces) {
 }
 
 TEST(TraceMessage, LongTextsStayInTheBuffer) {
-    wqglobal::RecordingTracer tracer;
+    testing_support::RecordingTracer tracer;
     std::string longText(5000, 'x');
     msbase::traceMessage(&tracer, "%s %d", longText.c_str(), 7);
     ASSERT_EQ(tracer.messages.size(), 1u);

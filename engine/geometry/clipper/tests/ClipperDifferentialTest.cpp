@@ -3,7 +3,7 @@
 // the same answer for sampled points.
 
 #include "engine/geometry/clipper/Clipper.hpp"
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <polyclipping/clipper.hpp>
 
@@ -16,7 +16,7 @@ namespace {
 namespace Ours = Plyvex::ClipperLib;
 namespace Ref = ::ClipperLib;
 using Plyvex::Point;
-using Plyvex::SplitMix;
+using testing_support::SplitMix;
 
 int32_t in(SplitMix& rng, int32_t lo, int32_t hi) {
     return lo + int32_t(rng.below(uint32_t(hi - lo + 1)));

@@ -1,5 +1,5 @@
 #include "engine/geometry/clipper/OffsetBuilder.hpp"
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <polyclipping/clipper.hpp>
 
@@ -10,6 +10,8 @@
 #include <string>
 
 namespace Plyvex::ClipperLib {
+
+using testing_support::SplitMix;
 namespace {
 
 Path square(int32_t x, int32_t y, int32_t side) {

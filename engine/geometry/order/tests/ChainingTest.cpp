@@ -1,7 +1,7 @@
 #include "engine/geometry/order/FlipAwareChaining.hpp"
 #include "engine/geometry/order/NearestEndChaining.hpp"
 
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 struct Item {

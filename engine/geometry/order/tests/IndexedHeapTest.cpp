@@ -1,6 +1,6 @@
 #include "engine/geometry/order/IndexedHeap.hpp"
 
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <string>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 constexpr size_t none = std::numeric_limits<size_t>::max();

@@ -1,6 +1,6 @@
 #include "engine/geometry/order/IndexedPointTree.hpp"
 
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 using Pts = std::vector<std::array<double, 2>>;

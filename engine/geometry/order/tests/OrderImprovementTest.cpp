@@ -1,6 +1,6 @@
 #include "engine/geometry/order/OrderImprovement.hpp"
 
-#include "engine/geometry/order/tests/SplitMix.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace Plyvex {
+
+using testing_support::SplitMix;
 namespace {
 
 std::vector<OrientedEdge> edges_of(const std::vector<std::array<double, 4>>& coords) {

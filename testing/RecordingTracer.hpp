@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace wqglobal {
+namespace testing_support {
 
-class RecordingTracer : public Tracer {
+class RecordingTracer : public wqglobal::Tracer {
 public:
     // interrupt() answers true from its `stop_after`-th call on (0 = never).
     explicit RecordingTracer(int stop_after = 0) : stop_after_(stop_after) {}
@@ -30,4 +30,4 @@ private:
     int stop_after_;
 };
 
-} // namespace wqglobal
+} // namespace testing_support

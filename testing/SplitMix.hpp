@@ -1,11 +1,11 @@
 #pragma once
 
-// Small seeded generator for property tests: the same seed gives the same
-// cases on every platform.
+// Small seeded generator for property tests and benchmarks: the same seed
+// gives the same cases on every platform and library version.
 
 #include <cstdint>
 
-namespace Plyvex {
+namespace testing_support {
 
 class SplitMix {
 public:
@@ -21,8 +21,11 @@ public:
     // Uniform enough for tests: a value in [0, bound).
     uint32_t below(uint32_t bound) { return uint32_t(next() % bound); }
 
+    // Uniform in [0, 1).
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+
 private:
     uint64_t m_state;
 };
 
-} // namespace Plyvex
+} // namespace testing_support
