@@ -4,6 +4,9 @@
 # must point at the file's own layer or one below it in the layer table
 # (cmake/PlyvexLayers.cmake). Prints every forbidden edge and fails if any.
 #
+# A public facetweave header (meshlib/include/facetweave, msbase) belongs to
+# the area whose source has its name, else to mesh.
+#
 # Besides the table: interfaces/ (host stand-ins) may be used by every layer
 # and uses nothing of ours; testing/ (shared test helpers) may be used by
 # tests only and uses only interfaces/; a test (a file under a tests/ folder)
@@ -85,9 +88,23 @@ def layer_of(rel):
         return area, is_test
     if top == "meshlib" and len(parts) > 2:
         if parts[1] == "include":
-            return ("trimesh" if parts[2] == "trimesh" else "mesh"), is_test
+            if parts[2] == "trimesh":
+                return "trimesh", is_test
+            return meshlib_header_area(parts[-1]), is_test
         return parts[1], is_test
     return None, False
+
+
+def meshlib_header_area(name):
+    """A public facetweave header belongs to the area whose source shares its
+    stem (facetweave/SliceLayerBuilder.h to meshlib/resin/SliceLayerBuilder.cpp);
+    the others are the mesh area's."""
+    stem = os.path.splitext(name)[0]
+    meshlib = os.path.join(root, "meshlib")
+    for area in sorted(os.listdir(meshlib)):
+        if area != "include" and os.path.isfile(os.path.join(meshlib, area, stem + ".cpp")):
+            return area
+    return "mesh"
 
 
 def resolve(src_rel, target):

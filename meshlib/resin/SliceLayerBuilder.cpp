@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "meshlib/mesh/FaceCut.h"
+#include "meshlib/resin/FaceCut.h"
 
 namespace facetweave {
 

@@ -1,5 +1,5 @@
 #include "facetweave/FaceTopology.h"
-#include "meshlib/mesh/FaceCut.h"
+#include "meshlib/resin/FaceCut.h"
 
 namespace facetweave {
 
