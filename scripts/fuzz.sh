@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the configuration readers (clang, libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs each one for a short, seeded session over its
-# seed corpus. A crash leaves its input in the build folder and fails the script.
+# Builds the fuzz targets of the configuration readers and of template expansion (clang,
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and runs each one for a short,
+# seeded session over its seed corpus. A crash leaves its input in the build folder and fails the script.
 #   PLYVEX_FUZZ_SECONDS  time per target (default 25)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 set -euo pipefail
@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
 build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
 seconds="${PLYVEX_FUZZ_SECONDS:-25}"
-targets=(gcode_config json_config)
+targets=(gcode_config json_config macro_template)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \

@@ -1,0 +1,89 @@
+// Templates come from project files: hostile text must end in a macro error, never in a
+// crash, a hang or an exhausted stack.
+
+#include "MacroFixture.hpp"
+
+#include "engine/macro/MacroGrammar.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace Plyvex {
+namespace {
+
+using MacroHostileInput = MacroFixture;
+
+std::string repeated(std::string_view piece, size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t k = 0; k < count; ++k)
+        text += piece;
+    return text;
+}
+
+TEST_F(MacroHostileInput, DeepNestingIsRefused) {
+    const std::string too_deep[] = {
+        "{" + repeated("(", 100000) + "1" + repeated(")", 100000) + "}",
+        "{" + repeated("(", 100000),
+        repeated("{if true}", 100000),
+        "{" + repeated("-", 100000) + "1}",
+        "{" + repeated("!", 100000) + "true}",
+        "{(" + repeated("true ? 1 : ", 100000) + "1)}",
+        "{min(" + repeated("min(", 100000),
+    };
+    for (const std::string& tmpl : too_deep) {
+        const std::string text = error(tmpl);
+        EXPECT_TRUE(text.starts_with(at_line_1("Nesting too deep"))) << text;
+    }
+    // Realistic depths stay far below the limit.
+    const int depth = MacroGrammar::max_nesting / 2;
+    EXPECT_EQ(expand("{" + repeated("(", depth) + "1" + repeated(")", depth) + "}"), "1");
+    EXPECT_EQ(expand(repeated("{if true}", depth) + "x" + repeated("{endif}", depth)), "x");
+}
+
+TEST_F(MacroHostileInput, CatastrophicBacktrackingEndsInAnError) {
+    put(parser.own_variables(), "subject",
+        std::make_unique<ConfigOptionString>(std::string(5000, 'a')));
+    for (const char* tmpl : {"{(subject =~ /(a|aa)+c/)}", "{one_of(subject, /(a|aa)+c/)}",
+                             "{one_of(subject, ~\"(a|aa)+c\")}"}) {
+        const std::string text = error(tmpl);
+        EXPECT_TRUE(text.starts_with(at_line_1("Regular expression matching failed: "))) << text;
+    }
+}
+
+// Random token soups: every one expands or fails with the parser's own error.
+TEST_F(MacroHostileInput, RandomTemplatesExpandOrFailCleanly) {
+    put(outputs, "o", std::make_unique<ConfigOptionInt>(0));
+    put(outputs, "os", std::make_unique<ConfigOptionFloats>(std::vector<double>{1, 2}));
+    constexpr std::array<std::string_view, 46> tokens{
+        "{",      "}",      "[",      "]",
+        "(",      ")",      ",",      "+",
+        "-",      "*",      "/",      "%",
+        "==",     "<",      ">=",     "<>",
+        "=~",     "=",      "?",      ":",
+        " ",      "\n",     "if ",    "elsif ",
+        "else",   "endif",  "and",    "or",
+        "not ",   "!",      "1",      "2.5",
+        "-0.0",   "\"t\"",  "/a.*/",  "i",
+        "f",      "s",      "floats", "o",
+        "os",     "digits", "one_of", "interpolate_table",
+        "random", "\xc3"};
+    std::mt19937 draw(20240103u);
+    size_t expanded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string tmpl;
+        const uint32_t length = 1 + draw() % 40;
+        for (uint32_t k = 0; k < length; ++k)
+            tmpl += tokens[draw() % tokens.size()];
+        try {
+            expand(tmpl);
+            ++expanded;
+        } catch (const PlaceholderParserError&) {
+        }
+    }
+    // Some of the soup is valid.
+    EXPECT_GT(expanded, 0u);
+}
+
+} // namespace
+} // namespace Plyvex
