@@ -1,6 +1,10 @@
 #include "engine/model/FaceNeighbors.hpp"
 
+#include <algorithm>
+#include <tuple>
+
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -32,10 +36,6 @@ constexpr int next_corner(int k) {
 // Position of vertex v in the face (the first one), or -1.
 int position_of(const Vec3i32& face, int32_t v) {
     return face[0] == v ? 0 : face[1] == v ? 1 : face[2] == v ? 2 : -1;
-}
-
-bool is_degenerate(const Vec3i32& face) {
-    return face[0] == face[1] || face[1] == face[2] || face[2] == face[0];
 }
 
 // One step of the serial pairing: edge k of face a looks for the first face
@@ -77,58 +77,70 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mes
     if (face_count == 0)
         return neighbors;
     const VertexFaceTable table(mesh);
-    // Bit k set: edge k of the face is left to the serial pass.
-    std::vector<uint8_t> deferred(face_count, 0);
+    // One byte per edge slot: set when the slot is left to the serial pass.
+    std::vector<uint8_t> deferred(face_count * 3, 0);
 
-    // An edge slot is settled here when its edge occurs in exactly one other
-    // slot, of another face, and neither face names a vertex twice: the serial
-    // builder then pairs the two when they run the edge in opposite directions
-    // and leaves both open otherwise. Each task writes only its own faces, and
-    // every edge settled here has both its slots settled here.
+    // Every edge is settled by the task of its lower vertex, the only one that
+    // writes its slots. An edge in exactly two slots of two faces running it
+    // opposite ways pairs them, as the serial builder does (no third face can
+    // take either slot); an edge in one slot stays open. Any other edge (more
+    // faces, the same way twice, a face naming a vertex twice) goes to the serial
+    // pass with all its slots, which then sees exactly what the serial builder sees.
+    struct Use {
+        int32_t other;
+        uint32_t face;
+        int32_t slot;
+        bool outgoing;
+    };
+    tbb::enumerable_thread_specific<std::vector<Use>> scratch;
     const auto grain = size_t(tbb::this_task_arena::max_concurrency());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, face_count, grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t a = range.begin(); a != range.end(); ++a) {
-                              const Vec3i32& face = mesh.indices[a];
-                              if (is_degenerate(face)) {
-                                  deferred[a] = 7;
-                                  continue;
-                              }
-                              for (int k = 0; k < 3; ++k) {
-                                  const int32_t s = face[k];
-                                  const int32_t e = face[next_corner(k)];
-                                  int occurrences = 0;
-                                  int32_t partner = -1;
-                                  bool clean = true;
-                                  bool reversed = false;
-                                  for (const uint32_t b : table.faces_of(size_t(s))) {
-                                      if (b == a)
-                                          continue;
-                                      const Vec3i32& other = mesh.indices[b];
-                                      for (int j = 0; j < 3; ++j) {
-                                          const int32_t p = other[j];
-                                          const int32_t q = other[next_corner(j)];
-                                          if ((p == s && q == e) || (p == e && q == s)) {
-                                              ++occurrences;
-                                              partner = int32_t(b);
-                                              reversed = p == e;
-                                              clean = clean && !is_degenerate(other);
-                                          }
-                                      }
-                                  }
-                                  if (occurrences > 1 || !clean)
-                                      deferred[a] |= uint8_t(1u << k);
-                                  else if (occurrences == 1 && reversed)
-                                      neighbors[a][k] = partner;
-                              }
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
+        [&](const tbb::blocked_range<size_t>& range) {
+            std::vector<Use>& uses = scratch.local();
+            for (size_t vertex = range.begin(); vertex != range.end(); ++vertex) {
+                const auto s = int32_t(vertex);
+                uses.clear();
+                for (const uint32_t f : table.faces_of(vertex)) {
+                    const Vec3i32& face = mesh.indices[f];
+                    for (int k = 0; k < 3; ++k) {
+                        const int32_t p = face[k];
+                        const int32_t q = face[next_corner(k)];
+                        const int32_t other = p == s ? q : q == s ? p : -1;
+                        if (other >= s)
+                            uses.push_back({other, f, k, p == s});
+                    }
+                }
+                std::sort(uses.begin(), uses.end(), [](const Use& l, const Use& r) {
+                    return std::tie(l.other, l.face, l.slot) < std::tie(r.other, r.face, r.slot);
+                });
+                for (size_t begin = 0, end = 0; begin < uses.size(); begin = end) {
+                    end = begin + 1;
+                    while (end < uses.size() && uses[end].other == uses[begin].other)
+                        ++end;
+                    // A face naming this vertex twice is listed twice, so its
+                    // slots come in pairs from one face and never settle here.
+                    const Use& first = uses[begin];
+                    if (end - begin == 1)
+                        continue; // open
+                    if (end - begin == 2) {
+                        const Use& second = uses[begin + 1];
+                        if (first.face != second.face && first.outgoing != second.outgoing) {
+                            neighbors[first.face][first.slot] = int32_t(second.face);
+                            neighbors[second.face][second.slot] = int32_t(first.face);
+                            continue;
+                        }
+                    }
+                    for (size_t u = begin; u < end; ++u)
+                        deferred[size_t(uses[u].face) * 3 + size_t(uses[u].slot)] = 1;
+                }
+            }
+        });
 
     for (size_t a = 0; a < face_count; ++a)
-        if (deferred[a] != 0)
-            for (int k = 0; k < 3; ++k)
-                if ((deferred[a] & (1u << k)) != 0 && neighbors[a][k] == -1)
-                    pair_edge_serially(mesh, table, neighbors, a, k);
+        for (int k = 0; k < 3; ++k)
+            if (deferred[a * 3 + size_t(k)] != 0 && neighbors[a][k] == -1)
+                pair_edge_serially(mesh, table, neighbors, a, k);
     return neighbors;
 }
 

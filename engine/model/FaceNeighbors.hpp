@@ -37,9 +37,9 @@ private:
 std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh);
 
 // The same table, built on the task-scheduler pool. Edges shared by exactly two
-// faces are resolved per face in parallel; every other edge is resolved
-// afterwards in face order exactly as the serial builder does, so the result
-// never depends on thread timing.
+// faces are resolved in parallel, each by the task of its lower vertex; every
+// other edge is resolved afterwards in face order exactly as the serial builder
+// does, so the result never depends on thread timing.
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh);
 
 } // namespace Plyvex
