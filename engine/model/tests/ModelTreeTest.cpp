@@ -225,6 +225,14 @@ TEST_F(BackupRecorder, BackupsFollowTheModel) {
         const ModelObject* second = model.add_object_copy(*object);
         EXPECT_EQ(scheduled.back(), second->id());
 
+        // Default instances go to objects without one only.
+        ModelObject* bare = model.add_object();
+        bare->add_volume(cube_mesh(1));
+        EXPECT_TRUE(model.add_default_instances());
+        EXPECT_EQ(bare->instances.size(), 1u);
+        EXPECT_EQ(object->instances.size(), 2u);
+        EXPECT_EQ(scheduled.back(), bare->id());
+
         model.next_object_backup_id = 9;
         model.clear_objects();
         EXPECT_EQ(model.next_object_backup_id, 1);
