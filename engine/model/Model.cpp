@@ -1,7 +1,7 @@
 #include "engine/model/Model.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <scrivo/KVLog.h>
 

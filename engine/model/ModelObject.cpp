@@ -1,10 +1,10 @@
 #include "engine/model/ModelObject.hpp"
 
 #include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "engine/model/ModelVolume.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "engine/model/ModelVolumeType.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 #include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/Exception.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 
