@@ -6,6 +6,9 @@ find_package(TBB REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(FastFloat REQUIRED)
+# Thumbnails: JPEG encoding; PNG decoding in tests.
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Clipper 6: facetweave's polygon library; the engine only compares against it
 # in tests and benchmarks.

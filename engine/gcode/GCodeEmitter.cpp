@@ -164,6 +164,17 @@ std::string GCodeEmitter::emit_xyz_move(const Vec3d& point, double speed,
     return line.finish_line();
 }
 
+std::string GCodeEmitter::emit_travel_to(const Vec3d& destination, double speed,
+                                         std::string_view comment, double speed_cap) {
+    if (position_known)
+        return emit_xyz_move(destination, speed, comment);
+    MoveLineBuilder line("G1");
+    line.append_xy(destination.x(), destination.y());
+    line.append_f(speed * 60);
+    line.append_comment(comment);
+    return line.finish_line() + emit_z_move(destination.z(), comment, speed_cap);
+}
+
 std::string GCodeEmitter::emit_z_move(double z, std::string_view comment, double speed_cap) {
     position_.z() = z;
     MoveLineBuilder line("G1");
@@ -249,16 +260,7 @@ std::string GCodeEmitter::travel_xyz(const Vec3d& target_in, std::string_view co
                 break;
             }
         }
-        std::string main;
-        if (position_known) {
-            main = emit_xyz_move(destination, s, comment);
-        } else {
-            MoveLineBuilder line("G1");
-            line.append_xy(destination.x(), destination.y());
-            line.append_f(s * 60);
-            line.append_comment(comment);
-            main = line.finish_line() + emit_z_move(target.z(), comment, speed_cap);
-        }
+        const std::string main = emit_travel_to(destination, s, comment, speed_cap);
         position_ = target;
         position_known = true;
         return lift + main;
@@ -269,16 +271,7 @@ std::string GCodeEmitter::travel_xyz(const Vec3d& target_in, std::string_view co
         const double s = config_.travel_speed.value;
         const Vec3d destination(target.x() - plate_offset.x(), target.y() - plate_offset.y(),
                                 target.z());
-        std::string text;
-        if (position_known) {
-            text = emit_xyz_move(destination, s, comment);
-        } else {
-            MoveLineBuilder line("G1");
-            line.append_xy(destination.x(), destination.y());
-            line.append_f(s * 60);
-            line.append_comment(comment);
-            text = line.finish_line() + emit_z_move(target.z(), comment, speed_cap);
-        }
+        std::string text = emit_travel_to(destination, s, comment, speed_cap);
         position_ = target;
         position_known = true;
         return text;

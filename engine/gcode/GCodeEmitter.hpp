@@ -139,6 +139,9 @@ private:
     double lift_height() const;
     void reduce_lift_towards(double z);
     std::string emit_xyz_move(const Vec3d& point, double speed, std::string_view comment);
+    // A travel's main move: XYZ when the position is known, else XY and then Z.
+    std::string emit_travel_to(const Vec3d& destination, double speed, std::string_view comment,
+                               double speed_cap);
 
     GCodeConfig config_;
     bool multiple_extruders_ = false;

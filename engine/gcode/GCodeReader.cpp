@@ -119,7 +119,8 @@ void GCodeReader::GCodeLine::rewrite_word(GCodeAxis axis, double value, int deci
     const char letter = axis_letters[size_t(axis)];
     if (has(axis)) {
         const char pattern[] = {' ', letter, '\0'};
-        const size_t at = raw_.find(pattern);
+        // Among the words after the command, so the command itself is never touched.
+        const size_t at = raw_.find(pattern, command_begin_ + command_size_);
         if (at != std::string::npos) {
             const size_t first = at + 2;
             const size_t next_blank = raw_.find(' ', first + 1);

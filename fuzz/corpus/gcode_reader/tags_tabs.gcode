@@ -1,0 +1,6 @@
+; FEATURE: Inner wall
+; CHANGE_LAYER
+;LAYER_CHANGE
+G1 X1 Y2;c
+G1 Xa X5 S7 ; T1
+	G0	X-.5	F1200
