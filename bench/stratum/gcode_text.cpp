@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,14 @@ void BM_GpxReference(benchmark::State& state) {
     }
     const std::string& path = million_line_file();
     const std::string output = path + ".x3g";
+    // Processor time of gpx as well, comparable with the reader's CPU time on a busy machine.
+    auto children_cpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    const double cpu_before = children_cpu();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
@@ -129,6 +138,8 @@ void BM_GpxReference(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::filesystem::remove(output);
+    state.counters["gpx_cpu_ms"] =
+        1000 * (children_cpu() - cpu_before) / double(std::max<int64_t>(1, state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations() * line_count));
 }
 BENCHMARK(BM_GpxReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

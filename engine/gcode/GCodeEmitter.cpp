@@ -281,17 +281,20 @@ std::string GCodeEmitter::travel_xyz(const Vec3d& target_in, std::string_view co
     return travel_xy(target.head<2>(), {}, speed_cap);
 }
 
+void GCodeEmitter::append_extrusion(MoveLineBuilder& line, double dE) {
+    Extruder& extruder = extruder_in_use();
+    extruder.add_extrusion(dE);
+    line.append_e(extruder.e_position());
+}
+
 std::string GCodeEmitter::extrude_line_to(const Vec2d& point, double dE, std::string_view comment,
                                           bool no_extrusion) {
     position_.x() = point.x();
     position_.y() = point.y();
     MoveLineBuilder line("G1");
     line.append_xy(point.x() - plate_offset.x(), point.y() - plate_offset.y());
-    if (std::abs(dE) > no_extrusion_epsilon && !no_extrusion) {
-        Extruder& extruder = extruder_in_use();
-        extruder.add_extrusion(dE);
-        line.append_e(extruder.e_position());
-    }
+    if (std::abs(dE) > no_extrusion_epsilon && !no_extrusion)
+        append_extrusion(line, dE);
     line.append_comment(comment);
     return line.finish_line();
 }
@@ -302,11 +305,8 @@ std::string GCodeEmitter::extrude_line_to_xyz(const Vec3d& point, double dE,
     lifted_ = 0;
     MoveLineBuilder line("G1");
     line.append_xyz(point.x() - plate_offset.x(), point.y() - plate_offset.y(), point.z());
-    if (!no_extrusion) {
-        Extruder& extruder = extruder_in_use();
-        extruder.add_extrusion(dE);
-        line.append_e(extruder.e_position());
-    }
+    if (!no_extrusion)
+        append_extrusion(line, dE);
     line.append_comment(comment);
     return line.finish_line();
 }
@@ -320,11 +320,8 @@ std::string GCodeEmitter::extrude_arc_to(const Vec2d& point, const Vec2d& center
     line.append_xy(point.x() - plate_offset.x(), point.y() - plate_offset.y());
     line.append_word('I', center_offset.x(), 3);
     line.append_word('J', center_offset.y(), 3);
-    if (!no_extrusion) {
-        Extruder& extruder = extruder_in_use();
-        extruder.add_extrusion(dE);
-        line.append_e(extruder.e_position());
-    }
+    if (!no_extrusion)
+        append_extrusion(line, dE);
     line.append_comment(comment);
     return line.finish_line();
 }

@@ -16,6 +16,7 @@
 
 namespace Plyvex {
 
+class MoveLineBuilder;
 class PrintConfig;
 
 // How a requested lift is carried out: a plain Z move before the travel, a helix, or a
@@ -133,6 +134,8 @@ public:
 
 private:
     Extruder& extruder_in_use();
+    // The current tool records dE; the line gets its E position.
+    void append_extrusion(MoveLineBuilder& line, double dE);
     bool klipper_like() const;
     double xy_travel_speed(double speed_cap) const;
     double z_travel_speed(double speed_cap) const;

@@ -2,6 +2,7 @@
 
 #include "engine/config/Exception.hpp"
 
+#include <cstring>
 #include <new>
 
 namespace Plyvex {
@@ -41,6 +42,7 @@ bool GCodeFileLines::read_chunk() {
         ++pos_;
     }
     pending_cr_ = false;
+    chunk_has_cr_ = std::memchr(pos_, '\r', size_t(end_ - pos_)) != nullptr;
     return true;
 }
 
@@ -60,9 +62,15 @@ bool GCodeFileLines::next(std::string_view& line) {
             }
             continue;
         }
-        const char* p = pos_;
-        while (p != end_ && *p != '\n' && *p != '\r')
-            ++p;
+        const char* p;
+        if (chunk_has_cr_) {
+            p = pos_;
+            while (p != end_ && *p != '\n' && *p != '\r')
+                ++p;
+        } else {
+            const void* lf = std::memchr(pos_, '\n', size_t(end_ - pos_));
+            p = lf ? static_cast<const char*>(lf) : end_;
+        }
         if (p == end_) {
             carried_.append(pos_, end_);
             pos_ = end_;

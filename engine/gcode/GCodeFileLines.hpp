@@ -53,6 +53,9 @@ private:
     bool carried_handed_out_ = false;
     // The last chunk ended with CR: a LF opening the next one completes that line end.
     bool pending_cr_ = false;
+    // Most files end lines with LF alone: without a CR in the chunk, lines are found by the
+    // library's vectorised search.
+    bool chunk_has_cr_ = false;
     bool at_eof_ = false;
     bool failed_ = false;
 };

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -76,7 +77,7 @@ public:
     void handle_line(const char* begin, const char* end, GCodeLine& line, Callback&& callback) {
         std::string_view command;
         split_line(begin, end, line, command);
-        callback(*this, const_cast<const GCodeLine&>(line));
+        callback(*this, std::as_const(line));
         track_position(line, command);
     }
 
@@ -92,7 +93,7 @@ public:
             line.reset();
             std::string_view command;
             p = split_line(p, end, line, command);
-            callback(*this, const_cast<const GCodeLine&>(line));
+            callback(*this, std::as_const(line));
             track_position(line, command);
             if (!parsing_)
                 break;
