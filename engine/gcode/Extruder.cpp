@@ -1,6 +1,6 @@
 #include "engine/gcode/Extruder.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

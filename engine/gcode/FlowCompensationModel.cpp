@@ -1,6 +1,6 @@
 #include "engine/gcode/FlowCompensationModel.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <fast_float/fast_float.h>
 

@@ -1,9 +1,9 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/config/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/gcode/GCodeFileLines.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <cstring>
 #include <new>

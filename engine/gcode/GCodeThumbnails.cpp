@@ -1,6 +1,6 @@
 #include "engine/gcode/GCodeThumbnails.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/PngEncoder.hpp"
 
 #include <jpeglib.h>

@@ -1,9 +1,9 @@
 // The writer's commands that set the machine rather than move it: temperatures, fans,
 // accelerations, jerk, velocity limits, pressure advance and progress.
 
-#include "engine/config/Exception.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/NumberText.hpp"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "engine/gcode/MoveLineBuilder.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <cmath>
 #include <cstdint>

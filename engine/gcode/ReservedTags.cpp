@@ -1,6 +1,6 @@
-#include "engine/config/Exception.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeReader.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 
 namespace Plyvex {

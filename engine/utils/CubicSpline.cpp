@@ -1,7 +1,7 @@
 #include "engine/utils/CubicSpline.hpp"
 
-#include "engine/config/Exception.hpp"
 #include "engine/utils/BandedMatrix.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "engine/utils/PngEncoder.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 #include "engine/gcode/Extruder.hpp"
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "engine/gcode/FlowCompensationModel.hpp"
-#include "engine/config/Exception.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

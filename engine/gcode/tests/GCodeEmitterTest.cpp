@@ -1,7 +1,7 @@
 #include "engine/gcode/GCodeEmitter.hpp"
-#include "engine/config/Exception.hpp"
 #include "engine/config/PrintConfig.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

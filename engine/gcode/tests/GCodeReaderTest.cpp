@@ -1,6 +1,6 @@
 #include "engine/gcode/GCodeReader.hpp"
-#include "engine/config/Exception.hpp"
 #include "engine/config/tests/ConfigFileFixture.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/utils/CubicSpline.hpp"
-#include "engine/config/Exception.hpp"
 #include "engine/utils/BandedMatrix.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 
