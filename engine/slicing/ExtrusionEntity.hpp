@@ -10,12 +10,17 @@
 #include "engine/geometry/Polyline.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace Plyvex {
 
 class ExtrusionEntity {
 public:
+    // Which wall of its island a wall loop is, 0 being the outermost; -1 for
+    // everything that is not a wall loop. Copies and moves keep it.
+    int32_t wall_index = -1;
+
     virtual ExtrusionRole role() const = 0;
     virtual bool is_collection() const { return false; }
     virtual bool is_loop() const { return false; }

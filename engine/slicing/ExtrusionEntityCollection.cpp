@@ -15,8 +15,8 @@ ExtrusionEntityCollection::ExtrusionEntityCollection(const ExtrusionEntityCollec
 }
 
 ExtrusionEntityCollection::ExtrusionEntityCollection(ExtrusionEntityCollection&& other) noexcept
-    : entities(std::move(other.entities)), no_sort(other.no_sort),
-      m_can_reverse(other.m_can_reverse) {
+    : ExtrusionEntity(std::move(other)), entities(std::move(other.entities)),
+      no_sort(other.no_sort), m_can_reverse(other.m_can_reverse) {
     other.entities.clear();
 }
 
@@ -33,6 +33,7 @@ ExtrusionEntityCollection&
 ExtrusionEntityCollection::operator=(ExtrusionEntityCollection&& other) noexcept {
     if (this != &other) {
         clear();
+        ExtrusionEntity::operator=(std::move(other));
         entities = std::move(other.entities);
         other.entities.clear();
         no_sort = other.no_sort;

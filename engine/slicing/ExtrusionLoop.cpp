@@ -20,6 +20,7 @@ ExtrusionRole ExtrusionLoop::role() const {
 
 ExtrusionEntity* ExtrusionLoop::clone_move() {
     auto* out = new ExtrusionLoop(std::move(paths), loop_role);
+    out->wall_index = wall_index;
     paths.clear();
     return out;
 }

@@ -7,8 +7,17 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace Plyvex {
+
+// Where a point comes nearest to a loop: the path, the first vertex of the
+// segment holding the foot point, and the foot point.
+struct ClosestPathPoint {
+    size_t path_idx;
+    size_t segment_idx;
+    Point foot_pt;
+};
 
 class ExtrusionLoop : public ExtrusionEntity {
 public:
@@ -47,6 +56,11 @@ public:
     bool make_counter_clockwise();
     bool make_clockwise();
 
+    // The nearest place of the loop's paths (the first path on ties); with
+    // prefer_non_overhang only paths of no bridge-like role compete, unless
+    // there is none. Empty when no path has a segment.
+    std::optional<ClosestPathPoint> closest_path_point(const Point& point,
+                                                       bool prefer_non_overhang) const;
     // Makes the loop start at the vertex at the point (tolerance 0: an equal
     // vertex; otherwise the nearest vertex closer than the tolerance). False,
     // and nothing changes, when no path has such a vertex.

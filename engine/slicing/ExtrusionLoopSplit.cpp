@@ -36,18 +36,11 @@ bool ExtrusionLoop::split_at_vertex(const Point& point, double tolerance) {
     return false;
 }
 
-void ExtrusionLoop::split_at_point(const Point& point, bool prefer_non_bridge,
-                                   double snap_distance) {
-    if (paths.empty())
-        return;
-    struct Foot {
-        size_t path = std::numeric_limits<size_t>::max();
-        int32_t segment = -1;
-        Point foot;
-        double dist = std::numeric_limits<double>::max();
-    };
+std::optional<ClosestPathPoint> ExtrusionLoop::closest_path_point(const Point& point,
+                                                                  bool prefer_non_overhang) const {
     auto nearest = [&](bool skip_bridges) {
-        Foot best;
+        std::optional<ClosestPathPoint> best;
+        double best_dist = std::numeric_limits<double>::max();
         for (size_t i = 0; i < paths.size(); ++i) {
             if (skip_bridges && extrusion_role_is_bridge(paths[i].role()))
                 continue;
@@ -55,27 +48,32 @@ void ExtrusionLoop::split_at_point(const Point& point, bool prefer_non_bridge,
             if (segment < 0)
                 continue;
             const double d = squared_distance(point, foot);
-            if (d < best.dist)
-                best = {i, segment, foot, d};
+            if (!best || d < best_dist) {
+                best = ClosestPathPoint{i, size_t(segment), foot};
+                best_dist = d;
+            }
         }
         return best;
     };
-    Foot best = nearest(false);
-    if (prefer_non_bridge) {
-        const Foot non_bridge = nearest(true);
-        if (non_bridge.segment >= 0)
-            best = non_bridge;
-    }
-    if (best.segment < 0)
+    if (prefer_non_overhang)
+        if (std::optional<ClosestPathPoint> non_bridge = nearest(true))
+            return non_bridge;
+    return nearest(false);
+}
+
+void ExtrusionLoop::split_at_point(const Point& point, bool prefer_non_bridge,
+                                   double snap_distance) {
+    const std::optional<ClosestPathPoint> best = closest_path_point(point, prefer_non_bridge);
+    if (!best)
         return;
 
-    ExtrusionPath& path = paths[best.path];
-    const Point& a = path.polyline.points[size_t(best.segment)];
-    const Point& b = path.polyline.points[size_t(best.segment) + 1];
+    ExtrusionPath& path = paths[best->path_idx];
+    const Point& a = path.polyline.points[best->segment_idx];
+    const Point& b = path.polyline.points[best->segment_idx + 1];
     const double da = squared_distance(point, a);
     const double db = squared_distance(point, b);
     const double snap2 = snap_distance * snap_distance;
-    Point split = best.foot;
+    Point split = best->foot_pt;
     if (db > da && da < snap2)
         split = a;
     else if (db <= da && db < snap2)
@@ -100,7 +98,7 @@ void ExtrusionLoop::split_at_point(const Point& point, bool prefer_non_bridge,
             path.polyline = std::move(tail.polyline);
         }
     } else {
-        const auto at = paths.erase(paths.begin() + ptrdiff_t(best.path));
+        const auto at = paths.erase(paths.begin() + ptrdiff_t(best->path_idx));
         const ptrdiff_t index = at - paths.begin();
         if (tail.polyline.points.size() >= 2)
             paths.insert(paths.begin() + index, std::move(tail));

@@ -12,6 +12,7 @@ ExtrusionRole ExtrusionMultiPath::role() const {
 
 ExtrusionEntity* ExtrusionMultiPath::clone_move() {
     auto* out = new ExtrusionMultiPath();
+    out->wall_index = wall_index;
     out->paths = std::move(paths);
     out->m_can_reverse = m_can_reverse;
     paths.clear();

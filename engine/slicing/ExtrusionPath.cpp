@@ -34,6 +34,7 @@ ExtrusionPath::ExtrusionPath(Polyline&& polyline_, const ExtrusionPath& attribut
 }
 
 void ExtrusionPath::copy_attributes(const ExtrusionPath& other) {
+    wall_index = other.wall_index;
     overhang_degree = other.overhang_degree;
     curve_degree = other.curve_degree;
     mm3_per_mm = other.mm3_per_mm;

@@ -1,5 +1,6 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
+#include "engine/slicing/ExtrusionLoopSloped.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
@@ -157,6 +158,69 @@ TEST(ExtrusionLoop, Smoothness) {
     EXPECT_FALSE(ExtrusionLoop(std::move(spike), 0).is_smooth(0.5, 1.0));
     // An arm longer than the whole loop must not spin forever.
     EXPECT_FALSE(square.is_smooth(4.0, 1000.0));
+}
+
+// The chain members multi-paths and loops share: role of the first path,
+// last point, volume in mm³ summed over the paths.
+TEST(ExtrusionChains, RoleLastPointAndVolume) {
+    constexpr int32_t mm = 1000000;
+    const Point a{0, 0}, b{10 * mm, 0}, c{10 * mm, 5 * mm};
+    const auto two_paths = [&] {
+        ExtrusionPaths paths;
+        paths.push_back(path(ExtrusionRole::InternalSolidInfill, {a, b}, 0.05));
+        paths.push_back(path(ExtrusionRole::SparseInfill, {b, c}, 0.1));
+        return paths;
+    };
+    ExtrusionMultiPath chain;
+    chain.paths = two_paths();
+    ExtrusionLoop loop(two_paths(), 0);
+    const ExtrusionLoopSloped sloped(two_paths(), 0, 0, mm, 1, 0);
+    struct Case {
+        const char* name;
+        const ExtrusionEntity& entity;
+        Point last;
+    };
+    for (const Case& k : {Case{"multi-path", chain, c}, Case{"loop", loop, a},
+                          Case{"sloped loop without slope", sloped, a}}) {
+        EXPECT_EQ(k.entity.role(), ExtrusionRole::InternalSolidInfill) << k.name;
+        EXPECT_EQ(k.entity.last_point(), k.last) << k.name;
+        // 10 mm at 0.05 mm³/mm and 5 mm at 0.1 mm³/mm.
+        EXPECT_DOUBLE_EQ(k.entity.total_volume(), 1.0) << k.name;
+    }
+    EXPECT_EQ(ExtrusionLoop(ExtrusionPaths(), 0).total_volume(), 0.0);
+    EXPECT_EQ(ExtrusionLoop(ExtrusionPaths(), 0).role(), ExtrusionRole::Undefined);
+    ExtrusionEntityCollection both;
+    both.append_copies({&chain, &loop});
+    EXPECT_DOUBLE_EQ(both.total_volume(), 2.0);
+
+    EXPECT_TRUE(chain.can_reverse());
+    chain.forbid_reverse();
+    EXPECT_FALSE(chain.can_reverse());
+    std::unique_ptr<ExtrusionEntity> copy(chain.clone());
+    EXPECT_FALSE(copy->can_reverse()) << "copies keep the flag";
+}
+
+TEST(ExtrusionEntity, WallIndexSurvivesCopiesAndMoves) {
+    ExtrusionPaths paths;
+    paths.push_back(path(ExtrusionRole::OuterWall, {{0, 0}, {10, 0}, {0, 10}, {0, 0}}));
+    ExtrusionLoop loop(std::move(paths), 1);
+    EXPECT_EQ(loop.wall_index, -1);
+    EXPECT_EQ(ExtrusionPath(ExtrusionRole::Skirt).wall_index, -1);
+    loop.wall_index = 2;
+    ExtrusionMultiPath chain;
+    chain.wall_index = 3;
+    ExtrusionEntityCollection group;
+    group.wall_index = 4;
+    ExtrusionPath single = path(ExtrusionRole::InnerWall, {{0, 0}, {5, 0}});
+    single.wall_index = 5;
+    for (ExtrusionEntity* e : std::vector<ExtrusionEntity*>{&loop, &chain, &group, &single}) {
+        const int32_t index = e->wall_index;
+        std::unique_ptr<ExtrusionEntity> copy(e->clone());
+        EXPECT_EQ(copy->wall_index, index);
+        std::unique_ptr<ExtrusionEntity> moved(e->clone_move());
+        EXPECT_EQ(moved->wall_index, index);
+    }
+    EXPECT_EQ(ExtrusionPath(Polyline{{1, 1}, {2, 2}}, single).wall_index, 5);
 }
 
 TEST(ExtrusionEntityCollection, RolesFlagsAndFailures) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -60,6 +61,30 @@ TEST(ExtrusionLoopEdit, SplitAtVertex) {
     EXPECT_EQ(single.paths[0].polyline.points, (Points{{10, 0}, {10, 10}, {0, 0}, {10, 0}}));
     EXPECT_TRUE(single.split_at_vertex({10, 0}, 0)) << "a split at the start changes nothing";
     EXPECT_EQ(single.paths[0].polyline.points.front(), (Point{10, 0}));
+}
+
+TEST(ExtrusionLoopEdit, ClosestPathPoint) {
+    const ExtrusionLoop loop = square(ExtrusionRole::OverhangWall);
+    // Nearest to the bottom side, in the first path's first segment.
+    std::optional<ClosestPathPoint> near = loop.closest_path_point({3 * mm, -7}, false);
+    ASSERT_TRUE(near);
+    EXPECT_EQ(near->path_idx, 0u);
+    EXPECT_EQ(near->segment_idx, 0u);
+    EXPECT_EQ(near->foot_pt, (Point{3 * mm, 0}));
+    // The corner (0, 0) ends the second path and starts the first: first wins.
+    near = loop.closest_path_point({-5, -5}, false);
+    EXPECT_EQ(near->path_idx, 0u);
+    // Preferring non-overhang paths moves to the nearest place of the second.
+    near = loop.closest_path_point({3 * mm, 2}, true);
+    EXPECT_EQ(near->path_idx, 1u);
+    EXPECT_EQ(near->segment_idx, 1u);
+    EXPECT_EQ(near->foot_pt, (Point{0, 2}));
+    // With overhangs only, the preference has nothing to choose from.
+    ExtrusionPaths overhangs;
+    overhangs.push_back(path(ExtrusionRole::Bridge, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+    EXPECT_EQ(ExtrusionLoop(std::move(overhangs), 0).closest_path_point({5, -3}, true)->foot_pt,
+              (Point{5, 0}));
+    EXPECT_FALSE(ExtrusionLoop(ExtrusionPaths(), 0).closest_path_point({0, 0}, false));
 }
 
 TEST(ExtrusionLoopEdit, SplitAtPoint) {
