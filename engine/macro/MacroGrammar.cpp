@@ -127,18 +127,6 @@ private:
         return false;
     }
 
-    // A single-character operator that is not the start of one of the `longer` tokens.
-    bool lit_alone(char c, std::string_view followers) {
-        const char* save = m_pos;
-        skip();
-        if (at(c) && (m_pos + 1 == m_end || followers.find(m_pos[1]) == std::string_view::npos)) {
-            ++m_pos;
-            return true;
-        }
-        m_pos = save;
-        return false;
-    }
-
     // A required character: a failure points past the whitespace in front of the
     // unexpected text.
     void expect(char c) {
@@ -148,13 +136,17 @@ private:
         ++m_pos;
     }
 
-    // A keyword must not run on into a longer word.
+    // Whether `text` begins with the keyword `word`, which must not run on into a longer
+    // word.
+    static bool word_here(std::string_view text, std::string_view word) {
+        return !text.empty() && text.front() == word.front() && text.starts_with(word) &&
+               (text.size() == word.size() || !is_identifier_char(text[word.size()]));
+    }
+
     bool keyword(std::string_view word) {
         const char* save = m_pos;
         skip();
-        const std::string_view rest(m_pos, size_t(m_end - m_pos));
-        if (at(word.front()) && rest.starts_with(word) &&
-            (rest.size() == word.size() || !is_identifier_char(rest[word.size()]))) {
+        if (word_here(std::string_view(m_pos, size_t(m_end - m_pos)), word)) {
             m_pos += word.size();
             return true;
         }
@@ -378,33 +370,73 @@ private:
     // Reads the next binary operator; level 0 when there is none. The two-character
     // tokens are never split.
     BinaryOperator binary_operator() {
-        if (keyword("or") || lit("||"))
-            return {logical_or, 'o'};
-        if (keyword("and") || lit("&&"))
-            return {logical_and, 'a'};
-        if (lit("=="))
-            return {equality, '='};
-        if (lit("!=") || lit("<>"))
-            return {equality, '=', true};
-        if (lit("=~"))
-            return {equality, 0, false, true};
-        if (lit("!~"))
-            return {equality, 0, true, true};
-        if (lit("<="))
-            return {relational, '>', true};
-        if (lit(">="))
-            return {relational, '<', true};
-        if (lit_alone('<', ">"))
-            return {relational, '<'};
-        if (lit('>'))
-            return {relational, '>'};
-        for (const char op : {'+', '-'})
-            if (lit(op))
-                return {additive, op};
-        for (const char op : {'*', '/', '%'})
-            if (lit(op))
-                return {multiplicative, op};
-        return {};
+        const char* save = m_pos;
+        skip();
+        const std::string_view rest(m_pos, size_t(m_end - m_pos));
+        const char next = rest.size() > 1 ? rest[1] : '\0';
+        BinaryOperator op;
+        size_t length = 1;
+        switch (rest.empty() ? '\0' : rest.front()) {
+        case 'o':
+            if (word_here(rest, "or"))
+                op = {logical_or, 'o'}, length = 2;
+            break;
+        case 'a':
+            if (word_here(rest, "and"))
+                op = {logical_and, 'a'}, length = 3;
+            break;
+        case '|':
+            if (next == '|')
+                op = {logical_or, 'o'}, length = 2;
+            break;
+        case '&':
+            if (next == '&')
+                op = {logical_and, 'a'}, length = 2;
+            break;
+        case '=':
+            if (next == '=')
+                op = {equality, '='}, length = 2;
+            else if (next == '~')
+                op = {equality, 0, false, true}, length = 2;
+            break;
+        case '!':
+            if (next == '=')
+                op = {equality, '=', true}, length = 2;
+            else if (next == '~')
+                op = {equality, 0, true, true}, length = 2;
+            break;
+        case '<':
+            if (next == '>')
+                op = {equality, '=', true}, length = 2;
+            else if (next == '=')
+                op = {relational, '>', true}, length = 2;
+            else
+                op = {relational, '<'};
+            break;
+        case '>':
+            if (next == '=')
+                op = {relational, '<', true}, length = 2;
+            else
+                op = {relational, '>'};
+            break;
+        case '+':
+        case '-':
+            op = {additive, rest.front()};
+            break;
+        case '*':
+        case '/':
+        case '%':
+            op = {multiplicative, rest.front()};
+            break;
+        default:
+            break;
+        }
+        if (op.level == 0) {
+            m_pos = save;
+            return op;
+        }
+        m_pos += length;
+        return op;
     }
 
     static void apply(const BinaryOperator& op, expr& lhs, const expr& rhs) {
