@@ -10,9 +10,6 @@ namespace Plyvex {
 
 class FullPrintConfig : public PrintObjectConfig, public PrintRegionConfig, public PrintConfig {
 public:
-    // Every member at its table default.
-    FullPrintConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache) {
         PrintObjectConfig::register_members(cache);

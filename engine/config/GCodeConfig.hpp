@@ -115,9 +115,6 @@ class GCodeConfig : public StaticPrintConfig {
 public:
     PLYVEX_GCODE_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    GCodeConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_GCODE_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

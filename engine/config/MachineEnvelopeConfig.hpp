@@ -33,9 +33,6 @@ class MachineEnvelopeConfig : public StaticPrintConfig {
 public:
     PLYVEX_MACHINE_ENVELOPE_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    MachineEnvelopeConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_MACHINE_ENVELOPE_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

@@ -138,9 +138,6 @@ class PrintConfig : public MachineEnvelopeConfig, public GCodeConfig {
 public:
     PLYVEX_PRINT_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    PrintConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache) {
         MachineEnvelopeConfig::register_members(cache);

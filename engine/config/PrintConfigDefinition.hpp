@@ -33,15 +33,6 @@ private:
     // Gives every definition still unassigned the technology of the group just built.
     void assign_technology(OptionTechnology technology);
 
-    // Parts of init_fff_options, in the order of the calls.
-    void init_fff_bed_shell_and_bridge_options();
-    void init_fff_wall_extruder_and_filament_options();
-    void init_fff_motion_and_gcode_options();
-    void init_fff_machine_limit_and_cooling_options();
-    void init_fff_retraction_seam_and_support_options();
-    void init_fff_support_tower_and_wall_generator_options();
-    void init_fff_filament_overrides();
-
     std::vector<std::string> per_extruder_keys_;
     std::vector<std::string> per_extruder_retract_keys_;
 };

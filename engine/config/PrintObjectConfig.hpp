@@ -116,9 +116,6 @@ class PrintObjectConfig : public StaticPrintConfig {
 public:
     PLYVEX_PRINT_OBJECT_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    PrintObjectConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_PRINT_OBJECT_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

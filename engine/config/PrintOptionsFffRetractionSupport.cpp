@@ -1,697 +1,845 @@
 // Fused-filament options: retraction and Z hop, seams and scarf joints, wiping, skirt,
 // layer cooling, spiral vase, start G-code, multi-material and the first support options.
 
-#include "engine/config/PrintConfigDefinition.hpp"
-
-#include "engine/config/PrintOptionTableHelpers.hpp"
+#include "engine/config/PrintOptionRows.hpp"
 
 namespace Plyvex {
 
-void PrintConfigDefinition::init_fff_retraction_seam_and_support_options() {
-    ConfigOptionDefinition* def = nullptr;
-
-    def = add("retraction_minimum_travel", coFloats);
-    def->label = "Travel distance threshold";
-    def->tooltip = "Retract only when the travel is longer than this.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{2});
-
-    def = add("retract_before_wipe", coPercents);
-    def->label = "Retract amount before wipe";
-    def->tooltip = "Share of the retraction length retracted fast before the wipe.";
-    def->side_text = "%";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercents{100});
-
-    def = add("retract_when_changing_layer", coBools);
-    def->label = "Retract when change layer";
-    def->tooltip = "Forces a retraction at every layer change.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("retraction_length", coFloats);
-    def->label = "Length";
-    def->full_label = "Retraction Length";
-    def->tooltip = "0 disables retraction.";
-    def->side_text = "mm";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{0.8});
-
-    def = add("enable_long_retraction_when_cut", coInt);
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("long_retractions_when_cut", coBools);
-    def->label = "Long retraction when cut(experimental)";
-    def->tooltip = "Experimental: retract and cut the filament farther on filament change.";
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("retraction_distances_when_cut", coFloats);
-    def->label = "Retraction distance when cut";
-    def->tooltip = "Experimental: retraction length before cutting on filament change.";
-    def->min = 10;
-    def->max = 18;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionFloats{18});
-
-    def = add("retract_length_toolchange", coFloats);
-    def->label = "Length";
-    def->full_label = "Retraction Length (Toolchange)";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{10});
-
-    def = add("z_hop", coFloats);
-    def->label = "Z hop when retract";
-    def->tooltip = "Nozzle lift on each retraction.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 5;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{0.4});
-
-    def = add("retract_lift_above", coFloats);
-    def->label = "Z hop lower boundary";
-    def->tooltip = "Z hop only takes effect when Z is above this value.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("retract_lift_below", coFloats);
-    def->label = "Z hop upper boundary";
-    def->tooltip = "Z hop only takes effect when Z is below this value.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("z_hop_types", coEnums);
-    def->label = "Z hop type";
-    def->tooltip = "Z hop type";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(ZHopType{});
-    def->enum_values = {"Auto Lift", "Normal Lift", "Slope Lift", "Spiral Lift"};
-    def->enum_labels = {"Auto", "Normal", "Slope", "Spiral"};
-    def->set_default_value(new ConfigOptionEnumsGeneric{1});
-
-    // Second block for this key: its fields replace those of the first.
-
-    def = add("retract_lift_above", coFloats);
-    def->label = "Only lift Z above";
-    def->tooltip = "If this is set to a positive value, Z lift only happens above this absolute Z.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    // Second block for this key: its fields replace those of the first.
-
-    def = add("retract_lift_below", coFloats);
-    def->label = "Only lift Z below";
-    def->tooltip = "If this is set to a positive value, Z lift only happens below this absolute Z.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("retract_lift_enforce", coEnums);
-    def->label = "On surfaces";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(RetractLiftEnforceType{});
-    def->enum_values = {"All Surfaces", "Top Only", "Bottom Only", "Top and Bottom"};
-    def->enum_labels = {"All Surfaces", "Top Only", "Bottom Only", "Top and Bottom"};
-    def->set_default_value(new ConfigOptionEnumsGeneric{0});
-
-    def = add("retract_restart_extra", coFloats);
-    def->label = "Extra length on restart";
-    def->tooltip = "Extra filament pushed when a retraction is compensated after a travel.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("retract_restart_extra_toolchange", coFloats);
-    def->label = "Extra length on restart";
-    def->tooltip = "Extra filament pushed when a retraction is compensated after a tool change.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("retraction_speed", coFloats);
-    def->label = "Retraction Speed";
-    def->tooltip = "Speed of retractions";
-    def->side_text = "mm/s";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{30});
-
-    def = add("deretraction_speed", coFloats);
-    def->label = "Deretraction Speed";
-    def->tooltip = "0 means the retraction speed.";
-    def->side_text = "mm/s";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("use_firmware_retraction", coBool);
-    def->label = "Use firmware retraction";
-    def->tooltip = "Retraction by the firmware through G10 and G11.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("zkl_calib_mark_logo", coBool);
-    def->label = "Show auto-calibration marks";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("disable_m73", coBool);
-    def->label = "Disable set remaining print time";
-    def->tooltip = "No M73 remaining-time commands in the output.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("seam_position", coEnum);
-    def->label = "Seam position";
-    def->category = "Quality";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(SeamPosition{});
-    def->enum_values = {"nearest", "aligned", "back", "random"};
-    def->enum_labels = {"Nearest", "Aligned", "Back", "Random"};
-    def->set_default_value(enum_default<SeamPosition>("aligned"));
-
-    def = add("staggered_inner_seams", coBool);
-    def->label = "Staggered inner seams";
-    def->tooltip = "Inner seams shifted backwards by their depth (zigzag).";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("seam_gap", coFloatOrPercent);
-    def->label = "Seam gap";
-    def->tooltip = "Closed loops are interrupted and shortened by this amount; a percentage refers "
-                   "to the current extruder (nozzle) diameter (no ratio_over).";
-    def->side_text = "mm or %";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(10, true));
-
-    def = add("seam_slope_type", coEnum);
-    def->label = "Scarf joint seam (beta)";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(SeamScarfType{});
-    def->enum_values = {"none", "external", "all"};
-    def->enum_labels = {"None", "Contour", "Contour and hole"};
-    def->set_default_value(enum_default<SeamScarfType>("none"));
-
-    def = add("seam_slope_conditional", coBool);
-    def->label = "Conditional scarf joint";
-    def->tooltip = "Scarf only on smooth perimeters where sharp corners cannot hide the seam.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("scarf_angle_threshold", coInt);
-    def->label = "Conditional angle threshold";
-    def->tooltip = "Conditional scarf used when the largest angle in the loop exceeds this.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 180;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInt(155));
-
-    def = add("scarf_overhang_threshold", coPercent);
-    def->label = "Conditional overhang threshold";
-    def->category = "Quality";
-    def->tooltip = "Scarf applied when the unsupported share of the perimeter is below this "
-                   "(percent of the external wall width); overhang degree estimated.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(40));
-
-    def = add("scarf_joint_speed", coFloatOrPercent);
-    def->label = "Scarf joint speed";
-    def->category = "Quality";
-    def->tooltip = "A percentage refers to the respective outer or inner wall speed (no "
-                   "ratio_over); a speed above the wall speed yields the slower of the two.";
-    def->side_text = "mm/s or %";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(100, true));
-
-    def = add("scarf_joint_flow_ratio", coFloat);
-    def->label = "Scarf joint flow ratio";
-    def->tooltip = "Flow factor of scarf joints.";
-    def->max = 2;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("seam_slope_start_height", coFloatOrPercent);
-    def->label = "Scarf start height";
-    def->side_text = "mm or %";
-    def->ratio_over = "layer_height";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("seam_slope_entire_loop", coBool);
-    def->label = "Scarf around entire wall";
-    def->tooltip = "Scarf along the whole wall length.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("seam_slope_min_length", coFloat);
-    def->label = "Scarf length";
-    def->tooltip = "0 disables the scarf.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(20));
-
-    def = add("seam_slope_steps", coInt);
-    def->label = "Scarf steps";
-    def->tooltip = "Minimum number of segments of each scarf.";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInt(10));
-
-    def = add("seam_slope_inner_walls", coBool);
-    def->label = "Scarf joint for inner walls";
-    def->tooltip = "Scarf also on inner walls.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("role_based_wipe_speed", coBool);
-    def->label = "Role base wipe speed";
-    def->tooltip = "The wipe uses the speed of the current extrusion role.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("wipe_on_loops", coBool);
-    def->label = "Wipe on loops";
-    def->tooltip = "Small inward move before leaving a closed loop.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("wipe_before_external_loop", coBool);
-    def->label = "Wipe before external loop";
-    def->tooltip = "Deretraction slightly inside the start of an external perimeter (for "
-                   "outer/inner and inner/outer/inner wall orders).";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("wipe_speed", coFloatOrPercent);
-    def->label = "Wipe speed";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "travel_speed";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(80, true));
-
-    def = add("skirt_distance", coFloat);
-    def->label = "Skirt distance";
-    def->tooltip = "Distance from skirt to brim or object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 60;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(2));
-
-    def = add("skirt_height", coInt);
-    def->label = "Skirt height";
-    def->tooltip = "Number of skirt layers.";
-    def->side_text = "layers";
-    def->max = 10000;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(1));
-
-    def = add("draft_shield", coEnum);
-    def->label = "Draft shield";
-    def->mode = 2;
-    def->enum_keys_map = &enum_keys_map_of(DraftShield{});
-    def->enum_values = {"disabled", "limited", "enabled"};
-    def->enum_labels = {"Disabled", "Limited", "Enabled"};
-    def->set_default_value(enum_default<DraftShield>("disabled"));
-
-    def = add("skirt_loops", coInt);
-    def->label = "Skirt loops";
-    def->tooltip = "0 disables the skirt.";
-    def->min = 0;
-    def->max = 10;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(1));
-
-    def = add("skirt_speed", coFloat);
-    def->label = "Skirt speed";
-    def->tooltip = "0 uses the default extrusion speed of the layer.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(50));
-
-    def = add("slow_down_layer_time", coFloats);
-    def->label = "Layer time";
-    def->tooltip = "Printing slows down when the estimated layer time is shorter than this.";
-    def->side_text = "s";
-    def->min = 0;
-    def->max = 1000;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{5});
-
-    def = add("minimum_sparse_infill_area", coFloat);
-    def->label = "Minimum sparse infill threshold";
-    def->category = "Strength";
-    def->tooltip = "Sparse infill regions smaller than this become internal solid infill.";
-    def->side_text = "mm²";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(15));
-
-    def = add("solid_infill_filament", coInt);
-    def->label = "Solid infill";
-    def->category = "Extruders";
-    def->tooltip = "Filament number.";
-    def->min = 1;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionInt(1));
-
-    def = add("internal_solid_infill_line_width", coFloatOrPercent);
-    def->label = "Internal solid infill";
-    def->category = "Quality";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("internal_solid_infill_speed", coFloat);
-    def->label = "Internal solid infill";
-    def->category = "Speed";
-    def->tooltip = "Not used for top and bottom surfaces.";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(100));
-
-    def = add("spiral_mode", coBool);
-    def->label = "Spiral vase";
-    def->tooltip = "Smooths the Z moves of the outer contour: a single-walled print with solid "
-                   "bottom layers and no seam.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("spiral_mode_smooth", coBool);
-    def->label = "Smooth Spiral";
-    def->tooltip = "Also smooths X and Y moves.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("spiral_mode_max_xy_smoothing", coFloatOrPercent);
-    def->label = "Max XY Smoothing";
-    def->tooltip = "Largest XY displacement of points for the smooth spiral.";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(200, true));
-
-    def = add("timelapse_type", coEnum);
-    def->label = "Timelapse";
-    def->tooltip = "Smooth mode moves the head to the waste chute for each snapshot and requires "
-                   "the prime tower.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(TimelapseType{});
-    def->enum_values = {"0", "1"};
-    def->enum_labels = {"Traditional", "Smooth"};
-    def->set_default_value(enum_default<TimelapseType>("0"));
-
-    def = add("standby_temperature_delta", coInt);
-    def->label = "Temperature variation";
-    def->side_text = "∆°C";
-    def->min = -1500;
-    def->max = 1500;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionInt(-5));
-
-    def = add("machine_start_gcode", coString);
-    def->label = "Start G-code";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 12;
-    def->mode = 1;
-    def->set_default_value(
-        new ConfigOptionString("G28 ; home all axes\nG1 Z5 F5000 ; lift nozzle\n"));
-
-    def = add("filament_start_gcode", coStrings);
-    def->label = "Start G-code";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 12;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{" "});
-
-    def = add("single_extruder_multi_material", coBool);
-    def->label = "Single Extruder Multi Material";
-    def->read_only = true;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("manual_filament_change", coBool);
-    def->label = "Manual Filament Change";
-    def->tooltip = "The change-filament G-code is left out only at the start of the print and tool "
-                   "change commands such as T0 are left out throughout.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("purge_in_prime_tower", coBool);
-    def->label = "Purge in prime tower";
-    def->tooltip = "Purge remaining filament into the prime tower.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("enable_filament_ramming", coBool);
-    def->label = "Enable filament ramming";
-    def->tooltip = "Enable filament ramming";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("wipe_tower_no_sparse_layers", coBool);
-    def->label = "No sparse layers (beta)";
-    def->tooltip = "No wipe tower on layers without tool change.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("single_extruder_multi_material_priming", coBool);
-    def->label = "Prime all printing extruders";
-    def->tooltip = "All printing extruders are primed at the front edge of the bed at print start.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("slice_closing_radius", coFloat);
-    def->label = "Slice gap closing radius";
-    def->category = "Quality";
-    def->tooltip = "Cracks narrower than twice this radius are closed while slicing the mesh.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.049));
-
-    def = add("slicing_mode", coEnum);
-    def->label = "Slicing Mode";
-    def->category = "Other";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(SlicingMode{});
-    def->enum_values = {"regular", "even_odd", "close_holes"};
-    def->enum_labels = {"Regular", "Even-odd", "Close holes"};
-    def->set_default_value(enum_default<SlicingMode>("regular"));
-
-    def = add("z_offset", coFloat);
-    def->label = "Z offset";
-    def->tooltip = "Added to every Z coordinate of the output.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("enable_support", coBool);
-    def->label = "Enable support";
-    def->category = "Support";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("support_type", coEnum);
-    def->label = "Type";
-    def->category = "Support";
-    def->tooltip = "The manual types generate only enforced supports.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(SupportType{});
-    def->enum_values = {"normal(auto)", "tree(auto)", "normal(manual)", "tree(manual)"};
-    def->enum_labels = {"normal(auto)", "tree(auto)", "normal(manual)", "tree(manual)"};
-    def->set_default_value(enum_default<SupportType>("normal(auto)"));
-
-    def = add("support_object_xy_distance", coFloat);
-    def->label = "Support/object xy distance";
-    def->category = "Support";
-    def->tooltip = "XY gap between object and support.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.35));
-
-    def = add("support_angle", coFloat);
-    def->label = "Pattern angle";
-    def->category = "Support";
-    def->tooltip = "Rotation of the support pattern.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 359;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("support_on_build_plate_only", coBool);
-    def->label = "On build plate only";
-    def->category = "Support";
-    def->tooltip = "No support on model surfaces.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("support_critical_regions_only", coBool);
-    def->label = "Support critical regions only";
-    def->category = "Support";
-    def->tooltip = "Support only for sharp tails, cantilevers and the like.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("support_remove_small_overhang", coBool);
-    def->label = "Remove small overhangs";
-    def->category = "Support";
-    def->tooltip = "Drop small overhangs that need no support.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("support_top_z_distance", coFloat);
-    def->label = "Top Z distance";
-    def->category = "Support";
-    def->tooltip = "Z gap between top interface and object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.2));
-
-    def = add("support_bottom_z_distance", coFloat);
-    def->label = "Bottom Z distance";
-    def->category = "Support";
-    def->tooltip = "Z gap between bottom interface and object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.2));
-
-    def = add("enforce_support_layers", coInt);
-    def->category = "Support";
-    def->side_text = "layers";
-    def->min = 0;
-    def->max = 5000;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("support_filament", coInt);
-    def->label = "Support/raft base";
-    def->category = "Support";
-    def->tooltip = "0 means no dedicated filament (\"Default\": the current one).";
-    def->widget_type = 1;
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("support_interface_not_for_body", coBool);
-    def->label = "Avoid interface filament for base";
-    def->category = "Support";
-    def->tooltip = "Avoid the interface filament for the support base where possible.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("support_line_width", coFloatOrPercent);
-    def->label = "Support";
-    def->category = "Quality";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("support_interface_loop_pattern", coBool);
-    def->label = "Interface use loop pattern";
-    def->category = "Support";
-    def->tooltip = "Loops over the top contact layer.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("support_interface_filament", coInt);
-    def->label = "Support/raft interface";
-    def->category = "Support";
-    def->tooltip = "0 means no dedicated filament.";
-    def->widget_type = 1;
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("support_interface_top_layers", coInt);
-    def->label = "Top interface layers";
-    def->category = "Support";
-    def->side_text = "layers";
-    def->widget_type = 1;
-    def->min = 0;
-    def->mode = 1;
-    def->enum_values = {"0", "1", "2", "3"};
-    def->enum_labels = {"0", "1", "2", "3"};
-    def->set_default_value(new ConfigOptionInt(3));
-
-    def = add("support_interface_bottom_layers", coInt);
-    def->label = "Bottom interface layers";
-    def->category = "Support";
-    def->tooltip = "-1 means as many as on top.";
-    def->side_text = "layers";
-    def->widget_type = 1;
-    def->min = -1;
-    def->mode = 1;
-    // "Same as top" first, then the choices of the top interface.
-    const ConfigOptionDefinition& top_layers = options.at("support_interface_top_layers");
-    def->enum_values.push_back("-1");
-    def->enum_values.insert(def->enum_values.end(), top_layers.enum_values.begin(),
-                            top_layers.enum_values.end());
-    def->enum_labels.push_back("Same as top");
-    def->enum_labels.insert(def->enum_labels.end(), top_layers.enum_labels.begin(),
-                            top_layers.enum_labels.end());
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("support_interface_spacing", coFloat);
-    def->label = "Top interface spacing";
-    def->category = "Support";
-    def->tooltip = "0 gives a solid interface.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.5));
-
-    def = add("support_bottom_interface_spacing", coFloat);
-    def->label = "Bottom interface spacing";
-    def->category = "Support";
-    def->tooltip = "0 gives a solid interface.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.5));
-
-    def = add("support_interface_speed", coFloat);
-    def->label = "Support interface";
-    def->category = "Speed";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(80));
+namespace {
+
+constexpr PrintOptionRow rows[] = {
+    {
+        .key = "retraction_minimum_travel",
+        .type = coFloats,
+        .default_text = "2",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Travel distance threshold",
+        .tooltip = "Retract only when the travel is longer than this.",
+    },
+    {
+        .key = "retract_before_wipe",
+        .type = coPercents,
+        .default_text = "100%",
+        .side_text = "%",
+        .mode = OptionMode::Advanced,
+        .label = "Retract amount before wipe",
+        .tooltip = "Share of the retraction length retracted fast before the wipe.",
+    },
+    {
+        .key = "retract_when_changing_layer",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Retract when change layer",
+        .tooltip = "Forces a retraction at every layer change.",
+    },
+    {
+        .key = "retraction_length",
+        .type = coFloats,
+        .default_text = "0.8",
+        .side_text = "mm",
+        .mode = OptionMode::Simple,
+        .label = "Length",
+        .full_label = "Retraction Length",
+        .tooltip = "0 disables retraction.",
+    },
+    {
+        .key = "enable_long_retraction_when_cut",
+        .type = coInt,
+        .default_text = "0",
+        .mode = OptionMode::Develop,
+    },
+    {
+        .key = "long_retractions_when_cut",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Develop,
+        .label = "Long retraction when cut(experimental)",
+        .tooltip = "Experimental: retract and cut the filament farther on filament change.",
+    },
+    {
+        .key = "retraction_distances_when_cut",
+        .type = coFloats,
+        .default_text = "18",
+        .min = 10,
+        .max = 18,
+        .mode = OptionMode::Develop,
+        .label = "Retraction distance when cut",
+        .tooltip = "Experimental: retraction length before cutting on filament change.",
+    },
+    {
+        .key = "retract_length_toolchange",
+        .type = coFloats,
+        .default_text = "10",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Length",
+        .full_label = "Retraction Length (Toolchange)",
+    },
+    {
+        .key = "z_hop",
+        .type = coFloats,
+        .default_text = "0.4",
+        .side_text = "mm",
+        .min = 0,
+        .max = 5,
+        .mode = OptionMode::Simple,
+        .label = "Z hop when retract",
+        .tooltip = "Nozzle lift on each retraction.",
+    },
+    {
+        .key = "retract_lift_above",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Only lift Z above",
+        .tooltip = "If this is set to a positive value, Z lift only happens above this absolute Z.",
+    },
+    {
+        .key = "retract_lift_below",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Only lift Z below",
+        .tooltip = "If this is set to a positive value, Z lift only happens below this absolute Z.",
+    },
+    {
+        .key = "z_hop_types",
+        .type = coEnums,
+        .default_text = "Normal Lift",
+        .mode = OptionMode::Advanced,
+        .label = "Z hop type",
+        .tooltip = "Z hop type",
+        .enumeration = &list_enumeration_of<ZHopType>,
+        .enum_values = {"Auto Lift", "Normal Lift", "Slope Lift", "Spiral Lift"},
+        .enum_labels = {"Auto", "Normal", "Slope", "Spiral"},
+    },
+    {
+        .key = "retract_lift_enforce",
+        .type = coEnums,
+        .default_text = "All Surfaces",
+        .mode = OptionMode::Advanced,
+        .label = "On surfaces",
+        .enumeration = &list_enumeration_of<RetractLiftEnforceType>,
+        .enum_values = {"All Surfaces", "Top Only", "Bottom Only", "Top and Bottom"},
+        .enum_labels = {"All Surfaces", "Top Only", "Bottom Only", "Top and Bottom"},
+    },
+    {
+        .key = "retract_restart_extra",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Extra length on restart",
+        .tooltip = "Extra filament pushed when a retraction is compensated after a travel.",
+    },
+    {
+        .key = "retract_restart_extra_toolchange",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Extra length on restart",
+        .tooltip = "Extra filament pushed when a retraction is compensated after a tool change.",
+    },
+    {
+        .key = "retraction_speed",
+        .type = coFloats,
+        .default_text = "30",
+        .side_text = "mm/s",
+        .mode = OptionMode::Advanced,
+        .label = "Retraction Speed",
+        .tooltip = "Speed of retractions",
+    },
+    {
+        .key = "deretraction_speed",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "mm/s",
+        .mode = OptionMode::Advanced,
+        .label = "Deretraction Speed",
+        .tooltip = "0 means the retraction speed.",
+    },
+    {
+        .key = "use_firmware_retraction",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Use firmware retraction",
+        .tooltip = "Retraction by the firmware through G10 and G11.",
+    },
+    {
+        .key = "zkl_calib_mark_logo",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Show auto-calibration marks",
+    },
+    {
+        .key = "disable_m73",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Disable set remaining print time",
+        .tooltip = "No M73 remaining-time commands in the output.",
+    },
+    {
+        .key = "seam_position",
+        .type = coEnum,
+        .default_text = "aligned",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Seam position",
+        .enumeration = &enumeration_of<SeamPosition>,
+        .enum_values = {"nearest", "aligned", "back", "random"},
+        .enum_labels = {"Nearest", "Aligned", "Back", "Random"},
+    },
+    {
+        .key = "staggered_inner_seams",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Staggered inner seams",
+        .tooltip = "Inner seams shifted backwards by their depth (zigzag).",
+    },
+    {
+        .key = "seam_gap",
+        .type = coFloatOrPercent,
+        .default_text = "10%",
+        .side_text = "mm or %",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Seam gap",
+        .tooltip = "Closed loops are interrupted and shortened by this amount; a percentage refers "
+                   "to the current extruder (nozzle) diameter (no ratio_over).",
+    },
+    {
+        .key = "seam_slope_type",
+        .type = coEnum,
+        .default_text = "none",
+        .mode = OptionMode::Advanced,
+        .label = "Scarf joint seam (beta)",
+        .enumeration = &enumeration_of<SeamScarfType>,
+        .enum_values = {"none", "external", "all"},
+        .enum_labels = {"None", "Contour", "Contour and hole"},
+    },
+    {
+        .key = "seam_slope_conditional",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Conditional scarf joint",
+        .tooltip = "Scarf only on smooth perimeters where sharp corners cannot hide the seam.",
+    },
+    {
+        .key = "scarf_angle_threshold",
+        .type = coInt,
+        .default_text = "155",
+        .side_text = "°",
+        .min = 0,
+        .max = 180,
+        .mode = OptionMode::Advanced,
+        .label = "Conditional angle threshold",
+        .tooltip = "Conditional scarf used when the largest angle in the loop exceeds this.",
+    },
+    {
+        .key = "scarf_overhang_threshold",
+        .type = coPercent,
+        .default_text = "40%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Conditional overhang threshold",
+        .tooltip = "Scarf applied when the unsupported share of the perimeter is below this "
+                   "(percent of the external wall width); overhang degree estimated.",
+    },
+    {
+        .key = "scarf_joint_speed",
+        .type = coFloatOrPercent,
+        .default_text = "100%",
+        .side_text = "mm/s or %",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Scarf joint speed",
+        .tooltip = "A percentage refers to the respective outer or inner wall speed (no "
+                   "ratio_over); a speed above the wall speed yields the slower of the two.",
+    },
+    {
+        .key = "scarf_joint_flow_ratio",
+        .type = coFloat,
+        .default_text = "1",
+        .max = 2,
+        .mode = OptionMode::Develop,
+        .label = "Scarf joint flow ratio",
+        .tooltip = "Flow factor of scarf joints.",
+    },
+    {
+        .key = "seam_slope_start_height",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Scarf start height",
+        .ratio_over = "layer_height",
+    },
+    {
+        .key = "seam_slope_entire_loop",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Scarf around entire wall",
+        .tooltip = "Scarf along the whole wall length.",
+    },
+    {
+        .key = "seam_slope_min_length",
+        .type = coFloat,
+        .default_text = "20",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Scarf length",
+        .tooltip = "0 disables the scarf.",
+    },
+    {
+        .key = "seam_slope_steps",
+        .type = coInt,
+        .default_text = "10",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .label = "Scarf steps",
+        .tooltip = "Minimum number of segments of each scarf.",
+    },
+    {
+        .key = "seam_slope_inner_walls",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Scarf joint for inner walls",
+        .tooltip = "Scarf also on inner walls.",
+    },
+    {
+        .key = "role_based_wipe_speed",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Role base wipe speed",
+        .tooltip = "The wipe uses the speed of the current extrusion role.",
+    },
+    {
+        .key = "wipe_on_loops",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Wipe on loops",
+        .tooltip = "Small inward move before leaving a closed loop.",
+    },
+    {
+        .key = "wipe_before_external_loop",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Wipe before external loop",
+        .tooltip = "Deretraction slightly inside the start of an external perimeter (for "
+                   "outer/inner and inner/outer/inner wall orders).",
+    },
+    {
+        .key = "wipe_speed",
+        .type = coFloatOrPercent,
+        .default_text = "80%",
+        .side_text = "mm/s or %",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Wipe speed",
+        .ratio_over = "travel_speed",
+    },
+    {
+        .key = "skirt_distance",
+        .type = coFloat,
+        .default_text = "2",
+        .side_text = "mm",
+        .min = 0,
+        .max = 60,
+        .mode = OptionMode::Advanced,
+        .label = "Skirt distance",
+        .tooltip = "Distance from skirt to brim or object.",
+    },
+    {
+        .key = "skirt_height",
+        .type = coInt,
+        .default_text = "1",
+        .side_text = "layers",
+        .max = 10000,
+        .mode = OptionMode::Simple,
+        .label = "Skirt height",
+        .tooltip = "Number of skirt layers.",
+    },
+    {
+        .key = "draft_shield",
+        .type = coEnum,
+        .default_text = "disabled",
+        .mode = OptionMode::Develop,
+        .label = "Draft shield",
+        .enumeration = &enumeration_of<DraftShield>,
+        .enum_values = {"disabled", "limited", "enabled"},
+        .enum_labels = {"Disabled", "Limited", "Enabled"},
+    },
+    {
+        .key = "skirt_loops",
+        .type = coInt,
+        .default_text = "1",
+        .min = 0,
+        .max = 10,
+        .mode = OptionMode::Simple,
+        .label = "Skirt loops",
+        .tooltip = "0 disables the skirt.",
+    },
+    {
+        .key = "skirt_speed",
+        .type = coFloat,
+        .default_text = "50",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Skirt speed",
+        .tooltip = "0 uses the default extrusion speed of the layer.",
+    },
+    {
+        .key = "slow_down_layer_time",
+        .type = coFloats,
+        .default_text = "5",
+        .side_text = "s",
+        .min = 0,
+        .max = 1000,
+        .mode = OptionMode::Simple,
+        .label = "Layer time",
+        .tooltip = "Printing slows down when the estimated layer time is shorter than this.",
+    },
+    {
+        .key = "minimum_sparse_infill_area",
+        .type = coFloat,
+        .default_text = "15",
+        .side_text = "mm²",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Minimum sparse infill threshold",
+        .tooltip = "Sparse infill regions smaller than this become internal solid infill.",
+    },
+    {
+        .key = "solid_infill_filament",
+        .type = coInt,
+        .default_text = "1",
+        .min = 1,
+        .mode = OptionMode::Develop,
+        .category = "Extruders",
+        .label = "Solid infill",
+        .tooltip = "Filament number.",
+    },
+    {
+        .key = "internal_solid_infill_line_width",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Internal solid infill",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "internal_solid_infill_speed",
+        .type = coFloat,
+        .default_text = "100",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Internal solid infill",
+        .tooltip = "Not used for top and bottom surfaces.",
+    },
+    {
+        .key = "spiral_mode",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Spiral vase",
+        .tooltip = "Smooths the Z moves of the outer contour: a single-walled print with solid "
+                   "bottom layers and no seam.",
+    },
+    {
+        .key = "spiral_mode_smooth",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Smooth Spiral",
+        .tooltip = "Also smooths X and Y moves.",
+    },
+    {
+        .key = "spiral_mode_max_xy_smoothing",
+        .type = coFloatOrPercent,
+        .default_text = "200%",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .label = "Max XY Smoothing",
+        .tooltip = "Largest XY displacement of points for the smooth spiral.",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "timelapse_type",
+        .type = coEnum,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Timelapse",
+        .tooltip = "Smooth mode moves the head to the waste chute for each snapshot and requires "
+                   "the prime tower.",
+        .enumeration = &enumeration_of<TimelapseType>,
+        .enum_values = {"0", "1"},
+        .enum_labels = {"Traditional", "Smooth"},
+    },
+    {
+        .key = "standby_temperature_delta",
+        .type = coInt,
+        .default_text = "-5",
+        .side_text = "∆°C",
+        .min = -1500,
+        .max = 1500,
+        .mode = OptionMode::Develop,
+        .label = "Temperature variation",
+    },
+    {
+        .key = "machine_start_gcode",
+        .type = coString,
+        .default_text = "G28 ; home all axes\nG1 Z5 F5000 ; lift nozzle\n",
+        .mode = OptionMode::Advanced,
+        .label = "Start G-code",
+        .multiline = true,
+        .full_width = true,
+        .height = 12,
+    },
+    {
+        .key = "filament_start_gcode",
+        .type = coStrings,
+        .default_strings = {" "},
+        .mode = OptionMode::Advanced,
+        .label = "Start G-code",
+        .multiline = true,
+        .full_width = true,
+        .height = 12,
+    },
+    {
+        .key = "single_extruder_multi_material",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Single Extruder Multi Material",
+        .read_only = true,
+    },
+    {
+        .key = "manual_filament_change",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Manual Filament Change",
+        .tooltip = "The change-filament G-code is left out only at the start of the print and tool "
+                   "change commands such as T0 are left out throughout.",
+    },
+    {
+        .key = "purge_in_prime_tower",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Purge in prime tower",
+        .tooltip = "Purge remaining filament into the prime tower.",
+    },
+    {
+        .key = "enable_filament_ramming",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Enable filament ramming",
+        .tooltip = "Enable filament ramming",
+    },
+    {
+        .key = "wipe_tower_no_sparse_layers",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "No sparse layers (beta)",
+        .tooltip = "No wipe tower on layers without tool change.",
+    },
+    {
+        .key = "single_extruder_multi_material_priming",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Prime all printing extruders",
+        .tooltip = "All printing extruders are primed at the front edge of the bed at print start.",
+    },
+    {
+        .key = "slice_closing_radius",
+        .type = coFloat,
+        .default_text = "0.049",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Slice gap closing radius",
+        .tooltip = "Cracks narrower than twice this radius are closed while slicing the mesh.",
+    },
+    {
+        .key = "slicing_mode",
+        .type = coEnum,
+        .default_text = "regular",
+        .mode = OptionMode::Advanced,
+        .category = "Other",
+        .label = "Slicing Mode",
+        .enumeration = &enumeration_of<SlicingMode>,
+        .enum_values = {"regular", "even_odd", "close_holes"},
+        .enum_labels = {"Regular", "Even-odd", "Close holes"},
+    },
+    {
+        .key = "z_offset",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Z offset",
+        .tooltip = "Added to every Z coordinate of the output.",
+    },
+    {
+        .key = "enable_support",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Enable support",
+    },
+    {
+        .key = "support_type",
+        .type = coEnum,
+        .default_text = "normal(auto)",
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Type",
+        .tooltip = "The manual types generate only enforced supports.",
+        .enumeration = &enumeration_of<SupportType>,
+        .enum_values = {"normal(auto)", "tree(auto)", "normal(manual)", "tree(manual)"},
+        .enum_labels = {"normal(auto)", "tree(auto)", "normal(manual)", "tree(manual)"},
+    },
+    {
+        .key = "support_object_xy_distance",
+        .type = coFloat,
+        .default_text = "0.35",
+        .side_text = "mm",
+        .min = 0,
+        .max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Support/object xy distance",
+        .tooltip = "XY gap between object and support.",
+    },
+    {
+        .key = "support_angle",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "°",
+        .min = 0,
+        .max = 359,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Pattern angle",
+        .tooltip = "Rotation of the support pattern.",
+    },
+    {
+        .key = "support_on_build_plate_only",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "On build plate only",
+        .tooltip = "No support on model surfaces.",
+    },
+    {
+        .key = "support_critical_regions_only",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Support critical regions only",
+        .tooltip = "Support only for sharp tails, cantilevers and the like.",
+    },
+    {
+        .key = "support_remove_small_overhang",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Remove small overhangs",
+        .tooltip = "Drop small overhangs that need no support.",
+    },
+    {
+        .key = "support_top_z_distance",
+        .type = coFloat,
+        .default_text = "0.2",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Top Z distance",
+        .tooltip = "Z gap between top interface and object.",
+    },
+    {
+        .key = "support_bottom_z_distance",
+        .type = coFloat,
+        .default_text = "0.2",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Bottom Z distance",
+        .tooltip = "Z gap between bottom interface and object.",
+    },
+    {
+        .key = "enforce_support_layers",
+        .type = coInt,
+        .default_text = "0",
+        .side_text = "layers",
+        .min = 0,
+        .max = 5000,
+        .mode = OptionMode::Develop,
+        .category = "Support",
+    },
+    {
+        .key = "support_filament",
+        .type = coInt,
+        .default_text = "0",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Support/raft base",
+        .tooltip = "0 means no dedicated filament (\"Default\": the current one).",
+        .widget_type = 1,
+    },
+    {
+        .key = "support_interface_not_for_body",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Avoid interface filament for base",
+        .tooltip = "Avoid the interface filament for the support base where possible.",
+    },
+    {
+        .key = "support_line_width",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Support",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "support_interface_loop_pattern",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Interface use loop pattern",
+        .tooltip = "Loops over the top contact layer.",
+    },
+    {
+        .key = "support_interface_filament",
+        .type = coInt,
+        .default_text = "0",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Support/raft interface",
+        .tooltip = "0 means no dedicated filament.",
+        .widget_type = 1,
+    },
+    {
+        .key = "support_interface_top_layers",
+        .type = coInt,
+        .default_text = "3",
+        .side_text = "layers",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Top interface layers",
+        .enum_values = {"0", "1", "2", "3"},
+        .enum_labels = {"0", "1", "2", "3"},
+        .widget_type = 1,
+    },
+    {
+        .key = "support_interface_bottom_layers",
+        .type = coInt,
+        .default_text = "0",
+        .side_text = "layers",
+        .min = -1,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Bottom interface layers",
+        .tooltip = "-1 means as many as on top.",
+        .enum_values = {"-1", "0", "1", "2", "3"},
+        .enum_labels = {"Same as top", "0", "1", "2", "3"},
+        .widget_type = 1,
+    },
+    {
+        .key = "support_interface_spacing",
+        .type = coFloat,
+        .default_text = "0.5",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Top interface spacing",
+        .tooltip = "0 gives a solid interface.",
+    },
+    {
+        .key = "support_bottom_interface_spacing",
+        .type = coFloat,
+        .default_text = "0.5",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Bottom interface spacing",
+        .tooltip = "0 gives a solid interface.",
+    },
+    {
+        .key = "support_interface_speed",
+        .type = coFloat,
+        .default_text = "80",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Support interface",
+    },
+};
+
+} // namespace
+
+std::span<const PrintOptionRow> fff_retraction_seam_and_support_rows() {
+    return rows;
 }
 
 } // namespace Plyvex

@@ -1,691 +1,702 @@
-// Fused-filament options: bed temperatures per plate, shells, gap fill, bridges, walls on
+// Fused-filament options: the bed type, shells, gap fill, bridges, walls on
 // top and first layers, overhangs, brim, profile compatibility, print order, fans and end G-code.
 
-#include "engine/config/PrintConfigDefinition.hpp"
-
-#include "engine/config/PrintOptionTableHelpers.hpp"
+#include "engine/config/PrintOptionRows.hpp"
 
 namespace Plyvex {
 
-void PrintConfigDefinition::init_fff_bed_shell_and_bridge_options() {
-    ConfigOptionDefinition* def = nullptr;
-
-    def = add("reduce_crossing_wall", coBool);
-    def->label = "Avoid crossing wall";
-    def->category = "Quality";
-    def->tooltip = "Travel moves take a detour instead of crossing walls.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("max_travel_detour_distance", coFloatOrPercent);
-    def->label = "Avoid crossing wall - Max detour length";
-    def->category = "Quality";
-    def->tooltip = "A detour longer than this is not made; absolute, or a percentage of the direct "
-                   "travel path; 0 switches the limit off.";
-    def->side_text = "mm or %";
-    def->min = 0;
-    def->absolute_max = 1000;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("cool_plate_temp", coInts);
-    def->label = "Other layers";
-    def->full_label = "Bed temperature";
-    def->tooltip = "0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{35});
-
-    def = add("eng_plate_temp", coInts);
-    def->label = "Other layers";
-    def->full_label = "Bed temperature";
-    def->tooltip = "0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("hot_plate_temp", coInts);
-    def->label = "Other layers";
-    def->full_label = "Bed temperature";
-    def->tooltip = "0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("textured_plate_temp", coInts);
-    def->label = "Other layers";
-    def->full_label = "Bed temperature";
-    def->tooltip = "0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("cool_plate_temp_initial_layer", coInts);
-    def->label = "Initial layer";
-    def->full_label = "Initial layer bed temperature";
-    def->tooltip =
-        "First-layer bed temperature; 0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 120;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{35});
-
-    def = add("eng_plate_temp_initial_layer", coInts);
-    def->label = "Initial layer";
-    def->full_label = "Initial layer bed temperature";
-    def->tooltip =
-        "First-layer bed temperature; 0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("hot_plate_temp_initial_layer", coInts);
-    def->label = "Initial layer";
-    def->full_label = "Initial layer bed temperature";
-    def->tooltip =
-        "First-layer bed temperature; 0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("textured_plate_temp_initial_layer", coInts);
-    def->label = "Initial layer";
-    def->full_label = "Initial layer bed temperature";
-    def->tooltip =
-        "First-layer bed temperature; 0 means the filament cannot be printed on this plate.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 300;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{45});
-
-    def = add("curr_bed_type", coEnum);
-    def->label = "Bed type";
-    def->tooltip = "Bed types the printer supports.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(BedType{});
-    def->enum_values = {"Cool Plate", "Engineering Plate", "High Temp Plate", "Textured PEI Plate"};
-    def->enum_labels = {"Cool Plate", "Engineering Plate", "Smooth PEI Plate / High Temp Plate",
-                        "Textured PEI Plate"};
-    def->set_default_value(enum_default<BedType>("Cool Plate"));
-
-    def = add("first_layer_print_sequence", coInts);
-    def->label = "First layer print sequence";
-    def->min = 0;
-    def->max = 16;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{0});
-
-    def = add("first_layer_sequence_choice", coEnum);
-    def->label = "First layer filament sequence";
-    def->category = "Quality";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(FirstLayerSeq{});
-    def->enum_values = {"Auto", "Customize"};
-    def->enum_labels = {"Auto", "Customize"};
-    def->set_default_value(enum_default<FirstLayerSeq>("Auto"));
-
-    def = add("before_layer_change_gcode", coString);
-    def->label = "Before layer change G-code";
-    def->tooltip = "Inserted at every layer change, before the Z lift.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("bottom_shell_layers", coInt);
-    def->label = "Bottom shell layers";
-    def->category = "Strength";
-    def->tooltip = "Number of solid bottom layers including the bottom surface layer; raised while "
-                   "slicing when the thickness they give is below bottom_shell_thickness.";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(3));
-
-    def = add("bottom_shell_thickness", coFloat);
-    def->label = "Bottom shell thickness";
-    def->category = "Strength";
-    def->tooltip = "Bottom solid layers are added while slicing until their thickness reaches this "
-                   "value; 0 disables it, so that bottom_shell_layers alone decides.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("gap_fill_target", coEnum);
-    def->label = "Apply gap fill";
-    def->category = "Strength";
-    def->tooltip =
-        "Everywhere: top, bottom and internal solid surfaces; topbottom: top and bottom surfaces "
-        "only; nowhere: no gap fill; the shortest gap filled is set by filter_out_gap_fill.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(GapFillTarget{});
-    def->enum_values = {"everywhere", "topbottom", "nowhere"};
-    def->enum_labels = {"Everywhere", "Top and bottom surfaces", "Nowhere"};
-    def->set_default_value(enum_default<GapFillTarget>("everywhere"));
-
-    def = add("enable_overhang_bridge_fan", coBools);
-    def->label = "Force cooling for overhang and bridge";
-    def->tooltip = "Allows the overhang and bridge fan speed for this filament.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{true});
-
-    def = add("overhang_fan_speed", coInts);
-    def->label = "Fan speed for overhang";
-    def->tooltip = "Part-cooling fan speed forced while printing bridges and overhang walls beyond "
-                   "overhang_fan_threshold.";
-    def->side_text = "%";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInts{100});
-
-    def = add("overhang_fan_threshold", coEnums);
-    def->label = "Cooling overhang threshold";
-    def->tooltip = "Overhang degree (share of the line width without support below) from which "
-                   "overhang_fan_speed is forced; \"0%\" forces it on every outer wall.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(OverhangFanThreshold{});
-    def->enum_values = {"0%", "10%", "25%", "50%", "75%", "95%"};
-    def->enum_labels = {"0%", "10%", "25%", "50%", "75%", "95%"};
-    def->set_default_value(new ConfigOptionEnumsGeneric{5});
-
-    def = add("bridge_angle", coFloat);
-    def->label = "Bridge infill direction";
-    def->category = "Strength";
-    def->tooltip = "0 computes the bridging angle automatically; any other value is used for "
-                   "external bridges; 180 stands for the angle 0.";
-    def->side_text = "°";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("bridge_density", coPercent);
-    def->label = "Bridge density";
-    def->category = "Strength";
-    def->tooltip = "Density of external bridges; 100% is a solid bridge.";
-    def->side_text = "%";
-    def->min = 10;
-    def->max = 100;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(100));
-
-    def = add("bridge_flow", coFloat);
-    def->label = "Bridge flow ratio";
-    def->category = "Quality";
-    def->tooltip = "Flow multiplier for bridges.";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("internal_bridge_flow", coFloat);
-    def->label = "Internal bridge flow ratio";
-    def->category = "Quality";
-    def->tooltip =
-        "Flow multiplier of the internal bridge layer, the first layer over sparse infill.";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("top_solid_infill_flow_ratio", coFloat);
-    def->label = "Top surface flow ratio";
-    def->category = "Advanced";
-    def->tooltip = "Flow multiplier for top solid infill.";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("bottom_solid_infill_flow_ratio", coFloat);
-    def->label = "Bottom surface flow ratio";
-    def->category = "Advanced";
-    def->tooltip = "Flow multiplier for bottom solid infill.";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("precise_outer_wall", coBool);
-    def->label = "Precise wall";
-    def->category = "Quality";
-    def->tooltip = "Adjusts the outer wall spacing; takes effect only with wall_sequence \"inner "
-                   "wall/outer wall\".";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("only_one_wall_top", coBool);
-    def->label = "Only one wall on top surfaces";
-    def->category = "Quality";
-    def->tooltip = "Flat top surfaces get only one wall.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("min_width_top_surface", coFloatOrPercent);
-    def->label = "One wall threshold";
-    def->category = "Quality";
-    def->tooltip =
-        "Where a top surface is partly covered by the layer above, parts narrower than this are "
-        "not treated as top surface for only_one_wall_top; 0 switches this off.";
-    def->side_text = "mm or %";
-    def->ratio_over = "inner_wall_line_width";
-    def->min = 0;
-    def->absolute_max = 15;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(300, true));
-
-    def = add("only_one_wall_first_layer", coBool);
-    def->label = "Only one wall on first layer";
-    def->category = "Quality";
-    def->tooltip = "The first layer gets only one wall.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("extra_perimeters_on_overhangs", coBool);
-    def->label = "Extra perimeters on overhangs";
-    def->category = "Quality";
-    def->tooltip =
-        "Adds perimeter paths over steep overhangs and where bridges cannot be anchored.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("overhang_reverse", coBool);
-    def->label = "Reverse on odd";
-    def->full_label = "Overhang reversal";
-    def->category = "Quality";
-    def->tooltip = "Perimeters with a part over an overhang are extruded in the reverse direction "
-                   "on odd layers.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("overhang_reverse_internal_only", coBool);
-    def->label = "Reverse only internal perimeters";
-    def->category = "Quality";
-    def->tooltip = "The reversal applies to internal perimeters only.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("counterbore_hole_bridging", coEnum);
-    def->label = "Bridge counterbore holes";
-    def->category = "Quality";
-    def->tooltip = "None: no bridge; partiallybridge: only part of the unsupported area is "
-                   "bridged; sacrificiallayer: a full sacrificial bridge layer is printed.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(CounterboreHoleBridgingOption{});
-    def->enum_values = {"none", "partiallybridge", "sacrificiallayer"};
-    def->enum_labels = {"None", "Partially bridged", "Sacrificial layer"};
-    def->set_default_value(enum_default<CounterboreHoleBridgingOption>("none"));
-
-    def = add("overhang_reverse_threshold", coFloatOrPercent);
-    def->label = "Reverse threshold";
-    def->full_label = "Overhang reversal threshold";
-    def->category = "Quality";
-    def->tooltip = "Overhang width from which the reversal applies (mm, or percentage of the line "
-                   "width); 0 reverses on every odd layer regardless of overhang.";
-    def->side_text = "mm or %";
-    def->ratio_over = "line_width";
-    def->min = 0;
-    def->absolute_max = 20;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(50, true));
-
-    def = add("overhang_speed_classic", coBool);
-    def->label = "Classic mode";
-    def->category = "Speed";
-    def->tooltip = "Overhang slow-down in classic mode.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("enable_overhang_speed", coBool);
-    def->label = "Slow down for overhang";
-    def->category = "Speed";
-    def->tooltip = "Slows printing by overhang degree, using the four overhang speed ranges below.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("slowdown_for_curled_perimeters", coBool);
-    def->label = "Slow down for curled perimeters";
-    def->category = "Speed";
-    def->tooltip = "Slows printing where perimeters may curl up.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("overhang_1_4_speed", coFloatOrPercent);
-    def->label = "(10%, 25%)";
-    def->category = "Speed";
-    def->tooltip = "Speed for overhang degrees in the range of the label.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "outer_wall_speed";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("overhang_2_4_speed", coFloatOrPercent);
-    def->label = "[25%, 50%)";
-    def->category = "Speed";
-    def->tooltip = "Speed for overhang degrees in the range of the label.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "outer_wall_speed";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("overhang_3_4_speed", coFloatOrPercent);
-    def->label = "[50%, 75%)";
-    def->category = "Speed";
-    def->tooltip = "Speed for overhang degrees in the range of the label.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "outer_wall_speed";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("overhang_4_4_speed", coFloatOrPercent);
-    def->label = "[75%, 100%)";
-    def->category = "Speed";
-    def->tooltip = "Speed for overhang degrees in the range of the label.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "outer_wall_speed";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("bridge_speed", coFloat);
-    def->label = "External";
-    def->category = "Speed";
-    def->tooltip = "Speed of bridges and of fully overhanging walls.";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(25));
-
-    def = add("internal_bridge_speed", coFloatOrPercent);
-    def->label = "Internal";
-    def->category = "Speed";
-    def->tooltip = "Speed of internal bridges.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "bridge_speed";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(150, true));
-
-    def = add("brim_width", coFloat);
-    def->label = "Brim width";
-    def->category = "Support";
-    def->tooltip = "Distance from the model to the outermost brim line.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("brim_type", coEnum);
-    def->label = "Brim type";
-    def->category = "Support";
-    def->tooltip = "Auto_brim analyses the model and computes the brim width.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(BrimType{});
-    def->enum_values = {"auto_brim",  "brim_ears",       "outer_only",
-                        "inner_only", "outer_and_inner", "no_brim"};
-    def->enum_labels = {
-        "Auto",   "Mouse ear", "Outer brim only", "Inner brim only", "Outer and inner brim",
-        "No-brim"};
-    def->set_default_value(enum_default<BrimType>("auto_brim"));
-
-    def = add("brim_object_gap", coFloat);
-    def->label = "Brim-object gap";
-    def->category = "Support";
-    def->tooltip = "Gap between the innermost brim line and the object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("brim_ears", coBool);
-    def->label = "Brim ears";
-    def->category = "Support";
-    def->tooltip = "Brim only under the sharp corners of the model.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("brim_ears_max_angle", coFloat);
-    def->label = "Brim ear max angle";
-    def->category = "Support";
-    def->tooltip = "Largest corner angle that gets a brim ear; 0 makes no brim; about 180 gives a "
-                   "brim everywhere except straight sections.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 180;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(125));
-
-    def = add("brim_ears_detection_length", coFloat);
-    def->label = "Brim ear detection radius";
-    def->category = "Support";
-    def->tooltip = "Minimum deviation length used to simplify the outline before sharp corners are "
-                   "detected; 0 switches the simplification off.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("compatible_printers", coStrings);
-    def->label = "Compatible machine";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("upward_compatible_machine", coStrings);
-    def->label = "upward compatible machine";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("compatible_printers_condition", coString);
-    def->label = "Compatible machine condition";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("compatible_prints", coStrings);
-    def->label = "Compatible process profiles";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("compatible_prints_condition", coString);
-    def->label = "Compatible process profiles condition";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("compatible_machine_expression_group", coStrings);
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("compatible_process_expression_group", coStrings);
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("different_settings_to_system", coStrings);
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("print_compatible_printers", coStrings);
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("print_sequence", coEnum);
-    def->label = "Print sequence";
-    def->tooltip = "Layer by layer, or object by object.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(PrintSequence{});
-    def->enum_values = {"by layer", "by object"};
-    def->enum_labels = {"By layer", "By object"};
-    def->set_default_value(enum_default<PrintSequence>("by layer"));
-
-    def = add("print_order", coEnum);
-    def->label = "Intra-layer order";
-    def->tooltip = "Order within one layer: default, or the order of the object list.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(PrintOrder{});
-    def->enum_values = {"default", "as_obj_list"};
-    def->enum_labels = {"Default", "As object list"};
-    def->set_default_value(enum_default<PrintOrder>("default"));
-
-    def = add("slow_down_for_layer_cooling", coBools);
-    def->label = "Slow printing down for better layer cooling";
-    def->tooltip = "Slows printing so that a layer takes at least the layer-time threshold of the "
-                   "cooling settings.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{true});
-
-    def = add("default_acceleration", coFloat);
-    def->label = "Normal printing";
-    def->tooltip = "Acceleration of printing and travel except on the initial layer.";
-    def->side_text = "mm/s²";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(500));
-
-    def = add("default_filament_profile", coStrings);
-    def->label = "Default filament profile";
-    def->tooltip = "Filament profile selected when switching to this machine profile.";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("default_print_profile", coString);
-    def->label = "Default process profile";
-    def->tooltip = "Process profile selected when switching to this machine profile.";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("activate_air_filtration", coBools);
-    def->label = "Activate air filtration";
-    def->tooltip =
-        "Switches air filtration on while printing this filament (G-code \"M106 P3 S(0-255)\").";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("during_print_exhaust_fan_speed", coInts);
-    def->label = "Fan speed";
-    def->tooltip =
-        "Exhaust fan speed during printing; replaces the speed in the filament's custom G-code.";
-    def->side_text = "%";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{60});
-
-    def = add("complete_print_exhaust_fan_speed", coInts);
-    def->label = "Fan speed";
-    def->tooltip = "Exhaust fan speed after printing completes.";
-    def->side_text = "%";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{80});
-
-    def = add("close_fan_the_first_x_layers", coInts);
-    def->label = "No cooling for the first";
-    def->tooltip = "All cooling fans stay off for this many first layers.";
-    def->side_text = "layers";
-    def->min = 0;
-    def->max = 1000;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{1});
-
-    def = add("bridge_no_support", coBool);
-    def->label = "Don't support bridges";
-    def->category = "Support";
-    def->tooltip = "Bridge areas are not supported as a whole.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("thick_bridges", coBool);
-    def->label = "Thick bridges";
-    def->category = "Quality";
-    def->tooltip = "Thicker bridges: more reliable over longer spans.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("thick_internal_bridges", coBool);
-    def->label = "Thick internal bridges";
-    def->category = "Quality";
-    def->tooltip = "Thick internal bridges.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("dont_filter_internal_bridges", coEnum);
-    def->label = "Don't filter out small internal bridges (beta)";
-    def->category = "Quality";
-    def->tooltip =
-        "Disabled: small internal bridges are filtered out and internal solid infill is printed "
-        "directly over sparse infill; limited: internal bridges only on heavily slanted surfaces; "
-        "nofilter: internal bridges over every potential internal overhang.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(InternalBridgeFilter{});
-    def->enum_values = {"disabled", "limited", "nofilter"};
-    def->enum_labels = {"Disabled", "Limited filtering", "No filtering"};
-    def->set_default_value(enum_default<InternalBridgeFilter>("disabled"));
-
-    def = add("max_bridge_length", coFloat);
-    def->label = "Max bridge length";
-    def->category = "Support";
-    def->tooltip = "Bridges up to this length need no support; 0 supports every bridge.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(10));
-
-    def = add("machine_end_gcode", coString);
-    def->label = "End G-code";
-    def->tooltip = "End G-code of the whole print.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 12;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString(
-        "M104 S0 ; turn off temperature\nG28 X0  ; home X axis\nM84     ; disable motors\n"));
-
-    def = add("printing_by_object_gcode", coString);
-    def->label = "Between Object Gcode";
-    def->tooltip = "Inserted between objects, only when printing object by object.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 12;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("filament_end_gcode", coStrings);
-    def->label = "End G-code";
-    def->tooltip = "End G-code when the printing with this filament ends.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 120;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{" "});
+namespace {
+
+constexpr PrintOptionRow rows[] = {
+    {
+        .key = "reduce_crossing_wall",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Avoid crossing wall",
+        .tooltip = "Travel moves take a detour instead of crossing walls.",
+    },
+    {
+        .key = "max_travel_detour_distance",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .absolute_max = 1000,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Avoid crossing wall - Max detour length",
+        .tooltip = "A detour longer than this is not made; absolute, or a percentage of the direct "
+                   "travel path; 0 switches the limit off.",
+    },
+    {
+        .key = "curr_bed_type",
+        .type = coEnum,
+        .default_text = "Cool Plate",
+        .mode = OptionMode::Simple,
+        .label = "Bed type",
+        .tooltip = "Bed types the printer supports.",
+        .enumeration = &enumeration_of<BedType>,
+        .enum_values = {"Cool Plate", "Engineering Plate", "High Temp Plate", "Textured PEI Plate"},
+        .enum_labels = {"Cool Plate", "Engineering Plate", "Smooth PEI Plate / High Temp Plate",
+                        "Textured PEI Plate"},
+    },
+    {
+        .key = "first_layer_print_sequence",
+        .type = coInts,
+        .default_text = "0",
+        .min = 0,
+        .max = 16,
+        .mode = OptionMode::Simple,
+        .label = "First layer print sequence",
+    },
+    {
+        .key = "first_layer_sequence_choice",
+        .type = coEnum,
+        .default_text = "Auto",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "First layer filament sequence",
+        .enumeration = &enumeration_of<FirstLayerSeq>,
+        .enum_values = {"Auto", "Customize"},
+        .enum_labels = {"Auto", "Customize"},
+    },
+    {
+        .key = "before_layer_change_gcode",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Advanced,
+        .label = "Before layer change G-code",
+        .tooltip = "Inserted at every layer change, before the Z lift.",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "bottom_shell_layers",
+        .type = coInt,
+        .default_text = "3",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Bottom shell layers",
+        .tooltip = "Number of solid bottom layers including the bottom surface layer; raised while "
+                   "slicing when the thickness they give is below bottom_shell_thickness.",
+    },
+    {
+        .key = "bottom_shell_thickness",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Bottom shell thickness",
+        .tooltip = "Bottom solid layers are added while slicing until their thickness reaches this "
+                   "value; 0 disables it, so that bottom_shell_layers alone decides.",
+    },
+    {
+        .key = "gap_fill_target",
+        .type = coEnum,
+        .default_text = "everywhere",
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Apply gap fill",
+        .tooltip = "Everywhere: top, bottom and internal solid surfaces; topbottom: top and bottom "
+                   "surfaces only; nowhere: no gap fill; the shortest gap filled is set by "
+                   "filter_out_gap_fill.",
+        .enumeration = &enumeration_of<GapFillTarget>,
+        .enum_values = {"everywhere", "topbottom", "nowhere"},
+        .enum_labels = {"Everywhere", "Top and bottom surfaces", "Nowhere"},
+    },
+    {
+        .key = "enable_overhang_bridge_fan",
+        .type = coBools,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .label = "Force cooling for overhang and bridge",
+        .tooltip = "Allows the overhang and bridge fan speed for this filament.",
+    },
+    {
+        .key = "overhang_fan_speed",
+        .type = coInts,
+        .default_text = "100",
+        .side_text = "%",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Advanced,
+        .label = "Fan speed for overhang",
+        .tooltip = "Part-cooling fan speed forced while printing bridges and overhang walls beyond "
+                   "overhang_fan_threshold.",
+    },
+    {
+        .key = "overhang_fan_threshold",
+        .type = coEnums,
+        .default_text = "95%",
+        .mode = OptionMode::Advanced,
+        .label = "Cooling overhang threshold",
+        .tooltip = "Overhang degree (share of the line width without support below) from which "
+                   "overhang_fan_speed is forced; \"0%\" forces it on every outer wall.",
+        .enumeration = &list_enumeration_of<OverhangFanThreshold>,
+        .enum_values = {"0%", "10%", "25%", "50%", "75%", "95%"},
+        .enum_labels = {"0%", "10%", "25%", "50%", "75%", "95%"},
+    },
+    {
+        .key = "bridge_angle",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "°",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Bridge infill direction",
+        .tooltip = "0 computes the bridging angle automatically; any other value is used for "
+                   "external bridges; 180 stands for the angle 0.",
+    },
+    {
+        .key = "bridge_density",
+        .type = coPercent,
+        .default_text = "100%",
+        .side_text = "%",
+        .min = 10,
+        .max = 100,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Bridge density",
+        .tooltip = "Density of external bridges; 100% is a solid bridge.",
+    },
+    {
+        .key = "bridge_flow",
+        .type = coFloat,
+        .default_text = "1",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Bridge flow ratio",
+        .tooltip = "Flow multiplier for bridges.",
+    },
+    {
+        .key = "internal_bridge_flow",
+        .type = coFloat,
+        .default_text = "1",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Internal bridge flow ratio",
+        .tooltip =
+            "Flow multiplier of the internal bridge layer, the first layer over sparse infill.",
+    },
+    {
+        .key = "top_solid_infill_flow_ratio",
+        .type = coFloat,
+        .default_text = "1",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .category = "Advanced",
+        .label = "Top surface flow ratio",
+        .tooltip = "Flow multiplier for top solid infill.",
+    },
+    {
+        .key = "bottom_solid_infill_flow_ratio",
+        .type = coFloat,
+        .default_text = "1",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .category = "Advanced",
+        .label = "Bottom surface flow ratio",
+        .tooltip = "Flow multiplier for bottom solid infill.",
+    },
+    {
+        .key = "precise_outer_wall",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Precise wall",
+        .tooltip = "Adjusts the outer wall spacing; takes effect only with wall_sequence \"inner "
+                   "wall/outer wall\".",
+    },
+    {
+        .key = "only_one_wall_top",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Only one wall on top surfaces",
+        .tooltip = "Flat top surfaces get only one wall.",
+    },
+    {
+        .key = "min_width_top_surface",
+        .type = coFloatOrPercent,
+        .default_text = "300%",
+        .side_text = "mm or %",
+        .min = 0,
+        .absolute_max = 15,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "One wall threshold",
+        .tooltip =
+            "Where a top surface is partly covered by the layer above, parts narrower than this "
+            "are not treated as top surface for only_one_wall_top; 0 switches this off.",
+        .ratio_over = "inner_wall_line_width",
+    },
+    {
+        .key = "only_one_wall_first_layer",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Only one wall on first layer",
+        .tooltip = "The first layer gets only one wall.",
+    },
+    {
+        .key = "extra_perimeters_on_overhangs",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Extra perimeters on overhangs",
+        .tooltip =
+            "Adds perimeter paths over steep overhangs and where bridges cannot be anchored.",
+    },
+    {
+        .key = "overhang_reverse",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Reverse on odd",
+        .full_label = "Overhang reversal",
+        .tooltip = "Perimeters with a part over an overhang are extruded in the reverse direction "
+                   "on odd layers.",
+    },
+    {
+        .key = "overhang_reverse_internal_only",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Reverse only internal perimeters",
+        .tooltip = "The reversal applies to internal perimeters only.",
+    },
+    {
+        .key = "counterbore_hole_bridging",
+        .type = coEnum,
+        .default_text = "none",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Bridge counterbore holes",
+        .tooltip = "None: no bridge; partiallybridge: only part of the unsupported area is "
+                   "bridged; sacrificiallayer: a full sacrificial bridge layer is printed.",
+        .enumeration = &enumeration_of<CounterboreHoleBridgingOption>,
+        .enum_values = {"none", "partiallybridge", "sacrificiallayer"},
+        .enum_labels = {"None", "Partially bridged", "Sacrificial layer"},
+    },
+    {
+        .key = "overhang_reverse_threshold",
+        .type = coFloatOrPercent,
+        .default_text = "50%",
+        .side_text = "mm or %",
+        .min = 0,
+        .absolute_max = 20,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Reverse threshold",
+        .full_label = "Overhang reversal threshold",
+        .tooltip = "Overhang width from which the reversal applies (mm, or percentage of the line "
+                   "width); 0 reverses on every odd layer regardless of overhang.",
+        .ratio_over = "line_width",
+    },
+    {
+        .key = "overhang_speed_classic",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Classic mode",
+        .tooltip = "Overhang slow-down in classic mode.",
+    },
+    {
+        .key = "enable_overhang_speed",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Slow down for overhang",
+        .tooltip = "Slows printing by overhang degree, using the four overhang speed ranges below.",
+    },
+    {
+        .key = "slowdown_for_curled_perimeters",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Slow down for curled perimeters",
+        .tooltip = "Slows printing where perimeters may curl up.",
+    },
+    {
+        .key = "bridge_speed",
+        .type = coFloat,
+        .default_text = "25",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "External",
+        .tooltip = "Speed of bridges and of fully overhanging walls.",
+    },
+    {
+        .key = "internal_bridge_speed",
+        .type = coFloatOrPercent,
+        .default_text = "150%",
+        .side_text = "mm/s or %",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Internal",
+        .tooltip = "Speed of internal bridges.",
+        .ratio_over = "bridge_speed",
+    },
+    {
+        .key = "brim_width",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Brim width",
+        .tooltip = "Distance from the model to the outermost brim line.",
+    },
+    {
+        .key = "brim_type",
+        .type = coEnum,
+        .default_text = "auto_brim",
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Brim type",
+        .tooltip = "Auto_brim analyses the model and computes the brim width.",
+        .enumeration = &enumeration_of<BrimType>,
+        .enum_values = {"auto_brim", "brim_ears", "outer_only", "inner_only", "outer_and_inner",
+                        "no_brim"},
+        .enum_labels = {"Auto", "Mouse ear", "Outer brim only", "Inner brim only",
+                        "Outer and inner brim", "No-brim"},
+    },
+    {
+        .key = "brim_object_gap",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Brim-object gap",
+        .tooltip = "Gap between the innermost brim line and the object.",
+    },
+    {
+        .key = "brim_ears",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Brim ears",
+        .tooltip = "Brim only under the sharp corners of the model.",
+    },
+    {
+        .key = "brim_ears_max_angle",
+        .type = coFloat,
+        .default_text = "125",
+        .side_text = "°",
+        .min = 0,
+        .max = 180,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Brim ear max angle",
+        .tooltip = "Largest corner angle that gets a brim ear; 0 makes no brim; about 180 gives a "
+                   "brim everywhere except straight sections.",
+    },
+    {
+        .key = "brim_ears_detection_length",
+        .type = coFloat,
+        .default_text = "1",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Brim ear detection radius",
+        .tooltip = "Minimum deviation length used to simplify the outline before sharp corners are "
+                   "detected; 0 switches the simplification off.",
+    },
+    {
+        .key = "compatible_printers",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Develop,
+        .label = "Compatible machine",
+        .no_cli = true,
+    },
+    {
+        .key = "upward_compatible_machine",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Develop,
+        .label = "upward compatible machine",
+        .no_cli = true,
+    },
+    {
+        .key = "compatible_printers_condition",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Develop,
+        .label = "Compatible machine condition",
+        .no_cli = true,
+    },
+    {
+        .key = "compatible_prints",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Develop,
+        .label = "Compatible process profiles",
+        .no_cli = true,
+    },
+    {
+        .key = "compatible_prints_condition",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Develop,
+        .label = "Compatible process profiles condition",
+        .no_cli = true,
+    },
+    {
+        .key = "compatible_machine_expression_group",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .no_cli = true,
+    },
+    {
+        .key = "compatible_process_expression_group",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .no_cli = true,
+    },
+    {
+        .key = "different_settings_to_system",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .no_cli = true,
+    },
+    {
+        .key = "print_compatible_printers",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .no_cli = true,
+    },
+    {
+        .key = "print_sequence",
+        .type = coEnum,
+        .default_text = "by layer",
+        .mode = OptionMode::Simple,
+        .label = "Print sequence",
+        .tooltip = "Layer by layer, or object by object.",
+        .enumeration = &enumeration_of<PrintSequence>,
+        .enum_values = {"by layer", "by object"},
+        .enum_labels = {"By layer", "By object"},
+    },
+    {
+        .key = "print_order",
+        .type = coEnum,
+        .default_text = "default",
+        .mode = OptionMode::Advanced,
+        .label = "Intra-layer order",
+        .tooltip = "Order within one layer: default, or the order of the object list.",
+        .enumeration = &enumeration_of<PrintOrder>,
+        .enum_values = {"default", "as_obj_list"},
+        .enum_labels = {"Default", "As object list"},
+    },
+    {
+        .key = "slow_down_for_layer_cooling",
+        .type = coBools,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .label = "Slow printing down for better layer cooling",
+        .tooltip = "Slows printing so that a layer takes at least the layer-time threshold of the "
+                   "cooling settings.",
+    },
+    {
+        .key = "default_acceleration",
+        .type = coFloat,
+        .default_text = "500",
+        .side_text = "mm/s²",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Normal printing",
+        .tooltip = "Acceleration of printing and travel except on the initial layer.",
+    },
+    {
+        .key = "default_filament_profile",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .label = "Default filament profile",
+        .tooltip = "Filament profile selected when switching to this machine profile.",
+        .no_cli = true,
+    },
+    {
+        .key = "default_print_profile",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Simple,
+        .label = "Default process profile",
+        .tooltip = "Process profile selected when switching to this machine profile.",
+        .no_cli = true,
+    },
+    {
+        .key = "activate_air_filtration",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Activate air filtration",
+        .tooltip = "Switches air filtration on while printing this filament (G-code \"M106 P3 "
+                   "S(0-255)\").",
+    },
+    {
+        .key = "during_print_exhaust_fan_speed",
+        .type = coInts,
+        .default_text = "60",
+        .side_text = "%",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Simple,
+        .label = "Fan speed",
+        .tooltip = "Exhaust fan speed during printing; replaces the speed in the filament's custom "
+                   "G-code.",
+    },
+    {
+        .key = "complete_print_exhaust_fan_speed",
+        .type = coInts,
+        .default_text = "80",
+        .side_text = "%",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Simple,
+        .label = "Fan speed",
+        .tooltip = "Exhaust fan speed after printing completes.",
+    },
+    {
+        .key = "close_fan_the_first_x_layers",
+        .type = coInts,
+        .default_text = "1",
+        .side_text = "layers",
+        .min = 0,
+        .max = 1000,
+        .mode = OptionMode::Simple,
+        .label = "No cooling for the first",
+        .tooltip = "All cooling fans stay off for this many first layers.",
+    },
+    {
+        .key = "bridge_no_support",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Don't support bridges",
+        .tooltip = "Bridge areas are not supported as a whole.",
+    },
+    {
+        .key = "thick_bridges",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Thick bridges",
+        .tooltip = "Thicker bridges: more reliable over longer spans.",
+    },
+    {
+        .key = "thick_internal_bridges",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Thick internal bridges",
+        .tooltip = "Thick internal bridges.",
+    },
+    {
+        .key = "dont_filter_internal_bridges",
+        .type = coEnum,
+        .default_text = "disabled",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Don't filter out small internal bridges (beta)",
+        .tooltip =
+            "Disabled: small internal bridges are filtered out and internal solid infill is "
+            "printed directly over sparse infill; limited: internal bridges only on heavily "
+            "slanted surfaces; nofilter: internal bridges over every potential internal overhang.",
+        .enumeration = &enumeration_of<InternalBridgeFilter>,
+        .enum_values = {"disabled", "limited", "nofilter"},
+        .enum_labels = {"Disabled", "Limited filtering", "No filtering"},
+    },
+    {
+        .key = "max_bridge_length",
+        .type = coFloat,
+        .default_text = "10",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Max bridge length",
+        .tooltip = "Bridges up to this length need no support; 0 supports every bridge.",
+    },
+    {
+        .key = "machine_end_gcode",
+        .type = coString,
+        .default_text =
+            "M104 S0 ; turn off temperature\nG28 X0  ; home X axis\nM84     ; disable motors\n",
+        .mode = OptionMode::Advanced,
+        .label = "End G-code",
+        .tooltip = "End G-code of the whole print.",
+        .multiline = true,
+        .full_width = true,
+        .height = 12,
+    },
+    {
+        .key = "printing_by_object_gcode",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Advanced,
+        .label = "Between Object Gcode",
+        .tooltip = "Inserted between objects, only when printing object by object.",
+        .multiline = true,
+        .full_width = true,
+        .height = 12,
+    },
+    {
+        .key = "filament_end_gcode",
+        .type = coStrings,
+        .default_strings = {" "},
+        .mode = OptionMode::Advanced,
+        .label = "End G-code",
+        .tooltip = "End G-code when the printing with this filament ends.",
+        .multiline = true,
+        .full_width = true,
+        .height = 120,
+    },
+};
+
+} // namespace
+
+std::span<const PrintOptionRow> fff_bed_shell_and_bridge_rows() {
+    return rows;
 }
 
 } // namespace Plyvex

@@ -1,690 +1,871 @@
 // Fused-filament options: support patterns, tree support, temperatures, top surfaces,
 // travel, prime tower and purging, compensation, thumbnails, the wall generator and limits.
 
-#include "engine/config/PrintConfigDefinition.hpp"
-
-#include "engine/config/PrintOptionTableHelpers.hpp"
+#include "engine/config/PrintOptionRows.hpp"
 
 namespace Plyvex {
 
-void PrintConfigDefinition::init_fff_support_tower_and_wall_generator_options() {
-    ConfigOptionDefinition* def = nullptr;
-
-    def = add("support_base_pattern", coEnum);
-    def->label = "Base pattern";
-    def->category = "Support";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(SupportMaterialPattern{});
-    def->enum_values = {"default", "rectilinear", "rectilinear-grid", "honeycomb", "lightning",
-                        "hollow",  "cross",       "gyroid",           "triangles", "zigzag"};
-    def->enum_labels = {"Default", "Rectilinear", "Rectilinear grid", "Honeycomb", "Lightning",
-                        "Hollow",  "cross",       "Gyroid",           "Triangles", "Zig Zag"};
-    def->set_default_value(enum_default<SupportMaterialPattern>("default"));
-
-    def = add("support_interface_pattern", coEnum);
-    def->label = "Interface pattern";
-    def->category = "Support";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(SupportMaterialInterfacePattern{});
-    def->enum_values = {"auto", "rectilinear", "concentric", "rectilinear_interlaced", "grid"};
-    def->enum_labels = {"Default", "Rectilinear", "Concentric", "Rectilinear Interlaced", "Grid"};
-    def->set_default_value(enum_default<SupportMaterialInterfacePattern>("auto"));
-
-    def = add("support_base_pattern_spacing", coFloat);
-    def->label = "Base pattern spacing";
-    def->category = "Support";
-    def->tooltip = "Spacing between support lines.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(2.5));
-
-    def = add("support_expansion", coFloat);
-    def->label = "Normal Support expansion";
-    def->category = "Support";
-    def->tooltip = "Grows (+) or shrinks (-) normal support horizontally.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("support_speed", coFloat);
-    def->label = "Support";
-    def->category = "Speed";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(80));
-
-    def = add("support_style", coEnum);
-    def->label = "Style";
-    def->category = "Support";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(SupportMaterialStyle{});
-    def->enum_values = {"default",     "grid",        "snug",   "tree_slim",
-                        "tree_strong", "tree_hybrid", "organic"};
-    def->enum_labels = {"Default",     "Grid",        "Snug",   "Tree Slim",
-                        "Tree Strong", "Tree Hybrid", "Organic"};
-    def->set_default_value(enum_default<SupportMaterialStyle>("default"));
-
-    def = add("independent_support_layer_height", coBool);
-    def->label = "Independent support layer height";
-    def->category = "Support";
-    def->tooltip =
-        "Support layers use their own heights; not in effect when the prime tower is enabled.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("support_threshold_angle", coInt);
-    def->label = "Threshold angle";
-    def->category = "Support";
-    def->tooltip = "Support for overhangs whose slope is below this angle.";
-    def->side_text = "°";
-    def->min = 1;
-    def->max = 90;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(30));
-
-    def = add("tree_support_branch_angle", coFloat);
-    def->label = "Tree support branch angle";
-    def->category = "Support";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 60;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(40));
-
-    def = add("tree_support_branch_angle_organic", coFloat);
-    def->label = "Tree support branch angle";
-    def->category = "Support";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 60;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(40));
-
-    def = add("tree_support_angle_slow", coFloat);
-    def->label = "Preferred Branch Angle";
-    def->category = "Support";
-    def->tooltip = "Preferred branch angle where branches need not avoid the model.";
-    def->side_text = "°";
-    def->min = 10;
-    def->max = 85;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(25));
-
-    def = add("tree_support_branch_distance", coFloat);
-    def->label = "Tree support branch distance";
-    def->category = "Support";
-    def->side_text = "mm";
-    def->min = 1;
-    def->max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(5));
-
-    def = add("tree_support_branch_distance_organic", coFloat);
-    def->label = "Tree support branch distance";
-    def->category = "Support";
-    def->side_text = "mm";
-    def->min = 1;
-    def->max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("tree_support_top_rate", coPercent);
-    def->label = "Branch Density";
-    def->category = "Support";
-    def->tooltip = "Density of the branch tips.";
-    def->side_text = "%";
-    def->min = 5;
-    def->absolute_max = 35;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(30));
-
-    def = add("tree_support_adaptive_layer_height", coBool);
-    def->label = "Adaptive layer height";
-    def->category = "Quality";
-    def->tooltip = "Tree support layer heights (except the first) computed automatically.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("tree_support_auto_brim", coBool);
-    def->label = "Auto brim width";
-    def->category = "Quality";
-    def->tooltip = "Brim width of tree support computed automatically.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("tree_support_brim_width", coFloat);
-    def->label = "Tree support brim width";
-    def->category = "Quality";
-    def->tooltip = "Distance from branch to outermost brim line.";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(3));
-
-    def = add("tree_support_tip_diameter", coFloat);
-    def->label = "Tip Diameter";
-    def->category = "Support";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.8));
-
-    def = add("tree_support_branch_diameter", coFloat);
-    def->label = "Tree support branch diameter";
-    def->category = "Support";
-    def->side_text = "mm";
-    def->min = 1;
-    def->max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(5));
-
-    def = add("tree_support_branch_diameter_organic", coFloat);
-    def->label = "Tree support branch diameter";
-    def->category = "Support";
-    def->side_text = "mm";
-    def->min = 1;
-    def->max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(2));
-
-    def = add("tree_support_branch_diameter_angle", coFloat);
-    def->label = "Branch Diameter Angle";
-    def->category = "Support";
-    def->tooltip = "0 gives branches of constant thickness.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 15;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(5));
-
-    def = add("tree_support_branch_diameter_double_wall", coFloat);
-    def->label = "Branch Diameter with double walls";
-    def->category = "Support";
-    def->tooltip = "Branches larger than a circle of this diameter get double walls; 0: never.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(3));
-
-    def = add("tree_support_wall_count", coInt);
-    def->label = "Support wall loops";
-    def->category = "Support";
-    def->tooltip = "Number of walls that enclose the support.";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("tree_support_with_infill", coBool);
-    def->label = "Tree support with infill";
-    def->category = "Support";
-    def->tooltip = "Infill inside large hollows of tree support.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("activate_chamber_temp_control", coBools);
-    def->label = "Activate temperature control";
-    def->tooltip = "An M191 command goes before the start G-code; commands \"M141/M191 S(0-255)\".";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("chamber_temperature", coInts);
-    def->label = "Chamber temperature";
-    def->tooltip = "0 turns chamber heating off.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 1500;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{0});
-
-    def = add("nozzle_temperature", coInts);
-    def->label = "Other layers";
-    def->full_label = "Nozzle temperature";
-    def->tooltip = "Nozzle temperature for layers after the first.";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 1500;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{200});
-
-    def = add("nozzle_temperature_range_low", coInts);
-    def->label = "Min";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 1500;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{190});
-
-    def = add("nozzle_temperature_range_high", coInts);
-    def->label = "Max";
-    def->side_text = "°C";
-    def->min = 0;
-    def->max = 1500;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{240});
-
-    def = add("head_wrap_detect_zone", coPoints);
-    def->label = "Head wrap detect zone";
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionPoints());
-
-    def = add("detect_thin_wall", coBool);
-    def->label = "Detect thin wall";
-    def->category = "Strength";
-    def->tooltip = "Walls too thin for two lines are printed as one line.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("change_filament_gcode", coString);
-    def->label = "Change filament G-code";
-    def->tooltip = "Inserted at a filament change, including the T command.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("change_extrusion_role_gcode", coString);
-    def->label = "Change extrusion role G-code";
-    def->tooltip = "Inserted when the extrusion role changes.";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("top_surface_line_width", coFloatOrPercent);
-    def->label = "Top surface";
-    def->category = "Quality";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("top_surface_speed", coFloat);
-    def->label = "Top surface";
-    def->category = "Speed";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(100));
-
-    def = add("top_shell_layers", coInt);
-    def->label = "Top shell layers";
-    def->full_label = "Top solid layers";
-    def->category = "Strength";
-    def->tooltip = "Solid top layers including the top surface; raised when they are thinner than "
-                   "top_shell_thickness.";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInt(4));
-
-    def = add("top_shell_thickness", coFloat);
-    def->label = "Top shell thickness";
-    def->category = "Strength";
-    def->tooltip = "0 disables it (layer count alone decides).";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(0.6));
-
-    def = add("travel_speed", coFloat);
-    def->label = "Travel";
-    def->tooltip = "Speed of travel which is faster and without extrusion";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(120));
-
-    def = add("travel_speed_z", coFloat);
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("wipe", coBools);
-    def->label = "Wipe while retracting";
-    def->tooltip = "Move along the last extrusion path while retracting.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("wipe_distance", coFloats);
-    def->label = "Wipe Distance";
-    def->tooltip = "Length of the wipe move; retraction left over after the wipe follows it unless "
-                   "retract_before_wipe moves it before.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{1});
-
-    def = add("enable_prime_tower", coBool);
-    def->label = "Enable";
-    def->tooltip =
-        "The prime tower cleans the nozzle and steadies the pressure in it before object printing.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("flush_volumes_vector", coFloats);
-    def->label = "Purging volumes - load/unload volumes";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{140, 140, 140, 140, 140, 140, 140, 140});
-
-    def = add("flush_volumes_matrix", coFloats);
-    def->label = "Purging volumes";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{0, 280, 280, 280, 280, 0, 280, 280, 280, 280, 0,
-                                                  280, 280, 280, 280, 0});
-
-    def = add("flush_multiplier", coFloat);
-    def->label = "Flush multiplier";
-    def->tooltip = "Actual flush volume = multiplier x table volume.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(0.3));
-
-    def = add("prime_volume", coFloat);
-    def->label = "Prime volume";
-    def->tooltip = "Volume to prime the extruder on the tower.";
-    def->side_text = "mm³";
-    def->min = 1;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(45));
-
-    def = add("wipe_tower_x", coFloats);
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionFloats{15});
-
-    def = add("wipe_tower_y", coFloats);
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionFloats{220});
-
-    def = add("prime_tower_width", coFloat);
-    def->label = "Width";
-    def->side_text = "mm";
-    def->min = 2;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloat(60));
-
-    def = add("wipe_tower_rotation_angle", coFloat);
-    def->label = "Wipe tower rotation angle";
-    def->tooltip = "Rotation with respect to the X axis.";
-    def->side_text = "°";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("prime_tower_brim_width", coFloat);
-    def->label = "Brim width";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(3));
-
-    def = add("wipe_tower_cone_angle", coFloat);
-    def->label = "Stabilization cone apex angle";
-    def->tooltip = "Apex angle of the stabilising cone; larger means a wider base.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 90;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("wipe_tower_extra_spacing", coPercent);
-    def->label = "Wipe tower purge lines spacing";
-    def->tooltip = "Spacing of the purge lines.";
-    def->side_text = "%";
-    def->min = 100;
-    def->max = 300;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(100));
-
-    def = add("wipe_tower_extruder", coInt);
-    def->label = "Wipe tower extruder";
-    def->category = "Extruders";
-    def->tooltip = "0 uses any available extruder (non-soluble preferred).";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInt(0));
-
-    def = add("wiping_volumes_extruders", coFloats);
-    def->label = "Purging volumes - load/unload volumes";
-    def->tooltip = "Volumes to change from and to each tool, used to build the purge volumes.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{70, 70, 70, 70, 70, 70, 70, 70, 70, 70});
-
-    def = add("flush_into_infill", coBool);
-    def->label = "Flush into objects' infill";
-    def->category = "Flush options";
-    def->tooltip = "Purge into infill, only with the prime tower enabled.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("flush_into_support", coBool);
-    def->label = "Flush into objects' support";
-    def->category = "Flush options";
-    def->tooltip = "Purge into support, only with the prime tower enabled.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("flush_into_objects", coBool);
-    def->label = "Flush into this object";
-    def->category = "Flush options";
-    def->tooltip = "Purge into this object, only with the prime tower enabled.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("wipe_tower_bridging", coFloat);
-    def->label = "Maximal bridging distance";
-    def->tooltip = "Largest bridging distance between supports in sparse tower sections.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(10));
-
-    def = add("xy_hole_compensation", coFloat);
-    def->label = "X-Y hole compensation";
-    def->category = "Quality";
-    def->tooltip = "Holes grow (positive) or shrink (negative) in XY.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("xy_contour_compensation", coFloat);
-    def->label = "X-Y contour compensation";
-    def->category = "Quality";
-    def->tooltip = "Contours grow (positive) or shrink (negative) in XY.";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("hole_to_polyhole", coBool);
-    def->label = "Convert holes to polyholes";
-    def->category = "Quality";
-    def->tooltip = "Near-circular holes spanning several layers become polyholes (size from nozzle "
-                   "and largest diameter).";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("hole_to_polyhole_threshold", coFloatOrPercent);
-    def->label = "Polyhole detection margin";
-    def->category = "Quality";
-    def->tooltip =
-        "Largest deviation of a point from the estimated circle radius, in mm or % of the radius.";
-    def->side_text = "mm or %";
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0.01, false));
-
-    def = add("hole_to_polyhole_twisted", coBool);
-    def->label = "Polyhole twist";
-    def->category = "Quality";
-    def->tooltip = "Rotate the polyhole on every layer.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("thumbnails", coPoints);
-    def->label = "G-code thumbnails";
-    def->tooltip = "Picture sizes in the form \"XxY, XxY, ...\".";
-    def->widget_type = 7;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPoints{Eigen::Vector2d(300, 300)});
-
-    def = add("thumbnails_format", coEnum);
-    def->label = "Format of G-code thumbnails";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(GCodeThumbnailsFormat{});
-    def->enum_values = {"PNG", "JPG", "QOI", "BTT_TFT", "Vx_PNG", "ColPic"};
-    def->enum_labels = {"PNG", "JPG", "QOI", "BTT TT", "Vx PNG", "ColPic"};
-    def->set_default_value(enum_default<GCodeThumbnailsFormat>("PNG"));
-
-    def = add("use_relative_e_distances", coBool);
-    def->label = "Use relative E distances";
-    def->tooltip = "Relative extrusion; the wipe tower works only in relative mode.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(true));
-
-    def = add("wall_generator", coEnum);
-    def->label = "Wall generator";
-    def->category = "Quality";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(PerimeterGeneratorType{});
-    def->enum_values = {"classic", "arachne"};
-    def->enum_labels = {"Classic", "Arachne"};
-    def->set_default_value(enum_default<PerimeterGeneratorType>("arachne"));
-
-    def = add("wall_transition_length", coPercent);
-    def->label = "Wall transition length";
-    def->category = "Quality";
-    def->tooltip = "Percent of the nozzle diameter.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(100));
-
-    def = add("wall_transition_filter_deviation", coPercent);
-    def->label = "Wall transitioning filter margin";
-    def->category = "Quality";
-    def->tooltip = "Percent of the nozzle diameter.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(25));
-
-    def = add("wall_transition_angle", coFloat);
-    def->label = "Wall transitioning threshold angle";
-    def->category = "Quality";
-    def->tooltip = "Wedges with an angle greater than this get no transitions and no centre walls.";
-    def->side_text = "°";
-    def->min = 1;
-    def->max = 59;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(10));
-
-    def = add("wall_distribution_count", coInt);
-    def->label = "Wall distribution count";
-    def->category = "Quality";
-    def->tooltip =
-        "Number of walls, counted from the centre, over which width variation is spread.";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInt(1));
-
-    def = add("min_feature_size", coPercent);
-    def->label = "Minimum feature size";
-    def->category = "Quality";
-    def->tooltip = "Percent of the nozzle diameter; thinner features are not printed.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(25));
-
-    def = add("min_length_factor", coFloat);
-    def->label = "Minimum wall length";
-    def->category = "Quality";
-    def->tooltip =
-        "Higher values remove more short unclosed walls; top and bottom surfaces are not affected.";
-    def->min = 0;
-    def->max = 25;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0.5));
-
-    def = add("initial_layer_min_bead_width", coPercent);
-    def->label = "First layer minimum wall width";
-    def->category = "Quality";
-    def->tooltip = "Percent of the nozzle diameter.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(85));
-
-    def = add("min_bead_width", coPercent);
-    def->label = "Minimum wall width";
-    def->category = "Quality";
-    def->tooltip = "Percent of the nozzle diameter.";
-    def->side_text = "%";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercent(85));
-
-    def = add("acceleration_limit_mess", coString);
-    def->label = "Weight limit speed and acceleration";
-    def->side_text = "[[kg,kg,mm/s,mm/s²]]";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("speed_limit_to_height", coString);
-    def->label = "Height limit speed and acceleration";
-    def->side_text = "[[mm,mm,mm/s,mm/s²]]";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("acceleration_limit_mess_enable", coBool);
-    def->label = "Weight limit speed and acceleration Enable";
-    def->category = "Weight limit speed and acceleration Enable";
-    def->tooltip = "Weight limit speed and acceleration Enable";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("speed_limit_to_height_enable", coBool);
-    def->label = "Height limit speed and acceleration Enable";
-    def->category = "Height limit speed and acceleration Enable";
-    def->tooltip = "Height limit speed and acceleration Enable";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("material_flow_dependent_temperature", coBool);
-    def->label = "Change the temperature for each layer automatically with the average flow speed "
-                 "of that layer.";
-    def->category = "Auto Temperature";
-    def->tooltip = "Change the temperature for each layer automatically with the average flow "
-                   "speed of that layer.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("material_flow_temp_graph", coString);
-    def->label = "Flow Temperature Graph";
-    def->side_text = "[[mm³,.C]]";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 5;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionString());
-
-    def = add("norvanta_flush_time", coFloat);
-    def->label = "Time per flushing";
-    def->tooltip = "Time per flushing";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(86));
+namespace {
+
+constexpr PrintOptionRow rows[] = {
+    {
+        .key = "support_base_pattern",
+        .type = coEnum,
+        .default_text = "default",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Base pattern",
+        .enumeration = &enumeration_of<SupportMaterialPattern>,
+        .enum_values = {"default", "rectilinear", "rectilinear-grid", "honeycomb", "lightning",
+                        "hollow", "cross", "gyroid", "triangles", "zigzag"},
+        .enum_labels = {"Default", "Rectilinear", "Rectilinear grid", "Honeycomb", "Lightning",
+                        "Hollow", "cross", "Gyroid", "Triangles", "Zig Zag"},
+    },
+    {
+        .key = "support_interface_pattern",
+        .type = coEnum,
+        .default_text = "auto",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Interface pattern",
+        .enumeration = &enumeration_of<SupportMaterialInterfacePattern>,
+        .enum_values = {"auto", "rectilinear", "concentric", "rectilinear_interlaced", "grid"},
+        .enum_labels = {"Default", "Rectilinear", "Concentric", "Rectilinear Interlaced", "Grid"},
+    },
+    {
+        .key = "support_base_pattern_spacing",
+        .type = coFloat,
+        .default_text = "2.5",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Base pattern spacing",
+        .tooltip = "Spacing between support lines.",
+    },
+    {
+        .key = "support_expansion",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Normal Support expansion",
+        .tooltip = "Grows (+) or shrinks (-) normal support horizontally.",
+    },
+    {
+        .key = "support_speed",
+        .type = coFloat,
+        .default_text = "80",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Support",
+    },
+    {
+        .key = "support_style",
+        .type = coEnum,
+        .default_text = "default",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Style",
+        .enumeration = &enumeration_of<SupportMaterialStyle>,
+        .enum_values = {"default", "grid", "snug", "tree_slim", "tree_strong", "tree_hybrid",
+                        "organic"},
+        .enum_labels = {"Default", "Grid", "Snug", "Tree Slim", "Tree Strong", "Tree Hybrid",
+                        "Organic"},
+    },
+    {
+        .key = "independent_support_layer_height",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Independent support layer height",
+        .tooltip =
+            "Support layers use their own heights; not in effect when the prime tower is enabled.",
+    },
+    {
+        .key = "support_threshold_angle",
+        .type = coInt,
+        .default_text = "30",
+        .side_text = "°",
+        .min = 1,
+        .max = 90,
+        .mode = OptionMode::Simple,
+        .category = "Support",
+        .label = "Threshold angle",
+        .tooltip = "Support for overhangs whose slope is below this angle.",
+    },
+    {
+        .key = "tree_support_branch_angle",
+        .type = coFloat,
+        .default_text = "40",
+        .side_text = "°",
+        .min = 0,
+        .max = 60,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch angle",
+    },
+    {
+        .key = "tree_support_branch_angle_organic",
+        .type = coFloat,
+        .default_text = "40",
+        .side_text = "°",
+        .min = 0,
+        .max = 60,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch angle",
+    },
+    {
+        .key = "tree_support_angle_slow",
+        .type = coFloat,
+        .default_text = "25",
+        .side_text = "°",
+        .min = 10,
+        .max = 85,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Preferred Branch Angle",
+        .tooltip = "Preferred branch angle where branches need not avoid the model.",
+    },
+    {
+        .key = "tree_support_branch_distance",
+        .type = coFloat,
+        .default_text = "5",
+        .side_text = "mm",
+        .min = 1,
+        .max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch distance",
+    },
+    {
+        .key = "tree_support_branch_distance_organic",
+        .type = coFloat,
+        .default_text = "1",
+        .side_text = "mm",
+        .min = 1,
+        .max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch distance",
+    },
+    {
+        .key = "tree_support_top_rate",
+        .type = coPercent,
+        .default_text = "30%",
+        .side_text = "%",
+        .min = 5,
+        .absolute_max = 35,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Branch Density",
+        .tooltip = "Density of the branch tips.",
+    },
+    {
+        .key = "tree_support_adaptive_layer_height",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Adaptive layer height",
+        .tooltip = "Tree support layer heights (except the first) computed automatically.",
+    },
+    {
+        .key = "tree_support_auto_brim",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Auto brim width",
+        .tooltip = "Brim width of tree support computed automatically.",
+    },
+    {
+        .key = "tree_support_brim_width",
+        .type = coFloat,
+        .default_text = "3",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Quality",
+        .label = "Tree support brim width",
+        .tooltip = "Distance from branch to outermost brim line.",
+    },
+    {
+        .key = "tree_support_tip_diameter",
+        .type = coFloat,
+        .default_text = "0.8",
+        .side_text = "mm",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tip Diameter",
+    },
+    {
+        .key = "tree_support_branch_diameter",
+        .type = coFloat,
+        .default_text = "5",
+        .side_text = "mm",
+        .min = 1,
+        .max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch diameter",
+    },
+    {
+        .key = "tree_support_branch_diameter_organic",
+        .type = coFloat,
+        .default_text = "2",
+        .side_text = "mm",
+        .min = 1,
+        .max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support branch diameter",
+    },
+    {
+        .key = "tree_support_branch_diameter_angle",
+        .type = coFloat,
+        .default_text = "5",
+        .side_text = "°",
+        .min = 0,
+        .max = 15,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Branch Diameter Angle",
+        .tooltip = "0 gives branches of constant thickness.",
+    },
+    {
+        .key = "tree_support_branch_diameter_double_wall",
+        .type = coFloat,
+        .default_text = "3",
+        .side_text = "mm",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Branch Diameter with double walls",
+        .tooltip = "Branches larger than a circle of this diameter get double walls; 0: never.",
+    },
+    {
+        .key = "tree_support_wall_count",
+        .type = coInt,
+        .default_text = "0",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Support wall loops",
+        .tooltip = "Number of walls that enclose the support.",
+    },
+    {
+        .key = "tree_support_with_infill",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Support",
+        .label = "Tree support with infill",
+        .tooltip = "Infill inside large hollows of tree support.",
+    },
+    {
+        .key = "activate_chamber_temp_control",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Activate temperature control",
+        .tooltip = "An M191 command goes before the start G-code; commands \"M141/M191 S(0-255)\".",
+    },
+    {
+        .key = "chamber_temperature",
+        .type = coInts,
+        .default_text = "0",
+        .side_text = "°C",
+        .min = 0,
+        .max = 1500,
+        .mode = OptionMode::Simple,
+        .label = "Chamber temperature",
+        .tooltip = "0 turns chamber heating off.",
+    },
+    {
+        .key = "nozzle_temperature",
+        .type = coInts,
+        .default_text = "200",
+        .side_text = "°C",
+        .min = 0,
+        .max = 1500,
+        .mode = OptionMode::Simple,
+        .label = "Other layers",
+        .full_label = "Nozzle temperature",
+        .tooltip = "Nozzle temperature for layers after the first.",
+    },
+    {
+        .key = "nozzle_temperature_range_low",
+        .type = coInts,
+        .default_text = "190",
+        .side_text = "°C",
+        .min = 0,
+        .max = 1500,
+        .mode = OptionMode::Simple,
+        .label = "Min",
+    },
+    {
+        .key = "nozzle_temperature_range_high",
+        .type = coInts,
+        .default_text = "240",
+        .side_text = "°C",
+        .min = 0,
+        .max = 1500,
+        .mode = OptionMode::Simple,
+        .label = "Max",
+    },
+    {
+        .key = "head_wrap_detect_zone",
+        .type = coPoints,
+        .default_text = "",
+        .mode = OptionMode::Develop,
+        .label = "Head wrap detect zone",
+    },
+    {
+        .key = "detect_thin_wall",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Detect thin wall",
+        .tooltip = "Walls too thin for two lines are printed as one line.",
+    },
+    {
+        .key = "change_filament_gcode",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Advanced,
+        .label = "Change filament G-code",
+        .tooltip = "Inserted at a filament change, including the T command.",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "change_extrusion_role_gcode",
+        .type = coString,
+        .default_text = "",
+        .mode = OptionMode::Advanced,
+        .label = "Change extrusion role G-code",
+        .tooltip = "Inserted when the extrusion role changes.",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "top_surface_line_width",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Top surface",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "top_surface_speed",
+        .type = coFloat,
+        .default_text = "100",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Top surface",
+    },
+    {
+        .key = "top_shell_layers",
+        .type = coInt,
+        .default_text = "4",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Top shell layers",
+        .full_label = "Top solid layers",
+        .tooltip = "Solid top layers including the top surface; raised when they are thinner than "
+                   "top_shell_thickness.",
+    },
+    {
+        .key = "top_shell_thickness",
+        .type = coFloat,
+        .default_text = "0.6",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Top shell thickness",
+        .tooltip = "0 disables it (layer count alone decides).",
+    },
+    {
+        .key = "travel_speed",
+        .type = coFloat,
+        .default_text = "120",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .label = "Travel",
+        .tooltip = "Speed of travel which is faster and without extrusion",
+    },
+    {
+        .key = "travel_speed_z",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Develop,
+    },
+    {
+        .key = "wipe",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Wipe while retracting",
+        .tooltip = "Move along the last extrusion path while retracting.",
+    },
+    {
+        .key = "wipe_distance",
+        .type = coFloats,
+        .default_text = "1",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Wipe Distance",
+        .tooltip = "Length of the wipe move; retraction left over after the wipe follows it unless "
+                   "retract_before_wipe moves it before.",
+    },
+    {
+        .key = "enable_prime_tower",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Enable",
+        .tooltip = "The prime tower cleans the nozzle and steadies the pressure in it before "
+                   "object printing.",
+    },
+    {
+        .key = "flush_volumes_vector",
+        .type = coFloats,
+        .default_text = "140,140,140,140,140,140,140,140",
+        .mode = OptionMode::Simple,
+        .label = "Purging volumes - load/unload volumes",
+    },
+    {
+        .key = "flush_volumes_matrix",
+        .type = coFloats,
+        .default_text = "0,280,280,280,280,0,280,280,280,280,0,280,280,280,280,0",
+        .mode = OptionMode::Simple,
+        .label = "Purging volumes",
+    },
+    {
+        .key = "flush_multiplier",
+        .type = coFloat,
+        .default_text = "0.3",
+        .mode = OptionMode::Simple,
+        .label = "Flush multiplier",
+        .tooltip = "Actual flush volume = multiplier x table volume.",
+    },
+    {
+        .key = "prime_volume",
+        .type = coFloat,
+        .default_text = "45",
+        .side_text = "mm³",
+        .min = 1,
+        .mode = OptionMode::Simple,
+        .label = "Prime volume",
+        .tooltip = "Volume to prime the extruder on the tower.",
+    },
+    {
+        .key = "wipe_tower_x",
+        .type = coFloats,
+        .default_text = "15",
+        .mode = OptionMode::Develop,
+    },
+    {
+        .key = "wipe_tower_y",
+        .type = coFloats,
+        .default_text = "220",
+        .mode = OptionMode::Develop,
+    },
+    {
+        .key = "prime_tower_width",
+        .type = coFloat,
+        .default_text = "60",
+        .side_text = "mm",
+        .min = 2,
+        .mode = OptionMode::Simple,
+        .label = "Width",
+    },
+    {
+        .key = "wipe_tower_rotation_angle",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "°",
+        .mode = OptionMode::Advanced,
+        .label = "Wipe tower rotation angle",
+        .tooltip = "Rotation with respect to the X axis.",
+    },
+    {
+        .key = "prime_tower_brim_width",
+        .type = coFloat,
+        .default_text = "3",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Brim width",
+    },
+    {
+        .key = "wipe_tower_cone_angle",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "°",
+        .min = 0,
+        .max = 90,
+        .mode = OptionMode::Advanced,
+        .label = "Stabilization cone apex angle",
+        .tooltip = "Apex angle of the stabilising cone; larger means a wider base.",
+    },
+    {
+        .key = "wipe_tower_extra_spacing",
+        .type = coPercent,
+        .default_text = "100%",
+        .side_text = "%",
+        .min = 100,
+        .max = 300,
+        .mode = OptionMode::Advanced,
+        .label = "Wipe tower purge lines spacing",
+        .tooltip = "Spacing of the purge lines.",
+    },
+    {
+        .key = "wipe_tower_extruder",
+        .type = coInt,
+        .default_text = "0",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Extruders",
+        .label = "Wipe tower extruder",
+        .tooltip = "0 uses any available extruder (non-soluble preferred).",
+    },
+    {
+        .key = "wiping_volumes_extruders",
+        .type = coFloats,
+        .default_text = "70,70,70,70,70,70,70,70,70,70",
+        .mode = OptionMode::Simple,
+        .label = "Purging volumes - load/unload volumes",
+        .tooltip = "Volumes to change from and to each tool, used to build the purge volumes.",
+    },
+    {
+        .key = "flush_into_infill",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Flush options",
+        .label = "Flush into objects' infill",
+        .tooltip = "Purge into infill, only with the prime tower enabled.",
+    },
+    {
+        .key = "flush_into_support",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Simple,
+        .category = "Flush options",
+        .label = "Flush into objects' support",
+        .tooltip = "Purge into support, only with the prime tower enabled.",
+    },
+    {
+        .key = "flush_into_objects",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Flush options",
+        .label = "Flush into this object",
+        .tooltip = "Purge into this object, only with the prime tower enabled.",
+    },
+    {
+        .key = "wipe_tower_bridging",
+        .type = coFloat,
+        .default_text = "10",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Maximal bridging distance",
+        .tooltip = "Largest bridging distance between supports in sparse tower sections.",
+    },
+    {
+        .key = "xy_hole_compensation",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "X-Y hole compensation",
+        .tooltip = "Holes grow (positive) or shrink (negative) in XY.",
+    },
+    {
+        .key = "xy_contour_compensation",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "X-Y contour compensation",
+        .tooltip = "Contours grow (positive) or shrink (negative) in XY.",
+    },
+    {
+        .key = "hole_to_polyhole",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Convert holes to polyholes",
+        .tooltip = "Near-circular holes spanning several layers become polyholes (size from nozzle "
+                   "and largest diameter).",
+    },
+    {
+        .key = "hole_to_polyhole_threshold",
+        .type = coFloatOrPercent,
+        .default_text = "0.01",
+        .side_text = "mm or %",
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Polyhole detection margin",
+        .tooltip = "Largest deviation of a point from the estimated circle radius, in mm or % of "
+                   "the radius.",
+    },
+    {
+        .key = "hole_to_polyhole_twisted",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Polyhole twist",
+        .tooltip = "Rotate the polyhole on every layer.",
+    },
+    {
+        .key = "thumbnails",
+        .type = coPoints,
+        .default_text = "300x300",
+        .mode = OptionMode::Advanced,
+        .label = "G-code thumbnails",
+        .tooltip = "Picture sizes in the form \"XxY, XxY, ...\".",
+        .widget_type = 7,
+    },
+    {
+        .key = "thumbnails_format",
+        .type = coEnum,
+        .default_text = "PNG",
+        .mode = OptionMode::Advanced,
+        .label = "Format of G-code thumbnails",
+        .enumeration = &enumeration_of<GCodeThumbnailsFormat>,
+        .enum_values = {"PNG", "JPG", "QOI", "BTT_TFT", "Vx_PNG", "ColPic"},
+        .enum_labels = {"PNG", "JPG", "QOI", "BTT TT", "Vx PNG", "ColPic"},
+    },
+    {
+        .key = "use_relative_e_distances",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .label = "Use relative E distances",
+        .tooltip = "Relative extrusion; the wipe tower works only in relative mode.",
+    },
+    {
+        .key = "wall_generator",
+        .type = coEnum,
+        .default_text = "arachne",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall generator",
+        .enumeration = &enumeration_of<PerimeterGeneratorType>,
+        .enum_values = {"classic", "arachne"},
+        .enum_labels = {"Classic", "Arachne"},
+    },
+    {
+        .key = "wall_transition_length",
+        .type = coPercent,
+        .default_text = "100%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall transition length",
+        .tooltip = "Percent of the nozzle diameter.",
+    },
+    {
+        .key = "wall_transition_filter_deviation",
+        .type = coPercent,
+        .default_text = "25%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall transitioning filter margin",
+        .tooltip = "Percent of the nozzle diameter.",
+    },
+    {
+        .key = "wall_transition_angle",
+        .type = coFloat,
+        .default_text = "10",
+        .side_text = "°",
+        .min = 1,
+        .max = 59,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall transitioning threshold angle",
+        .tooltip = "Wedges with an angle greater than this get no transitions and no centre walls.",
+    },
+    {
+        .key = "wall_distribution_count",
+        .type = coInt,
+        .default_text = "1",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall distribution count",
+        .tooltip =
+            "Number of walls, counted from the centre, over which width variation is spread.",
+    },
+    {
+        .key = "min_feature_size",
+        .type = coPercent,
+        .default_text = "25%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Minimum feature size",
+        .tooltip = "Percent of the nozzle diameter; thinner features are not printed.",
+    },
+    {
+        .key = "min_length_factor",
+        .type = coFloat,
+        .default_text = "0.5",
+        .min = 0,
+        .max = 25,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Minimum wall length",
+        .tooltip = "Higher values remove more short unclosed walls; top and bottom surfaces are "
+                   "not affected.",
+    },
+    {
+        .key = "initial_layer_min_bead_width",
+        .type = coPercent,
+        .default_text = "85%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "First layer minimum wall width",
+        .tooltip = "Percent of the nozzle diameter.",
+    },
+    {
+        .key = "min_bead_width",
+        .type = coPercent,
+        .default_text = "85%",
+        .side_text = "%",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Minimum wall width",
+        .tooltip = "Percent of the nozzle diameter.",
+    },
+    {
+        .key = "acceleration_limit_mess",
+        .type = coString,
+        .default_text = "",
+        .side_text = "[[kg,kg,mm/s,mm/s²]]",
+        .mode = OptionMode::Advanced,
+        .label = "Weight limit speed and acceleration",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "speed_limit_to_height",
+        .type = coString,
+        .default_text = "",
+        .side_text = "[[mm,mm,mm/s,mm/s²]]",
+        .mode = OptionMode::Advanced,
+        .label = "Height limit speed and acceleration",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "acceleration_limit_mess_enable",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Weight limit speed and acceleration Enable",
+        .label = "Weight limit speed and acceleration Enable",
+        .tooltip = "Weight limit speed and acceleration Enable",
+    },
+    {
+        .key = "speed_limit_to_height_enable",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Height limit speed and acceleration Enable",
+        .label = "Height limit speed and acceleration Enable",
+        .tooltip = "Height limit speed and acceleration Enable",
+    },
+    {
+        .key = "material_flow_dependent_temperature",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .category = "Auto Temperature",
+        .label = "Change the temperature for each layer automatically with the average flow speed "
+                 "of that layer.",
+        .tooltip = "Change the temperature for each layer automatically with the average flow "
+                   "speed of that layer.",
+    },
+    {
+        .key = "material_flow_temp_graph",
+        .type = coString,
+        .default_text = "",
+        .side_text = "[[mm³,.C]]",
+        .mode = OptionMode::Advanced,
+        .label = "Flow Temperature Graph",
+        .multiline = true,
+        .full_width = true,
+        .height = 5,
+    },
+    {
+        .key = "norvanta_flush_time",
+        .type = coFloat,
+        .default_text = "86",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Time per flushing",
+        .tooltip = "Time per flushing",
+    },
+    {
+        .key = "detect_narrow_internal_solid_infill",
+        .type = coBool,
+        .default_text = "1",
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Detect narrow internal solid infill",
+        .tooltip = "This option will auto detect narrow internal solid infill area. If enabled, "
+                   "concentric pattern will be used for the area to speed printing up. Otherwise, "
+                   "rectilinear pattern is used defaultly.",
+    },
+};
+
+} // namespace
+
+std::span<const PrintOptionRow> fff_support_tower_and_wall_generator_rows() {
+    return rows;
 }
 
 } // namespace Plyvex

@@ -1,556 +1,681 @@
 // Fused-filament options: surface patterns, outer walls, wall order, extruder clearances,
 // bed mesh, flow and pressure advance, the filament block and sparse infill.
 
-#include "engine/config/PrintConfigDefinition.hpp"
-
-#include "engine/config/PrintOptionTableHelpers.hpp"
+#include "engine/config/PrintOptionRows.hpp"
 
 namespace Plyvex {
 
-void PrintConfigDefinition::init_fff_wall_extruder_and_filament_options() {
-    ConfigOptionDefinition* def = nullptr;
+namespace {
 
-    def = add("ensure_vertical_shell_thickness", coEnum);
-    def->label = "Ensure vertical shell thickness";
-    def->category = "Strength";
-    def->tooltip = "Adds solid infill near sloping surfaces to keep the vertical shell thickness: "
+constexpr PrintOptionRow rows[] = {
+    {
+        .key = "ensure_vertical_shell_thickness",
+        .type = coEnum,
+        .default_text = "ensure_all",
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Ensure vertical shell thickness",
+        .tooltip = "Adds solid infill near sloping surfaces to keep the vertical shell thickness: "
                    "none nowhere; ensure_critical_only not for walls; ensure_moderate on heavily "
-                   "sloping surfaces only; ensure_all on all suitable sloping surfaces.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(EnsureVerticalShellThickness{});
-    def->enum_values = {"none", "ensure_critical_only", "ensure_moderate", "ensure_all"};
-    def->enum_labels = {"None", "Critical Only", "Moderate", "All"};
-    def->set_default_value(enum_default<EnsureVerticalShellThickness>("ensure_all"));
-
-    def = add("top_surface_pattern", coEnum);
-    def->label = "Top surface pattern";
-    def->category = "Strength";
-    def->tooltip = "Pattern of top surface infill.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(InfillPattern{});
-    def->enum_values = {
-        "concentric",         "zig-zag",      "monotonic",         "monotonicline",
-        "alignedrectilinear", "hilbertcurve", "archimedeanchords", "octagramspiral"};
-    def->enum_labels = {"Concentric",         "Rectilinear",         "Monotonic",
-                        "Monotonic line",     "Aligned Rectilinear", "Hilbert Curve",
-                        "Archimedean Chords", "Octagram Spiral"};
-    def->set_default_value(enum_default<InfillPattern>("monotonic"));
-
-    def = add("bottom_surface_pattern", coEnum);
-    def->label = "Bottom surface pattern";
-    def->category = "Strength";
-    def->tooltip = "Pattern of bottom surface infill, not of bridges.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(InfillPattern{});
-    def->enum_values = {
-        "concentric",         "zig-zag",      "monotonic",         "monotonicline",
-        "alignedrectilinear", "hilbertcurve", "archimedeanchords", "octagramspiral"};
-    def->enum_labels = {"Concentric",         "Rectilinear",         "Monotonic",
-                        "Monotonic line",     "Aligned Rectilinear", "Hilbert Curve",
-                        "Archimedean Chords", "Octagram Spiral"};
-    def->set_default_value(enum_default<InfillPattern>("monotonic"));
-
-    def = add("internal_solid_infill_pattern", coEnum);
-    def->label = "Internal solid infill pattern";
-    def->category = "Strength";
-    def->tooltip = "Pattern of internal solid infill; small areas use the concentric pattern when "
-                   "narrow internal solid infill detection is on.";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(InfillPattern{});
-    def->enum_values = {
-        "concentric",         "zig-zag",      "monotonic",         "monotonicline",
-        "alignedrectilinear", "hilbertcurve", "archimedeanchords", "octagramspiral"};
-    def->enum_labels = {"Concentric",         "Rectilinear",         "Monotonic",
-                        "Monotonic line",     "Aligned Rectilinear", "Hilbert Curve",
-                        "Archimedean Chords", "Octagram Spiral"};
-    def->set_default_value(enum_default<InfillPattern>("monotonic"));
-
-    def = add("outer_wall_line_width", coFloatOrPercent);
-    def->label = "Outer wall";
-    def->category = "Quality";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("outer_wall_speed", coFloat);
-    def->label = "Outer wall";
-    def->category = "Speed";
-    def->tooltip = "Speed of the outermost, visible wall.";
-    def->side_text = "mm/s";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(60));
-
-    def = add("small_perimeter_speed", coFloatOrPercent);
-    def->label = "Small perimeters";
-    def->category = "Speed";
-    def->tooltip =
-        "Speed of perimeters whose radius is at most small_perimeter_threshold; 0 means automatic.";
-    def->side_text = "mm/s or %";
-    def->ratio_over = "outer_wall_speed";
-    def->min = 1;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(50, true));
-
-    def = add("small_perimeter_threshold", coFloat);
-    def->label = "Small perimeters threshold";
-    def->category = "Speed";
-    def->tooltip = "Length threshold for small perimeters.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("wall_sequence", coEnum);
-    def->label = "Walls printing order";
-    def->category = "Quality";
-    def->tooltip =
-        "Order of inner and outer walls; \"inner-outer-inner wall\" needs at least 3 walls: inner "
-        "walls from the third on first, then the outer wall, then the first inner wall.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(WallSequence{});
-    def->enum_values = {"inner wall/outer wall", "outer wall/inner wall", "inner-outer-inner wall"};
-    def->enum_labels = {"Inner/Outer", "Outer/Inner", "Inner/Outer/Inner"};
-    def->set_default_value(enum_default<WallSequence>("inner wall/outer wall"));
-
-    def = add("is_infill_first", coBool);
-    def->label = "Print infill first";
-    def->category = "Quality";
-    def->tooltip = "When set, infill is printed before the walls.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("wall_direction", coEnum);
-    def->label = "Wall loop direction";
-    def->category = "Quality";
-    def->tooltip = "Auto: counter-clockwise unless overhang_reverse reverses it; the other values "
-                   "force the direction; not used in spiral vase mode.";
-    def->mode = 1;
-    def->enum_keys_map = &enum_keys_map_of(WallDirection{});
-    def->enum_values = {"auto", "ccw", "cw"};
-    def->enum_labels = {"Auto", "Counter clockwise", "Clockwise"};
-    def->set_default_value(enum_default<WallDirection>("auto"));
-
-    def = add("extruder", coInt);
-    def->label = "Extruder";
-    def->category = "Extruders";
-    def->widget_type = 1;
-    def->min = 0;
-    def->mode = 1;
-    def->enum_labels = {"default", "1", "2", "3", "4", "5"};
-
-    def = add("extruder_clearance_height_to_rod", coFloat);
-    def->label = "Height to rod";
-    def->tooltip = "Distance from the nozzle tip to the lower rod, for collision avoidance when "
-                   "printing object by object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(40));
-
-    def = add("extruder_clearance_height_to_lid", coFloat);
-    def->label = "Height to lid";
-    def->tooltip = "Distance from the nozzle tip to the lid, for collision avoidance when printing "
-                   "object by object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(120));
-
-    def = add("extruder_clearance_radius", coFloat);
-    def->label = "Radius";
-    def->tooltip =
-        "Clearance radius of the extruder, for collision avoidance when printing object by object.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(40));
-
-    def = add("bed_mesh_min", coPoint);
-    def->label = "Bed mesh min";
-    def->tooltip = "Lower corner of the area the bed mesh may probe; the adaptive bed mesh never "
-                   "exceeds it; the default means no limit.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPoint(Eigen::Vector2d(-99999, -99999)));
-
-    def = add("bed_mesh_max", coPoint);
-    def->label = "Bed mesh max";
-    def->tooltip = "Upper corner of the area the bed mesh may probe; the adaptive bed mesh never "
-                   "exceeds it; the default means no limit.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPoint(Eigen::Vector2d(99999, 99999)));
-
-    def = add("bed_mesh_probe_distance", coPoint);
-    def->label = "Probe point distance";
-    def->tooltip = "Preferred distance between probe points in X and Y.";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPoint(Eigen::Vector2d(50, 50)));
-
-    def = add("adaptive_bed_mesh_margin", coFloat);
-    def->label = "Mesh margin";
-    def->tooltip = "Margin by which the adaptive bed mesh area is grown in X and Y.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("extruder_colour", coStrings);
-    def->label = "Extruder Color";
-    def->tooltip = "Display colour in the host only.";
-    def->widget_type = 3;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{""});
-
-    def = add("extruder_offset", coPoints);
-    def->label = "Extruder offset";
-    def->side_text = "mm";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPoints{Eigen::Vector2d(0, 0)});
-
-    def = add("filament_flow_ratio", coFloats);
-    def->label = "Flow ratio";
-    def->tooltip = "Scales all extrusion of this filament.";
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{1});
-
-    def = add("print_flow_ratio", coFloat);
-    def->label = "Flow ratio";
-    def->tooltip = "Scales all extrusion of the process.";
-    def->min = 0;
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(1));
-
-    def = add("enable_pressure_advance", coBools);
-    def->label = "Enable pressure advance";
-    def->tooltip = "Switches pressure_advance on.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("pressure_advance", coFloats);
-    def->label = "Pressure advance";
-    def->tooltip = "Pressure advance (Klipper) or linear advance factor (Marlin).";
-    def->max = 2;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0.02});
-
-    def = add("line_width", coFloatOrPercent);
-    def->label = "Default";
-    def->category = "Quality";
-    def->tooltip = "Used for every line width that is 0.";
-    def->side_text = "mm or %";
-    def->ratio_over = "nozzle_diameter";
-    def->min = 0;
-    def->max = 1000;
-    def->absolute_max = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloatOrPercent(0, false));
-
-    def = add("reduce_fan_stop_start_freq", coBools);
-    def->label = "Keep fan always on";
-    def->tooltip = "The part-cooling fan never stops and runs at least at its minimum speed.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("fan_cooling_layer_time", coFloats);
-    def->label = "Layer time";
-    def->tooltip = "The fan runs for layers whose estimated time is below this; its speed is "
-                   "interpolated between the minimum and maximum fan speeds by layer time.";
-    def->side_text = "s";
-    def->min = 0;
-    def->max = 1000;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{60});
-
-    def = add("default_filament_colour", coStrings);
-    def->label = "Default color";
-    def->widget_type = 3;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{""});
-
-    def = add("filament_colour", coStrings);
-    def->label = "Color";
-    def->tooltip = "Display colour in the host only.";
-    def->widget_type = 3;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{"#F2754E"});
-
-    def = add("filament_notes", coStrings);
-    def->label = "Filament notes";
-    def->multiline = true;
-    def->full_width = true;
-    def->height = 13;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{""});
-
-    def = add("required_nozzle_HRC", coInts);
-    def->label = "Required nozzle HRC";
-    def->tooltip = "Minimum nozzle hardness the filament needs; 0 means no check.";
-    def->min = 0;
-    def->max = 500;
-    def->mode = 2;
-    def->set_default_value(new ConfigOptionInts{0});
-
-    def = add("filament_max_volumetric_speed", coFloats);
-    def->label = "Max volumetric speed";
-    def->tooltip = "Print speed is limited so that the molten volume per second stays below this; "
-                   "must not be 0.";
-    def->side_text = "mm³/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{2});
-
-    def = add("machine_load_filament_time", coFloat);
-    def->label = "Filament load time";
-    def->tooltip = "Time to load a filament at a filament change; for statistics only.";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("machine_unload_filament_time", coFloat);
-    def->label = "Filament unload time";
-    def->tooltip = "Time to unload a filament at a filament change; for statistics only.";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(0));
-
-    def = add("filament_diameter", coFloats);
-    def->label = "Diameter";
-    def->tooltip = "Used to compute the extrusion amounts.";
-    def->side_text = "mm";
-    def->min = 0;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionFloats{1.75});
-
-    def = add("filament_shrink", coPercents);
-    def->label = "Shrinkage";
-    def->tooltip = "Shrinkage after cooling (94% when 94 mm is measured instead of 100 mm); the "
+                   "sloping surfaces only; ensure_all on all suitable sloping surfaces.",
+        .enumeration = &enumeration_of<EnsureVerticalShellThickness>,
+        .enum_values = {"none", "ensure_critical_only", "ensure_moderate", "ensure_all"},
+        .enum_labels = {"None", "Critical Only", "Moderate", "All"},
+    },
+    {
+        .key = "top_surface_pattern",
+        .type = coEnum,
+        .default_text = "monotonic",
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Top surface pattern",
+        .tooltip = "Pattern of top surface infill.",
+        .enumeration = &enumeration_of<InfillPattern>,
+        .enum_values = {"concentric", "zig-zag", "monotonic", "monotonicline", "alignedrectilinear",
+                        "hilbertcurve", "archimedeanchords", "octagramspiral"},
+        .enum_labels = {"Concentric", "Rectilinear", "Monotonic", "Monotonic line",
+                        "Aligned Rectilinear", "Hilbert Curve", "Archimedean Chords",
+                        "Octagram Spiral"},
+    },
+    {
+        .key = "bottom_surface_pattern",
+        .type = coEnum,
+        .default_text = "monotonic",
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Bottom surface pattern",
+        .tooltip = "Pattern of bottom surface infill, not of bridges.",
+        .enumeration = &enumeration_of<InfillPattern>,
+        .enum_values = {"concentric", "zig-zag", "monotonic", "monotonicline", "alignedrectilinear",
+                        "hilbertcurve", "archimedeanchords", "octagramspiral"},
+        .enum_labels = {"Concentric", "Rectilinear", "Monotonic", "Monotonic line",
+                        "Aligned Rectilinear", "Hilbert Curve", "Archimedean Chords",
+                        "Octagram Spiral"},
+    },
+    {
+        .key = "internal_solid_infill_pattern",
+        .type = coEnum,
+        .default_text = "monotonic",
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Internal solid infill pattern",
+        .tooltip = "Pattern of internal solid infill; small areas use the concentric pattern when "
+                   "narrow internal solid infill detection is on.",
+        .enumeration = &enumeration_of<InfillPattern>,
+        .enum_values = {"concentric", "zig-zag", "monotonic", "monotonicline", "alignedrectilinear",
+                        "hilbertcurve", "archimedeanchords", "octagramspiral"},
+        .enum_labels = {"Concentric", "Rectilinear", "Monotonic", "Monotonic line",
+                        "Aligned Rectilinear", "Hilbert Curve", "Archimedean Chords",
+                        "Octagram Spiral"},
+    },
+    {
+        .key = "outer_wall_line_width",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Outer wall",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "outer_wall_speed",
+        .type = coFloat,
+        .default_text = "60",
+        .side_text = "mm/s",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Outer wall",
+        .tooltip = "Speed of the outermost, visible wall.",
+    },
+    {
+        .key = "small_perimeter_speed",
+        .type = coFloatOrPercent,
+        .default_text = "50%",
+        .side_text = "mm/s or %",
+        .min = 1,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Small perimeters",
+        .tooltip = "Speed of perimeters whose radius is at most small_perimeter_threshold; 0 means "
+                   "automatic.",
+        .ratio_over = "outer_wall_speed",
+    },
+    {
+        .key = "small_perimeter_threshold",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Speed",
+        .label = "Small perimeters threshold",
+        .tooltip = "Length threshold for small perimeters.",
+    },
+    {
+        .key = "wall_sequence",
+        .type = coEnum,
+        .default_text = "inner wall/outer wall",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Walls printing order",
+        .tooltip =
+            "Order of inner and outer walls; \"inner-outer-inner wall\" needs at least 3 walls: "
+            "inner walls from the third on first, then the outer wall, then the first inner wall.",
+        .enumeration = &enumeration_of<WallSequence>,
+        .enum_values = {"inner wall/outer wall", "outer wall/inner wall", "inner-outer-inner wall"},
+        .enum_labels = {"Inner/Outer", "Outer/Inner", "Inner/Outer/Inner"},
+    },
+    {
+        .key = "is_infill_first",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Print infill first",
+        .tooltip = "When set, infill is printed before the walls.",
+    },
+    {
+        .key = "wall_direction",
+        .type = coEnum,
+        .default_text = "auto",
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Wall loop direction",
+        .tooltip = "Auto: counter-clockwise unless overhang_reverse reverses it; the other values "
+                   "force the direction; not used in spiral vase mode.",
+        .enumeration = &enumeration_of<WallDirection>,
+        .enum_values = {"auto", "ccw", "cw"},
+        .enum_labels = {"Auto", "Counter clockwise", "Clockwise"},
+    },
+    {
+        .key = "extruder",
+        .type = coInt,
+        .no_default = true,
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .category = "Extruders",
+        .label = "Extruder",
+        .enum_labels = {"default", "1", "2", "3", "4", "5"},
+        .widget_type = 1,
+    },
+    {
+        .key = "extruder_clearance_height_to_rod",
+        .type = coFloat,
+        .default_text = "40",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Height to rod",
+        .tooltip = "Distance from the nozzle tip to the lower rod, for collision avoidance when "
+                   "printing object by object.",
+    },
+    {
+        .key = "extruder_clearance_height_to_lid",
+        .type = coFloat,
+        .default_text = "120",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Height to lid",
+        .tooltip = "Distance from the nozzle tip to the lid, for collision avoidance when printing "
+                   "object by object.",
+    },
+    {
+        .key = "extruder_clearance_radius",
+        .type = coFloat,
+        .default_text = "40",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Radius",
+        .tooltip = "Clearance radius of the extruder, for collision avoidance when printing object "
+                   "by object.",
+    },
+    {
+        .key = "bed_mesh_min",
+        .type = coPoint,
+        .default_text = "-99999x-99999",
+        .mode = OptionMode::Advanced,
+        .label = "Bed mesh min",
+        .tooltip = "Lower corner of the area the bed mesh may probe; the adaptive bed mesh never "
+                   "exceeds it; the default means no limit.",
+    },
+    {
+        .key = "bed_mesh_max",
+        .type = coPoint,
+        .default_text = "99999x99999",
+        .mode = OptionMode::Advanced,
+        .label = "Bed mesh max",
+        .tooltip = "Upper corner of the area the bed mesh may probe; the adaptive bed mesh never "
+                   "exceeds it; the default means no limit.",
+    },
+    {
+        .key = "bed_mesh_probe_distance",
+        .type = coPoint,
+        .default_text = "50x50",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Probe point distance",
+        .tooltip = "Preferred distance between probe points in X and Y.",
+    },
+    {
+        .key = "adaptive_bed_mesh_margin",
+        .type = coFloat,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Mesh margin",
+        .tooltip = "Margin by which the adaptive bed mesh area is grown in X and Y.",
+    },
+    {
+        .key = "extruder_colour",
+        .type = coStrings,
+        .default_strings = {""},
+        .mode = OptionMode::Advanced,
+        .label = "Extruder Color",
+        .tooltip = "Display colour in the host only.",
+        .widget_type = 3,
+    },
+    {
+        .key = "extruder_offset",
+        .type = coPoints,
+        .default_text = "0x0",
+        .side_text = "mm",
+        .mode = OptionMode::Advanced,
+        .label = "Extruder offset",
+    },
+    {
+        .key = "filament_flow_ratio",
+        .type = coFloats,
+        .default_text = "1",
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .label = "Flow ratio",
+        .tooltip = "Scales all extrusion of this filament.",
+    },
+    {
+        .key = "print_flow_ratio",
+        .type = coFloat,
+        .default_text = "1",
+        .min = 0,
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .label = "Flow ratio",
+        .tooltip = "Scales all extrusion of the process.",
+    },
+    {
+        .key = "enable_pressure_advance",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Enable pressure advance",
+        .tooltip = "Switches pressure_advance on.",
+    },
+    {
+        .key = "pressure_advance",
+        .type = coFloats,
+        .default_text = "0.02",
+        .max = 2,
+        .mode = OptionMode::Advanced,
+        .label = "Pressure advance",
+        .tooltip = "Pressure advance (Klipper) or linear advance factor (Marlin).",
+    },
+    {
+        .key = "line_width",
+        .type = coFloatOrPercent,
+        .default_text = "0",
+        .side_text = "mm or %",
+        .min = 0,
+        .max = 1000,
+        .absolute_max = 10,
+        .mode = OptionMode::Advanced,
+        .category = "Quality",
+        .label = "Default",
+        .tooltip = "Used for every line width that is 0.",
+        .ratio_over = "nozzle_diameter",
+    },
+    {
+        .key = "reduce_fan_stop_start_freq",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Simple,
+        .label = "Keep fan always on",
+        .tooltip = "The part-cooling fan never stops and runs at least at its minimum speed.",
+    },
+    {
+        .key = "fan_cooling_layer_time",
+        .type = coFloats,
+        .default_text = "60",
+        .side_text = "s",
+        .min = 0,
+        .max = 1000,
+        .mode = OptionMode::Simple,
+        .label = "Layer time",
+        .tooltip = "The fan runs for layers whose estimated time is below this; its speed is "
+                   "interpolated between the minimum and maximum fan speeds by layer time.",
+    },
+    {
+        .key = "default_filament_colour",
+        .type = coStrings,
+        .default_strings = {""},
+        .mode = OptionMode::Advanced,
+        .label = "Default color",
+        .widget_type = 3,
+    },
+    {
+        .key = "filament_colour",
+        .type = coStrings,
+        .default_strings = {"#F2754E"},
+        .mode = OptionMode::Advanced,
+        .label = "Color",
+        .tooltip = "Display colour in the host only.",
+        .widget_type = 3,
+    },
+    {
+        .key = "filament_notes",
+        .type = coStrings,
+        .default_strings = {""},
+        .mode = OptionMode::Advanced,
+        .label = "Filament notes",
+        .multiline = true,
+        .full_width = true,
+        .height = 13,
+    },
+    {
+        .key = "required_nozzle_HRC",
+        .type = coInts,
+        .default_text = "0",
+        .min = 0,
+        .max = 500,
+        .mode = OptionMode::Develop,
+        .label = "Required nozzle HRC",
+        .tooltip = "Minimum nozzle hardness the filament needs; 0 means no check.",
+    },
+    {
+        .key = "filament_max_volumetric_speed",
+        .type = coFloats,
+        .default_text = "2",
+        .side_text = "mm³/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Max volumetric speed",
+        .tooltip = "Print speed is limited so that the molten volume per second stays below this; "
+                   "must not be 0.",
+    },
+    {
+        .key = "machine_load_filament_time",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Filament load time",
+        .tooltip = "Time to load a filament at a filament change; for statistics only.",
+    },
+    {
+        .key = "machine_unload_filament_time",
+        .type = coFloat,
+        .default_text = "0",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Filament unload time",
+        .tooltip = "Time to unload a filament at a filament change; for statistics only.",
+    },
+    {
+        .key = "filament_diameter",
+        .type = coFloats,
+        .default_text = "1.75",
+        .side_text = "mm",
+        .min = 0,
+        .mode = OptionMode::Simple,
+        .label = "Diameter",
+        .tooltip = "Used to compute the extrusion amounts.",
+    },
+    {
+        .key = "filament_shrink",
+        .type = coPercents,
+        .default_text = "100%",
+        .side_text = "%",
+        .min = 10,
+        .mode = OptionMode::Advanced,
+        .label = "Shrinkage",
+        .tooltip = "Shrinkage after cooling (94% when 94 mm is measured instead of 100 mm); the "
                    "part is scaled in XY to compensate, after the spacing checks; only the "
-                   "filament of the perimeters counts.";
-    def->side_text = "%";
-    def->min = 10;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionPercents{100});
-
-    def = add("filament_loading_speed", coFloats);
-    def->label = "Loading speed";
-    def->tooltip = "Speed of loading the filament on the wipe tower.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{28});
-
-    def = add("filament_loading_speed_start", coFloats);
-    def->label = "Loading speed at the start";
-    def->tooltip = "Speed at the very beginning of loading.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{3});
-
-    def = add("filament_unloading_speed", coFloats);
-    def->label = "Unloading speed";
-    def->tooltip = "Speed of unloading on the wipe tower (not the first part of unloading right "
-                   "after ramming).";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{90});
-
-    def = add("filament_unloading_speed_start", coFloats);
-    def->label = "Unloading speed at the start";
-    def->tooltip = "Speed of unloading the filament tip right after ramming.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{100});
-
-    def = add("filament_toolchange_delay", coFloats);
-    def->label = "Delay after unloading";
-    def->tooltip = "Wait after unloading.";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("filament_cooling_moves", coInts);
-    def->label = "Number of cooling moves";
-    def->tooltip = "Number of back-and-forth cooling moves in the cooling tubes.";
-    def->max = 20;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionInts{4});
-
-    def = add("filament_cooling_initial_speed", coFloats);
-    def->label = "Speed of the first cooling move";
-    def->tooltip = "Cooling moves accelerate starting at this speed.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{2.2});
-
-    def = add("filament_minimal_purge_on_wipe_tower", coFloats);
-    def->label = "Minimal purge on wipe tower";
-    def->tooltip = "Amount always primed into the wipe tower after a tool change before purging "
-                   "into infill or a sacrificial object.";
-    def->side_text = "mm³";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{15});
-
-    def = add("filament_cooling_final_speed", coFloats);
-    def->label = "Speed of the last cooling move";
-    def->tooltip = "Cooling moves accelerate up to this speed.";
-    def->side_text = "mm/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{3.4});
-
-    def = add("filament_load_time", coFloats);
-    def->label = "Filament load time";
-    def->tooltip = "Time the firmware needs to load a filament at a tool change (T command); added "
-                   "to the print time estimate.";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("filament_ramming_parameters", coStrings);
-    def->label = "Ramming parameters";
-    def->tooltip = "Ramming parameters, a text edited by the host.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionStrings{
-        "120 100 6.6 6.8 7.2 7.6 7.9 8.2 8.7 9.4 9.9 10.0| 0.05 6.6 0.45 6.8 0.95 7.8 1.45 8.3 "
-        "1.95 9.7 2.45 10 2.95 7.6 3.45 7.6 3.95 7.6 4.45 7.6 4.95 7.6"});
-
-    def = add("filament_unload_time", coFloats);
-    def->label = "Filament unload time";
-    def->tooltip = "Time the firmware needs to unload a filament at a tool change (T command); "
-                   "added to the print time estimate.";
-    def->side_text = "s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("filament_multitool_ramming", coBools);
-    def->label = "Enable ramming for multitool setups";
-    def->tooltip =
-        "In multi-tool setups (single_extruder_multi_material off) a small amount is rammed on the "
-        "wipe tower right before the tool change; only with the wipe tower.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("filament_multitool_ramming_volume", coFloats);
-    def->label = "Multitool ramming volume";
-    def->tooltip = "Volume rammed before the tool change.";
-    def->side_text = "mm³";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{10});
-
-    def = add("filament_multitool_ramming_flow", coFloats);
-    def->label = "Multitool ramming flow";
-    def->tooltip = "Flow of that ramming.";
-    def->side_text = "mm³/s";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{10});
-
-    def = add("filament_density", coFloats);
-    def->label = "Density";
-    def->tooltip = "For statistics only.";
-    def->side_text = "g/cm³";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("filament_type", coStrings);
-    def->label = "Type";
-    def->widget_type = 2;
-    def->widget_flags = "show_value";
-    def->mode = 0;
-    def->enum_values = {"PLA",      "ABS",    "ASA",    "PETG",   "TPU",     "PC",  "PA",
-                        "PA-CF",    "PA6-CF", "PLA-CF", "PET-CF", "PETG-CF", "PVA", "HIPS",
-                        "PLA-AERO", "PPS",    "PPS-CF", "PPA-CF", "PPA-GF"};
-    def->set_default_value(new ConfigOptionStrings{"PLA"});
-
-    def = add("filament_soluble", coBools);
-    def->label = "Soluble material";
-    def->tooltip = "Soluble material, usually for support and support interface.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("filament_is_support", coBools);
-    def->label = "Support material";
-    def->tooltip = "Support material, usually for support and support interface.";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBools{false});
-
-    def = add("temperature_vitrification", coInts);
-    def->label = "Softening temperature";
-    def->tooltip = "Softening temperature; when the bed temperature reaches it, opening the door "
-                   "or removing the lid is advised.";
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionInts{100});
-
-    def = add("filament_cost", coFloats);
-    def->label = "Price";
-    def->tooltip = "For statistics only.";
-    def->side_text = "money/kg";
-    def->min = 0;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloats{0});
-
-    def = add("filament_settings_id", coStrings);
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings{""});
-
-    def = add("filament_ids", coStrings);
-    def->cli = ConfigOptionDefinition::nocli;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionStrings());
-
-    def = add("filament_vendor", coStrings);
-    def->label = "Vendor";
-    def->cli = ConfigOptionDefinition::nocli;
-    def->widget_type = 2;
-    def->widget_flags = "show_value";
-    def->mode = 1;
-    def->enum_values = {"Norvanta", "Generic"};
-    def->set_default_value(new ConfigOptionStrings{"(Norvanta)"});
-
-    def = add("infill_direction", coFloat);
-    def->label = "Infill direction";
-    def->category = "Strength";
-    def->tooltip = "Angle of the sparse infill's start or main direction.";
-    def->side_text = "°";
-    def->min = 0;
-    def->max = 360;
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionFloat(45));
-
-    def = add("sparse_infill_density", coPercent);
-    def->label = "Sparse infill density";
-    def->category = "Strength";
-    def->tooltip =
-        "100% turns sparse infill into solid infill printed with internal_solid_infill_pattern.";
-    def->side_text = "%";
-    def->min = 0;
-    def->max = 100;
-    def->mode = 0;
-    def->set_default_value(new ConfigOptionPercent(20));
-
-    def = add("sparse_infill_pattern", coEnum);
-    def->label = "Sparse infill pattern";
-    def->category = "Strength";
-    def->mode = 0;
-    def->enum_keys_map = &enum_keys_map_of(InfillPattern{});
-    def->enum_values = {"concentric",
+                   "filament of the perimeters counts.",
+    },
+    {
+        .key = "filament_loading_speed",
+        .type = coFloats,
+        .default_text = "28",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Loading speed",
+        .tooltip = "Speed of loading the filament on the wipe tower.",
+    },
+    {
+        .key = "filament_loading_speed_start",
+        .type = coFloats,
+        .default_text = "3",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Loading speed at the start",
+        .tooltip = "Speed at the very beginning of loading.",
+    },
+    {
+        .key = "filament_unloading_speed",
+        .type = coFloats,
+        .default_text = "90",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Unloading speed",
+        .tooltip = "Speed of unloading on the wipe tower (not the first part of unloading right "
+                   "after ramming).",
+    },
+    {
+        .key = "filament_unloading_speed_start",
+        .type = coFloats,
+        .default_text = "100",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Unloading speed at the start",
+        .tooltip = "Speed of unloading the filament tip right after ramming.",
+    },
+    {
+        .key = "filament_toolchange_delay",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Delay after unloading",
+        .tooltip = "Wait after unloading.",
+    },
+    {
+        .key = "filament_cooling_moves",
+        .type = coInts,
+        .default_text = "4",
+        .max = 20,
+        .mode = OptionMode::Advanced,
+        .label = "Number of cooling moves",
+        .tooltip = "Number of back-and-forth cooling moves in the cooling tubes.",
+    },
+    {
+        .key = "filament_cooling_initial_speed",
+        .type = coFloats,
+        .default_text = "2.2",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Speed of the first cooling move",
+        .tooltip = "Cooling moves accelerate starting at this speed.",
+    },
+    {
+        .key = "filament_minimal_purge_on_wipe_tower",
+        .type = coFloats,
+        .default_text = "15",
+        .side_text = "mm³",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Minimal purge on wipe tower",
+        .tooltip = "Amount always primed into the wipe tower after a tool change before purging "
+                   "into infill or a sacrificial object.",
+    },
+    {
+        .key = "filament_cooling_final_speed",
+        .type = coFloats,
+        .default_text = "3.4",
+        .side_text = "mm/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Speed of the last cooling move",
+        .tooltip = "Cooling moves accelerate up to this speed.",
+    },
+    {
+        .key = "filament_load_time",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Filament load time",
+        .tooltip = "Time the firmware needs to load a filament at a tool change (T command); added "
+                   "to the print time estimate.",
+    },
+    {
+        .key = "filament_ramming_parameters",
+        .type = coStrings,
+        .default_strings =
+            {"120 100 6.6 6.8 7.2 7.6 7.9 8.2 8.7 9.4 9.9 10.0| 0.05 6.6 0.45 6.8 0.95 7.8 1.45 "
+             "8.3 1.95 9.7 2.45 10 2.95 7.6 3.45 7.6 3.95 7.6 4.45 7.6 4.95 7.6"},
+        .mode = OptionMode::Advanced,
+        .label = "Ramming parameters",
+        .tooltip = "Ramming parameters, a text edited by the host.",
+    },
+    {
+        .key = "filament_unload_time",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Filament unload time",
+        .tooltip = "Time the firmware needs to unload a filament at a tool change (T command); "
+                   "added to the print time estimate.",
+    },
+    {
+        .key = "filament_multitool_ramming",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Enable ramming for multitool setups",
+        .tooltip =
+            "In multi-tool setups (single_extruder_multi_material off) a small amount is rammed on "
+            "the wipe tower right before the tool change; only with the wipe tower.",
+    },
+    {
+        .key = "filament_multitool_ramming_volume",
+        .type = coFloats,
+        .default_text = "10",
+        .side_text = "mm³",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Multitool ramming volume",
+        .tooltip = "Volume rammed before the tool change.",
+    },
+    {
+        .key = "filament_multitool_ramming_flow",
+        .type = coFloats,
+        .default_text = "10",
+        .side_text = "mm³/s",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Multitool ramming flow",
+        .tooltip = "Flow of that ramming.",
+    },
+    {
+        .key = "filament_density",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "g/cm³",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Density",
+        .tooltip = "For statistics only.",
+    },
+    {
+        .key = "filament_type",
+        .type = coStrings,
+        .default_strings = {"PLA"},
+        .mode = OptionMode::Simple,
+        .label = "Type",
+        .enum_values = {"PLA", "ABS", "ASA", "PETG", "TPU", "PC", "PA", "PA-CF", "PA6-CF", "PLA-CF",
+                        "PET-CF", "PETG-CF", "PVA", "HIPS", "PLA-AERO", "PPS", "PPS-CF", "PPA-CF",
+                        "PPA-GF"},
+        .widget_type = 2,
+        .widget_flags = "show_value",
+    },
+    {
+        .key = "filament_soluble",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Soluble material",
+        .tooltip = "Soluble material, usually for support and support interface.",
+    },
+    {
+        .key = "filament_is_support",
+        .type = coBools,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .label = "Support material",
+        .tooltip = "Support material, usually for support and support interface.",
+    },
+    {
+        .key = "temperature_vitrification",
+        .type = coInts,
+        .default_text = "100",
+        .mode = OptionMode::Simple,
+        .label = "Softening temperature",
+        .tooltip = "Softening temperature; when the bed temperature reaches it, opening the door "
+                   "or removing the lid is advised.",
+    },
+    {
+        .key = "filament_cost",
+        .type = coFloats,
+        .default_text = "0",
+        .side_text = "money/kg",
+        .min = 0,
+        .mode = OptionMode::Advanced,
+        .label = "Price",
+        .tooltip = "For statistics only.",
+    },
+    {
+        .key = "filament_settings_id",
+        .type = coStrings,
+        .default_strings = {""},
+        .mode = OptionMode::Simple,
+    },
+    {
+        .key = "filament_ids",
+        .type = coStrings,
+        .default_strings = {},
+        .mode = OptionMode::Simple,
+        .no_cli = true,
+    },
+    {
+        .key = "filament_vendor",
+        .type = coStrings,
+        .default_strings = {"(Norvanta)"},
+        .mode = OptionMode::Advanced,
+        .label = "Vendor",
+        .enum_values = {"Norvanta", "Generic"},
+        .widget_type = 2,
+        .widget_flags = "show_value",
+        .no_cli = true,
+    },
+    {
+        .key = "infill_direction",
+        .type = coFloat,
+        .default_text = "45",
+        .side_text = "°",
+        .min = 0,
+        .max = 360,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Infill direction",
+        .tooltip = "Angle of the sparse infill's start or main direction.",
+    },
+    {
+        .key = "sparse_infill_density",
+        .type = coPercent,
+        .default_text = "20%",
+        .side_text = "%",
+        .min = 0,
+        .max = 100,
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Sparse infill density",
+        .tooltip = "100% turns sparse infill into solid infill printed with "
+                   "internal_solid_infill_pattern.",
+    },
+    {
+        .key = "sparse_infill_pattern",
+        .type = coEnum,
+        .default_text = "cubic",
+        .mode = OptionMode::Simple,
+        .category = "Strength",
+        .label = "Sparse infill pattern",
+        .enumeration = &enumeration_of<InfillPattern>,
+        .enum_values = {"concentric",
                         "zig-zag",
                         "grid",
                         "line",
@@ -570,8 +695,8 @@ void PrintConfigDefinition::init_fff_wall_extruder_and_filament_options() {
                         "cross",
                         "cross3d",
                         "quarter_cubic",
-                        "tetrahedral"};
-    def->enum_labels = {"Concentric",
+                        "tetrahedral"},
+        .enum_labels = {"Concentric",
                         "Rectilinear",
                         "Grid",
                         "Line",
@@ -591,44 +716,56 @@ void PrintConfigDefinition::init_fff_wall_extruder_and_filament_options() {
                         "Cross",
                         "Cross3d",
                         "quarter_cubic",
-                        "tetrahedral"};
-    def->set_default_value(enum_default<InfillPattern>("cubic"));
-
-    def = add("ai_infill", coBool);
-    def->label = "AI Infill";
-    def->category = "Strength";
-    def->mode = 1;
-    def->set_default_value(new ConfigOptionBool(false));
-
-    def = add("infill_anchor", coFloatOrPercent);
-    def->label = "Sparse infill anchor length";
-    def->category = "Strength";
-    def->tooltip = "Anchors an infill line to a perimeter with a short perimeter segment; when no "
+                        "tetrahedral"},
+    },
+    {
+        .key = "ai_infill",
+        .type = coBool,
+        .default_text = "0",
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "AI Infill",
+    },
+    {
+        .key = "infill_anchor",
+        .type = coFloatOrPercent,
+        .default_text = "400%",
+        .side_text = "mm or %",
+        .absolute_max = 1000,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Sparse infill anchor length",
+        .tooltip = "Anchors an infill line to a perimeter with a short perimeter segment; when no "
                    "segment shorter than infill_anchor_max joins two infill lines, the line is "
                    "anchored on one side only, with a segment at most this long; 0 disables "
-                   "anchors attached to a single infill line.";
-    def->side_text = "mm or %";
-    def->ratio_over = "sparse_infill_line_width";
-    def->widget_type = 2;
-    def->absolute_max = 1000;
-    def->mode = 1;
-    def->enum_values = {"0", "1", "2", "5", "10", "1000"};
-    def->enum_labels = {"0 (no open anchors)", "1 mm", "2 mm", "5 mm", "10 mm", "1000 (unlimited)"};
-    def->set_default_value(new ConfigOptionFloatOrPercent(400, true));
+                   "anchors attached to a single infill line.",
+        .enum_values = {"0", "1", "2", "5", "10", "1000"},
+        .enum_labels = {"0 (no open anchors)", "1 mm", "2 mm", "5 mm", "10 mm", "1000 (unlimited)"},
+        .ratio_over = "sparse_infill_line_width",
+        .widget_type = 2,
+    },
+    {
+        .key = "infill_anchor_max",
+        .type = coFloatOrPercent,
+        .default_text = "20",
+        .side_text = "mm or %",
+        .absolute_max = 1000,
+        .mode = OptionMode::Advanced,
+        .category = "Strength",
+        .label = "Maximum length of the infill anchor",
+        .tooltip = "Upper length of the anchor; 0 selects the older connection method, equivalent "
+                   "to 1000 with infill_anchor 0.",
+        .enum_values = {"0", "1", "2", "5", "10", "1000"},
+        .enum_labels = {"0 (Simple connect)", "1 mm", "2 mm", "5 mm", "10 mm", "1000 (unlimited)"},
+        .ratio_over = "sparse_infill_line_width",
+        .widget_type = 2,
+    },
+};
 
-    def = add("infill_anchor_max", coFloatOrPercent);
-    def->label = "Maximum length of the infill anchor";
-    def->category = "Strength";
-    def->tooltip = "Upper length of the anchor; 0 selects the older connection method, equivalent "
-                   "to 1000 with infill_anchor 0.";
-    def->side_text = "mm or %";
-    def->ratio_over = "sparse_infill_line_width";
-    def->widget_type = 2;
-    def->absolute_max = 1000;
-    def->mode = 1;
-    def->enum_values = {"0", "1", "2", "5", "10", "1000"};
-    def->enum_labels = {"0 (Simple connect)", "1 mm", "2 mm", "5 mm", "10 mm", "1000 (unlimited)"};
-    def->set_default_value(new ConfigOptionFloatOrPercent(20, false));
+} // namespace
+
+std::span<const PrintOptionRow> fff_wall_extruder_and_filament_rows() {
+    return rows;
 }
 
 } // namespace Plyvex

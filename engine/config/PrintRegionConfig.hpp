@@ -114,9 +114,6 @@ class PrintRegionConfig : public StaticPrintConfig {
 public:
     PLYVEX_PRINT_REGION_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    PrintRegionConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_PRINT_REGION_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

@@ -14,9 +14,6 @@ class SLAFullPrintConfig : public SLAPrinterConfig,
                            public SLAPrintObjectConfig,
                            public SLAMaterialConfig {
 public:
-    // Every member at its table default.
-    SLAFullPrintConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache) {
         SLAPrinterConfig::register_members(cache);

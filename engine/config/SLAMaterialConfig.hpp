@@ -26,9 +26,6 @@ class SLAMaterialConfig : public StaticPrintConfig {
 public:
     PLYVEX_SLA_MATERIAL_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    SLAMaterialConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_SLA_MATERIAL_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

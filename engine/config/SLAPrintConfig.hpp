@@ -15,9 +15,6 @@ class SLAPrintConfig : public StaticPrintConfig {
 public:
     PLYVEX_SLA_PRINT_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    SLAPrintConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_SLA_PRINT_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

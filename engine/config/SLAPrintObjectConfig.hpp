@@ -52,9 +52,6 @@ class SLAPrintObjectConfig : public StaticPrintConfig {
 public:
     PLYVEX_SLA_PRINT_OBJECT_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    SLAPrintObjectConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_SLA_PRINT_OBJECT_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

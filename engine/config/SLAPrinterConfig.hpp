@@ -39,9 +39,6 @@ class SLAPrinterConfig : public StaticPrintConfig {
 public:
     PLYVEX_SLA_PRINTER_CONFIG_MEMBERS(PLYVEX_DECLARE_CONFIG_MEMBER)
 
-    // Every member at its table default.
-    SLAPrinterConfig();
-
     template <class Outer>
     static void register_members([[maybe_unused]] StaticConfigCache<Outer>& cache){
         PLYVEX_SLA_PRINTER_CONFIG_MEMBERS(PLYVEX_REGISTER_CONFIG_MEMBER)}

@@ -24,6 +24,36 @@ void StaticPrintConfig::translate_legacy(std::string& key, std::string& value) c
     handle_legacy_option(key, value);
 }
 
+template <class T>
+const StaticConfigCache<T>& StaticConfigCache<T>::instance() {
+    static const StaticConfigCache cache = [] {
+        StaticConfigCache built;
+        T::register_members(built);
+        std::unique_ptr<T> bare(new T(0));
+        const ConfigDefinition* table = bare->def();
+        built.bind_defaults(std::move(bare), *table);
+        return built;
+    }();
+    return cache;
+}
+
+template <class T>
+void StaticConfigCache<T>::set_defaults(T& object) {
+    object = *instance().defaults;
+}
+
+template struct StaticConfigCache<PrintObjectConfig>;
+template struct StaticConfigCache<PrintRegionConfig>;
+template struct StaticConfigCache<MachineEnvelopeConfig>;
+template struct StaticConfigCache<GCodeConfig>;
+template struct StaticConfigCache<PrintConfig>;
+template struct StaticConfigCache<FullPrintConfig>;
+template struct StaticConfigCache<SLAMaterialConfig>;
+template struct StaticConfigCache<SLAPrintConfig>;
+template struct StaticConfigCache<SLAPrintObjectConfig>;
+template struct StaticConfigCache<SLAPrinterConfig>;
+template struct StaticConfigCache<SLAFullPrintConfig>;
+
 int init_static_print_configs() {
     std::cout << "Initializing StaticPrintConfigs";
     PrintObjectConfig::cache();

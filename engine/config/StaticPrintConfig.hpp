@@ -73,25 +73,24 @@ struct StaticConfigCache {
         }
     }
 
-    // Registers the members of a bare object and binds its defaults.
-    template <class Register>
-    static StaticConfigCache build(Register register_members) {
-        StaticConfigCache cache;
-        register_members(cache);
-        std::unique_ptr<T> instance(new T(0));
-        const ConfigDefinition* table = instance->def();
-        cache.bind_defaults(std::move(instance), *table);
-        return cache;
-    }
+    // The cache of T, built on first use (thread-safe): the members T registers, bound to the
+    // defaults of the table. Defined once for every static configuration class.
+    static const StaticConfigCache& instance();
+    // Sets every member of `object` to its table default.
+    static void set_defaults(T& object);
 };
 
 #define PLYVEX_DECLARE_CONFIG_MEMBER(Type, key) Type key;
 #define PLYVEX_REGISTER_CONFIG_MEMBER(Type, key)                                                   \
     cache.add(#key, [](Outer& object) -> ConfigOption& { return object.key; });
 
-// The lookup interface of a concrete class over its own cache.
+// The lookup interface of a concrete class over its own cache; its default constructor
+// sets every member to its table default.
 #define PLYVEX_STATIC_PRINT_CONFIG_INTERFACE(Class)                                                \
 public:                                                                                            \
+    Class() : Class(0) {                                                                           \
+        StaticConfigCache<Class>::set_defaults(*this);                                             \
+    }                                                                                              \
     Class(const Class&) = default;                                                                 \
     Class& operator=(const Class&) = default;                                                      \
     ~Class() override = default;                                                                   \
@@ -113,7 +112,9 @@ public:                                                                         
     void translate_legacy(std::string& key, std::string& value) const override {                   \
         handle_legacy_option(key, value);                                                          \
     }                                                                                              \
-    static const StaticConfigCache<Class>& cache();                                                \
+    static const StaticConfigCache<Class>& cache() {                                               \
+        return StaticConfigCache<Class>::instance();                                               \
+    }                                                                                              \
                                                                                                    \
 protected:                                                                                         \
     friend struct StaticConfigCache<Class>;

@@ -38,8 +38,6 @@ TEST(PrintConfigDefinitionTest, HoldsEveryCommonAndFffDefinitionOnce) {
         else
             ADD_FAILURE() << key << " has no technology";
     }
-    // 23 common adds make 22 definitions; the fused-filament builder adds 470 times for
-    // 467 definitions (three keys are added twice).
     EXPECT_EQ(any, 22u);
     EXPECT_EQ(fff, 467u);
     EXPECT_EQ(sla, 76u);
@@ -143,7 +141,7 @@ TEST(PrintConfigDefinitionTest, PerExtruderKeyListsNameTableOptions) {
     EXPECT_EQ(std::lower_bound(retract.begin(), retract.end(), "wipe") - retract.begin(), 10);
 }
 
-TEST(PrintConfigDefinitionTest, KeysAddedTwiceEndWithTheLaterBlock) {
+TEST(PrintConfigDefinitionTest, RowsOfAccelerationPresetNamesAndLiftLimits) {
     const ConfigOptionDefinition& acceleration = def("outer_wall_acceleration");
     EXPECT_EQ(acceleration.label, "Outer wall");
     EXPECT_EQ(acceleration.tooltip,
@@ -157,7 +155,7 @@ TEST(PrintConfigDefinitionTest, KeysAddedTwiceEndWithTheLaterBlock) {
     for (const char* key : {"retract_lift_above", "retract_lift_below"}) {
         const ConfigOptionDefinition& lift = def(key);
         EXPECT_EQ(lift.label.rfind("Only lift Z ", 0), 0u) << key;
-        EXPECT_EQ(lift.min, 0) << key; // kept from the first block
+        EXPECT_EQ(lift.min, 0) << key;
         EXPECT_EQ(lift.max, kNoMax);
         EXPECT_EQ(lift.default_value->serialize(), "0");
     }
