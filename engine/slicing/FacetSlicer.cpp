@@ -10,17 +10,6 @@ namespace Plyvex {
 
 namespace {
 
-Point truncated_point(const Vec3f& v) {
-    return Point(int32_t(v.x()), int32_t(v.y()));
-}
-
-// A candidate end of the line being built.
-struct FacetPoint {
-    Point point;
-    int32_t vertex = -1;
-    int32_t edge = -1;
-};
-
 struct ScaledPlace {
     Vec3f operator()(const Vec3f& v) const { return {v.x() / 1e-6f, v.y() / 1e-6f, v.z()}; }
 };
@@ -103,76 +92,16 @@ std::pair<size_t, size_t> facet_plane_range(const std::vector<float>& zs, float 
 FacetLineResult slice_facet_at_plane(float z, const FacetCorners& corners,
                                      const Vec3i32& vertex_ids, const Vec3i32& edge_ids, int lowest,
                                      SliceLine& line) {
-    std::array<FacetPoint, 3> points;
-    int count = 0;
-    // The most recently gathered vertex point: a vertex on the plane is met by
-    // both of its edges and must be gathered once.
-    int last_vertex_point = -1;
-    auto gather_vertex = [&](int corner) {
-        if (last_vertex_point >= 0 && points[last_vertex_point].vertex == vertex_ids[corner])
-            return;
-        points[count] = {truncated_point(corners[corner]), vertex_ids[corner], -1};
-        last_vertex_point = count++;
-    };
-
-    for (int step = 0; step < 3; ++step) {
-        const int k = (lowest + step) % 3;
-        const int kn = (k + 1) % 3;
-        const Vec3f& a = corners[k];
-        const Vec3f& b = corners[kn];
-        if (a.z() == z && b.z() == z) {
-            const bool third_below = corners[0].z() < z || corners[1].z() < z || corners[2].z() < z;
-            if (third_below) {
-                line.edge_kind = SliceEdgeKind::TopEdge;
-                line.start = truncated_point(b);
-                line.end = truncated_point(a);
-                line.start_vertex = vertex_ids[kn];
-                line.end_vertex = vertex_ids[k];
+    return detail::walk_facet_edges(
+        z, corners, vertex_ids, edge_ids, lowest, line, [z](float cz) { return cz == z; },
+        [&](int k, int kn, SliceLine& l) {
+            if (corners[0].z() < z || corners[1].z() < z || corners[2].z() < z) {
+                detail::set_edge_line(l, SliceEdgeKind::TopEdge, corners, vertex_ids, kn, k);
                 return FacetLineResult::SlicingLine;
             }
-            line.edge_kind = SliceEdgeKind::BottomEdge;
-            line.start = truncated_point(a);
-            line.end = truncated_point(b);
-            line.start_vertex = vertex_ids[k];
-            line.end_vertex = vertex_ids[kn];
+            detail::set_edge_line(l, SliceEdgeKind::BottomEdge, corners, vertex_ids, k, kn);
             return FacetLineResult::EdgeLineAbove;
-        }
-        if (a.z() == z) {
-            gather_vertex(k);
-        } else if (b.z() == z) {
-            gather_vertex(kn);
-        } else if ((a.z() < z && z < b.z()) || (b.z() < z && z < a.z())) {
-            // Both facets of the edge interpolate from the same end.
-            const int lo = vertex_ids[kn] < vertex_ids[k] ? kn : k;
-            const int hi = lo == k ? kn : k;
-            const Vec3f& pl = corners[lo];
-            const Vec3f& ph = corners[hi];
-            const double t = (double(z) - double(ph.z())) / (double(pl.z()) - double(ph.z()));
-            if (t <= 0) {
-                gather_vertex(hi);
-            } else if (t >= 1) {
-                gather_vertex(lo);
-            } else {
-                const double x =
-                    std::floor(double(ph.x()) + (double(pl.x()) - double(ph.x())) * t + 0.5);
-                const double y =
-                    std::floor(double(ph.y()) + (double(pl.y()) - double(ph.y())) * t + 0.5);
-                points[count++] = {Point(int32_t(x), int32_t(y)), -1, edge_ids[k]};
-            }
-        }
-    }
-    if (count != 2)
-        return FacetLineResult::NoLine;
-    // Met first on the way up from the lowest vertex, last on the way down:
-    // from the second point to the first keeps the solid on the left.
-    line.edge_kind = SliceEdgeKind::Crossing;
-    line.start = points[1].point;
-    line.start_vertex = points[1].vertex;
-    line.start_edge = points[1].edge;
-    line.end = points[0].point;
-    line.end_vertex = points[0].vertex;
-    line.end_edge = points[0].edge;
-    return FacetLineResult::SlicingLine;
+        });
 }
 
 std::vector<SliceLines>

@@ -4,6 +4,7 @@
 
 #include "engine/geometry/Vec.hpp"
 #include "engine/model/MeshEdgeIds.hpp"
+#include "engine/slicing/FacetEdgeWalk.hpp"
 #include "engine/slicing/SliceLine.hpp"
 
 #include <Eigen/Core>
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace Plyvex {
-
-// A facet's three vertices in slicing coordinates: x and y in scaled units
-// (still floats), z in millimetres.
-using FacetCorners = std::array<Vec3f, 3>;
 
 // How mesh vertices become slicing coordinates.
 struct VertexPlacement {
