@@ -6,7 +6,9 @@
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/LayerLoops.hpp"
+#include "engine/slicing/MeshCut.hpp"
 #include "engine/slicing/MeshSlicer.hpp"
+#include "engine/slicing/SlabSlicer.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 #include "engine/slicing/tests/CgalSlicerPeer.hpp"
 
@@ -136,6 +138,35 @@ BENCHMARK(BM_LinesAndLoops)
     ->Args({2, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Top and bottom outlines of every plane.
+void BM_SliceMeshSlabs(benchmark::State& state) {
+    if (!have_model(state))
+        return;
+    const auto& m = model(state.range(0));
+    for (auto _ : state) {
+        std::vector<Polygons> top, bottom;
+        slice_mesh_slabs(m.mesh, m.zs, Transform3d::Identity(), &top, &bottom, [] {});
+        benchmark::DoNotOptimize(top);
+    }
+    set_counters(state, m.mesh, m.zs.size());
+}
+BENCHMARK(BM_SliceMeshSlabs)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both halves at mid height, capped.
+void BM_CutMesh(benchmark::State& state) {
+    if (!have_model(state))
+        return;
+    const auto& m = model(state.range(0));
+    const float h = m.zs[m.zs.size() / 2];
+    for (auto _ : state) {
+        IndexedMesh upper, lower;
+        cut_mesh(m.mesh, h, &upper, &lower, true);
+        benchmark::DoNotOptimize(upper);
+    }
+    set_counters(state, m.mesh, 1);
+}
+BENCHMARK(BM_CutMesh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace Plyvex

@@ -1,8 +1,10 @@
 #include "engine/model/MeshEdgeIds.hpp"
 
-#include <tbb/parallel_sort.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <tuple>
 
@@ -43,27 +45,60 @@ std::vector<Vec3i32> edge_ids_from_records(size_t face_count, std::vector<EdgeRe
 } // namespace
 
 std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const FaceMask* mask) {
-    std::vector<EdgeRecord> records;
-    records.reserve(mesh.indices.size() * 3);
+    auto selected = [&](size_t face) { return mask == nullptr || mask->test(face); };
+    auto record = [](size_t face, int k, int32_t a, int32_t b) {
+        return a <= b ? EdgeRecord{a, b, int32_t(face), k + 1}
+                      : EdgeRecord{b, a, int32_t(face), -(k + 1)};
+    };
+    // A counting sort by the lower vertex (face order kept inside a bucket),
+    // then each small bucket sorted on its own: the same total order as one
+    // comparison sort of all records, in linear time.
+    int32_t lo_min = INT32_MAX;
+    int32_t lo_max = INT32_MIN;
+    size_t count = 0;
     for (size_t face = 0; face < mesh.indices.size(); ++face) {
-        if (mask != nullptr && !mask->test(face))
+        if (!selected(face))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t low = std::min(mesh.indices[face][k], mesh.indices[face][next_corner(k)]);
+            lo_min = std::min(lo_min, low);
+            lo_max = std::max(lo_max, low);
+        }
+        count += 3;
+    }
+    std::vector<EdgeRecord> records(count);
+    if (count == 0)
+        return records;
+    std::vector<size_t> bucket(size_t(int64_t(lo_max) - lo_min) + 2, 0);
+    for (size_t face = 0; face < mesh.indices.size(); ++face)
+        if (selected(face))
+            for (int k = 0; k < 3; ++k)
+                ++bucket[size_t(int64_t(std::min(mesh.indices[face][k],
+                                                 mesh.indices[face][next_corner(k)])) -
+                                lo_min) +
+                         1];
+    for (size_t i = 1; i < bucket.size(); ++i)
+        bucket[i] += bucket[i - 1];
+    std::vector<size_t> cursor(bucket.begin(), bucket.end() - 1);
+    for (size_t face = 0; face < mesh.indices.size(); ++face) {
+        if (!selected(face))
             continue;
         const Vec3i32& corners = mesh.indices[face];
         for (int k = 0; k < 3; ++k) {
-            const int32_t a = corners[k];
-            const int32_t b = corners[next_corner(k)];
-            if (a <= b)
-                records.push_back({a, b, int32_t(face), k + 1});
-            else
-                records.push_back({b, a, int32_t(face), -(k + 1)});
+            const EdgeRecord r = record(face, k, corners[k], corners[next_corner(k)]);
+            records[cursor[size_t(int64_t(r.low) - lo_min)]++] = r;
         }
     }
-    // The order is total, so the parallel sort gives the one sorted list.
-    tbb::parallel_sort(records.begin(), records.end(),
-                       [](const EdgeRecord& l, const EdgeRecord& r) {
-                           return std::tie(l.low, l.high, l.face, l.side) <
-                                  std::tie(r.low, r.high, r.face, r.side);
-                       });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, bucket.size() - 1, 1024),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i != range.end(); ++i)
+                              std::sort(records.begin() + long(bucket[i]),
+                                        records.begin() + long(bucket[i + 1]),
+                                        [](const EdgeRecord& l, const EdgeRecord& r) {
+                                            return std::tie(l.high, l.face, l.side) <
+                                                   std::tie(r.high, r.face, r.side);
+                                        });
+                      });
     return records;
 }
 

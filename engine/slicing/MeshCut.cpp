@@ -76,7 +76,19 @@ public:
     }
 
     void run(bool triangulate) {
-        const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids(m_mesh);
+        // Only faces reaching the plane make lines, and every face on an edge
+        // the plane crosses reaches it: numbering their edges alone links the
+        // lines exactly as numbering all edges would.
+        FaceMask reaching(m_mesh.indices.size());
+        for (size_t f = 0; f < m_mesh.indices.size(); ++f) {
+            const Vec3i32& face = m_mesh.indices[f];
+            const float z0 = m_mesh.vertices[size_t(face[0])].z();
+            const float z1 = m_mesh.vertices[size_t(face[1])].z();
+            const float z2 = m_mesh.vertices[size_t(face[2])].z();
+            if (reaches_plane(std::min({z0, z1, z2}), std::max({z0, z1, z2})))
+                reaching.set(f);
+        }
+        const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids_masked(m_mesh, reaching);
         for (size_t f = 0; f < m_mesh.indices.size(); ++f)
             cut_face(m_mesh.indices[f], edge_ids[f]);
         const size_t n = m_mesh.vertices.size();
@@ -89,6 +101,10 @@ public:
     }
 
 private:
+    bool reaches_plane(float zmin, float zmax) const {
+        return double(zmin) - 1e-4 < double(m_h) && double(m_h) < double(zmax) + 1e-4;
+    }
+
     void cut_face(const Vec3i32& face, const Vec3i32& edge_ids) {
         const float h = m_h;
         const FacetCorners c{m_mesh.vertices[size_t(face[0])], m_mesh.vertices[size_t(face[1])],
@@ -103,7 +119,7 @@ private:
                                                                     : 0;
         SliceLine line;
         FacetLineResult result = FacetLineResult::NoLine;
-        if (double(zmin) - 1e-4 < double(h) && double(h) < double(zmax) + 1e-4) {
+        if (reaches_plane(zmin, zmax)) {
             FacetCorners scaled = c;
             for (Vec3f& v : scaled)
                 v = Vec3f(float(double(v.x()) / 1e-6), float(double(v.y()) / 1e-6), v.z());
