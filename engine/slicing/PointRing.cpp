@@ -1,6 +1,7 @@
 #include "engine/slicing/PointRing.hpp"
 
 #include <cmath>
+#include <optional>
 
 namespace Plyvex {
 
@@ -30,11 +31,15 @@ Point moved(const Point& v, const Vec64& d, double t) {
     return Point(v.x + int32_t(double(d.x) * t), v.y + int32_t(double(d.y) * t));
 }
 
-// Parameter t >= 0 along e from x where |x + e t - y| = a.
-double reach_along(const Vec64& e, const Vec64& x_minus_y, double a) {
+// Parameter t along e from x where |x + e t - y| = a (the larger root);
+// nothing when the line of e never comes that close to y.
+std::optional<double> reach_along(const Vec64& e, const Vec64& x_minus_y, double a) {
     const double e2 = double(norm2(e));
     const double b = 2. * double(dot(e, x_minus_y));
-    return (std::sqrt(b * b - 4. * e2 * (double(norm2(x_minus_y)) - a * a)) - b) / (2. * e2);
+    const double discriminant = b * b - 4. * e2 * (double(norm2(x_minus_y)) - a * a);
+    if (e2 == 0 || discriminant < 0)
+        return std::nullopt;
+    return (std::sqrt(discriminant) - b) / (2. * e2);
 }
 
 } // namespace
@@ -263,10 +268,12 @@ private:
             set(n, moved(np, vec(np, m_ring.point(m_ring.next(n))), t));
         } else if (sp == Far) {
             const Vec64 e = vec(pp, m_ring.point(m_ring.prev(p)));
-            set(p, moved(pp, e, reach_along(e, vec(np, pp), a)));
+            if (const auto t = reach_along(e, vec(np, pp), a))
+                set(p, moved(pp, e, *t));
         } else {
             const Vec64 e = vec(np, m_ring.point(m_ring.next(n)));
-            set(n, moved(np, e, reach_along(e, vec(pp, np), a)));
+            if (const auto t = reach_along(e, vec(pp, np), a))
+                set(n, moved(np, e, *t));
         }
         return true;
     }
@@ -297,8 +304,11 @@ void PointRing::chamfer(const Point& p, const Point& v, int32_t n, int64_t width
     if (h2 < a * a / 4. + 100.00000000000001) {
         // One point on the longer edge, the width away from the shorter
         // edge's end.
+        // The longer edge may pass farther than the width from that end:
+        // then the corner is left cut as it is.
         const Vec64 minus_s{-s.x, -s.y};
-        insert_before(n, moved(v, g, reach_along(g, minus_s, a)));
+        if (const auto t = reach_along(g, minus_s, a))
+            insert_before(n, moved(v, g, *t));
         return;
     }
     // Two points the same distance from v, the width apart.

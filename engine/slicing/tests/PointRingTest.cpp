@@ -70,6 +70,20 @@ TEST(PointRing, NarrowNotchIsOpenedToTheWidth) {
                       Point(9547739, 10000000), at_mm(0, 10)}));
 }
 
+TEST(PointRing, ChamferOutOfReachLeavesTheCutAlone) {
+    // A very acute notch at (0, 0) whose longer side passes just over the
+    // width (1000 units) from the shorter side's end: no point on it lies the
+    // width away, so the notch tip goes and nothing is inserted.
+    const Points outline{{100001, 0},        {0, 0},           {199990, 2000},
+                         {300000, 2000},     {300000, 300000}, {-100000, 300000},
+                         {-100000, -100000}, {100001, -100000}};
+    PointRing ring(outline);
+    ring.fill_narrow_corners(1000);
+    Points expected = outline;
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(ring.to_points(), expected);
+}
+
 TEST(PointRing, SmallRemainders) {
     // A counter-clockwise triangle stays whatever its height.
     PointRing flat_ccw(points_mm({{0, 0}, {10, 0}, {5, 0.1}}));
