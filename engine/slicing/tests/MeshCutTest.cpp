@@ -1,6 +1,6 @@
 #include "engine/slicing/MeshCut.hpp"
 
-#include "engine/config/Exception.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
