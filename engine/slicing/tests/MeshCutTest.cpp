@@ -1,7 +1,7 @@
 #include "engine/slicing/MeshCut.hpp"
 
-#include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/model/TriangleMesh.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
 
