@@ -1,5 +1,7 @@
 #include "engine/model/MeshEdgeIds.hpp"
 
+#include "engine/utils/HugePageAllocator.hpp"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -16,7 +18,12 @@ constexpr int next_corner(int k) {
     return k == 2 ? 0 : k + 1;
 }
 
-std::vector<Vec3i32> edge_ids_from_records(size_t face_count, std::vector<EdgeRecord> records) {
+// Records built only to be numbered: huge pages spare the first fill its
+// page faults.
+using RecordBuffer = std::vector<EdgeRecord, NoInitAllocator<EdgeRecord>>;
+
+template <class Records>
+std::vector<Vec3i32> edge_ids_from_records(size_t face_count, Records& records) {
     std::vector<Vec3i32> ids(face_count, Vec3i32(-1, -1, -1));
     int32_t n = 0;
     for (auto r = records.begin(); r != records.end(); ++r) {
@@ -42,17 +49,16 @@ std::vector<Vec3i32> edge_ids_from_records(size_t face_count, std::vector<EdgeRe
     return ids;
 }
 
-} // namespace
-
-std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const FaceMask* mask) {
+// A counting sort by the lower vertex (face order kept inside a bucket), then
+// each small bucket sorted on its own: the same total order as one comparison
+// sort of all records, in linear time.
+template <class Records>
+void fill_edge_records(const IndexedMesh& mesh, const FaceMask* mask, Records& records) {
     auto selected = [&](size_t face) { return mask == nullptr || mask->test(face); };
     auto record = [](size_t face, int k, int32_t a, int32_t b) {
         return a <= b ? EdgeRecord{a, b, int32_t(face), k + 1}
                       : EdgeRecord{b, a, int32_t(face), -(k + 1)};
     };
-    // A counting sort by the lower vertex (face order kept inside a bucket),
-    // then each small bucket sorted on its own: the same total order as one
-    // comparison sort of all records, in linear time.
     int32_t lo_min = INT32_MAX;
     int32_t lo_max = INT32_MIN;
     size_t count = 0;
@@ -66,9 +72,9 @@ std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const
         }
         count += 3;
     }
-    std::vector<EdgeRecord> records(count);
+    records.resize(count);
     if (count == 0)
-        return records;
+        return;
     std::vector<size_t> bucket(size_t(int64_t(lo_max) - lo_min) + 2, 0);
     for (size_t face = 0; face < mesh.indices.size(); ++face)
         if (selected(face))
@@ -99,15 +105,26 @@ std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const
                                                    std::tie(r.high, r.face, r.side);
                                         });
                       });
+}
+
+} // namespace
+
+std::vector<EdgeRecord> indexed_mesh_edge_records(const IndexedMesh& mesh, const FaceMask* mask) {
+    std::vector<EdgeRecord> records;
+    fill_edge_records(mesh, mask, records);
     return records;
 }
 
 std::vector<Vec3i32> indexed_mesh_edge_ids(const IndexedMesh& mesh) {
-    return edge_ids_from_records(mesh.indices.size(), indexed_mesh_edge_records(mesh));
+    RecordBuffer records;
+    fill_edge_records(mesh, nullptr, records);
+    return edge_ids_from_records(mesh.indices.size(), records);
 }
 
 std::vector<Vec3i32> indexed_mesh_edge_ids_masked(const IndexedMesh& mesh, const FaceMask& mask) {
-    return edge_ids_from_records(mesh.indices.size(), indexed_mesh_edge_records(mesh, &mask));
+    RecordBuffer records;
+    fill_edge_records(mesh, &mask, records);
+    return edge_ids_from_records(mesh.indices.size(), records);
 }
 
 std::vector<Vec3i32> indexed_mesh_edge_ids_from_neighbors(const IndexedMesh& mesh,
