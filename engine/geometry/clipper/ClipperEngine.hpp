@@ -216,7 +216,8 @@ private:
     void swap_in_sorted(Edge* a, Edge* b);
     void push_front_sorted(Edge* e);
     void join_overlapping_horizontals(Edge* h, RPoint* op);
-    void join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset);
+    void join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset,
+                             bool whole_edges);
     FillRule fill_rule(const Edge& e) const;
     FillRule other_fill_rule(const Edge& e) const;
 

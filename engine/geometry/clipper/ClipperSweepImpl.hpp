@@ -28,9 +28,9 @@ inline int counted_winding(int32_t count, FillRule rule) {
     }
 }
 
-// Where two edges that change order inside a scanbeam cross.
+// Where two edges that change order inside the scanbeam up to top_y cross.
 template <class P>
-P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2) {
+P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t top_y) {
     const double s1 = e1.inverse_slope, s2 = e2.inverse_slope;
     P ip{};
     if (s1 == s2) {
@@ -63,6 +63,12 @@ P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2) {
     if (y > e1.current.y) {
         y = e1.current.y;
         x = std::fabs(s1) > std::fabs(s2) ? x_at(e2, int32_t(y)) : x_at(e1, int32_t(y));
+    }
+    // Rounding can put the crossing of long, nearly parallel edges above the
+    // scanbeam, far along the edges from where they cross.
+    if (y < top_y) {
+        y = top_y;
+        x = x_at(e1, top_y);
     }
     ip.x = int32_t(x);
     ip.y = int32_t(y);
@@ -590,7 +596,7 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         while (e->next_sorted) {
             Edge* n = e->next_sorted;
             if (n->current.x < e->current.x) {
-                m_crossings.push_back({e, n, sweep::crossing_point(*e, *n)});
+                m_crossings.push_back({e, n, sweep::crossing_point(*e, *n, top_y)});
                 swap_in_sorted(e, n);
                 changed = true;
             } else {
@@ -691,18 +697,25 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
         RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
         UpdateEdgeIntoAEL(e);
         if (op)
-            join_with_neighbour(e, op, e->bottom, e->top);
+            join_with_neighbour(e, op, e->bottom, e->top, false);
     }
 }
 
 // After an edge moved on to the next edge of its bound: when a neighbour runs
 // along the same line through the same point, the two rings will be joined.
+// After an intermediate vertex the neighbour's line is taken from where it
+// stands now (a rounded point) to its top, not along its whole edge: edges
+// that only nearly coincide but meet at a shared top are joined too, or a
+// zero-width needle stays in the result. After a horizontal the whole edges
+// are compared.
 template <class Traits>
-void Clipper<Traits>::join_with_neighbour(Edge* e, RPoint* op, const Point& at,
-                                          const Point& offset) {
+void Clipper<Traits>::join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset,
+                                          bool whole_edges) {
     for (Edge* n : {e->prev_active, e->next_active}) {
         if (n && same_position(n->current, at) && n->wind_delta != 0 && n->contributing() &&
-            n->current.y > n->top.y && slopes_equal(*n, *e) && e->wind_delta != 0) {
+            n->current.y > n->top.y &&
+            (whole_edges ? slopes_equal(*n, *e) : collinear(n->top, at, e->top)) &&
+            e->wind_delta != 0) {
             RPoint* op2 = add_ring_point(n, at);
             m_joins.push_back({op, op2, offset});
             return;
@@ -872,7 +885,7 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
     UpdateEdgeIntoAEL(h);
     if (h->wind_delta == 0)
         return;
-    join_with_neighbour(h, op1, h->bottom, h->top);
+    join_with_neighbour(h, op1, h->bottom, h->top, true);
 }
 
 template <class Traits>

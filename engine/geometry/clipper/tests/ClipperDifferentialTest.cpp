@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -156,6 +157,59 @@ TEST(ClipperDifferential, StrictlySimpleAndPreserveCollinear) {
                              Plyvex::ClipperEngine::option_preserve_collinear}) {
         compare_closed(Shapes::Scattered, options, 100);
         compare_closed(Shapes::GridRectangles, options, 100);
+    }
+}
+
+// Rings compared as sets: each starts at its smallest point, in sorted order.
+Ours::Paths canonical(Ours::Paths paths) {
+    auto less = [](const Point& a, const Point& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    };
+    for (Ours::Path& p : paths)
+        std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
+    std::sort(paths.begin(), paths.end(), [&](const Ours::Path& a, const Ours::Path& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less);
+    });
+    return paths;
+}
+
+// Slivers reduced from real layers where the engine once kept what Clipper 6
+// removes or placed a vertex elsewhere: both give the same rings.
+TEST(ClipperDifferential, SliversGiveClipper6sRings) {
+    struct Case {
+        const char* what;
+        Ours::Paths subject;
+    };
+    const Case cases[] = {
+        {"a sliver triangle leaves no zero-width ring", {{{50290, -3}, {17668, 0}, {191654, -16}}}},
+        {"near-coincident edges meeting at a shared top leave no needle",
+         {{{1195, 20}, {418, 8}, {871, 15}, {1177, 23}}}},
+        {"a needle of a five-point sliver",
+         {{{6521, -1}, {41326, 5}, {209381, 32}, {170111, 28}, {163143, 26}}}},
+        {"a crossing rounded above the scanbeam stays in it",
+         {{{15, 263261},
+           {7, 145009},
+           {9, 187890},
+           {9, 115631},
+           {6, 102873},
+           {19, 325911},
+           {6, 112963}},
+          {{18, 254761},
+           {19, 306701},
+           {8, 137889},
+           {12, 187221},
+           {19, 293044},
+           {16, 299247},
+           {3, 47200}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome ours =
+            ours_closed(c.subject, {}, int(Ours::ClipType::Union), int(Ours::FillRule::EvenOdd), 0);
+        const Outcome ref =
+            ref_closed(c.subject, {}, int(Ours::ClipType::Union), int(Ours::FillRule::EvenOdd), 0);
+        ASSERT_TRUE(ours.ok && ref.ok);
+        EXPECT_EQ(canonical(ours.paths), canonical(ref.paths));
     }
 }
 
