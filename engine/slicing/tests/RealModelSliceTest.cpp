@@ -1,3 +1,4 @@
+#include "engine/geometry/clipper/OffsetBuilder.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/FacetSlicer.hpp"
@@ -7,7 +8,10 @@
 #include "engine/slicing/tests/CgalSlicerPeer.hpp"
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 #include <tbb/global_control.h>
+
+#include <algorithm>
 
 namespace Plyvex {
 namespace {
@@ -76,6 +80,103 @@ TEST_F(ElephantSlicing, SameRegionsOnOneAndEightThreads) {
                                         [] {});
     };
     EXPECT_EQ(run(1), run(8));
+}
+
+// The clipping engine against Clipper 6 on real layers: the raw loops of every
+// fourth layer (the sanitizer build stays quick) united under the non-zero rule, and that union
+// grown and shrunk by 0.4 mm with miter and round joins. Results are compared as sets of rings.
+namespace peer {
+
+::ClipperLib::Paths to_peer(const ClipperLib::Paths& paths) {
+    ::ClipperLib::Paths out;
+    for (const ClipperLib::Path& p : paths) {
+        ::ClipperLib::Path& q = out.emplace_back();
+        for (const Point& pt : p)
+            q.emplace_back(pt.x, pt.y);
+    }
+    return out;
+}
+
+ClipperLib::Paths from_peer(const ::ClipperLib::Paths& paths) {
+    ClipperLib::Paths out;
+    for (const ::ClipperLib::Path& p : paths) {
+        ClipperLib::Path& q = out.emplace_back();
+        for (const ::ClipperLib::IntPoint& pt : p)
+            q.push_back({int32_t(pt.X), int32_t(pt.Y)});
+    }
+    return out;
+}
+
+ClipperLib::Paths canonical(ClipperLib::Paths paths) {
+    auto less = [](const Point& a, const Point& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    };
+    for (ClipperLib::Path& p : paths)
+        std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
+    std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less);
+    });
+    return paths;
+}
+
+} // namespace peer
+
+TEST_F(ElephantSlicing, ClipperEqualsClipper6OnRealLayers) {
+    const IndexedMesh& mesh = s_elephant->mesh;
+    std::vector<float> zs;
+    for (size_t i = 0; i < s_elephant->zs.size(); i += 4)
+        zs.push_back(s_elephant->zs[i]);
+    auto lines =
+        make_slice_lines(slicing_vertices(mesh, Transform3d::Identity()), mesh.indices,
+                         indexed_mesh_edge_ids(mesh), zs, VertexPlacement::unchanged(), [] {});
+    int unions = 0, offsets = 0;
+    for (size_t layer = 0; layer < lines.size(); ++layer) {
+        SCOPED_TRACE(testing::Message() << "layer " << layer);
+        Polygons loops;
+        OpenChains open;
+        link_slice_lines(lines[layer], loops, open);
+        ClipperLib::Paths input;
+        for (const Polygon& loop : loops)
+            input.push_back(loop.points);
+
+        ClipperLib::Clipper ours;
+        ours.add_paths(input, ClipperLib::PathRole::Subject, true);
+        ClipperLib::Paths ours_union;
+        ASSERT_TRUE(ours.execute_to_paths(ClipperLib::ClipType::Union, ours_union,
+                                          ClipperLib::FillRule::NonZero,
+                                          ClipperLib::FillRule::NonZero));
+        ::ClipperLib::Clipper theirs;
+        theirs.AddPaths(peer::to_peer(input), ::ClipperLib::ptSubject, true);
+        ::ClipperLib::Paths theirs_union;
+        ASSERT_TRUE(theirs.Execute(::ClipperLib::ctUnion, theirs_union, ::ClipperLib::pftNonZero,
+                                   ::ClipperLib::pftNonZero));
+        ASSERT_EQ(peer::canonical(ours_union), peer::canonical(peer::from_peer(theirs_union)));
+        ++unions;
+
+        for (const bool round : {false, true}) {
+            for (const double delta : {400000., -400000.}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " delta " << delta);
+                ClipperLib::OffsetBuilder builder;
+                builder.arc_tolerance = 5000;
+                ::ClipperLib::ClipperOffset peer_builder(2.0, 5000);
+                for (const ClipperLib::Path& p : ours_union)
+                    builder.add_path(
+                        p, round ? ClipperLib::JoinType::Round : ClipperLib::JoinType::Miter,
+                        ClipperLib::EndType::ClosedPolygon);
+                peer_builder.AddPaths(peer::to_peer(ours_union),
+                                      round ? ::ClipperLib::jtRound : ::ClipperLib::jtMiter,
+                                      ::ClipperLib::etClosedPolygon);
+                ClipperLib::Paths grown;
+                ASSERT_TRUE(builder.run(grown, delta));
+                ::ClipperLib::Paths peer_grown;
+                peer_builder.Execute(peer_grown, delta);
+                ASSERT_EQ(peer::canonical(grown), peer::canonical(peer::from_peer(peer_grown)));
+                ++offsets;
+            }
+        }
+    }
+    EXPECT_EQ(unions, 75);
+    EXPECT_EQ(offsets, 4 * 75);
 }
 
 } // namespace
