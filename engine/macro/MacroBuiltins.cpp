@@ -168,21 +168,23 @@ void one_of_test_text(const expr& subject, const expr& pattern, expr& result) {
     result.set_b(subject.s() == pattern.s());
 }
 
-void one_of_test_regex(const expr& subject, const expr& pattern, expr& result) {
+void one_of_test_regex(const expr& subject, const expr& pattern, expr& result,
+                       size_t& regex_steps_left) {
     if (result.b())
         return;
     require_string_pattern(subject, pattern);
     result.set_b(regex_full_match(subject.s(), pattern.s(), pattern.source_range,
-                                  RegexCompileReport::Plain));
+                                  RegexCompileReport::Plain, regex_steps_left));
 }
 
-void one_of_test_regex_literal(const expr& subject, SourceRange literal, expr& result) {
+void one_of_test_regex_literal(const expr& subject, SourceRange literal, expr& result,
+                               size_t& regex_steps_left) {
     if (result.b())
         return;
     require_string_subject(subject);
     const std::string_view pattern(literal.begin + 1, size_t(literal.end - literal.begin) - 2);
-    result.set_b(
-        regex_full_match(subject.s(), pattern, literal, RegexCompileReport::WithDescription));
+    result.set_b(regex_full_match(subject.s(), pattern, literal,
+                                  RegexCompileReport::WithDescription, regex_steps_left));
 }
 
 void interpolate_check_value(const expr& x) {

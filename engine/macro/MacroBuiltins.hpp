@@ -7,6 +7,7 @@
 #include "engine/macro/OptWithPos.hpp"
 #include "engine/macro/SourceRange.hpp"
 
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -38,8 +39,11 @@ void builtin_is_nil(const OptWithPos& reference, expr& out);
 // patterns after a match are not tested.
 void one_of_init(expr& result);
 void one_of_test_text(const expr& subject, const expr& pattern, expr& result);
-void one_of_test_regex(const expr& subject, const expr& pattern, expr& result);
-void one_of_test_regex_literal(const expr& subject, SourceRange literal, expr& result);
+// Regular-expression patterns take their matching steps from `regex_steps_left`.
+void one_of_test_regex(const expr& subject, const expr& pattern, expr& result,
+                       size_t& regex_steps_left);
+void one_of_test_regex_literal(const expr& subject, SourceRange literal, expr& result,
+                               size_t& regex_steps_left);
 
 // interpolate_table: piecewise-linear interpolation over points of increasing X.
 void interpolate_check_value(const expr& x);

@@ -91,6 +91,15 @@ private:
 
     [[noreturn]] void fail(const char* tag) const { throw ExpectationFailure(m_pos, m_end, tag); }
 
+    // Counts `bytes` of new text against what the evaluation may build.
+    void charge_text(size_t bytes, SourceRange at) {
+        if (bytes > m_text_left)
+            throw_macro_error(at, "Text too long: a template may build at most " +
+                                      std::to_string(MacroGrammar::max_built_text) +
+                                      " bytes of text");
+        m_text_left -= bytes;
+    }
+
     // A rule that must match here; it left the position right after the previous element.
     void require(bool matched, const char* tag) const {
         if (!matched)
@@ -191,8 +200,10 @@ private:
                 out += text;
                 expect('}');
             } else if (*m_pos == '[') {
-                ++m_pos;
+                const char* bracket = m_pos++;
+                const size_t before = out.size();
                 require(legacy_variable_expansion(out), "legacy_variable_expansion");
+                charge_text(out.size() - before, {bracket, m_pos});
                 expect(']');
             } else {
                 text(out);
@@ -474,23 +485,31 @@ private:
     bool binary_expression(int level, expr& out) {
         if (!unary_expression(out))
             return false;
+        // The operand after an operator takes every operator of a higher level, except
+        // the bare literal after "=~" and "!~": what follows the literal continues the
+        // equality level or a lower one, never a higher one.
+        int highest = multiplicative;
         for (;;) {
             const char* before = m_pos;
             const BinaryOperator op = binary_operator();
-            if (op.level < level) {
+            if (op.level < level || op.level > highest) {
                 m_pos = before;
                 return true;
             }
+            highest = op.level;
             if (op.regex) {
                 skip();
                 SourceRange literal;
                 require(regular_expression(literal), "regular_expression");
-                out.match_regex(literal, op.invert);
+                out.match_regex(literal, op.invert, m_context.regex_steps_left);
                 continue;
             }
             expr rhs;
             require(binary_expression(op.level + 1, rhs), rule_name(op.level + 1));
+            const size_t text_before = out.kind() == mvString ? out.s().size() : 0;
             apply(op, out, rhs);
+            if (out.kind() == mvString && out.s().size() > text_before)
+                charge_text(out.s().size() - text_before, out.source_range);
         }
     }
 
@@ -505,6 +524,8 @@ private:
         out = expr(SourceRange{start, start});
         if (OptWithPos reference; variable_reference(reference)) {
             m_context.read_variable(reference, out);
+            if (out.kind() == mvString)
+                charge_text(out.s().size(), out.source_range);
             return true;
         }
         if (lit('(')) {
@@ -655,9 +676,9 @@ private:
                 one_of_test_text(subject, pattern, out);
             } else if (lit('~')) {
                 require(unary_expression(pattern), "unary_expression");
-                one_of_test_regex(subject, pattern, out);
+                one_of_test_regex(subject, pattern, out, m_context.regex_steps_left);
             } else if (regular_expression(literal)) {
-                one_of_test_regex_literal(subject, literal, out);
+                one_of_test_regex_literal(subject, literal, out, m_context.regex_steps_left);
             } else {
                 return;
             }
@@ -812,6 +833,7 @@ private:
     const char* m_pos;
     MyContext& m_context;
     int m_depth = 0;
+    size_t m_text_left = MacroGrammar::max_built_text;
 };
 
 } // namespace

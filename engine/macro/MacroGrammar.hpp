@@ -5,6 +5,7 @@
 // [name[index_name]]). A recursive-descent parser with ordered choice and backtracking
 // that evaluates while it parses.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ public:
     // Deeper nesting of parentheses, unary operators, conditional operators or {if}
     // blocks is refused with a macro error, so hostile templates cannot exhaust the stack.
     static constexpr int max_nesting = 500;
+    // Text one evaluation may build: texts read from variables, the growth of joined
+    // texts and placeholder expansions count, so that a few bytes of template (such as
+    // repeated doubling of an output variable) cannot demand gigabytes.
+    static constexpr size_t max_built_text = size_t(16) << 20;
 
     // Expands `tmpl` with `context`; a failure unwinds as client::ExpectationFailure.
     // `tmpl` must outlive every source range of the failure.

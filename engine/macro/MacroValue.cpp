@@ -189,12 +189,12 @@ void expr::combine_logical(const expr& rhs, char op) {
     set_b(op == 'o' ? b() || rhs.b() : b() && rhs.b());
 }
 
-void expr::match_regex(SourceRange literal, bool negate) {
+void expr::match_regex(SourceRange literal, bool negate, size_t& regex_steps_left) {
     if (m_kind != mvString)
         throw_macro_error(source_range, "Left hand side of a regex match must be a string.");
     const std::string_view pattern(literal.begin + 1, size_t(literal.end - literal.begin) - 2);
-    const bool matched =
-        regex_full_match(m_text, pattern, literal, RegexCompileReport::WithDescription);
+    const bool matched = regex_full_match(m_text, pattern, literal,
+                                          RegexCompileReport::WithDescription, regex_steps_left);
     set_b(matched != negate);
 }
 

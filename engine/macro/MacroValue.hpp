@@ -6,6 +6,7 @@
 
 #include "engine/macro/SourceRange.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -65,8 +66,8 @@ public:
     // `op` 'o' is the logical or, anything else the logical and.
     void combine_logical(const expr& rhs, char op);
     // Full match of this text against the regular-expression literal `literal`, slashes
-    // included.
-    void match_regex(SourceRange literal, bool negate);
+    // included; the match takes its steps from `regex_steps_left`.
+    void match_regex(SourceRange literal, bool negate, size_t& regex_steps_left);
     // This value is the condition; it becomes the chosen branch.
     void select_branch(expr& if_true, expr& if_false);
     void negate();

@@ -6,6 +6,7 @@
 
 #include "engine/config/ConfigBase.hpp"
 #include "engine/macro/LineWidthResolver.hpp"
+#include "engine/macro/MacroRegex.hpp"
 #include "engine/macro/MacroValue.hpp"
 #include "engine/macro/OptWithPos.hpp"
 #include "engine/macro/SourceRange.hpp"
@@ -44,6 +45,8 @@ public:
     const ConfigDefinition* option_definitions = nullptr;
     // Widths of line-width options; may be empty.
     const LineWidthResolver* line_width_resolver = nullptr;
+    // What the regular-expression matches of this evaluation may still spend.
+    size_t regex_steps_left = max_regex_steps;
     // The accumulated error report; non-empty after a failure.
     std::string error_text;
 

@@ -81,6 +81,9 @@ TEST_F(MacroGrammar, SyntaxErrorsNameWhatWasExpected) {
         {"{(true ? )}", ". Expecting a conditional expression."},
         {R"({("a" =~ 1)})", ". Expecting a regular expression."},
         {R"({("a" =~ /abc)})", ". Expecting tag literal-char"},
+        // After the literal of a match no operator of a higher level follows.
+        {R"({("a" =~ /a/ + "x")})", ". Expecting tag literal-char"},
+        {R"({("a" =~ /a/ < "b")})", ". Expecting tag literal-char"},
         {R"({"abc})", ". Expecting tag literal-char"},
         {"{min(1 2)}", ". Expecting tag literal-char"},
         {"{digits(1, 2 3)}", ". Expecting a closing brace or an optional parameter."},
@@ -100,6 +103,7 @@ TEST_F(MacroGrammar, SyntaxErrorPositions) {
         {"{1   < 2}", "     ^"},
         {"ab{endif}", "  ^"},
         {R"({("a" =~   1)})", "           ^"},
+        {R"({("a" =~ /a/ + "x")})", "             ^"},
         // A missing keyword or rule: right after the previous element.
         {"{if true}a{ }b{endif}", "           ^"},
         {"{1 +   }", "    ^"},

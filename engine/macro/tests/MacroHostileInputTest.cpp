@@ -44,11 +44,40 @@ TEST_F(MacroHostileInput, DeepNestingIsRefused) {
 TEST_F(MacroHostileInput, CatastrophicBacktrackingEndsInAnError) {
     put(parser.own_variables(), "subject",
         std::make_unique<ConfigOptionString>(std::string(5000, 'a')));
-    for (const char* tmpl : {"{(subject =~ /(a|aa)+c/)}", "{one_of(subject, /(a|aa)+c/)}",
-                             "{one_of(subject, ~\"(a|aa)+c\")}"}) {
+    // The engine's own limit grows with the square of the pattern: padded with a hundred
+    // alternatives, this one backtracked for minutes.
+    const std::string padded = "{(subject =~ /(a|aa)+c" + repeated("|x", 100) + "/)}";
+    // Matches that each stay within the engine's limit share one budget per template.
+    put(parser.own_variables(), "long_subject",
+        std::make_unique<ConfigOptionString>(std::string(100000, 'a')));
+    const std::string many = repeated("{(long_subject =~ /.*b/)}", 100);
+    for (const std::string& tmpl :
+         {std::string("{(subject =~ /(a|aa)+c/)}"), std::string("{one_of(subject, /(a|aa)+c/)}"),
+          std::string("{one_of(subject, ~\"(a|aa)+c\")}"), padded, many}) {
         const std::string text = error(tmpl);
-        EXPECT_TRUE(text.starts_with(at_line_1("Regular expression matching failed: "))) << text;
+        EXPECT_TRUE(text.starts_with(at_line_1("Regular expression matching failed: ")))
+            << text.substr(0, 200);
     }
+    // Compiling a pattern costs more than its length: long ones are refused.
+    EXPECT_EQ(error("{(s =~ /" + repeated("a|", 3000) + "b/)}"),
+              at_line_1("Regular expression too long: more than 4096 bytes"));
+    EXPECT_EQ(expand("{(s =~ /" + repeated("a|", 2000) + "abc/)}"), "true");
+}
+
+// Every text a template builds counts against one budget, so that a short template cannot
+// fill the memory.
+TEST_F(MacroHostileInput, TextGrowthIsBounded) {
+    put(outputs, "doubled", std::make_unique<ConfigOptionString>("x"));
+    put(parser.own_variables(), "chunk",
+        std::make_unique<ConfigOptionString>(std::string(size_t(1) << 20, 'c')));
+    const std::string too_much[] = {
+        repeated("{doubled = doubled + doubled}", 40),
+        repeated("{chunk}", 20),
+        repeated("[chunk]", 20),
+    };
+    for (const std::string& tmpl : too_much)
+        EXPECT_TRUE(error(tmpl).starts_with(at_line_1("Text too long: "))) << tmpl;
+    EXPECT_EQ(expand("{chunk}").size(), size_t(1) << 20);
 }
 
 // Random token soups: every one expands or fails with the parser's own error.

@@ -66,6 +66,9 @@ TEST_F(MacroValues, OperatorsGiveTheirValues) {
         {R"({("abc" !~ /x/)})", "true"},
         {R"({("abc" =~ /.*b.*/)})", "true"},
         {R"({("a/b" =~ /a\/b/)})", "true"},
+        // A match continues at its own level: equality, then "and" and "or".
+        {R"({("a" =~ /a/ == true)})", "true"},
+        {R"({("a" =~ /b/ or 1 < 2 and "b" !~ /a/)})", "true"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(expand(c.tmpl), c.expected) << c.tmpl;
