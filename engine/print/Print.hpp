@@ -1,30 +1,137 @@
 #pragma once
 
-// The print of one plate.
+// The print of one plate: the objects and their regions, the step table of
+// the print-wide steps, and what those steps produce (skirt, brims, hulls,
+// statistics, the wipe tower's footprint).
 
+#include "engine/config/PrintConfig.hpp"
+#include "engine/config/PrintObjectConfig.hpp"
+#include "engine/config/PrintRegionConfig.hpp"
+#include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Vec.hpp"
+#include "engine/print/CalibParams.hpp"
+#include "engine/print/PathConflictReport.hpp"
+#include "engine/print/PrintBase.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintStatistics.hpp"
+#include "engine/print/WipeTowerFootprint.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Plyvex {
 
-class Print {
+class PrintRegion;
+
+class Print : public PrintBaseWithState<PrintStep, print_step_count> {
 public:
     Print() = default;
-    Print(const Print&) = delete;
-    Print& operator=(const Print&) = delete;
-    ~Print();
+    // Clears the print first, so that the objects go before anything they use.
+    ~Print() override;
+
+    PrinterTechnology printer_technology() const override { return ptFFF; }
+    // Under the state mutex: resets every print step (the cancel callback runs
+    // when one had started or finished), deletes the objects, forgets the
+    // regions and removes every object from the print's model.
+    void clear() override;
+    bool empty() const override { return m_objects.empty(); }
+    std::vector<uint64_t> object_ids() const override;
+    bool export_done() const override { return is_step_done(PrintStep::GCodeExport); }
+
+    // A step and, unless it is the export itself, the export that follows it;
+    // true when either was reset. The caller holds the state mutex.
+    bool invalidate_print_step(PrintStep step);
+    bool invalidate_step(PrintStep step) { return invalidate_print_step(step); }
+    bool invalidate_all_steps() { return reset_all_steps(); }
+
+    const PrintConfig& config() const { return m_config; }
+    PrintConfig& config() { return m_config; }
+    const PrintObjectConfig& default_object_config() const { return m_default_object_config; }
+    PrintObjectConfig& default_object_config() { return m_default_object_config; }
+    const PrintRegionConfig& default_region_config() const { return m_default_region_config; }
+    PrintRegionConfig& default_region_config() { return m_default_region_config; }
 
     // The print objects in print order; the print owns and deletes them.
     const PrintObjectPtrs& objects() const { return m_objects; }
     PrintObjectPtrs& objects() { return m_objects; }
+    // The distinct regions of all objects in first-seen order; not owned.
+    const std::vector<PrintRegion*>& regions() const { return m_regions; }
+    std::vector<PrintRegion*>& regions() { return m_regions; }
 
+    // Set by the slice driver from the printer model and the filaments.
+    bool is_vendor_printer() const { return m_vendor_printer; }
+    void set_vendor_printer(bool vendor) { m_vendor_printer = vendor; }
+    bool is_multi_colour() const { return m_multi_colour; }
+    void set_multi_colour(bool multi) { m_multi_colour = multi; }
+    bool is_model_family() const { return m_model_family; }
+    void set_model_family(bool family) { m_model_family = family; }
+
+    // Skirt loops, outermost first.
+    const ExtrusionEntityCollection& skirt() const { return m_skirt; }
+    ExtrusionEntityCollection& skirt() { return m_skirt; }
+    // Brims of each object and of each object's support, by object id.
+    const std::map<uint64_t, ExtrusionEntityCollection>& object_brims() const {
+        return m_object_brims;
+    }
+    std::map<uint64_t, ExtrusionEntityCollection>& object_brims() { return m_object_brims; }
+    const std::map<uint64_t, ExtrusionEntityCollection>& object_support_brims() const {
+        return m_object_support_brims;
+    }
+    std::map<uint64_t, ExtrusionEntityCollection>& object_support_brims() {
+        return m_object_support_brims;
+    }
+    const Polygon& first_layer_convex_hull() const { return m_first_layer_hull; }
+    Polygon& first_layer_convex_hull() { return m_first_layer_hull; }
+    // Outline points of the outer edge of the outermost skirt loop.
+    const Points& skirt_convex_hull() const { return m_skirt_hull; }
+    Points& skirt_convex_hull() { return m_skirt_hull; }
+
+    const PrintStatistics& print_statistics() const { return m_statistics; }
+    PrintStatistics& print_statistics() { return m_statistics; }
+    bool support_used() const { return m_support_used; }
+    void set_support_used(bool used) { m_support_used = used; }
     // Where the plate lies on the bed, mm.
     const Vec3d& plate_origin() const { return m_plate_origin; }
     void set_plate_origin(const Vec3d& origin) { m_plate_origin = origin; }
+    // Counts the applies that changed anything.
+    int32_t modified_count() const { return m_modified_count; }
+    void increase_modified_count() { ++m_modified_count; }
+    // The first path conflict the latest processing found.
+    const std::optional<PathConflictReport>& conflict_report() const { return m_conflict_report; }
+    void set_conflict_report(std::optional<PathConflictReport> report) {
+        m_conflict_report = std::move(report);
+    }
+    const WipeTowerFootprint& wipe_tower_footprint() const { return m_wipe_tower_footprint; }
+    WipeTowerFootprint& wipe_tower_footprint() { return m_wipe_tower_footprint; }
+    const Calib_Params& calib_params() const { return m_calib_params; }
+    void set_calib_params(const Calib_Params& params) { m_calib_params = params; }
 
 private:
+    PrintConfig m_config;
+    PrintObjectConfig m_default_object_config;
+    PrintRegionConfig m_default_region_config;
     PrintObjectPtrs m_objects;
+    std::vector<PrintRegion*> m_regions;
+    // The slice driver sets these before use; until then they say no.
+    bool m_vendor_printer = false;
+    bool m_multi_colour = false;
+    bool m_model_family = false;
+    ExtrusionEntityCollection m_skirt;
+    std::map<uint64_t, ExtrusionEntityCollection> m_object_brims;
+    std::map<uint64_t, ExtrusionEntityCollection> m_object_support_brims;
+    Polygon m_first_layer_hull;
+    Points m_skirt_hull;
+    PrintStatistics m_statistics;
+    bool m_support_used = false;
     Vec3d m_plate_origin = Vec3d::Zero();
+    int32_t m_modified_count = 0;
+    std::optional<PathConflictReport> m_conflict_report;
+    WipeTowerFootprint m_wipe_tower_footprint;
+    Calib_Params m_calib_params;
 };
 
 } // namespace Plyvex

@@ -1,6 +1,15 @@
 #include "engine/print/PrintObject.hpp"
 
+#include "engine/print/Print.hpp"
+#include "engine/utils/Exception.hpp"
+
 namespace Plyvex {
+
+Print& PrintObject::owning_print() const {
+    if (!m_print)
+        throw RuntimeError("The print object belongs to no print");
+    return *m_print;
+}
 
 Points PrintObject::instance_shifts_relative_to_plate() const {
     Points out;
@@ -8,6 +17,24 @@ Points PrintObject::instance_shifts_relative_to_plate() const {
     for (const PrintInstance& instance : m_instances)
         out.push_back(instance.shift_relative_to_plate());
     return out;
+}
+
+bool PrintObject::mark_step_started(PrintObjectStep step) {
+    return owning_print().mark_table_step_started(m_state, step);
+}
+
+uint64_t PrintObject::mark_step_done(PrintObjectStep step) {
+    return owning_print().mark_table_step_done(m_state, step, this);
+}
+
+bool PrintObject::is_step_done(PrintObjectStep step) const {
+    std::scoped_lock lock(owning_print().state_mutex());
+    return m_state.is_done(step);
+}
+
+std::pair<int32_t, bool> PrintObject::record_warning(int32_t level, const std::string& message,
+                                                     int32_t message_id) {
+    return m_state.record_warning(level, message, message_id, owning_print().state_mutex());
 }
 
 } // namespace Plyvex

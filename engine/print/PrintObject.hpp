@@ -1,21 +1,36 @@
 #pragma once
 
-// The processing state of one model object on one plate.
+// The processing state of one model object on one plate: its settings, its
+// placed copies and the step table of its own steps (kept under its print's
+// state mutex).
 
+#include "engine/config/PrintObjectConfig.hpp"
+#include "engine/model/ObjectBase.hpp"
 #include "engine/print/PrintInstance.hpp"
+#include "engine/print/PrintStateTable.hpp"
 
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
 
 class Print;
 
-class PrintObject {
+class PrintObject : public ObjectBase {
 public:
+    using StepTable = PrintStateTable<PrintObjectStep, print_object_step_count>;
+
     explicit PrintObject(Print* print) : m_print(print) {}
+    PrintObject(const PrintObject&) = delete;
+    PrintObject& operator=(const PrintObject&) = delete;
 
     // The owning print; not owned.
     Print* print() const { return m_print; }
+
+    const PrintObjectConfig& config() const { return m_config; }
+    PrintObjectConfig& config() { return m_config; }
 
     // The placed copies of this object, in order.
     const PrintInstances& instances() const { return m_instances; }
@@ -23,9 +38,24 @@ public:
     // Each instance's shift relative to the plate, in order.
     Points instance_shifts_relative_to_plate() const;
 
+    // Start and finish of an object step under the print's state mutex (see
+    // PrintBase). These throw RuntimeError for an object without a print.
+    bool mark_step_started(PrintObjectStep step);
+    uint64_t mark_step_done(PrintObjectStep step);
+    bool is_step_done(PrintObjectStep step) const;
+    // Records a warning of the running object step (see PrintStateTable).
+    std::pair<int32_t, bool> record_warning(int32_t level, const std::string& message,
+                                            int32_t message_id);
+    // Read under the print's state mutex.
+    const StepTable& step_table() const { return m_state; }
+
 private:
+    Print& owning_print() const;
+
     Print* m_print;
+    PrintObjectConfig m_config;
     PrintInstances m_instances;
+    StepTable m_state;
 };
 
 using PrintObjectPtrs = std::vector<PrintObject*>;

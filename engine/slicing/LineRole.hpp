@@ -16,6 +16,9 @@ enum class LineRole : uint32_t {
     SupportBase = 5,
     SupportInterface = 6,
 };
+// The name region and layer code give it: the kind of extrusion a flow is
+// asked for.
+using FlowRole = LineRole;
 
 // The role of a line-width option key; throws RuntimeError for any other key.
 LineRole opt_key_to_flow_role(std::string_view opt_key);

@@ -1,0 +1,45 @@
+#include "engine/print/PrintBase.hpp"
+
+#include <cstdio>
+
+namespace Plyvex {
+
+PrintBase::PrintBase() : m_placeholder_parser(&m_full_print_config) {
+    m_cancel_status.store(0, std::memory_order_seq_cst);
+}
+
+void PrintBase::report_status(int32_t percent, const std::string& message, uint32_t flags,
+                              int32_t warning_step) const {
+    if (m_status_callback) {
+        SlicingStatus status;
+        status.percent = percent;
+        status.text = message;
+        status.flags = flags;
+        status.warning_step = warning_step;
+        m_status_callback(status);
+    } else {
+        std::printf("Percent %d: %s\n", percent, message.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void PrintBase::status_update_warnings(int32_t step, int32_t level, const std::string& message,
+                                       const ObjectBase* object, int32_t notification_type) const {
+    if (m_status_callback) {
+        SlicingStatus status;
+        status.percent = -1;
+        status.text = message;
+        status.flags = object ? UPDATE_PRINT_OBJECT_STEP_WARNINGS : UPDATE_PRINT_STEP_WARNINGS;
+        status.warning_object_id = object ? object->id() : id();
+        status.warning_step = step;
+        status.notification_type = notification_type;
+        status.warning_level = level;
+        m_status_callback(status);
+    } else if (!message.empty()) {
+        std::printf("Plyvex::PrintBase::status_update_warnings, Print warning: %s\n",
+                    message.c_str());
+        std::fflush(stdout);
+    }
+}
+
+} // namespace Plyvex

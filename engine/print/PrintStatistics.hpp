@@ -1,0 +1,31 @@
+#pragma once
+
+// What the G-code export measured of a print: times, filament, costs and tool
+// changes.
+
+#include <cstdint>
+#include <string>
+
+namespace Plyvex {
+
+struct PrintStatistics {
+    // Long forms: days, hours, minutes and seconds, each number with its letter.
+    std::string estimated_normal_print_time;
+    std::string estimated_silent_print_time;
+    // Filament length, mm.
+    double total_used_filament = 0;
+    // mm³.
+    double total_extruded_volume = 0;
+    double total_cost = 0;
+    int32_t total_toolchanges = 0;
+    // Grams.
+    double total_weight = 0;
+    double total_wipe_tower_cost = 0;
+    double total_wipe_tower_filament = 0;
+    // The first extruder used.
+    int32_t initial_tool = 0;
+
+    void clear() { *this = PrintStatistics(); }
+};
+
+} // namespace Plyvex

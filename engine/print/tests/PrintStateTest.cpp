@@ -1,0 +1,265 @@
+#include "engine/model/ModelObject.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/utils/Exception.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+// A print whose status reports are collected.
+struct ObservedPrint {
+    Print print;
+    std::vector<PrintBase::SlicingStatus> reports;
+    int cancels = 0;
+
+    ObservedPrint() {
+        print.set_status_callback(
+            [this](const PrintBase::SlicingStatus& s) { reports.push_back(s); });
+        print.set_cancel_callback([this] { ++cancels; });
+    }
+
+    PrintStepState state(PrintStep step) {
+        std::scoped_lock lock(print.state_mutex());
+        return print.step_table().entry(step).state;
+    }
+    std::vector<std::string> warnings(PrintStep step) {
+        std::scoped_lock lock(print.state_mutex());
+        std::vector<std::string> out;
+        for (const PrintStepWarning& w : print.step_table().entry(step).warnings)
+            out.push_back(w.message);
+        return out;
+    }
+};
+
+TEST(PrintState, StartOnADoneStepIsRefusedUntilReset) {
+    ObservedPrint p;
+    Print& print = p.print;
+    EXPECT_EQ(print.step_table().active_step(), -1);
+    ASSERT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_EQ(print.step_table().active_step(), 0);
+    const uint64_t started = print.step_table().entry(PrintStep::WipeTower).timestamp;
+    EXPECT_GT(started, 0u);
+    // Starting a started step again is a new run.
+    ASSERT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_GT(print.step_table().entry(PrintStep::WipeTower).timestamp, started);
+    print.record_warning(0, "kept", 0);
+
+    const uint64_t done = print.mark_step_done(PrintStep::WipeTower);
+    EXPECT_EQ(print.step_table().entry(PrintStep::WipeTower).timestamp, done);
+    EXPECT_EQ(print.step_table().active_step(), -1);
+    EXPECT_TRUE(print.is_step_done(PrintStep::WipeTower));
+
+    EXPECT_FALSE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_EQ(print.step_table().entry(PrintStep::WipeTower).timestamp, done);
+    EXPECT_EQ(p.warnings(PrintStep::WipeTower), std::vector<std::string>{"kept"});
+    EXPECT_EQ(print.step_table().active_step(), -1);
+
+    {
+        std::scoped_lock lock(print.state_mutex());
+        EXPECT_TRUE(print.invalidate_step(PrintStep::WipeTower));
+    }
+    EXPECT_EQ(p.cancels, 1);
+    EXPECT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_GT(print.step_table().entry(PrintStep::WipeTower).timestamp, done);
+}
+
+TEST(PrintState, DoneKeepsOnlyTheWarningsRaisedAgainAndReportsTheDropOnce) {
+    ObservedPrint p;
+    Print& print = p.print;
+    ASSERT_TRUE(print.mark_step_started(PrintStep::SkirtBrim));
+    print.record_warning(0, "a", 0);
+    print.record_warning(1, "b", 0);
+    print.record_warning(0, "c", 7);
+    print.mark_step_done(PrintStep::SkirtBrim);
+    EXPECT_TRUE(p.reports.empty()); // nothing was dropped
+
+    {
+        std::scoped_lock lock(print.state_mutex());
+        print.invalidate_step(PrintStep::SkirtBrim);
+    }
+    ASSERT_TRUE(print.mark_step_started(PrintStep::SkirtBrim));
+    print.record_warning(0, "c", 7);
+    print.record_warning(0, "a", 0);
+    print.mark_step_done(PrintStep::SkirtBrim);
+    // "b" went; the others keep their previous order.
+    EXPECT_EQ(p.warnings(PrintStep::SkirtBrim), (std::vector<std::string>{"a", "c"}));
+    ASSERT_EQ(p.reports.size(), 1u);
+    const PrintBase::SlicingStatus& r = p.reports[0];
+    EXPECT_EQ(r.percent, -1);
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.flags, PrintBase::UPDATE_PRINT_STEP_WARNINGS);
+    EXPECT_EQ(r.warning_object_id, print.id());
+    EXPECT_EQ(r.warning_step, int32_t(PrintStep::SkirtBrim));
+}
+
+TEST(PrintState, RecordWarningCases) {
+    ObservedPrint p;
+    Print& print = p.print;
+    ASSERT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    using Result = std::pair<int32_t, bool>;
+    // New: appended.
+    EXPECT_EQ(print.record_warning(0, "first", 3), Result(0, true));
+    // Same text and level while current: nothing to report.
+    EXPECT_EQ(print.record_warning(0, "first", 3), Result(0, false));
+    // Same id, new text: replaced in place.
+    EXPECT_EQ(print.record_warning(0, "second", 3), Result(0, true));
+    // Same id and text, new level: replaced.
+    EXPECT_EQ(print.record_warning(1, "second", 3), Result(0, true));
+    // Id 0 matches by text among id-0 warnings only.
+    EXPECT_EQ(print.record_warning(0, "second", 0), Result(0, true));
+    EXPECT_EQ(p.warnings(PrintStep::WipeTower), (std::vector<std::string>{"second", "second"}));
+    EXPECT_EQ(print.step_table().entry(PrintStep::WipeTower).warnings[0].level, 1);
+
+    // A warning kept from an earlier run is not current: raising it again reports.
+    print.mark_step_done(PrintStep::WipeTower);
+    {
+        std::scoped_lock lock(print.state_mutex());
+        print.invalidate_step(PrintStep::WipeTower);
+    }
+    ASSERT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_EQ(print.record_warning(0, "second", 0), Result(0, true));
+    EXPECT_EQ(print.record_warning(0, "second", 0), Result(0, false));
+
+    print.mark_step_done(PrintStep::WipeTower);
+    EXPECT_THROW(print.record_warning(0, "late", 0), LogicError);
+}
+
+TEST(PrintState, ResetsAndTheExportThatFollows) {
+    struct Case {
+        const char* name;
+        std::vector<PrintStep> reset;
+        std::vector<PrintStepState> after; // states of steps 0 to 3
+        int cancels;
+    };
+    using enum PrintStepState;
+    const Case cases[] = {
+        {"wipe tower", {PrintStep::WipeTower}, {Fresh, Done, Fresh, Fresh}, 2},
+        {"skirt", {PrintStep::SkirtBrim}, {Done, Fresh, Fresh, Fresh}, 2},
+        {"export alone", {PrintStep::GCodeExport}, {Done, Done, Fresh, Fresh}, 1},
+        {"spare: fresh, but the export goes", {PrintStep::Spare}, {Done, Done, Fresh, Fresh}, 1},
+    };
+    for (const Case& c : cases) {
+        ObservedPrint p;
+        Print& print = p.print;
+        for (PrintStep step :
+             {PrintStep::WipeTower, PrintStep::SkirtBrim, PrintStep::GCodeExport}) {
+            print.mark_step_started(step);
+            print.mark_step_done(step);
+        }
+        EXPECT_TRUE(print.export_done()) << c.name;
+        {
+            std::scoped_lock lock(print.state_mutex());
+            for (PrintStep step : c.reset)
+                print.invalidate_step(step);
+        }
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(p.state(PrintStep(i)), c.after[i]) << c.name << " step " << i;
+        EXPECT_EQ(print.export_done(), c.after[2] == Done) << c.name;
+        EXPECT_EQ(p.cancels, c.cancels) << c.name;
+    }
+
+    // The list form resets exactly the listed steps and runs the callback once.
+    ObservedPrint p;
+    for (PrintStep step : {PrintStep::WipeTower, PrintStep::SkirtBrim, PrintStep::GCodeExport}) {
+        p.print.mark_step_started(step);
+        p.print.mark_step_done(step);
+    }
+    const std::vector<PrintStep> two{PrintStep::WipeTower, PrintStep::SkirtBrim};
+    std::scoped_lock lock(p.print.state_mutex());
+    EXPECT_TRUE(p.print.reset_steps(two));
+    EXPECT_EQ(p.cancels, 1);
+    EXPECT_TRUE(p.print.step_table().is_done(PrintStep::GCodeExport));
+    EXPECT_FALSE(p.print.reset_steps(two));
+    EXPECT_EQ(p.cancels, 1);
+}
+
+TEST(PrintState, CanceledPrintRaisesAtStepBoundaries) {
+    ObservedPrint p;
+    Print& print = p.print;
+    ASSERT_TRUE(print.mark_step_started(PrintStep::WipeTower));
+    EXPECT_NO_THROW(print.raise_if_canceled());
+    print.cancel();
+    try {
+        print.raise_if_canceled();
+        FAIL() << "no exception";
+    } catch (const CanceledException& e) {
+        EXPECT_STREQ(e.what(), "Background processing has been canceled");
+    }
+    EXPECT_THROW(print.mark_step_done(PrintStep::WipeTower), CanceledException);
+    EXPECT_THROW(print.mark_step_started(PrintStep::SkirtBrim), CanceledException);
+    // Nothing changed, and the mutex was released on the way out.
+    EXPECT_EQ(p.state(PrintStep::WipeTower), PrintStepState::Started);
+    EXPECT_EQ(p.state(PrintStep::SkirtBrim), PrintStepState::Fresh);
+}
+
+TEST(PrintState, ObjectStepsUseTheirPrintsMutexAndReportAsTheObject) {
+    ObservedPrint p;
+    auto* object = new PrintObject(&p.print);
+    p.print.objects().push_back(object);
+    ASSERT_TRUE(object->mark_step_started(PrintObjectStep::Support));
+    EXPECT_EQ(object->step_table().active_step(), 6);
+    EXPECT_EQ(object->record_warning(0, "overhang", 0), (std::pair<int32_t, bool>(6, true)));
+    object->mark_step_done(PrintObjectStep::Support);
+    EXPECT_TRUE(object->is_step_done(PrintObjectStep::Support));
+    EXPECT_FALSE(object->mark_step_started(PrintObjectStep::Support));
+    EXPECT_TRUE(p.reports.empty());
+
+    // A restarted run that does not raise the warning again drops it: one
+    // report, naming the object.
+    ASSERT_TRUE(object->mark_step_started(PrintObjectStep::Walls));
+    object->record_warning(0, "thin", 0);
+    ASSERT_TRUE(object->mark_step_started(PrintObjectStep::Walls));
+    object->mark_step_done(PrintObjectStep::Walls);
+    ASSERT_EQ(p.reports.size(), 1u);
+    EXPECT_EQ(p.reports[0].flags, PrintBase::UPDATE_PRINT_OBJECT_STEP_WARNINGS);
+    EXPECT_EQ(p.reports[0].warning_object_id, object->id());
+    EXPECT_EQ(p.reports[0].warning_step, int32_t(PrintObjectStep::Walls));
+    EXPECT_TRUE(object->step_table().entry(PrintObjectStep::Walls).warnings.empty());
+
+    PrintObject orphan(nullptr);
+    EXPECT_THROW(orphan.mark_step_started(PrintObjectStep::Slice), RuntimeError);
+}
+
+TEST(Print, ConstructionIdsAndClear) {
+    ObservedPrint p;
+    Print& print = p.print;
+    EXPECT_EQ(print.printer_technology(), ptFFF);
+    EXPECT_TRUE(print.empty());
+    EXPECT_TRUE(print.object_ids().empty());
+    EXPECT_FALSE(print.is_vendor_printer());
+    EXPECT_FALSE(print.is_multi_colour());
+    EXPECT_FALSE(print.is_model_family());
+    EXPECT_FALSE(print.export_done());
+    EXPECT_EQ(print.modified_count(), 0);
+    EXPECT_FALSE(print.conflict_report().has_value());
+    EXPECT_EQ(print.wipe_tower_footprint().height, -FLT_MAX);
+    EXPECT_EQ(print.plate_index(), 0);
+    EXPECT_NE(Print().id(), print.id());
+
+    // Clearing an empty print still resets its steps and empties its model.
+    print.model().add_object();
+    print.mark_step_started(PrintStep::SkirtBrim);
+    print.clear();
+    EXPECT_EQ(p.state(PrintStep::SkirtBrim), PrintStepState::Fresh);
+    EXPECT_EQ(p.cancels, 1);
+    EXPECT_TRUE(print.model().objects.empty());
+
+    auto* a = new PrintObject(&print);
+    auto* b = new PrintObject(&print);
+    print.objects() = {a, b};
+    EXPECT_EQ(print.object_ids(), (std::vector<uint64_t>{a->id(), b->id()}));
+    EXPECT_FALSE(print.empty());
+    print.clear(); // deletes both (the leak checker watches)
+    EXPECT_TRUE(print.empty());
+    EXPECT_EQ(p.cancels, 1); // every step was fresh already
+}
+
+} // namespace
+} // namespace Plyvex
