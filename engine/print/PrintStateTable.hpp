@@ -75,16 +75,7 @@ public:
 
     // Back to fresh; true when the step was not. The warnings stay, no longer
     // current, and no step is active any more.
-    bool reset(Step step) {
-        Entry& e = m_entries.at(index(step));
-        if (e.state == PrintStepState::Fresh)
-            return false;
-        e.state = PrintStepState::Fresh;
-        e.timestamp = next_step_timestamp();
-        clear_current(e);
-        m_active_step = -1;
-        return true;
-    }
+    bool reset(Step step) { return reset(std::span<const Step>(&step, 1)); }
 
     // Exactly the listed steps; when any changed, the warnings of all listed
     // steps are no longer current and no step is active.
