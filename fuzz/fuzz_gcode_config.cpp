@@ -5,7 +5,7 @@
 #include "FuzzInputFile.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/Exception.hpp"
-#include "engine/config/GCodeConfigReader.hpp"
+#include "engine/config/loaders/GCodeConfigReader.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // reach it. A macro error is the expected answer to bad input; crashes, sanitizer reports,
 // hangs and any other exception are faults.
 
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/macro/PlaceholderParser.hpp"
 #include "engine/utils/Exception.hpp"
 

@@ -2,8 +2,8 @@
 // options, shaped like a print configuration (scalars, per-extruder lists,
 // nullable filament overrides, enumerations, G-code strings, bed outline).
 
-#include "engine/config/ConfigOptionEnum.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
+#include "engine/config/options/ConfigOptionEnum.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 
 #include <benchmark/benchmark.h>
 

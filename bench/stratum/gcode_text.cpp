@@ -2,7 +2,7 @@
 // timed on the same file for reference), writing move lines, and encoding 512 × 512
 // thumbnails in every format.
 
-#include "engine/config/PrintConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/GCodeReader.hpp"
 #include "engine/gcode/GCodeThumbnails.hpp"

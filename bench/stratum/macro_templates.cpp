@@ -2,9 +2,9 @@
 // a megabyte of such templates, and the two hostile shapes that must fail fast (deep
 // nesting and a regular expression that backtracks catastrophically).
 
-#include "engine/config/ConfigOptionScalars.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/macro/PlaceholderParser.hpp"
 #include "engine/utils/Exception.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/config/BedShape.hpp"
 
-#include "engine/config/PrintConfig.hpp"
 #include "engine/config/ScaledPoints.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 
 namespace Plyvex {

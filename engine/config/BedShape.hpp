@@ -5,7 +5,7 @@
 // to the first filament.
 
 #include "engine/config/ConfigBase.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polygon.hpp"
 

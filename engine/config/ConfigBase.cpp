@@ -1,7 +1,7 @@
 #include "engine/config/ConfigBase.hpp"
 
 #include "engine/config/Exception.hpp"
-#include "engine/config/OptionText.hpp"
+#include "engine/config/options/OptionText.hpp"
 
 #include <algorithm>
 #include <boost/algorithm/string/predicate.hpp>

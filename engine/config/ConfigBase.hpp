@@ -3,8 +3,8 @@
 // The interface every configuration shares: lookup, setting from text (with legacy
 // translation, aliases and substitutions), copying, comparing and absolute values.
 
-#include "engine/config/ConfigDefinition.hpp"
-#include "engine/config/SubstitutionLog.hpp"
+#include "engine/config/loaders/SubstitutionLog.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
 
 #include <boost/property_tree/ptree_fwd.hpp>
 

@@ -1,6 +1,6 @@
 #include "engine/config/DynamicPrintConfig.hpp"
 
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 
 namespace Plyvex {
 

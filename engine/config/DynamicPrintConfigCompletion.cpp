@@ -1,7 +1,7 @@
 #include "engine/config/DynamicPrintConfig.hpp"
 
-#include "engine/config/Enumerations.hpp"
 #include "engine/config/Exception.hpp"
+#include "engine/config/options/Enumerations.hpp"
 
 namespace Plyvex {
 

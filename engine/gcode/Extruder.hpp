@@ -5,7 +5,7 @@
 // at the next unretraction. In single-extruder multi-material mode every tool drives one
 // filament path, so the E position and the retracted length are shared by the process.
 
-#include "engine/config/GCodeConfig.hpp"
+#include "engine/config/static/GCodeConfig.hpp"
 
 namespace Plyvex {
 

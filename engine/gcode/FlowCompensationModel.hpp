@@ -3,7 +3,7 @@
 // Flow factors over extrusion length for short solid-infill lines, which tend to be
 // over-extruded: a natural cubic spline through the user's data points scales E.
 
-#include "engine/config/GCodeConfig.hpp"
+#include "engine/config/static/GCodeConfig.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 #include "engine/utils/CubicSpline.hpp"
 

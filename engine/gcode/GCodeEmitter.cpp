@@ -1,6 +1,6 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 
-#include "engine/config/PrintConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/utils/Exception.hpp"

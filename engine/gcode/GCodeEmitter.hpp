@@ -5,7 +5,7 @@
 // machine state that the text depends on. Every operation returns the text to append,
 // often empty; the writer never writes to a file itself.
 
-#include "engine/config/GCodeConfig.hpp"
+#include "engine/config/static/GCodeConfig.hpp"
 #include "engine/gcode/Extruder.hpp"
 #include "engine/geometry/Vec.hpp"
 

@@ -3,7 +3,7 @@
 // Splits G-code text into lines and words and follows the machine position that the moves
 // read so far have reached. Commands other than G0 to G3 and G92 are left to the caller.
 
-#include "engine/config/GCodeConfig.hpp"
+#include "engine/config/static/GCodeConfig.hpp"
 #include "engine/gcode/GCodeFileLines.hpp"
 
 #include <array>

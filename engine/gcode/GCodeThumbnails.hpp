@@ -3,7 +3,7 @@
 // Encoders of the preview images in the G-code header: PNG, JPEG, QOI and the text formats
 // of BTT TFT and ColPic screens. Each buffer carries the tag of its block.
 
-#include "engine/config/Enumerations.hpp"
+#include "engine/config/options/Enumerations.hpp"
 #include "engine/gcode/ThumbnailData.hpp"
 
 #include <cstddef>

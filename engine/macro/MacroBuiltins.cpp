@@ -1,6 +1,6 @@
 #include "engine/macro/MacroBuiltins.hpp"
 
-#include "engine/config/ConfigOptionVectors.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/macro/ExpectationFailure.hpp"
 #include "engine/macro/MacroRegex.hpp"
 #include "engine/macro/MyContext.hpp"

@@ -2,10 +2,10 @@
 // vector options, reading options as values, assignments to output variables and the
 // bracketed legacy forms.
 
-#include "engine/config/ConfigDefinition.hpp"
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
 #include "engine/config/DynamicConfig.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/macro/ExpectationFailure.hpp"
 #include "engine/macro/MyContext.hpp"
 #include "engine/utils/NumberText.hpp"

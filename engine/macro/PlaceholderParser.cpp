@@ -1,7 +1,7 @@
 #include "engine/macro/PlaceholderParser.hpp"
 
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/macro/ExpectationFailure.hpp"
 #include "engine/macro/MacroGrammar.hpp"
 #include "engine/macro/MyContext.hpp"

@@ -1,6 +1,6 @@
 #include "engine/model/ModelObject.hpp"
 
-#include "engine/config/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelBackupHooks.hpp"

@@ -1,8 +1,8 @@
 #include "engine/model/RecordedPrintValues.hpp"
 
 #include "engine/config/BedShape.hpp"
-#include "engine/config/PrintConfig.hpp"
 #include "engine/config/ScaledPoints.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 
 #include <mutex>
 

@@ -4,9 +4,9 @@
 // the print-wide steps, and what those steps produce (skirt, brims, hulls,
 // statistics, the wipe tower's footprint).
 
-#include "engine/config/PrintConfig.hpp"
-#include "engine/config/PrintObjectConfig.hpp"
-#include "engine/config/PrintRegionConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
+#include "engine/config/static/PrintObjectConfig.hpp"
+#include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Vec.hpp"
 #include "engine/print/CalibParams.hpp"

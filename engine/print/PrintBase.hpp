@@ -6,7 +6,7 @@
 // PrintBaseWithState adds the step table of one kind of step.
 
 #include "engine/config/DynamicPrintConfig.hpp"
-#include "engine/config/Enumerations.hpp"
+#include "engine/config/options/Enumerations.hpp"
 #include "engine/macro/PlaceholderParser.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ObjectBase.hpp"

@@ -4,7 +4,7 @@
 // placed copies and the step table of its own steps (kept under its print's
 // state mutex).
 
-#include "engine/config/PrintObjectConfig.hpp"
+#include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/model/ObjectBase.hpp"
 #include "engine/print/PrintInstance.hpp"
 #include "engine/print/PrintStateTable.hpp"

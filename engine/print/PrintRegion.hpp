@@ -3,8 +3,8 @@
 // One distinct set of region settings in force for some part of some object,
 // with its rules for filaments, flows and bridging height.
 
-#include "engine/config/PrintConfig.hpp"
-#include "engine/config/PrintRegionConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
+#include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/slicing/LineRole.hpp"
 

@@ -1,8 +1,8 @@
 #include "engine/slicing/Flow.hpp"
 
 #include "engine/config/ConfigBase.hpp"
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionVector.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVector.hpp"
 #include "engine/slicing/FlowErrors.hpp"
 #include "engine/utils/Exception.hpp"
 

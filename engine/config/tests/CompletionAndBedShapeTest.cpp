@@ -1,7 +1,7 @@
 #include "engine/config/BedShape.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/Exception.hpp"
-#include "engine/config/PrintConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 
 #include <gtest/gtest.h>
 

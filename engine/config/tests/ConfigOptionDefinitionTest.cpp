@@ -1,4 +1,4 @@
-#include "engine/config/ConfigDefinition.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
 
 #include "engine/config/Exception.hpp"
 

@@ -1,5 +1,5 @@
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionEnum.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionEnum.hpp"
 #include "engine/config/tests/ConfigErrorMatchers.hpp"
 
 #include <gtest/gtest.h>

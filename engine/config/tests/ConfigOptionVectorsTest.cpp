@@ -1,6 +1,6 @@
-#include "engine/config/ConfigOptionVectors.hpp"
-#include "engine/config/ConfigOptionEnum.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/config/ScaledPoints.hpp"
+#include "engine/config/options/ConfigOptionEnum.hpp"
 #include "engine/config/tests/ConfigErrorMatchers.hpp"
 
 #include <gtest/gtest.h>

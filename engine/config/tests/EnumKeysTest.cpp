@@ -1,5 +1,5 @@
-#include "engine/config/ConfigOptionEnum.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
+#include "engine/config/options/ConfigOptionEnum.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 
 #include <gtest/gtest.h>
 

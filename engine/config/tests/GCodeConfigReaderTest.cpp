@@ -1,9 +1,9 @@
-#include "engine/config/GCodeConfigReader.hpp"
+#include "engine/config/loaders/GCodeConfigReader.hpp"
 
 #include "ConfigErrorMatchers.hpp"
 #include "ConfigFileFixture.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
-#include "engine/config/FullPrintConfig.hpp"
+#include "engine/config/static/FullPrintConfig.hpp"
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/config/PrintOptionRow.hpp"
+#include "engine/config/tables/PrintOptionRow.hpp"
 
-#include "engine/config/ConfigDefinition.hpp"
 #include "engine/config/Exception.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
 
 #include <gtest/gtest.h>
 

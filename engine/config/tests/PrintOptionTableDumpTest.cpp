@@ -2,7 +2,7 @@
 // copy, so that any change to a definition shows up as a one-line difference. After an
 // intended change, regenerate with PLYVEX_UPDATE_GOLDEN=1 and review the difference.
 
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/config/CommandLineOptions.hpp"
-#include "engine/config/EnumKeys.hpp"
-#include "engine/config/LoadTimeTables.hpp"
-#include "engine/config/PlaceholderDocumentation.hpp"
-#include "engine/config/PrintConfigDefinition.hpp"
+#include "engine/config/options/EnumKeys.hpp"
+#include "engine/config/tables/CommandLineOptions.hpp"
+#include "engine/config/tables/LoadTimeTables.hpp"
+#include "engine/config/tables/PlaceholderDocumentation.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/config/FullPrintConfig.hpp"
-#include "engine/config/SLAFullPrintConfig.hpp"
+#include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/config/static/SLAFullPrintConfig.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/config/StringEscape.hpp"
+#include "engine/config/options/StringEscape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // G-code written through the writer for the marlin flavour, read by a real consumer: gpx
 // must not find a syntax error in it, apart from the commands it does not know.
 
-#include "engine/config/PrintConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 #include "engine/config/tests/ConfigFileFixture.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"

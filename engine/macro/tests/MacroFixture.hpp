@@ -3,9 +3,9 @@
 // A placeholder parser with a few variables of every kind, and helpers that expand a
 // template or return the first line of its error report.
 
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
 #include "engine/config/DynamicConfig.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/macro/PlaceholderParser.hpp"
 #include "engine/utils/Exception.hpp"
 

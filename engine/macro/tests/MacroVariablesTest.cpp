@@ -3,9 +3,9 @@
 
 #include "MacroFixture.hpp"
 
-#include "engine/config/ConfigDefinition.hpp"
-#include "engine/config/ConfigOptionEnum.hpp"
-#include "engine/config/Enumerations.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
+#include "engine/config/options/ConfigOptionEnum.hpp"
+#include "engine/config/options/Enumerations.hpp"
 
 namespace Plyvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/config/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"

@@ -2,7 +2,7 @@
 
 #include "engine/config/BedShape.hpp"
 #include "engine/config/Exception.hpp"
-#include "engine/config/PrintConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 #include "engine/geometry/Polygon.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/config/ConfigOptionScalars.hpp"
-#include "engine/config/ConfigOptionVectors.hpp"
 #include "engine/config/DynamicConfig.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/slicing/FlowErrors.hpp"
 #include "engine/utils/Exception.hpp"

@@ -1,6 +1,6 @@
 #include "engine/slicing/Flow.hpp"
 
-#include "engine/config/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/slicing/FlowErrors.hpp"
 #include "engine/utils/Exception.hpp"
 

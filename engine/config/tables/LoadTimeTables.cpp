@@ -1,0 +1,37 @@
+#include "engine/config/tables/LoadTimeTables.hpp"
+
+#include "engine/config/static/StaticPrintConfig.hpp"
+#include "engine/config/tables/CommandLineOptions.hpp"
+#include "engine/config/tables/PlaceholderDocumentation.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
+
+namespace Plyvex {
+
+const std::unordered_map<std::string, int>& nozzle_type_names() {
+    static const std::unordered_map<std::string, int> names = {
+        {"undefine", 0}, {"hardened_steel", 1}, {"stainless_steel", 2}, {"brass", 3}};
+    return names;
+}
+
+int build_load_time_tables() {
+    nozzle_type_names();
+    print_config_def();
+    init_static_print_configs();
+    cli_action_table();
+    cli_transform_table();
+    cli_misc_table();
+    combined_cli_option_table();
+    gcode_template_placeholders();
+    placeholder_doc_table();
+    return 1;
+}
+
+namespace {
+
+// The one load-time initialiser; everything it reaches is a function-local static, so
+// the order of static initialisation across files does not matter.
+[[maybe_unused]] const int load_time_tables_built = build_load_time_tables();
+
+} // namespace
+
+} // namespace Plyvex
