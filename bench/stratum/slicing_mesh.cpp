@@ -49,26 +49,30 @@ IndexedMesh subdivided(const IndexedMesh& mesh) {
     return out;
 }
 
-// Level 0: the elephant; level 2: subdivided twice.
-const test::ElephantSlices& model(int64_t level) {
-    static std::map<int64_t, test::ElephantSlices> models;
+// Level 0: the elephant; level 2: subdivided twice. Null when libcgal-demo
+// is not installed (the benchmark is then skipped).
+const test::ElephantSlices* model(benchmark::State& state) {
+    static std::map<int64_t, std::optional<test::ElephantSlices>> models;
+    const int64_t level = state.range(0);
     auto it = models.find(level);
     if (it == models.end()) {
         std::optional<test::ElephantSlices> e = test::elephant_slices();
-        if (!e)
-            return *static_cast<const test::ElephantSlices*>(nullptr);
-        for (int64_t i = 0; i < level; ++i)
-            e->mesh = subdivided(e->mesh);
-        it = models.emplace(level, std::move(*e)).first;
+        if (e)
+            for (int64_t i = 0; i < level; ++i)
+                e->mesh = subdivided(e->mesh);
+        it = models.emplace(level, std::move(e)).first;
     }
-    return it->second;
+    if (!it->second) {
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+        return nullptr;
+    }
+    return &*it->second;
 }
 
-bool have_model(benchmark::State& state) {
-    if (test::refined_elephant())
-        return true;
-    state.SkipWithError("libcgal-demo is not installed: no refined elephant");
-    return false;
+// The fastest repetition beside mean and median: the machine is shared, and
+// the minimum is the run least disturbed by other load.
+double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 void set_counters(benchmark::State& state, const IndexedMesh& mesh, size_t layers) {
@@ -80,19 +84,19 @@ void set_counters(benchmark::State& state, const IndexedMesh& mesh, size_t layer
 // beside it, the largest relative difference between its layer areas and the
 // slicer's, and both loop counts.
 void BM_CgalSlicer(benchmark::State& state) {
-    if (!have_model(state))
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
         return;
-    const auto& m = model(state.range(0));
-    test::CgalSlicerPeer peer(m.mesh);
+    test::CgalSlicerPeer peer(m->mesh);
     std::vector<Polygons> loops;
     for (auto _ : state)
-        benchmark::DoNotOptimize(loops = peer.slice(m.zs));
-    set_counters(state, m.mesh, m.zs.size());
+        benchmark::DoNotOptimize(loops = peer.slice(m->zs));
+    set_counters(state, m->mesh, m->zs.size());
 
-    const auto regions = slice_mesh_to_expolygons(m.mesh, m.zs, {}, [] {});
+    const auto regions = slice_mesh_to_expolygons(m->mesh, m->zs, {}, [] {});
     double worst = 0;
     size_t peer_loops = 0, own_loops = 0;
-    for (size_t i = 0; i < m.zs.size(); ++i) {
+    for (size_t i = 0; i < m->zs.size(); ++i) {
         const double theirs =
             test::net_area_sum(clip_union_expolygons(loops[i], ops::FillRule::EvenOdd));
         worst = std::max(worst, std::abs(test::net_area_sum(regions[i]) / theirs - 1));
@@ -104,32 +108,58 @@ void BM_CgalSlicer(benchmark::State& state) {
     state.counters["cgal_loops"] = double(peer_loops);
     state.counters["own_loops"] = double(own_loops);
 }
-BENCHMARK(BM_CgalSlicer)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CgalSlicer)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 void BM_SliceMeshToExPolygons(benchmark::State& state) {
-    if (!have_model(state))
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
         return;
-    const auto& m = model(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(slice_mesh_to_expolygons(m.mesh, m.zs, {}, [] {}));
-    set_counters(state, m.mesh, m.zs.size());
+        benchmark::DoNotOptimize(slice_mesh_to_expolygons(m->mesh, m->zs, {}, [] {}));
+    set_counters(state, m->mesh, m->zs.size());
 }
-BENCHMARK(BM_SliceMeshToExPolygons)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SliceMeshToExPolygons)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+// The plain loops of every plane, the measure of slab slicing.
+void BM_SliceMesh(benchmark::State& state) {
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(slice_mesh(m->mesh, m->zs, {}, [] {}));
+    set_counters(state, m->mesh, m->zs.size());
+}
+BENCHMARK(BM_SliceMesh)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // Lines and loops alone, on 1 and on 8 threads.
 void BM_LinesAndLoops(benchmark::State& state) {
-    if (!have_model(state))
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
         return;
-    const auto& m = model(state.range(0));
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(state.range(1)));
-    const auto edge_ids = indexed_mesh_edge_ids(m.mesh);
-    const auto vertices = slicing_vertices(m.mesh, Transform3d::Identity());
+    const auto edge_ids = indexed_mesh_edge_ids(m->mesh);
+    const auto vertices = slicing_vertices(m->mesh, Transform3d::Identity());
     for (auto _ : state) {
-        auto lines = make_slice_lines(vertices, m.mesh.indices, edge_ids, m.zs,
+        auto lines = make_slice_lines(vertices, m->mesh.indices, edge_ids, m->zs,
                                       VertexPlacement::unchanged(), [] {});
         benchmark::DoNotOptimize(build_layer_loops(lines, {}));
     }
-    set_counters(state, m.mesh, m.zs.size());
+    set_counters(state, m->mesh, m->zs.size());
 }
 BENCHMARK(BM_LinesAndLoops)
     ->Args({0, 1})
@@ -137,36 +167,47 @@ BENCHMARK(BM_LinesAndLoops)
     ->Args({2, 1})
     ->Args({2, 8})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // Top and bottom outlines of every plane.
 void BM_SliceMeshSlabs(benchmark::State& state) {
-    if (!have_model(state))
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
         return;
-    const auto& m = model(state.range(0));
     for (auto _ : state) {
         std::vector<Polygons> top, bottom;
-        slice_mesh_slabs(m.mesh, m.zs, Transform3d::Identity(), &top, &bottom, [] {});
+        slice_mesh_slabs(m->mesh, m->zs, Transform3d::Identity(), &top, &bottom, [] {});
         benchmark::DoNotOptimize(top);
     }
-    set_counters(state, m.mesh, m.zs.size());
+    set_counters(state, m->mesh, m->zs.size());
 }
-BENCHMARK(BM_SliceMeshSlabs)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SliceMeshSlabs)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // Both halves at mid height, capped.
 void BM_CutMesh(benchmark::State& state) {
-    if (!have_model(state))
+    const test::ElephantSlices* m = model(state);
+    if (m == nullptr)
         return;
-    const auto& m = model(state.range(0));
-    const float h = m.zs[m.zs.size() / 2];
+    const float h = m->zs[m->zs.size() / 2];
     for (auto _ : state) {
         IndexedMesh upper, lower;
-        cut_mesh(m.mesh, h, &upper, &lower, true);
+        cut_mesh(m->mesh, h, &upper, &lower, true);
         benchmark::DoNotOptimize(upper);
     }
-    set_counters(state, m.mesh, 1);
+    set_counters(state, m->mesh, 1);
 }
-BENCHMARK(BM_CutMesh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutMesh)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 } // namespace Plyvex
