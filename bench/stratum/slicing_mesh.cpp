@@ -3,6 +3,7 @@
 // mesh slicer cutting the same planes.
 
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/model/MeshCylinder.hpp"
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/LayerLoops.hpp"
@@ -205,6 +206,22 @@ void BM_CutMesh(benchmark::State& state) {
 BENCHMARK(BM_CutMesh)
     ->Arg(0)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+// A cylinder of 30,000 sides cut at its top: every rim vertex lies on the
+// plane and the cap is triangulated from all of them.
+void BM_CutMeshAtRimOfVertices(benchmark::State& state) {
+    const IndexedMesh cylinder = indexed_mesh_cylinder(100, 10, 2 * M_PI / 30000);
+    for (auto _ : state) {
+        IndexedMesh lower;
+        cut_mesh(cylinder, 10.f, nullptr, &lower, true);
+        benchmark::DoNotOptimize(lower);
+    }
+    set_counters(state, cylinder, 1);
+}
+BENCHMARK(BM_CutMeshAtRimOfVertices)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

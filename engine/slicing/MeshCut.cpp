@@ -269,6 +269,47 @@ int32_t find_cap_point(const std::vector<CapPoint>& points, float x, float y) {
     return -1;
 }
 
+// The plane vertices sorted by x, so that a cap corner finds the lowest-indexed
+// one within the tolerance by a short scan instead of a walk over all of them
+// (a cut along a ring of vertices would otherwise be quadratic).
+class PlaneVertexSearch {
+public:
+    explicit PlaneVertexSearch(const PlaneVertexMap& vertices) {
+        m_by_x.reserve(vertices.size());
+        for (const auto& [index, v] : vertices)
+            m_by_x.push_back({v, index});
+        std::sort(m_by_x.begin(), m_by_x.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(a.position.x(), a.index) < std::tie(b.position.x(), b.index);
+        });
+    }
+
+    // The lowest index whose vertex lies within the tolerance of p in x, y
+    // and z; -1 when none does.
+    int32_t first_near(const Vec3f& p) const {
+        // The window is twice the tolerance wide on each side, so rounding in
+        // the bounds never hides a vertex the exact test accepts.
+        const float from = p.x() - 2 * tolerance;
+        const float to = p.x() + 2 * tolerance;
+        auto it = std::lower_bound(m_by_x.begin(), m_by_x.end(), from,
+                                   [](const Entry& e, float x) { return e.position.x() < x; });
+        int32_t best = -1;
+        for (; it != m_by_x.end() && it->position.x() <= to; ++it) {
+            const Vec3f& v = it->position;
+            if (std::abs(v.x() - p.x()) <= tolerance && std::abs(v.y() - p.y()) <= tolerance &&
+                std::abs(v.z() - p.z()) <= tolerance && (best < 0 || it->index < best))
+                best = it->index;
+        }
+        return best;
+    }
+
+private:
+    struct Entry {
+        Vec3f position;
+        int32_t index;
+    };
+    std::vector<Entry> m_by_x;
+};
+
 } // namespace
 
 FacetLineResult cut_facet_at_plane(float h, const FacetCorners& corners, const Vec3i32& vertex_ids,
@@ -357,11 +398,10 @@ void cap_cut_surface(IndexedMesh& side, const SliceLines& lines, std::vector<int
         const Vec3ds corners =
             triangulate_expolygons(cap_loops_to_expolygons(lines), double(h), normals_down);
         const size_t first_added = side.vertices.size();
+        const PlaneVertexSearch plane_search(plane_vertices);
         auto index_of = [&](const Vec3f& p) {
-            for (const auto& [index, v] : plane_vertices)
-                if (std::abs(v.x() - p.x()) <= tolerance && std::abs(v.y() - p.y()) <= tolerance &&
-                    std::abs(v.z() - p.z()) <= tolerance)
-                    return index;
+            if (const int32_t index = plane_search.first_near(p); index >= 0)
+                return index;
             if (const int32_t index = find_cap_point(kept, p.x(), p.y()); index >= 0)
                 return index;
             for (size_t i = first_added; i < side.vertices.size(); ++i)
