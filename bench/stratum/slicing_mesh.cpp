@@ -52,12 +52,12 @@ IndexedMesh subdivided(const IndexedMesh& mesh) {
 
 // Level 0: the elephant; level 2: subdivided twice. Null when libcgal-demo
 // is not installed (the benchmark is then skipped).
-const test::ElephantSlices* model(benchmark::State& state) {
-    static std::map<int64_t, std::optional<test::ElephantSlices>> models;
+const test::LayeredMesh* model(benchmark::State& state) {
+    static std::map<int64_t, std::optional<test::LayeredMesh>> models;
     const int64_t level = state.range(0);
     auto it = models.find(level);
     if (it == models.end()) {
-        std::optional<test::ElephantSlices> e = test::elephant_slices();
+        std::optional<test::LayeredMesh> e = test::elephant_slices();
         if (e)
             for (int64_t i = 0; i < level; ++i)
                 e->mesh = subdivided(e->mesh);
@@ -85,7 +85,7 @@ void set_counters(benchmark::State& state, const IndexedMesh& mesh, size_t layer
 // beside it, the largest relative difference between its layer areas and the
 // slicer's, and both loop counts.
 void BM_CgalSlicer(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     test::CgalSlicerPeer peer(m->mesh);
@@ -117,7 +117,7 @@ BENCHMARK(BM_CgalSlicer)
     ->ComputeStatistics("min", fastest);
 
 void BM_SliceMeshToExPolygons(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     for (auto _ : state)
@@ -133,7 +133,7 @@ BENCHMARK(BM_SliceMeshToExPolygons)
 
 // The plain loops of every plane, the measure of slab slicing.
 void BM_SliceMesh(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     for (auto _ : state)
@@ -149,7 +149,7 @@ BENCHMARK(BM_SliceMesh)
 
 // Lines and loops alone, on 1 and on 8 threads.
 void BM_LinesAndLoops(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(state.range(1)));
@@ -173,7 +173,7 @@ BENCHMARK(BM_LinesAndLoops)
 
 // Top and bottom outlines of every plane.
 void BM_SliceMeshSlabs(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     for (auto _ : state) {
@@ -192,7 +192,7 @@ BENCHMARK(BM_SliceMeshSlabs)
 
 // Both halves at mid height, capped.
 void BM_CutMesh(benchmark::State& state) {
-    const test::ElephantSlices* m = model(state);
+    const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
     const float h = m->zs[m->zs.size() / 2];

@@ -57,9 +57,9 @@ std::optional<std::string> tar_member(const char* archive, const std::string& na
 
 } // namespace
 
-std::optional<IndexedMesh> refined_elephant() {
+std::optional<IndexedMesh> cgal_data_mesh(const std::string& name) {
     const auto text =
-        tar_member("/usr/share/doc/libcgal-dev/data.tar.gz", "data/meshes/refined_elephant.off");
+        tar_member("/usr/share/doc/libcgal-dev/data.tar.gz", "data/meshes/" + name + ".off");
     if (!text)
         return std::nullopt;
     std::istringstream in(*text);
@@ -77,10 +77,16 @@ std::optional<IndexedMesh> refined_elephant() {
     for (Vec3i32& f : mesh.indices) {
         int corners = 0;
         in >> corners >> f[0] >> f[1] >> f[2];
+        if (corners != 3)
+            return std::nullopt;
     }
     if (!in)
         return std::nullopt;
     return mesh;
+}
+
+std::optional<IndexedMesh> refined_elephant() {
+    return cgal_data_mesh("refined_elephant");
 }
 
 } // namespace Plyvex::test

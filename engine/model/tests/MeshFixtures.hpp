@@ -5,6 +5,7 @@
 #include "engine/model/IndexedMesh.hpp"
 
 #include <optional>
+#include <string>
 
 namespace Plyvex::test {
 
@@ -12,6 +13,9 @@ namespace Plyvex::test {
 IndexedMesh tetrahedron();
 // Axis-aligned cube of the given side, centred at `centre`, 12 faces wound outward.
 IndexedMesh cube(float side, const Vec3f& centre = Vec3f::Zero());
+// A triangle mesh of CGAL's data (data/meshes/<name>.off); empty when
+// libcgal-demo is not installed or the mesh is missing or not all triangles.
+std::optional<IndexedMesh> cgal_data_mesh(const std::string& name);
 // 88,928 triangles, closed; empty when libcgal-demo is not installed.
 std::optional<IndexedMesh> refined_elephant();
 

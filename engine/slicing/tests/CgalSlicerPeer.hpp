@@ -1,6 +1,6 @@
 #pragma once
 // CGAL's mesh slicer as the peer the slicer is compared with, and the real
-// model both cut: the refined elephant of CGAL's data scaled to millimetres.
+// models both cut: meshes of CGAL's data scaled to millimetres.
 
 #include "engine/geometry/Polygon.hpp"
 #include "engine/model/IndexedMesh.hpp"
@@ -16,28 +16,33 @@
 
 namespace Plyvex::test {
 
-// The refined elephant times 100 (mm, 88,928 triangles) cut in the middle of
-// every whole 0.2 mm layer from its lowest point up; nothing when
-// libcgal-demo is absent.
-struct ElephantSlices {
+// A real mesh scaled to millimetres and cut in the middle of every whole
+// 0.2 mm layer from its lowest point up.
+struct LayeredMesh {
     IndexedMesh mesh;
     std::vector<float> zs;
 };
-inline std::optional<ElephantSlices> elephant_slices() {
-    std::optional<IndexedMesh> mesh = refined_elephant();
-    if (!mesh)
-        return std::nullopt;
-    ElephantSlices out{std::move(*mesh), {}};
-    float min_z = out.mesh.vertices.front().z() * 100.f;
+inline LayeredMesh layer_slices(IndexedMesh mesh, float scale) {
+    LayeredMesh out{std::move(mesh), {}};
+    float min_z = out.mesh.vertices.front().z() * scale;
     float max_z = min_z;
     for (Vec3f& v : out.mesh.vertices) {
-        v *= 100.f;
+        v *= scale;
         min_z = std::min(min_z, v.z());
         max_z = std::max(max_z, v.z());
     }
     for (int i = 0; double(min_z) + 0.2 * (i + 1) <= double(max_z); ++i)
         out.zs.push_back(float(double(min_z) + 0.2 * i + 0.1));
     return out;
+}
+
+// The refined elephant times 100 (mm, 88,928 triangles); nothing when
+// libcgal-demo is absent.
+inline std::optional<LayeredMesh> elephant_slices() {
+    std::optional<IndexedMesh> mesh = refined_elephant();
+    if (!mesh)
+        return std::nullopt;
+    return layer_slices(std::move(*mesh), 100.f);
 }
 
 // The same mesh as CGAL's surface mesh.

@@ -23,9 +23,9 @@ protected:
         if (!s_elephant)
             GTEST_SKIP() << "libcgal-demo is not installed: no refined elephant";
     }
-    static std::optional<test::ElephantSlices> s_elephant;
+    static std::optional<test::LayeredMesh> s_elephant;
 };
-std::optional<test::ElephantSlices> ElephantSlicing::s_elephant;
+std::optional<test::LayeredMesh> ElephantSlicing::s_elephant;
 
 TEST_F(ElephantSlicing, EveryLoopClosesByTopology) {
     const IndexedMesh& mesh = s_elephant->mesh;
@@ -47,18 +47,18 @@ TEST_F(ElephantSlicing, EveryLoopClosesByTopology) {
     EXPECT_EQ(loops, 702u);
 }
 
-// Every tenth plane keeps the sanitizer build quick; the benchmark compares
-// them all.
-std::vector<float> every_tenth(const std::vector<float>& zs) {
+// A share of the planes keeps the sanitizer build quick; the benchmark
+// compares them all.
+std::vector<float> every_nth(const std::vector<float>& zs, size_t n) {
     std::vector<float> out;
-    for (size_t i = 0; i < zs.size(); i += 10)
+    for (size_t i = 0; i < zs.size(); i += n)
         out.push_back(zs[i]);
     return out;
 }
 
 TEST_F(ElephantSlicing, LayerAreasAgreeWithCgal) {
     const IndexedMesh& mesh = s_elephant->mesh;
-    const std::vector<float> zs = every_tenth(s_elephant->zs);
+    const std::vector<float> zs = every_nth(s_elephant->zs, 10);
     const auto regions = slice_mesh_to_expolygons(mesh, zs, {}, [] {});
     test::CgalSlicerPeer peer(mesh);
     const auto peer_loops = peer.slice(zs);
@@ -76,7 +76,7 @@ TEST_F(ElephantSlicing, SameRegionsOnOneAndEightThreads) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         MeshSliceExOptions options;
         options.gap_closing_radius = 0.049f;
-        return slice_mesh_to_expolygons(s_elephant->mesh, every_tenth(s_elephant->zs), options,
+        return slice_mesh_to_expolygons(s_elephant->mesh, every_nth(s_elephant->zs, 10), options,
                                         [] {});
     };
     EXPECT_EQ(run(1), run(8));
@@ -177,6 +177,54 @@ TEST_F(ElephantSlicing, ClipperEqualsClipper6OnRealLayers) {
     }
     EXPECT_EQ(unions, 75);
     EXPECT_EQ(offsets, 4 * 75);
+}
+
+// Real meshes whose layers hold holes (a cube of bubbles) and several
+// islands (a knot), against CGAL's slicer on every plane: topology alone
+// closes every loop, both find as many loops, and the layer areas agree.
+TEST(RealModelSlicing, LayersAgreeWithCgal) {
+    struct Case {
+        const char* name;
+        float scale;
+        bool has_holes;
+    };
+    for (const Case& c : {Case{"cheese", 500.f, true}, Case{"knot1", 50.f, false}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<IndexedMesh> mesh = test::cgal_data_mesh(c.name);
+        if (!mesh)
+            GTEST_SKIP() << "libcgal-demo is not installed: no " << c.name;
+        test::LayeredMesh m = test::layer_slices(std::move(*mesh), c.scale);
+        m.zs = every_nth(m.zs, 3);
+        auto lines = make_slice_lines(slicing_vertices(m.mesh, Transform3d::Identity()),
+                                      m.mesh.indices, indexed_mesh_edge_ids(m.mesh), m.zs,
+                                      VertexPlacement::unchanged(), [] {});
+        size_t open = 0;
+        for (SliceLines& layer : lines) {
+            Polygons closed;
+            OpenChains chains;
+            link_slice_lines(layer, closed, chains);
+            open += chains.size();
+        }
+        EXPECT_EQ(open, 0u);
+
+        const auto regions = slice_mesh_to_expolygons(m.mesh, m.zs, {}, [] {});
+        const auto peer_loops = test::CgalSlicerPeer(m.mesh).slice(m.zs);
+        ASSERT_EQ(regions.size(), peer_loops.size());
+        size_t holes = 0;
+        for (size_t i = 0; i < regions.size(); ++i) {
+            size_t own = 0;
+            for (const ExPolygon& r : regions[i]) {
+                own += 1 + r.holes.size();
+                holes += r.holes.size();
+            }
+            EXPECT_EQ(own, peer_loops[i].size()) << "layer " << i;
+            const double theirs =
+                test::net_area_sum(clip_union_expolygons(peer_loops[i], ops::FillRule::EvenOdd));
+            ASSERT_GT(theirs, 0) << i;
+            EXPECT_NEAR(test::net_area_sum(regions[i]) / theirs, 1., 1e-3) << "layer " << i;
+        }
+        EXPECT_EQ(holes > 0, c.has_holes);
+    }
 }
 
 } // namespace
