@@ -147,7 +147,9 @@ BENCHMARK(BM_SliceMesh)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
-// Lines and loops alone, on 1 and on 8 threads.
+// Lines and loops alone, on 1 and on 8 threads. The CPU column is the whole
+// process's: beside the real time it shows how much of the work ran in
+// parallel when other load leaves cores free.
 void BM_LinesAndLoops(benchmark::State& state) {
     const test::LayeredMesh* m = model(state);
     if (m == nullptr)
@@ -168,6 +170,7 @@ BENCHMARK(BM_LinesAndLoops)
     ->Args({2, 1})
     ->Args({2, 8})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
