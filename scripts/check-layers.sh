@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks that the code keeps its layers: every #include "..." of the sources
+# Checks that the code keeps its layers: every #include of the sources
 # under engine/, engine_api/, baseline/, meshlib/, interfaces/ and testing/
 # must point at the file's own layer or one below it in the layer table
 # (cmake/PlyvexLayers.cmake). Prints every forbidden edge and fails if any.
+# An #include <...> counts where it names one of our files (through the
+# include roots: the repository, meshlib/include, interfaces).
 #
 # A public facetweave header (meshlib/include/facetweave, msbase) belongs to
 # the area whose source has its name, else to mesh.
@@ -107,9 +109,9 @@ def meshlib_header_area(name):
     return "mesh"
 
 
-def resolve(src_rel, target):
-    here = os.path.dirname(src_rel)
-    for base in [here] + INCLUDE_ROOTS:
+def resolve(src_rel, target, quoted):
+    here = [os.path.dirname(src_rel)] if quoted else []
+    for base in here + INCLUDE_ROOTS:
         cand = os.path.normpath(os.path.join(base, target))
         if os.path.isfile(os.path.join(root, cand)):
             return cand
@@ -142,20 +144,21 @@ def main():
                 with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
                     lines = f.readlines()
                 for lineno, line in enumerate(lines, 1):
-                    m = re.match(r'\s*#\s*include\s*"([^"]+)"', line)
+                    m = re.match(r'\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', line)
                     if not m:
                         continue
-                    target = m.group(1)
-                    dst_rel = resolve(rel, target)
+                    quoted = m.group(1) is not None
+                    target = m.group(1) if quoted else m.group(2)
+                    dst_rel = resolve(rel, target, quoted)
                     if dst_rel is None:
-                        if target.split("/")[0] in SCANNED:
+                        if quoted and target.split("/")[0] in SCANNED:
                             problems.append(f"{rel}:{lineno}: #include \"{target}\" names no file")
                         continue
                     dst, dst_test = layer_of(dst_rel)
                     why = forbidden(rel, src, src_test, dst, dst_test, below)
                     if why:
-                        problems.append(f"{rel}:{lineno}: {src} -> {dst}: #include \"{target}\""
-                                        f" ({why})")
+                        shown = f'"{target}"' if quoted else f"<{target}>"
+                        problems.append(f"{rel}:{lineno}: {src} -> {dst}: #include {shown} ({why})")
 
     for p in problems:
         print(p)
