@@ -1,7 +1,10 @@
 #include "engine/print/PrintObject.hpp"
 
 #include "engine/print/Print.hpp"
+#include "engine/print/SupportLayer.hpp"
 #include "engine/utils/Exception.hpp"
+
+#include <memory>
 
 namespace Plyvex {
 
@@ -9,6 +12,35 @@ Print& PrintObject::owning_print() const {
     if (!m_print)
         throw RuntimeError("The print object belongs to no print");
     return *m_print;
+}
+
+PrintObject::~PrintObject() {
+    delete_layers();
+    delete_support_layers();
+}
+
+void PrintObject::delete_layers() {
+    for (Layer* layer : m_layers)
+        delete layer;
+    m_layers.clear();
+}
+
+void PrintObject::delete_support_layers() {
+    for (SupportLayer* layer : m_support_layers)
+        delete layer;
+    m_support_layers.clear();
+    for (Layer* layer : m_layers) {
+        layer->sharp_tails.clear();
+        layer->cantilevers.clear();
+        layer->sharp_tail_heights.clear();
+    }
+}
+
+SupportLayer* PrintObject::append_support_layer(size_t id, uint64_t interface_id, double height,
+                                                double print_z) {
+    auto layer = std::make_unique<SupportLayer>(id, interface_id, this, height, print_z, -1);
+    m_support_layers.push_back(layer.get());
+    return layer.release();
 }
 
 Points PrintObject::instance_shifts_relative_to_plate() const {

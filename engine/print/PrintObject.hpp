@@ -1,14 +1,15 @@
 #pragma once
 
 // The processing state of one model object on one plate: its settings, its
-// placed copies and the step table of its own steps (kept under its print's
-// state mutex).
+// placed copies, its layer stacks and the step table of its own steps (kept
+// under its print's state mutex).
 
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/model/ObjectBase.hpp"
 #include "engine/print/PrintInstance.hpp"
 #include "engine/print/PrintStateTable.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -16,7 +17,13 @@
 
 namespace Plyvex {
 
+class Layer;
 class Print;
+class SupportLayer;
+
+// Bottom first; owned by the object.
+using LayerPtrs = std::vector<Layer*>;
+using SupportLayerPtrs = std::vector<SupportLayer*>;
 
 class PrintObject : public ObjectBase {
 public:
@@ -25,6 +32,8 @@ public:
     explicit PrintObject(Print* print) : m_print(print) {}
     PrintObject(const PrintObject&) = delete;
     PrintObject& operator=(const PrintObject&) = delete;
+    // Deletes the layers and support layers.
+    ~PrintObject() override;
 
     // The owning print; not owned.
     Print* print() const { return m_print; }
@@ -37,6 +46,19 @@ public:
     PrintInstances& instances() { return m_instances; }
     // Each instance's shift relative to the plate, in order.
     Points instance_shifts_relative_to_plate() const;
+
+    const LayerPtrs& layers() const { return m_layers; }
+    LayerPtrs& layers() { return m_layers; }
+    const SupportLayerPtrs& support_layers() const { return m_support_layers; }
+    SupportLayerPtrs& support_layers() { return m_support_layers; }
+    // Deletes every layer.
+    void delete_layers();
+    // Deletes every support layer and forgets what the tree support found
+    // on the layers (sharp tails, cantilevers and their heights).
+    void delete_support_layers();
+    // A new support layer (slice_z -1) appended to the support layers.
+    SupportLayer* append_support_layer(size_t id, uint64_t interface_id, double height,
+                                       double print_z);
 
     // Start and finish of an object step under the print's state mutex (see
     // PrintBase). These throw RuntimeError for an object without a print.
@@ -55,6 +77,8 @@ private:
     Print* m_print;
     PrintObjectConfig m_config;
     PrintInstances m_instances;
+    LayerPtrs m_layers;
+    SupportLayerPtrs m_support_layers;
     StepTable m_state;
 };
 

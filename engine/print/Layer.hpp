@@ -1,0 +1,76 @@
+#pragma once
+
+// One layer of a print object: its heights, its islands (the union of
+// everything printed in it), overhang data and one region layer per print
+// region present in the object. The object owns its layers; a layer owns its
+// region layers.
+
+#include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygon.hpp"
+#include "engine/print/RegionLayer.hpp"
+
+#include <cstddef>
+#include <map>
+
+namespace Plyvex {
+
+class PrintObject;
+class PrintRegion;
+
+class Layer {
+public:
+    // Neighbours in the object's stack; null at the ends.
+    Layer* upper_layer = nullptr;
+    Layer* lower_layer = nullptr;
+    // Millimetres: where the object was cut, the top of the layer, its thickness.
+    double slice_z;
+    double print_z;
+    double height;
+    // Overhangs found by the tree support to start in mid-air, and to be cantilevers.
+    ExPolygons sharp_tails;
+    ExPolygons cantilevers;
+    // Height (mm) at which each sharp tail area was found.
+    std::map<const ExPolygon*, double> sharp_tail_heights;
+    // The islands, in chained order, and one box per island.
+    ExPolygons sliced_polygons;
+    std::vector<BoundingBox> sliced_bboxes;
+    ExPolygons overhang_polygons;
+    BoundingBox overhang_bbox;
+    // 0 for the object's first layer.
+    size_t layer_id;
+    // The owner; not owned.
+    PrintObject* object;
+    // One per print region present, in creation order; owned.
+    RegionLayerPtrs layer_regions;
+
+    Layer(size_t id, PrintObject* object, double height, double print_z, double slice_z)
+        : slice_z(slice_z), print_z(print_z), height(height), layer_id(id), object(object) {}
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+    virtual ~Layer();
+
+    // Some region layer has walls or infill.
+    virtual bool has_extrusions() const;
+
+    // A new empty region layer of the region, appended and returned.
+    RegionLayer* add_region(const PrintRegion* region);
+    // raw_slices of every region layer become copies of its slice areas.
+    void keep_raw_region_slices();
+    // The slices of every region layer become its raw slices, all Internal.
+    void restore_raw_region_slices();
+    // Every region layer's slices are empty.
+    bool has_no_slices() const;
+    // The islands from the region slices (merged when several), in chained order.
+    void build_islands();
+    // Union of the slices of the regions that print something, each grown
+    // by offset (scaled); an offset of 0 merges touching slices exactly.
+    ExPolygons union_of_region_slices(float offset) const;
+    // Walls of every region layer, regions with equal wall settings walled
+    // together; progress on standard output.
+    void build_perimeters();
+};
+
+// Box of all slice surfaces of the region layers; undefined for none.
+BoundingBox region_layers_bounding_box(const RegionLayerPtrs& region_layers);
+
+} // namespace Plyvex

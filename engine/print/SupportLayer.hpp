@@ -1,0 +1,32 @@
+#pragma once
+
+// A layer of an object's support structure with its own islands and
+// extrusions.
+
+#include "engine/print/Layer.hpp"
+
+#include <cstdint>
+
+namespace Plyvex {
+
+class SupportLayer : public Layer {
+public:
+    ExPolygons support_islands;
+    ExtrusionEntityCollection support_fills;
+    // Set by the support generators.
+    int32_t support_type = 0;
+    uint64_t interface_id;
+
+    SupportLayer(size_t id, uint64_t interface_id, PrintObject* object, double height,
+                 double print_z, double slice_z)
+        : Layer(id, object, height, print_z, slice_z), interface_id(interface_id) {}
+
+    bool has_extrusions() const override { return !support_fills.entities.empty(); }
+};
+
+// Simplifies every support path of the collection as the print's settings
+// say, recursively; throws InvalidArgument on an entity of no known kind.
+void simplify_support_entity_collection(const SupportLayer& layer,
+                                        ExtrusionEntityCollection& collection);
+
+} // namespace Plyvex
