@@ -5,9 +5,9 @@
 // which the wall generator, an area above the print, is reached. The wall
 // generator builds its own record on this one.
 
-#include "engine/config/PrintConfig.hpp"
-#include "engine/config/PrintObjectConfig.hpp"
-#include "engine/config/PrintRegionConfig.hpp"
+#include "engine/config/static/PrintConfig.hpp"
+#include "engine/config/static/PrintObjectConfig.hpp"
+#include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/geometry/ExPolygon.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/Flow.hpp"
