@@ -1,6 +1,7 @@
 #include "engine/model/TriangleMesh.hpp"
 
 #include "engine/model/FaceNeighbors.hpp"
+#include "engine/model/FacetRepair.hpp"
 #include "engine/model/IndexedMeshEditing.hpp"
 
 #include <utility>
@@ -15,6 +16,14 @@ TriangleMesh::TriangleMesh(IndexedMesh&& mesh, const MeshRepairCounts& repaired)
     : its(std::move(mesh)) {
     stats.repaired_errors = repaired;
     compute_stats();
+}
+
+bool TriangleMesh::from_facet_set(FacetSet& set, bool repair) {
+    if (repair && set.stats.facet_count != 0)
+        repair_facet_set(set);
+    facet_set_to_indexed(set, its);
+    compute_stats();
+    return true;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 
 namespace Plyvex {
 
+struct FacetSet;
+
 class TriangleMesh {
 public:
     IndexedMesh its;
@@ -22,6 +24,9 @@ public:
     explicit TriangleMesh(const IndexedMesh& mesh);
     explicit TriangleMesh(IndexedMesh&& mesh, const MeshRepairCounts& repaired = {});
 
+    // Fills this mesh from a sized and measured facet set, repairing the set in
+    // place first when asked; the repair counts stay in the set. Always true.
+    bool from_facet_set(FacetSet& set, bool repair);
     // Recomputes every statistic but the repair counters from `its`.
     void compute_stats();
     // The cached volume, computed on first use.
