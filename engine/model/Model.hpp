@@ -72,6 +72,34 @@ public:
     void clear_materials();
     void delete_calib_pattern() { calib_pattern.reset(); }
 
+    // The backup folder under the system temporary folder, named and given its
+    // skeleton (object and metadata folders, lock file) when first asked for
+    // or when it has gone. Failures are logged; the path is returned anyway.
+    std::string get_backup_path();
+    // A folder below the backup folder, made when missing.
+    std::string get_backup_subfolder(const std::string& sub_path);
+    std::string get_auxiliary_folder();
+    // Moves the backup to another folder, handing the old one to the backup
+    // manager for removal; "detach" forgets the folder and leaves it on disk.
+    void set_backup_path(const std::string& path);
+    // The object's number in the backup, given on first request.
+    int32_t backup_id_of_object(const ModelObject& object);
+    // Records a number read back from a backup.
+    void set_backup_id_of_object(const ModelObject& object, int32_t number);
+
+    bool has_support_painting() const;
+    bool has_seam_painting() const;
+    bool has_color_painting() const;
+    // The export name of the first object with a placement inside the build
+    // volume (both printable) and a name to give; empty when none has.
+    std::string proposed_export_name() const;
+    // Replaces the material under the id by a copy of `material` owned by
+    // this model.
+    ModelMaterial* replace_material(const std::string& material_id, const ModelMaterial& material);
+
+    // Updates every placement's print-volume state; returns the placements inside.
+    unsigned update_print_volume_state(const BuildVolume& build_volume);
+
     ModelMaterial* get_material(const std::string& material_id) const;
     // Adds an empty material unless the id is known; returns the material.
     ModelMaterial* add_material(const std::string& material_id);

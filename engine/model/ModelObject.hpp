@@ -35,6 +35,8 @@ public:
 // Settings of height ranges (bottom z, top z in millimetres).
 using LayerConfigRanges = std::map<std::pair<double, double>, ModelConfig>;
 
+class BuildVolume;
+
 // One printable object: its mesh parts and its placements. It owns both.
 class ModelObject final : public ObjectBase {
 public:
@@ -115,6 +117,29 @@ public:
     // Moves every placement up or down so the object rests on the bed; with
     // sinking allowed an object sunk into the bed stays there.
     void drop_to_bed(bool sinking_allowed);
+
+    // Marks each placement inside, partly outside or fully outside the build
+    // volume from its model parts; returns how many ended inside.
+    unsigned update_instances_print_volume_state(const BuildVolume& build_volume);
+
+    // True when any volume carries colour painting.
+    bool has_color_painting() const;
+
+    // The input file's folder joined with the name; either alone when the
+    // other is empty, the name alone when it names a folder itself.
+    std::string export_file_name() const;
+    // Open edges and repair counts of every volume; volume and parts of the
+    // model parts, the volume scaled by the first placement.
+    IndexedMeshStats mesh_stats() const;
+    // The repair counts of one volume (an index that must be valid), or of the
+    // whole object for a negative index.
+    int32_t repaired_errors_count(int32_t volume_index) const;
+    // The model parts merged in the object's frame (volume placements applied).
+    IndexedMesh raw_indexed_mesh() const;
+    TriangleMesh raw_mesh() const;
+    // Moves every volume; a valid instances box moves along, nothing else is
+    // recomputed.
+    void translate(double x, double y, double z);
 
     void invalidate_bounding_box() const;
     // Gives the settings "extruder" 1 when they name none or 0.

@@ -50,6 +50,14 @@ public:
     void set_material_id(const std::string& material_id);
     // The material in the model, or none.
     ModelMaterial* material() const;
+    // Stores the id and, for a non-empty one, puts a copy of the material
+    // under it in the model, replacing what was there.
+    void set_material(const std::string& material_id, const ModelMaterial& material);
+
+    // Adds to the placement's translation; nothing is recomputed.
+    void translate(double x, double y, double z);
+    // Empties the support, seam and colour painting with fresh timestamps.
+    void reset_painting();
 
     const Transformation& get_transformation() const { return m_transformation; }
     const Transform3d& get_matrix() const { return m_transformation.get_matrix(); }

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 5> names = {"normal_part", "negative_part
 
 std::string_view model_volume_type_name(ModelVolumeType type) {
     const auto value = int32_t(type);
-    return value >= 0 && value < int32_t(names.size()) ? names[size_t(value)] : std::string_view();
+    return value >= 0 && value < int32_t(names.size()) ? names[size_t(value)] : names[0];
 }
 
 ModelVolumeType model_volume_type_from_name(std::string_view name) {

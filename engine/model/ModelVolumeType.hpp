@@ -16,7 +16,7 @@ enum class ModelVolumeType : int32_t {
 };
 
 // "normal_part", "negative_part", "modifier_part", "support_blocker",
-// "support_enforcer"; empty for INVALID.
+// "support_enforcer"; "normal_part" for any other value.
 std::string_view model_volume_type_name(ModelVolumeType type);
 // Any other name reads as a model part.
 ModelVolumeType model_volume_type_from_name(std::string_view name);

@@ -1,0 +1,164 @@
+// The model's backup folder: its name, its lazy skeleton and lock file, sub-folders
+// on demand and the numbering of objects inside the backup. Nothing here throws
+// out to the host: file-system failures are logged.
+
+#include "engine/model/ModelBackupFolder.hpp"
+
+#include "engine/model/Model.hpp"
+#include "engine/model/ModelBackupHooks.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+namespace Plyvex {
+
+namespace fs = std::filesystem;
+
+std::string model_backup_folder_name(const fs::path& root, uint32_t user, const std::tm& local_time,
+                                     long pid, uint64_t model_id) {
+    std::ostringstream name;
+    name.imbue(std::locale::classic());
+    name << root.string();
+    if (name.str().empty() || name.str().back() != '/')
+        name << '/';
+    name << "tarnslicer_model_" << user << '/' << std::put_time(&local_time, "%a_%b_%d/%H_%M_%S#")
+         << pid << '#' << model_id;
+    return name.str();
+}
+
+bool is_model_backup_folder(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error)) &&
+           fs::is_regular_file(fs::symlink_status(folder / backup_lock_file, error));
+}
+
+namespace {
+
+auto quoted_path(const std::string& path) {
+    return std::quoted(path, '"', '&');
+}
+
+std::string new_backup_folder_name(uint64_t model_id) {
+    std::error_code error;
+    fs::path root = fs::temp_directory_path(error);
+    if (error)
+        root = "/tmp";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return model_backup_folder_name(root, uint32_t(::getuid()), local, long(::getpid()), model_id);
+}
+
+} // namespace
+
+std::string Model::get_backup_path() {
+    if (backup_path.empty()) {
+        const std::string name = new_backup_folder_name(id());
+        backup_path = name;
+        std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
+                  << ", backup_path empty, set to " << backup_path << std::flush;
+        // A stale folder of the same name is ours to clear only when it carries
+        // our lock file; anything else stays, and the model takes another name.
+        for (int attempt = 1; attempt <= 100; ++attempt) {
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(backup_path, error)))
+                break;
+            if (is_model_backup_folder(backup_path)) {
+                std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
+                          << ", remove previous " << backup_path << std::flush;
+                fs::remove_all(backup_path, error);
+                if (!error)
+                    break;
+                std::cout << "Failed to remove " << quoted_path(backup_path) << ": "
+                          << error.message() << std::flush;
+            } else {
+                std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
+                          << ", keeps unknown " << quoted_path(backup_path) << std::flush;
+            }
+            backup_path = name + "_" + std::to_string(attempt);
+        }
+    }
+    try {
+        if (!fs::exists(backup_path)) {
+            const fs::path folder(backup_path);
+            std::cout << "create /3D/Objects in " << quoted_path(backup_path) << std::flush;
+            fs::create_directories(folder / "3D" / "Objects");
+            std::cout << "create /Metadata in " << quoted_path(backup_path) << std::flush;
+            fs::create_directory(folder / "Metadata");
+            std::cout << "create /lock.txt in " << quoted_path(backup_path) << std::flush;
+            std::ofstream lock(folder / backup_lock_file, std::ios::binary | std::ios::trunc);
+            lock << ::getpid();
+        }
+    } catch (const std::exception& e) {
+        std::cout << "Failed to create backup path" << quoted_path(backup_path) << ": " << e.what()
+                  << std::flush;
+    }
+    return backup_path;
+}
+
+std::string Model::get_backup_subfolder(const std::string& sub_path) {
+    const std::string path = get_backup_path() + "/" + sub_path;
+    try {
+        if (!fs::exists(path)) {
+            std::cout << "create missing sub_path" << path << std::flush;
+            fs::create_directories(path);
+        }
+    } catch (const std::exception& e) {
+        std::cout << "Failed to create missing sub_path" << path << ": " << e.what() << std::flush;
+    }
+    return path;
+}
+
+std::string Model::get_auxiliary_folder() {
+    return get_backup_subfolder("Auxiliaries");
+}
+
+void Model::set_backup_path(const std::string& path) {
+    if (path == backup_path)
+        return;
+    if (path == "detach") {
+        backup_path.clear();
+        return;
+    }
+    if (!backup_path.empty()) {
+        std::cout << "Plyvex::Model::set_backup_path"
+                  << ", model " << static_cast<const void*>(this) << ", id " << id()
+                  << ", remove previous backup " << backup_path << std::flush;
+        // The manager reads the old folder through get_backup_path, so it goes
+        // before the path changes.
+        if (const ModelBackupHooks& hooks = model_backup_hooks(); hooks.detach)
+            hooks.detach(*this, true);
+    }
+    backup_path = path;
+    std::cout << "Plyvex::Model::set_backup_path"
+              << ", model " << static_cast<const void*>(this) << ", id " << id()
+              << ", set backup to " << backup_path << std::flush;
+}
+
+namespace {
+int32_t object_backup_key(const ModelObject& object) {
+    return int32_t(uint32_t(object.id()));
+}
+} // namespace
+
+int32_t Model::backup_id_of_object(const ModelObject& object) {
+    const auto [entry, added] =
+        object_backup_ids.emplace(object_backup_key(object), next_object_backup_id);
+    if (added)
+        ++next_object_backup_id;
+    return entry->second;
+}
+
+void Model::set_backup_id_of_object(const ModelObject& object, int32_t number) {
+    object_backup_ids[object_backup_key(object)] = number;
+    if (number >= next_object_backup_id)
+        next_object_backup_id = number + 1;
+}
+
+} // namespace Plyvex
