@@ -1,6 +1,6 @@
 // Template expansion: a layer-change template as G-code export expands it for every layer,
-// a megabyte of such templates, and the two hostile shapes that must fail fast (deep
-// nesting and a regular expression that backtracks catastrophically).
+// a megabyte of such templates, and the hostile shapes that must fail fast (deep nesting,
+// regular expressions that backtrack catastrophically, text that doubles).
 
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/options/ConfigOptionScalars.hpp"
@@ -76,17 +76,23 @@ void BM_MegabyteTemplate(benchmark::State& state) {
 }
 BENCHMARK(BM_MegabyteTemplate)->Unit(benchmark::kMillisecond);
 
-// Expected to fail: the time until the error report is ready.
-void expect_failure(benchmark::State& state, Expansion& expansion, const std::string& tmpl) {
+// Expected to fail: the time until the error report is ready. `evaluate` expands one
+// template.
+template <typename Evaluate>
+void expect_failure(benchmark::State& state, Evaluate evaluate) {
     for (auto _ : state) {
         try {
-            expansion.evaluate(tmpl);
+            evaluate();
             state.SkipWithError("the template did not fail");
             return;
         } catch (const PlaceholderParserError& e) {
             benchmark::DoNotOptimize(e.what());
         }
     }
+}
+
+void expect_failure(benchmark::State& state, Expansion& expansion, const std::string& tmpl) {
+    expect_failure(state, [&] { expansion.evaluate(tmpl); });
 }
 
 void BM_DeepNestingError(benchmark::State& state) {
@@ -113,5 +119,32 @@ void BM_CatastrophicRegexError(benchmark::State& state) {
     expect_failure(state, expansion, "{(subject =~ /(a|aa)+c/)}");
 }
 BENCHMARK(BM_CatastrophicRegexError)->Unit(benchmark::kMillisecond);
+
+// The same pattern padded with a hundred alternatives, which the regular-expression
+// engine's own limit lets backtrack for minutes.
+void BM_PaddedCatastrophicRegexError(benchmark::State& state) {
+    Expansion expansion;
+    expansion.overrides.put_owned_option(
+        "subject", std::make_unique<ConfigOptionString>(std::string(5000, 'a')));
+    std::string pattern = "(a|aa)+c";
+    for (int k = 0; k < 100; ++k)
+        pattern += "|x";
+    expect_failure(state, expansion, "{(subject =~ /" + pattern + "/)}");
+}
+BENCHMARK(BM_PaddedCatastrophicRegexError)->Unit(benchmark::kMillisecond);
+
+// An output variable doubled forty times: stopped by the text budget.
+void BM_TextDoublingError(benchmark::State& state) {
+    Expansion expansion;
+    std::string tmpl;
+    for (int k = 0; k < 40; ++k)
+        tmpl += "{doubled = doubled + doubled}";
+    expect_failure(state, [&] {
+        DynamicConfig outputs;
+        outputs.put_owned_option("doubled", std::make_unique<ConfigOptionString>("x"));
+        expansion.parser.evaluate_template(tmpl, 0, nullptr, &outputs, nullptr);
+    });
+}
+BENCHMARK(BM_TextDoublingError)->Unit(benchmark::kMillisecond);
 
 } // namespace
