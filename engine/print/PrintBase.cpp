@@ -1,11 +1,19 @@
 #include "engine/print/PrintBase.hpp"
 
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/slicing/Flow.hpp"
+
 #include <cstdio>
 
 namespace Plyvex {
 
 PrintBase::PrintBase() : m_placeholder_parser(&m_full_print_config) {
     m_cancel_status.store(0, std::memory_order_seq_cst);
+    // Templates read line-width options as widths in mm, which only the flow code knows.
+    m_placeholder_parser.set_line_width_resolver(
+        [](const std::string& key, const ConfigOptionFloatOrPercent& option,
+           const ConfigOptionResolver& config,
+           uint32_t extruder) { return Flow::resolve_line_width(key, option, config, extruder); });
 }
 
 void PrintBase::report_status(int32_t percent, const std::string& message, uint32_t flags,

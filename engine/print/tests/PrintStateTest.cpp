@@ -1,3 +1,5 @@
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -259,6 +261,18 @@ TEST(Print, ConstructionIdsAndClear) {
     print.clear(); // deletes both (the leak checker watches)
     EXPECT_TRUE(print.empty());
     EXPECT_EQ(p.cancels, 1); // every step was fresh already
+}
+
+// The print's template parser reads line-width options as millimetres of the nozzle of
+// the active extruder.
+TEST(Print, TemplatesReadLineWidthsInMillimetres) {
+    Print print;
+    DynamicConfig& own = print.placeholder_parser().own_variables();
+    own.put_owned_option("nozzle_diameter",
+                         std::make_unique<ConfigOptionFloats>(std::vector<double>{0.4, 0.6}));
+    own.put_owned_option("outer_wall_line_width",
+                         std::make_unique<ConfigOptionFloatOrPercent>(150, true));
+    EXPECT_EQ(print.placeholder_parser().evaluate_template("{outer_wall_line_width}", 1), "0.9");
 }
 
 } // namespace
