@@ -51,24 +51,46 @@ size_t point_count(const RP* p) {
     return n;
 }
 
-// point_in_path over a ring, starting at start.
+// point_in_path over a ring, starting at start, with the ring's points
+// multiplied by scale (1 or 2; coordinates are within 2^30, so doubled ones
+// still fit).
 template <class P, class RP>
-int point_in_ring(const P& pt, const RP* start) {
+int point_in_ring(const P& pt, const RP* start, int32_t scale = 1) {
+    auto scaled = [scale](const P& q) {
+        P d = q;
+        d.x = q.x * scale;
+        d.y = q.y * scale;
+        return d;
+    };
     int inside = 0;
     const RP* a = start;
     do {
-        if (point_in_path_step(a->point, a->next->point, pt, inside))
+        if (point_in_path_step(scaled(a->point), scaled(a->next->point), pt, inside))
             return on_outline;
         a = a->next;
     } while (a != start);
     return inside;
 }
 
+// Whether ring a lies inside ring b, for rings whose outlines touch but do
+// not cross: decided by the first vertex of a off b's outline. When every
+// vertex of a lies on it (b can run out to them along zero-width spikes that
+// are tidied away only later), the midpoints of a's edges decide.
 template <class RP>
 bool ring_inside_ring(const RP* a, const RP* b) {
+    using P = decltype(a->point);
     const RP* p = a;
     do {
         const int r = point_in_ring(p->point, b);
+        if (r >= 0)
+            return r > 0;
+        p = p->next;
+    } while (p != a);
+    do {
+        P mid = p->point;
+        mid.x = p->point.x + p->next->point.x;
+        mid.y = p->point.y + p->next->point.y;
+        const int r = point_in_ring(mid, b, 2);
         if (r >= 0)
             return r > 0;
         p = p->next;

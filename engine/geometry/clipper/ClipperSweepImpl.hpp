@@ -285,8 +285,21 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
                 RPoint* op2 = add_ring_point(p, rb->bottom);
                 m_joins.push_back({op1, op2, rb->top});
             }
-            for (Edge* e = lb->next_active; e && e != rb; e = e->next_active)
+            // The right bound starts beside the left one and crosses the edges
+            // between them one by one, as a crossing in a scanbeam does: a ring
+            // it opens on the way must count only the edges it has passed as
+            // lying to its left, or it gets the wrong hole state.
+            Edge* const after = rb->next_active;
+            remove_from_active(rb);
+            rb->prev_active = lb;
+            rb->next_active = lb->next_active;
+            lb->next_active->prev_active = rb;
+            lb->next_active = rb;
+            while (rb->next_active != after) {
+                Edge* e = rb->next_active;
                 cross_edges(rb, e, lb->current);
+                swap_in_active(rb, e);
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/clipper/tests/FillOracle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,44 @@ TEST(ClipperBooleans, StrictlySimpleSplitsATouchingVertex) {
         Path sorted = p;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    }
+}
+
+// Degenerate inputs whose result rings touch or overlap along edges: each ring
+// must get the orientation of what it bounds, checked against the inputs'
+// winding numbers, and uniting the result again must keep it.
+TEST(ClipperBooleans, DegenerateInputsKeepTheirFill) {
+    struct Case {
+        const char* what;
+        Paths subject;
+        Paths clip;
+        FillRule fill;
+    };
+    const Paths self_touching{
+        {{-16, -16}, {0, 0}, {-16, 8}, {-16, -16}, {1, -16}, {-16, 8}, {0, 0}, {0, -16}}};
+    const Case cases[] = {
+        // Split into rings that touch only along zero-width spikes.
+        {"an edge walked both ways, even-odd", self_touching, {}, FillRule::EvenOdd},
+        {"an edge walked both ways, non-zero", self_touching, {}, FillRule::NonZero},
+        // The right bound of a later minimum opens a ring while it crosses
+        // the coincident edges of the earlier ones.
+        {"three triangles on one corner and one edge",
+         {{{0, 0}, {8, 0}, {0, -2}}, {{0, 0}, {3, 0}, {0, -4}}},
+         {{{0, 0}, {1, 0}, {0, -1}}},
+         FillRule::EvenOdd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        oracle::Run once;
+        once.subject = c.subject;
+        once.clip = c.clip;
+        once.subject_fill = once.clip_fill = c.fill;
+        const Paths out = run(ClipType::Union, c.subject, c.clip, c.fill);
+        EXPECT_EQ(oracle::first_wrong_point(once, out, 1, 0.5), std::nullopt);
+        oracle::Run twice;
+        twice.subject = out;
+        EXPECT_EQ(oracle::first_wrong_point(twice, run(ClipType::Union, out, {}), 1, 0.5),
+                  std::nullopt);
     }
 }
 
