@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     bool invalidate_print_step(PrintStep step);
     bool invalidate_step(PrintStep step) { return invalidate_print_step(step); }
     bool invalidate_all_steps() { return reset_all_steps(); }
+    // Resets the print and object steps whose results depend on the changed
+    // option keys; a key known to no rule resets every print step. True when
+    // anything was reset. The caller holds the state mutex.
+    bool reset_steps_for_changed_options(std::span<const std::string> keys);
 
     const PrintConfig& config() const { return m_config; }
     PrintConfig& config() { return m_config; }

@@ -4,6 +4,7 @@
 #include "engine/print/SupportLayer.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <array>
 #include <memory>
 
 namespace Plyvex {
@@ -67,6 +68,78 @@ bool PrintObject::is_step_done(PrintObjectStep step) const {
 std::pair<int32_t, bool> PrintObject::record_warning(int32_t level, const std::string& message,
                                                      int32_t message_id) {
     return m_state.record_warning(level, message, message_id, owning_print().state_mutex());
+}
+
+bool PrintObject::reset_step(PrintObjectStep step) {
+    using enum PrintObjectStep;
+    Print& print = owning_print();
+    bool changed = m_state.reset(step);
+    if (changed)
+        print.copy_cancel_callback()();
+
+    // What each step's results feed, and whether the skirt and brim use them.
+    std::span<const PrintObjectStep> dependants;
+    bool skirt_brim = false;
+    static constexpr std::array after_slice{
+        Walls, PrepareInfill, Infill, Ironing, Support, SimplifyWallPaths, SimplifyInfillPaths};
+    static constexpr std::array after_walls{PrepareInfill, Infill, Ironing, SimplifyWallPaths,
+                                            SimplifyInfillPaths};
+    static constexpr std::array after_prepare{Infill, Ironing, SimplifyWallPaths,
+                                              SimplifyInfillPaths};
+    static constexpr std::array after_infill{Ironing, SimplifyInfillPaths};
+    static constexpr std::array after_support{SimplifySupportPaths};
+    switch (step) {
+    case Slice:
+        dependants = after_slice, skirt_brim = true;
+        break;
+    case Walls:
+        dependants = after_walls, skirt_brim = true;
+        break;
+    case PrepareInfill:
+        dependants = after_prepare;
+        break;
+    case Infill:
+        dependants = after_infill, skirt_brim = true;
+        break;
+    case Support:
+        dependants = after_support, skirt_brim = true;
+        break;
+    default:
+        break;
+    }
+    if (!dependants.empty())
+        changed |= reset_steps(dependants);
+    if (skirt_brim)
+        changed |= print.invalidate_print_step(PrintStep::SkirtBrim);
+    if (step == Slice || step == Support)
+        m_typed_slices = false;
+    changed |= print.invalidate_print_step(PrintStep::WipeTower);
+    return changed;
+}
+
+bool PrintObject::reset_steps(std::span<const PrintObjectStep> steps) {
+    if (!m_state.reset(steps))
+        return false;
+    owning_print().copy_cancel_callback()();
+    return true;
+}
+
+bool PrintObject::invalidate_all_steps(const std::function<void()>& cancel) {
+    std::array<PrintObjectStep, print_object_step_count> all;
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = PrintObjectStep(i);
+    if (!m_state.reset(all))
+        return false;
+    cancel();
+    return true;
+}
+
+bool PrintObject::reset_all_steps() {
+    Print& print = owning_print();
+    bool changed = invalidate_all_steps(print.copy_cancel_callback());
+    changed |= print.invalidate_print_step(PrintStep::WipeTower);
+    changed |= print.invalidate_print_step(PrintStep::SkirtBrim);
+    return changed;
 }
 
 } // namespace Plyvex

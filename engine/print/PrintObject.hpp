@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,23 @@ public:
     // Read under the print's state mutex.
     const StepTable& step_table() const { return m_state; }
 
+    // The resets below expect the caller to hold the print's state mutex.
+    // The step, the object steps and print steps built on its results, and
+    // then always the print's wipe tower and export; true when anything was
+    // reset.
+    bool reset_step(PrintObjectStep step);
+    // Exactly the listed steps; the print's cancel callback runs once.
+    bool reset_steps(std::span<const PrintObjectStep> steps);
+    // Every object step, then the print steps that use them.
+    bool reset_all_steps();
+    // Every object step and nothing else; `cancel` runs once when any was
+    // not fresh.
+    bool invalidate_all_steps(const std::function<void()>& cancel);
+
+    // Set when the region slices carry surface kinds.
+    bool typed_slices() const { return m_typed_slices; }
+    void set_typed_slices(bool typed) { m_typed_slices = typed; }
+
 private:
     Print& owning_print() const;
 
@@ -80,6 +99,7 @@ private:
     LayerPtrs m_layers;
     SupportLayerPtrs m_support_layers;
     StepTable m_state;
+    bool m_typed_slices = false;
 };
 
 using PrintObjectPtrs = std::vector<PrintObject*>;

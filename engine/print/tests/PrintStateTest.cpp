@@ -229,6 +229,111 @@ TEST(PrintState, ObjectStepsUseTheirPrintsMutexAndReportAsTheObject) {
     EXPECT_THROW(orphan.mark_step_started(PrintObjectStep::Slice), RuntimeError);
 }
 
+// A print with two objects and every print and object step done.
+struct DonePrint : ObservedPrint {
+    PrintObject* objects[2];
+
+    DonePrint() {
+        for (PrintObject*& object : objects) {
+            object = new PrintObject(&print);
+            print.objects().push_back(object);
+            for (size_t i = 0; i < print_object_step_count; ++i) {
+                object->mark_step_started(PrintObjectStep(i));
+                object->mark_step_done(PrintObjectStep(i));
+            }
+        }
+        for (size_t i = 0; i < print_step_count; ++i) {
+            print.mark_step_started(PrintStep(i));
+            print.mark_step_done(PrintStep(i));
+        }
+    }
+    // The print steps that are no longer done.
+    std::vector<int> fresh_print_steps() {
+        std::vector<int> out;
+        for (size_t i = 0; i < print_step_count; ++i)
+            if (!print.step_table().is_done(PrintStep(i)))
+                out.push_back(int(i));
+        return out;
+    }
+    std::vector<int> fresh_object_steps(const PrintObject& object) {
+        std::vector<int> out;
+        for (size_t i = 0; i < print_object_step_count; ++i)
+            if (!object.step_table().is_done(PrintObjectStep(i)))
+                out.push_back(int(i));
+        return out;
+    }
+};
+
+TEST(PrintState, ObjectResetsTakeTheirDependantsAndThePrintSteps) {
+    struct Case {
+        PrintObjectStep step;
+        std::vector<int> object_steps;
+        std::vector<int> print_steps;
+    };
+    using enum PrintObjectStep;
+    const Case cases[] = {
+        {Slice, {0, 1, 3, 4, 5, 6, 7, 11}, {0, 1, 2}},
+        {Walls, {1, 3, 4, 5, 7, 11}, {0, 1, 2}},
+        {PrepareInfill, {3, 4, 5, 7, 11}, {0, 2}},
+        {Infill, {4, 5, 11}, {0, 1, 2}},
+        {Support, {6, 8}, {0, 1, 2}},
+        {Ironing, {5}, {0, 2}},
+        {DetectOverhangsForLift, {9}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        DonePrint p;
+        p.objects[0]->set_typed_slices(true);
+        std::scoped_lock lock(p.print.state_mutex());
+        EXPECT_TRUE(p.objects[0]->reset_step(c.step)) << int(c.step);
+        EXPECT_EQ(p.fresh_object_steps(*p.objects[0]), c.object_steps) << int(c.step);
+        EXPECT_TRUE(p.fresh_object_steps(*p.objects[1]).empty()) << int(c.step);
+        EXPECT_EQ(p.fresh_print_steps(), c.print_steps) << int(c.step);
+        EXPECT_EQ(p.objects[0]->typed_slices(), c.step != Slice && c.step != Support);
+        // A second reset finds nothing left to reset.
+        EXPECT_FALSE(p.objects[0]->reset_step(c.step)) << int(c.step);
+    }
+
+    DonePrint p;
+    std::scoped_lock lock(p.print.state_mutex());
+    EXPECT_TRUE(p.objects[1]->reset_all_steps());
+    EXPECT_EQ(p.fresh_object_steps(*p.objects[1]).size(), print_object_step_count);
+    EXPECT_EQ(p.fresh_print_steps(), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(p.objects[1]->invalidate_all_steps([] { FAIL() << "nothing was reset"; }));
+}
+
+TEST(PrintState, ChangedOptionKeysResetTheirSteps) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<int> print_steps;
+        std::vector<int> object_steps; // of every object
+        bool changed;
+    };
+    const Case cases[] = {
+        {{"skirt_loops"}, {1, 2}, {}, true},
+        {{"wipe_tower_x"}, {1, 2}, {}, true},
+        {{"chamber_temperature"}, {2}, {}, true},
+        {{"nozzle_diameter"}, {0, 1, 2}, {0, 1, 3, 4, 5, 6, 7, 11}, true},
+        {{"enable_prime_tower"}, {0, 1, 2}, {}, true},
+        {{"filament_soluble"}, {0, 1, 2}, {6, 8}, true},
+        {{"wall_sequence"}, {0, 1, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 11}, true},
+        {{"z_hop_types"}, {0, 2}, {9}, true},
+        {{"no_such_key"}, {0, 1, 2, 3}, {}, true},
+        // Duplicates collapse, and the unknown key still resets all.
+        {{"z_hop", "wipe", "unknown", "z_hop"}, {0, 1, 2, 3}, {}, true},
+        {{}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.keys.empty() ? "(none)" : c.keys.front();
+        DonePrint p;
+        std::scoped_lock lock(p.print.state_mutex());
+        EXPECT_EQ(p.print.reset_steps_for_changed_options(c.keys), c.changed) << name;
+        EXPECT_EQ(p.fresh_print_steps(), c.print_steps) << name;
+        for (const PrintObject* object : p.objects)
+            EXPECT_EQ(p.fresh_object_steps(*object), c.object_steps) << name;
+        EXPECT_FALSE(p.print.reset_steps_for_changed_options(c.keys)) << name;
+    }
+}
+
 TEST(Print, ConstructionIdsAndClear) {
     ObservedPrint p;
     Print& print = p.print;
