@@ -86,6 +86,12 @@ public:
     // not fresh.
     bool invalidate_all_steps(const std::function<void()>& cancel);
 
+    // Replaces the round holes of regions that ask for it, running straight
+    // through layers (or on the first layer), by polyholes; the same holes
+    // of the islands follow. Throws CanceledException, changing nothing, when
+    // the print is canceled while holes are sought.
+    void convert_holes_to_polyholes();
+
     // Set when the region slices carry surface kinds.
     bool typed_slices() const { return m_typed_slices; }
     void set_typed_slices(bool typed) { m_typed_slices = typed; }
