@@ -1,0 +1,61 @@
+#pragma once
+
+// One move of an analysed G-code file, as the processor stores it.
+
+#include "engine/slicing/ExtrusionRole.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Plyvex {
+
+enum class MoveType : uint8_t {
+    Noop = 0,
+    Retract = 1,
+    Unretract = 2,
+    Seam = 3,
+    ToolChange = 4,
+    ColorChange = 5,
+    PausePrint = 6,
+    CustomGCode = 7,
+    Travel = 8,
+    Wipe = 9,
+    Extrude = 10,
+};
+inline constexpr size_t move_type_count = 11;
+inline constexpr size_t extrusion_role_count = 20;
+
+// 1 is never stored: every straight move and every other record is NotArc.
+enum class MovePathType : uint8_t { NotArc = 0, ArcClockwise = 2, ArcCounterClockwise = 3 };
+
+using Vec3f = std::array<float, 3>;
+
+struct GCodeMoveRecord {
+    // Counted from 1.
+    uint32_t line_no = 0;
+    MoveType type = MoveType::Noop;
+    ExtrusionRole extrusion_role = ExtrusionRole::Undefined;
+    uint8_t extruder_id = 0;
+    uint8_t color_id = 0;
+    // Bed coordinates, mm.
+    Vec3f position{};
+    float e_delta = 0;
+    // mm/s.
+    float feedrate = 0;
+    float width = 0;
+    float height = 0;
+    float mm3_per_mm = 0;
+    // Percent.
+    float fan_speed = 0;
+    float temperature = 0;
+    // While stored: the move's own index; the planner replaces it by its end time.
+    float time = 0;
+    // While stored: the layer number; finalisation replaces it by that layer's duration, s.
+    float layer_time = 0;
+    MovePathType path_type = MovePathType::NotArc;
+    Vec3f arc_center{};
+    std::vector<Vec3f> arc_points;
+};
+
+} // namespace Plyvex
