@@ -29,7 +29,7 @@ inline constexpr size_t extrusion_role_count = 20;
 // 1 is never stored: every straight move and every other record is NotArc.
 enum class MovePathType : uint8_t { NotArc = 0, ArcClockwise = 2, ArcCounterClockwise = 3 };
 
-using Vec3f = std::array<float, 3>;
+using Point3f = std::array<float, 3>;
 
 struct GCodeMoveRecord {
     // Counted from 1.
@@ -39,7 +39,7 @@ struct GCodeMoveRecord {
     uint8_t extruder_id = 0;
     uint8_t color_id = 0;
     // Bed coordinates, mm.
-    Vec3f position{};
+    Point3f position{};
     float e_delta = 0;
     // mm/s.
     float feedrate = 0;
@@ -54,8 +54,8 @@ struct GCodeMoveRecord {
     // While stored: the layer number; finalisation replaces it by that layer's duration, s.
     float layer_time = 0;
     MovePathType path_type = MovePathType::NotArc;
-    Vec3f arc_center{};
-    std::vector<Vec3f> arc_points;
+    Point3f arc_center{};
+    std::vector<Point3f> arc_points;
 };
 
 } // namespace Plyvex

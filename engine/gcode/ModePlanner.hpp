@@ -1,0 +1,80 @@
+#pragma once
+
+// The look-ahead planner of one time mode: a queue of blocks planned forward and backward
+// like a printer firmware does, timed at synchronisation points, with the sums per move
+// type, role and layer.
+
+#include "engine/gcode/PlanBlock.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+
+struct MotionState {
+    float feedrate = 0;
+    float rest_speed = 0;
+    // X, Y, Z, E; signed.
+    std::array<double, 4> axis_velocity{};
+    std::array<double, 4> axis_speed{};
+    Point3f start_heading{};
+    Point3f end_heading{};
+};
+
+struct MotionLineTime {
+    uint32_t motion_line = 0;
+    float elapsed = 0;
+};
+
+struct ModePlanner {
+    struct CustomInterval {
+        struct Entry {
+            int type = 0;
+            float time = 0;
+        };
+        bool active = false;
+        float running = 0;
+        std::vector<Entry> list;
+    };
+
+    bool enabled = false;
+    float acceleration = 0;
+    float acceleration_cap = 0;
+    float retract_acceleration = 0;
+    float retract_acceleration_cap = 0;
+    float travel_acceleration = 0;
+    float travel_acceleration_cap = 0;
+    float extrusion_override = 1;
+    float time = 0;
+    // Colour changes and pauses; ascending motion lines.
+    std::vector<MotionLineTime> stop_points;
+    std::string progress_mask;
+    std::string stop_mask;
+    MotionState current;
+    MotionState previous;
+    CustomInterval custom_interval;
+    std::vector<PlanBlock> blocks;
+    std::vector<MotionLineTime> motion_line_times;
+    std::array<float, move_type_count> time_per_move_type{};
+    std::array<float, extrusion_role_count> time_per_role{};
+    // Index: layer number - 1.
+    std::vector<float> time_per_layer;
+    float preparation_time = 0;
+
+    // Plans the queue and times all blocks but the last `blocks_to_keep`, the first one
+    // taking `extra_time` more; with an empty queue the extra time still counts.
+    void settle(size_t blocks_to_keep, float extra_time);
+    // Appends a block and keeps its state as the previous one.
+    void push(const PlanBlock& block);
+    // Keeps the masks.
+    void reset();
+
+private:
+    void forward_pass();
+    void reverse_pass();
+    void recompute_profiles();
+    void book(const PlanBlock& block, float t);
+};
+
+} // namespace Plyvex

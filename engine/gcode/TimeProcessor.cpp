@@ -1,0 +1,345 @@
+#include "engine/gcode/TimeProcessor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Plyvex {
+
+namespace {
+
+const ConfigOptionFloats& speed_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
+    switch (a) {
+    case TimeProcessor::X:
+        return limits.machine_max_speed_x;
+    case TimeProcessor::Y:
+        return limits.machine_max_speed_y;
+    case TimeProcessor::Z:
+        return limits.machine_max_speed_z;
+    default:
+        return limits.machine_max_speed_e;
+    }
+}
+
+const ConfigOptionFloats& accel_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
+    switch (a) {
+    case TimeProcessor::X:
+        return limits.machine_max_acceleration_x;
+    case TimeProcessor::Y:
+        return limits.machine_max_acceleration_y;
+    case TimeProcessor::Z:
+        return limits.machine_max_acceleration_z;
+    default:
+        return limits.machine_max_acceleration_e;
+    }
+}
+
+const ConfigOptionFloats& jerk_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
+    switch (a) {
+    case TimeProcessor::X:
+        return limits.machine_max_jerk_x;
+    case TimeProcessor::Y:
+        return limits.machine_max_jerk_y;
+    case TimeProcessor::Z:
+        return limits.machine_max_jerk_z;
+    default:
+        return limits.machine_max_jerk_e;
+    }
+}
+
+constexpr std::array<TimeProcessor::Axis, 4> all_axes = {TimeProcessor::X, TimeProcessor::Y,
+                                                         TimeProcessor::Z, TimeProcessor::E};
+
+// Unit vector of (x, y, z); zero for a zero vector.
+Point3f heading(double x, double y, double z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0)
+        return {0, 0, 0};
+    return {float(x / length), float(y / length), float(z / length)};
+}
+
+float select_time(const std::vector<float>& times, size_t tool) {
+    if (times.empty())
+        return 0;
+    return tool < times.size() ? times[tool] : times.front();
+}
+
+} // namespace
+
+double TimeProcessor::limit(const ConfigOptionFloats& list, size_t mode) {
+    if (list.values.empty())
+        return 0;
+    return mode < list.values.size() ? list.values[mode] : list.values.back();
+}
+
+float TimeProcessor::axis_speed_limit(size_t mode, Axis axis) const {
+    return float(limit(speed_list(machine_limits, axis), mode));
+}
+
+float TimeProcessor::axis_accel_limit(size_t mode, Axis axis) const {
+    return float(limit(accel_list(machine_limits, axis), mode));
+}
+
+float TimeProcessor::axis_jerk_limit(size_t mode, Axis axis) const {
+    return float(limit(jerk_list(machine_limits, axis), mode));
+}
+
+float TimeProcessor::min_extrusion_feedrate(size_t mode, float feedrate) const {
+    const ConfigOptionFloats& list = machine_limits.machine_min_extruding_rate;
+    return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
+}
+
+float TimeProcessor::min_travel_feedrate(size_t mode, float feedrate) const {
+    const ConfigOptionFloats& list = machine_limits.machine_min_travel_rate;
+    return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
+}
+
+float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) const {
+    const MotionState& prev = planner.previous;
+    const MotionState& curr = planner.current;
+    if (planner.blocks.empty() || !(prev.feedrate > 0.0001f))
+        return curr.rest_speed;
+
+    const bool larger = prev.feedrate > curr.feedrate;
+    const float k = larger ? curr.feedrate / prev.feedrate : prev.feedrate / curr.feedrate;
+    float vmax = std::min(prev.feedrate, curr.feedrate);
+    float f = 1;
+    bool limited = false;
+
+    std::array<float, 3> jerk{};
+    for (size_t i = 0; i < 3; ++i) {
+        float exit = prev.feedrate * prev.end_heading[i];
+        if (larger)
+            exit *= k;
+        jerk[i] = std::abs(curr.feedrate * curr.start_heading[i] - exit);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const float max_jerk = axis_jerk_limit(mode, all_axes[i]);
+        if (jerk[i] > max_jerk) {
+            f *= max_jerk / jerk[i];
+            limited = true;
+            for (size_t later = i + 1; later < 3; ++later)
+                jerk[later] *= f;
+        }
+    }
+
+    float exit_speed = float(prev.axis_velocity[E]);
+    if (larger)
+        exit_speed *= k;
+    float entry_speed = float(curr.axis_velocity[E]);
+    if (limited) {
+        exit_speed *= f;
+        entry_speed *= f;
+    }
+    float e_jerk;
+    if (exit_speed > entry_speed)
+        // Coasting, or a reversal of the extruder.
+        e_jerk = (entry_speed > 0 || exit_speed < 0) ? exit_speed - entry_speed
+                                                     : std::max(exit_speed, -entry_speed);
+    else
+        e_jerk = (entry_speed < 0 || exit_speed > 0) ? entry_speed - exit_speed
+                                                     : std::max(-exit_speed, entry_speed);
+    const float max_e_jerk = axis_jerk_limit(mode, E);
+    if (e_jerk > max_e_jerk) {
+        f *= max_e_jerk / e_jerk;
+        limited = true;
+    }
+
+    if (limited) {
+        vmax *= f;
+        if (prev.rest_speed > 0.99f * vmax && curr.rest_speed > 0.99f * vmax)
+            vmax = curr.rest_speed;
+    }
+    return vmax;
+}
+
+void TimeProcessor::finish_block(size_t mode, ModePlanner& planner, PlanBlock& block,
+                                 float acceleration, double distance) {
+    MotionState& curr = planner.current;
+    curr.rest_speed = curr.feedrate;
+    for (Axis a : all_axes) {
+        const float max_jerk = axis_jerk_limit(mode, a);
+        if (curr.axis_speed[a] > max_jerk)
+            curr.rest_speed = std::min(curr.rest_speed, max_jerk);
+    }
+    const float vmax = junction_speed(mode, planner);
+    const float s = curr.rest_speed;
+    const float reachable = std::sqrt(std::max(0.f, s * s + 2.f * acceleration * float(distance)));
+    block.acceleration = acceleration;
+    block.profile = {std::min(vmax, reachable), curr.feedrate, s};
+    block.entry_speed_limit = vmax;
+    block.rest_speed = s;
+    block.flags.reaches_top_speed = reachable >= curr.feedrate;
+    block.flags.profile_stale = true;
+    block.compute_profile();
+    planner.push(block);
+}
+
+namespace {
+
+PlanBlock new_block(const TimedMove& move, double distance) {
+    PlanBlock block;
+    block.move_type = move.type;
+    block.role = move.type == MoveType::Travel && move.role != ExtrusionRole::Custom
+                     ? ExtrusionRole::Undefined
+                     : move.role;
+    block.motion_line = move.motion_line;
+    block.layer_id = std::max<uint32_t>(1, move.layer_id);
+    block.distance = float(distance);
+    block.flags.in_start_block = move.in_start_gcode;
+    return block;
+}
+
+// Scales the current feedrate so that no axis exceeds its speed limit.
+void cap_axis_speeds(const TimeProcessor& tp, size_t mode, MotionState& curr) {
+    float f = 1;
+    for (TimeProcessor::Axis a : all_axes) {
+        const float max_speed = tp.axis_speed_limit(mode, a);
+        if (curr.axis_speed[a] != 0 && max_speed != 0)
+            f = std::min(f, max_speed / float(curr.axis_speed[a]));
+    }
+    curr.feedrate *= f;
+    if (f < 1)
+        for (TimeProcessor::Axis a : all_axes) {
+            curr.axis_velocity[a] *= f;
+            curr.axis_speed[a] *= f;
+        }
+}
+
+} // namespace
+
+void TimeProcessor::add_straight_move(const TimedMove& move) {
+    const auto& d = move.delta;
+    const double xyz = std::sqrt(d[X] * d[X] + d[Y] * d[Y] + d[Z] * d[Z]);
+    const double distance = xyz > 0 ? xyz : std::abs(d[E]);
+    const double inv = 1. / distance;
+    for (size_t m = 0; m < time_mode_count; ++m) {
+        ModePlanner& planner = planners[m];
+        if (!planner.enabled)
+            continue;
+        MotionState& curr = planner.current;
+        curr.feedrate = d[E] != 0 ? min_extrusion_feedrate(m, move.feedrate)
+                                  : min_travel_feedrate(m, move.feedrate);
+        curr.start_heading = curr.end_heading = heading(d[X], d[Y], d[Z]);
+        PlanBlock block = new_block(move, distance);
+
+        // Cornering: the speed at which the centripetal acceleration on the circle that the
+        // corner implies reaches the planner's acceleration.
+        const Point3f& ph = planner.previous.end_heading;
+        const Point3f& ch = curr.start_heading;
+        if ((ph[0] != 0 || ph[1] != 0) && (ch[0] != 0 || ch[1] != 0)) {
+            const float pl = std::sqrt(ph[0] * ph[0] + ph[1] * ph[1]);
+            const float cl = std::sqrt(ch[0] * ch[0] + ch[1] * ch[1]);
+            const float px = ph[0] / pl, py = ph[1] / pl, cx = ch[0] / cl, cy = ch[1] / cl;
+            const float delta = std::sqrt((cx - px) * (cx - px) + (cy - py) * (cy - py));
+            if (delta > 0.00001f && delta < 0.5f) {
+                const float theta = std::atan2(px * cy - py * cx, px * cx + py * cy);
+                const float r = float(std::sqrt(d[X] * d[X] + d[Y] * d[Y]) * 0.5) /
+                                std::sqrt((1.f - std::cos(theta)) * 0.5f);
+                curr.feedrate = std::min(curr.feedrate, std::sqrt(planner.acceleration * r));
+            }
+        }
+
+        for (Axis a : all_axes) {
+            curr.axis_velocity[a] = curr.feedrate * d[a] * inv;
+            if (a == E)
+                curr.axis_velocity[a] *= planner.extrusion_override;
+            curr.axis_speed[a] = std::abs(curr.axis_velocity[a]);
+        }
+        cap_axis_speeds(*this, m, curr);
+
+        float acceleration = move.type == MoveType::Travel           ? planner.travel_acceleration
+                             : (d[X] == 0 && d[Y] == 0 && d[Z] == 0) ? planner.retract_acceleration
+                                                                     : planner.acceleration;
+        for (Axis a : all_axes) {
+            const float share = float(std::abs(d[a]) * inv);
+            const float max_accel = axis_accel_limit(m, a);
+            if (acceleration * share > max_accel)
+                acceleration = max_accel / share;
+        }
+        finish_block(m, planner, block, acceleration, distance);
+    }
+}
+
+void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
+    const auto& d = move.delta;
+    const double distance = std::sqrt(double(arc.length) * arc.length + d[Z] * d[Z]);
+    const float plane_share = float(arc.length / distance);
+    const float z_share = float(std::abs(d[Z]) / distance);
+    for (size_t m = 0; m < time_mode_count; ++m) {
+        ModePlanner& planner = planners[m];
+        if (!planner.enabled)
+            continue;
+        MotionState& curr = planner.current;
+        curr.feedrate = move.type == MoveType::Travel ? min_travel_feedrate(m, move.feedrate)
+                                                      : min_extrusion_feedrate(m, move.feedrate);
+        curr.start_heading = arc.enter;
+        curr.end_heading = arc.exit;
+        PlanBlock block = new_block(move, distance);
+
+        // Centripetal limit on the arc itself.
+        if (arc.length > 0)
+            curr.feedrate =
+                std::min(curr.feedrate, std::sqrt(planner.acceleration * arc.radius) / plane_share);
+
+        curr.axis_velocity[X] = curr.axis_velocity[Y] = curr.feedrate * plane_share;
+        curr.axis_velocity[Z] = curr.feedrate * d[Z] / distance;
+        curr.axis_velocity[E] = curr.feedrate * d[E] / distance * planner.extrusion_override;
+        for (Axis a : all_axes)
+            curr.axis_speed[a] = std::abs(curr.axis_velocity[a]);
+        cap_axis_speeds(*this, m, curr);
+
+        float acceleration =
+            move.type == MoveType::Travel ? planner.travel_acceleration : planner.acceleration;
+        const std::array<float, 3> shares = {plane_share, plane_share, z_share};
+        for (Axis a : {X, Y, Z}) {
+            const float max_accel = axis_accel_limit(m, a);
+            if (max_accel != 0 && acceleration * shares[a] > max_accel)
+                acceleration = max_accel / shares[a];
+        }
+        finish_block(m, planner, block, acceleration, distance);
+        if (planner.blocks.size() > 256)
+            planner.settle(64, 0);
+    }
+}
+
+void TimeProcessor::sync(float extra_time) {
+    for (ModePlanner& planner : planners)
+        planner.settle(0, extra_time);
+}
+
+void TimeProcessor::close_custom_gcode_interval(int type) {
+    for (ModePlanner& planner : planners) {
+        if (!planner.enabled)
+            continue;
+        planner.custom_interval.active = true;
+        planner.settle(0, 0);
+        if (planner.custom_interval.running != 0) {
+            planner.custom_interval.list.push_back({type, planner.custom_interval.running});
+            planner.custom_interval.running = 0;
+        }
+    }
+}
+
+float TimeProcessor::unload_time(size_t tool, bool vendor_dialect) const {
+    if (no_filament_loaded)
+        return 0;
+    return vendor_dialect ? select_time(filament_unload_times, 0)
+                          : select_time(filament_unload_times, tool);
+}
+
+float TimeProcessor::load_time(size_t tool, bool vendor_dialect) const {
+    return select_time(filament_load_times, vendor_dialect ? 0 : tool);
+}
+
+void TimeProcessor::reset() {
+    no_filament_loaded = true;
+    stealth_limits_enabled = false;
+    machine_limits = MachineEnvelopeConfig();
+    filament_load_times.clear();
+    filament_unload_times.clear();
+    for (ModePlanner& planner : planners)
+        planner.reset();
+    planners[size_t(TimeMode::Normal)].enabled = true;
+}
+
+} // namespace Plyvex

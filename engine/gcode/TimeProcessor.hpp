@@ -1,0 +1,74 @@
+#pragma once
+
+// The time model of the G-code analyser: the machine limits and one look-ahead planner per
+// time mode. Every accepted move becomes one block per enabled planner.
+
+#include "engine/config/static/MachineEnvelopeConfig.hpp"
+#include "engine/gcode/EstimateStatistics.hpp"
+#include "engine/gcode/ModePlanner.hpp"
+
+namespace Plyvex {
+
+// What the planner needs of one move. Deltas are X, Y, Z, E in mm.
+struct TimedMove {
+    MoveType type = MoveType::Noop;
+    std::array<double, 4> delta{};
+    // mm/s.
+    float feedrate = 0;
+    ExtrusionRole role = ExtrusionRole::Undefined;
+    uint32_t motion_line = 0;
+    uint32_t layer_id = 0;
+    bool in_start_gcode = false;
+};
+
+// The geometry of an arc move: its length in the X/Y plane, its radius and its unit
+// tangents at both ends in the direction of travel.
+struct TimedArc {
+    float length = 0;
+    float radius = 0;
+    Point3f enter{};
+    Point3f exit{};
+};
+
+struct TimeProcessor {
+    enum Axis : size_t { X, Y, Z, E };
+
+    bool no_filament_loaded = true;
+    // Until the first move, limit commands change only the normal planner.
+    bool stealth_limits_enabled = false;
+    MachineEnvelopeConfig machine_limits;
+    std::vector<float> filament_load_times;
+    std::vector<float> filament_unload_times;
+    bool disable_m73 = false;
+    std::array<ModePlanner, time_mode_count> planners;
+
+    // Entry `mode` of a limit list, its last entry when shorter, 0 when empty.
+    static double limit(const ConfigOptionFloats& list, size_t mode);
+    float axis_speed_limit(size_t mode, Axis axis) const;
+    float axis_accel_limit(size_t mode, Axis axis) const;
+    float axis_jerk_limit(size_t mode, Axis axis) const;
+    float min_extrusion_feedrate(size_t mode, float feedrate) const;
+    float min_travel_feedrate(size_t mode, float feedrate) const;
+
+    void add_straight_move(const TimedMove& move);
+    // Plans every 256 queued blocks, keeping 64 for look-ahead.
+    void add_arc_move(const TimedMove& move, const TimedArc& arc);
+
+    // Every enabled planner times its whole queue, the first block taking `extra_time` more.
+    void sync(float extra_time);
+    void close_custom_gcode_interval(int type);
+    // Seconds to unload `tool`: one shared value in the vendor dialect.
+    float unload_time(size_t tool, bool vendor_dialect) const;
+    float load_time(size_t tool, bool vendor_dialect) const;
+
+    // Machine limits back to their defaults, only the normal planner enabled; disable_m73 stays.
+    void reset();
+
+private:
+    // The jerk-limited junction speed between the previous and the current block.
+    float junction_speed(size_t mode, const ModePlanner& planner) const;
+    void finish_block(size_t mode, ModePlanner& planner, PlanBlock& block, float acceleration,
+                      double distance);
+};
+
+} // namespace Plyvex
