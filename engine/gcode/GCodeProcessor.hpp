@@ -1,10 +1,18 @@
 #pragma once
 
-// The analyser of finished G-code. What stands here so far: the reserved comment tags that
-// the export writes and the analyser reads back, in both dialects.
+// The analyser of finished G-code: it simulates the printer line by line, stores every move,
+// estimates the printing times and tallies the filament. It also owns the reserved comment
+// tags that the export writes and the analyser reads back, in both dialects.
+
+#include "engine/config/options/Enumerations.hpp"
+#include "engine/gcode/FilamentUsage.hpp"
+#include "engine/gcode/GCodeProcessorResult.hpp"
+#include "engine/gcode/GCodeReader.hpp"
+#include "engine/gcode/TimeProcessor.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +43,33 @@ inline constexpr size_t reserved_tag_count = 17;
 
 class GCodeProcessor {
 public:
+    using Position = std::array<double, 4>;
+    enum Axis : size_t { X, Y, Z, E };
+
+    GCodeProcessor();
+
+    // Back to the state before any line; the result takes a new id.
+    void reset();
+    // Feeds text that was just written to the output, line by line.
+    void analyse_text(std::string_view text);
+    void handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled);
+    // Closes the analysis: plans the remaining blocks and fills the statistics.
+    void finish(bool post_process, float filament_used, float seconds_per_tool_change);
+
+    void enable_stealth_mode(bool enabled) {
+        time_processor_.planners[size_t(TimeMode::Stealth)].enabled = enabled;
+    }
+    const GCodeProcessorResult& result() const { return result_; }
+    GCodeProcessorResult& result() { return result_; }
+    TimeProcessor& time_processor() { return time_processor_; }
+    void set_flavor(GCodeFlavor flavor) { flavor_ = flavor; }
+
+    void handle_tool_command(std::string_view command);
+    // Time every enabled planner's queue, the first block taking `extra_time` more.
+    void sync_machines(float extra_time) { time_processor_.sync(extra_time); }
+    // The comment of a line after its ';'.
+    void handle_comment(std::string_view comment, bool producers_enabled);
+
     // The spaced tag dialect (" FEATURE: ") when set, the plain one ("TYPE:") otherwise.
     // Process-wide; the export sets it before it writes anything.
     static bool vendor_dialect;
@@ -49,6 +84,106 @@ public:
     // holds `max_count` entries (0 counts as 1). Returns whether any was found.
     static bool find_reserved_tags(std::string_view gcode, unsigned max_count,
                                    std::vector<std::string>& found);
+
+private:
+    struct SeamFinder {
+        bool active = false;
+        std::optional<Point3f> first_vertex;
+    };
+    struct MarkerMover {
+        std::optional<size_t> pending_move;
+        std::optional<size_t> pending_custom_gcode;
+    };
+    struct ColorPrint {
+        uint8_t counter = 0;
+        uint8_t current = 0;
+    };
+
+    void handle_linear_move(const GCodeReader::GCodeLine& line);
+    void handle_arc_move(const GCodeReader::GCodeLine& line);
+    void handle_homing(const GCodeReader::GCodeLine& line);
+    void dwell(const GCodeReader::GCodeLine& line);
+    void handle_set_position(const GCodeReader::GCodeLine& line);
+    void handle_acceleration_command(const GCodeReader::GCodeLine& line);
+    void handle_jerk_command(const GCodeReader::GCodeLine& line);
+    void handle_jerk_per_minute_command(const GCodeReader::GCodeLine& line);
+    void handle_velocity_limit_command(const GCodeReader::GCodeLine& line);
+    void handle_machine_limit(const GCodeReader::GCodeLine& line, bool speeds);
+    void handle_color_change(std::string_view comment);
+    void store_move(MoveType type, MovePathType path_type = MovePathType::NotArc);
+    MoveType classify_move(const Position& delta) const;
+    // Volumes, mm³ per mm, height and width of an extrusion over `length` mm.
+    void tally_extrusion(double delta_e, double length, double filament_area);
+    // Flushed volume after a tool change, or the pending firmware flush.
+    void tally_unretract(double volume);
+    void find_seam(MoveType type);
+    void book_filament_caches(int custom_gcode_type);
+    void set_marker();
+    void update_marker(float height);
+    void close_custom_gcode_interval(int type) {
+        time_processor_.close_custom_gcode_interval(type);
+    }
+    // The current tool's entry of a per-filament list, the last one beyond it.
+    float filament_diameter() const;
+    float filament_density() const;
+    float unit_scale() const { return inches_ ? 25.4f : 1.f; }
+    Point3f tool_offset() const;
+    bool own_producer(bool producers_enabled) const { return !producers_enabled || producer_ == 1; }
+
+    GCodeReader reader_;
+    bool inches_ = false;
+    bool relative_ = false;
+    bool relative_e_ = false;
+    std::vector<Point3f> extruder_offsets_;
+    GCodeFlavor flavor_ = gcfRepRapSprinter;
+    float nozzle_volume_ = 0;
+    Position start_{};
+    Position end_{};
+    Position origin_{};
+    Position saved_position_{};
+    float saved_feedrate_ = 0;
+    bool wiping_ = false;
+    bool flushing_ = false;
+    bool firmware_flush_pending_ = false;
+    bool in_wipe_tower_ = false;
+    float old_filament_volume_ = 0;
+    bool manual_filament_change_ = false;
+    double x_offset_ = 0;
+    double y_offset_ = 0;
+    MovePathType arc_path_type_ = MovePathType::NotArc;
+    Point3f arc_center_{};
+    std::vector<Point3f> arc_points_;
+    uint32_t line_id_ = 0;
+    uint32_t last_line_id_ = 0;
+    float feedrate_ = 0;
+    float width_ = 0;
+    float height_ = 0;
+    float forced_width_ = 0;
+    float forced_height_ = 0;
+    float mm3_per_mm_ = 0;
+    float fan_speed_ = 0;
+    float z_offset_ = 0;
+    ExtrusionRole extrusion_role_ = ExtrusionRole::Undefined;
+    uint8_t extruder_id_ = 0;
+    uint8_t last_extruder_id_ = 0;
+    std::vector<uint8_t> extruder_color_ids_;
+    std::vector<float> extruder_temperatures_;
+    int32_t highest_bed_temperature_ = 0;
+    float last_extrusion_z_ = 0;
+    float first_layer_height_ = 0;
+    bool in_start_gcode_ = false;
+    uint32_t motion_line_ = 0;
+    uint32_t layer_id_ = 0;
+    ColorPrint color_print_;
+    SeamFinder seam_finder_;
+    MarkerMover marker_mover_;
+    size_t default_color_index_ = 0;
+    bool layer_by_tag_ = false;
+    uint32_t seam_count_ = 0;
+    int32_t producer_ = 0;
+    TimeProcessor time_processor_;
+    FilamentUsage filament_usage_;
+    GCodeProcessorResult result_;
 };
 
 } // namespace Plyvex

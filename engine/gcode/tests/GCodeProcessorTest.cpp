@@ -1,0 +1,180 @@
+#include "engine/gcode/GCodeProcessor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Plyvex {
+namespace {
+
+// The plain tag dialect for the whole test binary's processor tests.
+class GCodeProcessorTest : public testing::Test {
+protected:
+    void SetUp() override { GCodeProcessor::vendor_dialect = false; }
+    void TearDown() override { GCodeProcessor::vendor_dialect = saved_; }
+
+private:
+    bool saved_ = GCodeProcessor::vendor_dialect;
+};
+
+const GCodeProcessorResult& analyse(GCodeProcessor& processor, std::string_view gcode) {
+    processor.analyse_text(gcode);
+    processor.finish(false, 0, 0);
+    return processor.result();
+}
+
+std::vector<MoveType> move_types(const GCodeProcessorResult& result) {
+    std::vector<MoveType> types;
+    for (const GCodeMoveRecord& move : result.moves)
+        types.push_back(move.type);
+    return types;
+}
+
+TEST_F(GCodeProcessorTest, CommandsUpdateTheSimulatedMachine) {
+    using M = MoveType;
+    struct Case {
+        const char* gcode;
+        std::vector<MoveType> types;
+        // Total normal-mode time when not negative, s.
+        float time;
+        // Fan of the last move when not negative, percent.
+        float fan;
+    };
+    const Case cases[] = {
+        {"G4 S2\n", {}, 2, -1},
+        {"G4 P500\n", {}, 0.5f, -1},
+        {"G4 S1 P500\n", {}, 1, -1},
+        {"G4\n", {}, 0, -1},
+        {"M106 P2 S255\nG1 X10 F600\n", {M::Travel}, -1, 0},
+        {"M106 P1 S127.5\nG1 X10 F600\n", {M::Travel}, -1, 50},
+        {"M106\nG1 X10 F600\n", {M::Travel}, -1, 100},
+        {"M106 S255\nM107\nG1 X10 F600\n", {M::Travel}, -1, 0},
+        {"G1 F600\nG1 X0\n", {}, 0, -1},
+        {"G1 E-1\nG1 E1\nG1 X1 E-1\nG1 X2 E1\nG1 Z1 E1\n",
+         {M::Retract, M::Unretract, M::Travel, M::Extrude, M::Travel},
+         -1,
+         -1},
+        {"G10\nG11\nG22\nG23\n", {M::Retract, M::Unretract, M::Retract, M::Unretract}, 0, -1},
+        // Relative positioning: the second move goes on from the first.
+        {"G91\nG1 X10 F600\nG1 X10\n", {M::Travel, M::Travel}, -1, -1},
+        // Tool 1 is not among the file's tools: reported, still stored.
+        {"T1\n", {M::ToolChange}, -1, -1},
+        {"T0\n", {}, -1, -1},
+        {"T\nTx\n", {}, -1, -1},
+        {"M702 C\nG29\n", {}, 260, -1},
+    };
+    for (const Case& c : cases) {
+        GCodeProcessor processor;
+        const GCodeProcessorResult& result = analyse(processor, c.gcode);
+        EXPECT_EQ(move_types(result), c.types) << c.gcode;
+        if (c.time >= 0) {
+            EXPECT_NEAR(result.statistics.modes[0].time, c.time, 1e-5) << c.gcode;
+        }
+        if (c.fan >= 0 && !result.moves.empty()) {
+            EXPECT_NEAR(result.moves.back().fan_speed, c.fan, 1e-4) << c.gcode;
+        }
+    }
+}
+
+TEST_F(GCodeProcessorTest, ExtrusionWidthsHeightsAndTallies) {
+    GCodeProcessor processor;
+    const GCodeProcessorResult& result = analyse(processor, "M83\n"
+                                                            ";TYPE:Bridge\n"
+                                                            "G1 X10 E1 F1200\n"
+                                                            ";TYPE:Sparse infill\n"
+                                                            "G1 Z0.3\n"
+                                                            "G1 X20 E0.5\n"
+                                                            ";HEIGHT:0.25mm\n"
+                                                            ";WIDTH:0.6\n"
+                                                            "G1 X30 E0.5\n");
+    ASSERT_EQ(result.moves.size(), 4u);
+    const double d = 1.75;
+    // An extrusion at z 0 takes the default height and is lifted to it.
+    const GCodeMoveRecord& bridge = result.moves[0];
+    EXPECT_FLOAT_EQ(bridge.height, 0.2f);
+    EXPECT_FLOAT_EQ(bridge.position[2], 0.2f);
+    EXPECT_NEAR(bridge.width, d * std::sqrt(1. / 10), 1e-5);
+    EXPECT_NEAR(bridge.mm3_per_mm, 3.1415927 * d * d / 4 / 10, 1e-5);
+    // Rectangle with round ends, the height from the last extrusion z.
+    const GCodeMoveRecord& infill = result.moves[2];
+    EXPECT_NEAR(infill.height, 0.1, 1e-5);
+    EXPECT_NEAR(infill.width,
+                std::min(3.141592653589793 * d * d / 4 * 0.5 / (0.1 * 10) + 0.1 * 0.21460183, 2.0),
+                1e-4);
+    // Forced values; "0.25mm" still reads its number.
+    EXPECT_FLOAT_EQ(result.moves[3].height, 0.25f);
+    EXPECT_FLOAT_EQ(result.moves[3].width, 0.6f);
+
+    // Volumes booked per role at the role change and at the end.
+    const auto& per_role = result.statistics.filament_per_role;
+    ASSERT_EQ(per_role.count(uint8_t(ExtrusionRole::Bridge)), 1u);
+    EXPECT_NEAR(per_role.at(uint8_t(ExtrusionRole::Bridge)).metres, 0.001, 1e-9);
+    EXPECT_NEAR(per_role.at(uint8_t(ExtrusionRole::SparseInfill)).metres, 0.001, 1e-9);
+    EXPECT_NEAR(result.statistics.model_volume_per_tool.at(0), 3.1415927 * d * d / 4 * 2, 1e-4);
+}
+
+TEST_F(GCodeProcessorTest, ClosedOuterWallGetsOneSeamAtTheMidpoint) {
+    GCodeProcessor processor;
+    const GCodeProcessorResult& result = analyse(processor, "M83\n"
+                                                            "G1 Z0.2 F600\n"
+                                                            "G1 X0 Y0\n"
+                                                            ";TYPE:Outer wall\n"
+                                                            "G1 X10 E1\n"
+                                                            "G1 X10 Y10 E1\n"
+                                                            "G1 X0 Y10 E1\n"
+                                                            "G1 X0 Y0.2 E1\n"
+                                                            ";TYPE:Inner wall\n"
+                                                            "G1 X5 Y5\n");
+    size_t seams = 0;
+    for (const GCodeMoveRecord& move : result.moves)
+        if (move.type == MoveType::Seam) {
+            ++seams;
+            // Between the loop's last point (0, 0.2) and its first (0, 0).
+            EXPECT_NEAR(move.position[0], 0, 1e-5);
+            EXPECT_NEAR(move.position[1], 0.1, 1e-5);
+        }
+    EXPECT_EQ(seams, 1u);
+}
+
+TEST_F(GCodeProcessorTest, ColourChangeMarkerMovesToTheFirstExtrusion) {
+    GCodeProcessor processor;
+    const GCodeProcessorResult& result = analyse(processor, "G1 Z0.2 X5 F600\n"
+                                                            ";COLOR_CHANGE,T0,#FF0000\n"
+                                                            "G1 Z0.4\n"
+                                                            "G1 X15 E1\n");
+    ASSERT_EQ(result.custom_gcode_items.size(), 1u);
+    EXPECT_EQ(result.custom_gcode_items[0].color, "#FF0000");
+    EXPECT_EQ(result.custom_gcode_items[0].extruder, 1);
+    EXPECT_EQ(move_types(result),
+              (std::vector<MoveType>{MoveType::Travel, MoveType::Travel, MoveType::ColorChange,
+                                     MoveType::Extrude}));
+    // The marker sits where printing resumes, with the first extrusion's height.
+    EXPECT_FLOAT_EQ(result.moves[2].position[2], 0.4f);
+    EXPECT_FLOAT_EQ(result.moves[2].height, 0.4f);
+    EXPECT_FLOAT_EQ(float(result.custom_gcode_items[0].print_z), 0.4f);
+}
+
+TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
+    GCodeProcessor processor;
+    // A half circle of radius 10 and one of a huge radius, which must stay bounded.
+    const GCodeProcessorResult& result = analyse(processor, "M83\n"
+                                                            "M204 S1000\n"
+                                                            "G1 F6000\n"
+                                                            "G3 X20 Y0 I10 J0 E1\n"
+                                                            "G2 X0 Y0 I1e9 J0\n"
+                                                            "G2 X5 Y5 R5\n");
+    ASSERT_EQ(result.moves.size(), 2u);
+    const GCodeMoveRecord& arc = result.moves[0];
+    EXPECT_EQ(arc.path_type, MovePathType::ArcCounterClockwise);
+    ASSERT_FALSE(arc.arc_points.empty());
+    for (const Point3f& p : arc.arc_points) {
+        EXPECT_NEAR(std::hypot(p[0] - 10, p[1]), 10, 1e-3);
+        // Counter-clockwise from (0, 0) about (10, 0) runs below the x axis.
+        EXPECT_LE(p[1], 1e-4);
+    }
+    EXPECT_LE(result.moves[1].arc_points.size(), 10000u);
+    EXPECT_GT(result.statistics.modes[0].time, 0);
+}
+
+} // namespace
+} // namespace Plyvex
