@@ -19,6 +19,8 @@
 
 namespace Plyvex {
 
+class PrintConfig;
+
 // Comment tags reserved for the structure of the G-code (written after ';').
 enum class ReservedTag : uint8_t {
     Role,
@@ -50,6 +52,8 @@ public:
 
     // Back to the state before any line; the result takes a new id.
     void reset();
+    // Tools, filaments, machine limits and accelerations of the print being exported.
+    void configure(const PrintConfig& config);
     // Feeds text that was just written to the output, line by line.
     void analyse_text(std::string_view text);
     void handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled);

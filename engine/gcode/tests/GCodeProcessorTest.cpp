@@ -1,4 +1,5 @@
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/config/static/PrintConfig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,53 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     }
     EXPECT_LE(result.moves[1].arc_points.size(), 10000u);
     EXPECT_GT(result.statistics.modes[0].time, 0);
+}
+
+} // namespace
+} // namespace Plyvex
+
+namespace Plyvex {
+namespace {
+
+TEST_F(GCodeProcessorTest, PrintConfigurationGivesToolsLimitsAndAccelerations) {
+    PrintConfig config;
+    config.gcode_flavor.value = gcfMarlinLegacy;
+    config.filament_diameter.values = {1.75, 2.85};
+    config.filament_density.values = {1.24};
+    config.extruder_offset.values = {Eigen::Vector2d(0, 0), Eigen::Vector2d(20, 0)};
+    config.machine_max_acceleration_extruding.values = {0, 800};
+    config.machine_max_acceleration_travel.values = {3000, 3000};
+    config.filament_load_time.values = {0, 4};
+    config.filament_unload_time.values = {3, 0};
+
+    GCodeProcessor processor;
+    processor.configure(config);
+    const GCodeProcessorResult& result =
+        analyse(processor, "M83\nG1 X10 F600\nT1\nG1 X20 E1\nT1\nT5\n");
+    EXPECT_EQ(result.tool_count, 2u);
+    EXPECT_EQ(result.filament_diameters, (std::vector<float>{1.75f, 2.85f}));
+    // Missing values take the first one.
+    EXPECT_EQ(result.filament_densities, (std::vector<float>{1.24f, 1.24f}));
+    EXPECT_EQ(result.tool_change_count(), 1);
+    EXPECT_EQ(move_types(result), (std::vector<MoveType>{MoveType::Travel, MoveType::ToolChange,
+                                                         MoveType::Extrude, MoveType::ToolChange}));
+    const GCodeMoveRecord& extrusion = result.moves[2];
+    EXPECT_EQ(extrusion.extruder_id, 1);
+    // The second tool's offset lands in bed coordinates.
+    EXPECT_FLOAT_EQ(extrusion.position[0], 40);
+
+    const TimeProcessor& tp = processor.time_processor();
+    // No extruding limit in normal mode: the default; this flavour travels with the
+    // extruding limits.
+    EXPECT_EQ(tp.planners[0].acceleration, 1500);
+    EXPECT_EQ(tp.planners[1].acceleration, 800);
+    EXPECT_EQ(tp.planners[0].travel_acceleration, 1250);
+    EXPECT_EQ(tp.machine_limits.machine_max_acceleration_travel.values,
+              (std::vector<double>{0, 800}));
+    // Two 10 mm moves at 10 mm/s; the first tool change unloads nothing (no filament yet)
+    // and loads 4 s.
+    EXPECT_GE(result.statistics.modes[0].time, 6);
+    EXPECT_LT(result.statistics.modes[0].time, 6.1);
 }
 
 } // namespace
