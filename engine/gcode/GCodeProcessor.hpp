@@ -103,6 +103,8 @@ private:
         uint8_t current = 0;
     };
 
+    // Counts a motion command and moves the end position; returns the filament's section, mm².
+    double begin_motion(const GCodeReader::GCodeLine& line);
     void handle_linear_move(const GCodeReader::GCodeLine& line);
     void handle_arc_move(const GCodeReader::GCodeLine& line);
     void handle_homing(const GCodeReader::GCodeLine& line);

@@ -138,9 +138,8 @@ void GCodeProcessor::find_seam(MoveType type) {
     seam_finder_.active = false;
 }
 
-void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
+double GCodeProcessor::begin_motion(const GCodeReader::GCodeLine& line) {
     const double d = filament_diameter();
-    const double area = 3.1415927 * (d / 2) * (d / 2);
     ++motion_line_;
     time_processor_.stealth_limits_enabled = true;
     const double s = unit_scale();
@@ -150,6 +149,11 @@ void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
         end_[a] = line.has(axes[a]) ? s * line.value(axes[a]) + (relative ? start_[a] : origin_[a])
                                     : start_[a];
     }
+    return 3.1415927 * (d / 2) * (d / 2);
+}
+
+void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
+    const double area = begin_motion(line);
     if (line.has(GCodeAxis::F))
         feedrate_ = line.value(GCodeAxis::F) * 0.016666668f;
     Position delta;
@@ -183,17 +187,7 @@ void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
 }
 
 void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
-    const double d = filament_diameter();
-    const double area = 3.1415927 * (d / 2) * (d / 2);
-    ++motion_line_;
-    time_processor_.stealth_limits_enabled = true;
-    const double s = unit_scale();
-    const std::array<GCodeAxis, 4> axes = {GCodeAxis::X, GCodeAxis::Y, GCodeAxis::Z, GCodeAxis::E};
-    for (size_t a = 0; a < 4; ++a) {
-        const bool relative = relative_ || (a == E && relative_e_);
-        end_[a] = line.has(axes[a]) ? s * line.value(axes[a]) + (relative ? start_[a] : origin_[a])
-                                    : start_[a];
-    }
+    const double area = begin_motion(line);
     if (!line.has(GCodeAxis::I) && !line.has(GCodeAxis::J))
         return;
     const bool full_circles = line.has(GCodeAxis::P);
@@ -201,6 +195,7 @@ void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
         (end_[X] != start_[X] || end_[Y] != start_[Y] || int(line.value(GCodeAxis::P)) != 1))
         return;
 
+    const double s = unit_scale();
     const double cx = start_[X] + s * (line.has(GCodeAxis::I) ? line.value(GCodeAxis::I) : 0.f);
     const double cy = start_[Y] + s * (line.has(GCodeAxis::J) ? line.value(GCodeAxis::J) : 0.f);
     arc_center_ = {float(cx), float(cy), float(start_[Z])};
