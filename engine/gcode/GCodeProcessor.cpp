@@ -255,15 +255,15 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
         break;
     case 402:
         if (flavor_ == gcfRepetier) {
-            const bool all =
-                !line.has(GCodeAxis::X) && !line.has(GCodeAxis::Y) && !line.has(GCodeAxis::Z);
-            for (const auto& [axis, reader_axis] :
-                 {std::pair{X, GCodeAxis::X}, std::pair{Y, GCodeAxis::Y},
-                  std::pair{Z, GCodeAxis::Z}})
-                if ((all || line.has(reader_axis)) && saved_position_[axis] != unset_value)
-                    start_[axis] = saved_position_[axis];
+            // A bare axis letter names the axis to restore. The end position is restored
+            // too: the next line starts from it.
+            const bool all = !line.has_word('X') && !line.has_word('Y') && !line.has_word('Z');
+            for (const auto& [axis, letter_word] :
+                 {std::pair{X, 'X'}, std::pair{Y, 'Y'}, std::pair{Z, 'Z'}})
+                if ((all || line.has_word(letter_word)) && saved_position_[axis] != unset_value)
+                    start_[axis] = end_[axis] = saved_position_[axis];
             if (saved_position_[E] != unset_value)
-                start_[E] = saved_position_[E];
+                start_[E] = end_[E] = saved_position_[E];
             if (saved_feedrate_ != unset_value)
                 feedrate_ = saved_feedrate_;
         }

@@ -226,3 +226,53 @@ TEST_F(GCodeProcessorTest, PrintConfigurationGivesToolsLimitsAndAccelerations) {
 
 } // namespace
 } // namespace Plyvex
+
+namespace Plyvex {
+namespace {
+
+TEST_F(GCodeProcessorTest, LimitCommandsFollowTheFlavour) {
+    struct Case {
+        const char* name;
+        GCodeFlavor flavor;
+        const char* gcode;
+        double speed_x0, speed_x1;
+        float acceleration;
+    };
+    // The default limits, for the entries a command leaves alone.
+    const MachineEnvelopeConfig defaults;
+    const double x0 = defaults.machine_max_speed_x.values[0];
+    const double x1 = defaults.machine_max_speed_x.values[1];
+    const Case cases[] = {
+        {"per second", gcfMarlinLegacy, "M203 X300\n", 300, x1, 0},
+        {"per minute", gcfRepRapFirmware, "M203 X300\n", 5, x1, 0},
+        {"ignored", gcfRepetier, "M203 X300\n", x0, x1, 0},
+        // Stealth limits follow once a move has been made.
+        {"after a move", gcfMarlinLegacy, "G1 X1\nM203 X300\n", 300, 300, 0},
+        {"velocity in lower case", gcfKlipper, "set_velocity_limit ACCEL=500 VELOCITY=250\n", 250,
+         250, 500},
+        {"velocity elsewhere", gcfMarlinLegacy, "SET_VELOCITY_LIMIT ACCEL=500\n", x0, x1, 0},
+    };
+    for (const Case& c : cases) {
+        GCodeProcessor processor;
+        processor.set_flavor(c.flavor);
+        processor.analyse_text(c.gcode);
+        const TimeProcessor& tp = processor.time_processor();
+        EXPECT_NEAR(tp.machine_limits.machine_max_speed_x.values[0], c.speed_x0, 1e-4) << c.name;
+        EXPECT_NEAR(tp.machine_limits.machine_max_speed_x.values[1], c.speed_x1, 1e-4) << c.name;
+        EXPECT_EQ(tp.planners[0].acceleration, c.acceleration) << c.name;
+    }
+}
+
+TEST_F(GCodeProcessorTest, RepetierRestoresOnlyTheNamedAxes) {
+    GCodeProcessor processor;
+    processor.set_flavor(gcfRepetier);
+    const GCodeProcessorResult& result =
+        analyse(processor, "G1 X10 Y10 F600\nM401\nG1 X50 Y50\nM402 X\nG1 Z1\n");
+    ASSERT_EQ(result.moves.size(), 3u);
+    // The Z move starts from the restored X and the unrestored Y.
+    EXPECT_FLOAT_EQ(result.moves[2].position[0], 10);
+    EXPECT_FLOAT_EQ(result.moves[2].position[1], 50);
+}
+
+} // namespace
+} // namespace Plyvex
