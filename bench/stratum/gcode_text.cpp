@@ -1,9 +1,10 @@
-// G-code text: reading and tokenising a file of a million lines (with gpx, a real consumer,
-// timed on the same file for reference), writing move lines, and encoding 512 × 512
-// thumbnails in every format.
+// G-code text: reading and tokenising a file of a million lines and analysing it (with gpx,
+// a real consumer, and printrun's gcoder timed on the same file for reference), writing move
+// lines, and encoding 512 × 512 thumbnails in every format.
 
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeReader.hpp"
 #include "engine/gcode/GCodeThumbnails.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
@@ -143,6 +144,49 @@ void BM_GpxReference(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * line_count));
 }
 BENCHMARK(BM_GpxReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The analyser over the whole file: dispatch, moves, the look-ahead planner and the
+// finalisation.
+void BM_AnalyseMillionLines(benchmark::State& state) {
+    const std::string& path = million_line_file();
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PrintConfig config;
+    config.gcode_flavor.value = gcfMarlinLegacy;
+    std::streambuf* saved = std::cout.rdbuf(nullptr); // the result's reset texts
+    for (auto _ : state) {
+        GCodeProcessor processor;
+        processor.configure(config);
+        processor.analyse_text(text);
+        processor.finish(false, 0, 0);
+        benchmark::DoNotOptimize(processor.result().statistics.modes[0].time);
+    }
+    std::cout.rdbuf(saved);
+    state.SetItemsProcessed(int64_t(state.iterations() * line_count));
+}
+BENCHMARK(BM_AnalyseMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same file through printrun's gcoder (Debian's python), parse and time estimate.
+void BM_GcoderReference(benchmark::State& state) {
+    if (std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") != 0) {
+        state.SkipWithError("printrun's gcoder is not installed");
+        return;
+    }
+    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+                                "gcoder.GCode(open(sys.argv[1]).readlines())' " +
+                                million_line_file() + " >/dev/null 2>&1";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("gcoder could not be run");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * line_count));
+}
+BENCHMARK(BM_GcoderReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_WriteExtrusionLines(benchmark::State& state) {
     PrintConfig config;
