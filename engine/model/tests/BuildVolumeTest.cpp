@@ -79,14 +79,7 @@ TEST(BuildVolume, SmallestEnclosingCircle) {
     EXPECT_EQ(one.radius_squared, 9.);
 }
 
-// A box with corners min and max, as a mesh.
-IndexedMesh box(const Vec3f& min, const Vec3f& max) {
-    IndexedMesh mesh = test::cube(2);
-    for (Vec3f& v : mesh.vertices)
-        for (int k = 0; k < 3; ++k)
-            v[k] = v[k] < 0 ? min[k] : max[k];
-    return mesh;
-}
+using test::box;
 
 TEST(BuildVolume, MeshStates) {
     const Transform3f identity = Transform3f::Identity();

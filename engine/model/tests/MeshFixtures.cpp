@@ -27,6 +27,14 @@ IndexedMesh cube(float side, const Vec3f& centre) {
     return mesh;
 }
 
+IndexedMesh box(const Vec3f& min, const Vec3f& max) {
+    IndexedMesh mesh = cube(2);
+    for (Vec3f& v : mesh.vertices)
+        for (int k = 0; k < 3; ++k)
+            v[k] = v[k] < 0 ? min[k] : max[k];
+    return mesh;
+}
+
 namespace {
 
 // One member of a gzip-compressed tar archive, or nothing.

@@ -13,6 +13,8 @@ namespace Plyvex::test {
 IndexedMesh tetrahedron();
 // Axis-aligned cube of the given side, centred at `centre`, 12 faces wound outward.
 IndexedMesh cube(float side, const Vec3f& centre = Vec3f::Zero());
+// Axis-aligned box with the given corners, wound like the cube.
+IndexedMesh box(const Vec3f& min, const Vec3f& max);
 // A triangle mesh of CGAL's data (data/meshes/<name>.off); empty when
 // libcgal-demo is not installed or the mesh is missing or not all triangles.
 std::optional<IndexedMesh> cgal_data_mesh(const std::string& name);

@@ -8,11 +8,7 @@ namespace Plyvex {
 namespace {
 
 TriangleMesh box(const Vec3f& min, const Vec3f& max) {
-    IndexedMesh mesh = test::cube(2);
-    for (Vec3f& v : mesh.vertices)
-        for (int k = 0; k < 3; ++k)
-            v[k] = v[k] < 0 ? min[k] : max[k];
-    return TriangleMesh(mesh);
+    return TriangleMesh(test::box(min, max));
 }
 
 // A square pyramid whose four sides rise at 45 degrees.
