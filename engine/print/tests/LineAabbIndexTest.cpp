@@ -1,0 +1,181 @@
+#include "engine/print/LineAabbIndex.hpp"
+
+#include "engine/geometry/SegmentDistance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+constexpr int32_t mm = 1000000;
+
+Lines ring(const Points& pts) {
+    Lines out;
+    for (size_t i = 0; i < pts.size(); ++i)
+        out.emplace_back(pts[i], pts[(i + 1) % pts.size()]);
+    return out;
+}
+
+// A 10 mm square with a 4 mm square hole in its middle.
+Lines framed_square() {
+    Lines out = ring({{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}, {0, 10 * mm}});
+    const Lines hole =
+        ring({{3 * mm, 3 * mm}, {3 * mm, 7 * mm}, {7 * mm, 7 * mm}, {7 * mm, 3 * mm}});
+    out.insert(out.end(), hole.begin(), hole.end());
+    return out;
+}
+
+Lines random_segments(std::mt19937& rng, size_t n, int32_t span, int32_t max_len) {
+    auto draw = [&rng](int32_t lo, int32_t hi) {
+        return lo + int32_t(rng() % uint32_t(hi - lo + 1));
+    };
+    Lines out;
+    for (size_t i = 0; i < n; ++i) {
+        const Point a(draw(0, span), draw(0, span));
+        out.emplace_back(a, a + Point(draw(-max_len, max_len), draw(-max_len, max_len)));
+    }
+    return out;
+}
+
+TEST(LineAabbIndex, TreeLayoutKeepsUnusedSlotsEmptyAndBoxesCoverTheirSegments) {
+    const LineAabbIndex<Line> none{Lines{}};
+    EXPECT_TRUE(none.nodes().empty());
+    EXPECT_TRUE(none.segment_crossings(Line({0, 0}, {5, 5})).empty());
+    EXPECT_FALSE(none.point_inside({0, 0}));
+    EXPECT_TRUE(none.lines_within({0, 0}, 1e30).empty());
+    int64_t idx = 7;
+    Vec2d foot;
+    EXPECT_TRUE(std::isinf(none.closest_line(0, 0, idx, foot)));
+    EXPECT_EQ(idx, -1);
+
+    EXPECT_EQ(LineAabbIndex<Line>(Lines{Line({1, 2}, {3, 4})}).nodes().size(), 1u);
+
+    std::mt19937 rng(5);
+    const LineAabbIndex<Line> five(random_segments(rng, 5, 1000, 100));
+    const auto& nodes = five.nodes();
+    ASSERT_EQ(nodes.size(), 15u);
+    std::vector<int64_t> leaves;
+    size_t empty_slots = 0;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        if (nodes[k].index == LineAabbNode::empty) {
+            ++empty_slots;
+            EXPECT_EQ(nodes[k].min_x, INT32_MAX);
+            EXPECT_EQ(nodes[k].max_y, INT32_MIN);
+            continue;
+        }
+        if (nodes[k].index >= 0) {
+            leaves.push_back(nodes[k].index);
+            const Line& l = five.lines()[size_t(nodes[k].index)];
+            EXPECT_EQ(nodes[k].min_x, std::min(l.a.x, l.b.x));
+            EXPECT_EQ(nodes[k].max_y, std::max(l.a.y, l.b.y));
+        }
+        // Every node lies inside its parent's box.
+        if (k > 0) {
+            const LineAabbNode& parent = nodes[(k - 1) / 2];
+            EXPECT_EQ(parent.index, LineAabbNode::inner);
+            EXPECT_GE(nodes[k].min_x, parent.min_x);
+            EXPECT_LE(nodes[k].max_x, parent.max_x);
+            EXPECT_GE(nodes[k].min_y, parent.min_y);
+            EXPECT_LE(nodes[k].max_y, parent.max_y);
+        }
+    }
+    EXPECT_EQ(empty_slots, 15u - 9u);
+    std::sort(leaves.begin(), leaves.end());
+    EXPECT_EQ(leaves, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(LineAabbIndex, ClosestLineAndLinesWithinMatchAFullScan) {
+    std::mt19937 rng(11);
+    const Lines segments = random_segments(rng, 300, 50 * mm, 3 * mm);
+    const LineAabbIndex<Line> index(segments);
+    for (int i = 0; i < 200; ++i) {
+        // Some queries lie far outside the segments' box.
+        const double px = double(int32_t(rng() % uint32_t(80 * mm)) - 15 * mm);
+        const double py = double(int32_t(rng() % uint32_t(80 * mm)) - 15 * mm);
+        const Point p{int32_t(px), int32_t(py)};
+        double best = INFINITY;
+        for (const Line& l : segments)
+            best = std::min(best, point_segment_sq_distance(p, l.a, l.b));
+        int64_t idx = -1;
+        Vec2d foot;
+        const double d = index.closest_line(px, py, idx, foot);
+        EXPECT_EQ(d, best);
+        ASSERT_GE(idx, 0);
+        EXPECT_EQ(point_segment_sq_distance(p, segments[size_t(idx)].a, segments[size_t(idx)].b),
+                  best);
+        // The foot is truncated to the grid.
+        EXPECT_NEAR((foot - p.to_vec2d()).norm(), std::sqrt(best), 2.0);
+
+        const double r2 = std::pow(double(2 * mm), 2);
+        std::vector<int64_t> expected;
+        for (size_t s = 0; s < segments.size(); ++s)
+            if (point_segment_sq_distance(p, segments[s].a, segments[s].b) < r2)
+                expected.push_back(int64_t(s));
+        std::vector<int64_t> found = index.lines_within(p, r2);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(LineAabbIndex, LinesWithinExcludesTheRadiusItself) {
+    const LineAabbIndex<Line> index(Lines{Line({0, 10}, {100, 10}), Line({0, 30}, {100, 30})});
+    EXPECT_EQ(index.lines_within({50, 0}, 100.0), std::vector<int64_t>{});
+    EXPECT_EQ(index.lines_within({50, 0}, 101.0), std::vector<int64_t>{0});
+    EXPECT_EQ(index.lines_within({50, 20}, 101.0).size(), 2u);
+}
+
+TEST(LineAabbIndex, SegmentCrossingsAreSortedAndSkipParallels) {
+    const LineAabbIndex<Line> index(framed_square());
+    // Across the frame and the hole from right to left: 4 crossings.
+    const auto across = index.segment_crossings(Line({12 * mm, 5 * mm}, {-2 * mm, 5 * mm}));
+    ASSERT_EQ(across.size(), 4u);
+    const int32_t xs[] = {10 * mm, 7 * mm, 3 * mm, 0};
+    const int64_t segs[] = {1, 6, 4, 3};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(across[i].first, Point(xs[i], 5 * mm)) << i;
+        EXPECT_EQ(across[i].second, segs[i]) << i;
+    }
+    // Lying on the bottom edge: parallel to it, so only the two sides it
+    // touches at their ends count.
+    const auto along = index.segment_crossings(Line({-mm, 0}, {11 * mm, 0}));
+    ASSERT_EQ(along.size(), 2u);
+    EXPECT_EQ(along[0], std::make_pair(Point(0, 0), int64_t(3)));
+    EXPECT_EQ(along[1], std::make_pair(Point(10 * mm, 0), int64_t(1)));
+    // Ending exactly on an edge.
+    const auto touching = index.segment_crossings(Line({5 * mm, 1 * mm}, {5 * mm, 3 * mm}));
+    ASSERT_EQ(touching.size(), 1u);
+    EXPECT_EQ(touching[0].first, Point(5 * mm, 3 * mm));
+    EXPECT_TRUE(index.segment_crossings(Line({mm, mm}, {2 * mm, 2 * mm})).empty());
+}
+
+TEST(LineAabbIndex, RayCountsTakeLowerEndsOnlyAndInsideTestUsesThem) {
+    // A single upward segment from (0, 0) to (0, 10).
+    const LineAabbIndex<Line> seg(Lines{Line({0, 0}, {0, 10})});
+    EXPECT_EQ(seg.horizontal_crossings({-5, 0}), CrossingCounts(1, 0)) << "lower end counts";
+    EXPECT_EQ(seg.horizontal_crossings({-5, 10}), CrossingCounts(0, 0)) << "upper end does not";
+    EXPECT_EQ(seg.horizontal_crossings({5, 4}), CrossingCounts(0, 1));
+    EXPECT_EQ(seg.horizontal_crossings({0, 4}), CrossingCounts(-1, -1));
+
+    const LineAabbIndex<Line> index(framed_square());
+    struct Case {
+        Point p;
+        bool inside;
+    } cases[] = {
+        {{1 * mm, 1 * mm}, true},   {{5 * mm, 5 * mm}, false},  // in the hole
+        {{8 * mm, 5 * mm}, true},   {{11 * mm, 5 * mm}, false}, // outside
+        {{10 * mm, 5 * mm}, false},                             // on the outline
+        {{3 * mm, 5 * mm}, false},                              // on the hole
+        {{1 * mm, 3 * mm}, true},                               // level with the hole's corner
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(index.point_inside(c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+} // namespace
+} // namespace Plyvex
