@@ -1,0 +1,79 @@
+#include "engine/config/static/PrintObjectConfig.hpp"
+#include "engine/config/static/PrintRegionConfig.hpp"
+#include "engine/fill/Fill.hpp"
+#include "engine/geometry/Tolerances.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/order/OrderingOperations.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/slicing/ThickPolylineExtrusion.hpp"
+
+#include <algorithm>
+
+namespace Plyvex {
+
+namespace {
+
+bool gap_fill_wanted(const PrintObjectConfig* config, const Surface& surface) {
+    if (!config)
+        return false;
+    const GapFillTarget target = config->gap_fill_target.value;
+    if (target == gftNowhere)
+        return false;
+    return surface.surface_type != SurfaceType::InternalSolid || target == gftEverywhere;
+}
+
+// Bridges and overhangs keep even their shortest gap lines.
+bool keeps_short_gap_lines(ExtrusionRole role) {
+    return role == ExtrusionRole::OverhangWall || role == ExtrusionRole::Bridge ||
+           role == ExtrusionRole::InternalBridge;
+}
+
+} // namespace
+
+void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& params,
+                               ExtrusionEntityCollection& collection) const {
+    if (!gap_fill_wanted(object_config, surface))
+        return;
+    Polygons covered_outlines;
+    collection.covered_area_by_spacing(covered_outlines, 10.f);
+    const ExPolygons covered = clip_union_expolygons(covered_outlines, ops::FillRule::NonZero);
+    ExPolygons gaps = clip_diff_expolygons(no_overlap_areas, covered);
+    if (!no_overlap_areas.empty())
+        gaps = clip_intersect_expolygons(gaps, no_overlap_areas);
+    if (gaps.empty() || params.density < 1.f)
+        return;
+
+    const double s = double(int32_t(params.flow.spacing() / mm_per_unit));
+    const double min_width = s * 0.2 * 0.6;
+    const double max_width = 2. * s;
+    // What an opening by a whole spacing removes from the gaps is too thin
+    // for the pattern: that is where gap fill goes.
+    const ExPolygons wide = offset_twice_expolygons(gaps, float(-s), float(s + 10.));
+    const ExPolygons narrow =
+        offset_twice_expolygons(gaps, float(-min_width / 2.), float(min_width / 2.));
+    const ExPolygons thin_gaps = clip_diff_expolygons(narrow, wide);
+    if (thin_gaps.empty())
+        return;
+
+    Points starts;
+    starts.reserve(thin_gaps.size());
+    for (const ExPolygon& gap : thin_gaps)
+        starts.push_back(gap.contour.points.empty() ? Point() : gap.contour.points.front());
+    ThickPolylines lines;
+    for (size_t i : order_points_by_chaining(starts))
+        for (const ExPolygon& simple : thin_gaps[i].simplify(1250.))
+            simple.thick_centerlines(min_width, max_width, lines);
+
+    if (!keeps_short_gap_lines(params.role) && params.region_config) {
+        const double shortest = params.region_config->filter_out_gap_fill.value;
+        std::erase_if(lines, [shortest](const ThickPolyline& line) {
+            return line.total_length() * mm_per_unit < shortest;
+        });
+    }
+    if (!lines.empty())
+        thick_polylines_to_extrusions(lines, ExtrusionRole::GapInfill, params.flow,
+                                      collection.entities);
+}
+
+} // namespace Plyvex
