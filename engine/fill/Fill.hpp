@@ -107,6 +107,16 @@ public:
     void fill_uncovered_gaps(const Surface& surface, const InfillParams& params,
                              ExtrusionEntityCollection& collection) const;
 
+    // Joins line ends along the boundary (the region's contour, then its
+    // holes) where the boundary between them is shorter than the parameters'
+    // anchor_length_max, anchors the other ends by up to anchor_length, and
+    // appends the results to out. spacing in mm is the pattern's line spacing.
+    static void join_infill_ends(Polylines&& lines, const ExPolygon& region, Polylines& out,
+                                 double spacing, const InfillParams& params);
+    static void join_infill_ends(Polylines&& lines, const Polygons& boundary,
+                                 const BoundingBox& box, Polylines& out, double spacing,
+                                 const InfillParams& params);
+
     // The line distance (scaled) stretched so that a whole number of lines
     // fits the width, by at most 20 %.
     static int32_t fit_spacing_to_width(int32_t width, int32_t distance);

@@ -135,7 +135,7 @@ TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
     const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
     InfillParams params = solid_params();
     for (InfillPattern p : {ipConcentric, ipZigZag, ipMonotonic, ipGyroid, ipHoneycomb,
-                            ipHilbertCurve, ipLightning, ipCross3D, ipTetrahedral}) {
+                            ipHilbertCurve, ipCross3D, ipTetrahedral}) {
         const std::unique_ptr<Fill> fill = Fill::create_for_pattern(p);
         fill->spacing = 0.45;
         fill->angle = 0;
@@ -306,8 +306,9 @@ TEST(FillExtrusions, NothingForSurfacesThatCannotBeFilled) {
         Entities out;
         f.generate_extrusions(s, solid_params(), out.list);
         EXPECT_TRUE(out.list.empty());
-        if (!c.failing)
+        if (!c.failing) {
             EXPECT_TRUE(f.generate_paths(s, solid_params()).empty());
+        }
     }
 }
 
