@@ -377,68 +377,70 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
     return graph;
 }
 
-void append_contour_forward(const BoundaryGraph& graph, size_t contour, size_t i, size_t j,
-                            Points& out) {
+namespace {
+
+// The index after (forward) or before k on a contour of n points.
+size_t step(size_t k, size_t n, bool forward) {
+    if (forward)
+        return k + 1 == n ? 0 : k + 1;
+    return k == 0 ? n - 1 : k - 1;
+}
+
+void append_contour(const BoundaryGraph& graph, size_t contour, size_t i, size_t j, bool forward,
+                    Points& out) {
     const Points& pts = graph.contours[contour];
     for (size_t k = i; k != j;) {
-        k = k + 1 == pts.size() ? 0 : k + 1;
+        k = step(k, pts.size(), forward);
         out.push_back(pts[k]);
     }
+}
+
+double append_contour_limited(const BoundaryGraph& graph, size_t contour, size_t i, size_t j,
+                              double length, bool forward, Points& out) {
+    const Points& pts = graph.contours[contour];
+    const std::vector<double>& positions = graph.positions[contour];
+    const double total = positions.back();
+    double previous = 0;
+    for (size_t k = i, steps = 0; steps < pts.size(); ++steps) {
+        const size_t from = k;
+        k = step(k, pts.size(), forward);
+        // Back at i after a whole turn: the full length, not 0.
+        const double d =
+            k == i ? total
+                   : wrapped(forward ? positions[k] - positions[i] : positions[i] - positions[k],
+                             total);
+        if (length <= d) {
+            out.push_back(interpolate(pts[from], pts[k], (length - previous) / (d - previous)));
+            return length;
+        }
+        out.push_back(pts[k]);
+        if (k == j)
+            return d;
+        previous = d;
+    }
+    return previous;
+}
+
+} // namespace
+
+void append_contour_forward(const BoundaryGraph& graph, size_t contour, size_t i, size_t j,
+                            Points& out) {
+    append_contour(graph, contour, i, j, true, out);
 }
 
 void append_contour_backward(const BoundaryGraph& graph, size_t contour, size_t i, size_t j,
                              Points& out) {
-    const Points& pts = graph.contours[contour];
-    for (size_t k = i; k != j;) {
-        k = k == 0 ? pts.size() - 1 : k - 1;
-        out.push_back(pts[k]);
-    }
+    append_contour(graph, contour, i, j, false, out);
 }
 
 double append_contour_forward_limited(const BoundaryGraph& graph, size_t contour, size_t i,
                                       size_t j, double length, Points& out) {
-    const Points& pts = graph.contours[contour];
-    const std::vector<double>& positions = graph.positions[contour];
-    const double total = positions.back();
-    double previous = 0;
-    for (size_t k = i, steps = 0; steps < pts.size(); ++steps) {
-        const size_t from = k;
-        k = k + 1 == pts.size() ? 0 : k + 1;
-        // Back at i after a whole turn: the full length, not 0.
-        const double d = k == i ? total : wrapped(positions[k] - positions[i], total);
-        if (length <= d) {
-            out.push_back(interpolate(pts[from], pts[k], (length - previous) / (d - previous)));
-            return length;
-        }
-        out.push_back(pts[k]);
-        if (k == j)
-            return d;
-        previous = d;
-    }
-    return previous;
+    return append_contour_limited(graph, contour, i, j, length, true, out);
 }
 
 double append_contour_backward_limited(const BoundaryGraph& graph, size_t contour, size_t i,
                                        size_t j, double length, Points& out) {
-    const Points& pts = graph.contours[contour];
-    const std::vector<double>& positions = graph.positions[contour];
-    const double total = positions.back();
-    double previous = 0;
-    for (size_t k = i, steps = 0; steps < pts.size(); ++steps) {
-        const size_t from = k;
-        k = k == 0 ? pts.size() - 1 : k - 1;
-        // Back at i after a whole turn: the full length, not 0.
-        const double d = k == i ? total : wrapped(positions[i] - positions[k], total);
-        if (length <= d) {
-            out.push_back(interpolate(pts[from], pts[k], (length - previous) / (d - previous)));
-            return length;
-        }
-        out.push_back(pts[k]);
-        if (k == j)
-            return d;
-        previous = d;
-    }
-    return previous;
+    return append_contour_limited(graph, contour, i, j, length, false, out);
 }
 
 void append_contour_path(BoundaryGraph& graph, Polyline& first, Polyline& second, ContourEnd& e,
