@@ -2,6 +2,7 @@
 // twice subdivided copy (1,422,848 triangles), every 0.2 mm, beside CGAL's
 // mesh slicer cutting the same planes.
 
+#include "bench/stratum/subdivided_mesh.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/model/MeshCylinder.hpp"
 #include "engine/model/MeshEdgeIds.hpp"
@@ -23,32 +24,6 @@
 
 namespace Plyvex {
 namespace {
-
-// Every triangle into four at its edge midpoints (shared between neighbours).
-IndexedMesh subdivided(const IndexedMesh& mesh) {
-    IndexedMesh out;
-    out.vertices = mesh.vertices;
-    std::map<std::pair<int32_t, int32_t>, int32_t> midpoints;
-    auto midpoint = [&](int32_t a, int32_t b) {
-        const auto key = std::minmax(a, b);
-        auto [it, added] = midpoints.try_emplace({key.first, key.second}, 0);
-        if (added) {
-            it->second = int32_t(out.vertices.size());
-            out.vertices.push_back((out.vertices[size_t(a)] + out.vertices[size_t(b)]) * 0.5f);
-        }
-        return it->second;
-    };
-    out.indices.reserve(mesh.indices.size() * 4);
-    for (const Vec3i32& f : mesh.indices) {
-        const int32_t ab = midpoint(f[0], f[1]), bc = midpoint(f[1], f[2]),
-                      ca = midpoint(f[2], f[0]);
-        out.indices.push_back({f[0], ab, ca});
-        out.indices.push_back({ab, f[1], bc});
-        out.indices.push_back({ca, bc, f[2]});
-        out.indices.push_back({ab, bc, ca});
-    }
-    return out;
-}
 
 // Level 0: the elephant; level 2: subdivided twice. Null when libcgal-demo
 // is not installed (the benchmark is then skipped).

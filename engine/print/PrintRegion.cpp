@@ -1,6 +1,7 @@
 #include "engine/print/PrintRegion.hpp"
 
 #include "engine/print/Print.hpp"
+#include "engine/print/RegionConfigIdentity.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <cmath>
@@ -34,6 +35,12 @@ const ConfigOptionFloatOrPercent& width_option(const PrintRegionConfig& config, 
 }
 
 } // namespace
+
+void PrintRegion::update_config(const PrintRegionConfig& wanted,
+                                const std::vector<std::string>& keys) {
+    m_config.apply_listed_keys(wanted, keys);
+    m_config_hash = region_config_hash(m_config);
+}
 
 unsigned int PrintRegion::extruder(FlowRole role) const {
     switch (role) {

@@ -9,6 +9,7 @@
 #include "engine/slicing/LineRole.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Plyvex {
@@ -30,8 +31,11 @@ public:
     // Index of the region in the print's region list; -1 until numbered.
     int32_t print_region_id() const { return m_print_region_id; }
     void set_print_region_id(int32_t id) { m_print_region_id = id; }
+    // Entries of the object's region set that use the region.
     int32_t ref_cnt() const { return m_ref_cnt; }
     void set_ref_cnt(int32_t count) { m_ref_cnt = count; }
+    // Takes the listed keys from `wanted` and hashes the settings again.
+    void update_config(const PrintRegionConfig& wanted, const std::vector<std::string>& keys);
 
     // The 1-based filament of the role: walls for the wall roles, sparse
     // infill, solid infill for solid and top surfaces. Other roles throw
