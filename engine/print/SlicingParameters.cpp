@@ -1,5 +1,6 @@
 #include "engine/print/SlicingParameters.hpp"
 
+#include "engine/model/SlopeFaceTable.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <algorithm>
@@ -246,6 +247,41 @@ HeightProfile smoothing_pass(const HeightProfile& profile, const ObjectSlicingPa
 }
 
 } // namespace
+
+HeightProfile adaptive_layer_height_profile(const ObjectSlicingParams& params,
+                                            const ModelObject& object, float quality) {
+    SlopeFaceTable table({params.layer_height, params.min_layer_height, params.max_layer_height});
+    table.build(object);
+    const double first = params.object_first_layer_height;
+    const double top = params.object_print_height();
+    HeightProfile profile{0., first};
+    if (!params.has_raft())
+        profile.insert(profile.end(), {first, first});
+    constexpr double max_step = 0.04;
+    double z = first;
+    size_t cursor = 0;
+    while (top > z + 1e-4) {
+        double h =
+            std::min(table.next_height(float(z), quality, cursor), float(params.max_layer_height));
+        // A height that is not positive would never reach the top.
+        if (!(h > 0))
+            throw InvalidArgument("A layer height must be positive");
+        const double previous = profile.back();
+        if (h > previous && h - previous > max_step)
+            h = previous + max_step;
+        else if (h < previous && previous - h > max_step)
+            h = previous - max_step;
+        profile.insert(profile.end(), {z, h});
+        z += h;
+    }
+    const double rest = top - profile[profile.size() - 2];
+    if (rest > 0)
+        profile.insert(profile.end(),
+                       {top, rest > params.max_layer_height   ? params.max_layer_height
+                             : rest < params.min_layer_height ? params.min_layer_height
+                                                              : rest});
+    return profile;
+}
 
 HeightProfile gaussian_smooth_height_profile(const HeightProfile& profile,
                                              const ObjectSlicingParams& params,

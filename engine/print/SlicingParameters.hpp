@@ -65,6 +65,13 @@ std::vector<double> layer_intervals_from_height_profile(const ObjectSlicingParam
 HeightProfile height_profile_from_layer_ranges(const ObjectSlicingParams& params,
                                                const LayerConfigRanges& ranges);
 
+// Heights following the slopes of the object's model parts, finer where they
+// are flat, for a quality from 0 (finest) to 1 (coarsest); consecutive
+// heights differ by at most 0.04 mm. Throws InvalidArgument when the
+// parameters allow no positive height.
+HeightProfile adaptive_layer_height_profile(const ObjectSlicingParams& params,
+                                            const ModelObject& object, float quality);
+
 struct HeightProfileSmoothingParams {
     uint32_t radius = 5;
     // Never raise a layer above its height before smoothing.

@@ -1,4 +1,6 @@
 #include "engine/print/SlicingParameters.hpp"
+#include "engine/model/Model.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,71 @@ TEST(SlicingParams, SmoothingStaysWithinTheLimits) {
     // Too short to smooth.
     const HeightProfile short_profile{0, 0.3, 0.3, 0.3, 0.3, 0.1, 1, 0.3};
     EXPECT_EQ(gaussian_smooth_height_profile(short_profile, p, {3, false}), short_profile);
+}
+
+// Square pyramid of the given base side and height, standing on z = 0.
+TriangleMesh pyramid(float side, float height) {
+    const float h = side / 2;
+    IndexedMesh m;
+    m.vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}, {0, 0, height}};
+    m.indices = {{0, 2, 1}, {0, 3, 2}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+    return TriangleMesh(m);
+}
+
+TEST(SlicingParams, AdaptiveProfileFollowsTheSlopes) {
+    Configs c;
+    c.print.initial_layer_print_height.value = 0.2;
+    struct Case {
+        const char* name;
+        TriangleMesh mesh;
+        int raft_layers;
+    };
+    const std::vector<Case> cases{{"walls", TriangleMesh(test::cube(4, {0, 0, 2})), 0},
+                                  {"walls on a raft", TriangleMesh(test::cube(4, {0, 0, 2})), 2},
+                                  {"shallow slopes", pyramid(40, 4), 0}};
+    std::vector<double> mean_heights;
+    for (const Case& k : cases) {
+        Model model;
+        ModelObject* object = model.add_object();
+        object->add_instance();
+        object->add_volume(k.mesh);
+        c.object.raft_layers.value = k.raft_layers;
+        const ObjectSlicingParams p = c.params(4.0);
+        const HeightProfile profile = adaptive_layer_height_profile(p, *object, 0.5f);
+        const double first = p.object_first_layer_height;
+        ASSERT_GE(profile.size(), 6u) << k.name;
+        ASSERT_EQ(profile.size() % 2, 0u) << k.name;
+        EXPECT_EQ(profile[0], 0) << k.name;
+        EXPECT_EQ(profile[1], first) << k.name;
+        const size_t start = p.has_raft() ? 2 : 4;
+        if (!p.has_raft()) {
+            EXPECT_EQ(profile[2], first) << k.name;
+            EXPECT_EQ(profile[3], first) << k.name;
+        }
+        EXPECT_NEAR(profile[profile.size() - 2], p.object_print_height(), 1e-9) << k.name;
+        double z = first;
+        for (size_t i = start; i + 2 < profile.size(); i += 2) {
+            EXPECT_NEAR(profile[i], z, 1e-9) << k.name << " " << i;
+            EXPECT_LE(std::abs(profile[i + 1] - profile[i - 1]), 0.04 + 1e-6) << k.name << " " << i;
+            EXPECT_GE(profile[i + 1], p.min_layer_height - 1e-6) << k.name;
+            EXPECT_LE(profile[i + 1], p.max_layer_height + 1e-6) << k.name;
+            z += profile[i + 1];
+        }
+        mean_heights.push_back(4.0 / double(profile.size() / 2));
+    }
+    // Vertical walls allow the largest layers, reached 0.04 mm at a time.
+    const HeightProfile walls = [&] {
+        Model model;
+        ModelObject* object = model.add_object();
+        object->add_instance();
+        object->add_volume(TriangleMesh(test::cube(4, {0, 0, 2})));
+        c.object.raft_layers.value = 0;
+        return adaptive_layer_height_profile(c.params(4.0), *object, 0.5f);
+    }();
+    EXPECT_NEAR(walls[5], 0.24, 1e-6);
+    EXPECT_NEAR(walls[7], 0.28, 1e-6);
+    EXPECT_NEAR(walls[9], 0.3, 1e-6);
+    EXPECT_GT(mean_heights[0], mean_heights[2]);
 }
 
 } // namespace
