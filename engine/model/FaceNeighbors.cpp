@@ -59,8 +59,21 @@ void pair_edge_serially(const IndexedMesh& mesh, const VertexFaceTable& table,
 
 } // namespace
 
+namespace {
+
+// A table of unlinked entries, its pages offered for huge pages before the fill.
+std::vector<Vec3i32> unlinked_table(size_t face_count) {
+    std::vector<Vec3i32> table;
+    table.reserve(face_count);
+    advise_huge_pages(table.data(), face_count * sizeof(Vec3i32));
+    table.resize(face_count, Vec3i32(-1, -1, -1));
+    return table;
+}
+
+} // namespace
+
 std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh) {
-    std::vector<Vec3i32> neighbors(mesh.indices.size(), Vec3i32(-1, -1, -1));
+    std::vector<Vec3i32> neighbors = unlinked_table(mesh.indices.size());
     if (mesh.indices.empty())
         return neighbors;
     const VertexFaceTable table(mesh);
@@ -73,7 +86,7 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh) {
 
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh) {
     const size_t face_count = mesh.indices.size();
-    std::vector<Vec3i32> neighbors(face_count, Vec3i32(-1, -1, -1));
+    std::vector<Vec3i32> neighbors = unlinked_table(face_count);
     if (face_count == 0)
         return neighbors;
     const VertexFaceTable table(mesh);

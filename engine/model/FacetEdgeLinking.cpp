@@ -8,63 +8,83 @@
 
 namespace Plyvex {
 
-uint32_t edge_hash_table_size(uint32_t facet_count) {
-    static constexpr uint32_t primes[] = {98317,     196613,    393241,    786433,    1572869,
-                                          3145739,   6291469,   12582917,  25165843,  50331653,
-                                          100663319, 201326611, 402653189, 805306457, 1610612741};
-    const uint64_t wanted = 6 * uint64_t(facet_count);
-    for (const uint32_t prime : primes)
-        if (prime >= wanted)
-            return prime;
-    return primes[std::size(primes) - 1];
-}
-
-EdgeHashTable::EdgeHashTable(uint32_t facet_count)
-    : heads_(edge_hash_table_size(facet_count), end_) {
-    // A closed mesh stores half of its edges before their twins arrive.
-    nodes_.reserve(size_t(facet_count) * 3 / 2 + 16);
-}
-
 namespace {
 
-uint32_t chain_of(const std::array<uint32_t, 6>& k, size_t chains) {
-    return ((k[3] / 11 + k[4] / 7 + k[5] / 3) ^ (k[1] / 7 + k[2] / 3 + k[0] / 11)) % chains;
-}
-
-bool twins(const EdgeSlot& stored, const EdgeSlot& slot) {
-    return stored.facet != slot.facet && stored.key == slot.key;
-}
+// A small start, doubled whenever half the places are taken.
+constexpr size_t first_places = 4096;
 
 } // namespace
 
+EdgeHashTable::EdgeHashTable(uint32_t facet_count) {
+    // Two places per edge cover the worst case, every edge waiting.
+    const size_t places =
+        std::bit_ceil(std::clamp<size_t>(6 * size_t(facet_count), 16, first_places));
+    places_.assign(places, EdgeSlot{});
+    mask_ = places - 1;
+}
+
+size_t EdgeHashTable::home_of(const EdgeSlot& slot) const {
+    const auto& k = slot.key;
+    uint64_t h = 0;
+    for (size_t i = 0; i < 6; i += 2) {
+        h ^= uint64_t(k[i]) << 32 | k[i + 1];
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return size_t(h ^ h >> 32) & mask_;
+}
+
+// Backward shift: the later slots of the probe run move up into the hole
+// unless that would put them before their home, so a run never holds a gap
+// and the slots of one key keep their order.
+void EdgeHashTable::erase_at(size_t place) {
+    --stored_;
+    size_t hole = place;
+    for (size_t next = (hole + 1) & mask_; places_[next].facet != -1; next = (next + 1) & mask_) {
+        const size_t home = home_of(places_[next]);
+        if (((next - home) & mask_) >= ((next - hole) & mask_)) {
+            places_[hole] = places_[next];
+            hole = next;
+        }
+    }
+    places_[hole].facet = -1;
+}
+
+void EdgeHashTable::grow() {
+    std::vector<EdgeSlot, HugePageAllocator<EdgeSlot>> old(places_.size() * 2, EdgeSlot{});
+    old.swap(places_);
+    mask_ = places_.size() - 1;
+    // Starting at a free place enters every probe run at its start, so the
+    // slots of one key are moved in the order they came in.
+    const size_t old_mask = old.size() - 1;
+    size_t start = 0;
+    while (old[start].facet != -1)
+        ++start;
+    for (size_t i = 0; i < old.size(); ++i) {
+        const EdgeSlot& slot = old[(start + i) & old_mask];
+        if (slot.facet == -1)
+            continue;
+        size_t place = home_of(slot);
+        while (places_[place].facet != -1)
+            place = (place + 1) & mask_;
+        places_[place] = slot;
+    }
+}
+
 template <class OnMatch>
 void EdgeHashTable::insert(const EdgeSlot& slot, OnMatch&& on_match) {
-    uint32_t& head = heads_[chain_of(slot.key, heads_.size())];
-    const auto store = [&] {
-        nodes_.push_back(slot);
-        nodes_.back().next = end_;
-        return uint32_t(nodes_.size() - 1);
-    };
-    if (head == end_) {
-        head = store();
-        return;
-    }
-    if (twins(nodes_[head], slot)) {
-        const uint32_t next = nodes_[head].next;
-        on_match(nodes_[head]);
-        head = next;
-        return;
-    }
-    uint32_t previous = head;
-    for (uint32_t node = nodes_[head].next; node != end_; previous = node, node = nodes_[node].next)
-        if (twins(nodes_[node], slot)) {
-            const uint32_t next = nodes_[node].next;
-            on_match(nodes_[node]);
-            nodes_[previous].next = next;
+    size_t place = home_of(slot);
+    for (; places_[place].facet != -1; place = (place + 1) & mask_) {
+        const EdgeSlot& stored = places_[place];
+        if (stored.facet != slot.facet && stored.key == slot.key) {
+            on_match(stored);
+            erase_at(place);
             return;
         }
-    const uint32_t added = store();
-    nodes_[previous].next = added;
+    }
+    places_[place] = slot;
+    if (2 * ++stored_ > places_.size())
+        grow();
 }
 
 void link_facet_pair(FacetSet& set, const EdgeSlot& a, const EdgeSlot& b) {

@@ -16,18 +16,21 @@ namespace Plyvex {
 struct EdgeSlot {
     // The two edge ends in key order: float bits or tolerance cells.
     std::array<uint32_t, 6> key{};
+    // -1 marks an empty place of the table.
     int32_t facet = -1;
     // The edge number, plus 3 when the edge was stored reversed.
     int32_t side = 0;
-    // The next node of the chain while stored.
-    uint32_t next = 0;
 };
 
-// Chained hash of edge slots; a slot meeting its twin is handed to the pass and
-// unlinked. Chains link nodes by their index in one growing array, freed
-// together when the table goes (an unlinked node is not reused).
+// The edge slots still waiting for their twin. A new slot meets the earliest
+// stored slot of its key that belongs to another facet; the pair is handed to
+// the pass and the stored slot leaves the table, otherwise the new slot stays.
+// Open addressing with linear probing keeps the slots of one key in the order
+// they came in, and the table grows with the number waiting, not with the
+// facet count: a soup whose neighbours lie close together keeps it in cache.
 class EdgeHashTable {
 public:
+    // Sized for the edges of `facet_count` facets at most.
     explicit EdgeHashTable(uint32_t facet_count);
     EdgeHashTable(const EdgeHashTable&) = delete;
     EdgeHashTable& operator=(const EdgeHashTable&) = delete;
@@ -35,19 +38,19 @@ public:
     void add_exact(FacetSet& set, const EdgeSlot& slot);
     void add_nearby(FacetSet& set, const EdgeSlot& slot);
 
-    size_t chain_count() const { return heads_.size(); }
+    size_t waiting() const { return stored_; }
 
 private:
     template <class OnMatch>
     void insert(const EdgeSlot& slot, OnMatch&& on_match);
+    size_t home_of(const EdgeSlot& slot) const;
+    void erase_at(size_t place);
+    void grow();
 
-    static constexpr uint32_t end_ = UINT32_MAX;
-    std::vector<uint32_t, HugePageAllocator<uint32_t>> heads_;
-    std::vector<EdgeSlot, HugePageAllocator<EdgeSlot>> nodes_;
+    std::vector<EdgeSlot, HugePageAllocator<EdgeSlot>> places_;
+    size_t mask_ = 0;
+    size_t stored_ = 0;
 };
-
-// At least six chains per facet, from a fixed list of primes.
-uint32_t edge_hash_table_size(uint32_t facet_count);
 
 void link_facet_pair(FacetSet& set, const EdgeSlot& a, const EdgeSlot& b);
 void link_exact_edges(FacetSet& set);

@@ -1,6 +1,7 @@
 #include "engine/model/FacetRepair.hpp"
 
 #include "engine/model/FacetEdgeLinking.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -84,10 +85,12 @@ void unify_facet_orientation(FacetSet& set) {
     const uint32_t count = stats.facet_count;
     if (count == 0)
         return;
-    std::vector<uint8_t> fixed(count, 0);
+    // Page faults of first touch dominate a walk this short; huge pages spare them.
+    std::vector<uint8_t, HugePageAllocator<uint8_t>> fixed(count, 0);
     std::vector<int32_t> reversed;
     reversed.reserve(count);
-    std::vector<int32_t> stack;
+    std::vector<int32_t, HugePageAllocator<int32_t>> stack;
+    stack.reserve(count);
     const auto start_part = [&](int32_t facet) {
         if (facet_normal_is_reversed(set, facet)) {
             flip_facet(set, facet);
@@ -213,19 +216,21 @@ void dump_facet(const FacetSet& set, std::string_view label, int32_t f) {
 
 void facet_set_to_indexed(const FacetSet& set, IndexedMesh& mesh) {
     const uint32_t count = set.stats.facet_count;
-    mesh.indices.assign(count, Vec3i32(-1, -1, -1));
+    mesh.indices.clear();
+    mesh.indices.reserve(count);
+    advise_huge_pages(mesh.indices.data(), count * sizeof(Vec3i32));
+    mesh.indices.resize(count, Vec3i32(-1, -1, -1));
     mesh.vertices.clear();
-    if (mesh.vertices.capacity() < count / 2)
+    if (mesh.vertices.capacity() < count / 2) {
         mesh.vertices.reserve(count / 2);
-    std::vector<uint32_t> stamps(count, 0);
-    uint32_t stamp = 0;
+        advise_huge_pages(mesh.vertices.data(), mesh.vertices.capacity() * sizeof(Vec3f));
+    }
     for (uint32_t i = 0; i < count; ++i)
         for (int j = 0; j < 3; ++j) {
             if (mesh.indices[i][j] != -1)
                 continue;
             const int32_t vertex = int32_t(mesh.vertices.size());
             mesh.vertices.push_back(set.facets[i].corners[size_t(j)]);
-            ++stamp;
             uint32_t current = i;
             int code = (j + 2) % 3;
             bool forward = true;
@@ -233,7 +238,6 @@ void facet_set_to_indexed(const FacetSet& set, IndexedMesh& mesh) {
             for (;;) {
                 const FanStep step = fan_step(code, forward);
                 mesh.indices[current][step.pivot] = vertex;
-                stamps[current] = stamp;
                 const int32_t next = set.links[current].facet[size_t(step.next_edge)];
                 if (next < 0) {
                     if (second_sweep)
@@ -244,7 +248,10 @@ void facet_set_to_indexed(const FacetSet& set, IndexedMesh& mesh) {
                     forward = false;
                     continue;
                 }
-                if (uint32_t(next) == i || uint32_t(next) >= count || stamps[size_t(next)] == stamp)
+                // The new vertex is only ever given out by this walk, so a face
+                // that holds it was met before: the fan closed.
+                if (uint32_t(next) == i || uint32_t(next) >= count ||
+                    (mesh.indices[size_t(next)].array() == vertex).any())
                     break;
                 code = set.links[current].code[size_t(step.next_edge)];
                 current = uint32_t(next);

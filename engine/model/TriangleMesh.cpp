@@ -3,6 +3,7 @@
 #include "engine/model/FaceNeighbors.hpp"
 #include "engine/model/FacetRepair.hpp"
 #include "engine/model/IndexedMeshEditing.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <utility>
 
@@ -31,8 +32,8 @@ namespace {
 // Groups of faces connected across edges; a face without neighbours is a group
 // of its own.
 int32_t count_parts(const std::vector<Vec3i32>& neighbors) {
-    std::vector<uint8_t> marked(neighbors.size(), 0);
-    std::vector<int32_t> stack;
+    std::vector<uint8_t, HugePageAllocator<uint8_t>> marked(neighbors.size(), 0);
+    std::vector<int32_t, HugePageAllocator<int32_t>> stack;
     stack.reserve(neighbors.size());
     int32_t parts = 0;
     size_t seed = 0;

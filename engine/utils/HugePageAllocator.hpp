@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -47,9 +48,19 @@ public:
         return true;
     }
 
-private:
     static constexpr size_t huge_page = size_t(2) << 20;
 };
+
+// Offers the whole 2 MiB pages inside a buffer that is not filled yet (a plain
+// vector's reserved storage, say) to the kernel for transparent huge pages.
+inline void advise_huge_pages(const void* data, size_t bytes) {
+    constexpr size_t page = HugePageAllocator<char>::huge_page;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = (begin + bytes) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // The same, leaving new elements uninitialised (for arrays filled right after).
 template <class T>

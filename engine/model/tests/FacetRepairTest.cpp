@@ -3,6 +3,7 @@
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/ScratchDir.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,57 @@ TEST(FacetRepair, BrokenMeshesAgreeWithAdmesh) {
             EXPECT_EQ(set.stats.facets_removed, 2);
         }
     }
+}
+
+// A closed torus of 2 x around x across facets.
+std::vector<Triangle> torus(int around, int across) {
+    IndexedMesh mesh;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const double u = 2 * std::numbers::pi * i / around;
+            const double v = 2 * std::numbers::pi * j / across;
+            const double r = 10 + 3 * std::cos(v);
+            mesh.vertices.emplace_back(float(r * std::cos(u)), float(r * std::sin(u)),
+                                       float(3 * std::sin(v)));
+        }
+    const auto at = [&](int i, int j) { return int32_t((i % around) * across + j % across); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            mesh.indices.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.indices.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return triangles_of(mesh);
+}
+
+// A shuffled torus keeps thousands of edges waiting at once, so the edge table
+// grows several times and shifts slots about on every pair it finds; every edge
+// still pairs, and of three facets on one edge the first two pair.
+TEST(FacetLinking, ShuffledSoupLinksEveryEdgeAndEdgesPairInArrivalOrder) {
+    std::vector<Triangle> shape = torus(100, 40);
+    testing_support::SplitMix random(18);
+    for (size_t i = shape.size() - 1; i > 0; --i)
+        std::swap(shape[i], shape[random.below(uint32_t(i + 1))]);
+    const Vec3f p(30, 0, 0), q(31, 0, 0);
+    std::vector<Triangle> triangles{{p, q, Vec3f(30, 1, 0)}};
+    triangles.insert(triangles.end(), shape.begin(), shape.end());
+    triangles.push_back({q, p, Vec3f(30, -1, 0)});
+    triangles.push_back({q, p, Vec3f(30, 0, 1)});
+    FacetSet set = soup(triangles);
+    link_exact_edges(set);
+
+    const auto first_fin = int32_t(shape.size() + 1);
+    EXPECT_EQ(set.links[0].facet, (std::array<int32_t, 3>{first_fin, -1, -1}));
+    EXPECT_EQ(set.links[size_t(first_fin)].facet[0], 0);
+    EXPECT_EQ(set.links[size_t(first_fin) + 1].facet[0], -1);
+    for (size_t i = 1; i <= shape.size(); ++i) {
+        ASSERT_EQ(set.links[i].linked_count(), 3) << "facet " << i;
+        for (size_t k = 0; k < 3; ++k) {
+            const FacetLinks& other = set.links[size_t(set.links[i].facet[k])];
+            EXPECT_EQ(other.facet[size_t((set.links[i].code[k] + 1) % 3)], int32_t(i));
+        }
+    }
+    EXPECT_EQ(set.stats.facets_linked_3, int32_t(shape.size()));
+    EXPECT_EQ(set.stats.linked_edges, int32_t(3 * shape.size() + 2));
 }
 
 } // namespace
