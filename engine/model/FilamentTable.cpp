@@ -1,5 +1,7 @@
 #include "engine/model/FilamentTable.hpp"
 
+#include "engine/config/Exception.hpp"
+
 #include <mutex>
 
 namespace Plyvex {
@@ -10,10 +12,13 @@ namespace {
 std::mutex table_mutex;
 FilamentTable table{{0, FilamentRecord{}}};
 
+// An empty list has no first item to repeat for the extruders past its end.
 template <class Vector, class Item>
-Item item_or_first(const Vector* option, size_t index, Item fallback) {
-    if (option == nullptr || option->values.empty())
+Item item_or_first(const Vector* option, const char* key, size_t index, Item fallback) {
+    if (option == nullptr)
         return fallback;
+    if (option->values.empty())
+        throw ConfigurationError(std::string("The option ") + key + " has no value");
     return index < option->values.size() ? option->values[index] : option->values.front();
 }
 
@@ -30,8 +35,9 @@ void collect_filament_temperatures(const DynamicPrintConfig& config, int32_t ext
     FilamentTable filled;
     for (int32_t i = 0; i < extruder_count; ++i) {
         const auto index = static_cast<size_t>(i);
-        const FilamentRecord record{item_or_first(types, index, std::string()), 35,
-                                    static_cast<double>(item_or_first(temperatures, index, 0))};
+        const FilamentRecord record{
+            item_or_first(types, "filament_type", index, std::string()), 35,
+            static_cast<double>(item_or_first(temperatures, "nozzle_temperature", index, 0))};
         if (i == 0)
             filled.emplace(0, record);
         filled.emplace(i + 1, record);

@@ -27,8 +27,9 @@ using FilamentTable = std::map<int64_t, FilamentRecord>;
 FilamentTable filament_table();
 
 // Refills the table from the configuration's "filament_type" and "nozzle_temperature"
-// lists for `extruder_count` extruders; shorter lists repeat their first item, absent or
-// empty lists give an empty type and 0. A count of 0 or less leaves the table empty.
+// lists for `extruder_count` extruders; shorter lists repeat their first item, absent
+// lists give an empty type and 0. A count of 0 or less leaves the table empty. An
+// empty list throws ConfigurationError and leaves the table as it was.
 void collect_filament_temperatures(const DynamicPrintConfig& config, int32_t extruder_count);
 
 } // namespace Plyvex

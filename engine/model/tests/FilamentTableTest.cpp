@@ -1,4 +1,5 @@
 #include "engine/model/FilamentTable.hpp"
+#include "engine/config/Exception.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,9 @@ TEST(FilamentTableTest, RefillsOneRecordPerExtruderAndRepeatsTheFirst) {
     EXPECT_EQ(filament_table(), (FilamentTable{{0, {"", 35, 0.}}, {1, {"", 35, 0.}}}));
 
     config.set_from_text("nozzle_temperature", "");
-    collect_filament_temperatures(config, 1); // an empty list gives nothing to repeat
-    EXPECT_EQ(filament_table().at(1), (FilamentRecord{"PLA", 35, 0.}));
+    // An empty list has nothing to repeat: refused, the last table kept.
+    EXPECT_THROW(collect_filament_temperatures(config, 1), ConfigurationError);
+    EXPECT_EQ(filament_table().at(1), (FilamentRecord{"", 35, 0.}));
 
     collect_filament_temperatures(config, 0);
     EXPECT_TRUE(filament_table().empty());
