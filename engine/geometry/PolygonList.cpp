@@ -1,6 +1,7 @@
 #include "engine/geometry/PolygonList.hpp"
 
 #include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/ops/RunCheck.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,8 @@ namespace {
 
 // A failed union must not pass as an empty result.
 void union_or_throw(ClipperLib::Clipper& clipper, ClipperLib::Paths& out) {
-    if (!clipper.execute_to_paths(ClipperLib::ClipType::Union, out, ClipperLib::FillRule::NonZero,
-                                  ClipperLib::FillRule::NonZero))
-        throw ClipperLib::clipperException("Clipping run failed");
+    ops::execute_checked(clipper, ClipperLib::ClipType::Union, out, ClipperLib::FillRule::NonZero,
+                         ClipperLib::FillRule::NonZero);
 }
 
 } // namespace

@@ -101,8 +101,8 @@ Polygons union_nested_outside_in(const Polygons& polygons) {
     ClipperLib::Clipper clipper;
     clipper.add_polygons(polygons, ops::PathRole::Subject, true);
     ops::PolyTree tree;
-    clipper.execute_to_tree(ops::ClipType::Union, tree, ops::FillRule::EvenOdd,
-                            ops::FillRule::EvenOdd);
+    ops::execute_checked(clipper, ops::ClipType::Union, tree, ops::FillRule::EvenOdd,
+                         ops::FillRule::EvenOdd);
     Polygons out;
     emit_outside_in(tree.children, out);
     return out;

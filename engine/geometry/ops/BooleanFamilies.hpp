@@ -9,7 +9,8 @@
 // handed to the engine as path sources (no copies), subject and clip use the
 // non-zero rule, and the result is the container the name promises. Subject
 // and clip may be Polygons, ExPolygons, lists of Surfaces or of Surface
-// pointers, or one Polygon, ExPolygon or Polyline.
+// pointers, or one Polygon, ExPolygon or Polyline. A failed clipping run
+// throws ClipperLib::clipperException.
 namespace Plyvex {
 
 using ops::SafetyOffset;

@@ -8,6 +8,15 @@ void append_paths_moving(Paths& destination, Paths& source) {
     append_moving(destination, source);
 }
 
+void configure_offset_builder(ClipperLib::OffsetBuilder& builder, double delta, JoinType join,
+                              double companion) {
+    if (join == JoinType::Round)
+        builder.arc_tolerance = companion;
+    else
+        builder.miter_limit = companion;
+    builder.shortest_edge_length = std::abs(delta * 0.005);
+}
+
 void append_rounded_point(Points& points, const Vec2d& p) {
     auto round = [](double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); };
     points.emplace_back(round(p.x()), round(p.y()));

@@ -5,6 +5,7 @@
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/OffsetBuilder.hpp"
 #include "engine/geometry/clipper/PathSource.hpp"
+#include "engine/geometry/ops/RunCheck.hpp"
 
 #include <cmath>
 
@@ -38,17 +39,18 @@ Polygons paths_to_polygons(const Paths& paths);
 Paths union_paths(const Paths& paths, FillRule fill);
 Paths union_polygons_to_paths(const Polygons& polygons, FillRule fill);
 
+// Sets the builder up for offsets by +-delta. companion is the arc tolerance
+// for round joins, else the miter limit.
+void configure_offset_builder(ClipperLib::OffsetBuilder& builder, double delta, JoinType join,
+                              double companion);
+
 // Every path offset on its own; a clockwise closed path (a hole) moves the
-// opposite way and stays clockwise. companion is the arc tolerance for
-// round joins, else the miter limit.
+// opposite way and stays clockwise. Throws the engine's exception when a run
+// fails.
 template <class Source>
 Paths raw_offset(const Source& source, double delta, JoinType join, double companion, EndType end) {
     ClipperLib::OffsetBuilder builder;
-    if (join == JoinType::Round)
-        builder.arc_tolerance = companion;
-    else
-        builder.miter_limit = companion;
-    builder.shortest_edge_length = std::abs(delta * 0.005);
+    configure_offset_builder(builder, delta, join, companion);
     Paths result;
     result.reserve(source.size());
     Paths piece;
@@ -56,7 +58,7 @@ Paths raw_offset(const Source& source, double delta, JoinType join, double compa
         builder.reset_paths();
         builder.add_path(path, join, end);
         const bool hole = end == EndType::ClosedPolygon && ClipperLib::path_signed_area(path) < 0;
-        (void)builder.run(piece, hole ? -delta : delta);
+        run_checked(builder, piece, hole ? -delta : delta);
         if (hole)
             for (Path& p : piece)
                 std::reverse(p.begin(), p.end());
@@ -71,15 +73,15 @@ Paths safety_offset(const Source& clip) {
                       EndType::ClosedPolygon);
 }
 
-// One pass with the sources as given; the run's success flag is not looked
-// at (a failed run leaves the list empty).
+// One pass with the sources as given; a failed run throws the engine's
+// exception.
 template <class Subject, class Clip>
 Paths clip_to_paths_direct(ClipType type, const Subject& subject, const Clip& clip, FillRule fill) {
     ClipperLib::Clipper clipper;
     clipper.add_source(subject, PathRole::Subject, true);
     clipper.add_source(clip, PathRole::Clip, true);
     Paths out;
-    (void)clipper.execute_to_paths(type, out, fill, fill);
+    execute_checked(clipper, type, out, fill, fill);
     return out;
 }
 

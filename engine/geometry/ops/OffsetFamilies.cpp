@@ -2,6 +2,8 @@
 
 #include "engine/geometry/ops/FramedUnion.hpp"
 
+#include <algorithm>
+
 namespace Plyvex {
 namespace {
 
@@ -31,8 +33,8 @@ ops::Paths shrink(const Source& source, float distance, JoinType join, double co
     ops::Paths out;
     if (!framed_shrink(clipper, source, distance, join, companion))
         return out;
-    clipper.execute_to_paths(ops::ClipType::Union, out, ops::FillRule::Negative,
-                             ops::FillRule::Negative);
+    ops::execute_checked(clipper, ops::ClipType::Union, out, ops::FillRule::Negative,
+                         ops::FillRule::Negative);
     if (!out.empty())
         out.erase(out.begin());
     return out;
@@ -45,8 +47,8 @@ ops::PolyTree shrink_to_tree(const Source& source, float distance, JoinType join
     ops::PolyTree tree;
     if (!framed_shrink(clipper, source, distance, join, companion))
         return tree;
-    clipper.execute_to_tree(ops::ClipType::Union, tree, ops::FillRule::Negative,
-                            ops::FillRule::Negative);
+    ops::execute_checked(clipper, ops::ClipType::Union, tree, ops::FillRule::Negative,
+                         ops::FillRule::Negative);
     tree.drop_frame_node();
     return tree;
 }
@@ -70,6 +72,21 @@ ops::PolyTree offset_either_to_tree(const Source& source, float delta, JoinType 
         return ops::union_paths_to_polytree(closed_offset(source, delta, join, companion),
                                             ops::FillRule::NonZero);
     return shrink_to_tree(source, -delta, join, companion);
+}
+
+// The holes offset one by one by -delta; the results run counter-clockwise.
+ops::Paths offset_holes(const Polygons& holes, float delta, JoinType join, double companion) {
+    ClipperLib::OffsetBuilder builder;
+    ops::configure_offset_builder(builder, double(delta), join, companion);
+    ops::Paths result;
+    ops::Paths piece;
+    for (const Polygon& hole : holes) {
+        builder.reset_paths();
+        builder.add_path(hole.points, join, EndType::ClosedPolygon);
+        ops::run_checked(builder, piece, -double(delta));
+        ops::append_paths_moving(result, piece);
+    }
+    return result;
 }
 
 ExPolygons tree_to_expolygons(ops::PolyTree&& tree) {
@@ -132,8 +149,9 @@ bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join
     ops::Paths contour = closed_offset(ops::path_source(region.contour), delta, join, companion);
     if (contour.empty())
         return false;
-    // Clockwise holes come back clockwise, moved against delta.
-    ops::Paths holes = closed_offset(ops::path_source(region.holes), delta, join, companion);
+    // Each hole alone by -delta: the builder turns a lone path counter-clockwise
+    // first, so the hole shrinks as the region grows whichever way it runs.
+    ops::Paths holes = offset_holes(region.holes, delta, join, companion);
     if (holes.empty()) {
         ops::append_paths_moving(out, contour);
         return true;
@@ -148,6 +166,8 @@ bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join
         return true;
     }
     ops::append_paths_moving(out, contour);
+    for (ops::Path& hole : holes)
+        std::reverse(hole.begin(), hole.end());
     ops::append_paths_moving(out, holes);
     return true;
 }

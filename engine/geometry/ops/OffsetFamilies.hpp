@@ -9,7 +9,8 @@
 // Growing and shrinking shapes. Each path is offset on its own (holes move
 // the other way), then the pieces are united: growing with the non-zero
 // rule, shrinking inside a frame so that only what is left inside every
-// shrunk outline survives. Distances are scaled units; positive grows.
+// shrunk outline survives. Distances are scaled units; positive grows. A
+// failed clipping run throws ClipperLib::clipperException.
 namespace Plyvex {
 
 using ops::EndType;

@@ -12,7 +12,7 @@ Polylines clip_open_paths(ClipType type, const OpenSubject& subject, const Clip&
     clipper.add_source(subject, PathRole::Subject, false);
     clipper.add_source(clip, PathRole::Clip, true);
     PolyTree tree;
-    (void)clipper.execute_to_tree(type, tree, FillRule::NonZero, FillRule::NonZero);
+    execute_checked(clipper, type, tree, FillRule::NonZero, FillRule::NonZero);
     Polylines out;
     out.reserve(size_t(tree.total()));
     polytree_to_polylines(tree, out);

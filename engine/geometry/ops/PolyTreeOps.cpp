@@ -6,7 +6,7 @@ PolyTree union_paths_to_polytree(const Paths& paths, FillRule fill) {
     ClipperLib::Clipper clipper;
     clipper.add_paths(paths, PathRole::Subject, true);
     PolyTree tree;
-    (void)clipper.execute_to_tree(ClipType::Union, tree, fill, fill);
+    execute_checked(clipper, ClipType::Union, tree, fill, fill);
     return tree;
 }
 

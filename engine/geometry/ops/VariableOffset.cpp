@@ -115,7 +115,7 @@ ClipperLib::Paths union_in_frame(const ClipperLib::Path& path, ClipperLib::FillR
     clipper.AddPath(path, ClipperLib::PathRole::Subject, true);
     add_surrounding_frame(clipper, fill == ClipperLib::FillRule::Positive);
     clipper.reverse_solution = reverse;
-    clipper.execute_to_paths(ClipperLib::ClipType::Union, out, fill, fill);
+    ops::execute_checked(clipper, ClipperLib::ClipType::Union, out, fill, fill);
     if (!out.empty())
         out.erase(out.begin());
     return out;
@@ -144,8 +144,8 @@ ExPolygons offset_inward_per_vertex(const ExPolygon& region,
         ClipperLib::Clipper clipper;
         clipper.AddPath(q, ClipperLib::PathRole::Subject, true);
         ClipperLib::Paths cleaned;
-        clipper.execute_to_paths(ClipperLib::ClipType::Union, cleaned,
-                                 ClipperLib::FillRule::Negative, ClipperLib::FillRule::Negative);
+        ops::execute_checked(clipper, ClipperLib::ClipType::Union, cleaned,
+                             ClipperLib::FillRule::Negative, ClipperLib::FillRule::Negative);
         ops::append_paths_moving(holes, cleaned);
     }
 
@@ -160,8 +160,8 @@ ExPolygons offset_inward_per_vertex(const ExPolygon& region,
     clipper.add_paths(contours, ClipperLib::PathRole::Subject, true);
     clipper.add_paths(holes, ClipperLib::PathRole::Clip, true);
     ClipperLib::PolyTree tree;
-    clipper.execute_to_tree(ClipperLib::ClipType::Difference, tree, ClipperLib::FillRule::NonZero,
-                            ClipperLib::FillRule::NonZero);
+    ops::execute_checked(clipper, ClipperLib::ClipType::Difference, tree,
+                         ClipperLib::FillRule::NonZero, ClipperLib::FillRule::NonZero);
     return ops::polytree_to_expolygons(tree);
 }
 

@@ -58,6 +58,20 @@ TEST(OffsetPolygons, RegionWithAHole) {
     EXPECT_TRUE(same_ring(grown[0], rectangle(-100, -100, 1100, 1100)));
     EXPECT_TRUE(same_ring(grown[1], clockwise(rectangle(400, 400, 600, 600))));
 
+    // A hole moves against delta whichever way it runs: it comes back
+    // clockwise, shrunk when growing and grown when shrinking.
+    for (const Polygon& hole :
+         {rectangle(400, 400, 600, 600), clockwise(rectangle(400, 400, 600, 600))}) {
+        const ExPolygon region(square_1000, {hole});
+        const Polygons out = offset_polygons(region, 50);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_TRUE(same_ring(out[1], clockwise(rectangle(450, 450, 550, 550))));
+        const ExPolygons in = offset_to_expolygons(region, -50);
+        ASSERT_EQ(in.size(), 1u);
+        ASSERT_EQ(in[0].holes.size(), 1u);
+        EXPECT_TRUE(same_ring(in[0].holes[0], clockwise(rectangle(350, 350, 650, 650))));
+    }
+
     const ExPolygon narrow(square_1000, {clockwise(rectangle(450, 300, 550, 700))});
     EXPECT_EQ(offset_polygons(narrow, 100).size(), 1u);
 
