@@ -18,6 +18,13 @@ Point point_at(const Point& a, const Point& b, double t) {
             round_toward_zero(a.y + t * (double(b.y) - double(a.y)))};
 }
 
+// b t + a (1 - t), truncated: the cut of a split at a length. It can differ
+// from point_at by a unit, and the cut is pinned to this form.
+Point point_weighted(const Point& a, const Point& b, double t) {
+    return {round_toward_zero(double(b.x) * t + double(a.x) * (1 - t)),
+            round_toward_zero(double(b.y) * t + double(a.y) * (1 - t))};
+}
+
 void reset_to_point(Polyline& pl, const Point& p) {
     pl.points.assign(1, p);
     pl.fitting.clear();
@@ -230,7 +237,7 @@ bool Polyline::split_at_length(double distance, Polyline& p1, Polyline& p2) cons
         const Point& b = points[j + 1];
         const double m = Plyvex::distance(a, b);
         if (distance <= walked + m) {
-            const Point cut = point_at(a, b, (distance - walked) / m);
+            const Point cut = point_weighted(a, b, (distance - walked) / m);
             if (const int32_t k = index_of_point(cut); k >= 0)
                 split_at_index(size_t(k), p1, p2);
             else

@@ -217,6 +217,12 @@ TEST(PolylineCutting, SplitAtPointAndLength) {
     ASSERT_TRUE((Polyline{{0, 0}, {1000, 0}, {1000, 1000}}).split_at_length(1500, a, b));
     EXPECT_EQ(a.points, (Points{{0, 0}, {1000, 0}, {1000, 500}}));
     EXPECT_EQ(b.points, (Points{{1000, 500}, {1000, 1000}}));
+
+    // The cut is b t + a (1 - t), truncated; a + t (b - a) lands a unit off
+    // here.
+    ASSERT_TRUE((Polyline{{780219, 0}, {-440531, 0}}).split_at_length(854525, a, b));
+    EXPECT_EQ(a.points.back(), Point(-74305, 0));
+    EXPECT_EQ(b.points.front(), Point(-74305, 0));
 }
 
 TEST(PolylineCutting, PiecesAndSamples) {
