@@ -56,8 +56,12 @@ protected:
     ~MultiPoint() = default;
 
     // Calls f(a, b) for every segment of to_lines() without building the list.
+    // As there, a closed chain of fewer than three points has no segment.
     template <typename F>
     void for_each_segment(F&& f) const {
+        const bool closed = !points.empty() && &final_point() != &points.back();
+        if (closed && points.size() < 3)
+            return;
         for (size_t i = 1; i < points.size(); ++i)
             f(points[i - 1], points[i]);
         if (!points.empty() && &final_point() != &points.back())

@@ -1,4 +1,5 @@
 #include "engine/geometry/MultiPoint.hpp"
+#include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Polyline.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,17 @@ TEST(MultiPoint, PointSearches) {
     EXPECT_EQ(Point(50, 20).foot_on_chain(pl), Point(50, 0));
     EXPECT_EQ(Point(-5, -5).foot_on_chain(pl), Point(0, 0));
     EXPECT_EQ(Point(120, 60).foot_on_chain(pl), Point(100, 60));
+
+    // Measures walk the segment list: a polygon below three points has none,
+    // an open chain of two has one.
+    const Polygon two_point_polygon{{0, 0}, {100, 0}};
+    EXPECT_EQ(two_point_polygon.total_length(), 0);
+    EXPECT_EQ(Point(50, 10).foot_on_chain(two_point_polygon), Point(0, 0));
+    const Polyline two_point_polyline{{0, 0}, {100, 0}};
+    EXPECT_EQ(two_point_polyline.total_length(), 100);
+    EXPECT_EQ(Point(50, 10).foot_on_chain(two_point_polyline), Point(50, 0));
+    const Polygon triangle{{0, 0}, {100, 0}, {0, 100}};
+    EXPECT_DOUBLE_EQ(triangle.total_length(), 200 + 100 * std::numbers::sqrt2);
 
     EXPECT_EQ(nearest_foot_on_points({{1, 1}}, {0, 0}), std::make_pair(-1, Point(0, 0)));
     // The corner (100, 0) is equally near on both segments: the first wins.
