@@ -26,11 +26,12 @@ const ConfigOption* nullable_copy(const ConfigOption& base) {
 }
 
 // The per-filament overrides of the per-extruder retraction options: nullable copies of
-// those definitions.
+// those definitions. The two speed overrides carry a full label that their bases lack.
 void add_filament_override_options(ConfigDefinition& table) {
     struct Override {
         const char* base_key;
         OptionMode mode;
+        const char* full_label = nullptr; // nullptr: the base's
     };
     constexpr Override overrides[] = {
         {"retraction_length", OptionMode::Simple},
@@ -39,8 +40,8 @@ void add_filament_override_options(ConfigDefinition& table) {
         {"retract_lift_above", OptionMode::Advanced},
         {"retract_lift_below", OptionMode::Advanced},
         {"retract_lift_enforce", OptionMode::Advanced},
-        {"retraction_speed", OptionMode::Advanced},
-        {"deretraction_speed", OptionMode::Advanced},
+        {"retraction_speed", OptionMode::Advanced, "Retraction Speed"},
+        {"deretraction_speed", OptionMode::Advanced, "Deretraction Speed"},
         {"retract_restart_extra", OptionMode::Advanced},
         {"retraction_minimum_travel", OptionMode::Advanced},
         {"wipe_distance", OptionMode::Advanced},
@@ -56,7 +57,7 @@ void add_filament_override_options(ConfigDefinition& table) {
         ConfigOptionDefinition* def =
             table.add_nullable(std::string("filament_") + entry.base_key, base->type);
         def->label = base->label;
-        def->full_label = base->full_label;
+        def->full_label = entry.full_label != nullptr ? entry.full_label : base->full_label;
         def->tooltip = base->tooltip;
         def->side_text = base->side_text;
         def->enum_keys_map = base->enum_keys_map;
