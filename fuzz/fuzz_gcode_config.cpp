@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the G-code configuration block reader (as a file) and to the
 // tail reader (as text). Engine exceptions are the expected answer to bad input; crashes,
-// sanitizer reports and any other exception are faults.
+// sanitizer reports, any other exception and a value read that cannot be written back (the
+// serialisation stays outside the try on purpose) are faults.
 
 #include "FuzzInputFile.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"

@@ -83,30 +83,36 @@ bool ConfigBase::set_from_text_raw(const std::string& key, const std::string& te
     if (option == nullptr)
         throw UnknownOptionException(def.key);
 
+    // Read into a copy and store it only when the read succeeds: a failed or
+    // throwing read leaves the stored value as it was.
+    const std::unique_ptr<ConfigOption> value = option->clone();
     const bool substitute = log.rule != SubstitutionRule::Disable;
     bool success = false;
     bool substituted = false;
-    if (def.type == coBools && option->type() == coBools && substitute) {
+    if (def.type == coBools && value->type() == coBools && substitute) {
         const BoolFallback fallback = default_is_single_true(def) ? bfTrue : bfWord;
-        const BoolsReadResult result = read_bools(*option, text, append, fallback);
+        const BoolsReadResult result = read_bools(*value, text, append, fallback);
         success = result != brFailed;
         substituted = result == brSubstituted;
     } else {
-        success = option->deserialize(text, append);
+        success = value->deserialize(text, append);
         if (!success && substitute) {
             if ((def.type == coEnum || def.type == coEnums) && def.default_value) {
-                option->set(*def.default_value);
+                value->set(*def.default_value);
                 success = substituted = true;
-            } else if (def.type == coBool && option->type() == coBool) {
-                static_cast<ConfigOptionBool*>(option)->value = parse_bool_word(text);
+            } else if (def.type == coBool && value->type() == coBool) {
+                static_cast<ConfigOptionBool*>(value.get())->value = parse_bool_word(text);
                 success = substituted = true;
             }
         }
     }
+    if (!success)
+        return false;
+    option->set(*value);
     if (substituted &&
         (log.rule == SubstitutionRule::Enable || log.rule == SubstitutionRule::EnableSystem))
         log.substitutions.push_back({&def, text, option->clone()});
-    return success;
+    return true;
 }
 
 void ConfigBase::apply_listed_keys(const ConfigBase& other, const std::vector<std::string>& keys,

@@ -1,6 +1,7 @@
 #include "engine/config/loaders/GCodeConfigReader.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 
 #include <boost/format.hpp>
 
@@ -27,9 +28,7 @@ public:
         const auto status = std::filesystem::status(path, ec);
         if (ec || !std::filesystem::exists(status))
             throw FileIOError((boost::format("Cannot open file %1%") % path).str());
-        // A FIFO or device would block or never end.
-        if (!std::filesystem::is_regular_file(status))
-            throw FileIOError((boost::format("Not a regular file: %1%") % path).str());
+        refuse_unreadable_config_file(path, 0);
         file_.reset(std::fopen(path.c_str(), "rb"));
         if (!file_)
             throw FileIOError((boost::format("Cannot open file %1%") % path).str());

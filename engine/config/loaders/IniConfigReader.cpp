@@ -1,6 +1,7 @@
 #include "engine/config/ConfigBase.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/ini_parser.hpp>
@@ -27,6 +28,7 @@ std::vector<ValueSubstitution> ConfigBase::load_from_tree(const boost::property_
 
 std::vector<ValueSubstitution> ConfigBase::load_from_ini(const std::string& path,
                                                          SubstitutionRule rule) {
+    refuse_unreadable_config_file(path, config_file_max_bytes);
     boost::property_tree::ptree tree;
     boost::property_tree::read_ini(path, tree);
     try {

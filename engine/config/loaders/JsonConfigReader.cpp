@@ -1,6 +1,7 @@
 #include "engine/config/ConfigBase.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/config/options/StringEscape.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
@@ -33,6 +34,7 @@ public:
 };
 
 nlohmann::json parse_file(const std::string& path) {
+    refuse_unreadable_config_file(path, config_file_max_bytes);
     std::ifstream file(path, std::ios::binary);
     file.exceptions(std::ios::badbit);
     return nlohmann::json::parse(

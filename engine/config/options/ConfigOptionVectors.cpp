@@ -81,7 +81,8 @@ void write_point(std::string& out, const Eigen::Vector2d& v) {
 }
 
 // Reads the trimmed items of a "," list; "nil" gives `nil` in a nullable list.
-// An item `read` refuses fails the whole read, keeping the items before it.
+// An item `read` refuses fails the whole read, keeping the items before it;
+// "nil", or a value equal to the nil marker, throws in a non-nullable list.
 template <typename T, typename Read>
 bool read_items(std::vector<T>& values, std::string_view text, bool append, bool nullable,
                 const T& nil, Read&& read) {
@@ -98,6 +99,11 @@ bool read_items(std::vector<T>& values, std::string_view text, bool append, bool
         T v{};
         if (!read(item, v))
             return false;
+        // A number that equals the nil marker would be stored as a nil that the
+        // list cannot write back.
+        if (!nullable && item_is_nil(v))
+            throw ConfigurationError("Deserializing " + std::string(item) +
+                                     " into a non-nullable object: the value is reserved for nil");
         values.push_back(v);
         return true;
     });

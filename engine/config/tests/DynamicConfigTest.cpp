@@ -1,5 +1,6 @@
 #include "engine/config/DynamicPrintConfig.hpp"
 
+#include "ConfigErrorMatchers.hpp"
 #include "engine/config/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,46 @@ TEST(DynamicConfigTest, SubstitutesUnreadableEnumBoolAndBoolListValues) {
             EXPECT_EQ(log.substitutions[0].new_value->serialize(), c.stored);
         }
     }
+}
+
+TEST(DynamicConfigTest, AFailedReadLeavesTheStoredValueWhole) {
+    using R = SubstitutionRule;
+    const struct {
+        const char* key;
+        const char* before;
+        const char* bad;
+        R rule;
+        bool append;
+    } cases[] = {
+        {"nozzle_diameter", "0.4,0.6", "0.5,abc", R::Disable, false},
+        {"nozzle_diameter", "0.4,0.6", "0.8,nil", R::Enable, false},
+        {"nozzle_diameter", "0.4,0.6", "0.8,abc", R::Disable, true},
+        {"activate_air_filtration", "1,1", "0,2", R::Enable, false},
+        {"cool_plate_temp", "35,40", "45,2147483647", R::Enable, false},
+        {"brim_type", "no_brim", "wide", R::Disable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " = " << c.bad);
+        DynamicPrintConfig config;
+        config.set_from_text(c.key, c.before);
+        const std::string before = config.serialize_option(c.key);
+        SubstitutionLog log;
+        log.rule = c.rule;
+        EXPECT_THROW(config.set_from_text(c.key, c.bad, log, c.append), ConfigurationError);
+        EXPECT_EQ(config.serialize_option(c.key), before);
+        EXPECT_TRUE(log.substitutions.empty());
+    }
+}
+
+// The nil marker's own value cannot be stored where it could not be written
+// back as text.
+TEST(DynamicConfigTest, TheNilMarkerValueIsRefusedByAPlainList) {
+    DynamicPrintConfig config;
+    expect_throws_message(
+        [&] { config.set_from_text("cool_plate_temp", "2147483647"); },
+        "Deserializing 2147483647 into a non-nullable object: the value is reserved for nil");
+    config.set_from_text("cool_plate_temp", "2147483646");
+    EXPECT_EQ(config.serialize_option("cool_plate_temp"), "2147483646");
 }
 
 TEST(DynamicConfigTest, NilIntoAPlainVectorPassesThroughTheSetter) {

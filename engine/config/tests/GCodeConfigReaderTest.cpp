@@ -3,6 +3,7 @@
 #include "ConfigErrorMatchers.hpp"
 #include "ConfigFileFixture.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
 
 #include <boost/property_tree/ini_parser.hpp>
@@ -112,6 +113,41 @@ TEST_F(GCodeFileTest, RefusesWhatIsNotAGCodeFile) {
     EXPECT_THROW(load(write("bin.gcode", binary)), RuntimeError);
     const std::string huge = "; TarnSlicer\n;" + std::string(gcode_max_line_length, 'x') + "\n";
     EXPECT_THROW(load(write("long.gcode", huge)), RuntimeError);
+}
+
+TEST_F(ConfigFileTest, LoadersLeaveAnOptionWholeWhenItsTextFails) {
+    const std::string line = "nozzle_diameter = 0.5,abc\n";
+    DynamicPrintConfig config;
+    config.set_from_text("nozzle_diameter", "0.4");
+    EXPECT_THROW(config.load_from_ini(write("a.ini", line), SubstitutionRule::Enable),
+                 ConfigurationError);
+    EXPECT_EQ(config.serialize_option("nozzle_diameter"), "0.4");
+    const std::string tail = "; " + line;
+    SubstitutionLog log;
+    EXPECT_THROW(load_from_gcode_tail(config, &tail, log), BadOptionValueException);
+    EXPECT_EQ(config.serialize_option("nozzle_diameter"), "0.4");
+    const std::string nil_marker = "; cool_plate_temp = 2147483647\n";
+    EXPECT_THROW(load_from_gcode_tail(config, &nil_marker, log), ConfigurationError);
+    EXPECT_NO_THROW(config.serialize_option("cool_plate_temp"));
+}
+
+TEST_F(ConfigFileTest, IniRefusesWhatIsNotAPresetFile) {
+    DynamicPrintConfig config;
+    const std::string fifo = path("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    expect_throws_message<FileIOError>(
+        [&] { config.load_from_ini(fifo, SubstitutionRule::Disable); },
+        "Not a regular file: " + fifo);
+    EXPECT_THROW(config.load_from_ini("/dev/zero", SubstitutionRule::Disable), FileIOError);
+
+    // A sparse file: past the limit without writing the bytes.
+    const std::string huge = write("huge.ini", "layer_height = 0.1\n");
+    std::filesystem::resize_file(huge, config_file_max_bytes + 1);
+    expect_throws_message<FileIOError>(
+        [&] { config.load_from_ini(huge, SubstitutionRule::Disable); },
+        "Configuration file " + huge +
+            " is 16777217 bytes, more than the limit of 16777216 bytes (16 MiB) for presets and "
+            "settings");
 }
 
 TEST(GCodeTailTest, ReadsPairsFromTheEndUpwards) {

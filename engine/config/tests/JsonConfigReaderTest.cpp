@@ -1,5 +1,8 @@
 #include "ConfigFileFixture.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +84,32 @@ TEST_F(JsonFileTest, ProjectRepairsChangedKeys) {
     EXPECT_EQ(text("is_infill_first"), "1");
     EXPECT_EQ(config.option<ConfigOptionStrings>("different_settings_to_system")->values.front(),
               "sparse_infill_density;is_infill_first");
+}
+
+TEST_F(JsonFileTest, AnArrayThatFailsLeavesTheOptionAsItWas) {
+    config.set_from_text("nozzle_diameter", "0.4");
+    config.set_from_text("cool_plate_temp", "35");
+    EXPECT_EQ(load({{"nozzle_diameter", {"0.5", "abc"}}}), -1);
+    EXPECT_EQ(text("nozzle_diameter"), "0.4");
+    EXPECT_EQ(load({{"cool_plate_temp", {"2147483647"}}}), -1);
+    EXPECT_NE(reason.find("reserved for nil"), std::string::npos) << reason;
+    EXPECT_EQ(text("cool_plate_temp"), "35");
+}
+
+TEST_F(JsonFileTest, RefusesWhatIsNotAPresetFile) {
+    const std::string fifo = path("fifo.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = write("huge.json", "{}");
+    std::filesystem::resize_file(huge, config_file_max_bytes + 1);
+    for (const std::string& file : {fifo, std::string("/dev/zero"), huge}) {
+        SCOPED_TRACE(file);
+        reason.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(config.load_from_json(file, log, false, key_values, reason), -1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(reason.find(file), std::string::npos) << reason;
+    }
+    EXPECT_NE(reason.find("16 MiB"), std::string::npos) << reason;
 }
 
 TEST_F(JsonFileTest, FailuresGiveReasons) {

@@ -61,13 +61,27 @@ TEST_F(Failures, OutputThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(Failures, OutputThatCannotBeWrittenIsReportedAndRemoved) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full to stand for a full disk";
-    }
-    fs::create_symlink("/dev/full", output());
-    expect_failure(run_prismbake({root().string(), out_dir().string()}),
+    // Output well past the one-block limit; the message on stderr stays below it.
+    write_file(root() / "gl/3.3/long.frag", "void main() {}\n" + std::string(4096, '\n'));
+    expect_failure(run_prismbake({root().string(), out_dir().string()}, 1),
                    "cannot write output file " + output().string());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(output())));
+    EXPECT_FALSE(fs::exists(output()));
+}
+
+// A FIFO would block the packer until something reads it, a device is no source file; both
+// are refused before anything is written and left in place.
+TEST_F(Failures, OutputThatIsNotARegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(output().c_str(), 0644), 0);
+    expect_failure(run_prismbake({root().string(), out_dir().string()}),
+                   "cannot open output file " + output().string() + ": not a regular file");
+    EXPECT_TRUE(fs::is_fifo(output()));
+    fs::remove(output());
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", output());
+        expect_failure(run_prismbake({root().string(), out_dir().string()}),
+                       "cannot open output file " + output().string() + ": not a regular file");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output())));
+    }
 }
 
 // Unreadable even for root: a dangling link, and a FIFO, which would block a plain open.

@@ -49,11 +49,24 @@ void ProgramTest::SetUp() {
     fs::create_directories(scratch_);
 }
 
-RunResult ProgramTest::run_prismbake(const std::vector<std::string>& arguments) const {
-    const std::string program = PRISMBAKE_PROGRAM;
+RunResult ProgramTest::run_prismbake(const std::vector<std::string>& arguments,
+                                     int file_size_limit_blocks) const {
+    const std::string packer = PRISMBAKE_PROGRAM;
     const std::string out_path = (scratch_ / "stdout.txt").string();
     const std::string err_path = (scratch_ / "stderr.txt").string();
+    // The limit is set by a shell that then becomes the packer; the signal for a write past
+    // it is ignored so that the write fails instead.
+    const std::string limit_script = "ulimit -f " + std::to_string(file_size_limit_blocks) +
+                                     " && trap '' XFSZ && exec \"$0\" \"$@\"";
+    const bool limited = file_size_limit_blocks > 0;
+    const std::string program = limited ? "/bin/sh" : packer;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    const std::string run_script = "-c";
+    if (limited) {
+        for (const std::string* word : {&run_script, &limit_script, &packer}) {
+            argv.push_back(const_cast<char*>(word->c_str()));
+        }
+    }
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

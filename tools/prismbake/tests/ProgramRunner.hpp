@@ -27,7 +27,10 @@ protected:
     void SetUp() override;
 
     const std::filesystem::path& scratch() const { return scratch_; }
-    RunResult run_prismbake(const std::vector<std::string>& arguments) const;
+    // With a size limit (in 512-byte blocks), writing past it fails with EFBIG, as on a full
+    // disk.
+    RunResult run_prismbake(const std::vector<std::string>& arguments,
+                            int file_size_limit_blocks = 0) const;
 
 private:
     std::filesystem::path scratch_;
