@@ -13,6 +13,10 @@
 namespace trimesh {
 namespace {
 
+// Below this many faces a parallel region costs more to start (a team of
+// threads, tens of milliseconds on a loaded machine) than the work it splits.
+constexpr int kParallelMinFaces = 20000;
+
 // One list per vertex, each reserved once for the face corners at the vertex.
 void reserveByCorners(const TriMesh& m, std::vector<std::vector<int>>& lists) {
     std::vector<int> counts(m.vertices.size(), 0);
@@ -52,7 +56,7 @@ void TriMesh::buildVertexFaceMap() {
     const int nf = static_cast<int>(faces.size());
     // Each thread owns a range of vertices and scans all faces in order, so
     // every list comes out in ascending face order whatever the thread count.
-#pragma omp parallel
+#pragma omp parallel if (nf >= kParallelMinFaces)
     {
         int threads = 1, t = 0;
 #ifdef _OPENMP
@@ -105,7 +109,7 @@ void TriMesh::buildAcrossEdgeMap() {
     const long nf = static_cast<long>(faces.size());
     acrossfaces.assign(faces.size(), Vec<3, int>(-1, -1, -1));
     // Each face's entries come from its own scan, so faces are independent.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nf >= kParallelMinFaces)
     for (long i = 0; i < nf; ++i) {
         const Face& fi = faces[i];
         for (int k = 0; k < 3; ++k) {

@@ -1,5 +1,7 @@
 #include "facetweave/ContourPath.h"
 
+#include "facetweave/ClipperCoordinate.h"
+
 #include <cmath>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -11,8 +13,8 @@ ClipperLib::Path contour_to_path(const Contour& contour) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, contour.size()),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                              path[i].X = static_cast<ClipperLib::cInt>(contour[i][0] * 1000000.0);
-                              path[i].Y = static_cast<ClipperLib::cInt>(contour[i][1] * 1000000.0);
+                              path[i].X = clampedCoordinate(contour[i][0] * 1000000.0);
+                              path[i].Y = clampedCoordinate(contour[i][1] * 1000000.0);
                           }
                       });
     return path;

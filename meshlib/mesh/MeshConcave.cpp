@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "facetweave/ClipperCoordinate.h"
 #include "facetweave/DelaunayTriangulation.h"
 #include "facetweave/FaceTopology.h"
 
@@ -21,13 +22,13 @@ void densifyPath(ClipperLib::Path& path, std::int64_t step, bool open) {
         const ClipperLib::IntPoint& b = path[(j + 1) % n];
         const std::int64_t dx = b.X - a.X;
         const std::int64_t dy = b.Y - a.Y;
-        const auto g =
-            static_cast<std::int64_t>(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+        const std::int64_t g =
+            clampedInt64(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
         if (step < g && g / step > 1) {
             for (std::int64_t h = step; h < (g / step) * step; h += step) {
                 const float t = float(h) / float(g);
-                result.emplace_back(a.X + static_cast<std::int64_t>(t * float(dx)),
-                                    a.Y + static_cast<std::int64_t>(t * float(dy)));
+                result.emplace_back(a.X + clampedInt64(t * float(dx)),
+                                    a.Y + clampedInt64(t * float(dy)));
             }
         }
         result.push_back(b);
@@ -206,8 +207,8 @@ void meshConcave(trimesh::TriMesh* mesh, std::vector<trimesh::vec3>& outline,
         path.reserve(loop.size());
         for (int v : loop) {
             const trimesh::vec3 r = rotation.rotate(mesh->vertices[v]);
-            path.emplace_back(static_cast<ClipperLib::cInt>(double(r[0]) * 1000.0),
-                              static_cast<ClipperLib::cInt>(double(r[1]) * 1000.0));
+            path.emplace_back(clampedCoordinate(double(r[0]) * 1000.0),
+                              clampedCoordinate(double(r[1]) * 1000.0));
         }
         if (ClipperLib::Area(path) < 0.0) {
             std::reverse(path.begin(), path.end());

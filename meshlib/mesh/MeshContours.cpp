@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "facetweave/MeshCheck.h"
 #include "facetweave/MeshEdgeTopology.h"
 #include "facetweave/PolygonTriangulate.h"
 #include "msbase/FaceNormal.h"
@@ -16,7 +17,7 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 
 std::vector<std::vector<trimesh::vec3>> GetOpenMeshBoundarys(trimesh::TriMesh* mesh) {
     std::vector<std::vector<trimesh::vec3>> result;
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::GetOpenMeshBoundarys")) {
         return result;
     }
     MeshEdgeTopology topology(mesh);
@@ -76,7 +77,7 @@ bool offset_contour(double delta, const Contour& in, Contour& out) {
 }
 
 void triangulate(trimesh::TriMesh* mesh, const std::vector<int>& loop) {
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::triangulate")) {
         return;
     }
     std::vector<IndexedPoint> polygon;
@@ -95,7 +96,8 @@ void triangulate(trimesh::TriMesh* mesh, const std::vector<int>& loop) {
 
 void findNeignborFacesOfSameAsNormal(trimesh::TriMesh* mesh, int seed, float maxAngle,
                                      std::vector<int>& out) {
-    if (mesh == nullptr || seed < 0 || static_cast<std::size_t>(seed) >= mesh->faces.size()) {
+    if (!checkMesh(mesh, "facetweave::findNeignborFacesOfSameAsNormal") || seed < 0 ||
+        static_cast<std::size_t>(seed) >= mesh->faces.size()) {
         return;
     }
     mesh->buildAcrossEdgeMap();

@@ -110,8 +110,9 @@ bool weldPass(TriMesh& m, wqglobal::Tracer* tracer, float ratio, float tolerance
 
 // Replaces the vertices by the welded ones and renumbers the faces. Carried
 // per-vertex data follows the first vertex of each group; adjacency and
-// areas are dropped since they describe the old vertices.
-void applyWeld(TriMesh& m, const WeldResult& w) {
+// areas are dropped since they describe the old vertices, and so are the
+// triangle strips (the faces are kept, welded), which the log says.
+void applyWeld(TriMesh& m, const WeldResult& w, const char* name) {
     gather(m.vertices, w.firsts);
     gather(m.colors, w.firsts);
     gather(m.confidences, w.firsts);
@@ -127,7 +128,11 @@ void applyWeld(TriMesh& m, const WeldResult& w) {
     for (int& g : m.rangegrid)
         if (g >= 0)
             g = w.remap[g];
-    release(m.tristrips);
+    if (!m.tristrips.empty()) {
+        scrivo::KVLog::Instance().info(
+            "{} : triangle strips dropped; the welded faces stand for them.", name);
+        release(m.tristrips);
+    }
     release(m.vertexfaces);
     release(m.vertexneighbors);
     release(m.acrossfaces);
@@ -150,7 +155,7 @@ bool dumplicateMesh(TriMesh* mesh, wqglobal::Tracer* tracer, float ratio) {
     WeldResult w;
     if (!weldPass(*mesh, tracer, ratio, 0.0f, "dumplicateMesh", w))
         return false;
-    applyWeld(*mesh, w);
+    applyWeld(*mesh, w, "dumplicateMesh");
     if (mesh->vertexmarks.size() != mesh->faces.size())
         release(mesh->vertexmarks);
     mesh->bbox.valid = false;
@@ -169,7 +174,7 @@ bool mergeNearPoints(TriMesh* mesh, wqglobal::Tracer* tracer, float tolerance) {
     WeldResult w;
     if (!weldPass(*mesh, tracer, 0.3f, tolerance, "mergeNearPoints", w))
         return false;
-    applyWeld(*mesh, w);
+    applyWeld(*mesh, w, "mergeNearPoints");
     release(mesh->vertexmarks);
     std::vector<bool> collapsed(mesh->faces.size(), false);
     for (std::size_t i = 0; i < mesh->faces.size(); ++i) {

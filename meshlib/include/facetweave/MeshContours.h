@@ -1,6 +1,8 @@
 #pragma once
 // Exported helpers on meshes and 2D contours: open borders, contour
 // orientation and overlap, offsetting, hole filling and same-normal regions.
+// A null or inconsistent host mesh (checkMesh) is refused with a warning:
+// the functions that take one then do nothing.
 
 #include <vector>
 

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
 
 using meshtest::icosphere;
 using trimesh::TriMesh;
@@ -64,6 +68,48 @@ TEST(Connectivity, AcrossEdgeMatchesBruteForceOnSphere) {
         EXPECT_EQ(std::adjacent_find(n.begin(), n.end()), n.end());
         EXPECT_EQ(n.size(), m.vertexfaces[v].size()); // closed manifold
     }
+}
+
+// A sphere large enough for the parallel regions gives the tables a map of
+// directed edges gives.
+TEST(Connectivity, LargeMeshTablesMatchAnEdgeMap) {
+    TriMesh m = icosphere(5);
+    ASSERT_GE(m.faces.size(), 20000u);
+    m.buildAcrossEdgeMap();
+    std::map<std::pair<int, int>, int> directed;
+    const int nf = int(m.faces.size());
+    for (int f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            directed[{m.faces[f][(k + 1) % 3], m.faces[f][(k + 2) % 3]}] = f;
+    for (int f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(m.acrossfaces[f][k],
+                      directed.at({m.faces[f][(k + 2) % 3], m.faces[f][(k + 1) % 3]}))
+                << "face " << f << " corner " << k;
+    std::vector<std::vector<int>> expectedFaces(m.vertices.size());
+    for (int f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            expectedFaces[m.faces[f][k]].push_back(f);
+    EXPECT_EQ(m.vertexfaces, expectedFaces);
+}
+
+int threadsOfThisProcess() {
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator()));
+}
+
+// A team of threads costs far more than the tables of a small mesh: none is
+// started for one. Run in a fresh process, where no team exists yet.
+TEST(ConnectivityDeathTest, SmallMeshStartsNoThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int before = threadsOfThisProcess();
+            TriMesh m = icosphere(2);
+            m.buildAcrossEdgeMap();
+            std::exit(!m.acrossfaces.empty() && threadsOfThisProcess() == before ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Connectivity, OnlyOppositelyWoundFacesPair) {

@@ -99,6 +99,15 @@ TEST(MeshConcave, DensifyAndSimplifyPaths) {
     ClipperLib::Path empty;
     facetweave::densifyPath(empty, 1000, false);
     EXPECT_TRUE(empty.empty());
+    // An edge longer than the integer range is still cut, within the range.
+    const ClipperLib::cInt far = ClipperLib::hiRange;
+    ClipperLib::Path wide{{-far, 0}, {far, 0}};
+    facetweave::densifyPath(wide, far / 2, true);
+    ASSERT_GT(wide.size(), 2u);
+    for (std::size_t i = 1; i < wide.size(); ++i) {
+        EXPECT_LT(wide[i - 1].X, wide[i].X);
+        EXPECT_LE(wide[i].X, far);
+    }
 
     EXPECT_TRUE(facetweave::simplifyPath({{1, 1}}, 10).empty());
     EXPECT_EQ(facetweave::simplifyPath({{0, 0}, {500, 50}, {1000, 0}}, 100),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "TempPath.h"
@@ -42,6 +43,13 @@ std::vector<IndexedPoint> points(const std::vector<std::array<float, 2>>& xy) {
 }
 
 } // namespace
+
+TEST(ContourPath, ScalingClampsToTheClipperRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ClipperLib::cInt far = ClipperLib::hiRange;
+    EXPECT_EQ(facetweave::contour_to_path({{1.5, -2.25}, {nan, 1e300}, {-1e300, 4e12}}),
+              (ClipperLib::Path{{1500000, -2250000}, {0, far}, {-far, 4000000000000000000}}));
+}
 
 TEST(PolygonTriangulate, EarClipping) {
     std::vector<IndexedPoint> ccw = points({{0, 0}, {1, 0}, {1, 1}, {0, 1}});

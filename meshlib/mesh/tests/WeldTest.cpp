@@ -32,9 +32,14 @@ TEST(Weld, ExactWeldJoinsSoupInFirstAppearanceOrder) {
                   vec3(1, 0, 0), vec3(1, 1, 0), vec3(0, 1, 0)};
     m.faces = {TriMesh::Face(0, 1, 2), TriMesh::Face(3, 4, 5)};
     m.colors.assign(6, vec3(1, 0, 0));
+    m.tristrips = {3, 0, 1, 2, 3, 3, 4, 5};
     m.buildAcrossEdgeMap();
     testing_support::RecordingTracer tracer;
+    scrivo::ScopedCapture log;
     ASSERT_TRUE(msbase::dumplicateMesh(&m, &tracer));
+    // Strips of the old vertices go, and the log says so.
+    EXPECT_TRUE(m.tristrips.empty());
+    EXPECT_TRUE(log.contains("dumplicateMesh : triangle strips dropped"));
     EXPECT_EQ(m.vertices,
               (std::vector<vec3>{vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0)}));
     EXPECT_EQ(m.faces, (std::vector<TriMesh::Face>{{0, 1, 2}, {1, 3, 2}}));
