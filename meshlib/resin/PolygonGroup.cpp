@@ -1,5 +1,10 @@
 #include "facetweave/PolygonGroup.h"
 
+#include <cmath>
+
+#include "facetweave/ClipperCoordinate.h"
+#include "scrivo/KVLog.h"
+
 namespace facetweave {
 
 double PolygonGroup::areaSum(const ClipperLib::Paths& paths) {
@@ -76,6 +81,47 @@ std::int64_t interpolateAt(std::int64_t x, std::int64_t x0, std::int64_t x1, std
     const std::int64_t h = (x1 - x0) / 2;
     t = t > 0 ? t + h : t - h;
     return y0 + t / (x1 - x0);
+}
+
+ClipperLib::Paths toThousandthPaths(const std::vector<std::vector<trimesh::vec3>>& lists) {
+    ClipperLib::Paths paths(lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        paths[i].reserve(lists[i].size());
+        for (const trimesh::vec3& p : lists[i]) {
+            paths[i].emplace_back(clampedCoordinate(p[0] * 1000.0f),
+                                  clampedCoordinate(p[1] * 1000.0f));
+        }
+    }
+    return paths;
+}
+
+std::vector<std::vector<trimesh::vec3>> fromThousandthPaths(const ClipperLib::Paths& paths,
+                                                            float z) {
+    std::vector<std::vector<trimesh::vec3>> lists(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        lists[i].reserve(paths[i].size());
+        for (const ClipperLib::IntPoint& p : paths[i]) {
+            lists[i].emplace_back(static_cast<float>(p.X) / 1000.0f,
+                                  static_cast<float>(p.Y) / 1000.0f, z);
+        }
+    }
+    return lists;
+}
+
+ClipperLib::Paths polygonToGridPath(const std::vector<trimesh::vec3>& points, double step) {
+    ClipperLib::Paths paths(1);
+    if (!(step > 0.0)) {
+        scrivo::KVLog::Instance().warn("facetweave::polygonToGridPath : step {} is not positive.",
+                                       step);
+        return paths;
+    }
+    paths[0].reserve(points.size());
+    for (const trimesh::vec3& p : points) {
+        // std::round takes halves away from zero.
+        paths[0].emplace_back(clampedCoordinate(std::round(double(p[0]) / step)),
+                              clampedCoordinate(std::round(double(p[1]) / step)));
+    }
+    return paths;
 }
 
 } // namespace facetweave

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facetweave/PolygonRef.h"
+#include "trimesh/Vec.h"
 
 namespace facetweave {
 
@@ -31,5 +32,18 @@ struct PolygonGroup {
 // integer with halves away from zero. x1 must differ from x0.
 std::int64_t interpolateAt(std::int64_t x, std::int64_t x0, std::int64_t x1, std::int64_t y0,
                            std::int64_t y1);
+
+// Conversions between float point lists and integer paths. Values past the
+// clipper's coordinate range are clamped to it, NaN becomes 0.
+// One path per list: (x * 1000, y * 1000) in single precision, truncated
+// toward zero; z is dropped.
+ClipperLib::Paths toThousandthPaths(const std::vector<std::vector<trimesh::vec3>>& lists);
+// One list per path: (x / 1000, y / 1000, z) in single precision.
+std::vector<std::vector<trimesh::vec3>> fromThousandthPaths(const ClipperLib::Paths& paths,
+                                                            float z);
+// One path of (x / step, y / step), each rounded to the nearest integer with
+// halves away from zero; z is ignored. An empty polygon gives one empty path;
+// a step that is not positive is refused with a warning (one empty path).
+ClipperLib::Paths polygonToGridPath(const std::vector<trimesh::vec3>& points, double step);
 
 } // namespace facetweave

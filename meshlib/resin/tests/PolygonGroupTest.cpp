@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -95,4 +96,33 @@ TEST(PolygonGroup, OffsetZeroCopiesAndOtherDeltasOffsetTheUnion) {
     const Paths grown = PolygonGroup::offset(overlapping, 1, ClipperLib::jtMiter, 3.0);
     ASSERT_EQ(grown.size(), 1u);
     EXPECT_DOUBLE_EQ(ClipperLib::Area(grown[0]), 17.0 * 12.0);
+}
+
+TEST(PolygonConversions, ThousandthPathsBothWays) {
+    using trimesh::vec3;
+    const std::vector<std::vector<vec3>> lists{
+        {vec3(1.2345f, -0.0019f, 7.0f), vec3(-2.5f, 1e-4f, 0.0f)}, {}, {vec3(3.0f, 4.0f, 5.0f)}};
+    // Products in single precision, truncated toward zero: 1234.5 -> 1234,
+    // -1.9 -> -1.
+    const Paths paths = facetweave::toThousandthPaths(lists);
+    EXPECT_EQ(paths, (Paths{{{1234, -1}, {-2500, 0}}, {}, {{3000, 4000}}}));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(facetweave::toThousandthPaths({{vec3(nan, 1e30f, 0.0f)}}),
+              (Paths{{{0, ClipperLib::hiRange}}}));
+
+    const auto back = facetweave::fromThousandthPaths(paths, 0.5f);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0], (std::vector<vec3>{vec3(1.234f, -0.001f, 0.5f), vec3(-2.5f, 0.0f, 0.5f)}));
+    EXPECT_TRUE(back[1].empty());
+    EXPECT_EQ(back[2], (std::vector<vec3>{vec3(3.0f, 4.0f, 0.5f)}));
+}
+
+TEST(PolygonConversions, PolygonToGridPathRoundsHalvesAwayFromZero) {
+    using trimesh::vec3;
+    const std::vector<vec3> polygon{vec3(1.5f, -2.5f, 9.0f), vec3(0.25f, -0.2f, 0.0f),
+                                    vec3(1.24f, 0.74f, 0.0f)};
+    EXPECT_EQ(facetweave::polygonToGridPath(polygon, 1.0), (Paths{{{2, -3}, {0, 0}, {1, 1}}}));
+    EXPECT_EQ(facetweave::polygonToGridPath(polygon, 0.5), (Paths{{{3, -5}, {1, 0}, {2, 1}}}));
+    EXPECT_EQ(facetweave::polygonToGridPath({}, 0.5), Paths(1));
+    EXPECT_EQ(facetweave::polygonToGridPath(polygon, 0.0), Paths(1));
 }
