@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 namespace Plyvex {
 
+class DynamicPrintConfig;
 class PrintConfig;
 
 // Comment tags reserved for the structure of the G-code (written after ';').
@@ -54,11 +56,41 @@ public:
     void reset();
     // Tools, filaments, machine limits and accelerations of the print being exported.
     void configure(const PrintConfig& config);
+    // The same from the configuration block of an analysed file; keys it lacks leave the
+    // current values.
+    void configure(const DynamicPrintConfig& config);
+    // Analyses a whole file; a file of this engine's producer family is configured from its
+    // own configuration block. `cancel` (may be empty) is called every 10000 lines and
+    // aborts the analysis by throwing. Read and configuration errors pass out.
+    void analyse_file(const std::string& path, const std::function<void()>& cancel = {});
     // Feeds text that was just written to the output, line by line.
     void analyse_text(std::string_view text);
     void handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled);
-    // Closes the analysis: plans the remaining blocks and fills the statistics.
+    // Closes the analysis: plans the remaining blocks and fills the statistics; with
+    // `post_process`, rewrites the file named by the result with its progress and time lines.
     void finish(bool post_process, float filament_used, float seconds_per_tool_change);
+
+    // Before the export writes `path`: names the result, gives it a new id and its first,
+    // dummy move.
+    void prepare_for_export(const std::string& path);
+    // Queries of a time mode (0 normal, 1 stealth); a mode above 1 gives zeros and empty
+    // lists.
+    float mode_total_time(size_t mode) const;
+    float mode_preparation_time(size_t mode) const;
+    // With `with_remaining`, each entry's second time is what remains of the total at its
+    // start.
+    std::vector<ModeStatistics::CustomGCodeInterval>
+    custom_code_time_list(size_t mode, bool with_remaining) const;
+    std::vector<std::pair<MoveType, float>> move_type_time_list(size_t mode) const;
+    std::vector<std::pair<ExtrusionRole, float>> role_time_list(size_t mode) const;
+    std::vector<float> layer_time_list(size_t mode) const;
+    void update_mode_statistics(size_t mode);
+    // Bed temperature against the filaments, nozzle hardness and timelapse notices.
+    void update_slicing_notices();
+    // mm³ extruded since the last tool change.
+    float volume_since_tool_change() const;
+    // Seconds of print time planned so far in both modes (the last 64 blocks still wait).
+    float elapsed_print_time();
 
     void enable_stealth_mode(bool enabled) {
         time_processor_.planners[size_t(TimeMode::Stealth)].enabled = enabled;
@@ -77,6 +109,9 @@ public:
     // The spaced tag dialect (" FEATURE: ") when set, the plain one ("TYPE:") otherwise.
     // Process-wide; the export sets it before it writes anything.
     static bool vendor_dialect;
+    // Hardness (HRC) of a nozzle type when the printer states none; 0 when unknown.
+    // Defaults to the built-in table; the host may install its own.
+    static int32_t (*nozzle_hrc_of_type)(int32_t nozzle_type);
 
     // Text of a reserved tag in the current dialect.
     static std::string_view tag_text(ReservedTag tag);
@@ -90,6 +125,9 @@ public:
                                    std::vector<std::string>& found);
 
 private:
+    // The process-wide analysis counter, incremented.
+    static uint32_t next_result_id();
+
     struct SeamFinder {
         bool active = false;
         std::optional<Point3f> first_vertex;

@@ -1,0 +1,420 @@
+#include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/ProgressText.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/utils/NumberText.hpp"
+#include "engine/utils/RenameFile.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace Plyvex {
+
+namespace {
+
+constexpr const char* log_head = "Plyvex::GCodeProcessor::TimeProcessor::post_process";
+constexpr size_t read_size = 655360;
+constexpr size_t flush_size = 65535;
+
+// The command after leading blanks is `command`, followed by the end of the line, a blank,
+// a line end or a comment.
+bool is_command_line(std::string_view line, std::string_view command) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (line.substr(i, command.size()) != command)
+        return false;
+    i += command.size();
+    if (i == line.size())
+        return true;
+    const char c = line[i];
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ';';
+}
+
+bool is_motion_line(std::string_view line) {
+    return is_command_line(line, "G1") || is_command_line(line, "G2") ||
+           is_command_line(line, "G3");
+}
+
+// Lines of a text as they count in a file: every line end, and a last line without one.
+int32_t line_count(std::string_view text) {
+    int32_t lines = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            ++lines;
+        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            ++lines;
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        ++lines;
+    return lines;
+}
+
+std::string two_decimals(float value) {
+    return float_to_string_decimal_point(value, 2);
+}
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// The rewritten copy beside the input. Unless committed it is removed when it goes out of
+// scope, so no failure leaves a partial file behind.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(std::string path)
+        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {}
+    ~TemporaryOutput() {
+        if (!committed_) {
+            file_.reset();
+            std::remove(path_.c_str());
+        }
+    }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    bool write(std::string_view text) {
+        return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size() &&
+               !std::ferror(file_.get());
+    }
+    // Closes the file, true when every byte reached it; the file then stays.
+    bool close_and_commit() {
+        std::FILE* file = file_.release();
+        const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+        const bool closed = std::fclose(file) == 0;
+        committed_ = ok && closed;
+        return committed_;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    File file_;
+    bool committed_ = false;
+};
+
+struct LineOffset {
+    uint32_t line = 0;
+    int32_t delta = 0;
+};
+
+class PostProcessor {
+public:
+    PostProcessor(const TimeProcessor& times, TemporaryOutput& output,
+                  std::vector<size_t>& line_ends, size_t layer_count, float filament_used,
+                  float extra_seconds)
+        : times_(times), output_(output), line_ends_(line_ends), layer_count_(layer_count),
+          filament_used_(filament_used), extra_seconds_(extra_seconds) {
+        for (size_t m = 0; m < time_mode_count; ++m) {
+            const ModePlanner& planner = times_.planners[m];
+            modes_[m].last_percent = 0;
+            modes_[m].last_minutes = whole_minutes(planner.time);
+            modes_[m].last_stop = modes_[m].last_minutes;
+            modes_[m].cursor = planner.motion_line_times.begin();
+        }
+    }
+
+    // One complete input line with its line end (none for a last line without one).
+    void handle_line(std::string_view line) {
+        ++line_number_;
+        std::string replacement;
+        bool replaced = expand_placeholder(line, replacement);
+        if (!replaced && !times_.disable_m73 && is_motion_line(line)) {
+            const int32_t inserted = insert_progress(motion_ordinal_++);
+            if (inserted > 0)
+                add_offset(inserted);
+        } else if (!replaced && times_.disable_m73 && is_command_line(line, "M73")) {
+            replacement.clear();
+            replaced = true;
+        }
+        if (replaced) {
+            const int32_t delta = line_count(replacement) - line_count(line);
+            if (delta != 0)
+                add_offset(delta);
+            out_ += replacement;
+        } else {
+            out_ += line;
+        }
+        if (out_.size() > flush_size)
+            flush();
+    }
+
+    void finish() {
+        const int64_t lines = int64_t(line_number_) + added_lines_ + 1;
+        out_ += "; gcode_lines = " + std::to_string(lines);
+        flush();
+    }
+
+    void shift(std::vector<GCodeMoveRecord>& moves) const {
+        auto offset = offsets_.begin();
+        int64_t shift = 0;
+        for (GCodeMoveRecord& move : moves) {
+            while (offset != offsets_.end() && offset->line <= move.line_no)
+                shift += (offset++)->delta;
+            move.line_no = uint32_t(int64_t(move.line_no) + shift);
+        }
+    }
+
+private:
+    struct ModeState {
+        int32_t last_percent = 0;
+        int32_t last_minutes = 0;
+        int32_t last_stop = 0;
+        std::vector<MotionLineTime>::const_iterator cursor;
+    };
+
+    void add_offset(int32_t delta) {
+        offsets_.push_back({line_number_, delta});
+        added_lines_ += delta;
+    }
+
+    void flush() {
+        if (!output_.write(out_))
+            throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
+        for (size_t i = 0; i < out_.size(); ++i)
+            if (out_[i] == '\n')
+                line_ends_.push_back(written_ + i + 1);
+        written_ += out_.size();
+        out_.clear();
+    }
+
+    // The four header placeholders; false for any other line, or a progress placeholder
+    // without an enabled mode.
+    bool expand_placeholder(std::string_view line, std::string& out) {
+        if (line.size() < 3)
+            return false;
+        const std::string_view tag = line.substr(1, line.size() - 2);
+        const bool first = tag == GCodeProcessor::tag_text(ReservedTag::FirstLinePlaceholder);
+        const bool last = tag == GCodeProcessor::tag_text(ReservedTag::LastLinePlaceholder);
+        if (first || last) {
+            if (times_.disable_m73)
+                return true;
+            for (size_t m = 0; m < time_mode_count; ++m) {
+                const ModePlanner& planner = times_.planners[m];
+                if (!planner.enabled)
+                    continue;
+                out += first ? format_progress_line(planner.progress_mask, 0,
+                                                    whole_minutes(planner.time))
+                             : format_progress_line(planner.progress_mask, 100, 0);
+                if (first && !planner.stop_points.empty()) {
+                    const int32_t v = whole_minutes(planner.stop_points.front().elapsed);
+                    out += format_stop_line(planner.stop_mask, std::to_string(v));
+                    // The first motion line repeats no stop already announced here.
+                    modes_[m].last_stop = v;
+                }
+            }
+            return !out.empty();
+        }
+        if (tag == GCodeProcessor::tag_text(ReservedTag::EstimatedTimePlaceholder)) {
+            for (size_t m = 0; m < time_mode_count; ++m)
+                if (m == 0 || times_.planners[m].enabled)
+                    append_statistics(m, out);
+            return true;
+        }
+        if (tag == GCodeProcessor::tag_text(ReservedTag::LayerCountPlaceholder)) {
+            out = "; total layer number: " + std::to_string(layer_count_) + "\n";
+            return true;
+        }
+        return false;
+    }
+
+    void append_statistics(size_t mode, std::string& out) const {
+        const ModePlanner& planner = times_.planners[mode];
+        const ModePlanner& normal = times_.planners[0];
+        char text[128];
+        out += "; total estimated time: " + seconds_to_dhms_text(planner.time) + "\n";
+        std::snprintf(text, sizeof text, "; filament used [mm]: %0.2f\n", double(filament_used_));
+        out += text;
+        out += "; type_times_1 =  ";
+        for (size_t t = 0; t < move_type_count; ++t)
+            if (normal.time_per_move_type[t] > 0) {
+                std::snprintf(text, sizeof text, "%zu,%f; ", t,
+                              double(normal.time_per_move_type[t]));
+                out += text;
+            }
+        out += "\n; type_times_2 =  ";
+        for (size_t r = 0; r < extrusion_role_count; ++r)
+            if (normal.time_per_role[r] > 0) {
+                std::snprintf(text, sizeof text, "%zu,%f; ", r, double(normal.time_per_role[r]));
+                out += text;
+            }
+        std::snprintf(text, sizeof text, "\n; type_times_3 =  %.3f\n", double(normal.time));
+        out += text;
+        if (GCodeProcessor::vendor_dialect)
+            out += "; model printing time: " +
+                   seconds_to_dhms_text(planner.time - planner.preparation_time) +
+                   "; total estimated time: " + seconds_to_dhms_text(planner.time) + "\n";
+        else
+            out += "; estimated printing time (normal mode) = " +
+                   seconds_to_dhms_text(extra_seconds_ + planner.time) + "\n";
+    }
+
+    // Progress lines ahead of the motion line with ordinal `k`; returns how many.
+    int32_t insert_progress(uint64_t k) {
+        int32_t inserted = 0;
+        for (size_t m = 0; m < time_mode_count; ++m) {
+            const ModePlanner& planner = times_.planners[m];
+            if (!planner.enabled)
+                continue;
+            ModeState& state = modes_[m];
+            const auto cache_end = planner.motion_line_times.end();
+            while (state.cursor != cache_end && state.cursor->motion_line < k)
+                ++state.cursor;
+            if (state.cursor == cache_end || state.cursor->motion_line != k)
+                continue;
+            const float e = state.cursor->elapsed;
+            const float total = planner.time;
+            const int32_t p = progress_percent(e, total);
+            const int32_t r = whole_minutes(total - e);
+            if (p != state.last_percent || r != state.last_minutes) {
+                out_ += format_progress_line(planner.progress_mask, p, r);
+                state.last_percent = p;
+                state.last_minutes = r;
+                ++inserted;
+            }
+            inserted += insert_stop(planner, state, e);
+        }
+        return inserted;
+    }
+
+    // The minutes to the next stop, when they change, ahead of a motion line that starts at
+    // `e` seconds.
+    int32_t insert_stop(const ModePlanner& planner, ModeState& state, float e) {
+        const auto& stops = planner.stop_points;
+        const auto later_than = [&stops](float t) {
+            return std::upper_bound(
+                stops.begin(), stops.end(), t,
+                [](float value, const MotionLineTime& stop) { return value < stop.elapsed; });
+        };
+        const auto stop = later_than(e);
+        if (stop == stops.end())
+            return 0;
+        const int32_t v = whole_minutes(stop->elapsed - e);
+        if (v == state.last_stop)
+            return 0;
+        if (v > 0) {
+            out_ += format_stop_line(planner.stop_mask, std::to_string(v));
+            state.last_stop = v;
+            return 1;
+        }
+        // Less than a minute to go: announced once, on the last motion line before the stop.
+        bool last = std::next(state.cursor) == planner.motion_line_times.end();
+        if (!last) {
+            const float e2 = std::next(state.cursor)->elapsed;
+            last = later_than(e2) != stop ||
+                   (parse_double_decimal_point(two_decimals((stop->elapsed - e) / 60.f)) > 0 &&
+                    parse_double_decimal_point(two_decimals((stop->elapsed - e2) / 60.f)) == 0);
+        }
+        if (!last)
+            return 0;
+        const std::string text = std::next(stop) == stops.end()
+                                     ? std::to_string(v)
+                                     : two_decimals((stop->elapsed - e) / 60.f);
+        out_ += format_stop_line(planner.stop_mask, text);
+        state.last_stop = v;
+        return 1;
+    }
+
+    const TimeProcessor& times_;
+    TemporaryOutput& output_;
+    std::vector<size_t>& line_ends_;
+    size_t layer_count_;
+    float filament_used_;
+    float extra_seconds_;
+    std::array<ModeState, time_mode_count> modes_;
+    std::string out_;
+    size_t written_ = 0;
+    uint32_t line_number_ = 0;
+    uint64_t motion_ordinal_ = 0;
+    int64_t added_lines_ = 0;
+    std::vector<LineOffset> offsets_;
+};
+
+} // namespace
+
+void TimeProcessor::post_process(const std::string& path, std::vector<GCodeMoveRecord>& moves,
+                                 std::vector<size_t>& line_ends, size_t layer_count,
+                                 float filament_used, float extra_seconds) const {
+    File in(std::fopen(path.c_str(), "rb"));
+    if (!in)
+        throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
+                           "reading.\n");
+    std::cout << log_head << ":  before process " << path;
+    TemporaryOutput output(path + ".postprocess");
+    if (!output.is_open())
+        throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
+                           "writing.\n");
+    line_ends.clear();
+    PostProcessor processor(*this, output, line_ends, layer_count, filament_used, extra_seconds);
+
+    std::vector<char> buffer(read_size);
+    // A line cut by the end of a chunk; a CR at the very end waits for the next chunk, which
+    // may start with its LF.
+    std::string carried;
+    bool pending_cr = false;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+        if (std::ferror(in.get()))
+            throw RuntimeError("Time estimator post process export failed.\nError while reading "
+                               "from file.\n");
+        if (n == 0)
+            break;
+        const char* p = buffer.data();
+        const char* const end = p + n;
+        if (pending_cr) {
+            if (*p == '\n')
+                carried += *p++;
+            processor.handle_line(carried);
+            carried.clear();
+            pending_cr = false;
+        }
+        while (p != end) {
+            const char* q = p;
+            while (q != end && *q != '\n' && *q != '\r')
+                ++q;
+            if (q == end) {
+                carried.append(p, end);
+                break;
+            }
+            const char* next = q + 1;
+            if (*q == '\r') {
+                if (next == end) {
+                    carried.append(p, next);
+                    pending_cr = true;
+                    break;
+                }
+                if (*next == '\n')
+                    ++next;
+            }
+            if (carried.empty()) {
+                processor.handle_line(std::string_view(p, size_t(next - p)));
+            } else {
+                carried.append(p, next);
+                processor.handle_line(carried);
+                carried.clear();
+            }
+            p = next;
+        }
+    }
+    if (!carried.empty())
+        processor.handle_line(carried);
+    buffer = {};
+    processor.finish();
+    if (!output.close_and_commit())
+        throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
+    in.reset();
+    std::cout << log_head << ":  after process " << path;
+
+    processor.shift(moves);
+    if (rename_file(output.path(), path)) {
+        std::cout << log_head << ":  Failed to rename the output G-code file from " << output.path()
+                  << " to " << path;
+        throw RuntimeError("Failed to rename the output G-code file from " + output.path() +
+                           " to " + path + "\nIs " + output.path() + " locked?\n");
+    }
+}
+
+} // namespace Plyvex

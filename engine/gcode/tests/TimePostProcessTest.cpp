@@ -1,0 +1,254 @@
+#include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/ProgressText.hpp"
+#include "engine/utils/Exception.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace Plyvex {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Offsets just past every line feed of `text`.
+std::vector<size_t> line_feed_ends(const std::string& text) {
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            ends.push_back(i + 1);
+    return ends;
+}
+
+std::vector<GCodeMoveRecord> moves_at(std::initializer_list<uint32_t> lines) {
+    std::vector<GCodeMoveRecord> moves;
+    for (uint32_t line : lines) {
+        moves.emplace_back();
+        moves.back().line_no = line;
+    }
+    return moves;
+}
+
+std::vector<uint32_t> line_numbers(const std::vector<GCodeMoveRecord>& moves) {
+    std::vector<uint32_t> lines;
+    for (const GCodeMoveRecord& move : moves)
+        lines.push_back(move.line_no);
+    return lines;
+}
+
+class TimePostProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GCodeProcessor::vendor_dialect = false;
+        std::cout.rdbuf(nullptr); // the progress texts of the post-processing
+        times.reset();
+        ModePlanner& normal = times.planners[0];
+        normal.progress_mask = "M73 P%s R%s\n";
+        normal.stop_mask = "M73 C%s\n";
+        ModePlanner& stealth = times.planners[1];
+        stealth.progress_mask = "M73 Q%s S%s\n";
+        stealth.stop_mask = "M73 D%s\n";
+    }
+    void TearDown() override {
+        std::cout.rdbuf(saved_cout_);
+        GCodeProcessor::vendor_dialect = saved_dialect_;
+    }
+
+    // Runs the post-processing over `input`; returns the rewritten file.
+    std::string run(const std::string& input, std::vector<GCodeMoveRecord>& moves) {
+        write_file(path, input);
+        times.post_process(path, moves, line_ends, 7, 123.456f, 30);
+        return read_file(path);
+    }
+
+    testing_support::ScratchDir scratch;
+    const std::string path = scratch.path("print.gcode");
+    TimeProcessor times;
+    std::vector<size_t> line_ends;
+
+private:
+    std::streambuf* saved_cout_ = std::cout.rdbuf();
+    bool saved_dialect_ = GCodeProcessor::vendor_dialect;
+};
+
+TEST_F(TimePostProcessTest, PlaceholdersProgressLinesTrailerAndShiftedMoves) {
+    ModePlanner& normal = times.planners[0];
+    normal.time = 600;
+    normal.motion_line_times = {{1, 60}, {2, 300}, {3, 540}, {4, 600}};
+    normal.time_per_move_type[size_t(MoveType::Travel)] = 100;
+    normal.time_per_move_type[size_t(MoveType::Extrude)] = 500;
+    normal.time_per_role[size_t(ExtrusionRole::OuterWall)] = 200;
+    normal.time_per_role[size_t(ExtrusionRole::SparseInfill)] = 300;
+    const std::string input = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+                              ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
+                              ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\r\n" // not recognised
+                              "G1 X1\n"                                 // no cache entry
+                              "G1 X2 ; comment\n"
+                              "M73 P5\n"
+                              "G10\n"
+                              "G1 X3\n"
+                              "  G1 X4\n"
+                              ";_GP_LAST_LINE_M73_PLACEHOLDER\n"
+                              "G1 X5";
+    std::vector<GCodeMoveRecord> moves = moves_at({0, 4, 5, 8, 9, 11});
+    const std::string expected = "M73 P0 R10\n"
+                                 "; total estimated time: 10m 0s\n"
+                                 "; filament used [mm]: 123.46\n"
+                                 "; type_times_1 =  8,100.000000; 10,500.000000; \n"
+                                 "; type_times_2 =  2,200.000000; 4,300.000000; \n"
+                                 "; type_times_3 =  600.000\n"
+                                 "; estimated printing time (normal mode) = 10m 30s\n"
+                                 ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\r\n"
+                                 "G1 X1\n"
+                                 "M73 P10 R9\n"
+                                 "G1 X2 ; comment\n"
+                                 "M73 P5\n"
+                                 "G10\n"
+                                 "M73 P50 R5\n"
+                                 "G1 X3\n"
+                                 "M73 P90 R1\n"
+                                 "  G1 X4\n"
+                                 "M73 P100 R0\n"
+                                 "M73 P100 R0\n"
+                                 "G1 X5; gcode_lines = 21";
+    EXPECT_EQ(run(input, moves), expected);
+    EXPECT_EQ(line_ends, line_feed_ends(expected));
+    // Each move still names its own line of the new file.
+    EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{0, 9, 11, 15, 17, 20}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".postprocess"));
+}
+
+TEST_F(TimePostProcessTest, StopsAreAnnouncedInMinutesAndOnTheLastLineBeforeThem) {
+    ModePlanner& normal = times.planners[0];
+    normal.time = 600;
+    normal.motion_line_times = {{1, 100}, {2, 250}, {3, 300}, {4, 600}};
+    normal.stop_points = {{3, 300}};
+    times.planners[1].enabled = true;
+    times.planners[1].time = 1200;
+    const std::string input =
+        ";_GP_FIRST_LINE_M73_PLACEHOLDER\nG1 X0\nG1 X1\nG1 X2\nG1 X3\nG1 X4\n";
+    std::vector<GCodeMoveRecord> moves;
+    EXPECT_EQ(run(input, moves), "M73 P0 R10\nM73 C5\nM73 Q0 S20\n"
+                                 "G1 X0\n"
+                                 "M73 P16 R8\nM73 C3\nG1 X1\n"
+                                 "M73 P41 R5\nM73 C0\nG1 X2\n"
+                                 "M73 P50 R5\nG1 X3\n"
+                                 "M73 P100 R0\nG1 X4\n"
+                                 "; gcode_lines = 15");
+}
+
+TEST_F(TimePostProcessTest, DisabledProgressRemovesM73LinesAndKeepsOtherPlaceholders) {
+    times.disable_m73 = true;
+    times.planners[0].time = 60;
+    times.planners[0].motion_line_times = {{0, 10}, {1, 60}};
+    const std::string input = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+                              "M73 P0 R1\n"
+                              " \tM73 Q0\r\n"
+                              "M731 S1\n"
+                              "G1 X1\n"
+                              ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
+                              "G1 X2\n"
+                              ";_GP_LAST_LINE_M73_PLACEHOLDER\n";
+    std::vector<GCodeMoveRecord> moves = moves_at({5, 7});
+    EXPECT_EQ(run(input, moves),
+              "M731 S1\nG1 X1\n; total layer number: 7\nG1 X2\n; gcode_lines = 5");
+    EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{2, 4}));
+}
+
+TEST_F(TimePostProcessTest, LineEndsSplitBetweenReadsAndEmptyInput) {
+    std::vector<GCodeMoveRecord> moves;
+    EXPECT_EQ(run("", moves), "; gcode_lines = 1");
+    EXPECT_TRUE(line_ends.empty());
+
+    // The CR of a CR LF pair ends the first 640 KiB read; its LF opens the next one.
+    const std::string long_line = ";" + std::string(655358, 'a') + "\r\n";
+    const std::string input = long_line + "G1 X1\rG1 X2\r\n";
+    times.planners[0].time = 120;
+    times.planners[0].motion_line_times = {{1, 60}};
+    moves = moves_at({2, 3});
+    EXPECT_EQ(run(input, moves), long_line + "G1 X1\rM73 P50 R1\nG1 X2\r\n; gcode_lines = 5");
+    EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{2, 4}));
+}
+
+TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
+    std::vector<GCodeMoveRecord> moves = moves_at({1});
+    const auto message_of = [&](const std::string& target) {
+        try {
+            times.post_process(target, moves, line_ends, 0, 0, 0);
+        } catch (const RuntimeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message_of(scratch.path("missing.gcode")),
+              "Time estimator post process export failed.\nCannot open file for reading.\n");
+
+    // A folder opens but cannot be read.
+    const std::string folder = scratch.path("folder.gcode");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(message_of(folder),
+              "Time estimator post process export failed.\nError while reading from file.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + ".postprocess"));
+
+    // The copy goes to a full device.
+    const std::string input = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n" + std::string(70000, ';') + "\n";
+    write_file(path, input);
+    std::filesystem::create_symlink("/dev/full", path + ".postprocess");
+    EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path + ".postprocess"));
+    EXPECT_EQ(read_file(path), input);
+    EXPECT_EQ(moves.front().line_no, 1u);
+
+    // Small enough for one write: the failure shows when the copy is closed.
+    write_file(path, "G1 X1\n");
+    std::filesystem::create_symlink("/dev/full", path + ".postprocess");
+    EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
+    EXPECT_EQ(read_file(path), "G1 X1\n");
+}
+
+TEST(ProgressText, DurationsMinutesAndPercentages) {
+    const std::pair<float, const char*> durations[] = {
+        {86400, "1d 0h 0m 0s"}, {3661, "1h 1m 1s"}, {59.7f, "59s"},
+        {0, "0.000000s"},       {1, "1.000000s"},   {0.5f, "0.500000s"},
+    };
+    for (const auto& [seconds, text] : durations)
+        EXPECT_EQ(seconds_to_dhms_text(seconds), text) << seconds;
+    // An endless estimate still gives a text.
+    EXPECT_FALSE(seconds_to_dhms_text(std::numeric_limits<float>::infinity()).empty());
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(whole_minutes(59.4f), 0);
+    EXPECT_EQ(whole_minutes(59.5f), 1);
+    EXPECT_EQ(whole_minutes(inf), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(whole_minutes(std::numeric_limits<float>::quiet_NaN()), 0);
+    // No total time: nothing to be a share of.
+    EXPECT_EQ(progress_percent(0, 0), 0);
+    EXPECT_EQ(progress_percent(5, 0), 0);
+    EXPECT_EQ(progress_percent(50, 100), 50);
+    EXPECT_EQ(progress_percent(1e30f, 1e-30f), 100);
+    EXPECT_EQ(format_progress_line("M73 P%s R%s\n", 7, -3), "M73 P7 R-3\n");
+}
+
+TEST_F(TimePostProcessTest, ZeroTotalTimeGivesZeroProgress) {
+    times.planners[0].time = 0;
+    times.planners[0].motion_line_times = {{0, 0}, {1, 0}};
+    std::vector<GCodeMoveRecord> moves;
+    EXPECT_EQ(run(";_GP_FIRST_LINE_M73_PLACEHOLDER\nG1 X1\nG1 X2\n", moves),
+              "M73 P0 R0\nG1 X1\nG1 X2\n; gcode_lines = 4");
+}
+
+} // namespace
+} // namespace Plyvex
