@@ -3,9 +3,11 @@
 // One move of an analysed G-code file, as the processor stores it.
 
 #include "engine/slicing/ExtrusionRole.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Plyvex {
@@ -31,6 +33,7 @@ enum class MovePathType : uint8_t { NotArc = 0, ArcClockwise = 2, ArcCounterCloc
 
 using Point3f = std::array<float, 3>;
 
+// Plain data, so that lists of millions of them are copied and grown as raw memory.
 struct GCodeMoveRecord {
     // Counted from 1.
     uint32_t line_no = 0;
@@ -53,9 +56,15 @@ struct GCodeMoveRecord {
     float time = 0;
     // While stored: the layer number; finalisation replaces it by that layer's duration, s.
     float layer_time = 0;
-    MovePathType path_type = MovePathType::NotArc;
     Point3f arc_center{};
-    std::vector<Point3f> arc_points;
+    // The interpolated points of an arc: a range of the result's arc point list.
+    uint32_t arc_points_first = 0;
+    uint16_t arc_points_count = 0;
+    MovePathType path_type = MovePathType::NotArc;
 };
+static_assert(std::is_trivially_copyable_v<GCodeMoveRecord>);
+
+// Files of millions of lines give lists of hundreds of megabytes, filled once.
+using GCodeMoveList = std::vector<GCodeMoveRecord, HugePageAllocator<GCodeMoveRecord>>;
 
 } // namespace Plyvex

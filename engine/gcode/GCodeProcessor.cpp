@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <regex>
@@ -154,6 +155,11 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     result_.filename = path;
     result_.id = next_result_id();
     result_.moves.emplace_back();
+    // Lines of generated G-code rarely fall below 16 bytes; the lists grow past it if needed.
+    std::error_code size_error;
+    const auto bytes = std::filesystem::file_size(path, size_error);
+    if (!size_error)
+        reserve_for_lines(size_t(bytes / 16));
     unsigned countdown = 10000;
     const bool parsed = reader_.parse_file(
         path,
@@ -171,7 +177,24 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     finish(false, 0, 0);
 }
 
+void GCodeProcessor::reserve_for_lines(size_t lines) {
+    // Every line stores at most one move and queues at most one block per planner (arcs and
+    // homing more, which the usual growth then covers). Reserving up front spares the copies
+    // and the second round of page faults of a growing list.
+    const auto make_room = [lines](auto& list) {
+        if (list.capacity() - list.size() < lines)
+            list.reserve(std::max(list.size() + lines, 2 * list.capacity()));
+    };
+    make_room(result_.moves);
+    for (ModePlanner& planner : time_processor_.planners)
+        if (planner.enabled) {
+            make_room(planner.blocks);
+            make_room(planner.motion_line_times);
+        }
+}
+
 void GCodeProcessor::analyse_text(std::string_view text) {
+    reserve_for_lines(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     reader_.parse_text(text, [this](GCodeReader&, const GCodeReader::GCodeLine& line) {
         handle_line(line, false);
     });

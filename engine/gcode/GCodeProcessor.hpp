@@ -125,6 +125,8 @@ public:
                                    std::vector<std::string>& found);
 
 private:
+    // Room for the moves and blocks of `lines` more lines.
+    void reserve_for_lines(size_t lines);
     // The process-wide analysis counter, incremented.
     static uint32_t next_result_id();
 

@@ -315,13 +315,15 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
         move.arc_center = {float(arc_center_[0] + x_offset_) + offset[0],
                            float(arc_center_[1] + y_offset_) + offset[1],
                            arc_center_[2] + offset[2]};
-        move.arc_points.reserve(arc_points_.size());
+        std::vector<Point3f>& points = result_.arc_points;
+        move.arc_points_first = uint32_t(points.size());
+        move.arc_points_count = uint16_t(arc_points_.size());
         for (const Point3f& p : arc_points_)
-            move.arc_points.push_back({float(p[0] + x_offset_) + offset[0],
-                                       float(p[1] + y_offset_) + offset[1],
-                                       (in_start_gcode_ ? first_layer_height_ : p[2]) + offset[2]});
+            points.push_back({float(p[0] + x_offset_) + offset[0],
+                              float(p[1] + y_offset_) + offset[1],
+                              (in_start_gcode_ ? first_layer_height_ : p[2]) + offset[2]});
     }
-    result_.moves.push_back(std::move(move));
+    result_.moves.push_back(move);
     if (type == MoveType::Seam)
         ++seam_count_;
     else if (type == MoveType::ColorChange || type == MoveType::PausePrint)
@@ -352,7 +354,7 @@ void GCodeProcessor::set_marker() {
 void GCodeProcessor::update_marker(float height) {
     if (!marker_mover_.pending_move || !marker_mover_.pending_custom_gcode)
         return;
-    std::vector<GCodeMoveRecord>& moves = result_.moves;
+    GCodeMoveList& moves = result_.moves;
     const size_t index = *marker_mover_.pending_move;
     if (index < moves.size()) {
         GCodeMoveRecord moved = moves[index];

@@ -12,6 +12,7 @@ GCodeProcessorResult& GCodeProcessorResult::operator=(const GCodeProcessorResult
     filename = other.filename;
     id = other.id;
     moves = other.moves;
+    arc_points = other.arc_points;
     line_end_offsets = other.line_end_offsets;
     printable_area = other.printable_area;
     bed_exclude_area = other.bed_exclude_area;
@@ -44,7 +45,8 @@ GCodeProcessorResult& GCodeProcessorResult::operator=(const GCodeProcessorResult
 void GCodeProcessorResult::reset() {
     {
         std::scoped_lock lock(mutex_);
-        std::vector<GCodeMoveRecord>().swap(moves);
+        GCodeMoveList().swap(moves);
+        std::vector<Point3f>().swap(arc_points);
         line_end_offsets.clear();
         std::vector<Point2>().swap(printable_area);
         std::vector<Point2>().swap(bed_exclude_area);

@@ -11,6 +11,7 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ struct GCodeProcessorResult {
     std::string filename;
     uint32_t id = 0;
     // In file order; the first is a dummy move of all zeros.
-    std::vector<GCodeMoveRecord> moves;
+    GCodeMoveList moves;
+    // Interpolated arc points of all moves, in move order.
+    std::vector<Point3f> arc_points;
     // Offset just past each line end of the final file.
     std::vector<size_t> line_end_offsets;
     std::vector<Point2> printable_area;
@@ -72,6 +75,11 @@ struct GCodeProcessorResult {
     GCodeProcessorResult() { statistics.reset(); }
     GCodeProcessorResult(const GCodeProcessorResult& other) { *this = other; }
     GCodeProcessorResult& operator=(const GCodeProcessorResult& other);
+
+    std::span<const Point3f> arc_points_of(const GCodeMoveRecord& move) const {
+        return std::span<const Point3f>(arc_points)
+            .subspan(move.arc_points_first, move.arc_points_count);
+    }
 
     // Clears the analysis; the identity (id, filename), the conflict, the statistics and the
     // nozzle and bed fields stay.

@@ -5,6 +5,7 @@
 // type, role and layer.
 
 #include "engine/gcode/PlanBlock.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <array>
 #include <string>
@@ -54,8 +55,8 @@ struct ModePlanner {
     MotionState current;
     MotionState previous;
     CustomInterval custom_interval;
-    std::vector<PlanBlock> blocks;
-    std::vector<MotionLineTime> motion_line_times;
+    std::vector<PlanBlock, HugePageAllocator<PlanBlock>> blocks;
+    std::vector<MotionLineTime, HugePageAllocator<MotionLineTime>> motion_line_times;
     std::array<float, move_type_count> time_per_move_type{};
     std::array<float, extrusion_role_count> time_per_role{};
     // Index: layer number - 1.

@@ -148,7 +148,7 @@ public:
         flush();
     }
 
-    void shift(std::vector<GCodeMoveRecord>& moves) const {
+    void shift(GCodeMoveList& moves) const {
         auto offset = offsets_.begin();
         int64_t shift = 0;
         for (GCodeMoveRecord& move : moves) {
@@ -163,7 +163,7 @@ private:
         int32_t last_percent = 0;
         int32_t last_minutes = 0;
         int32_t last_stop = 0;
-        std::vector<MotionLineTime>::const_iterator cursor;
+        decltype(ModePlanner::motion_line_times)::const_iterator cursor;
     };
 
     void add_offset(int32_t delta) {
@@ -335,7 +335,7 @@ private:
 
 } // namespace
 
-void TimeProcessor::post_process(const std::string& path, std::vector<GCodeMoveRecord>& moves,
+void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
                                  std::vector<size_t>& line_ends, size_t layer_count,
                                  float filament_used, float extra_seconds) const {
     File in(std::fopen(path.c_str(), "rb"));

@@ -16,8 +16,9 @@ GCodeProcessorResult filled_result() {
     GCodeMoveRecord arc;
     arc.type = MoveType::Extrude;
     arc.path_type = MovePathType::ArcClockwise;
-    arc.arc_points = {{1, 2, 3}, {4, 5, 6}};
+    arc.arc_points_count = 2;
     result.moves = {GCodeMoveRecord(), arc};
+    result.arc_points = {{1, 2, 3}, {4, 5, 6}};
     result.line_end_offsets = {3, 9};
     result.printable_area = {{0, 0}, {200, 0}, {200, 200}};
     result.reserved_flag = result.has_object_labels = true;
@@ -81,7 +82,7 @@ TEST(GCodeProcessorResult, CopyIsDeepAndStatisticsResetEmptiesEverything) {
     GCodeProcessorResult copy;
     copy = source;
     EXPECT_EQ(copy.moves.size(), 2u);
-    EXPECT_EQ(copy.moves[1].arc_points.size(), 2u);
+    EXPECT_EQ(copy.arc_points_of(copy.moves[1]).size(), 2u);
     EXPECT_EQ(copy.preset_ids.filament, source.preset_ids.filament);
     EXPECT_EQ(copy.warnings[0].error_code, "1001C001");
     EXPECT_EQ(copy.statistics.filament_per_role.at(4).grams, 4.5);

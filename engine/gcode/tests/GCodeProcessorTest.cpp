@@ -167,13 +167,13 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     ASSERT_EQ(result.moves.size(), 2u);
     const GCodeMoveRecord& arc = result.moves[0];
     EXPECT_EQ(arc.path_type, MovePathType::ArcCounterClockwise);
-    ASSERT_FALSE(arc.arc_points.empty());
-    for (const Point3f& p : arc.arc_points) {
+    ASSERT_FALSE(result.arc_points_of(arc).empty());
+    for (const Point3f& p : result.arc_points_of(arc)) {
         EXPECT_NEAR(std::hypot(p[0] - 10, p[1]), 10, 1e-3);
         // Counter-clockwise from (0, 0) about (10, 0) runs below the x axis.
         EXPECT_LE(p[1], 1e-4);
     }
-    EXPECT_LE(result.moves[1].arc_points.size(), 10000u);
+    EXPECT_LE(result.arc_points_of(result.moves[1]).size(), 10000u);
     EXPECT_GT(result.statistics.modes[0].time, 0);
 }
 

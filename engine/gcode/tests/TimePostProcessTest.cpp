@@ -33,8 +33,8 @@ std::vector<size_t> line_feed_ends(const std::string& text) {
     return ends;
 }
 
-std::vector<GCodeMoveRecord> moves_at(std::initializer_list<uint32_t> lines) {
-    std::vector<GCodeMoveRecord> moves;
+GCodeMoveList moves_at(std::initializer_list<uint32_t> lines) {
+    GCodeMoveList moves;
     for (uint32_t line : lines) {
         moves.emplace_back();
         moves.back().line_no = line;
@@ -42,7 +42,7 @@ std::vector<GCodeMoveRecord> moves_at(std::initializer_list<uint32_t> lines) {
     return moves;
 }
 
-std::vector<uint32_t> line_numbers(const std::vector<GCodeMoveRecord>& moves) {
+std::vector<uint32_t> line_numbers(const GCodeMoveList& moves) {
     std::vector<uint32_t> lines;
     for (const GCodeMoveRecord& move : moves)
         lines.push_back(move.line_no);
@@ -68,7 +68,7 @@ protected:
     }
 
     // Runs the post-processing over `input`; returns the rewritten file.
-    std::string run(const std::string& input, std::vector<GCodeMoveRecord>& moves) {
+    std::string run(const std::string& input, GCodeMoveList& moves) {
         write_file(path, input);
         times.post_process(path, moves, line_ends, 7, 123.456f, 30);
         return read_file(path);
@@ -103,7 +103,7 @@ TEST_F(TimePostProcessTest, PlaceholdersProgressLinesTrailerAndShiftedMoves) {
                               "  G1 X4\n"
                               ";_GP_LAST_LINE_M73_PLACEHOLDER\n"
                               "G1 X5";
-    std::vector<GCodeMoveRecord> moves = moves_at({0, 4, 5, 8, 9, 11});
+    GCodeMoveList moves = moves_at({0, 4, 5, 8, 9, 11});
     const std::string expected = "M73 P0 R10\n"
                                  "; total estimated time: 10m 0s\n"
                                  "; filament used [mm]: 123.46\n"
@@ -140,7 +140,7 @@ TEST_F(TimePostProcessTest, StopsAreAnnouncedInMinutesAndOnTheLastLineBeforeThem
     times.planners[1].time = 1200;
     const std::string input =
         ";_GP_FIRST_LINE_M73_PLACEHOLDER\nG1 X0\nG1 X1\nG1 X2\nG1 X3\nG1 X4\n";
-    std::vector<GCodeMoveRecord> moves;
+    GCodeMoveList moves;
     EXPECT_EQ(run(input, moves), "M73 P0 R10\nM73 C5\nM73 Q0 S20\n"
                                  "G1 X0\n"
                                  "M73 P16 R8\nM73 C3\nG1 X1\n"
@@ -162,14 +162,14 @@ TEST_F(TimePostProcessTest, DisabledProgressRemovesM73LinesAndKeepsOtherPlacehol
                               ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
                               "G1 X2\n"
                               ";_GP_LAST_LINE_M73_PLACEHOLDER\n";
-    std::vector<GCodeMoveRecord> moves = moves_at({5, 7});
+    GCodeMoveList moves = moves_at({5, 7});
     EXPECT_EQ(run(input, moves),
               "M731 S1\nG1 X1\n; total layer number: 7\nG1 X2\n; gcode_lines = 5");
     EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{2, 4}));
 }
 
 TEST_F(TimePostProcessTest, LineEndsSplitBetweenReadsAndEmptyInput) {
-    std::vector<GCodeMoveRecord> moves;
+    GCodeMoveList moves;
     EXPECT_EQ(run("", moves), "; gcode_lines = 1");
     EXPECT_TRUE(line_ends.empty());
 
@@ -184,7 +184,7 @@ TEST_F(TimePostProcessTest, LineEndsSplitBetweenReadsAndEmptyInput) {
 }
 
 TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
-    std::vector<GCodeMoveRecord> moves = moves_at({1});
+    GCodeMoveList moves = moves_at({1});
     const auto message_of = [&](const std::string& target) {
         try {
             times.post_process(target, moves, line_ends, 0, 0, 0);
@@ -245,7 +245,7 @@ TEST(ProgressText, DurationsMinutesAndPercentages) {
 TEST_F(TimePostProcessTest, ZeroTotalTimeGivesZeroProgress) {
     times.planners[0].time = 0;
     times.planners[0].motion_line_times = {{0, 0}, {1, 0}};
-    std::vector<GCodeMoveRecord> moves;
+    GCodeMoveList moves;
     EXPECT_EQ(run(";_GP_FIRST_LINE_M73_PLACEHOLDER\nG1 X1\nG1 X2\n", moves),
               "M73 P0 R0\nG1 X1\nG1 X2\n; gcode_lines = 4");
 }
