@@ -6,23 +6,16 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
 #include "engine/gcode/ProgressText.hpp"
+#include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace Plyvex {
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class GCodeProcessorFileTest : public testing::Test {
 protected:
@@ -86,7 +79,7 @@ TEST_F(GCodeProcessorFileTest, OwnFilesAreConfiguredFromTheirBlock) {
     ASSERT_GE(result.moves.size(), 41u);
     EXPECT_EQ(result.moves.front().line_no, 0u);
     EXPECT_EQ(result.moves[1].line_no, 5u);
-    const std::string text = read_file(own);
+    const std::string text = testing_support::file_bytes(own);
     EXPECT_EQ(result.line_end_offsets.size(), size_t(std::count(text.begin(), text.end(), '\n')));
 
     GCodeProcessor plain;
@@ -143,7 +136,7 @@ TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines
     processor.analyse_text(text);
     processor.finish(true, 1000, 5);
     const GCodeProcessorResult& result = processor.result();
-    const std::string output = read_file(path);
+    const std::string output = testing_support::file_bytes(path);
 
     // Lines of the new file, by the recorded line ends.
     std::vector<std::string_view> lines;

@@ -1,6 +1,7 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/ProgressText.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace Plyvex {
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -71,7 +64,7 @@ protected:
     std::string run(const std::string& input, GCodeMoveList& moves) {
         write_file(path, input);
         times.post_process(path, moves, line_ends, 7, 123.456f, 30);
-        return read_file(path);
+        return testing_support::file_bytes(path);
     }
 
     testing_support::ScratchDir scratch;
@@ -209,14 +202,14 @@ TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
     std::filesystem::create_symlink("/dev/full", path + ".postprocess");
     EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
     EXPECT_FALSE(std::filesystem::is_symlink(path + ".postprocess"));
-    EXPECT_EQ(read_file(path), input);
+    EXPECT_EQ(testing_support::file_bytes(path), input);
     EXPECT_EQ(moves.front().line_no, 1u);
 
     // Small enough for one write: the failure shows when the copy is closed.
     write_file(path, "G1 X1\n");
     std::filesystem::create_symlink("/dev/full", path + ".postprocess");
     EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
-    EXPECT_EQ(read_file(path), "G1 X1\n");
+    EXPECT_EQ(testing_support::file_bytes(path), "G1 X1\n");
 }
 
 TEST(ProgressText, DurationsMinutesAndPercentages) {
