@@ -19,6 +19,13 @@ bool polygons_contain_point(const Polygons& polygons, const Point& p, bool borde
     return count % 2 == 1;
 }
 
+double polygons_signed_area(const Polygons& polygons) {
+    double area = 0;
+    for (const Polygon& p : polygons)
+        area += p.signed_area();
+    return area;
+}
+
 BoundingBox extents_of_polygons(const Polygons& polygons) {
     if (polygons.empty())
         return {};

@@ -11,6 +11,9 @@ bool polygons_contain_point(const Polygons& polygons, const Point& p, bool borde
 // Merged box; the undefined box at the origin for an empty list.
 BoundingBox extents_of_polygons(const Polygons& polygons);
 
+// Sum of the signed areas: holes (clockwise) subtract.
+double polygons_signed_area(const Polygons& polygons);
+
 // Per polygon: reduction, then a union of that polygon alone (optionally
 // strictly simple). Polygons never merge with each other.
 Polygons simplify_polygons_each(const Polygons& polygons, double tolerance, bool strictly_simple);

@@ -261,6 +261,13 @@ bool LineAabbIndex<Line>::point_inside(const Point& p) const {
     return above % 2 == 1 && below % 2 == 1;
 }
 
+double LineAabbIndex<Line>::signed_distance(const Point& p) const {
+    int64_t index = -1;
+    Vec2d foot;
+    const double d = std::sqrt(closest_line(p.x, p.y, index, foot));
+    return point_inside(p) ? -d : d;
+}
+
 std::vector<int64_t> LineAabbIndex<Line>::lines_within(const Point& p, double sq_radius) const {
     std::vector<int64_t> out;
     if (m_nodes.empty())

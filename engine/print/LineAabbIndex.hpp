@@ -59,6 +59,10 @@ public:
     // Inside the closed outlines the segments form; false on an outline.
     bool point_inside(const Point& p) const;
 
+    // Distance to the nearest segment, negative inside the outlines the
+    // segments form; +infinity for an empty index.
+    double signed_distance(const Point& p) const;
+
     // Indices of the segments whose squared distance to p is below
     // sq_radius, in the order the tree is walked.
     std::vector<int64_t> lines_within(const Point& p, double sq_radius) const;
