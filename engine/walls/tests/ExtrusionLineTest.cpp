@@ -81,8 +81,9 @@ TEST(ExtrusionLine, SimplifyDropsWhatChangesNothing) {
         c.line.simplify(250000, 625, 2000);
         EXPECT_EQ(c.line.junctions.size(), c.expected) << c.name;
         EXPECT_EQ(c.line.junctions.front(), first) << c.name;
-        if (!c.line.is_closed)
+        if (!c.line.is_closed) {
             EXPECT_EQ(c.line.junctions.back(), last) << c.name;
+        }
     }
 }
 
