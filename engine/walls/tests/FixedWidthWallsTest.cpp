@@ -194,9 +194,10 @@ TEST(FixedWidthWalls, LoopsStayInsideTheirIslandAndNest) {
             EXPECT_LT(outside, 10) << round;
             if (loop.loop_role != 1) {
                 // Contours come innermost first: each lies inside the next.
-                if (!previous_contour.empty())
+                if (!previous_contour.empty()) {
                     EXPECT_LT(polygons_signed_area(clip_diff(previous_contour, ring)), 1e6)
                         << round;
+                }
                 previous_contour = ring;
             }
         }
