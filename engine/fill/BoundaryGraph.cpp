@@ -318,7 +318,7 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
                             return f.contour == c;
                         })));
         std::vector<ContourEnd*>& placed = graph.contour_ends[c];
-        ContourEnd* closing_on_first = nullptr;
+        std::vector<ContourEnd*> closing_on_first;
         const auto place = [&](ContourEnd& end, size_t point) {
             end.contour = c;
             end.point = point;
@@ -338,7 +338,7 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
                     // On the closing segment, at the first point: comes last.
                     end.contour = c;
                     end.point = 0;
-                    closing_on_first = &end;
+                    closing_on_first.push_back(&end);
                     continue;
                 }
                 if (rebuilt.back() != own)
@@ -346,8 +346,7 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
                 place(end, rebuilt.size() - 1);
             }
         }
-        if (closing_on_first)
-            placed.push_back(closing_on_first);
+        placed.insert(placed.end(), closing_on_first.begin(), closing_on_first.end());
         for (size_t k = 0; k < placed.size(); ++k) {
             placed[k]->next = placed[(k + 1) % placed.size()];
             placed[(k + 1) % placed.size()]->prev = placed[k];

@@ -103,6 +103,20 @@ TEST(JoinInfillEnds, LinesThatCannotBeJoinedStayAsTheyAre) {
     }
 }
 
+TEST(JoinInfillEnds, EndsMeetingAtTheContoursFirstPoint) {
+    // Both lines leave the square's first corner: whichever segment the two
+    // ends land on, both are placed and the lines join there.
+    Polylines lines{Polyline({{0, 0}, {3 * mm, 3 * mm}}), Polyline({{0, 0}, {3 * mm, mm}}),
+                    Polyline({{0, 0}, {mm, 3 * mm}})};
+    Polylines out;
+    Fill::join_infill_ends(std::move(lines), square10(), out, 0.5, anchors(1, 1));
+    EXPECT_LT(out.size(), 3u);
+    double length = 0;
+    for (const Polyline& p : out)
+        length += p.total_length();
+    EXPECT_GE(length, 2 * std::hypot(3., 1.) * mm + std::hypot(3., 3.) * mm - 3);
+}
+
 TEST(JoinInfillEnds, TheOnlyEndOnAHoleWrapsAlmostAround) {
     ExPolygon ring = square10();
     // A 2 x 2 mm hole, clockwise.
