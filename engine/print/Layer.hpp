@@ -16,6 +16,12 @@ namespace Plyvex {
 
 class PrintObject;
 class PrintRegion;
+namespace FillAdaptive {
+struct Octree;
+} // namespace FillAdaptive
+namespace FillLightning {
+class TreeBuilder;
+} // namespace FillLightning
 
 class Layer {
 public:
@@ -68,6 +74,23 @@ public:
     // Walls of every region layer, regions with equal wall settings walled
     // together; progress on standard output.
     void build_perimeters();
+
+    // Infill of every region from its fill surfaces, regions with equal fill
+    // settings filled together, then the thin fills; built by the infill
+    // area (engine/fill). The octrees and the lightning generator are the
+    // object's, the offset its centring offset; any may be null when no
+    // region uses them.
+    void build_fills(FillAdaptive::Octree* adaptive_octree, FillAdaptive::Octree* support_octree,
+                     const Point& center_offset,
+                     const FillLightning::TreeBuilder* lightning_generator);
+    // The bare centre lines of the layer's sparse infill.
+    Polylines sparse_fill_polylines(FillAdaptive::Octree* adaptive_octree,
+                                    FillAdaptive::Octree* support_octree,
+                                    const FillLightning::TreeBuilder* lightning_generator,
+                                    const Point& center_offset) const;
+    // Ironing passes over the finished surfaces, appended to the fills of
+    // the first region of each group of regions with equal ironing settings.
+    void generate_ironing();
 };
 
 // Box of all slice surfaces of the region layers; undefined for none.

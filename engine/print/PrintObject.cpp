@@ -20,6 +20,11 @@ PrintObject::~PrintObject() {
     delete_support_layers();
 }
 
+BoundingBox PrintObject::centred_bounding_box() const {
+    const Point half(m_size.x / 2, m_size.y / 2);
+    return BoundingBox(Point(-half.x, -half.y), half);
+}
+
 void PrintObject::delete_layers() {
     for (Layer* layer : m_layers)
         delete layer;

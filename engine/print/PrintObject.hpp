@@ -5,6 +5,7 @@
 // under its print's state mutex).
 
 #include "engine/config/static/PrintObjectConfig.hpp"
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/model/ObjectBase.hpp"
 #include "engine/print/PrintInstance.hpp"
 #include "engine/print/PrintStateTable.hpp"
@@ -62,6 +63,17 @@ public:
     SupportLayer* append_support_layer(size_t id, uint64_t interface_id, double height,
                                        double print_z);
 
+    // Scaled x and y size of the object, and the shift that centres its
+    // slices on the origin.
+    const Point& size() const { return m_size; }
+    void set_size(const Point& size) { m_size = size; }
+    const Point& center_offset() const { return m_center_offset; }
+    void set_center_offset(const Point& offset) { m_center_offset = offset; }
+    // The object's size centred on the origin (halves truncated), defined
+    // when it has an extent on both axes: the frame that lines infill up
+    // from layer to layer.
+    BoundingBox centred_bounding_box() const;
+
     // Start and finish of an object step under the print's state mutex (see
     // PrintBase). These throw RuntimeError for an object without a print.
     bool mark_step_started(PrintObjectStep step);
@@ -102,6 +114,8 @@ private:
     Print* m_print;
     PrintObjectConfig m_config;
     PrintInstances m_instances;
+    Point m_size;
+    Point m_center_offset;
     LayerPtrs m_layers;
     SupportLayerPtrs m_support_layers;
     StepTable m_state;
