@@ -74,11 +74,12 @@ void Extruder::set_reported_retraction(double retracted, double restart_extra) {
         throw RuntimeError("Custom G-code reports negative z_retracted.");
     if (restart_extra < -0.0001)
         throw RuntimeError("Custom G-code reports negative z_restart_extra.");
+    // In shared mode the one filament path is what custom G-code retracted.
     if (retracted > 0.0001) {
-        retracted_ = retracted;
+        retracted_in_use() = retracted;
         restart_extra_ = restart_extra < 0.0001 ? 0 : restart_extra;
     } else {
-        retracted_ = 0;
+        retracted_in_use() = 0;
         restart_extra_ = 0;
     }
 }

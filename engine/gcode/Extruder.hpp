@@ -24,6 +24,9 @@ public:
     double e_position() const { return shared_ ? shared_e_position_ : e_position_; }
     // Sets this tool's own E position (after custom G-code moved E).
     void set_own_e_position(double e) { e_position_ = e; }
+    // Sets the E position written in E words (the shared one in shared mode), where custom
+    // G-code left it.
+    void set_e_position(double e) { e_in_use() = e; }
     // Zeroes the own and the shared E position (the counter was reset).
     void reset_e_position();
     double absolute_e() const { return absolute_e_; }

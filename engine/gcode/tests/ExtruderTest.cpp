@@ -119,6 +119,14 @@ TEST(Extruder, ReportedRetraction) {
     }
     EXPECT_DOUBLE_EQ(e.retracted(), 0.5);
     EXPECT_DOUBLE_EQ(e.restart_extra(), 0.3);
+
+    // Tools sharing one filament path see what custom G-code reported through any of them.
+    const GCodeConfig shared_config = extruder_config(false);
+    Extruder a(0, &shared_config, true), b(1, &shared_config, true);
+    a.set_reported_retraction(0.8, 0);
+    a.set_e_position(3);
+    EXPECT_DOUBLE_EQ(b.retracted(), 0.8);
+    EXPECT_DOUBLE_EQ(b.e_position(), 3);
 }
 
 } // namespace
