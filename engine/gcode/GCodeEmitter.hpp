@@ -112,6 +112,8 @@ public:
 
     // Machine state.
     const Vec3d& position() const { return position_; }
+    // Where custom G-code left the tool.
+    void set_position(const Vec3d& position) { position_ = position; }
     double lifted() const { return lifted_; }
     double pending_lift() const { return pending_lift_; }
     double current_feedrate() const { return current_feedrate_; }

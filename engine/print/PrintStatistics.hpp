@@ -3,7 +3,9 @@
 // What the G-code export measured of a print: times, filament, costs and tool
 // changes.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace Plyvex {
@@ -24,6 +26,8 @@ struct PrintStatistics {
     double total_wipe_tower_filament = 0;
     // The first extruder used.
     int32_t initial_tool = 0;
+    // Model volume by extruder id, mm³.
+    std::map<size_t, double> volumes_per_extruder;
 
     void clear() { *this = PrintStatistics(); }
 };

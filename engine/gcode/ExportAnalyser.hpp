@@ -1,0 +1,50 @@
+#pragma once
+
+// The G-code analyser as the export sees it: it reads every text as it is written, then
+// times and post-processes the finished file. The export runs without one (the text only
+// goes to the file), so the analyser plugs in here instead of being named by the writer.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+class Print;
+
+// What the print statistics take from a finished analysis.
+struct ExportAnalysisTotals {
+    // Seconds of the normal and the silent time mode.
+    float normal_time = 0;
+    float silent_time = 0;
+    // (extruder id, mm³) of the model, the wipe tower and the flushes; the first table is
+    // the one the statistics keep per extruder.
+    std::vector<std::pair<size_t, double>> model_volumes;
+    std::vector<std::pair<size_t, double>> wipe_tower_volumes;
+    std::vector<std::pair<size_t, double>> flush_volumes;
+};
+
+class ExportAnalyser {
+public:
+    virtual ~ExportAnalyser() = default;
+
+    // A fresh analysis configured from the print, for the file being written at
+    // `temporary_path`; `silent_mode` enables the silent time estimate.
+    virtual void start(const Print& print, const std::string& temporary_path, bool silent_mode) = 0;
+    // The next written text, in file order.
+    virtual void analyse(std::string_view text) = 0;
+    // Whether the plate suits the print so far, and the record that it does not.
+    virtual bool printable() const = 0;
+    virtual void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) = 0;
+    // After the last text: computes the times and rewrites the file at the temporary path
+    // with its time and progress lines.
+    virtual void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
+                        float filament_used, float flush_time) = 0;
+    virtual ExportAnalysisTotals totals() const = 0;
+    // Hands the finished analysis to the caller's result, named after the final path.
+    virtual void publish(const std::string& path, bool object_labels_enabled) = 0;
+};
+
+} // namespace Plyvex

@@ -1,0 +1,197 @@
+#include "engine/gcode/GCodeComposer.hpp"
+
+#include "engine/gcode/CustomGCodeCheck.hpp"
+#include "engine/gcode/ExportAnalyser.hpp"
+#include "engine/gcode/ExportStatistics.hpp"
+#include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/MoveLineBuilder.hpp"
+#include "engine/gcode/PlateTemperatures.hpp"
+#include "engine/print/GCodeExportEntry.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/utils/NumericLocaleGuard.hpp"
+#include "engine/utils/RenameFile.hpp"
+#include "engine/utils/TextFiles.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace Plyvex {
+
+namespace {
+
+GCodeComposer::ExecutableBlockWriter& executable_block_writer() {
+    static GCodeComposer::ExecutableBlockWriter writer;
+    return writer;
+}
+
+// Removes the temporary file unless the export got as far as renaming it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+bool file_exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+// The first first-layer extruder that has no bed temperature on this plate makes the
+// plate unsuitable.
+void check_plate(const GCodeComposer& composer, ExportAnalyser& analyser) {
+    for (unsigned id : composer.first_layer_extruders) {
+        if (!analyser.printable())
+            return;
+        if (plate_temperature(composer.config, false, id) == 0) {
+            analyser.mark_unprintable(bed_type_name(composer.config), id);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void GCodeComposer::install_executable_block_writer(ExecutableBlockWriter writer) {
+    executable_block_writer() = std::move(writer);
+}
+
+GCodeComposer::GCodeComposer() = default;
+
+std::string GCodeComposer::expand_template(const std::string& name, const std::string& text,
+                                           unsigned extruder_id,
+                                           const DynamicConfig* config_override) {
+    std::optional<Vec3d> moved_to;
+    std::string expanded =
+        templates.expand(name, text, extruder_id, config_override, writer, moved_to);
+    if (moved_to) {
+        Vec2d offset = Vec2d::Zero();
+        if (const Extruder* extruder = writer.current_extruder()) {
+            const std::vector<Vec2d>& offsets = config.extruder_offset.values;
+            if (!offsets.empty())
+                offset =
+                    extruder->id() < offsets.size() ? offsets[extruder->id()] : offsets.front();
+        }
+        last_pos = Point(int32_t(std::llround((moved_to->x() - origin.x() + offset.x()) / 1e-6)),
+                         int32_t(std::llround((moved_to->y() - origin.y() + offset.y()) / 1e-6)));
+        last_pos_defined = true;
+    }
+    return expanded;
+}
+
+void GCodeComposer::check_failed_templates() const {
+    if (templates.failed_templates.empty())
+        return;
+    std::string report = "Failed to generate G-code for invalid custom G-code.\n\n";
+    for (const auto& [name, message] : templates.failed_templates)
+        report += name + "\n" + message + "\n";
+    throw PlaceholderParserError(report);
+}
+
+void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAnalyser* analyser,
+                                 const ThumbnailsCallback& thumbnails) {
+    const NumericLocaleGuard c_numbers;
+    comment_gcode_lines = print.config().gcode_comments.value;
+    if (print.is_step_done(PrintStep::GCodeExport) && file_exists(path))
+        return;
+    std::cout << "Will export G-code to " << path << " soon\n";
+    GCodeProcessor::vendor_dialect = print.is_vendor_printer();
+    print.mark_step_started(PrintStep::GCodeExport);
+
+    const ReservedKeywordReports keywords = validate_custom_gcode(print.config());
+    if (!keywords.empty()) {
+        std::string report;
+        for (const auto& [name, line] : keywords)
+            report += name + ": \"" + line + "\"\n";
+        std::cout << "Dangerous keywords in custom Gcode: " << report
+                  << "\nThis may cause problems in g-code visualization and printing time "
+                     "estimation.\n";
+    }
+    std::cout << "Exporting G-code..." << process_memory_summary(true) << "\n";
+
+    // The old file stays in place until the new one is complete.
+    TemporaryFile temporary(path + ".tmp");
+    const GCodeFlavor flavor = print.config().gcode_flavor.value;
+    silent_estimator_enabled = (flavor == gcfMarlinLegacy || flavor == gcfMarlinFirmware) &&
+                               print.config().silent_mode.value;
+    if (analyser)
+        analyser->start(print, temporary.path(), silent_estimator_enabled);
+    std::optional<GCodeOutputStream> stream;
+    try {
+        stream.emplace(temporary.path(), analyser);
+    } catch (const FileIOError&) {
+        const std::string message =
+            "G-code export to " + path + " failed.\nCannot open the file for writing.\n";
+        std::cout << message;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty() && !std::filesystem::exists(parent))
+            std::cout << "the parent path " << parent.string() << " is not there!!!\n";
+        throw RuntimeError(message);
+    }
+    write_gcode(print, *stream, thumbnails);
+    if (!stream->close())
+        throw RuntimeError("G-code export to " + path + " failed\nIs the disk full?\n");
+    stream.reset();
+    check_failed_templates();
+
+    std::cout << "Start processing gcode, " << process_memory_summary(true) << "\n";
+    if (analyser) {
+        int timelapse_warning = 0;
+        if (print.config().printer_structure.value == psI3) {
+            timelapse_warning = (spiral_smoothing ? 1 : 0) +
+                                (print.config().print_sequence.value == psByObject ? 2 : 0);
+        }
+        check_plate(*this, *analyser);
+        analyser->finish(timelapse_warning, traditional_timelapse_supported,
+                         float(print.print_statistics().total_used_filament),
+                         float(print.config().norvanta_flush_time.value));
+        update_print_statistics(analyser->totals(), writer.extruders(), print.print_statistics(),
+                                print.config(), silent_estimator_enabled);
+        analyser->publish(path, print.is_vendor_printer() && object_labels_enabled);
+    }
+    std::cout << "Finished processing gcode to " << temporary.path() << " \n";
+
+    if (const std::error_code error = rename_file(temporary.path(), path)) {
+        throw RuntimeError("Failed to rename the output G-code file from " + temporary.path() +
+                           " to " + path + "\nerror code " + error.message() + "\nIs " +
+                           temporary.path() + " locked?\n");
+    }
+    temporary.release();
+    std::cout << "rename_file from " << path << ".tmp to " << path << " successfully\n"
+              << "Exporting G-code finished" << process_memory_summary(true) << "\n";
+    print.mark_step_done(PrintStep::GCodeExport);
+}
+
+void install_gcode_export() {
+    install_gcode_export_function([](Print& print, const std::string& path,
+                                     ExportAnalyser* analyser,
+                                     const ThumbnailsCallback& thumbnails) {
+        GCodeComposer composer;
+        composer.writer.plate_offset = print.plate_origin().head<2>();
+        composer.export_gcode(print, path, analyser, thumbnails);
+    });
+}
+
+void GCodeComposer::write_executable_block(const Print& print, GCodeOutputStream& stream) {
+    const ExecutableBlockWriter& block = executable_block_writer();
+    if (!block)
+        throw RuntimeError("No writer of the executable G-code block is installed");
+    block(*this, print, stream);
+}
+
+} // namespace Plyvex

@@ -1,0 +1,143 @@
+#pragma once
+
+// The generator of one export: turns one processed print (one plate) into one G-code file.
+// It writes the file under a temporary name beside the target, lets the analyser read and
+// post-process it, and renames it over the target only when everything succeeded, so a
+// failed export never leaves a half file in the target's place. Its members are the state
+// the generator's stages share.
+
+#include "engine/config/DynamicConfig.hpp"
+#include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/TemplateRunner.hpp"
+#include "engine/gcode/ThumbnailsParams.hpp"
+#include "engine/geometry/Point.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+class ExportAnalyser;
+class GCodeOutputStream;
+class Print;
+struct PrintStatistics;
+
+// What the wipe tower used, by extruder id.
+struct WipeTowerTotals {
+    std::vector<float> used_filament;
+    int32_t tool_changes = 0;
+};
+
+// Inputs of the start variables that the executable block decides.
+struct StartPlaceholderInputs {
+    unsigned initial_extruder = 0;
+    unsigned initial_no_support_extruder = 0;
+    bool has_wipe_tower = false;
+    // Every extruder of the tool plan.
+    std::vector<unsigned> used_extruders;
+    int32_t wipe_tower_tool_changes = 0;
+};
+
+class GCodeComposer {
+public:
+    // Writes the executable block (start sequence, layers, end sequence) between the
+    // file's executable markers. Installed by the stage that builds it; an export without
+    // one fails with a RuntimeError instead of writing a file without toolpaths.
+    using ExecutableBlockWriter =
+        std::function<void(GCodeComposer&, const Print&, GCodeOutputStream&)>;
+    static void install_executable_block_writer(ExecutableBlockWriter writer);
+
+    GCodeComposer();
+    GCodeComposer(const GCodeComposer&) = delete;
+    GCodeComposer& operator=(const GCodeComposer&) = delete;
+
+    // Writes `path`: the body goes to `path` + ".tmp" (created fresh, a link there is
+    // refused), which replaces `path` by rename once written, checked, synced and
+    // analysed. On any failure the temporary file is removed, the old `path` is left as it
+    // was, and the error is thrown. `analyser` may be null (the text then only goes to
+    // the file).
+    void export_gcode(Print& print, const std::string& path, ExportAnalyser* analyser,
+                      const ThumbnailsCallback& thumbnails);
+    // The whole file body.
+    void write_gcode(Print& print, GCodeOutputStream& stream, const ThumbnailsCallback& thumbnails);
+    // Runs the installed executable block writer.
+    void write_executable_block(const Print& print, GCodeOutputStream& stream);
+
+    // Custom G-code of `name` expanded with the writer's state; a failure yields its error
+    // report and is recorded. `config_override` may be null.
+    std::string expand_template(const std::string& name, const std::string& text,
+                                unsigned extruder_id, const DynamicConfig* config_override);
+    // Throws PlaceholderParserError naming every template that failed.
+    void check_failed_templates() const;
+
+    // The template parser for this export: the print's own, with the time variables and a
+    // freshly seeded random engine.
+    void prepare_template_parser(const Print& print);
+    // The print-wide variables of the start G-code, set in the template parser.
+    void set_start_placeholders(const Print& print, const StartPlaceholderInputs& inputs);
+    // Every placed object declared for firmware object skipping (empty when the flavour
+    // has no such commands).
+    std::string object_definitions(const Print& print) const;
+    // Machine limit lines for the flavours that take them.
+    void emit_machine_limits(GCodeOutputStream& stream, const Print& print) const;
+    // Per-extruder filament lines (no final line feed); resets and fills `statistics`.
+    static std::string filament_statistics(bool has_wipe_tower, const WipeTowerTotals& tower,
+                                           const std::vector<Extruder>& extruders,
+                                           PrintStatistics& statistics);
+
+    // The generator's own settings: the print's full configuration over the defaults.
+    FullPrintConfig config;
+    DynamicConfig calibration_overrides;
+    double scaled_resolution = 0;
+    GCodeEmitter writer;
+    TemplateRunner templates;
+    // Shift of the object being printed, mm.
+    Vec2d origin = Vec2d::Zero();
+    Point last_pos = Point(0, 0);
+    bool last_pos_defined = false;
+    bool cooling_markers_enabled = false;
+    bool role_markers_enabled = false;
+    bool object_labels_enabled = false;
+    std::vector<uint64_t> label_ids;
+    bool overhang_fan_on = false;
+    bool support_interface_fan_on = false;
+    int total_layer_count = 0;
+    float last_height = 0;
+    float current_print_z = 0;
+    float max_layer_z = 0;
+    bool traditional_timelapse_supported = true;
+    bool silent_estimator_enabled = false;
+    // Set by the executable block: whether the tower prints, what it used, which tool
+    // starts, the extruders that print on the first layer.
+    bool has_wipe_tower = false;
+    WipeTowerTotals wipe_tower;
+    int32_t initial_extruder = 0;
+    std::set<unsigned> first_layer_extruders;
+    // Created per export from the options; the stages that use them read these flags.
+    bool spiral_smoothing = false;
+    bool pressure_equalizing = false;
+    bool small_area_compensation = false;
+};
+
+// Layer count for the "; total layers count" line and the layer-count placeholder:
+// distinct print heights of all layers and support layers (heights closer than 1e-4 mm
+// count once); printing object by object, each object's count times its instances.
+int total_layer_count(const Print& print);
+
+// Appends "; key = value" for every option of the print's full configuration in key order,
+// leaving out the print-host settings and nil values.
+void append_full_config(const Print& print, std::string& text);
+
+// One per-extruder value to a statistics line: entries stand at their extruder's id, "0"
+// filling the gaps; values with two decimals.
+void append_extruder_value(std::string& line, size_t& count, unsigned id, double value);
+
+// Installs GCodeComposer as the print's G-code export.
+void install_gcode_export();
+
+} // namespace Plyvex

@@ -1,0 +1,45 @@
+#pragma once
+
+// The file of one export: every text goes to the file and then to the analyser, which
+// reads it as it arrives. Write failures are remembered and reported by close(), which
+// also makes the bytes durable before the file is renamed into place.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace Plyvex {
+
+class ExportAnalyser;
+
+class GCodeOutputStream {
+public:
+    // Creates or truncates `path` for writing; a symbolic link at `path` is refused.
+    // Throws FileIOError with the system's reason when the file cannot be opened.
+    GCodeOutputStream(const std::string& path, ExportAnalyser* analyser);
+    // Closes the file when close() was not called (the outcome is then lost).
+    ~GCodeOutputStream();
+    GCodeOutputStream(const GCodeOutputStream&) = delete;
+    GCodeOutputStream& operator=(const GCodeOutputStream&) = delete;
+
+    void write(std::string_view text);
+    // A null text writes nothing.
+    void write(const char* text) {
+        if (text)
+            write(std::string_view(text));
+    }
+    // The text and a line feed unless it ends with one; an empty text writes nothing.
+    void write_line(std::string_view text);
+
+    // A write has failed so far.
+    bool failed() const { return failed_; }
+    // Flushes, syncs to disk and closes; false when any write or one of these failed.
+    bool close();
+
+private:
+    std::FILE* file_;
+    ExportAnalyser* analyser_;
+    bool failed_ = false;
+};
+
+} // namespace Plyvex

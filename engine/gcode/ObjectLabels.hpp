@@ -1,0 +1,25 @@
+#pragma once
+
+// Names and outlines by which firmware that can skip a failed object knows each placed
+// object.
+
+#include "engine/geometry/Polygon.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace Plyvex {
+
+class Print;
+class PrintObject;
+
+// Runs of blanks and punctuation become one "_", one leading and one trailing "_" go.
+// Control bytes become "_" first, so a name can never start a new G-code line.
+std::string clean_label_name(const std::string& name);
+// "<object name>_id_<object index>_copy_<instance index>", cleaned.
+std::string label_object_name(const Print& print, const PrintObject& object, size_t instance_index);
+// "[[x,y],...,[x0,y0]]": the outline closed by its first point; scaled points are
+// converted to mm relative to the plate, millimetre points are written as they are.
+std::string label_polygon_text(const Polygon& outline, const Print& print, bool millimetres);
+
+} // namespace Plyvex

@@ -1,0 +1,114 @@
+// A whole exported file read by real consumers: gpx must find no syntax error apart from
+// commands it does not know, and printrun's gcoder must read the moves and the filament
+// the executable block wrote.
+
+#include "engine/gcode/tests/ExportFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace Plyvex::export_test {
+namespace {
+
+constexpr const char* gpx_path = "/usr/bin/gpx";
+
+std::string run(const std::string& command, int& status) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    status = ::pclose(pipe);
+    return out;
+}
+
+class ExportConsumers : public ExportTest {
+protected:
+    // A marlin file of two layers with machine limits, temperatures and object labels.
+    std::string export_marlin() {
+        print.set("gcode_flavor", "marlin");
+        print.set("emit_machine_limits_to_gcode", "1");
+        print.set("exclude_object", "1");
+        print.set("thumbnails", "16x16");
+        print.add_object("cube", {0.2, 0.4}, 1);
+        GCodeComposer::install_executable_block_writer(
+            [this](GCodeComposer& composer, const Print& p, GCodeOutputStream& stream) {
+                composer.writer.rebuild_extruders({0});
+                composer.emit_machine_limits(stream, p);
+                stream.write(composer.writer.emit_preamble());
+                stream.write(composer.writer.emit_bed_temperature(60, true));
+                stream.write(composer.writer.emit_nozzle_temperature(215, true, 0));
+                stream.write(composer.writer.emit_tool_change(0));
+                for (int layer = 1; layer <= 2; ++layer) {
+                    stream.write(composer.writer.travel_xyz(Vec3d(20, 20, 0.2 * layer)));
+                    for (int i = 1; i <= 4; ++i)
+                        stream.write(composer.writer.extrude_line_to(
+                            Vec2d(20 + 10 * (i % 2), 20 + 10 * (i / 2 % 2)), 0.4));
+                }
+                extruded = 3.2;
+            });
+        return export_to(print, "plate.gcode", [](const ThumbnailsParams&) {
+            ThumbnailData image;
+            image.width = image.height = 16;
+            image.pixels.assign(16 * 16 * 4, 200);
+            return std::vector<ThumbnailData>{image};
+        });
+    }
+
+    TestPrint print;
+    double extruded = 0;
+};
+
+TEST_F(ExportConsumers, GpxFindsNoSyntaxError) {
+    if (!std::filesystem::exists(gpx_path))
+        GTEST_SKIP() << "gpx is not installed";
+    const std::vector<std::string> lines = lines_of(export_marlin());
+    int status = -1;
+    const std::string report =
+        run(std::string(gpx_path) + " -r -v -m r2x '" + scratch.path("plate.gcode") + "' '" +
+                scratch.path("plate.x3g") + "' 2>&1",
+            status);
+    EXPECT_EQ(status, 0) << report;
+    const std::set<std::string> unknown_to_gpx = {"M201", "M203", "M204", "M205", "M486"};
+    const std::regex error_line(R"(\(line (\d+)\) Syntax error)");
+    std::istringstream entries(report);
+    for (std::string entry; std::getline(entries, entry);) {
+        std::smatch match;
+        if (!std::regex_search(entry, match, error_line))
+            continue;
+        const size_t number = std::stoul(match[1]);
+        ASSERT_LE(number, lines.size()) << entry;
+        const std::string& line = lines[number - 1];
+        EXPECT_TRUE(unknown_to_gpx.count(line.substr(0, line.find_first_of(" ;"))))
+            << entry << "\n  on: " << line;
+    }
+}
+
+TEST_F(ExportConsumers, GcoderReadsMovesAndFilament) {
+    if (std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "printrun's gcoder (Debian package printcore) is not installed";
+    export_marlin();
+    int status = -1;
+    const std::string out = run("/usr/bin/python3 -c \"import sys; from printrun import gcoder; "
+                                "g = gcoder.GCode(open(sys.argv[1]), cutting_as_extrusion=False); "
+                                "print(len(g.all_layers), '%.5f' % g.filament_length, len([l for l "
+                                "in g.lines if l.command]))\" '" +
+                                    scratch.path("plate.gcode") + "' 2>&1",
+                                status);
+    ASSERT_EQ(status, 0) << out;
+    int layers = 0, commands = 0;
+    double filament = 0;
+    std::istringstream(out) >> layers >> filament >> commands;
+    EXPECT_GE(layers, 2) << out;
+    EXPECT_NEAR(filament, extruded, 1e-4) << out;
+    EXPECT_GT(commands, 10) << out;
+}
+
+} // namespace
+} // namespace Plyvex::export_test
