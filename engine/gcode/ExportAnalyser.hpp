@@ -5,6 +5,7 @@
 // goes to the file), so the analyser plugs in here instead of being named by the writer.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +44,9 @@ public:
     virtual void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                         float filament_used, float flush_time) = 0;
     virtual ExportAnalysisTotals totals() const = 0;
-    // Hands the finished analysis to the caller's result, named after the final path.
-    virtual void publish(const std::string& path, bool object_labels_enabled) = 0;
+    // Hands the finished analysis to the caller's result, named after the final path;
+    // `object_labels` (when given) tells whether the file declares its objects.
+    virtual void publish(const std::string& path, std::optional<bool> object_labels) = 0;
 };
 
 } // namespace Plyvex

@@ -162,7 +162,8 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
                          float(print.config().norvanta_flush_time.value));
         update_print_statistics(analyser->totals(), writer.extruders(), print.print_statistics(),
                                 print.config(), silent_estimator_enabled);
-        analyser->publish(path, print.is_vendor_printer() && object_labels_enabled);
+        analyser->publish(path, print.is_vendor_printer() ? std::optional(object_labels_enabled)
+                                                          : std::nullopt);
     }
     std::cout << "Finished processing gcode to " << temporary.path() << " \n";
 

@@ -2,7 +2,9 @@
 // commands it does not know, and printrun's gcoder must read the moves and the filament
 // the executable block wrote.
 
+#include "engine/gcode/ProcessorAnalyser.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,32 @@ TEST_F(ExportConsumers, GcoderReadsMovesAndFilament) {
     EXPECT_GE(layers, 2) << out;
     EXPECT_NEAR(filament, extruded, 1e-4) << out;
     EXPECT_GT(commands, 10) << out;
+}
+
+} // namespace
+} // namespace Plyvex::export_test
+
+namespace Plyvex::export_test {
+namespace {
+
+// The engine's analyser takes the temporary file; until its post-processing exists the
+// export fails clearly and keeps the old file.
+TEST_F(ExportTest, EngineAnalyserReadsTheExport) {
+    TestPrint print;
+    print.add_object("cube", {0.2}, 1);
+    const std::string target = scratch.path("plate.gcode");
+    std::ofstream(target) << "old";
+    GCodeProcessorResult result;
+    ProcessorAnalyser analyser(&result);
+    try {
+        GCodeComposer().export_gcode(print, target, &analyser, nullptr);
+        EXPECT_EQ(result.filename, target);
+    } catch (const RuntimeError& e) {
+        EXPECT_STREQ(e.what(), "G-code post-processing is not available yet");
+        EXPECT_EQ(read_file(target), "old");
+        EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+        EXPECT_EQ(analyser.processor().result().filename, target + ".tmp");
+    }
 }
 
 } // namespace

@@ -161,7 +161,7 @@ public:
         t.model_volumes = {{0, 100.0}, {7, 50.0}};
         return t;
     }
-    void publish(const std::string& path, bool) override { published = path; }
+    void publish(const std::string& path, std::optional<bool>) override { published = path; }
 
     std::string started, seen, unprintable, published;
     bool silent_mode = false, finished = false;

@@ -1,0 +1,54 @@
+#include "engine/gcode/ProcessorAnalyser.hpp"
+
+#include "engine/print/Print.hpp"
+
+namespace Plyvex {
+
+void ProcessorAnalyser::start(const Print& print, const std::string& temporary_path,
+                              bool silent_mode) {
+    processor_.reset();
+    processor_.configure(print.config());
+    processor_.enable_stealth_mode(silent_mode);
+    processor_.result().filename = temporary_path;
+}
+
+bool ProcessorAnalyser::printable() const {
+    return processor_.result().filament_printability.printable;
+}
+
+void ProcessorAnalyser::mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) {
+    FilamentPrintability& printability = processor_.result().filament_printability;
+    printability.printable = false;
+    printability.detail = bed_type_name;
+    printability.filament_id = int32_t(extruder_id);
+}
+
+void ProcessorAnalyser::finish(int timelapse_warning_code, bool traditional_timelapse_supported,
+                               float filament_used, float flush_time) {
+    processor_.result().timelapse_warning = timelapse_warning_code;
+    processor_.result().traditional_timelapse_ok = traditional_timelapse_supported;
+    processor_.finish(true, filament_used, flush_time);
+}
+
+ExportAnalysisTotals ProcessorAnalyser::totals() const {
+    const EstimateStatistics& s = processor_.result().statistics;
+    ExportAnalysisTotals totals;
+    totals.normal_time = s.modes[size_t(TimeMode::Normal)].time;
+    totals.silent_time = s.modes[size_t(TimeMode::Stealth)].time;
+    totals.model_volumes.assign(s.model_volume_per_tool.begin(), s.model_volume_per_tool.end());
+    totals.wipe_tower_volumes.assign(s.wipe_tower_volume_per_tool.begin(),
+                                     s.wipe_tower_volume_per_tool.end());
+    totals.flush_volumes.assign(s.flush_volume_per_tool.begin(), s.flush_volume_per_tool.end());
+    return totals;
+}
+
+void ProcessorAnalyser::publish(const std::string& path, std::optional<bool> object_labels) {
+    if (!result_)
+        return;
+    *result_ = processor_.result();
+    result_->filename = path;
+    if (object_labels)
+        result_->has_object_labels = *object_labels;
+}
+
+} // namespace Plyvex

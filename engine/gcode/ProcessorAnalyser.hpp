@@ -1,0 +1,33 @@
+#pragma once
+
+// The engine's G-code analyser behind the export's interface: it reads the file as it is
+// written, is finished with post-processing on, and hands its result to the caller.
+
+#include "engine/gcode/ExportAnalyser.hpp"
+#include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/GCodeProcessorResult.hpp"
+
+namespace Plyvex {
+
+class ProcessorAnalyser : public ExportAnalyser {
+public:
+    // `result` (may be null) receives the finished analysis.
+    explicit ProcessorAnalyser(GCodeProcessorResult* result) : result_(result) {}
+
+    void start(const Print& print, const std::string& temporary_path, bool silent_mode) override;
+    void analyse(std::string_view text) override { processor_.analyse_text(text); }
+    bool printable() const override;
+    void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) override;
+    void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
+                float filament_used, float flush_time) override;
+    ExportAnalysisTotals totals() const override;
+    void publish(const std::string& path, std::optional<bool> object_labels) override;
+
+    const GCodeProcessor& processor() const { return processor_; }
+
+private:
+    GCodeProcessor processor_;
+    GCodeProcessorResult* result_;
+};
+
+} // namespace Plyvex
