@@ -43,9 +43,40 @@ function(_plyvex_lower_components out name)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers: the standard headers nearly every file uses, Eigen for
+# stratum (its point, box and option headers hold Eigen types, so most of its
+# files parse Eigen), GoogleTest for the area tests. Each target builds its
+# own header with its own flags; building one costs about what it saves on
+# nine files (sanitizer build), so smaller targets go without. ccache reuses
+# them with the sloppiness set in scripts/env.sh; clang needs the header's
+# time stamp left out for that.
+option(PLYVEX_PCH "Build with precompiled headers" ON)
+set(PLYVEX_PCH_MIN_SOURCES 10)
+set(PLYVEX_PCH_COMMON <algorithm> <cmath> <cstdint> <functional> <limits> <map> <memory>
+    <optional> <string> <utility> <vector>)
+
+function(plyvex_precompile target deliverable)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(NOT PLYVEX_PCH OR count LESS PLYVEX_PCH_MIN_SOURCES)
+        return()
+    endif()
+    set(headers ${PLYVEX_PCH_COMMON})
+    if(deliverable STREQUAL "stratum")
+        list(APPEND headers <Eigen/Core>)
+    endif()
+    list(APPEND headers ${ARGN})
+    target_precompile_headers(${target} PRIVATE ${headers})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+endfunction()
+
 function(plyvex_component deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(plyvex_${name} OBJECT ${ARG_SOURCES})
+    plyvex_precompile(plyvex_${name} ${deliverable})
     target_include_directories(plyvex_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_LIBS)
         target_link_libraries(plyvex_${name} PUBLIC ${ARG_LIBS})
@@ -97,6 +128,7 @@ function(plyvex_area_tests)
         list(POP_FRONT spec deliverable dir)
         plyvex_add_gtest(${name}_tests SOURCES ${spec} LIBS ${deliverable} ${libs})
         if(TARGET ${name}_tests)
+            plyvex_precompile(${name}_tests ${deliverable} <gtest/gtest.h>)
             # Tests find their fixture files relative to their own folder.
             target_compile_definitions(${name}_tests PRIVATE
                                        PLYVEX_TEST_SOURCE_DIR="${dir}/tests")
