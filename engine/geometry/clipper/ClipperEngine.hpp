@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Vatti sweep-line clipping, written once for every point type. A build
@@ -205,8 +206,19 @@ private:
     void cross_edges(Edge* e1, Edge* e2, Point pt);
     bool ProcessIntersections(int32_t top_y);
     void build_crossings(int32_t top_y);
+    void grow_group(int32_t g, int32_t top_y);
+    void order_groups();
     bool fix_crossing_order();
+    int32_t current_x(Edge* e);
+    int32_t x_at_top(Edge* e, int32_t top_y);
+    void watch_pair(Edge* left, Edge* right, int32_t from_y);
+    void watch_around(Edge* e);
     void finish_scanbeam(int32_t top_y);
+    void finish_scanbeam_scanning(int32_t top_y);
+    void schedule_top(Edge* e);
+    void collect_ending_edges(int32_t top_y);
+    template <class Visit>
+    void visit_blocks(Visit visit);
     void DoMaxima(Edge* e);
     void sweep_horizontals();
     void sweep_horizontal(Edge* h);
@@ -257,6 +269,39 @@ private:
     std::vector<Join> m_joins;
     std::vector<Join> m_pending_joins;
     std::vector<CrossingRecord<Point>> m_crossings;
+    // Active edges by the Y of their top (a max-heap on Y), so that the end
+    // of a scanbeam visits only the edges that end there.
+    std::vector<std::pair<int32_t, Edge*>> m_tops;
+    std::vector<Edge*> m_ending;
+    // Neighbour pairs of the active list to test for a change of order at
+    // the top of a coming scanbeam: a max-heap on the height from which a
+    // test is due. Edges far apart cannot cross before that height, so a
+    // scanbeam tests only the pairs that came close.
+    struct PairCheck {
+        int32_t y;
+        Edge* left;
+        Edge* right;
+    };
+    std::vector<PairCheck> m_checks;
+    std::vector<Edge*> m_inverted; // left members of neighbours found out of order
+    // Runs of the active list whose order changes in a scanbeam: outside
+    // them no edge crosses another.
+    struct CrossingGroup {
+        Edge* first;
+        Edge* last;
+        int32_t low; // lowest and highest X at the top
+        int32_t high;
+        bool merged; // absorbed into another group
+    };
+    std::vector<CrossingGroup> m_groups;
+    std::vector<Edge*> m_grouped; // every edge given a group, to clear afterwards
+    std::vector<Edge*> m_run;     // scratch: one group's edges in order
+    std::vector<int32_t> m_run_x;
+    std::vector<std::pair<int32_t, CrossingRecord<Point>>> m_pass_crossings;
+    // The height the sweep stands at. An edge's current position is brought
+    // there only when read (current_x): moving every active edge at every
+    // scanbeam made a ring of many vertices quadratic.
+    int32_t m_sweep_y = 0;
     ClipType m_clip_type = ClipType::Intersection;
     FillRule m_clip_fill = FillRule::EvenOdd;
     FillRule m_subject_fill = FillRule::EvenOdd;

@@ -44,6 +44,11 @@ void reset_edge(E& e, const P& at, E* next, E* prev) {
     e.prev_active = nullptr;
     e.next_sorted = nullptr;
     e.prev_sorted = nullptr;
+    e.probe_x = 0;
+    e.probe_y = no_height;
+    e.group = -1;
+    e.tested_y = no_height;
+    e.tested_next = nullptr;
 }
 
 template <class E, class Traits>

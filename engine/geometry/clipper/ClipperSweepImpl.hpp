@@ -28,13 +28,14 @@ inline int counted_winding(int32_t count, FillRule rule) {
     }
 }
 
-// Where two edges that change order inside the scanbeam up to top_y cross.
+// Where two edges that change order inside the scanbeam from bottom_y up to
+// top_y cross.
 template <class P>
-P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t top_y) {
+P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t bottom_y, int32_t top_y) {
     const double s1 = e1.inverse_slope, s2 = e2.inverse_slope;
     P ip{};
     if (s1 == s2) {
-        ip.y = e1.current.y;
+        ip.y = bottom_y;
         ip.x = x_at(e1, ip.y);
         return ip;
     }
@@ -60,8 +61,8 @@ P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t top_y) 
         y = std::max(e1.top.y, e2.top.y);
         x = std::fabs(s1) < std::fabs(s2) ? x_at(e1, int32_t(y)) : x_at(e2, int32_t(y));
     }
-    if (y > e1.current.y) {
-        y = e1.current.y;
+    if (y > bottom_y) {
+        y = bottom_y;
         x = std::fabs(s1) > std::fabs(s2) ? x_at(e2, int32_t(y)) : x_at(e1, int32_t(y));
     }
     // Rounding can put the crossing of long, nearly parallel edges above the
@@ -75,14 +76,20 @@ P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t top_y) 
     return ip;
 }
 
-// Whether e2 belongs before e1 in the active list.
+// Whether e2, standing at its bottom, belongs before e1, now at x1, in the
+// active list.
 template <class P>
-bool edge_goes_before(const SweepEdge<P>& e1, const SweepEdge<P>& e2) {
-    if (e2.current.x != e1.current.x)
-        return e2.current.x < e1.current.x;
+bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2) {
+    if (e2.current.x != x1)
+        return e2.current.x < x1;
     if (e2.top.y > e1.top.y)
         return e2.top.x < x_at(e1, e2.top.y);
     return e1.top.x > x_at(e2, e1.top.y);
+}
+
+template <class P>
+bool is_active(const SweepEdge<P>* e, const SweepEdge<P>* head) {
+    return e->prev_active ? e->prev_active->next_active == e : head == e;
 }
 
 template <class P>
@@ -173,6 +180,12 @@ void Clipper<Traits>::reset_after_run() {
     this->m_scanbeam.clear();
     this->m_maxima.clear();
     this->m_minima_left = 0;
+    m_tops.clear();
+    m_ending.clear();
+    m_checks.clear();
+    for (Edge* e : m_grouped)
+        e->group = -1;
+    m_grouped.clear();
     this->m_active = nullptr;
     this->m_sorted = nullptr;
 }
@@ -184,6 +197,7 @@ void Clipper<Traits>::sweep() {
     if (this->m_minima_left == 0)
         return;
     int32_t bottom_y = this->pop_scanbeam();
+    m_sweep_y = bottom_y;
     do {
         insert_local_minima(bottom_y);
         sweep_horizontals();
@@ -241,7 +255,7 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             compute_winding(*lb);
             if (edge_contributes(*lb))
                 add_ring_point(lb, lb->bottom);
-            this->push_scanbeam(lb->top.y);
+            schedule_top(lb);
             continue;
         }
         if (!lb) {
@@ -257,12 +271,12 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             rb->wind_count_other = lb->wind_count_other;
             if (edge_contributes(*lb))
                 op1 = open_ring_pair(lb, rb, lb->bottom);
-            this->push_scanbeam(lb->top.y);
+            schedule_top(lb);
         }
         if (rb->is_horizontal())
             push_front_sorted(rb);
         else
-            this->push_scanbeam(rb->top.y);
+            schedule_top(rb);
         if (!lb)
             continue;
 
@@ -273,7 +287,7 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             }
         }
         Edge* p = lb->prev_active;
-        if (lb->contributing() && p && p->current.x == lb->bottom.x && p->contributing() &&
+        if (lb->contributing() && p && current_x(p) == lb->bottom.x && p->contributing() &&
             slopes_equal(*p, *lb) && lb->wind_delta != 0 && p->wind_delta != 0) {
             RPoint* op2 = add_ring_point(p, lb->bottom);
             m_joins.push_back({op1, op2, lb->top});
@@ -295,6 +309,7 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             rb->next_active = lb->next_active;
             lb->next_active->prev_active = rb;
             lb->next_active = rb;
+            watch_around(rb);
             while (rb->next_active != after) {
                 Edge* e = rb->next_active;
                 cross_edges(rb, e, lb->current);
@@ -306,27 +321,32 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
 
 template <class Traits>
 void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
+    e->group = -1;
+    e->tested_y = no_height;
     if (!this->m_active) {
         e->prev_active = e->next_active = nullptr;
         this->m_active = e;
         return;
     }
-    if (!start && sweep::edge_goes_before(*this->m_active, *e)) {
+    if (!start && sweep::edge_goes_before(*this->m_active, current_x(this->m_active), *e)) {
         e->prev_active = nullptr;
         e->next_active = this->m_active;
         this->m_active->prev_active = e;
         this->m_active = e;
+        watch_around(e);
         return;
     }
     if (!start)
         start = this->m_active;
-    while (start->next_active && !sweep::edge_goes_before(*start->next_active, *e))
+    while (start->next_active &&
+           !sweep::edge_goes_before(*start->next_active, current_x(start->next_active), *e))
         start = start->next_active;
     e->next_active = start->next_active;
     if (start->next_active)
         start->next_active->prev_active = e;
     e->prev_active = start;
     start->next_active = e;
+    watch_around(e);
 }
 
 template <class Traits>
@@ -559,6 +579,14 @@ template <class Traits>
 bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
     if (!this->m_active)
         return true;
+    auto clear = [this] {
+        m_crossings.clear();
+        this->m_sorted = nullptr;
+        for (Edge* e : m_grouped)
+            e->group = -1;
+        m_grouped.clear();
+        m_groups.clear();
+    };
     bool ok = true;
     try {
         build_crossings(top_y);
@@ -571,67 +599,252 @@ bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
             }
         }
     } catch (const std::bad_alloc&) {
-        m_crossings.clear();
-        this->m_sorted = nullptr;
+        clear();
         throw;
     } catch (...) {
-        m_crossings.clear();
-        this->m_sorted = nullptr;
+        clear();
         throw typename Traits::Exception("ProcessIntersections error");
     }
-    m_crossings.clear();
-    this->m_sorted = nullptr;
+    clear();
     return ok;
 }
 
-// Bubble sort of the active edges on their X at the top of the scanbeam;
-// every exchange is a crossing inside the scanbeam.
+template <class Traits>
+int32_t Clipper<Traits>::current_x(Edge* e) {
+    if (e->current.y != m_sweep_y && !e->is_horizontal()) {
+        e->current.x = x_at(*e, m_sweep_y);
+        e->current.y = m_sweep_y;
+    }
+    return e->current.x;
+}
+
+template <class Traits>
+int32_t Clipper<Traits>::x_at_top(Edge* e, int32_t top_y) {
+    if (e->probe_y != top_y) {
+        e->probe_x = x_at(*e, top_y);
+        e->probe_y = top_y;
+    }
+    return e->probe_x;
+}
+
+namespace sweep {
+
+inline constexpr auto check_order = [](const auto& a, const auto& b) { return a.y < b.y; };
+
+// The highest height at or below from_y where the X of b, right of a, can
+// round to less than a's while both edges last. Each rounding moves X by half
+// a unit, so their exact lines must be under a unit apart there; a margin of
+// a few units covers the error of computing them. False when the lines do not
+// come that close.
+template <class P>
+bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b, int32_t from_y, int32_t& due) {
+    const int32_t last = std::max(a.top.y, b.top.y);
+    if (from_y < last)
+        return false;
+    constexpr double margin = 4;
+    const double y = from_y;
+    const double gap = double(b.bottom.x) + b.inverse_slope * (y - double(b.bottom.y)) -
+                       (double(a.bottom.x) + a.inverse_slope * (y - double(a.bottom.y))) - margin;
+    if (!(gap > 0)) {
+        due = from_y;
+        return true;
+    }
+    // Going down by t, the gap shrinks by (b's slope - a's slope) t.
+    const double rate = b.inverse_slope - a.inverse_slope;
+    if (!(rate > 0))
+        return false;
+    const double descent = gap / rate;
+    if (!(descent <= double(from_y) - double(last)))
+        return false;
+    due = from_y - int32_t(descent);
+    return true;
+}
+
+} // namespace sweep
+
+template <class Traits>
+void Clipper<Traits>::watch_pair(Edge* left, Edge* right, int32_t from_y) {
+    if (!left || !right || left->is_horizontal() || right->is_horizontal())
+        return;
+    int32_t due;
+    if (!sweep::closing_height(*left, *right, from_y, due))
+        return;
+    m_checks.push_back({due, left, right});
+    std::push_heap(m_checks.begin(), m_checks.end(), sweep::check_order);
+}
+
+// After e took a new place in the active list; later scanbeams test it.
+template <class Traits>
+void Clipper<Traits>::watch_around(Edge* e) {
+    watch_pair(e->prev_active, e, m_sweep_y - 1);
+    watch_pair(e, e->next_active, m_sweep_y - 1);
+}
+
+// The crossings of the scanbeam up to top_y, in the order a bubble sort of
+// the whole active list on X at top_y finds them (every exchange is a
+// crossing). Only neighbours whose test is due are compared; the runs around
+// those found out of order are sorted on their own, pass by pass, and the
+// passes merged as one sort of the whole list would make them.
 template <class Traits>
 void Clipper<Traits>::build_crossings(int32_t top_y) {
-    // Most scanbeams have no crossing: one pass moves every edge to the top
-    // and finds out whether their order changed at all.
-    bool in_order = true;
-    for (Edge* e = this->m_active; e; e = e->next_active) {
-        e->current.x = x_at(*e, top_y);
-        if (e->prev_active && e->current.x < e->prev_active->current.x)
-            in_order = false;
+    m_inverted.clear();
+    while (!m_checks.empty() && m_checks.front().y >= top_y) {
+        const PairCheck c = m_checks.front();
+        std::pop_heap(m_checks.begin(), m_checks.end(), sweep::check_order);
+        m_checks.pop_back();
+        Edge* a = c.left;
+        Edge* b = c.right;
+        if (a->next_active != b || b->prev_active != a ||
+            (a->tested_y == top_y && a->tested_next == b))
+            continue;
+        a->tested_y = top_y;
+        a->tested_next = b;
+        if (x_at_top(b, top_y) < x_at_top(a, top_y))
+            m_inverted.push_back(a);
+        else
+            watch_pair(a, b, top_y - 1);
     }
-    if (in_order)
+    if (m_inverted.empty())
         return;
-    this->m_sorted = this->m_active;
-    for (Edge* e = this->m_active; e; e = e->next_active) {
-        e->prev_sorted = e->prev_active;
-        e->next_sorted = e->next_active;
+
+    for (Edge* a : m_inverted) {
+        Edge* b = a->next_active;
+        if (a->group >= 0 || b->group >= 0)
+            continue; // already inside a grown group
+        const auto g = int32_t(m_groups.size());
+        const int32_t xa = x_at_top(a, top_y), xb = x_at_top(b, top_y);
+        m_groups.push_back({a, b, std::min(xa, xb), std::max(xa, xb), false});
+        a->group = b->group = g;
+        m_grouped.push_back(a);
+        m_grouped.push_back(b);
+        grow_group(g, top_y);
     }
-    for (;;) {
-        bool changed = false;
-        Edge* e = this->m_sorted;
-        while (e->next_sorted) {
-            Edge* n = e->next_sorted;
-            if (n->current.x < e->current.x) {
-                m_crossings.push_back({e, n, sweep::crossing_point(*e, *n, top_y)});
-                swap_in_sorted(e, n);
-                changed = true;
-            } else {
-                e = n;
-            }
+    order_groups();
+
+    const int32_t bottom_y = m_sweep_y;
+    m_pass_crossings.clear();
+    for (const CrossingGroup& group : m_groups) {
+        if (group.merged)
+            continue;
+        m_run.clear();
+        m_run_x.clear();
+        for (Edge* e = group.first;; e = e->next_active) {
+            m_run.push_back(e);
+            m_run_x.push_back(x_at_top(e, top_y));
+            if (e == group.last)
+                break;
         }
-        if (!e->prev_sorted)
-            break;
-        e->prev_sorted->next_sorted = nullptr;
-        if (!changed)
+        size_t end = m_run.size();
+        for (int32_t pass = 0;; ++pass) {
+            bool changed = false;
+            for (size_t i = 0; i + 1 < end; ++i) {
+                if (m_run_x[i + 1] < m_run_x[i]) {
+                    Edge* e = m_run[i];
+                    Edge* n = m_run[i + 1];
+                    m_pass_crossings.push_back(
+                        {pass, {e, n, sweep::crossing_point(*e, *n, bottom_y, top_y)}});
+                    std::swap(m_run[i], m_run[i + 1]);
+                    std::swap(m_run_x[i], m_run_x[i + 1]);
+                    changed = true;
+                }
+            }
+            if (end <= 1)
+                break;
+            --end;
+            if (!changed)
+                break;
+        }
+    }
+    std::stable_sort(m_pass_crossings.begin(), m_pass_crossings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& pc : m_pass_crossings)
+        m_crossings.push_back(pc.second);
+}
+
+// Widens group g until its neighbours keep their places: the edge after it
+// lies at or right of its highest X and the one before it at or left of its
+// lowest; a group met on the way is taken in.
+template <class Traits>
+void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
+    auto take = [&](Edge* e) {
+        e->group = g;
+        m_grouped.push_back(e);
+    };
+    auto absorb = [&](int32_t h) {
+        CrossingGroup& other = m_groups[size_t(h)];
+        CrossingGroup& group = m_groups[size_t(g)];
+        for (Edge* e = other.first;; e = e->next_active) {
+            e->group = g;
+            if (e == other.last)
+                break;
+        }
+        group.low = std::min(group.low, other.low);
+        group.high = std::max(group.high, other.high);
+        other.merged = true;
+    };
+    for (;;) {
+        bool grown = false;
+        while (Edge* n = m_groups[size_t(g)].last->next_active) {
+            CrossingGroup& group = m_groups[size_t(g)];
+            if (n->group >= 0) {
+                const int32_t h = n->group;
+                group.last = m_groups[size_t(h)].last;
+                absorb(h);
+                grown = true;
+                continue;
+            }
+            const int32_t x = x_at_top(n, top_y);
+            if (x >= group.high)
+                break;
+            take(n);
+            group.last = n;
+            group.low = std::min(group.low, x);
+            grown = true;
+        }
+        while (Edge* p = m_groups[size_t(g)].first->prev_active) {
+            CrossingGroup& group = m_groups[size_t(g)];
+            if (p->group >= 0) {
+                const int32_t h = p->group;
+                group.first = m_groups[size_t(h)].first;
+                absorb(h);
+                grown = true;
+                continue;
+            }
+            const int32_t x = x_at_top(p, top_y);
+            if (x <= group.low)
+                break;
+            take(p);
+            group.first = p;
+            group.high = std::max(group.high, x);
+            grown = true;
+        }
+        if (!grown)
             break;
     }
-    this->m_sorted = nullptr;
+}
+
+// Puts the groups in the order of the active list. Once sorted, the list
+// is ordered by X at the top, so a group before another ends at or left of
+// where the other begins; as a group holds two edges out of order, its
+// lowest X is below its highest, and the lowest X alone gives the order.
+template <class Traits>
+void Clipper<Traits>::order_groups() {
+    std::erase_if(m_groups, [](const CrossingGroup& g) { return g.merged; });
+    std::sort(m_groups.begin(), m_groups.end(),
+              [](const CrossingGroup& a, const CrossingGroup& b) { return a.low < b.low; });
 }
 
 // Orders the crossings so that each one exchanges two neighbouring edges.
 template <class Traits>
 bool Clipper<Traits>::fix_crossing_order() {
-    this->m_sorted = this->m_active;
-    for (Edge* e = this->m_active; e; e = e->next_active) {
-        e->prev_sorted = e->prev_active;
-        e->next_sorted = e->next_active;
+    this->m_sorted = m_groups.front().first;
+    for (const CrossingGroup& group : m_groups) {
+        for (Edge* e = group.first;; e = e->next_active) {
+            e->prev_sorted = e == group.first ? nullptr : e->prev_active;
+            e->next_sorted = e == group.last ? nullptr : e->next_active;
+            if (e == group.last)
+                break;
+        }
     }
     std::stable_sort(m_crossings.begin(), m_crossings.end(),
                      [](const CrossingRecord<Point>& a, const CrossingRecord<Point>& b) {
@@ -656,7 +869,103 @@ bool Clipper<Traits>::fix_crossing_order() {
 }
 
 template <class Traits>
+void Clipper<Traits>::schedule_top(Edge* e) {
+    this->push_scanbeam(e->top.y);
+    if (strictly_simple)
+        return;
+    m_tops.emplace_back(e->top.y, e);
+    std::push_heap(m_tops.begin(), m_tops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// m_ending: the active edges whose top lies at top_y, by the X of their top.
+template <class Traits>
+void Clipper<Traits>::collect_ending_edges(int32_t top_y) {
+    auto lower = [](const auto& a, const auto& b) { return a.first < b.first; };
+    m_ending.clear();
+    while (!m_tops.empty() && m_tops.front().first >= top_y) {
+        Edge* e = m_tops.front().second;
+        std::pop_heap(m_tops.begin(), m_tops.end(), lower);
+        m_tops.pop_back();
+        if (sweep::is_active(e, this->m_active) && e->top.y == top_y)
+            m_ending.push_back(e);
+    }
+    std::sort(m_ending.begin(), m_ending.end(),
+              [](const Edge* a, const Edge* b) { return a->top.x < b->top.x; });
+}
+
+// Calls visit(first, x) for each X that a still active member of m_ending
+// has, from left to right, with the leftmost active edge standing at that X.
+// The active list is ordered by X, so the edges at one X form a run; the end
+// of a scanbeam acts only on edges that end there, each within its run.
+template <class Traits>
+template <class Visit>
+void Clipper<Traits>::visit_blocks(Visit visit) {
+    const size_t n = m_ending.size();
+    for (size_t i = 0; i < n;) {
+        const int32_t x = m_ending[i]->top.x;
+        Edge* first = nullptr;
+        for (; i < n && m_ending[i]->top.x == x; ++i)
+            if (!first && sweep::is_active(m_ending[i], this->m_active))
+                first = m_ending[i];
+        if (!first)
+            continue;
+        while (first->prev_active && current_x(first->prev_active) == x)
+            first = first->prev_active;
+        visit(first, x);
+    }
+}
+
+template <class Traits>
 void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
+    m_sweep_y = top_y;
+    if (strictly_simple) {
+        finish_scanbeam_scanning(top_y);
+        return;
+    }
+    collect_ending_edges(top_y);
+    visit_blocks([&](Edge* e, int32_t x) {
+        while (e && current_x(e) == x) {
+            if (e->top.y != top_y) {
+                e = e->next_active;
+                continue;
+            }
+            bool is_maximum = !e->next_in_bound;
+            if (is_maximum) {
+                Edge* m = sweep::maxima_partner(e);
+                is_maximum = !m || !m->is_horizontal();
+            }
+            if (is_maximum) {
+                Edge* p = e->prev_active;
+                DoMaxima(e);
+                e = p ? p->next_active : this->m_active;
+                continue;
+            }
+            if (e->next_in_bound && e->next_in_bound->is_horizontal()) {
+                UpdateEdgeIntoAEL(e);
+                if (e->contributing())
+                    add_ring_point(e, e->bottom);
+                push_front_sorted(e);
+            }
+            e = e->next_active;
+        }
+    });
+    sweep_horizontals();
+    visit_blocks([&](Edge* e, int32_t x) {
+        for (; e && current_x(e) == x; e = e->next_active) {
+            if (e->top.y != top_y || !e->next_in_bound)
+                continue;
+            RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
+            UpdateEdgeIntoAEL(e);
+            if (op)
+                join_with_neighbour(e, op, e->bottom, e->top, false);
+        }
+    });
+}
+
+// The strictly simple mode also looks at every pair of neighbours that meet.
+template <class Traits>
+void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
     bool has_intermediate = false; // vertices where a bound goes on
     Edge* e = this->m_active;
     while (e) {
@@ -725,8 +1034,8 @@ template <class Traits>
 void Clipper<Traits>::join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset,
                                           bool whole_edges) {
     for (Edge* n : {e->prev_active, e->next_active}) {
-        if (n && same_position(n->current, at) && n->wind_delta != 0 && n->contributing() &&
-            n->current.y > n->top.y &&
+        if (n && current_x(n) == at.x && m_sweep_y == at.y && n->wind_delta != 0 &&
+            n->contributing() && m_sweep_y > n->top.y &&
             (whole_edges ? slopes_equal(*n, *e) : collinear(n->top, at, e->top)) &&
             e->wind_delta != 0) {
             RPoint* op2 = add_ring_point(n, at);
@@ -828,8 +1137,9 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
         const bool is_last = h == last;
         Edge* e = left_to_right ? h->next_active : h->prev_active;
         while (e) {
-            while (cursor_valid() && (left_to_right ? maxima[size_t(cursor)] < e->current.x
-                                                    : maxima[size_t(cursor)] > e->current.x)) {
+            const int32_t ex = current_x(e);
+            while (cursor_valid() &&
+                   (left_to_right ? maxima[size_t(cursor)] < ex : maxima[size_t(cursor)] > ex)) {
                 if (h->contributing() && !open) {
                     Point pt{};
                     pt.x = maxima[size_t(cursor)];
@@ -838,13 +1148,14 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
                 }
                 cursor += left_to_right ? 1 : -1;
             }
-            if (left_to_right ? e->current.x > right : e->current.x < left)
+            if (left_to_right ? ex > right : ex < left)
                 break;
-            if (e->current.x == h->top.x && h->next_in_bound &&
+            if (ex == h->top.x && h->next_in_bound &&
                 e->inverse_slope < h->next_in_bound->inverse_slope)
                 break;
             if (h->contributing() && !open) {
-                op1 = add_ring_point(h, e->current);
+                Point at = e->current;
+                op1 = add_ring_point(h, at);
                 join_overlapping_horizontals(h, op1);
                 m_pending_joins.push_back({op1, nullptr, h->bottom});
             }
@@ -856,7 +1167,7 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
                 return;
             }
             Point pt{};
-            pt.x = e->current.x;
+            pt.x = ex;
             pt.y = h->current.y;
             Edge* next;
             if (left_to_right) {
@@ -920,8 +1231,11 @@ void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e) {
     if (e->next_active)
         e->next_active->prev_active = n;
     n->current = n->bottom;
+    n->group = -1;
+    n->tested_y = no_height;
+    watch_around(n);
     if (!n->is_horizontal())
-        this->push_scanbeam(n->top.y);
+        schedule_top(n);
     e = n;
 }
 
@@ -938,6 +1252,7 @@ void Clipper<Traits>::remove_from_active(Edge* e) {
     if (n)
         n->prev_active = p;
     e->next_active = e->prev_active = nullptr;
+    watch_pair(p, n, m_sweep_y - 1);
 }
 
 namespace sweep {
@@ -996,6 +1311,8 @@ void swap_positions(E* a, E* b, E*& head) {
 template <class Traits>
 void Clipper<Traits>::swap_in_active(Edge* a, Edge* b) {
     sweep::swap_positions<Edge, &Edge::next_active, &Edge::prev_active>(a, b, this->m_active);
+    watch_around(a);
+    watch_around(b);
 }
 
 template <class Traits>

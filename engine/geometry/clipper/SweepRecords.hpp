@@ -14,6 +14,8 @@ namespace Plyvex::ClipperEngine {
 inline constexpr int32_t no_ring = -1;
 inline constexpr int32_t skip_edge = -2; // closing edge of an open path
 inline constexpr double horizontal_slope = -1.0e40;
+// Below every coordinate the engine accepts.
+inline constexpr int32_t no_height = INT32_MIN;
 
 template <class P>
 struct SweepEdge {
@@ -36,6 +38,15 @@ struct SweepEdge {
     SweepEdge* prev_active;
     SweepEdge* next_sorted;
     SweepEdge* prev_sorted;
+    // Crossing search: X at the scanbeam top tested last (valid when
+    // probe_y is that top), the run of crossing edges the edge belongs to in
+    // this scanbeam (-1 none), and the last test of it against its right
+    // neighbour (the height and the neighbour).
+    int32_t probe_x;
+    int32_t probe_y;
+    int32_t group;
+    int32_t tested_y;
+    SweepEdge* tested_next;
 
     bool is_horizontal() const { return delta_y == 0; }
     bool contributing() const { return ring_index >= 0; }

@@ -213,6 +213,27 @@ TEST(ClipperDifferential, SliversGiveClipper6sRings) {
     }
 }
 
+// Crossings in several separate runs of the active list within one scanbeam
+// (a row of bow ties), and edges that start far apart and meet many
+// scanbeams later (a long thin wedge over the row): the same rings as
+// Clipper 6 gives.
+TEST(ClipperDifferential, SeparateCrossingRunsGiveClipper6sRings) {
+    Ours::Paths subject;
+    for (int32_t k = 0; k < 6; ++k) {
+        const int32_t x = k * 1000;
+        subject.push_back({{x, 0}, {x + 400, 600}, {x + 400, 0}, {x, 600}});
+    }
+    subject.push_back({{-500, 300}, {6500, 280}, {-500, 310}});
+    subject.push_back({{-300, -900}, {5800, 900}, {5900, 905}, {-250, -905}});
+    for (int fill = 0; fill < 2; ++fill) {
+        SCOPED_TRACE(testing::Message() << "fill " << fill);
+        const Outcome ours = ours_closed(subject, {}, int(Ours::ClipType::Union), fill, 0);
+        const Outcome ref = ref_closed(subject, {}, int(Ours::ClipType::Union), fill, 0);
+        ASSERT_TRUE(ours.ok && ref.ok);
+        EXPECT_EQ(canonical(ours.paths), canonical(ref.paths));
+    }
+}
+
 double length(const Ours::Path& p) {
     double l = 0;
     for (size_t i = 1; i < p.size(); ++i)
