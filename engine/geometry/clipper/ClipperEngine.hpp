@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/geometry/clipper/ActiveListIndex.hpp"
 #include "engine/geometry/clipper/ClipperEnums.hpp"
 #include "engine/geometry/clipper/PolyTree.hpp"
 #include "engine/geometry/clipper/SweepRecords.hpp"
@@ -215,6 +216,7 @@ private:
     void watch_around(Edge* e);
     void finish_scanbeam(int32_t top_y);
     void finish_scanbeam_scanning(int32_t top_y);
+    void pass_intermediate_vertex(Edge*& e);
     void schedule_top(Edge* e);
     void collect_ending_edges(int32_t top_y);
     template <class Visit>
@@ -273,6 +275,7 @@ private:
     // of a scanbeam visits only the edges that end there.
     std::vector<std::pair<int32_t, Edge*>> m_tops;
     std::vector<Edge*> m_ending;
+    ActiveListIndex<Edge> m_index;
     // Neighbour pairs of the active list to test for a change of order at
     // the top of a coming scanbeam: a max-heap on the height from which a
     // test is due. Edges far apart cannot cross before that height, so a

@@ -48,6 +48,7 @@ void reset_edge(E& e, const P& at, E* next, E* prev) {
     e.probe_y = no_height;
     e.group = -1;
     e.tested_y = no_height;
+    e.index_node = -1;
     e.tested_next = nullptr;
 }
 

@@ -183,6 +183,7 @@ void Clipper<Traits>::reset_after_run() {
     m_tops.clear();
     m_ending.clear();
     m_checks.clear();
+    m_index.clear();
     for (Edge* e : m_grouped)
         e->group = -1;
     m_grouped.clear();
@@ -309,6 +310,7 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             rb->next_active = lb->next_active;
             lb->next_active->prev_active = rb;
             lb->next_active = rb;
+            m_index.insert_after(lb, rb);
             watch_around(rb);
             while (rb->next_active != after) {
                 Edge* e = rb->next_active;
@@ -319,6 +321,8 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
     }
 }
 
+// The list is ordered by current X, so the edges left of e's X are passed
+// in the index; among those at its X the walk decides as before.
 template <class Traits>
 void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
     e->group = -1;
@@ -326,13 +330,23 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
     if (!this->m_active) {
         e->prev_active = e->next_active = nullptr;
         this->m_active = e;
+        m_index.insert_front(e);
         return;
+    }
+    if (!start) {
+        const int32_t x = e->current.x;
+        Edge* const f = m_index.first_not([&](Edge* g) { return current_x(g) < x; });
+        if (f && f != this->m_active)
+            start = f->prev_active;
+        else if (!f)
+            start = m_index.last();
     }
     if (!start && sweep::edge_goes_before(*this->m_active, current_x(this->m_active), *e)) {
         e->prev_active = nullptr;
         e->next_active = this->m_active;
         this->m_active->prev_active = e;
         this->m_active = e;
+        m_index.insert_front(e);
         watch_around(e);
         return;
     }
@@ -346,6 +360,7 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
         start->next_active->prev_active = e;
     e->prev_active = start;
     start->next_active = e;
+    m_index.insert_after(start, e);
     watch_around(e);
 }
 
@@ -632,16 +647,19 @@ namespace sweep {
 inline constexpr auto check_order = [](const auto& a, const auto& b) { return a.y < b.y; };
 
 // The highest height at or below from_y where the X of b, right of a, can
-// round to less than a's while both edges last. Each rounding moves X by half
-// a unit, so their exact lines must be under a unit apart there; a margin of
-// a few units covers the error of computing them. False when the lines do not
-// come that close.
+// round to less than a's while both edges last. A rounded X lies within half
+// a unit of the computed one, so b can round below a only where b's computed
+// X is at or left of a's; computed X's stay within about 1e-6 of the exact
+// lines (coordinates below 2^31), so the exact lines must come within a small
+// margin of each other there. A margin of whole units made the two edges of
+// every thin spike (an offset's corners) a pair to test at each scanbeam along
+// their whole length. False when the lines do not come that close.
 template <class P>
 bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b, int32_t from_y, int32_t& due) {
     const int32_t last = std::max(a.top.y, b.top.y);
     if (from_y < last)
         return false;
-    constexpr double margin = 4;
+    constexpr double margin = 1.0 / 64;
     const double y = from_y;
     const double gap = double(b.bottom.x) + b.inverse_slope * (y - double(b.bottom.y)) -
                        (double(a.bottom.x) + a.inverse_slope * (y - double(a.bottom.y))) - margin;
@@ -953,12 +971,8 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
     sweep_horizontals();
     visit_blocks([&](Edge* e, int32_t x) {
         for (; e && current_x(e) == x; e = e->next_active) {
-            if (e->top.y != top_y || !e->next_in_bound)
-                continue;
-            RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
-            UpdateEdgeIntoAEL(e);
-            if (op)
-                join_with_neighbour(e, op, e->bottom, e->top, false);
+            if (e->top.y == top_y && e->next_in_bound)
+                pass_intermediate_vertex(e);
         }
     });
 }
@@ -1014,13 +1028,19 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
         return;
 
     for (e = this->m_active; e; e = e->next_active) {
-        if (e->top.y != top_y || !e->next_in_bound)
-            continue;
-        RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
-        UpdateEdgeIntoAEL(e);
-        if (op)
-            join_with_neighbour(e, op, e->bottom, e->top, false);
+        if (e->top.y == top_y && e->next_in_bound)
+            pass_intermediate_vertex(e);
     }
+}
+
+// An edge that reached a vertex where its bound goes on hands over to the next
+// edge of the bound (e becomes that edge).
+template <class Traits>
+void Clipper<Traits>::pass_intermediate_vertex(Edge*& e) {
+    RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
+    UpdateEdgeIntoAEL(e);
+    if (op)
+        join_with_neighbour(e, op, e->bottom, e->top, false);
 }
 
 // After an edge moved on to the next edge of its bound: when a neighbour runs
@@ -1230,6 +1250,7 @@ void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e) {
         this->m_active = n;
     if (e->next_active)
         e->next_active->prev_active = n;
+    m_index.replace(e, n);
     n->current = n->bottom;
     n->group = -1;
     n->tested_y = no_height;
@@ -1252,6 +1273,7 @@ void Clipper<Traits>::remove_from_active(Edge* e) {
     if (n)
         n->prev_active = p;
     e->next_active = e->prev_active = nullptr;
+    m_index.remove(e);
     watch_pair(p, n, m_sweep_y - 1);
 }
 
@@ -1310,6 +1332,8 @@ void swap_positions(E* a, E* b, E*& head) {
 
 template <class Traits>
 void Clipper<Traits>::swap_in_active(Edge* a, Edge* b) {
+    if (a->next_active != a->prev_active && b->next_active != b->prev_active)
+        m_index.exchange(a, b); // else one is not in the list and nothing moves
     sweep::swap_positions<Edge, &Edge::next_active, &Edge::prev_active>(a, b, this->m_active);
     watch_around(a);
     watch_around(b);

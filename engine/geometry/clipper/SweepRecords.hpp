@@ -41,11 +41,13 @@ struct SweepEdge {
     // Crossing search: X at the scanbeam top tested last (valid when
     // probe_y is that top), the run of crossing edges the edge belongs to in
     // this scanbeam (-1 none), and the last test of it against its right
-    // neighbour (the height and the neighbour).
+    // neighbour (the height and the neighbour). index_node: the edge's node in
+    // the index of the active list.
     int32_t probe_x;
     int32_t probe_y;
     int32_t group;
     int32_t tested_y;
+    int32_t index_node;
     SweepEdge* tested_next;
 
     bool is_horizontal() const { return delta_y == 0; }
