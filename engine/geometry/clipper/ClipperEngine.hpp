@@ -2,6 +2,7 @@
 
 #include "engine/geometry/clipper/ActiveListIndex.hpp"
 #include "engine/geometry/clipper/ClipperEnums.hpp"
+#include "engine/geometry/clipper/EdgeStorage.hpp"
 #include "engine/geometry/clipper/PolyTree.hpp"
 #include "engine/geometry/clipper/SweepRecords.hpp"
 
@@ -42,7 +43,7 @@ public:
     using Path = typename Traits::Path;
     using Paths = std::vector<Path>;
     using Edge = SweepEdge<Point>;
-    using EdgeBlock = std::unique_ptr<Edge[]>;
+    using EdgeBlock = ClipperEngine::EdgeBlock<Edge>;
 
     ClipperBase() = default;
     ClipperBase(const ClipperBase&) = delete;
@@ -127,7 +128,7 @@ bool ClipperBase<Traits>::add_source(const Source& source, PathRole role, bool c
         return false;
 
     // add_path_edges writes every record it keeps.
-    auto block = std::make_unique_for_overwrite<Edge[]>(total);
+    auto block = allocate_edges<Edge>(total);
     Edge* next = block.get();
     size_t index = 0;
     bool added = false;

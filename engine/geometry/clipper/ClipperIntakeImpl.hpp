@@ -103,7 +103,7 @@ bool ClipperBase<Traits>::AddPath(const Path& path, PathRole role, bool closed) 
     const int32_t h = highest_kept(path, closed);
     if (h < 0)
         return false;
-    EdgeBlock block(new Edge[size_t(h) + 1]);
+    EdgeBlock block = allocate_edges<Edge>(size_t(h) + 1);
     const bool accepted = add_path_edges(path, h, role, closed, block.get());
     if (accepted)
         keep_edge_block(std::move(block));
