@@ -19,12 +19,8 @@ struct SliceRecord {
     uint64_t volume_id = 0;
 };
 
-// Boxes that only touch overlap.
 bool boxes_overlap_xy(const BoundingBox3f* a, const BoundingBox3f* b) {
-    if (a == nullptr || b == nullptr)
-        return false;
-    return a->min.x() <= b->max.x() && b->min.x() <= a->max.x() && a->min.y() <= b->max.y() &&
-           b->min.y() <= a->max.y();
+    return a != nullptr && b != nullptr && volume_boxes_overlap_xy(*a, *b);
 }
 
 size_t first_range_of(const std::vector<RangeRegions>& ranges, double z) {
@@ -102,6 +98,11 @@ void merge_into_regions(std::vector<SliceRecord>& records, size_t layer,
 }
 
 } // namespace
+
+bool volume_boxes_overlap_xy(const BoundingBox3f& a, const BoundingBox3f& b) {
+    return a.min.x() <= b.max.x() && b.min.x() <= a.max.x() && a.min.y() <= b.max.y() &&
+           b.min.y() <= a.max.y();
+}
 
 void distribute_volume_slices(size_t begin, size_t end, const SliceHeights& heights,
                               const std::vector<RangeRegions>& ranges,

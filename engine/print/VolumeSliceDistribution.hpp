@@ -23,6 +23,9 @@ using SliceHeights = std::vector<std::pair<size_t, float>>;
 // entry order; entries of one volume may share one record.
 using RangeVolumeSlices = std::vector<std::vector<VolumeSlices*>>;
 
+// Whether two volume boxes overlap in X and Y; boxes that only touch do.
+bool volume_boxes_overlap_xy(const BoundingBox3f& a, const BoundingBox3f& b);
+
 // Processes the heights [begin, end) in increasing order: for each, reads
 // the volume slices of its layer and writes that layer's entry of every
 // region (by object region id) in `region_slices` that receives material,
