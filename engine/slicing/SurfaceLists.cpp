@@ -36,6 +36,15 @@ void surfaces_append(Surfaces& surfaces, const ExPolygons& regions, SurfaceType 
         surfaces.emplace_back(type, r);
 }
 
+ExPolygons surfaces_take_expolygons(Surfaces& surfaces) {
+    ExPolygons out;
+    out.reserve(surfaces.size());
+    for (Surface& s : surfaces)
+        out.push_back(std::move(s.expolygon));
+    surfaces.clear();
+    return out;
+}
+
 void surfaces_append_moved(Surfaces& surfaces, ExPolygons&& regions, SurfaceType type) {
     surfaces.reserve(surfaces.size() + regions.size());
     for (ExPolygon& r : regions)

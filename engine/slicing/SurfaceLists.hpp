@@ -20,6 +20,9 @@ inline void surfaces_clear(Surfaces& surfaces) {
     surfaces.clear();
 }
 
+// The areas of the surfaces, in order; the list is left empty.
+ExPolygons surfaces_take_expolygons(Surfaces& surfaces);
+
 // Contour then holes of every surface's area, in order.
 Polygons surfaces_to_polygons(const Surfaces& surfaces);
 Polygons surface_pointers_to_polygons(const SurfacesPtr& surfaces);
