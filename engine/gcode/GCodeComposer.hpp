@@ -8,7 +8,9 @@
 
 #include "engine/config/DynamicConfig.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/MotionLimits.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
 #include "engine/geometry/Point.hpp"
@@ -122,6 +124,9 @@ public:
     bool spiral_smoothing = false;
     bool pressure_equalizing = false;
     bool small_area_compensation = false;
+    // Read from the options per export when enabled.
+    MotionLimits motion_limits;
+    FlowTemperatureGraph flow_temperature_graph;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

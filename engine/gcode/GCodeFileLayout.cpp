@@ -180,6 +180,10 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     writer.configure_from_print(pc);
     config.apply_all(print.full_print_config(), true);
     scaled_resolution = pc.resolution.value / 1e-6;
+    if (pc.acceleration_limit_mess_enable.value || pc.speed_limit_to_height_enable.value)
+        motion_limits.configure(config);
+    if (pc.material_flow_dependent_temperature.value && !print.is_multi_colour())
+        flow_temperature_graph.parse(pc.material_flow_temp_graph.value);
     bool fell_back = false;
     plate_temperatures(pc, true, &fell_back);
     if (fell_back)

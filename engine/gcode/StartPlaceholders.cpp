@@ -2,7 +2,9 @@
 #include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
+#include "engine/print/FirstLayerBounds.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/print/ObjectPlaceholders.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/utils/Exception.hpp"
@@ -58,27 +60,17 @@ T entry_or_first(const std::vector<T>& values, size_t index) {
     return index < values.size() ? values[index] : values.front();
 }
 
-// The first layer of each object at its first placement, relative to the plate.
+// The union of the objects' first layers at their first placements, relative to the plate.
 Box2 objects_first_layer_box(const Print& print) {
     Box2 all;
-    const Vec2d origin = print.plate_origin().head<2>();
     for (const PrintObject* object : print.objects()) {
-        if (object->layers().empty() || object->instances().empty())
+        float area = 0, height = 0;
+        std::string name;
+        const BoundingBox box = first_layer_bounds(*object, area, height, name);
+        if (!box.defined)
             continue;
-        const Point shift = object->instances().front().shift;
-        Box2 box;
-        for (const BoundingBox& island : object->layers().front()->sliced_bboxes) {
-            if (!island.defined)
-                continue;
-            for (const Point& p : {island.min, island.max})
-                box.include(Vec2d((double(p.x) + double(shift.x)) * 1e-6,
-                                  (double(p.y) + double(shift.y)) * 1e-6) -
-                            origin);
-        }
-        if (box.defined()) {
-            all.include(box.min);
-            all.include(box.max);
-        }
+        for (const Point& p : {box.min, box.max})
+            all.include(Vec2d(double(p.x) * 1e-6, double(p.y) * 1e-6));
     }
     return all;
 }
@@ -91,6 +83,7 @@ void GCodeComposer::prepare_template_parser(const Print& print) {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     templates.random_engine.seed(
         uint32_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    set_object_placeholders(print, templates.parser.own_variables(), ".gcode");
 }
 
 void GCodeComposer::set_start_placeholders(const Print& print, const StartPlaceholderInputs& in) {

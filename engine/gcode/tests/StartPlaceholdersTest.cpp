@@ -124,5 +124,20 @@ TEST_F(StartPlaceholders, UnknownBedTypeNeverMeansZeroDegrees) {
     EXPECT_EQ(run().option<ConfigOptionInt>("bed_temperature_initial_layer_single")->value, 45);
 }
 
+TEST_F(StartPlaceholders, ObjectsAndTheirFirstLayerCentre) {
+    print.set_plate_origin(Vec3d(5, 0, 0));
+    for (const char* name : {"bracket", "lid"}) {
+        PrintObject* object = print.add_object(name, {0.2}, 2);
+        object->layers().front()->sliced_bboxes.emplace_back(Point(0, 0), Point(10000000, 4000000));
+    }
+    // The second object's first placement stands 40 mm further right.
+    print.objects()[1]->instances().front().shift = Point(60000000, 20000000);
+    run();
+    EXPECT_EQ(expand("{num_objects} {num_instances} {input_filename_base} {input_filename}"),
+              "2 4 bracket bracket.gcode");
+    // First layers 15..25 and 55..65 mm wide, 20..24 mm deep, less the plate's 5 mm.
+    EXPECT_EQ(floats("first_layer_center_no_wipe_tower"), (std::vector<double>{40, 22}));
+}
+
 } // namespace
 } // namespace Plyvex::export_test
