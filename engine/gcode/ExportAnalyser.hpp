@@ -44,6 +44,10 @@ public:
     virtual void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                         float filament_used, float flush_time) = 0;
     virtual ExportAnalysisTotals totals() const = 0;
+    // While the layers are written: seconds of print time so far, and mm³ extruded so far
+    // by all tools (a total that never falls), from which each layer's flow follows.
+    virtual float elapsed_time() { return 0; }
+    virtual double extruded_volume() const { return 0; }
     // Hands the finished analysis to the caller's result, named after the final path;
     // `object_labels` (when given) tells whether the file declares its objects.
     virtual void publish(const std::string& path, std::optional<bool> object_labels) = 0;

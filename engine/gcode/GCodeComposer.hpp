@@ -10,11 +10,14 @@
 #include "engine/config/static/FullPrintConfig.hpp"
 #include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/LayerPipeline.hpp"
+#include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/MotionLimits.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
 #include "engine/geometry/Point.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -27,6 +30,8 @@ namespace Plyvex {
 class ExportAnalyser;
 class GCodeOutputStream;
 class Print;
+class PrintObject;
+struct PrintInstance;
 struct PrintStatistics;
 
 // What the wipe tower used, by extruder id.
@@ -54,6 +59,19 @@ public:
         std::function<void(GCodeComposer&, const Print&, GCodeOutputStream&)>;
     static void install_executable_block_writer(ExecutableBlockWriter writer);
 
+    // The G-code of one print height: the layers of the objects there (one slot per
+    // object, or the one object of a by-object run), whether it is the last height, the
+    // instance order (null for one instance alone), that instance's index and whether a
+    // tool change was just written. Installed by the stage that builds it; a run without
+    // one fails with a RuntimeError.
+    using LayerProcessor = std::function<LayerResult(
+        GCodeComposer&, const Print&, const std::vector<ObjectLayerRef>& layers, bool last_layer,
+        const std::vector<const PrintInstance*>* ordering, size_t single_instance,
+        bool tool_changed)>;
+    static void install_layer_processor(LayerProcessor processor);
+    // Instance index of a layer printed for all instances.
+    static constexpr size_t all_instances = size_t(-1);
+
     GCodeComposer();
     GCodeComposer(const GCodeComposer&) = delete;
     GCodeComposer& operator=(const GCodeComposer&) = delete;
@@ -70,6 +88,21 @@ public:
     // Runs the installed executable block writer.
     void write_executable_block(const Print& print, GCodeOutputStream& stream);
 
+    // The layers of all objects at once, through the layer pipeline into `stream`.
+    void run_layer_pipeline(Print& print, const std::vector<const PrintInstance*>& ordering,
+                            const std::vector<PrintZLayers>& heights, GCodeOutputStream& stream);
+    // The layers of one object for one of its instances.
+    void run_object_pipeline(Print& print, const std::vector<ObjectLayerRef>& layers,
+                             size_t instance_index, GCodeOutputStream& stream, bool tool_changed);
+    // The installed per-height generation.
+    LayerResult process_layer(const Print& print, const std::vector<ObjectLayerRef>& layers,
+                              bool last_layer, const std::vector<const PrintInstance*>* ordering,
+                              size_t single_instance, bool tool_changed);
+    // The pipeline's last stage: the nozzle temperature for the flow of the layer before
+    // (once a run has written its first text), the text, and the elapsed-time comment.
+    void write_layer_output(const Print& print, std::string&& text, bool& first_output,
+                            GCodeOutputStream& stream);
+
     // Custom G-code of `name` expanded with the writer's state; a failure yields its error
     // report and is recorded. `config_override` may be null.
     std::string expand_template(const std::string& name, const std::string& text,
@@ -85,6 +118,26 @@ public:
     // Every placed object declared for firmware object skipping (empty when the flavour
     // has no such commands).
     std::string object_definitions(const Print& print) const;
+    // The vendor's label mask of `ids`: bit k (mod 64) for the k-th of label_ids, as base64
+    // of its 8 bytes, least significant first. Throws LogicError for no id or an unknown one.
+    std::string encode_label_ids(const std::vector<uint64_t>& ids) const;
+    // Before and after one instance's G-code in a layer: the "; printing object" comments
+    // go into `gcode`, the firmware labels wait in the writer for its next move, so an
+    // instance that moves nowhere leaves no label.
+    void start_instance_label(const Print& print, const PrintObject& object, size_t instance_index,
+                              std::string& gcode);
+    void stop_instance_label(const Print& print, const PrintObject& object, size_t instance_index,
+                             std::string& gcode);
+    // The first-layer bed temperature of `extruder` on this plate: the command keeps the
+    // writer's state and is written unless `gcode` sets the bed itself (M140 or M190).
+    void emit_first_layer_bed_temperature(GCodeOutputStream& stream, const Print& print,
+                                          const std::string& gcode, unsigned extruder, bool wait);
+    // The first-layer nozzle temperatures, unless `gcode` sets a nozzle itself (M104, M109,
+    // and G10 with an S word for RepRapFirmware), whose value then becomes the current
+    // temperature.
+    void emit_first_layer_extruder_temperatures(GCodeOutputStream& stream, const Print& print,
+                                                const std::string& gcode, unsigned extruder,
+                                                bool wait);
     // Machine limit lines for the flavours that take them.
     void emit_machine_limits(GCodeOutputStream& stream, const Print& print) const;
     // Per-extruder filament lines (no final line feed); resets and fills `statistics`.
@@ -124,6 +177,16 @@ public:
     bool spiral_smoothing = false;
     bool pressure_equalizing = false;
     bool small_area_compensation = false;
+    // The generation stage sets these while the output stage reads them for an earlier
+    // layer.
+    std::atomic<int32_t> current_extruder{0};
+    std::atomic<int32_t> current_nozzle_temperature{0};
+    // Extruded volume (mm³) and print time (s) when the last layer text was written.
+    double last_volume = 0;
+    double last_time = 0;
+    // Layers one after the other on the calling thread instead of through the parallel
+    // pipeline; the file is the same.
+    bool serial_layers = false;
     // Read from the options per export when enabled.
     MotionLimits motion_limits;
     FlowTemperatureGraph flow_temperature_graph;
@@ -141,6 +204,11 @@ void append_full_config(const Print& print, std::string& text);
 // One per-extruder value to a statistics line: entries stand at their extruder's id, "0"
 // filling the gaps; values with two decimals.
 void append_extruder_value(std::string& line, size_t& count, unsigned id, double value);
+
+// Whether `gcode` holds a line "M<code_a>" or "M<code_b>" (or, with `include_g10`, a G10
+// line with an S word); `value` receives the S value of the last such line, -1 without one.
+bool find_temperature_command(const std::string& gcode, int code_a, int code_b, bool include_g10,
+                              int& value);
 
 // Installs GCodeComposer as the print's G-code export.
 void install_gcode_export();

@@ -1,6 +1,7 @@
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/ObjectLabels.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/gcode/ThumbnailBlocks.hpp"
 #include "engine/geometry/BoundingBox3.hpp"
@@ -222,9 +223,7 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
                     const ModelInstance* mi = instance.model_instance;
                     if (!mi)
                         continue;
-                    label_ids.push_back(mi->use_loaded_id_for_label && mi->loaded_id != 0
-                                            ? mi->loaded_id
-                                            : mi->id());
+                    label_ids.push_back(instance_label_id(*mi));
                 }
             std::sort(label_ids.begin(), label_ids.end());
             header += "; model label id: ";

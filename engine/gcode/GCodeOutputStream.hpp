@@ -31,6 +31,9 @@ public:
     // The text and a line feed unless it ends with one; an empty text writes nothing.
     void write_line(std::string_view text);
 
+    // Reads every written text; null when the export runs without one.
+    ExportAnalyser* analyser() const { return analyser_; }
+
     // A write has failed so far.
     bool failed() const { return failed_; }
     // Flushes, syncs to disk and closes; false when any write or one of these failed.

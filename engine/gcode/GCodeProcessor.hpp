@@ -89,6 +89,9 @@ public:
     void update_slicing_notices();
     // mm³ extruded since the last tool change.
     float volume_since_tool_change() const;
+    // mm³ extruded by all tools so far; unlike the volume since the tool change it never
+    // falls.
+    double extruded_volume_total() const;
     // Seconds of print time planned so far in both modes (the last 64 blocks still wait).
     float elapsed_print_time();
 

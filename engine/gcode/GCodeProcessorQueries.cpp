@@ -132,6 +132,13 @@ float GCodeProcessor::volume_since_tool_change() const {
     return float(filament_usage_.tool_change_volume);
 }
 
+double GCodeProcessor::extruded_volume_total() const {
+    double total = filament_usage_.tool_change_volume;
+    for (const auto& [tool, volume] : filament_usage_.model_volume_per_tool)
+        total += volume;
+    return total;
+}
+
 float GCodeProcessor::elapsed_print_time() {
     float elapsed = 0;
     for (ModePlanner& planner : time_processor_.planners) {

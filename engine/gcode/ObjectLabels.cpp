@@ -59,11 +59,28 @@ std::string clean_label_name(const std::string& name) {
     return out;
 }
 
+InstanceNumbers instance_numbers(const Print& print, const PrintObject& object,
+                                 size_t instance_index) {
+    InstanceNumbers numbers;
+    numbers.instance_index = instance_index;
+    for (const PrintObject* o : print.objects()) {
+        if (o == &object)
+            break;
+        ++numbers.object_index;
+        numbers.declaration_number += o->instances().size();
+    }
+    numbers.declaration_number += instance_index;
+    return numbers;
+}
+
+uint64_t instance_label_id(const ModelInstance& instance) {
+    return instance.use_loaded_id_for_label && instance.loaded_id != 0 ? instance.loaded_id
+                                                                       : instance.id();
+}
+
 std::string label_object_name(const Print& print, const PrintObject& object,
                               size_t instance_index) {
-    const auto& objects = print.objects();
-    const size_t object_index =
-        size_t(std::find(objects.begin(), objects.end(), &object) - objects.begin());
+    const size_t object_index = instance_numbers(print, object, instance_index).object_index;
     const ModelObject* model = model_object_of(object);
     return clean_label_name(clean_label_name(model ? model->name : std::string()) + "_id_" +
                             std::to_string(object_index) + "_copy_" +

@@ -6,12 +6,27 @@
 #include "engine/geometry/Polygon.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Plyvex {
 
+class ModelInstance;
 class Print;
 class PrintObject;
+
+// How the object declarations number one placement: the object's position in the print,
+// the instance's position in the object, and a running count over all instances.
+struct InstanceNumbers {
+    size_t object_index = 0;
+    size_t instance_index = 0;
+    size_t declaration_number = 0;
+};
+InstanceNumbers instance_numbers(const Print& print, const PrintObject& object,
+                                 size_t instance_index);
+// The id by which the vendor's printers know a placement: its loaded id when it keeps one,
+// else its own.
+uint64_t instance_label_id(const ModelInstance& instance);
 
 // Runs of blanks and punctuation become one "_", one leading and one trailing "_" go.
 // Control bytes become "_" first, so a name can never start a new G-code line.

@@ -21,6 +21,8 @@ public:
     void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                 float filament_used, float flush_time) override;
     ExportAnalysisTotals totals() const override;
+    float elapsed_time() override { return processor_.elapsed_print_time(); }
+    double extruded_volume() const override { return processor_.extruded_volume_total(); }
     void publish(const std::string& path, std::optional<bool> object_labels) override;
 
     const GCodeProcessor& processor() const { return processor_; }

@@ -68,6 +68,68 @@ TEST(ObjectLabels, CalibrationDeclaresOneTestObject) {
               "POLYGON=[[25,25],[225,25],[225,225],[25,225],[25,25]]\n");
 }
 
+TEST(ObjectLabels, LabelMaskOfTheVendorsPrinters) {
+    GCodeComposer composer;
+    composer.label_ids = {3, 8, 20};
+    EXPECT_EQ(composer.encode_label_ids({8}), "AgAAAAAAAAA=");
+    EXPECT_EQ(composer.encode_label_ids({3, 20}), "BQAAAAAAAAA=");
+    EXPECT_THROW(composer.encode_label_ids({}), LogicError);
+    EXPECT_THROW(composer.encode_label_ids({9}), LogicError);
+    // The 65th id shares the first one's bit.
+    composer.label_ids.clear();
+    for (uint64_t id = 1; id <= 65; ++id)
+        composer.label_ids.push_back(id);
+    EXPECT_EQ(composer.encode_label_ids({65}), composer.encode_label_ids({1}));
+}
+
+TEST(ObjectLabels, InstanceLabelsWaitForAMove) {
+    struct Case {
+        const char* flavour;
+        bool vendor;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"marlin", false, "M486 S2\n", "M486 S-1\n"},
+        {"klipper", false, "EXCLUDE_OBJECT_START NAME=lid_id_1_copy_0\n",
+         "EXCLUDE_OBJECT_END NAME=lid_id_1_copy_0\n"},
+        {"repetier", false, "", ""},
+        {"repetier", true, "; start printing object, unique label id: 120\nM624 BAAAAAAAAAA=\n",
+         "; stop printing object, unique label id: 120\nM625\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flavour);
+        TestPrint print;
+        print.set("gcode_flavor", c.flavour);
+        print.set("gcode_label_objects", "1");
+        print.set_vendor_printer(c.vendor);
+        print.add_object("bo\nx", {0.2}, 2);
+        const PrintObject& lid = *print.add_object("lid", {0.2}, 1);
+        GCodeComposer composer;
+        composer.object_labels_enabled = true;
+        composer.label_ids = {110, 111, 120};
+        std::string gcode;
+        composer.start_instance_label(print, lid, 0, gcode);
+        EXPECT_EQ(composer.writer.pending_start_label, c.start);
+        // The instance moved: the start label went out, the end label waits.
+        composer.writer.pending_start_label.clear();
+        composer.stop_instance_label(print, lid, 0, gcode);
+        EXPECT_EQ(composer.writer.pending_end_label, c.end);
+        EXPECT_EQ(gcode,
+                  "; printing object lid id:1 copy 0\n; stop printing object lid id:1 copy 0\n");
+
+        // An instance that moved nowhere leaves no firmware label, only its comments.
+        composer.writer.pending_end_label.clear();
+        gcode.clear();
+        composer.start_instance_label(print, *print.objects()[0], 1, gcode);
+        composer.stop_instance_label(print, *print.objects()[0], 1, gcode);
+        EXPECT_TRUE(composer.writer.pending_start_label.empty());
+        EXPECT_TRUE(composer.writer.pending_end_label.empty());
+        EXPECT_EQ(gcode,
+                  "; printing object bo_x id:0 copy 1\n; stop printing object bo_x id:0 copy 1\n");
+    }
+}
+
 TEST_F(ExportTest, ObjectNameCannotInjectCommands) {
     TestPrint print;
     print.set("gcode_flavor", "marlin");

@@ -1,0 +1,157 @@
+#include "engine/gcode/CoolingMarkers.hpp"
+#include "engine/gcode/ExportAnalyser.hpp"
+#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/utils/NumberText.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace Plyvex {
+
+namespace {
+
+GCodeComposer::LayerProcessor& layer_processor() {
+    static GCodeComposer::LayerProcessor processor;
+    return processor;
+}
+
+// A double as a whole number, clamped to the int range instead of overflowing.
+int32_t saturated_int(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
+// The post-processors the options ask for must exist: a file without them would be
+// written as if they had run.
+void check_post_processors(const GCodeComposer& composer) {
+    if (composer.spiral_smoothing)
+        throw RuntimeError("G-code export: spiral vase smoothing is not available yet");
+    if (composer.pressure_equalizing)
+        throw RuntimeError("G-code export: the pressure equalizer is not available yet");
+    if (composer.config.fan_speedup_time.value != 0 || composer.config.fan_kickstart.value > 0)
+        throw RuntimeError("G-code export: fan speed-up and kick-start are not available yet");
+}
+
+// The stages shared by both kinds of run; `generate` is the run's own.
+LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
+                                  GCodeOutputStream& stream, bool& first_output) {
+    check_post_processors(composer);
+    LayerPipelineStages stages;
+    // Temporary: the cooling buffer passes the text on without its markers until it lands.
+    stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
+    stages.shift_fans = [](std::string&& text) { return std::move(text); };
+    stages.output = [&composer, &print, &stream, &first_output](std::string&& text) {
+        composer.write_layer_output(print, std::move(text), first_output, stream);
+    };
+    return stages;
+}
+
+// Before each layer: progress, the templates that failed so far, cancellation.
+void prepare_layer(GCodeComposer& composer, const Print& print, size_t number) {
+    print.report_status(
+        80, (boost::format(translate_text("Generating G-code: layer %1%")) % number).str());
+    composer.check_failed_templates();
+    print.raise_if_canceled();
+}
+
+void run(const GCodeComposer& composer, const LayerPipelineStages& stages) {
+    run_layer_pipeline_stages(stages, !composer.serial_layers);
+}
+
+} // namespace
+
+void GCodeComposer::install_layer_processor(LayerProcessor processor) {
+    layer_processor() = std::move(processor);
+}
+
+LayerResult GCodeComposer::process_layer(const Print& print,
+                                         const std::vector<ObjectLayerRef>& layers, bool last_layer,
+                                         const std::vector<const PrintInstance*>* ordering,
+                                         size_t single_instance, bool tool_changed) {
+    const LayerProcessor& processor = layer_processor();
+    if (!processor)
+        throw RuntimeError("No generator of per-layer G-code is installed");
+    return processor(*this, print, layers, last_layer, ordering, single_instance, tool_changed);
+}
+
+void GCodeComposer::run_layer_pipeline(Print& print,
+                                       const std::vector<const PrintInstance*>& ordering,
+                                       const std::vector<PrintZLayers>& heights,
+                                       GCodeOutputStream& stream) {
+    bool first_output = true;
+    LayerPipelineStages stages = common_stages(*this, print, stream, first_output);
+    stages.layer_count = heights.size();
+    stages.generate = [&](size_t i) {
+        prepare_layer(*this, print, i + 1);
+        return process_layer(print, heights[i].layers, i + 1 == heights.size(), &ordering,
+                             all_instances, false);
+    };
+    run(*this, stages);
+}
+
+void GCodeComposer::run_object_pipeline(Print& print, const std::vector<ObjectLayerRef>& layers,
+                                        size_t instance_index, GCodeOutputStream& stream,
+                                        bool tool_changed) {
+    bool first_output = true;
+    LayerPipelineStages stages = common_stages(*this, print, stream, first_output);
+    stages.layer_count = layers.size();
+    stages.generate = [&](size_t i) {
+        prepare_layer(*this, print, i + 1);
+        return process_layer(print, {layers[i]}, i + 1 == layers.size(), nullptr, instance_index,
+                             tool_changed);
+    };
+    run(*this, stages);
+}
+
+void GCodeComposer::write_layer_output(const Print& print, std::string&& text, bool& first_output,
+                                       GCodeOutputStream& stream) {
+    ExportAnalyser* analyser = stream.analyser();
+    const double time = analyser ? analyser->elapsed_time() : 0;
+    const double volume = analyser ? analyser->extruded_volume() : 0;
+    const PrintConfig& pc = print.config();
+    if (pc.material_flow_dependent_temperature.value && !print.is_multi_colour() && !first_output) {
+        const int32_t extruder = current_extruder.load();
+        int32_t current = current_nozzle_temperature.load();
+        if (current <= 0) {
+            const std::vector<int32_t>& t = pc.nozzle_temperature.values;
+            current = t.empty()                                      ? 0
+                      : size_t(extruder) < t.size() && extruder >= 0 ? t[size_t(extruder)]
+                                                                     : t.front();
+            current_nozzle_temperature.store(current);
+        }
+        // A total that fell (a restarted count) says nothing about this layer's flow.
+        if (time - last_time > 0 && volume >= last_volume) {
+            const double flow = (volume - last_volume) / (time - last_time);
+            const double temperature =
+                flow_temperature_graph.interpolate(flow, double(current), true);
+            if (temperature != double(current)) {
+                // Formatting only: the command writer's settings do not change while layers
+                // are generated, and its state is left alone.
+                text = writer.emit_nozzle_temperature(temperature, false, extruder) + text;
+                current_nozzle_temperature.store(saturated_int(temperature));
+            }
+        }
+    }
+    last_volume = volume;
+    last_time = time;
+    first_output = false;
+    stream.write(text);
+    if (!text.empty()) {
+        const double elapsed = analyser ? analyser->elapsed_time() : 0;
+        stream.write(";TIME_ELAPSED:" + float_to_string_decimal_point(elapsed, 6) + "\n\n");
+    }
+}
+
+} // namespace Plyvex

@@ -1,0 +1,146 @@
+#include "engine/gcode/LayerPipeline.hpp"
+
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_group.h>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+namespace Plyvex {
+
+LayerResult LayerResult::make_nop() {
+    LayerResult nop;
+    nop.layer_id = 2147483647;
+    nop.nop = true;
+    return nop;
+}
+
+namespace {
+
+size_t token_count(const LayerPipelineStages& stages) {
+    return stages.layer_count + (stages.equalise ? 1 : 0);
+}
+
+LayerResult generate(const LayerPipelineStages& stages, size_t index) {
+    return index < stages.layer_count ? stages.generate(index) : LayerResult::make_nop();
+}
+
+LayerResult smooth(const LayerPipelineStages& stages, LayerResult&& layer) {
+    return layer.nop ? std::move(layer) : stages.smooth_spiral(std::move(layer));
+}
+
+std::string cool(const LayerPipelineStages& stages, LayerResult&& layer) {
+    return layer.nop ? std::move(layer.gcode) : stages.cool(std::move(layer));
+}
+
+void run_serial(const LayerPipelineStages& stages) {
+    const size_t tokens = token_count(stages);
+    for (size_t i = 0; i < tokens; ++i) {
+        LayerResult layer = generate(stages, i);
+        if (stages.smooth_spiral)
+            layer = smooth(stages, std::move(layer));
+        if (stages.equalise)
+            layer = stages.equalise(std::move(layer));
+        stages.output(stages.shift_fans(cool(stages, std::move(layer))));
+    }
+}
+
+// The first failure of any stage. The pipeline is never cancelled from inside: the stages
+// stop working once a failure is recorded but keep taking the tokens in flight, so each one
+// is released (a cancelled pipeline would leak them).
+class FirstFailure {
+public:
+    template <class Body>
+    void guard(Body&& body) {
+        try {
+            body();
+        } catch (...) {
+            std::scoped_lock lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            failed_.store(true);
+        }
+    }
+    bool failed() const { return failed_.load(); }
+    void rethrow() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+    std::atomic<bool> failed_{false};
+};
+
+void run_parallel(const LayerPipelineStages& stages) {
+    constexpr auto in_order = tbb::filter_mode::serial_in_order;
+    const size_t tokens = token_count(stages);
+    size_t next = 0;
+    FirstFailure failure;
+    tbb::filter<void, LayerResult> layers =
+        tbb::make_filter<void, LayerResult>(in_order, [&](tbb::flow_control& control) {
+            LayerResult layer;
+            if (failure.failed() || next == tokens)
+                control.stop();
+            else
+                // A failed layer goes on as an empty token that the later stages skip.
+                failure.guard([&] { layer = generate(stages, next++); });
+            return layer;
+        });
+    const auto step = [&failure](auto&& body) {
+        return [&failure, body](LayerResult layer) {
+            if (!failure.failed())
+                failure.guard([&] { layer = body(std::move(layer)); });
+            return layer;
+        };
+    };
+    if (stages.smooth_spiral)
+        layers = layers & tbb::make_filter<LayerResult, LayerResult>(
+                              in_order, step([&](LayerResult&& layer) {
+                                  return smooth(stages, std::move(layer));
+                              }));
+    if (stages.equalise)
+        layers = layers & tbb::make_filter<LayerResult, LayerResult>(
+                              in_order, step([&](LayerResult&& layer) {
+                                  return stages.equalise(std::move(layer));
+                              }));
+    const tbb::filter<void, void> all =
+        layers &
+        tbb::make_filter<LayerResult, std::string>(
+            in_order,
+            [&](LayerResult layer) {
+                std::string text;
+                if (!failure.failed())
+                    failure.guard([&] { text = cool(stages, std::move(layer)); });
+                return text;
+            }) &
+        tbb::make_filter<std::string, std::string>(
+            in_order,
+            [&](std::string text) {
+                if (!failure.failed())
+                    failure.guard([&] { text = stages.shift_fans(std::move(text)); });
+                return text;
+            }) &
+        tbb::make_filter<std::string, void>(in_order, [&](std::string text) {
+            if (!failure.failed())
+                failure.guard([&] { stages.output(std::move(text)); });
+        });
+    // A context of the run's own, so that nothing here touches the caller's task group.
+    tbb::task_group_context context;
+    tbb::parallel_pipeline(layer_pipeline_tokens, all, context);
+    failure.rethrow();
+}
+
+} // namespace
+
+void run_layer_pipeline_stages(const LayerPipelineStages& stages, bool parallel) {
+    if (parallel)
+        run_parallel(stages);
+    else
+        run_serial(stages);
+}
+
+} // namespace Plyvex

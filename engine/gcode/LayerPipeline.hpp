@@ -1,0 +1,55 @@
+#pragma once
+
+// The road of the layers' G-code from generation to the file: generation, then the
+// optional spiral smoothing and pressure equalising, cooling, fan shifting and output.
+// Every stage handles one layer at a time in layer order, so each post-processor sees the
+// layers in order, while different stages work on different layers at once; at most
+// layer_pipeline_tokens layers are in flight. The serial road runs the same stages one
+// layer after the other and writes the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Plyvex {
+
+// One layer on its way through the stages.
+struct LayerResult {
+    std::string gcode;
+    // The layer the text belongs to.
+    uint64_t layer_id = 0;
+    // Spiral smoothing applies to this layer.
+    bool spiral_enabled = false;
+    // The cooling buffer flushes what it holds at the end of this layer.
+    bool cooling_flush = false;
+    // A token that carries no layer: it follows the last layer when an equaliser, which
+    // answers one layer late, has to give up the layer it still holds.
+    bool nop = false;
+
+    static LayerResult make_nop();
+};
+
+inline constexpr size_t layer_pipeline_tokens = 12;
+
+struct LayerPipelineStages {
+    size_t layer_count = 0;
+    // The layer at this index (0 for the lowest).
+    std::function<LayerResult(size_t index)> generate;
+    // Optional; a no-op token passes the spiral stage untouched.
+    std::function<LayerResult(LayerResult&&)> smooth_spiral;
+    // Optional; sees every token, no-op tokens included.
+    std::function<LayerResult(LayerResult&&)> equalise;
+    // Not called for a no-op token, whose text is empty.
+    std::function<std::string(LayerResult&&)> cool;
+    std::function<std::string(std::string&&)> shift_fans;
+    std::function<void(std::string&&)> output;
+};
+
+// Runs the stages over every layer (and one no-op token after the last when there is an
+// equaliser). The first exception of any stage stops the run: no further layer is
+// generated, the layers in flight are dropped, and the exception is thrown on with its
+// own type once the stages have stopped.
+void run_layer_pipeline_stages(const LayerPipelineStages& stages, bool parallel = true);
+
+} // namespace Plyvex

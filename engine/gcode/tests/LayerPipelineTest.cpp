@@ -1,0 +1,143 @@
+#include "engine/gcode/LayerPipeline.hpp"
+#include "engine/gcode/CoolingMarkers.hpp"
+#include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+
+#include <gmock/gmock.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace Plyvex::export_test {
+namespace {
+
+using testing::HasSubstr;
+
+// Stages that tag the text with each stage they pass, an equaliser that answers one layer
+// late, and a count of the layers in flight.
+struct RecordingStages {
+    explicit RecordingStages(size_t layers, bool equaliser) {
+        stages.layer_count = layers;
+        stages.generate = [this](size_t i) {
+            const int now = ++in_flight;
+            int seen = most_in_flight.load();
+            while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+            }
+            LayerResult layer;
+            layer.layer_id = i;
+            layer.gcode = "G1 Z" + std::to_string(i) + " ;_EXTRUDE_SET_SPEED\n";
+            return layer;
+        };
+        stages.smooth_spiral = [](LayerResult&& layer) {
+            layer.gcode += "spiral\n";
+            return std::move(layer);
+        };
+        if (equaliser)
+            stages.equalise = [this](LayerResult&& layer) {
+                ++equalised;
+                std::swap(held, layer);
+                if (layer.nop && !held.nop)
+                    return LayerResult::make_nop();
+                return std::move(layer);
+            };
+        stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
+        stages.shift_fans = [](std::string&& text) { return text + "fan\n"; };
+        stages.output = [this](std::string&& text) {
+            // Slow output lets generation run ahead as far as it may.
+            for (int i = 0; i < 50; ++i)
+                std::this_thread::yield();
+            --in_flight;
+            texts.push_back(std::move(text));
+        };
+        held = LayerResult::make_nop();
+    }
+
+    LayerPipelineStages stages;
+    LayerResult held;
+    std::vector<std::string> texts;
+    std::atomic<int> in_flight{0};
+    std::atomic<int> most_in_flight{0};
+    int equalised = 0;
+};
+
+std::vector<std::string> run_on(int threads, size_t layers, bool equaliser, bool parallel) {
+    RecordingStages recording(layers, equaliser);
+    tbb::task_arena arena(threads);
+    arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+    EXPECT_LE(recording.most_in_flight.load(), int(layer_pipeline_tokens));
+    return recording.texts;
+}
+
+TEST(LayerPipeline, KeepsOrderOnEveryRoad) {
+    const std::vector<std::string> serial = run_on(1, 40, false, false);
+    ASSERT_EQ(serial.size(), 40u);
+    EXPECT_EQ(serial[0], "G1 Z0 \nspiral\nfan\n");
+    EXPECT_EQ(serial[39], "G1 Z39 \nspiral\nfan\n");
+    EXPECT_EQ(run_on(1, 40, false, true), serial);
+    EXPECT_EQ(run_on(8, 40, false, true), serial);
+}
+
+TEST(LayerPipeline, AnEqualiserGetsOneNoOpAfterTheLastLayer) {
+    const std::vector<std::string> texts = run_on(8, 5, true, true);
+    // One layer late: an empty text first, the last layer through the extra token.
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0], "fan\n");
+    EXPECT_EQ(texts[5], "G1 Z4 \nspiral\nfan\n");
+    EXPECT_EQ(run_on(1, 5, true, false), texts);
+
+    RecordingStages empty(0, true);
+    run_layer_pipeline_stages(empty.stages);
+    EXPECT_EQ(empty.equalised, 1);
+    EXPECT_EQ(empty.texts, std::vector<std::string>{"fan\n"});
+    RecordingStages none(0, false);
+    run_layer_pipeline_stages(none.stages);
+    EXPECT_TRUE(none.texts.empty());
+}
+
+TEST(LayerPipeline, HoldsAtMostTwelveLayers) {
+    // The output stage is slow, so generation runs ahead as far as it may.
+    RecordingStages recording(200, false);
+    tbb::task_arena arena(8);
+    arena.execute([&] { run_layer_pipeline_stages(recording.stages); });
+    EXPECT_LE(recording.most_in_flight.load(), int(layer_pipeline_tokens));
+    EXPECT_EQ(recording.texts.size(), 200u);
+}
+
+TEST(LayerPipeline, AFailureStopsTheRunWithItsOwnType) {
+    for (const bool parallel : {true, false}) {
+        RecordingStages recording(30, false);
+        const auto generate = recording.stages.generate;
+        std::atomic<size_t> highest{0};
+        recording.stages.generate = [&](size_t i) {
+            highest = std::max<size_t>(highest, i);
+            if (i == 7)
+                throw SlicingError("layer 7", 42);
+            return generate(i);
+        };
+        try {
+            run_layer_pipeline_stages(recording.stages, parallel);
+            FAIL() << "no error";
+        } catch (const SlicingError& error) {
+            EXPECT_EQ(error.object_id(), 42u);
+        }
+        EXPECT_EQ(highest.load(), 7u);
+        EXPECT_LE(recording.texts.size(), 7u);
+        for (const std::string& text : recording.texts)
+            EXPECT_THAT(text, testing::Not(HasSubstr("Z7 ")));
+    }
+}
+
+TEST(CoolingMarkers, StandInLeavesOnlyPlainGCode) {
+    EXPECT_EQ(strip_cooling_markers("G1 F1800;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
+                                    "G1 X1 E1\n;_EXTRUDE_END\n;_OVERHANG_FAN_START\n"
+                                    "G1 X2 E0.1 ;_WIPE\n;_FORCE_RESUME_FAN_SPEED\n"
+                                    ";_EXTRUSION_ROLE:4\n;_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+                                    ";_DURING_PRINT_EXHAUST_FAN\nM106 S0"),
+              "G1 F1800\nG1 X1 E1\nG1 X2 E0.1 \n;_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+              ";_DURING_PRINT_EXHAUST_FAN\nM106 S0");
+}
+
+} // namespace
+} // namespace Plyvex::export_test
