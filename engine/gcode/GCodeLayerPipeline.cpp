@@ -2,6 +2,7 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/NumberText.hpp"
@@ -9,6 +10,7 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -125,10 +127,7 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
         const int32_t extruder = current_extruder.load();
         int32_t current = current_nozzle_temperature.load();
         if (current <= 0) {
-            const std::vector<int32_t>& t = pc.nozzle_temperature.values;
-            current = t.empty()                                      ? 0
-                      : size_t(extruder) < t.size() && extruder >= 0 ? t[size_t(extruder)]
-                                                                     : t.front();
+            current = entry_or_first(pc.nozzle_temperature.values, size_t(std::max(extruder, 0)));
             current_nozzle_temperature.store(current);
         }
         // A total that fell (a restarted count) says nothing about this layer's flow.

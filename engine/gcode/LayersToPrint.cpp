@@ -1,5 +1,6 @@
 #include "engine/gcode/LayersToPrint.hpp"
 
+#include "engine/gcode/ObjectLabels.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/print/Layer.hpp"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr double same_height = 0.0001;
 constexpr size_t reported_gaps = 5;
-
-const ModelObject* model_object_of(const PrintObject& object) {
-    for (const PrintInstance& instance : object.instances())
-        if (instance.model_instance && instance.model_instance->get_object())
-            return instance.model_instance->get_object();
-    return nullptr;
-}
 
 void warn_about_gaps(const PrintObject& object,
                      const std::vector<std::pair<double, double>>& gaps) {

@@ -26,14 +26,14 @@ std::string point_text(double x, double y) {
     return "[" + g(x) + "," + g(y) + "]";
 }
 
+} // namespace
+
 const ModelObject* model_object_of(const PrintObject& object) {
     for (const PrintInstance& instance : object.instances())
         if (instance.model_instance && instance.model_instance->get_object())
             return instance.model_instance->get_object();
     return nullptr;
 }
-
-} // namespace
 
 std::string clean_label_name(const std::string& name) {
     std::string out;

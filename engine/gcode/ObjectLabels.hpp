@@ -12,6 +12,7 @@
 namespace Plyvex {
 
 class ModelInstance;
+class ModelObject;
 class Print;
 class PrintObject;
 
@@ -28,6 +29,8 @@ InstanceNumbers instance_numbers(const Print& print, const PrintObject& object,
 // else its own.
 uint64_t instance_label_id(const ModelInstance& instance);
 
+// The model object the print object was made from, null when no instance names one.
+const ModelObject* model_object_of(const PrintObject& object);
 // Runs of blanks and punctuation become one "_", one leading and one trailing "_" go.
 // Control bytes become "_" first, so a name can never start a new G-code line.
 std::string clean_label_name(const std::string& name);

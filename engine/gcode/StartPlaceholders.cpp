@@ -1,6 +1,7 @@
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/print/FirstLayerBounds.hpp"
 #include "engine/print/Layer.hpp"
@@ -51,13 +52,6 @@ void put(DynamicConfig& config, const char* key, Args&&... args) {
 
 void put_point(DynamicConfig& config, const char* key, const Vec2d& p) {
     put<ConfigOptionFloats>(config, key, std::vector<double>{p.x(), p.y()});
-}
-
-template <class T>
-T entry_or_first(const std::vector<T>& values, size_t index) {
-    if (values.empty())
-        return T();
-    return index < values.size() ? values[index] : values.front();
 }
 
 // The union of the objects' first layers at their first placements, relative to the plate.

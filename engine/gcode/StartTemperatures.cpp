@@ -1,5 +1,6 @@
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/print/Print.hpp"
 
@@ -50,13 +51,6 @@ std::optional<int> s_word(std::string_view rest) {
         }
     }
     return value;
-}
-
-template <class T>
-T entry_or_first(const std::vector<T>& values, size_t index) {
-    if (values.empty())
-        return T();
-    return index < values.size() ? values[index] : values.front();
 }
 
 } // namespace
