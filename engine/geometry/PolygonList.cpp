@@ -126,4 +126,22 @@ Polylines polygons_to_closed_polylines(const Polygons& polygons) {
     return lines;
 }
 
+Lines polygons_to_lines(const Polygons& polygons) {
+    size_t count = 0;
+    for (const Polygon& p : polygons)
+        count += p.points.size();
+    Lines out;
+    out.reserve(count);
+    for (const Polygon& p : polygons)
+        for (size_t i = 0; i < p.points.size(); ++i)
+            out.emplace_back(p.points[i], p.points[(i + 1) % p.points.size()]);
+    return out;
+}
+
+void rotate_polygons(Polygons& polygons, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (Polygon& p : polygons)
+        p.rotate_by(c, s);
+}
+
 } // namespace Plyvex

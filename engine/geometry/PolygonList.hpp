@@ -30,4 +30,11 @@ bool drop_spikes_and_degenerate_polygons(Polygons& polygons);
 // Each polygon with its first point repeated at the end.
 Polylines polygons_to_closed_polylines(const Polygons& polygons);
 
+// Every edge of every polygon, the closing edge included.
+Lines polygons_to_lines(const Polygons& polygons);
+
+// Every point turned about the origin (cosine and sine taken once),
+// coordinates rounded to the nearest integer.
+void rotate_polygons(Polygons& polygons, double angle);
+
 } // namespace Plyvex

@@ -1,5 +1,6 @@
 #include "engine/print/LineAabbIndex.hpp"
 
+#include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,11 @@ TEST(LineAabbIndex, TreeLayoutKeepsUnusedSlotsEmptyAndBoxesCoverTheirSegments) {
     EXPECT_TRUE(none.lines_within({0, 0}, 1e30).empty());
     int64_t idx = 7;
     Vec2d foot;
-    EXPECT_TRUE(std::isinf(none.closest_line(0, 0, idx, foot)));
+    // Nothing to be near: a distance no search can give, and no segment.
+    EXPECT_EQ(none.closest_line(0, 0, idx, foot), -1);
     EXPECT_EQ(idx, -1);
+    EXPECT_TRUE(std::isinf(none.signed_distance({0, 0})));
+    EXPECT_EQ(none.outside({0, 0}), 1);
 
     EXPECT_EQ(LineAabbIndex<Line>(Lines{Line({1, 2}, {3, 4})}).nodes().size(), 1u);
 
@@ -175,6 +179,106 @@ TEST(LineAabbIndex, RayCountsTakeLowerEndsOnlyAndInsideTestUsesThem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(index.point_inside(c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST(LineAabbIndex, OutsideAndSignedDistanceOfClosedOutlines) {
+    const LineAabbIndex<Line> index(framed_square());
+    struct Case {
+        Point p;
+        int outside;
+        double distance;
+    } cases[] = {
+        {{1 * mm, 5 * mm}, -1, -1.0 * mm}, {{5 * mm, 5 * mm}, 1, 2.0 * mm},
+        {{12 * mm, 5 * mm}, 1, 2.0 * mm},  {{10 * mm, 5 * mm}, 0, 0},
+        {{3 * mm, 5 * mm}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(index.outside(c.p), c.outside) << c.p.x << "," << c.p.y;
+        EXPECT_DOUBLE_EQ(index.signed_distance(c.p), c.distance) << c.p.x << "," << c.p.y;
+    }
+}
+
+// Closed random star polygons: the crossings of random query segments and
+// the inside test against a plain scan of every segment.
+TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
+    std::mt19937 rng(23);
+    Polygons stars;
+    for (int s = 0; s < 12; ++s) {
+        Polygon star;
+        const double cx = double(rng() % 40) * mm, cy = double(rng() % 40) * mm;
+        for (int k = 0; k < 9; ++k) {
+            const double a = k * 2 * 3.141592653589793 / 9;
+            const double r = (2 + double(rng() % 6)) * mm;
+            star.points.emplace_back(int32_t(cx + r * std::cos(a)), int32_t(cy + r * std::sin(a)));
+        }
+        stars.push_back(star);
+    }
+    const Lines segments = polygons_to_lines(stars);
+    const LineAabbIndex<Line> index(segments);
+    for (int q = 0; q < 300; ++q) {
+        const Point a(int32_t(rng() % uint32_t(50 * mm)) - 5 * mm,
+                      int32_t(rng() % uint32_t(50 * mm)) - 5 * mm);
+        const Point b(int32_t(rng() % uint32_t(50 * mm)) - 5 * mm,
+                      int32_t(rng() % uint32_t(50 * mm)) - 5 * mm);
+        std::vector<int64_t> expected;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            Point x;
+            if (Line(a, b).segment_intersection_point(segments[i], x))
+                expected.push_back(int64_t(i));
+        }
+        const auto found = index.segment_crossings(Line(a, b));
+        std::vector<int64_t> got;
+        for (size_t k = 0; k < found.size(); ++k) {
+            got.push_back(found[k].second);
+            if (k > 0)
+                EXPECT_LE(squared_distance(a, found[k - 1].first),
+                          squared_distance(a, found[k].first));
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        // Points off every outline: parity of the index against even-odd containment.
+        if (index.outside(a) != 0) {
+            EXPECT_EQ(index.point_inside(a), polygons_contain_point(stars, a, false))
+                << a.x << "," << a.y;
+        }
+    }
+}
+
+TEST(LineAabbIndex, MillimetreInstanceMatchesTheScaledOne) {
+    const LinesD square{{{0, 0}, {4, 0}}, {{4, 0}, {4, 4}}, {{4, 4}, {0, 4}}, {{0, 4}, {0, 0}}};
+    const LineAabbIndex<LineD> index(square);
+    EXPECT_DOUBLE_EQ(index.signed_distance(Vec2d(1, 2)), -1);
+    EXPECT_DOUBLE_EQ(index.signed_distance(Vec2d(7, 4)), 3);
+    EXPECT_EQ(index.signed_distance(Vec2d(4, 2)), 0);
+    EXPECT_TRUE(std::isinf(LineAabbIndex<LineD>(LinesD{}).signed_distance(Vec2d(0, 0))));
+    // A nearest point off the grid is kept exactly.
+    int64_t idx = -1;
+    Vec2d foot;
+    EXPECT_DOUBLE_EQ(index.closest_line(2.25, -0.5, idx, foot), 0.25);
+    EXPECT_EQ(idx, 0);
+    EXPECT_EQ(foot, Vec2d(2.25, 0));
+    const auto across = index.segment_crossings(LineD({5, 1.5}, {-1, 1.5}));
+    ASSERT_EQ(across.size(), 2u);
+    EXPECT_EQ(across[0].first, Vec2d(4, 1.5));
+    EXPECT_EQ(across[1].second, 3);
+
+    std::mt19937 rng(3);
+    LinesD random;
+    for (int i = 0; i < 200; ++i) {
+        const Vec2d p(double(rng() % 1000) / 10, double(rng() % 1000) / 10);
+        random.emplace_back(p,
+                            p + Vec2d(double(rng() % 100) / 10 - 5, double(rng() % 100) / 10 - 5));
+    }
+    const LineAabbIndex<LineD> many(random);
+    for (int q = 0; q < 100; ++q) {
+        const Vec2d p(double(rng() % 1200) / 10 - 10, double(rng() % 1200) / 10 - 10);
+        double best = INFINITY;
+        for (const LineD& l : random) {
+            Vec2d f;
+            best = std::min(best, segmentd_foot_point_sq_distance(l, p, f));
+        }
+        EXPECT_EQ(many.closest_line(p.x(), p.y(), idx, foot), best);
+    }
 }
 
 } // namespace
