@@ -1,0 +1,298 @@
+#include "engine/print/BridgeOverInfill.hpp"
+
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/BridgeExpansion.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/ObjectPassInputs.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/utils/TextFiles.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace Plyvex {
+
+namespace {
+
+constexpr float height_factor = 0.9f;
+
+void append(Polygons& into, const Polygons& from) {
+    into.insert(into.end(), from.begin(), from.end());
+}
+
+int32_t solid_spacing(const RegionLayer& r) {
+    return scaled_flow_length(r.flow(FlowRole::InternalSolidInfill).spacing());
+}
+
+// The candidates of layer l (l > 0), in region and surface order.
+BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBridgeFilter filter) {
+    BridgeCandidates found;
+    const Layer& layer = *layers[l];
+    const Layer& lower = *layers[l - 1];
+    if (layer.layer_regions.empty())
+        return found;
+    const double sp = solid_spacing(*layer.layer_regions.front());
+    Polygons unsupported, solid;
+    for (const RegionLayer* r : lower.layer_regions) {
+        append(unsupported, expolygons_to_polygons(r->fill_expolygons));
+        const bool dense = r->region().config().sparse_infill_density.value == 100;
+        for (const Surface& s : r->fill_surfaces.surfaces)
+            if (dense || s.surface_type != SurfaceType::Internal)
+                append(solid, expolygon_to_polygons(s.expolygon));
+    }
+    unsupported = grow_then_shrink(unsupported, 100.f, 100.f);
+    const double factor = filter == ibfDisabled ? 3 : 1;
+    solid = offset_polygons(offset_polygons(solid, float(-sp)), float((factor + 1) * sp));
+    unsupported = clip_diff(offset_polygons(unsupported, float(-factor * sp)), solid);
+
+    for (const RegionLayer* r : layer.layer_regions)
+        for (const Surface& s : r->fill_surfaces.surfaces) {
+            if (s.surface_type != SurfaceType::InternalSolid)
+                continue;
+            const Polygons outline = expolygon_to_polygons(s.expolygon);
+            const Polygons u = clip_intersect(outline, unsupported);
+            Polygons polys;
+            if (filter == ibfNoFilter) {
+                polys = offset_polygons(u, float(4 * sp));
+            } else {
+                if (u.empty())
+                    continue;
+                const double area_s = polygons_signed_area(outline);
+                const double area_u = polygons_signed_area(u);
+                const bool partly = area_u < area_s - 0.0001;
+                if (partly && area_u <= 9 * sp * sp)
+                    continue;
+                Polygons w = clip_intersect(outline, offset_polygons(u, float(4 * sp)));
+                for (Polygon& piece : clip_diff(outline, offset_polygons(w, float(sp)))) {
+                    const double a = piece.signed_area();
+                    if (a > sp * sp && a < sp * 12000000)
+                        w.push_back(std::move(piece));
+                }
+                polys = clip_intersect(grow_then_shrink(w, 100.f, 100.f), s.expolygon);
+            }
+            found.emplace_back(&s, int32_t(l), std::move(polys), r, 0.0);
+        }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::vector<uint64_t>> cluster_bridge_layers(const LayerPtrs& layers,
+                                                         const CandidatesByLayer& candidates) {
+    std::vector<uint64_t> keys;
+    for (const auto& [l, list] : candidates)
+        keys.push_back(l);
+    std::vector<Polygons> covered(keys.size());
+    parallel_for_layers(keys.size(), 1, [&](size_t k) {
+        Polygons boxes;
+        for (const BridgeCandidate& c : candidates.at(keys[k])) {
+            BoundingBox box = extents_of_polygons(c.new_polys);
+            box.inflate(7000000);
+            boxes.push_back(box.to_polygon());
+        }
+        covered[k] = clip_union(boxes);
+    });
+    std::vector<std::vector<uint64_t>> clusters;
+    size_t last = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const Layer& layer = *layers[keys[k]];
+        const float h = layer.layer_regions.front()
+                            ->flow_for_bridge(FlowRole::InternalSolidInfill, true)
+                            .height();
+        const bool fresh =
+            clusters.empty() ||
+            layer.print_z - double(h * 0.9f) - 0.0001 > layers[keys[last]]->print_z ||
+            clip_intersect(covered[last], covered[k]).empty();
+        if (fresh)
+            clusters.emplace_back();
+        clusters.back().push_back(keys[k]);
+        last = k;
+    }
+    return clusters;
+}
+
+namespace {
+
+// Layer l's Internal and InternalSolid surfaces cut around its bridges, the
+// bridges added, and the rims of the bridges above made solid near the fill
+// boundary.
+void write_back(const Layer& layer, const BridgeCandidates* own, const BridgeCandidates* above) {
+    Polygons cut;
+    if (own)
+        for (const BridgeCandidate& c : *own)
+            append(cut, c.new_polys);
+    Polygons rims;
+    if (above)
+        for (const BridgeCandidate& c : *above)
+            append(rims, clip_diff(c.new_polys,
+                                   offset_polygons(c.new_polys, float(-solid_spacing(*c.region)))));
+    for (RegionLayer* r : layer.layer_regions) {
+        Polygons edge =
+            expolygons_to_polygons(offset_to_expolygons(r->fill_surfaces.surfaces, 10.f));
+        edge = clip_diff(edge, offset_polygons(edge, float(-solid_spacing(*r))));
+        const ExPolygons extra = clip_intersect_expolygons(rims, edge);
+
+        ExPolygons internal = clip_diff_expolygons(
+            clip_diff(r->fill_surfaces.select_by_type(SurfaceType::Internal), cut), extra);
+        Surfaces bridges;
+        const SurfacesPtr solid_surfaces =
+            r->fill_surfaces.select_by_type(SurfaceType::InternalSolid);
+        if (own)
+            for (const BridgeCandidate& c : *own) {
+                if (std::find(solid_surfaces.begin(), solid_surfaces.end(), c.source_surface) ==
+                    solid_surfaces.end())
+                    continue;
+                for (ExPolygon& e : clip_union_expolygons(c.new_polys, ops::FillRule::NonZero)) {
+                    Surface& b = bridges.emplace_back(SurfaceType::InternalBridge, std::move(e));
+                    b.thickness = c.source_surface->thickness;
+                    b.thickness_layers = c.source_surface->thickness_layers;
+                    b.extra_perimeters = c.source_surface->extra_perimeters;
+                    b.bridge_angle = c.bridge_angle;
+                }
+            }
+        ExPolygons solid = surface_pointers_to_expolygons(solid_surfaces);
+        solid.insert(solid.end(), extra.begin(), extra.end());
+        solid = offset_to_expolygons(clip_diff(solid, cut), 10.f);
+
+        r->fill_surfaces.remove_types({SurfaceType::InternalSolid, SurfaceType::Internal});
+        Surfaces& out = r->fill_surfaces.surfaces;
+        surfaces_append_moved(out, std::move(internal), SurfaceType::Internal);
+        out.insert(out.end(), std::make_move_iterator(bridges.begin()),
+                   std::make_move_iterator(bridges.end()));
+        surfaces_append_moved(out, std::move(solid), SurfaceType::InternalSolid);
+    }
+}
+
+// The lightning generator sees the candidates as solid while it is rebuilt.
+void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& candidates,
+                              const BridgeInfillStages& stages) {
+    const LayerPtrs& layers = object.layers();
+    bool needed = false;
+    for (size_t r = 0; r < printing_region_count(object); ++r) {
+        const PrintRegionConfig& c = printing_region(object, r).config();
+        needed = needed || (c.sparse_infill_density.value > 0 &&
+                            c.sparse_infill_pattern.value == ipLightning);
+    }
+    std::vector<std::vector<Surfaces>> backup(layers.size());
+    parallel_for_layers(layers.size(), 1, [&](size_t l) {
+        const auto it = candidates.find(l);
+        if (it == candidates.end() || l == 0)
+            return;
+        bool lightning_below = false;
+        for (const RegionLayer* r : layers[l - 1]->layer_regions)
+            if (r->region().config().sparse_infill_pattern.value == ipLightning)
+                for (const Surface& s : r->fill_surfaces.surfaces)
+                    lightning_below = lightning_below || s.surface_type == SurfaceType::Internal;
+        if (!lightning_below)
+            return;
+        for (RegionLayer* r : layers[l]->layer_regions) {
+            backup[l].push_back(std::move(r->fill_surfaces.surfaces));
+            r->fill_surfaces.surfaces = backup[l].back();
+        }
+        for (RegionLayer* r : layers[l]->layer_regions) {
+            ExPolygons sparse = surface_pointers_to_expolygons(
+                r->fill_surfaces.select_by_type(SurfaceType::Internal));
+            if (sparse.empty())
+                continue;
+            ExPolygons solid = surface_pointers_to_expolygons(
+                r->fill_surfaces.select_by_type(SurfaceType::InternalSolid));
+            for (const BridgeCandidate& c : it->second)
+                if (c.region == r) {
+                    const ExPolygons reach =
+                        clip_intersect_expolygons(sparse, offset_polygons(c.new_polys, 3000000.f));
+                    solid.insert(solid.end(), reach.begin(), reach.end());
+                }
+            solid = offset_to_expolygons(solid, 10.f);
+            sparse = clip_diff_expolygons(sparse, solid);
+            r->fill_surfaces.remove_types({SurfaceType::InternalSolid, SurfaceType::Internal});
+            surfaces_append_moved(r->fill_surfaces.surfaces, std::move(solid),
+                                  SurfaceType::InternalSolid);
+            surfaces_append_moved(r->fill_surfaces.surfaces, std::move(sparse),
+                                  SurfaceType::Internal);
+        }
+    });
+    auto restore = [&] {
+        for (size_t l = 0; l < layers.size(); ++l)
+            for (size_t k = 0; k < backup[l].size(); ++k)
+                layers[l]->layer_regions[k]->fill_surfaces.surfaces = std::move(backup[l][k]);
+    };
+    if (needed) {
+        if (!stages.rebuild_lightning) {
+            restore();
+            throw RuntimeError("Bridging over lightning infill needs the lightning generator");
+        }
+        try {
+            stages.rebuild_lightning(object);
+        } catch (...) {
+            restore();
+            throw;
+        }
+    }
+    restore();
+}
+
+} // namespace
+
+void bridge_over_infill(PrintObject& object, const BridgeInfillStages& stages) {
+    std::printf("Bridge over infill - Start%s", process_memory_summary(false).c_str());
+    const LayerPtrs& layers = object.layers();
+    const InternalBridgeFilter filter = object.config().dont_filter_internal_bridges.value;
+
+    std::vector<BridgeCandidates> per_layer(layers.size());
+    parallel_for_layers(layers.size(), 1, [&](size_t l) {
+        if (l > 0)
+            per_layer[l] = find_candidates(layers, l, filter);
+    });
+    CandidatesByLayer candidates;
+    for (size_t l = 0; l < layers.size(); ++l)
+        if (!per_layer[l].empty())
+            candidates.emplace(l, std::move(per_layer[l]));
+
+    bool lightning = false;
+    for (size_t r = 0; r < printing_region_count(object); ++r)
+        lightning = lightning ||
+                    printing_region(object, r).config().sparse_infill_pattern.value == ipLightning;
+    if (lightning)
+        rebuild_lightning_around(object, candidates, stages);
+
+    InfillLinesByLayer infill_lines;
+    std::vector<uint64_t> below;
+    for (const auto& [l, list] : candidates) {
+        infill_lines[l - 1];
+        below.push_back(l - 1);
+    }
+    const Point centre = object.center_offset();
+    parallel_for_layers(below.size(), 1, [&](size_t k) {
+        const Layer& layer = *layers[below[k]];
+        infill_lines.at(below[k]) =
+            stages.sparse_lines ? stages.sparse_lines(layer)
+                                : layer.sparse_fill_polylines(nullptr, nullptr, nullptr, centre);
+    });
+
+    const std::vector<std::vector<uint64_t>> clusters = cluster_bridge_layers(layers, candidates);
+    parallel_for_layers(clusters.size(), 1, [&](size_t k) {
+        expand_bridges_in_cluster(object, clusters[k], candidates, infill_lines, height_factor);
+    });
+    std::printf("Bridge over infill - Directions and expanded surfaces computed%s",
+                process_memory_summary(false).c_str());
+
+    parallel_for_layers(layers.size(), 1, [&](size_t l) {
+        const auto own = candidates.find(l);
+        const auto above = candidates.find(l + 1);
+        if (own == candidates.end() && above == candidates.end())
+            return;
+        write_back(*layers[l], own == candidates.end() ? nullptr : &own->second,
+                   above == candidates.end() ? nullptr : &above->second);
+    });
+    std::printf("Bridge over infill - End%s", process_memory_summary(false).c_str());
+}
+
+} // namespace Plyvex

@@ -1,0 +1,25 @@
+#pragma once
+
+// The per-layer loops of the object passes: body(i) for every index of
+// [0, count) on the task scheduler's workers, in chunks of at least `grain`
+// indices with automatic partitioning. A body writes only what belongs to its
+// own index. An exception thrown by a body (a cancellation) stops the other
+// chunks and reaches the caller once the loop has wound down.
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cstddef>
+
+namespace Plyvex {
+
+template <class Body>
+void parallel_for_layers(size_t count, size_t grain, Body&& body) {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, grain),
+                      [&body](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i < range.end(); ++i)
+                              body(i);
+                      });
+}
+
+} // namespace Plyvex

@@ -1,0 +1,193 @@
+#include "engine/print/SurfaceDetection.hpp"
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/ObjectPassInputs.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/slicing/SurfaceLists.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+namespace {
+
+// Overhangs print as ordinary bottoms only when automatic support holds
+// them up without a gap.
+bool overhangs_supported(const PrintObjectConfig& c) {
+    if (!(c.enable_support.value || c.enforce_support_layers.value > 0))
+        return false;
+    if (c.support_top_z_distance.value != 0)
+        return false;
+    switch (c.support_type.value) {
+    case stNormalAuto:
+        return !c.bridge_no_support.value;
+    case stTreeAuto:
+        return c.support_interface_top_layers.value >= 1 && c.max_bridge_length.value == 0 &&
+               !c.support_critical_regions_only.value;
+    default:
+        return false;
+    }
+}
+
+ExPolygons opening(const ExPolygons& regions, float d) {
+    return offset_twice_expolygons(regions, -d, d, JoinType::Miter, 3.0);
+}
+
+Surfaces retyped_copy(const Surfaces& surfaces, SurfaceType type) {
+    Surfaces out = surfaces;
+    for (Surface& s : out)
+        s.surface_type = type;
+    return out;
+}
+
+struct Classification {
+    const LayerPtrs& layers;
+    size_t region;
+    bool interface_mode;
+    SurfaceType overhang_kind;
+    // One list per layer in interface mode, else none.
+    std::vector<Surfaces>& new_lists;
+
+    void classify(size_t i) const {
+        Layer& layer = *layers[i];
+        RegionLayer& lm = *layer.layer_regions[region];
+        const Layer* upper = i + 1 < layers.size() ? layers[i + 1] : nullptr;
+        const Layer* lower = i > 0 ? layers[i - 1] : nullptr;
+        const float d = float(scaled_flow_length(lm.flow(FlowRole::OuterWall).width())) / 10.f;
+
+        ExPolygons slices = lm.slices.to_expolygons();
+        if (lm.region().config().counterbore_hole_bridging.value == chbSacrificialLayer)
+            slices = clip_union_expolygons(slices, lm.fill_surfaces.to_expolygons());
+
+        Surfaces top;
+        if (upper) {
+            const ExPolygons uncovered =
+                interface_mode
+                    ? clip_diff_expolygons(slices, upper->layer_regions[region]->slices.surfaces,
+                                           SafetyOffset::Yes)
+                    : clip_diff_expolygons(slices, upper->sliced_polygons, SafetyOffset::Yes);
+            surfaces_append_moved(top, opening(uncovered, d), SurfaceType::Top);
+        } else {
+            top = retyped_copy(lm.slices.surfaces, SurfaceType::Top);
+        }
+
+        Surfaces bottom;
+        if (lower) {
+            surfaces_append_moved(
+                bottom,
+                opening(clip_diff_expolygons(slices, lower->sliced_polygons, SafetyOffset::Yes), d),
+                overhang_kind);
+            if (interface_mode) {
+                // Standing on another region of the layer below.
+                const Polygons on_lower = clip_intersect(slices, lower->sliced_polygons);
+                surfaces_append_moved(
+                    bottom,
+                    opening(clip_diff_expolygons(on_lower,
+                                                 lower->layer_regions[region]->slices.surfaces,
+                                                 SafetyOffset::Yes),
+                            d),
+                    SurfaceType::Bottom);
+            }
+        } else {
+            bottom = retyped_copy(lm.slices.surfaces, SurfaceType::Bottom);
+        }
+
+        // A membrane both top and bottom stays bottom.
+        if (!top.empty() && !bottom.empty()) {
+            ExPolygons top_only = clip_diff_expolygons(surfaces_to_polygons(top), bottom);
+            top.clear();
+            surfaces_append_moved(top, std::move(top_only), SurfaceType::Top);
+        }
+
+        Surfaces& out = interface_mode ? new_lists[i] : lm.slices.surfaces;
+        ExPolygons previous;
+        if (interface_mode) {
+            previous = std::move(slices);
+        } else {
+            Surfaces backup = std::move(lm.slices.surfaces);
+            lm.slices.surfaces.clear();
+            previous.reserve(backup.size());
+            for (Surface& s : backup)
+                previous.push_back(std::move(s.expolygon));
+        }
+        Polygons classified = surfaces_to_polygons(top);
+        const Polygons bottom_outlines = surfaces_to_polygons(bottom);
+        classified.insert(classified.end(), bottom_outlines.begin(), bottom_outlines.end());
+        surfaces_append_moved(out, clip_diff_expolygons(previous, classified),
+                              SurfaceType::Internal);
+        for (Surfaces* part : {&top, &bottom}) {
+            if (out.empty())
+                out = std::move(*part);
+            else
+                out.insert(out.end(), std::make_move_iterator(part->begin()),
+                           std::make_move_iterator(part->end()));
+        }
+    }
+};
+
+} // namespace
+
+void detect_solid_surfaces(PrintObject& object) {
+    std::printf("Detecting solid surfaces...");
+    const Print& print = owning_print_of(object);
+    const LayerPtrs& layers = object.layers();
+    const size_t layer_count = layers.size();
+    const size_t region_count = printing_region_count(object);
+    const bool spiral = print.config().spiral_mode.value;
+    const bool interface_mode = object.config().interface_shells.value && !spiral;
+    if (region_count == 0) {
+        object.set_typed_slices(true);
+        return;
+    }
+    const size_t vase_count =
+        spiral ? std::min(layer_count,
+                          size_t(std::max(
+                              0, printing_region(object, 0).config().bottom_shell_layers.value)))
+               : layer_count;
+    const SurfaceType overhang_kind =
+        overhangs_supported(object.config()) ? SurfaceType::Bottom : SurfaceType::BottomBridge;
+
+    for (size_t r = 0; r < region_count; ++r) {
+        std::printf("Detecting solid surfaces for region %zu in parallel - start", r);
+        std::vector<Surfaces> new_lists(interface_mode ? vase_count : 0);
+        const size_t classified =
+            spiral ? (vase_count > 1 ? vase_count - 1 : vase_count) : layer_count;
+        const Classification pass{layers, r, interface_mode, overhang_kind, new_lists};
+        parallel_for_layers(classified, 1, [&](size_t i) {
+            print.raise_if_canceled();
+            pass.classify(i);
+        });
+        print.raise_if_canceled();
+        if (interface_mode)
+            for (size_t i = 0; i < vase_count; ++i)
+                layers[i]->layer_regions[r]->slices.surfaces = std::move(new_lists[i]);
+        if (spiral) {
+            auto retype = [&](size_t i, SurfaceType type) {
+                for (Surface& s : layers[i]->layer_regions[r]->slices.surfaces)
+                    s.surface_type = type;
+            };
+            if (vase_count > 1)
+                retype(vase_count - 1, SurfaceType::Top);
+            for (size_t i = vase_count; i < layer_count; ++i)
+                retype(i, SurfaceType::Internal);
+        }
+        std::printf("Detecting solid surfaces for region %zu - clipping in parallel - start", r);
+        parallel_for_layers(layer_count, 1, [&](size_t i) {
+            print.raise_if_canceled();
+            layers[i]->layer_regions[r]->clip_surfaces_by_type();
+        });
+        print.raise_if_canceled();
+        std::printf("Detecting solid surfaces for region %zu - clipping in parallel - end", r);
+    }
+    object.set_typed_slices(true);
+}
+
+} // namespace Plyvex

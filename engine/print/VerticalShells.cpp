@@ -1,0 +1,269 @@
+#include "engine/print/VerticalShells.hpp"
+
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/ObjectPassInputs.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/slicing/SurfaceLists.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+namespace {
+
+struct VerticalShellCacheEntry {
+    // Top and bottom slice surfaces of the layer, slightly grown.
+    Polygons top;
+    Polygons bottom;
+    // Where the layer holds infill.
+    Polygons holes;
+};
+
+struct RegionFlows {
+    float solid_spacing, outer_width, outer_spacing, inner_spacing;
+    explicit RegionFlows(const RegionLayer& lm) {
+        solid_spacing = float(scaled_flow_length(lm.flow(FlowRole::InternalSolidInfill).spacing()));
+        const Flow outer = lm.flow(FlowRole::OuterWall);
+        outer_width = float(scaled_flow_length(outer.width()));
+        outer_spacing = float(scaled_flow_length(outer.spacing()));
+        inner_spacing = float(scaled_flow_length(lm.flow(FlowRole::InnerWall).spacing()));
+    }
+};
+
+void append(Polygons& into, Polygons&& from) {
+    if (into.empty())
+        into = std::move(from);
+    else
+        into.insert(into.end(), std::make_move_iterator(from.begin()),
+                    std::make_move_iterator(from.end()));
+}
+
+Polygons grown_of_types(RegionLayer& lm, std::initializer_list<SurfaceType> types, float grow) {
+    return offset_polygons(lm.slices.select_by_types(types), grow);
+}
+
+void build_shared_entry(const Layer& layer, VerticalShellCacheEntry& entry) {
+    float perimeter_offset = 0;
+    float min_spacing = std::numeric_limits<float>::max();
+    for (RegionLayer* lm : layer.layer_regions) {
+        const RegionFlows f(*lm);
+        const float grow = f.solid_spacing * 0.05f;
+        append(entry.top, grown_of_types(*lm, {SurfaceType::Top}, grow));
+        append(entry.bottom,
+               grown_of_types(*lm, {SurfaceType::Bottom, SurfaceType::BottomBridge}, grow));
+        int32_t perimeters = 0;
+        for (const Surface& s : lm->slices.surfaces)
+            perimeters = std::max<int32_t>(perimeters, s.extra_perimeters);
+        perimeters += lm->region().config().wall_loops.value;
+        if (perimeters != 0) {
+            const float candidate =
+                0.5f * (f.outer_width + f.outer_spacing) + float(perimeters - 1) * f.inner_spacing;
+            perimeter_offset = std::max(perimeter_offset, candidate);
+            min_spacing = std::min(min_spacing, std::min(f.outer_spacing, f.inner_spacing));
+        }
+        append(entry.holes, expolygons_to_polygons(lm->fill_expolygons));
+    }
+    entry.top = clip_union(entry.top);
+    entry.bottom = clip_union(entry.bottom);
+    if (perimeter_offset > 0)
+        append(entry.holes, offset_twice(layer.sliced_polygons, 0.3f * min_spacing,
+                                         -(perimeter_offset + 0.3f * min_spacing)));
+    entry.holes = clip_union(entry.holes);
+}
+
+void build_region_entry(const Layer& layer, size_t region, VerticalShellCacheEntry& entry) {
+    RegionLayer& lm = *layer.layer_regions[region];
+    const float grow = RegionFlows(lm).solid_spacing * 0.05f;
+    entry.top = grown_of_types(lm, {SurfaceType::Top}, grow);
+    entry.bottom = grown_of_types(lm, {SurfaceType::Bottom, SurfaceType::BottomBridge}, grow);
+    if (entry.holes.empty())
+        for (const RegionLayer* other : layer.layer_regions)
+            append(entry.holes, expolygons_to_polygons(other->fill_expolygons));
+}
+
+bool drop_regularised_piece(const ExPolygon& piece, double s, const Polygons& object_volume,
+                            const Polygons& internal_volume) {
+    const double area = piece.net_area();
+    if (area >= s * 1500000) {
+        if (area >= s * 8000000)
+            return false;
+        if (!clip_diff(piece, object_volume).empty())
+            return false;
+    }
+    const Polygons grown = offset_polygons(piece, float(s));
+    return clip_diff(internal_volume, grown).size() >= internal_volume.size();
+}
+
+struct ShellStep {
+    const LayerPtrs& layers;
+    const std::vector<VerticalShellCacheEntry>& cache;
+    size_t region;
+    size_t count; // layers handled
+
+    void run(size_t index) const {
+        const auto i = int64_t(index);
+        const auto n_layers = int64_t(count);
+        Layer& layer = *layers[index];
+        RegionLayer& lm = *layer.layer_regions[region];
+        const PrintRegionConfig& config = lm.region().config();
+        const RegionFlows flows(lm);
+        const double s = double(flows.solid_spacing) * 1.05;
+
+        Polygons holes = cache[index].holes;
+        Polygons shell;
+        auto merge_holes = [&holes](const Polygons& h) {
+            holes = holes.empty() || h.empty() ? Polygons() : clip_intersect(holes, h);
+        };
+        auto merge_shell = [&shell](const Polygons& p) {
+            if (shell.empty()) {
+                shell = p;
+            } else if (!p.empty()) {
+                shell.insert(shell.end(), p.begin(), p.end());
+                shell = clip_union(shell);
+            }
+        };
+
+        if (const int32_t n = config.top_shell_layers.value; n > 0) {
+            int64_t j = i + 1;
+            for (; j < n_layers && (j < i + n || layers[size_t(j)]->print_z - layer.print_z <
+                                                     config.top_shell_thickness.value - 0.0001);
+                 ++j) {
+                merge_holes(cache[size_t(j)].holes);
+                merge_shell(cache[size_t(j)].top);
+            }
+            if (j == i + 1 && j < n_layers)
+                merge_shell(clip_intersect(offset_polygons(cache[index].top, flows.outer_spacing),
+                                           layers[size_t(j)]->sliced_polygons));
+        }
+        if (const int32_t n = config.bottom_shell_layers.value; n > 0) {
+            const double bottom_z = layer.print_z - layer.height;
+            int64_t j = i - 1;
+            for (; j >= 0 && (j > i - n ||
+                              bottom_z - (layers[size_t(j)]->print_z - layers[size_t(j)]->height) <
+                                  config.bottom_shell_thickness.value - 0.0001);
+                 --j) {
+                merge_holes(cache[size_t(j)].holes);
+                merge_shell(cache[size_t(j)].bottom);
+            }
+            if (j == i - 1 && j >= 0)
+                merge_shell(
+                    clip_intersect(offset_polygons(cache[index].bottom, flows.outer_spacing),
+                                   layers[size_t(j)]->sliced_polygons));
+        }
+
+        const SurfacesPtr internal_surfaces = lm.fill_surfaces.select_by_types(
+            {SurfaceType::Internal, SurfaceType::InternalVoid, SurfaceType::InternalSolid});
+        const Polygons internal = surface_pointers_to_polygons(internal_surfaces);
+        shell = clip_intersect(shell, internal, SafetyOffset::Yes);
+        append(shell, clip_diff(internal, holes));
+        if (shell.empty())
+            return;
+        append(shell, surface_pointers_to_polygons(
+                          lm.fill_surfaces.select_by_type(SurfaceType::InternalSolid)));
+
+        ExPolygons reg = clip_union_expolygons(shell, ops::FillRule::NonZero);
+        reg = offset_twice_expolygons(reg, float(-0.325 * s), float(0.925 * s), JoinType::Square);
+        reg = offset_to_expolygons(reg, float(-0.4 * s), JoinType::Square);
+
+        Polygons object_volume;
+        if (i > 0 && index + 1 < layers.size())
+            object_volume = clip_intersect(layers[index - 1]->sliced_polygons,
+                                           layers[index + 1]->sliced_polygons);
+        const Polygons internal_volume = grow_then_shrink(internal, 100.f, 100.f);
+        std::erase_if(reg, [&](const ExPolygon& p) {
+            return drop_regularised_piece(p, s, object_volume, internal_volume);
+        });
+        if (reg.empty())
+            return;
+
+        ExPolygons new_solid = clip_intersect_expolygons(internal, reg);
+        ExPolygons new_internal =
+            clip_diff_expolygons(lm.fill_surfaces.select_by_type(SurfaceType::Internal), reg);
+        ExPolygons new_void =
+            clip_diff_expolygons(lm.fill_surfaces.select_by_type(SurfaceType::InternalVoid), reg);
+        lm.fill_surfaces.keep_types(
+            {SurfaceType::Top, SurfaceType::Bottom, SurfaceType::BottomBridge});
+        surfaces_append_moved(lm.fill_surfaces.surfaces, std::move(new_internal),
+                              SurfaceType::Internal);
+        surfaces_append_moved(lm.fill_surfaces.surfaces, std::move(new_void),
+                              SurfaceType::InternalVoid);
+        surfaces_append_moved(lm.fill_surfaces.surfaces, std::move(new_solid),
+                              SurfaceType::InternalSolid);
+    }
+};
+
+} // namespace
+
+void discover_vertical_shells(PrintObject& object) {
+    std::printf("Discovering vertical shells...");
+    const Print& print = owning_print_of(object);
+    const LayerPtrs& layers = object.layers();
+    const size_t region_count = printing_region_count(object);
+    if (region_count == 0)
+        return;
+    const size_t count =
+        print.config().spiral_mode.value
+            ? std::min(layers.size(),
+                       size_t(std::max(
+                           0, printing_region(object, 0).config().bottom_shell_layers.value)))
+            : layers.size();
+    std::vector<VerticalShellCacheEntry> cache(count);
+    const size_t grain = std::max<size_t>(count / 16, 1);
+    auto ensures_all = [&](size_t r) {
+        return printing_region(object, r).config().ensure_vertical_shell_thickness.value == evstAll;
+    };
+    const bool all_regions = region_count > 1 && !object.config().interface_shells.value;
+    if (all_regions) {
+        bool any = false;
+        for (size_t r = 0; r < region_count; ++r)
+            any = any || ensures_all(r);
+        if (!any)
+            return;
+        std::printf("Discovering vertical shells in parallel - start : cache top / bottom");
+        parallel_for_layers(count, grain, [&](size_t i) {
+            print.raise_if_canceled();
+            build_shared_entry(*layers[i], cache[i]);
+        });
+        print.raise_if_canceled();
+        std::printf("Discovering vertical shells in parallel - end : cache top / bottom");
+    }
+    for (size_t r = 0; r < region_count; ++r) {
+        if (!ensures_all(r))
+            continue;
+        if (!all_regions) {
+            std::printf("Discovering vertical shells for region %zu in parallel - start : cache "
+                        "top / bottom",
+                        r);
+            parallel_for_layers(count, grain, [&](size_t i) {
+                print.raise_if_canceled();
+                build_region_entry(*layers[i], r, cache[i]);
+            });
+            print.raise_if_canceled();
+            std::printf(
+                "Discovering vertical shells for region %zu in parallel - end : cache top / bottom",
+                r);
+        }
+        std::printf("Discovering vertical shells for region %zu in parallel - start : ensure "
+                    "vertical wall thickness",
+                    r);
+        const ShellStep step{layers, cache, r, count};
+        parallel_for_layers(count, 1, [&](size_t i) {
+            print.raise_if_canceled();
+            step.run(i);
+        });
+        print.raise_if_canceled();
+        std::printf("Discovering vertical shells for region %zu in parallel - end", r);
+    }
+}
+
+} // namespace Plyvex

@@ -1,0 +1,114 @@
+#include "engine/print/BridgeOverInfill.hpp"
+
+#include "engine/print/tests/ObjectStack.hpp"
+#include "engine/utils/Exception.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Plyvex {
+namespace {
+
+using test::areas_by_kind;
+using test::ObjectStack;
+using test::rect;
+constexpr int32_t mm = test::mm;
+
+// Sparse lines along x every 2 mm over the layer's fill area.
+Polylines horizontal_lines(const Layer& layer) {
+    Polylines out;
+    for (const RegionLayer* r : layer.layer_regions)
+        for (const ExPolygon& e : r->fill_expolygons) {
+            const BoundingBox b = extents_of_expolygon(e);
+            for (int32_t y = b.min.y + mm; y < b.max.y; y += 2 * mm)
+                out.push_back(Polyline({{b.min.x, y}, {b.max.x, y}}));
+        }
+    return out;
+}
+
+// Layers 0-2 sparse over 20 x 20 mm, layer 3 solid over all of it.
+struct SolidOverSparse : ObjectStack {
+    explicit SolidOverSparse(const PrintRegionConfig& config = test::stack_region_config()) {
+        add_region(config);
+        build(std::vector<std::vector<ExPolygons>>(5, {{rect(0, 0, 20, 20)}}));
+        for (size_t i = 0; i < 5; ++i)
+            region_layer(i).fill_surfaces.surfaces = {Surface(
+                i == 3 ? SurfaceType::InternalSolid : SurfaceType::Internal, rect(0, 0, 20, 20))};
+        region_layer(3).fill_surfaces.surfaces.front().thickness_layers = 1;
+    }
+};
+
+TEST(BridgeOverInfill, SolidOverSparseBecomesAnAnchoredBridge) {
+    SolidOverSparse o;
+    bridge_over_infill(*o.object, {horizontal_lines, {}});
+    const Surfaces& s = o.region_layer(3).fill_surfaces.surfaces;
+    const auto areas = areas_by_kind(s);
+    ASSERT_TRUE(areas.count(SurfaceType::InternalBridge));
+    // Inside the fill area, bridging across the horizontal lines below.
+    EXPECT_GT(areas.at(SurfaceType::InternalBridge), 300);
+    for (const Surface& b : s)
+        if (b.surface_type == SurfaceType::InternalBridge)
+            // Lines along y, whichever way round the anchors ran.
+            EXPECT_NEAR(std::fmod(b.bridge_angle, std::numbers::pi), std::numbers::pi / 2, 0.01);
+    double total = 0;
+    for (const auto& [kind, a] : areas)
+        total += a;
+    EXPECT_NEAR(total, 400, 2);
+    // Layers without solid over sparse keep their surfaces.
+    EXPECT_EQ(
+        areas_by_kind(o.region_layer(1).fill_surfaces.surfaces).count(SurfaceType::InternalBridge),
+        0u);
+}
+
+TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
+    ObjectStack o;
+    PrintRegionConfig config = test::stack_region_config();
+    o.add_region(config);
+    o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10, 10)}}});
+    o.region_layer(0).fill_surfaces.surfaces = {
+        Surface(SurfaceType::InternalSolid, rect(0, 0, 10, 10))};
+    o.region_layer(1).fill_surfaces.surfaces = {Surface(SurfaceType::Internal, rect(0, 0, 10, 10))};
+    bridge_over_infill(*o.object, {horizontal_lines, {}});
+    EXPECT_EQ(o.region_layer(0).fill_surfaces.surfaces.size(), 1u);
+    EXPECT_EQ(o.region_layer(0).fill_surfaces.surfaces[0].surface_type, SurfaceType::InternalSolid);
+
+    // Lightning infill below: the generator is rebuilt while the candidates
+    // count as solid, and the surfaces are back in place afterwards.
+    PrintRegionConfig config_l = test::stack_region_config();
+    config_l.sparse_infill_pattern.value = ipLightning;
+    SolidOverSparse lightning(config_l);
+    EXPECT_THROW(bridge_over_infill(*lightning.object, {horizontal_lines, {}}), RuntimeError);
+    EXPECT_EQ(lightning.region_layer(3).fill_surfaces.surfaces.size(), 1u);
+    int rebuilds = 0;
+    bridge_over_infill(*lightning.object, {horizontal_lines, [&](PrintObject& object) {
+                                               ++rebuilds;
+                                               EXPECT_EQ(&object, lightning.object);
+                                           }});
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(areas_by_kind(lightning.region_layer(3).fill_surfaces.surfaces)
+                    .count(SurfaceType::InternalBridge));
+}
+
+TEST(BridgeOverInfill, ClustersSplitByHeightAndByDistance) {
+    ObjectStack o;
+    o.add_region();
+    o.build(std::vector<std::vector<ExPolygons>>(8, {{rect(0, 0, 60, 20)}}));
+    auto candidate = [&](size_t layer, double x) {
+        BridgeCandidates list;
+        list.emplace_back(nullptr, int32_t(layer), Polygons{rect(x, 0, x + 5, 5).contour},
+                          &o.region_layer(layer), 0.0);
+        return list;
+    };
+    CandidatesByLayer c;
+    c.emplace(2, candidate(2, 0));
+    c.emplace(3, candidate(3, 10)); // boxes grown by 7 mm meet
+    c.emplace(4, candidate(4, 40)); // too far in plan
+    c.emplace(7, candidate(7, 40)); // too far above
+    const auto clusters = cluster_bridge_layers(o.object->layers(), c);
+    EXPECT_EQ(clusters, (std::vector<std::vector<uint64_t>>{{2, 3}, {4}, {7}}));
+}
+
+} // namespace
+} // namespace Plyvex
