@@ -1,6 +1,6 @@
 #include "engine/print/BridgeOverInfill.hpp"
 
-#include "engine/print/tests/ObjectStack.hpp"
+#include "engine/print/tests/LayerStack.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace Plyvex {
 namespace {
 
 using test::areas_by_kind;
-using test::ObjectStack;
+using test::LayerStack;
 using test::rect;
 constexpr int32_t mm = test::mm;
 
@@ -29,7 +29,7 @@ Polylines horizontal_lines(const Layer& layer) {
 }
 
 // Layers 0-2 sparse over 20 x 20 mm, layer 3 solid over all of it.
-struct SolidOverSparse : ObjectStack {
+struct SolidOverSparse : LayerStack {
     explicit SolidOverSparse(const PrintRegionConfig& config = test::stack_region_config()) {
         add_region(config);
         build(std::vector<std::vector<ExPolygons>>(5, {{rect(0, 0, 20, 20)}}));
@@ -63,7 +63,7 @@ TEST(BridgeOverInfill, SolidOverSparseBecomesAnAnchoredBridge) {
 }
 
 TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
-    ObjectStack o;
+    LayerStack o;
     PrintRegionConfig config = test::stack_region_config();
     o.add_region(config);
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10, 10)}}});
@@ -92,7 +92,7 @@ TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
 }
 
 TEST(BridgeOverInfill, ClustersSplitByHeightAndByDistance) {
-    ObjectStack o;
+    LayerStack o;
     o.add_region();
     o.build(std::vector<std::vector<ExPolygons>>(8, {{rect(0, 0, 60, 20)}}));
     auto candidate = [&](size_t layer, double x) {

@@ -1,6 +1,6 @@
 #include "engine/print/InfillCombination.hpp"
 
-#include "engine/print/tests/ObjectStack.hpp"
+#include "engine/print/tests/LayerStack.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@ namespace Plyvex {
 namespace {
 
 using test::areas_by_kind;
-using test::ObjectStack;
+using test::LayerStack;
 using test::rect;
 
 struct Combined {
-    ObjectStack o;
+    LayerStack o;
     Combined(size_t layers, double h, const PrintRegionConfig& config) {
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(layers, {{rect(0, 0, 20, 20)}}), h);

@@ -4,7 +4,7 @@
 #include "engine/print/SurfaceDetection.hpp"
 #include "engine/print/VerticalShells.hpp"
 
-#include "engine/print/tests/ObjectStack.hpp"
+#include "engine/print/tests/LayerStack.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@ namespace Plyvex {
 namespace {
 
 using test::areas_by_kind;
-using test::ObjectStack;
+using test::LayerStack;
 using test::rect;
 
 // The layers whose fill surfaces hold InternalSolid.
-std::vector<size_t> solid_layers(ObjectStack& o) {
+std::vector<size_t> solid_layers(LayerStack& o) {
     std::vector<size_t> out;
     for (size_t i = 0; i < o.object->layers().size(); ++i)
         if (areas_by_kind(o.region_layer(i).fill_surfaces.surfaces)
@@ -32,7 +32,7 @@ std::vector<size_t> solid_layers(ObjectStack& o) {
 
 TEST(VerticalShells, ProjectTopAndBottomShellsOnlyForEnsureAll) {
     for (const auto ensure : {evstNone, evstModerate, evstAll}) {
-        ObjectStack o;
+        LayerStack o;
         PrintRegionConfig config = test::stack_region_config();
         config.ensure_vertical_shell_thickness.value = ensure;
         o.add_region(config);
@@ -65,7 +65,7 @@ TEST(VerticalShells, ThicknessAndAnchorRules) {
         {"one layer, no thickness", 1, 0, {}},
     };
     for (const Case& c : cases) {
-        ObjectStack o;
+        LayerStack o;
         PrintRegionConfig config = test::stack_region_config();
         config.ensure_vertical_shell_thickness.value = evstAll;
         config.bottom_shell_layers.value = 0;
@@ -80,7 +80,7 @@ TEST(VerticalShells, ThicknessAndAnchorRules) {
 }
 
 TEST(VerticalShells, ALayerWithoutInfillAboveMakesTheWholeLayerSolid) {
-    ObjectStack o;
+    LayerStack o;
     PrintRegionConfig config = test::stack_region_config();
     config.ensure_vertical_shell_thickness.value = evstAll;
     config.top_shell_layers.value = 2;
@@ -95,7 +95,7 @@ TEST(VerticalShells, ALayerWithoutInfillAboveMakesTheWholeLayerSolid) {
 
 // A column of ten layers under a top at layer 9, bottom shells off.
 struct HorizontalCase {
-    ObjectStack o;
+    LayerStack o;
     explicit HorizontalCase(const PrintRegionConfig& config, size_t layers = 10) {
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(layers, {{rect(0, 0, 10, 10)}}));
@@ -157,7 +157,7 @@ TEST(HorizontalShells, StopRuleAtANeighbourWithoutMatchingInfill) {
         {"moderate searches on", 15, evstModerate, true},
     };
     for (const Case& c : cases) {
-        ObjectStack o;
+        LayerStack o;
         PrintRegionConfig config = test::stack_region_config();
         config.top_shell_layers.value = 4;
         config.bottom_shell_layers.value = 0;
@@ -183,7 +183,7 @@ TEST(HorizontalShells, StopRuleAtANeighbourWithoutMatchingInfill) {
 TEST(HorizontalShells, HollowRegionsDropNarrowProjections) {
     // The top is a 10 mm square with a 0.6 mm tongue: on a hollow region the
     // tongue (narrower than twice the outer wall width) gets no shell.
-    ObjectStack o;
+    LayerStack o;
     PrintRegionConfig config = test::stack_region_config();
     config.sparse_infill_density.value = 0;
     config.top_shell_layers.value = 2;
@@ -213,7 +213,7 @@ TEST(HorizontalShells, HollowRegionsDropNarrowProjections) {
 TEST(InfillPreparationPasses, SameSurfacesOnOneAndEightThreads) {
     auto run = [](size_t threads) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-        ObjectStack o;
+        LayerStack o;
         PrintRegionConfig config = test::stack_region_config();
         config.ensure_vertical_shell_thickness.value = evstAll;
         o.add_region(config);

@@ -1,6 +1,6 @@
 #include "engine/print/SurfaceDetection.hpp"
 
-#include "engine/print/tests/ObjectStack.hpp"
+#include "engine/print/tests/LayerStack.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace Plyvex {
 namespace {
 
 using test::areas_by_kind;
-using test::ObjectStack;
+using test::LayerStack;
 using test::rect;
 
 std::vector<SurfaceType> kinds_of(const Surfaces& surfaces) {
@@ -20,7 +20,7 @@ std::vector<SurfaceType> kinds_of(const Surfaces& surfaces) {
 }
 
 TEST(SurfaceDetection, OneLayerIsAllBottomAndFillSurfacesFollow) {
-    ObjectStack o;
+    LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}});
     o.region_layer(0).fill_expolygons = {rect(1, 1, 9, 9)};
@@ -34,7 +34,7 @@ TEST(SurfaceDetection, OneLayerIsAllBottomAndFillSurfacesFollow) {
 
 // A 10 mm tower of three layers whose middle layer reaches 4 mm further out.
 TEST(SurfaceDetection, StackGivesBottomTopInternalAndOverhangs) {
-    ObjectStack o;
+    LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 14, 10)}}, {{rect(0, 0, 10, 10)}}});
     detect_solid_surfaces(*o.object);
@@ -105,7 +105,7 @@ TEST(SurfaceDetection, OverhangKindFollowsTheSupportSettings) {
          SurfaceType::BottomBridge},
     };
     for (const Case& c : cases) {
-        ObjectStack o;
+        LayerStack o;
         o.add_region();
         base(o.object->config());
         c.set(o.object->config());
@@ -120,7 +120,7 @@ TEST(SurfaceDetection, OverhangKindFollowsTheSupportSettings) {
 TEST(SurfaceDetection, NarrowPartsStayInternal) {
     // A 0.03 mm lip beyond the lower layer is far below twice a tenth of the
     // outer wall width: no bottom there.
-    ObjectStack o;
+    LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10.03, 10)}}, {{rect(0, 0, 10.03, 10)}}});
     detect_solid_surfaces(*o.object);
@@ -143,7 +143,7 @@ TEST(SurfaceDetection, SpiralVaseClassifiesOnlyTheBottomShells) {
         {0, std::vector<K>(10, K::Internal)},
     };
     for (const Case& c : cases) {
-        ObjectStack o;
+        LayerStack o;
         o.print.config().spiral_mode.value = true;
         o.object->config().interface_shells.value = true; // off under spiral mode
         PrintRegionConfig config = test::stack_region_config();
@@ -163,7 +163,7 @@ TEST(SurfaceDetection, InterfaceShellsCompareAgainstTheSameRegion) {
     // Region 1 stands on region 0 from layer 1 on: only with interface shells
     // does its contact become a bottom (and region 0's a top).
     for (const bool interface_shells : {false, true}) {
-        ObjectStack o;
+        LayerStack o;
         o.object->config().interface_shells.value = interface_shells;
         o.add_region();
         o.add_region();
@@ -185,7 +185,7 @@ TEST(SurfaceDetection, InterfaceShellsCompareAgainstTheSameRegion) {
 }
 
 TEST(SurfaceDetection, CanceledPrintThrowsAndLeavesTheFlag) {
-    ObjectStack o;
+    LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10, 10)}}});
     o.print.cancel();

@@ -44,12 +44,12 @@ inline PrintRegionConfig stack_region_config() {
     return c;
 }
 
-struct ObjectStack {
+struct LayerStack {
     Print print;
     PrintObject* object = new PrintObject(&print);
     std::vector<std::unique_ptr<PrintRegion>> regions;
 
-    ObjectStack() {
+    LayerStack() {
         print.objects().push_back(object);
         print.config().nozzle_diameter.values = {0.4};
         print.config().spiral_mode.value = false;
