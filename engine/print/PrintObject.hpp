@@ -6,13 +6,21 @@
 
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygon.hpp"
+#include "engine/geometry/Point3.hpp"
+#include "engine/geometry/Transform3d.hpp"
 #include "engine/model/ObjectBase.hpp"
+#include "engine/print/ObjectRegionSet.hpp"
 #include "engine/print/PrintInstance.hpp"
 #include "engine/print/PrintStateTable.hpp"
+#include "engine/print/SlicingParameters.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/slicing/Flow.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,25 +29,70 @@
 namespace Plyvex {
 
 class Layer;
+class ModelObject;
 class Print;
 class SupportLayer;
+class TreeSupportData;
 
 // Bottom first; owned by the object.
 using LayerPtrs = std::vector<Layer*>;
 using SupportLayerPtrs = std::vector<SupportLayer*>;
 
+// The first-layer outline of one volume.
+struct FirstLayerVolumeSlices {
+    uint64_t volume_id = 0;
+    ExPolygons slices;
+};
+
+// The first-layer outline of a group of volumes.
+struct FirstLayerGroup {
+    int32_t group_id = 0;
+    std::vector<uint64_t> volume_ids;
+    ExPolygons slices;
+};
+
 class PrintObject : public ObjectBase {
 public:
     using StepTable = PrintStateTable<PrintObjectStep, print_object_step_count>;
 
+    // The tree support's data of an object, given the support's XY distance,
+    // the largest move of a branch per layer and the radius sample
+    // resolution. The tree support installs it.
+    using TreeSupportDataFactory = std::function<std::shared_ptr<TreeSupportData>(
+        const PrintObject& object, double xy_distance, double max_move,
+        double radius_sample_resolution)>;
+
     explicit PrintObject(Print* print) : m_print(print) {}
+    // The model object's copies sharing `transform` (which holds no XY
+    // placement); `instances` must not be empty and the model object needs
+    // a placement. Size and centre come from the model object's box, turned
+    // about Z when the first instance is turned against the model object's
+    // first placement by more than 1e-4 rad.
+    PrintObject(Print* print, ModelObject* model_object, const Transform3d& transform,
+                PrintInstances instances);
     PrintObject(const PrintObject&) = delete;
     PrintObject& operator=(const PrintObject&) = delete;
-    // Deletes the layers and support layers.
+    // Releases the region set and deletes the layers and support layers
+    // unless they are borrowed; objects borrowing this one's layers forget
+    // them first.
     ~PrintObject() override;
 
     // The owning print; not owned.
     Print* print() const { return m_print; }
+    // The model object this one was made from; not owned.
+    ModelObject* model_object() const { return m_model_object; }
+    // The transform of the instances without their XY placement.
+    const Transform3d& trafo() const { return m_transform; }
+    // X and Y extent and the highest point of the object, scaled.
+    const Point3& size() const { return m_size; }
+    void set_size(const Point3& size) { m_size = size; }
+    // XY centre of the object's box, scaled; the slices are centred on it.
+    const Point& center_offset() const { return m_center_offset; }
+    void set_center_offset(const Point& offset) { m_center_offset = offset; }
+    // The object's size centred on the origin (halves truncated), defined
+    // when it has an extent on both axes: the frame that lines infill up
+    // from layer to layer.
+    BoundingBox centred_bounding_box() const;
 
     const PrintObjectConfig& config() const { return m_config; }
     PrintObjectConfig& config() { return m_config; }
@@ -49,30 +102,85 @@ public:
     PrintInstances& instances() { return m_instances; }
     // Each instance's shift relative to the plate, in order.
     Points instance_shifts_relative_to_plate() const;
+    // Takes the instances (their shifts moved by the centre offset): 0 when
+    // they equal the current ones, else 2 when that reset the skirt and brim
+    // (or, for a new count, the wipe tower), else 1. The caller holds the
+    // print's state mutex.
+    int replace_instances(PrintInstances instances);
+
+    // The print regions of the model object, shared with the other print
+    // objects made from it.
+    const ObjectRegionSetRef& region_set() const { return m_region_set; }
+    void set_region_set(ObjectRegionSetRef set) { m_region_set = std::move(set); }
+    // The regions of the set in its order; none without a set.
+    PrintRegionPtrs region_list() const;
+
+    const ObjectSlicingParams& slicing_parameters() const { return m_slicing_params; }
+    ObjectSlicingParams& slicing_parameters() { return m_slicing_params; }
 
     const LayerPtrs& layers() const { return m_layers; }
     LayerPtrs& layers() { return m_layers; }
     const SupportLayerPtrs& support_layers() const { return m_support_layers; }
     SupportLayerPtrs& support_layers() { return m_support_layers; }
-    // Deletes every layer.
+    // A new layer appended to the layers; the caller links its neighbours.
+    Layer* create_layer(int32_t id, double height, double print_z, double slice_z);
+    // A new support layer (slice_z -1) appended to the support layers.
+    SupportLayer* add_support_layer(int32_t id, int32_t interface_id, double height,
+                                    double print_z);
+    // A new support layer of the layer-based tree support, appended.
+    SupportLayer* add_tree_support_layer(int32_t id, double height, double print_z, double slice_z);
+    // Deletes every layer; nothing while the layers are borrowed.
     void delete_layers();
     // Deletes every support layer and forgets what the tree support found
-    // on the layers (sharp tails, cantilevers and their heights).
+    // on the layers (sharp tails, cantilevers and their heights); nothing
+    // while the layers are borrowed.
     void delete_support_layers();
-    // A new support layer (slice_z -1) appended to the support layers.
-    SupportLayer* append_support_layer(size_t id, uint64_t interface_id, double height,
-                                       double print_z);
 
-    // Scaled x and y size of the object, and the shift that centres its
-    // slices on the origin.
-    const Point& size() const { return m_size; }
-    void set_size(const Point& size) { m_size = size; }
-    const Point& center_offset() const { return m_center_offset; }
-    void set_center_offset(const Point& offset) { m_center_offset = offset; }
-    // The object's size centred on the origin (halves truncated), defined
-    // when it has an extent on both axes: the frame that lines infill up
-    // from layer to layer.
-    BoundingBox centred_bounding_box() const;
+    // The lowest layer whose print_z lies within z +- epsilon.
+    Layer* find_layer_at_print_z(double z, double epsilon) const;
+    SupportLayer* find_support_layer_at_print_z(double z, double epsilon) const;
+    // The highest layer whose print_z is below z + epsilon.
+    Layer* last_layer_below(double z, double epsilon) const;
+    // The lowest layer whose bottom lies above z - epsilon, when that bottom
+    // is below z + epsilon.
+    Layer* layer_with_bottom_at(double z, double epsilon) const;
+    // Appends the layers with print_z from `lower` to `upper` (+1e-4) and the
+    // box of their overhangs (undefined when none), also when there are none.
+    void collect_layers_in_range(float lower, float upper, std::vector<LayerPtrs>& groups,
+                                 std::vector<BoundingBox>& overhang_boxes) const;
+
+    // Borrows the layers and support layers of `lender` (which keeps owning
+    // them); null gives them back. A lender that deletes its layers or is
+    // destroyed takes them away from its borrowers first.
+    void borrow_layers_from(PrintObject* lender);
+    PrintObject* shared_object() const { return m_shared_object; }
+
+    // Built by the installed factory on first use, then shared. Throws
+    // RuntimeError when no tree support is installed.
+    std::shared_ptr<TreeSupportData> tree_support_data();
+    static void set_tree_support_data_factory(TreeSupportDataFactory factory);
+
+    // Flows of the object's support on layers of the given height (0: the
+    // object's layer height) with the nozzle of the support filament.
+    static Flow make_support_flow(const PrintObject& object, float layer_height);
+    static Flow make_support_interface_flow(const PrintObject& object, float layer_height);
+
+    // Box of the first layer and its brim over all instances, scaled.
+    const BoundingBox& first_layer_bbox() const { return m_first_layer_bbox; }
+    BoundingBox& first_layer_bbox() { return m_first_layer_bbox; }
+    // Extruders of the first layer's walls, written by tool ordering.
+    const std::vector<int32_t>& first_layer_wall_extruders() const {
+        return m_first_layer_wall_extruders;
+    }
+    std::vector<int32_t>& first_layer_wall_extruders() { return m_first_layer_wall_extruders; }
+    std::vector<FirstLayerVolumeSlices>& first_layer_volume_slices() {
+        return m_first_layer_volume_slices;
+    }
+    const std::vector<FirstLayerGroup>& first_layer_groups() const { return m_first_layer_groups; }
+    std::vector<FirstLayerGroup>& first_layer_groups() { return m_first_layer_groups; }
+    // Extrusions the print adds to this object, printed with it.
+    const ExtrusionEntityCollection& object_extrusions() const { return m_object_extrusions; }
+    ExtrusionEntityCollection& object_extrusions() { return m_object_extrusions; }
 
     // Start and finish of an object step under the print's state mutex (see
     // PrintBase). These throw RuntimeError for an object without a print.
@@ -110,18 +218,43 @@ public:
 
 private:
     Print& owning_print() const;
+    // Borrowers forget the layers before the lender deletes them.
+    void take_layers_from_borrowers();
 
     Print* m_print;
+    ModelObject* m_model_object = nullptr;
+    StepTable m_state;
+    BoundingBox m_first_layer_bbox;
+    std::vector<int32_t> m_first_layer_wall_extruders;
+    Point3 m_size;
     PrintObjectConfig m_config;
+    Transform3d m_transform = Transform3d::Identity();
     PrintInstances m_instances;
-    Point m_size;
     Point m_center_offset;
+    ObjectRegionSetRef m_region_set;
+    ObjectSlicingParams m_slicing_params;
     LayerPtrs m_layers;
     SupportLayerPtrs m_support_layers;
-    StepTable m_state;
+    std::shared_ptr<TreeSupportData> m_tree_support_data;
     bool m_typed_slices = false;
+    std::vector<FirstLayerVolumeSlices> m_first_layer_volume_slices;
+    std::vector<FirstLayerGroup> m_first_layer_groups;
+    ExtrusionEntityCollection m_object_extrusions;
+    PrintObject* m_shared_object = nullptr;
+    std::vector<PrintObject*> m_borrowers;
 };
 
 using PrintObjectPtrs = std::vector<PrintObject*>;
+
+// The support flow of the first layer: the first-layer line width when set,
+// else the support's or the object's line width; height 0 takes the first
+// layer's height.
+Flow support_flow_for_height(const PrintObject& object, float layer_height);
+
+// The slice_z of each layer, in single precision.
+std::vector<float> slice_zs_of_layers(const LayerPtrs& layers);
+
+// Sum of the signed areas, scaled units squared (counter-clockwise positive).
+double polygons_total_area(const Polygons& polygons);
 
 } // namespace Plyvex

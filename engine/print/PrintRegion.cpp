@@ -10,13 +10,6 @@ namespace Plyvex {
 
 namespace {
 
-// The entry of a per-extruder list that a 1-based filament number selects;
-// the first entry for a number that selects none.
-double entry_of_filament(const ConfigOptionFloats& list, int32_t filament) {
-    const size_t index = filament >= 1 ? size_t(filament - 1) : list.values.size();
-    return list.get_at(index);
-}
-
 const ConfigOptionFloatOrPercent& width_option(const PrintRegionConfig& config, FlowRole role) {
     switch (role) {
     case FlowRole::OuterWall:
@@ -35,6 +28,11 @@ const ConfigOptionFloatOrPercent& width_option(const PrintRegionConfig& config, 
 }
 
 } // namespace
+
+double entry_of_filament(const ConfigOptionFloats& list, int32_t filament) {
+    const size_t index = filament >= 1 ? size_t(filament - 1) : list.values.size();
+    return list.get_at(index);
+}
 
 void PrintRegion::update_config(const PrintRegionConfig& wanted,
                                 const std::vector<std::string>& keys) {

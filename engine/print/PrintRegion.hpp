@@ -67,4 +67,8 @@ private:
 
 using PrintRegionPtrs = std::vector<PrintRegion*>;
 
+// The entry of a per-extruder list that a 1-based filament number selects;
+// the first entry for a number that selects none.
+double entry_of_filament(const ConfigOptionFloats& list, int32_t filament);
+
 } // namespace Plyvex

@@ -59,7 +59,7 @@ public:
             below = heights[i];
         }
         for (size_t i = 0; i < support_heights.size(); ++i)
-            object->append_support_layer(i, 0, 0.2, support_heights[i]);
+            object->add_support_layer(int32_t(i), 0, 0.2, support_heights[i]);
         return object;
     }
 };

@@ -452,7 +452,7 @@ TEST_F(LayerFixture, Simplification) {
     // Support paths: the print's resolution, or arcs at 0.1 mm.
     print.config().enable_arc_fitting.value = false;
     print.config().resolution.value = 0.05;
-    SupportLayer* support = object->append_support_layer(0, 0, 0.2, 0.2);
+    SupportLayer* support = object->add_support_layer(0, 0, 0.2, 0.2);
     EXPECT_EQ(support->slice_z, -1);
     ExtrusionEntityCollection fills;
     fills.entities.push_back(new ExtrusionLoop({zigzag(ExtrusionRole::Support)}, 0));
