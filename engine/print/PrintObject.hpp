@@ -30,9 +30,16 @@ namespace Plyvex {
 
 class Layer;
 class ModelObject;
+class DynamicPrintConfig;
 class Print;
 class SupportLayer;
 class TreeSupportData;
+namespace FillAdaptive {
+struct Octree;
+}
+namespace FillLightning {
+class TreeBuilder;
+}
 
 // Bottom first; owned by the object.
 using LayerPtrs = std::vector<Layer*>;
@@ -117,6 +124,31 @@ public:
 
     const ObjectSlicingParams& slicing_parameters() const { return m_slicing_params; }
     ObjectSlicingParams& slicing_parameters() { return m_slicing_params; }
+    // Recomputes the slicing parameters when they are not valid, from the
+    // print's settings, the object's, its height and used_extruders().
+    void update_slicing_parameters();
+
+    // `defaults` with the model object's own settings over them; a support
+    // filament past `extruder_count` becomes 1 (0, the default, stays).
+    static PrintObjectConfig config_for_model_object(const PrintObjectConfig& defaults,
+                                                     const ModelObject& object,
+                                                     size_t extruder_count);
+    // The layout of a model object before any print object exists: from the
+    // full settings, the filaments its parts print with (layer ranges that
+    // choose filaments included) and `object_height`, the height of the
+    // object's raw box when not positive.
+    static ObjectSlicingParams slicing_parameters(const DynamicPrintConfig& full_config,
+                                                  const ModelObject& object, float object_height);
+    // Keeps `profile` (the model object's stored one when empty) while it
+    // spans the object and starts with its first layer; otherwise it is
+    // replaced by the profile of the object's layer ranges. True when the
+    // profile was taken or replaced.
+    static bool refresh_layer_height_profile(const ModelObject& object,
+                                             const ObjectSlicingParams& params,
+                                             HeightProfile& profile);
+    // The 0-based extruders of the volumes' colour painting and the volumes'
+    // own extruders, sorted and unique.
+    std::vector<unsigned int> used_extruders() const;
 
     const LayerPtrs& layers() const { return m_layers; }
     LayerPtrs& layers() { return m_layers; }
@@ -212,6 +244,23 @@ public:
     // the print is canceled while holes are sought.
     void convert_holes_to_polyholes();
 
+    // The octrees of adaptive and support cubic infill and the lightning
+    // generator, built by infill preparation with their own deleters (their
+    // types live with the infill patterns); null when not built.
+    FillAdaptive::Octree* adaptive_fill_octree() const { return m_adaptive_fill_octree.get(); }
+    FillAdaptive::Octree* support_fill_octree() const { return m_support_fill_octree.get(); }
+    void set_fill_octrees(std::shared_ptr<FillAdaptive::Octree> adaptive,
+                          std::shared_ptr<FillAdaptive::Octree> support) {
+        m_adaptive_fill_octree = std::move(adaptive);
+        m_support_fill_octree = std::move(support);
+    }
+    const FillLightning::TreeBuilder* lightning_generator() const {
+        return m_lightning_generator.get();
+    }
+    void set_lightning_generator(std::shared_ptr<const FillLightning::TreeBuilder> generator) {
+        m_lightning_generator = std::move(generator);
+    }
+
     // Set when the region slices carry surface kinds.
     bool typed_slices() const { return m_typed_slices; }
     void set_typed_slices(bool typed) { m_typed_slices = typed; }
@@ -237,6 +286,9 @@ private:
     SupportLayerPtrs m_support_layers;
     std::shared_ptr<TreeSupportData> m_tree_support_data;
     bool m_typed_slices = false;
+    std::shared_ptr<FillAdaptive::Octree> m_adaptive_fill_octree;
+    std::shared_ptr<FillAdaptive::Octree> m_support_fill_octree;
+    std::shared_ptr<const FillLightning::TreeBuilder> m_lightning_generator;
     std::vector<FirstLayerVolumeSlices> m_first_layer_volume_slices;
     std::vector<FirstLayerGroup> m_first_layer_groups;
     ExtrusionEntityCollection m_object_extrusions;
@@ -250,6 +302,11 @@ using PrintObjectPtrs = std::vector<PrintObject*>;
 // else the support's or the object's line width; height 0 takes the first
 // layer's height.
 Flow support_flow_for_height(const PrintObject& object, float layer_height);
+
+// Support placed wherever overhangs ask for it, not only where painted.
+constexpr bool is_auto_support_type(SupportType type) {
+    return type == stNormalAuto || type == stTreeAuto;
+}
 
 // The slice_z of each layer, in single precision.
 std::vector<float> slice_zs_of_layers(const LayerPtrs& layers);
