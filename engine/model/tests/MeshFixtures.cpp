@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -95,6 +97,20 @@ std::optional<IndexedMesh> cgal_data_mesh(const std::string& name) {
 
 std::optional<IndexedMesh> refined_elephant() {
     return cgal_data_mesh("refined_elephant");
+}
+
+std::optional<IndexedMesh> refined_elephant_on_bed() {
+    std::optional<IndexedMesh> mesh = refined_elephant();
+    if (!mesh)
+        return mesh;
+    float min_z = std::numeric_limits<float>::max();
+    for (Vec3f& v : mesh->vertices) {
+        v *= 100.f;
+        min_z = std::min(min_z, v.z());
+    }
+    for (Vec3f& v : mesh->vertices)
+        v.z() -= min_z;
+    return mesh;
 }
 
 } // namespace Plyvex::test

@@ -20,5 +20,7 @@ IndexedMesh box(const Vec3f& min, const Vec3f& max);
 std::optional<IndexedMesh> cgal_data_mesh(const std::string& name);
 // 88,928 triangles, closed; empty when libcgal-demo is not installed.
 std::optional<IndexedMesh> refined_elephant();
+// The refined elephant times 100 (millimetres) standing on z = 0.
+std::optional<IndexedMesh> refined_elephant_on_bed();
 
 } // namespace Plyvex::test
