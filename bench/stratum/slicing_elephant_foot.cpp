@@ -49,11 +49,15 @@ void BM_ElephantFootPlate(benchmark::State& state) {
     size_t vertices = layer.front().contour.points.size();
     for (const Polygon& hole : layer.front().holes)
         vertices += hole.points.size();
+    double area = 0;
     for (auto _ : state) {
         ExPolygons out = compensate_elephant_foot(layer, flow, 0.15);
+        area = out.front().net_area();
         benchmark::DoNotOptimize(out);
     }
     state.counters["vertices"] = double(vertices);
+    // Below 1 when the plate was compensated rather than given back whole.
+    state.counters["area_kept"] = area / layer.front().net_area();
 }
 BENCHMARK(BM_ElephantFootPlate)
     ->Unit(benchmark::kMillisecond)
