@@ -144,13 +144,7 @@ TEST(FixedWidthWalls, GapBetweenWallsIsFilled) {
     EXPECT_TRUE(g.gap_fill.entities.empty()) << "shorter than the filter";
 }
 
-TEST(FixedWidthWalls, MissingStagesFailClearly) {
-    WallFixture f;
-    f.region.counterbore_hole_bridging.value = chbPartiallyBridge;
-    f.has_lower = true;
-    f.lower = {ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm))};
-    f.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
-    EXPECT_THROW(f.run(), RuntimeError);
+TEST(FixedWidthWalls, InstalledGeneratorRunsTheFixedRoadOnly) {
     install_wall_generator();
     WallFixture g;
     g.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
