@@ -179,6 +179,12 @@ TEST(LineAabbIndex, RayCountsTakeLowerEndsOnlyAndInsideTestUsesThem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(index.point_inside(c.p), c.inside) << c.p.x << "," << c.p.y;
+
+    EXPECT_EQ(index.signed_distance({1 * mm, 2 * mm}), -1.0 * mm);
+    EXPECT_EQ(index.signed_distance({5 * mm, 6 * mm}), 1.0 * mm) << "in the hole";
+    EXPECT_EQ(index.signed_distance({10 * mm, 5 * mm}), 0.0) << "on the outline";
+    EXPECT_EQ(index.signed_distance({13 * mm, 5 * mm}), 3.0 * mm);
+    EXPECT_TRUE(std::isinf(LineAabbIndex<Line>(Lines{}).signed_distance({0, 0})));
 }
 
 TEST(LineAabbIndex, OutsideAndSignedDistanceOfClosedOutlines) {
