@@ -2,6 +2,7 @@
 
 #include "engine/fill/Fill.hpp"
 #include "engine/fill/NarrowSolidFill.hpp"
+#include "engine/geometry/ExPolygonRings.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
@@ -18,15 +19,6 @@ namespace Plyvex {
 namespace {
 
 constexpr double degrees_to_radians = std::numbers::pi / 180.;
-
-Polygons polygons_of(const ExPolygons& regions) {
-    Polygons out;
-    for (const ExPolygon& r : regions) {
-        out.push_back(r.contour);
-        out.insert(out.end(), r.holes.begin(), r.holes.end());
-    }
-    return out;
-}
 
 LineRole flow_role_of(SurfaceType type) {
     switch (type) {
@@ -127,7 +119,7 @@ void trim_groups(std::vector<FillGroup>& groups) {
         if (group.areas.empty())
             continue;
         if (group.areas.size() > 1 || !claimed.empty()) {
-            Polygons polygons = polygons_of(group.areas);
+            Polygons polygons = expolygons_to_polygons(group.areas);
             if (claimed.empty())
                 group.areas = offset_to_expolygons(polygons, ops::safety_offset_delta);
             else
@@ -135,7 +127,7 @@ void trim_groups(std::vector<FillGroup>& groups) {
             claimed.insert(claimed.end(), std::make_move_iterator(polygons.begin()),
                            std::make_move_iterator(polygons.end()));
         } else if (g + 1 < groups.size()) {
-            Polygons polygons = polygons_of(group.areas);
+            Polygons polygons = expolygons_to_polygons(group.areas);
             claimed.insert(claimed.end(), std::make_move_iterator(polygons.begin()),
                            std::make_move_iterator(polygons.end()));
         }

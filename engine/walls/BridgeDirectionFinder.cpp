@@ -1,5 +1,6 @@
 #include "engine/walls/BridgeDirectionFinder.hpp"
 
+#include "engine/geometry/ExPolygonRings.hpp"
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
@@ -24,23 +25,6 @@ bool parallel(double a, double b) {
     return d < tolerance || std::abs(d - std::numbers::pi) < tolerance;
 }
 
-Polygons contours_of(const ExPolygons& regions) {
-    Polygons out;
-    out.reserve(regions.size());
-    for (const ExPolygon& r : regions)
-        out.push_back(r.contour);
-    return out;
-}
-
-Polygons polygons_of(const ExPolygons& regions) {
-    Polygons out;
-    for (const ExPolygon& r : regions) {
-        out.push_back(r.contour);
-        out.insert(out.end(), r.holes.begin(), r.holes.end());
-    }
-    return out;
-}
-
 bool inside_any(const ExPolygons& regions, const Point& p) {
     return std::any_of(regions.begin(), regions.end(),
                        [&p](const ExPolygon& r) { return r.contains_point(p, true); });
@@ -52,7 +36,8 @@ BridgeDirectionFinder::BridgeDirectionFinder(const ExPolygon& island, const ExPo
                                              int32_t spacing_)
     : areas{island}, support(&support_), spacing(spacing_) {
     const Polygons grown = offset_polygons(areas, float(spacing));
-    edges = clip_intersect_polylines(polygons_to_closed_polylines(grown), contours_of(*support));
+    edges =
+        clip_intersect_polylines(polygons_to_closed_polylines(grown), expolygon_contours(*support));
     anchors = clip_intersect_expolygons(grown, offset_polygons(*support, 10.f));
 }
 
@@ -60,10 +45,9 @@ std::vector<double> BridgeDirectionFinder::candidate_angles() const {
     std::vector<double> angles;
     for (int32_t i = 0; i * resolution <= std::numbers::pi; ++i)
         angles.push_back(i * resolution);
-    for (const ExPolygon& area : areas)
-        for (const Polygon& ring : polygons_of({area}))
-            for (const Line& l : ring.to_lines())
-                angles.push_back(l.direction_angle());
+    for (const Polygon& ring : expolygons_to_polygons(areas))
+        for (const Line& l : ring.to_lines())
+            angles.push_back(l.direction_angle());
     for (const Polyline& edge : edges)
         if (edge.points.front() != edge.points.back())
             angles.push_back(Line(edge.points.front(), edge.points.back()).direction_angle());
@@ -123,7 +107,7 @@ Polygons BridgeDirectionFinder::covered_area(double at_angle) const {
     if (a == -1)
         return {};
     const double turn = std::numbers::pi / 2 - a;
-    Polygons anchor_rings = polygons_of(anchors);
+    Polygons anchor_rings = expolygons_to_polygons(anchors);
     for (Polygon& p : anchor_rings)
         p.rotate_about(turn, Point(0, 0));
     const int32_t q = spacing / 4;
@@ -175,7 +159,7 @@ Polygons vertical_strips(const ExPolygon& region, int32_t spacing) {
         cuts.push_back(int32_t(x));
     cuts.push_back(x1);
     Polygons out;
-    const Polygons rings = polygons_of({region});
+    const Polygons rings = expolygons_to_polygons({region});
     for (size_t i = 1; i < cuts.size(); ++i) {
         if (cuts[i] == cuts[i - 1])
             continue;

@@ -1,3 +1,4 @@
+#include "engine/geometry/ExPolygonRings.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/walls/BridgeDirectionFinder.hpp"
@@ -10,14 +11,6 @@ namespace Plyvex {
 namespace {
 
 constexpr float one_mm = 1000000.f;
-
-ExPolygons contours_only(const ExPolygons& regions) {
-    ExPolygons out;
-    out.reserve(regions.size());
-    for (const ExPolygon& r : regions)
-        out.emplace_back(r.contour);
-    return out;
-}
 
 // Clockwise copy of an outline, to be a hole.
 Polygon as_hole(Polygon p) {
@@ -33,7 +26,7 @@ ExPolygons partial_bridge(const ExPolygons& opened, const Polygons& bridged, ExP
     for (const ExPolygon& b : clip_union_expolygons(bridged, ops::FillRule::NonZero))
         b.simplify_into(s, simplified);
     const ExPolygons b = offset_twice_expolygons(simplified, -float(w), float(w));
-    ExPolygons h = offset_twice_expolygons(clip_diff_expolygons(contours_only(opened), b),
+    ExPolygons h = offset_twice_expolygons(clip_diff_expolygons(expolygon_contours(opened), b),
                                            -float(2 * w), float(2 * w));
     ExPolygons k = offset_twice_expolygons(
         clip_intersect_expolygons(s_area, clip_diff_expolygons(opened, h), SafetyOffset::Yes),
@@ -59,12 +52,7 @@ ExPolygons partial_bridge(const ExPolygons& opened, const Polygons& bridged, ExP
 ExPolygons sacrificial_layer(const ExPolygons& opened, const Polygons& bridged,
                              const ExPolygons& s_area, int32_t s) {
     const Polygons reach = offset_polygons(bridged, float(s / 2) + one_mm);
-    Polygons limit = reach;
-    for (const ExPolygon& a : s_area) {
-        limit.push_back(a.contour);
-        limit.insert(limit.end(), a.holes.begin(), a.holes.end());
-    }
-    limit = clip_union(limit);
+    const Polygons limit = clip_union(reach, expolygons_to_polygons(s_area));
     ExPolygons kept;
     for (const ExPolygon& island : opened) {
         const Polygons simple = ExPolygon(island.contour).simplify_to_polygons(s);

@@ -1,0 +1,26 @@
+#include "engine/geometry/ExPolygonRings.hpp"
+
+namespace Plyvex {
+
+Polygons expolygons_to_polygons(const ExPolygons& regions) {
+    size_t count = 0;
+    for (const ExPolygon& r : regions)
+        count += 1 + r.holes.size();
+    Polygons out;
+    out.reserve(count);
+    for (const ExPolygon& r : regions) {
+        out.push_back(r.contour);
+        out.insert(out.end(), r.holes.begin(), r.holes.end());
+    }
+    return out;
+}
+
+Polygons expolygon_contours(const ExPolygons& regions) {
+    Polygons out;
+    out.reserve(regions.size());
+    for (const ExPolygon& r : regions)
+        out.push_back(r.contour);
+    return out;
+}
+
+} // namespace Plyvex
