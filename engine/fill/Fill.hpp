@@ -117,6 +117,12 @@ public:
                                  const BoundingBox& box, Polylines& out, double spacing,
                                  const InfillParams& params);
 
+    // Joins support base lines (parallel to y, in the frame of boundary and
+    // box) along the boundary and appends the paths to out; lines are consumed.
+    static void join_support_base_lines(Polylines&& lines, const Polygons& boundary,
+                                        const BoundingBox& box, Polylines& out, double spacing,
+                                        const InfillParams& params);
+
     // The line distance (scaled) stretched so that a whole number of lines
     // fits the width, by at most 20 %.
     static int32_t fit_spacing_to_width(int32_t width, int32_t distance);

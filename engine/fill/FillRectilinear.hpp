@@ -7,16 +7,38 @@
 
 #include "engine/fill/Fill.hpp"
 
+#include <span>
+
 namespace Plyvex {
+
+// One set of parallel lines of a multi-direction fill.
+struct SweepSpec {
+    // Radians added to the fill direction.
+    float angle_base = 0;
+    // Millimetres the lines move across their direction.
+    float pattern_shift = 0;
+};
 
 class FillRectilinear : public Fill {
 public:
     std::unique_ptr<Fill> clone() const override {
         return std::make_unique<FillRectilinear>(*this);
     }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("zig-zag");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
+
+protected:
+    // Lines along the fill direction turned by angle_base, at the spacing the
+    // density asks for, traced into zig-zags (or monotonic blocks) and
+    // appended to out. A solid fill without keep_spacing rewrites spacing
+    // with the spacing it fitted to the width. Throws InfillFailedException
+    // before appending anything when the region cannot be cut.
+    void fill_by_scan_lines(const Surface& surface, const InfillParams& params, float angle_base,
+                            float pattern_shift, Polylines& out);
+    // One set of straight strokes per sweep, at the density divided among
+    // the sweeps (params.density is divided in place), joined along the
+    // boundary and appended to out.
+    void fill_by_sweeps(const Surface& surface, InfillParams& params,
+                        std::span<const SweepSpec> sweeps, Polylines& out) const;
 };
 
 class FillAlignedRectilinear : public FillRectilinear {
@@ -25,54 +47,41 @@ public:
         return std::make_unique<FillAlignedRectilinear>(*this);
     }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("alignedrectilinear");
-    }
 };
 
 class FillMonotonic : public FillRectilinear {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<FillMonotonic>(*this); }
     bool keeps_path_order() const override { return true; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("monotonic");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillGrid : public FillRectilinear {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<FillGrid>(*this); }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("grid");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillTriangles : public FillRectilinear {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<FillTriangles>(*this); }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("triangles");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillStars : public FillRectilinear {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<FillStars>(*this); }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("tri-hexagon");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillCubic : public FillRectilinear {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<FillCubic>(*this); }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("cubic");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillSupportBase : public FillRectilinear {
@@ -81,9 +90,7 @@ public:
         return std::make_unique<FillSupportBase>(*this);
     }
     float layer_angle_step(size_t) const override { return 0.f; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("support base");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 class FillMonotonicLines : public FillRectilinear {
@@ -92,9 +99,7 @@ public:
         return std::make_unique<FillMonotonicLines>(*this);
     }
     bool keeps_path_order() const override { return true; }
-    Polylines generate_paths(const Surface&, const InfillParams&) override {
-        throw_pattern_not_built("monotonicline");
-    }
+    Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
 };
 
 } // namespace Plyvex
