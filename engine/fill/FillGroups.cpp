@@ -2,7 +2,7 @@
 
 #include "engine/fill/Fill.hpp"
 #include "engine/fill/NarrowSolidFill.hpp"
-#include "engine/geometry/ExPolygonRings.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"

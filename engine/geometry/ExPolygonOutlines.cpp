@@ -23,4 +23,12 @@ Polygons expolygons_to_polygons(const ExPolygons& regions) {
     return out;
 }
 
+Polygons expolygon_contours(const ExPolygons& regions) {
+    Polygons out;
+    out.reserve(regions.size());
+    for (const ExPolygon& r : regions)
+        out.push_back(r.contour);
+    return out;
+}
+
 } // namespace Plyvex

@@ -10,5 +10,7 @@ namespace Plyvex {
 // Contour, then holes, of each region in order.
 Polygons expolygon_to_polygons(const ExPolygon& region);
 Polygons expolygons_to_polygons(const ExPolygons& regions);
+// The contours alone.
+Polygons expolygon_contours(const ExPolygons& regions);
 
 } // namespace Plyvex

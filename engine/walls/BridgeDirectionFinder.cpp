@@ -1,6 +1,6 @@
 #include "engine/walls/BridgeDirectionFinder.hpp"
 
-#include "engine/geometry/ExPolygonRings.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"

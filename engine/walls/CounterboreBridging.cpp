@@ -1,4 +1,4 @@
-#include "engine/geometry/ExPolygonRings.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/walls/BridgeDirectionFinder.hpp"
