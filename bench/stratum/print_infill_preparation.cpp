@@ -8,8 +8,8 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/LineAabbIndex.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
-#include "engine/print/SurfaceDetection.hpp"
 #include "engine/slicing/MeshSlicer.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "testing/SplitMix.hpp"
@@ -98,7 +98,7 @@ void BM_DetectSolidSurfaces(benchmark::State& state) {
         for (Layer* l : e->object->layers())
             l->restore_raw_region_slices();
         state.ResumeTiming();
-        detect_solid_surfaces(*e->object);
+        e->object->detect_solid_surfaces();
     }
     state.counters["layers"] = double(e->object->layers().size());
 }

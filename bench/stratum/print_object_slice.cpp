@@ -64,7 +64,7 @@ void BM_PrintObjectSliceElephant(benchmark::State& state) {
         std::fflush(stdout);
         const int saved = ::dup(STDOUT_FILENO);
         ::dup2(null_fd, STDOUT_FILENO);
-        slice_object(*made);
+        made->slice();
         std::fflush(stdout);
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);

@@ -241,7 +241,12 @@ void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& cand
 
 } // namespace
 
-void bridge_over_infill(PrintObject& object, const BridgeInfillStages& stages) {
+void PrintObject::bridge_over_infill() {
+    bridge_over_infill(BridgeInfillStages{});
+}
+
+void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
+    PrintObject& object = *this;
     std::printf("Bridge over infill - Start%s", process_memory_summary(false).c_str());
     const LayerPtrs& layers = object.layers();
     const InternalBridgeFilter filter = object.config().dont_filter_internal_bridges.value;

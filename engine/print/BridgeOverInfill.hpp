@@ -35,7 +35,7 @@ std::vector<std::vector<uint64_t>> cluster_bridge_layers(const LayerPtrs& layers
 // directions and grow its bridges to their anchors, and rewrites the fill
 // surfaces: InternalBridge surfaces with their angle, and the Internal and
 // InternalSolid surfaces around them cut and patched to fit. Results do not
-// depend on the thread count.
-void bridge_over_infill(PrintObject& object, const BridgeInfillStages& stages = {});
+// depend on the thread count. PrintObject::bridge_over_infill runs it with
+// the stages given, or with none.
 
 } // namespace Plyvex

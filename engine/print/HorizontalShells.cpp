@@ -1,4 +1,4 @@
-#include "engine/print/HorizontalShells.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
@@ -6,7 +6,6 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
-#include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 
@@ -90,7 +89,8 @@ Neighbour project_onto(const RegionLayer& lm, RegionLayer& nm, Polygons& solid) 
 
 } // namespace
 
-void discover_horizontal_shells(PrintObject& object) {
+void PrintObject::discover_horizontal_shells() {
+    PrintObject& object = *this;
     std::printf("discover_horizontal_shells()");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();

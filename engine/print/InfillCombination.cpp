@@ -1,11 +1,10 @@
-#include "engine/print/InfillCombination.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
-#include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 
@@ -101,7 +100,8 @@ void combine_group(const LayerPtrs& layers, size_t region, size_t top, uint32_t 
 
 } // namespace
 
-void apply_infill_combination(PrintObject& object) {
+void PrintObject::apply_infill_combination() {
+    PrintObject& object = *this;
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();
     const ConfigOptionFloats& nozzles = print.config().nozzle_diameter;

@@ -82,14 +82,16 @@ bool refresh_layer_height_profile(const ModelObject& model_object,
     return true;
 }
 
-Transform3d centred_transformation(const PrintObject& object) {
+Transform3d PrintObject::centred_transformation() const {
+    const PrintObject& object = *this;
     Transform3d t = object.trafo();
     t.translation().x() -= double(object.center_offset().x) * 1e-6;
     t.translation().y() -= double(object.center_offset().y) * 1e-6;
     return t;
 }
 
-void create_layers(PrintObject& object, const std::vector<double>& intervals) {
+void PrintObject::create_layers(const std::vector<double>& intervals) {
+    PrintObject& object = *this;
     const ObjectSlicingParams& params = object.slicing_parameters();
     const size_t raft_layers = params.raft_base_layer_count + params.raft_interface_layer_count;
     Layer* previous = nullptr;
@@ -105,8 +107,9 @@ void create_layers(PrintObject& object, const std::vector<double>& intervals) {
     }
 }
 
-void build_first_layer_groups(PrintObject& object, const std::vector<VolumeSlices>& volume_slices,
-                              const LayerPtrs& layers, size_t layer_index) {
+void PrintObject::build_first_layer_groups(const std::vector<VolumeSlices>& volume_slices,
+                                           const LayerPtrs& layers, size_t layer_index) {
+    PrintObject& object = *this;
     const double resolution = print_of(object).config().resolution.value / 1e-6;
     const ModelVolumePtrs& volumes = object.model_object()->volumes;
     std::vector<VolumeSlices> parts;
@@ -125,7 +128,8 @@ void build_first_layer_groups(PrintObject& object, const std::vector<VolumeSlice
     assign_first_layer_islands(groups, layers[layer_index]->sliced_polygons, resolution);
 }
 
-void slice_object(PrintObject& object) {
+void PrintObject::slice() {
+    PrintObject& object = *this;
     Print& print = print_of(object);
     if (object.model_object() == nullptr)
         throw RuntimeError("The print object was made from no model object");
@@ -137,10 +141,9 @@ void slice_object(PrintObject& object) {
     print.raise_if_canceled();
     object.set_typed_slices(false);
     object.delete_layers();
-    create_layers(object,
-                  layer_intervals_from_height_profile(object.slicing_parameters(), profile));
+    object.create_layers(layer_intervals_from_height_profile(object.slicing_parameters(), profile));
     std::vector<VolumeSlices> volume_slices;
-    slice_volumes(object, volume_slices);
+    object.slice_volumes(volume_slices);
     // What later steps and the cached data read of the volumes.
     std::vector<FirstLayerVolumeSlices>& first_layer = object.first_layer_volume_slices();
     first_layer.clear();
@@ -150,14 +153,15 @@ void slice_object(PrintObject& object) {
     print.raise_if_canceled();
     object.convert_holes_to_polyholes();
     LayerPtrs& layers = object.layers();
-    build_first_layer_groups(object, volume_slices, layers, 0);
+    object.build_first_layer_groups(volume_slices, layers, 0);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, layers.size()), [&](const auto& range) {
         compute_island_boxes(object, range.begin(), range.end());
     });
     object.mark_step_done(PrintObjectStep::Slice);
 }
 
-void slice_volumes(PrintObject& object, std::vector<VolumeSlices>& volume_slices) {
+void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
+    PrintObject& object = *this;
     say("Slicing volumes...");
     Print& print = print_of(object);
     const PrintConfig& print_config = print.config();
@@ -177,7 +181,7 @@ void slice_volumes(PrintObject& object, std::vector<VolumeSlices>& volume_slices
     const std::vector<float> zs = slice_zs_of_layers(layers);
     volume_slices.clear();
     if (!zs.empty() && region_set)
-        volume_slices = slice_object_volumes(print_config, config, centred_transformation(object),
+        volume_slices = slice_object_volumes(print_config, config, object.centred_transformation(),
                                              model_object.volumes, region_set->ranges, zs, cancel);
     if (region_set) {
         // The regions take their slices from a copy: the volume slices stay.
@@ -252,7 +256,8 @@ void slice_volumes(PrintObject& object, std::vector<VolumeSlices>& volume_slices
     say("Slicing volumes - make_slices in parallel - end");
 }
 
-std::vector<Polygons> slice_volumes_of_type(const PrintObject& object, ModelVolumeType type) {
+std::vector<Polygons> PrintObject::slice_volumes_of_type(ModelVolumeType type) const {
+    const PrintObject& object = *this;
     std::vector<Polygons> out;
     if (object.model_object() == nullptr)
         return out;
@@ -265,7 +270,7 @@ std::vector<Polygons> slice_volumes_of_type(const PrintObject& object, ModelVolu
     const auto cancel = [&print]() { print.raise_if_canceled(); };
     const std::vector<float> zs = slice_zs_of_layers(object.layers());
     MeshSliceExOptions options;
-    options.transform = centred_transformation(object);
+    options.transform = object.centred_transformation();
     std::vector<uint8_t> marks;
     bool merge = false;
     for (auto it = first; it != volumes.end(); ++it) {

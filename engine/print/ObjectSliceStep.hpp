@@ -18,32 +18,10 @@
 
 namespace Plyvex {
 
-// The whole step; returns at once when it is done. The object's first-layer
-// volume records receive each sliced volume's first layer. Throws
-// CanceledException, and SlicingError when no layer is left.
-void slice_object(PrintObject& object);
-
-// Layers for the flat interval list (bottom, top, bottom, top, ... mm),
-// appended and linked; their ids follow the raft layers.
-void create_layers(PrintObject& object, const std::vector<double>& intervals);
-
-// The volumes sliced at the layers' heights (kept in `volume_slices`,
-// ascending by volume id) into the regions of every layer; empty top layers
-// removed, painted colours, overhangs, XY and elephant-foot compensation and
-// the islands. Throws CanceledException.
-void slice_volumes(PrintObject& object, std::vector<VolumeSlices>& volume_slices);
-
-// The object's groups of touching model parts, each with the islands of
-// layer `layer_index` it covers best. Throws SlicingError without layers.
-void build_first_layer_groups(PrintObject& object, const std::vector<VolumeSlices>& volume_slices,
-                              const LayerPtrs& layers, size_t layer_index);
-
-// Per layer, the outlines of the object's volumes of one type (support
-// enforcers or blockers); empty when none of them slices.
-std::vector<Polygons> slice_volumes_of_type(const PrintObject& object, ModelVolumeType type);
-
-// The object's transform with its XY placement reduced by the centre offset.
-Transform3d centred_transformation(const PrintObject& object);
+// The step itself is PrintObject::slice and its parts are members too
+// (create_layers, slice_volumes, build_first_layer_groups,
+// slice_volumes_of_type, centred_transformation); they live in
+// ObjectSliceStep.cpp.
 
 // Brings a layer-height profile up to date: an empty one is filled from the
 // model object's own, a stale one rebuilt from its layer ranges. True when

@@ -8,7 +8,9 @@
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point3.hpp"
+#include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Transform3d.hpp"
+#include "engine/model/ModelVolumeType.hpp"
 #include "engine/model/ObjectBase.hpp"
 #include "engine/print/ObjectRegionSet.hpp"
 #include "engine/print/PrintInstance.hpp"
@@ -34,6 +36,8 @@ class DynamicPrintConfig;
 class Print;
 class SupportLayer;
 class TreeSupportData;
+struct BridgeInfillStages;
+struct VolumeSlices;
 namespace FillAdaptive {
 struct Octree;
 }
@@ -237,6 +241,55 @@ public:
     // Every object step and nothing else; `cancel` runs once when any was
     // not fresh.
     bool invalidate_all_steps(const std::function<void()>& cancel);
+
+    // The object steps and the passes of infill preparation.
+
+    // The slice step; returns at once when it is done. The first-layer
+    // volume records receive each sliced volume's first layer. Throws
+    // CanceledException, and SlicingError when no layer is left.
+    void slice();
+    // Layers for the flat interval list (bottom, top, bottom, top, ... mm),
+    // appended and linked; their ids follow the raft layers.
+    void create_layers(const std::vector<double>& intervals);
+    // The volumes sliced at the layers' heights (kept in `volume_slices`,
+    // ascending by volume id) into the regions of every layer; empty top
+    // layers removed, painted colours, overhangs, XY and elephant-foot
+    // compensation and the islands. Throws CanceledException.
+    void slice_volumes(std::vector<VolumeSlices>& volume_slices);
+    // The groups of touching model parts, each with the islands of layer
+    // `layer_index` it covers best. Throws SlicingError without layers.
+    void build_first_layer_groups(const std::vector<VolumeSlices>& volume_slices,
+                                  const LayerPtrs& layers, size_t layer_index);
+    // Per layer, the outlines of the volumes of one type (support enforcers
+    // or blockers); empty when none of them slices.
+    std::vector<Polygons> slice_volumes_of_type(ModelVolumeType type) const;
+    // The transform with its XY placement reduced by the centre offset.
+    Transform3d centred_transformation() const;
+
+    // Every region layer's slices end up Internal, Top, then Bottom or
+    // BottomBridge; its fill surfaces are the slices clipped by the fill
+    // area, kind by kind. Sets the typed-slices flag. Throws
+    // CanceledException when the print is canceled (the flag then stays).
+    void detect_solid_surfaces();
+    // Projects the top surfaces of the layers above and the bottom surfaces
+    // of the layers below (within the shell counts and thicknesses) onto
+    // each layer and rewrites its Internal, InternalVoid and InternalSolid
+    // fill surfaces. Throws CanceledException.
+    void discover_vertical_shells();
+    // Serial: a layer rewritten as a neighbour is read again by later
+    // layers. Throws CanceledException.
+    void discover_horizontal_shells();
+    // Internal solid infill over sparse infill turned into anchored internal
+    // bridges (see BridgeOverInfill.hpp); without stages the layers' own
+    // sparse fill is used and lightning bridging fails.
+    void bridge_over_infill();
+    void bridge_over_infill(const BridgeInfillStages& stages);
+    // Groups consecutive layers (the first layer never joins) while their
+    // summed height stays below the smaller nozzle of the region's infill
+    // filaments; the area the group has in common goes to its top layer as
+    // one surface spanning the group, the layers below keep a void there.
+    // Throws CanceledException.
+    void apply_infill_combination();
 
     // Replaces the round holes of regions that ask for it, running straight
     // through layers (or on the first layer), by polyholes; the same holes

@@ -1,4 +1,4 @@
-#include "engine/print/SurfaceDetection.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -6,7 +6,6 @@
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
-#include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 
@@ -135,7 +134,8 @@ struct Classification {
 
 } // namespace
 
-void detect_solid_surfaces(PrintObject& object) {
+void PrintObject::detect_solid_surfaces() {
+    PrintObject& object = *this;
     std::printf("Detecting solid surfaces...");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();

@@ -1,4 +1,4 @@
-#include "engine/print/VerticalShells.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
@@ -7,7 +7,6 @@
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
-#include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 
@@ -204,7 +203,8 @@ struct ShellStep {
 
 } // namespace
 
-void discover_vertical_shells(PrintObject& object) {
+void PrintObject::discover_vertical_shells() {
+    PrintObject& object = *this;
     std::printf("Discovering vertical shells...");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();

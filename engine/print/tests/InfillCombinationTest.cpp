@@ -1,4 +1,4 @@
-#include "engine/print/InfillCombination.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/print/tests/LayerStack.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -68,7 +68,7 @@ TEST(InfillCombination, GroupSizesFollowTheNozzle) {
         config.solid_infill_filament.value = c.solid_filament;
         Combined k(c.layers, c.h, config);
         k.o.print.config().nozzle_diameter.values = c.nozzles;
-        apply_infill_combination(*k.o.object);
+        k.o.object->apply_infill_combination();
         EXPECT_EQ(k.combined_counts(), c.expected) << c.name;
     }
 }
@@ -76,7 +76,7 @@ TEST(InfillCombination, GroupSizesFollowTheNozzle) {
 TEST(InfillCombination, GroupOfThreeKeepsVoidsBelowAndTheCommonAreaOnTop) {
     Combined k(4, 0.1, combining()); // layers 1-3 form one group at 0.3 mm
     k.o.print.config().nozzle_diameter.values = {0.35};
-    apply_infill_combination(*k.o.object);
+    k.o.object->apply_infill_combination();
     EXPECT_EQ(k.combined_counts(), (std::vector<int>{0, 0, 0, 3}));
     const Surfaces& top = k.o.region_layer(3).fill_surfaces.surfaces;
     const Surface* combined = nullptr;
@@ -112,7 +112,7 @@ TEST(InfillCombination, RegionsThatDoNotQualifyStayUnchanged) {
         c.set(config);
         Combined k(5, 0.1, config);
         const Surfaces before = k.o.region_layer(3).fill_surfaces.surfaces;
-        apply_infill_combination(*k.o.object);
+        k.o.object->apply_infill_combination();
         const Surfaces& after = k.o.region_layer(3).fill_surfaces.surfaces;
         ASSERT_EQ(after.size(), before.size()) << c.name;
         for (size_t i = 0; i < after.size(); ++i)
@@ -129,7 +129,7 @@ TEST(InfillCombination, FullDensityCombinesSolidInfillAndTinyAreasStayApart) {
                                                             rect(50, 0, 50.3, 0.3));
     k.o.region_layer(2).fill_surfaces.surfaces.emplace_back(SurfaceType::InternalSolid,
                                                             rect(50, 0, 50.3, 0.3));
-    apply_infill_combination(*k.o.object);
+    k.o.object->apply_infill_combination();
     const Surfaces& top = k.o.region_layer(2).fill_surfaces.surfaces;
     size_t combined = 0;
     for (const Surface& s : top)
@@ -145,7 +145,7 @@ TEST(InfillCombination, FullDensityCombinesSolidInfillAndTinyAreasStayApart) {
 TEST(InfillCombination, CanceledPrintThrows) {
     Combined k(5, 0.1, combining());
     k.o.print.cancel();
-    EXPECT_THROW(apply_infill_combination(*k.o.object), CanceledException);
+    EXPECT_THROW(k.o.object->apply_infill_combination(), CanceledException);
 }
 
 } // namespace

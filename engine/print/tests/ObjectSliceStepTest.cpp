@@ -69,7 +69,7 @@ struct SliceFixture : ::testing::Test {
     // Runs the step quietly.
     void slice() {
         testing::internal::CaptureStdout();
-        slice_object(*made);
+        made->slice();
         testing::internal::GetCapturedStdout();
     }
 };
@@ -101,7 +101,7 @@ TEST_F(SliceFixture, CubeGivesOneIslandPerLayer) {
     // Done: a second call returns at once, reporting nothing.
     Layer* first = made->layers()[0];
     testing::internal::CaptureStdout();
-    slice_object(*made);
+    made->slice();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(made->layers()[0], first);
 }
@@ -134,7 +134,7 @@ TEST_F(SliceFixture, LayersFromIntervals) {
     o.slicing_parameters().raft_base_layer_count = 1;
     o.slicing_parameters().raft_interface_layer_count = 1;
     o.slicing_parameters().object_bottom_z = 0.5;
-    create_layers(o, {0, 0.2, 0.2, 0.4});
+    o.create_layers({0, 0.2, 0.2, 0.4});
     ASSERT_EQ(o.layers().size(), 2u);
     const Layer& a = *o.layers()[0];
     const Layer& b = *o.layers()[1];
@@ -155,7 +155,7 @@ TEST_F(SliceFixture, NothingSlicedIsAnError) {
     add_volume(test::cube(20, {0, 0, 50}));
     make(5);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(slice_object(*made), SlicingError);
+    EXPECT_THROW(made->slice(), SlicingError);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(made->layers().empty());
     EXPECT_FALSE(made->is_step_done(PrintObjectStep::Slice));
@@ -165,7 +165,7 @@ TEST_F(SliceFixture, CanceledPrintSlicesNothing) {
     add_volume(test::cube(20, {0, 0, 10}));
     make(20);
     print.cancel();
-    EXPECT_THROW(slice_object(*made), CanceledException);
+    EXPECT_THROW(made->slice(), CanceledException);
     EXPECT_TRUE(made->layers().empty());
 }
 
@@ -200,13 +200,13 @@ TEST_F(SliceFixture, SupportVolumesSlicedByType) {
     add_volume(test::cube(20, {0, 0, 10}));
     PrintObject& o = make(20);
     slice();
-    EXPECT_TRUE(slice_volumes_of_type(o, ModelVolumeType::SUPPORT_ENFORCER).empty());
+    EXPECT_TRUE(o.slice_volumes_of_type(ModelVolumeType::SUPPORT_ENFORCER).empty());
 
     // Two enforcers overlapping from z 8 to 10.
     add_volume(test::cube(4, {0, 0, 10}), ModelVolumeType::SUPPORT_ENFORCER);
     add_volume(test::box({1, -2, 0}, {5, 2, 10}), ModelVolumeType::SUPPORT_ENFORCER);
     const std::vector<Polygons> enforcers =
-        slice_volumes_of_type(o, ModelVolumeType::SUPPORT_ENFORCER);
+        o.slice_volumes_of_type(ModelVolumeType::SUPPORT_ENFORCER);
     ASSERT_EQ(enforcers.size(), o.layers().size());
     const auto area = [](const Polygons& polygons) {
         double a = 0;
@@ -221,7 +221,7 @@ TEST_F(SliceFixture, SupportVolumesSlicedByType) {
     EXPECT_NEAR(area(enforcers[45]), 28 * mm2, 0.01 * mm2);
     EXPECT_NEAR(area(enforcers[55]), 16 * mm2, 0.01 * mm2);
     EXPECT_TRUE(enforcers[70].empty());
-    EXPECT_TRUE(slice_volumes_of_type(o, ModelVolumeType::SUPPORT_BLOCKER).empty());
+    EXPECT_TRUE(o.slice_volumes_of_type(ModelVolumeType::SUPPORT_BLOCKER).empty());
 }
 
 TEST_F(SliceFixture, RefinedElephantMatchesTheBareMeshSlice) {
@@ -238,7 +238,7 @@ TEST_F(SliceFixture, RefinedElephantMatchesTheBareMeshSlice) {
     ASSERT_GT(o.layers().size(), 250u);
     // The bare cut in the object's centred frame, with the same options.
     MeshSliceExOptions options;
-    options.transform = centred_transformation(o);
+    options.transform = o.centred_transformation();
     options.gap_closing_radius = float(o.config().slice_closing_radius.value);
     options.simplify_tolerance = 0.0025;
     std::vector<float> zs;

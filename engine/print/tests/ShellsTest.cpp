@@ -1,8 +1,5 @@
 #include "engine/print/BridgeOverInfill.hpp"
-#include "engine/print/HorizontalShells.hpp"
-#include "engine/print/InfillCombination.hpp"
-#include "engine/print/SurfaceDetection.hpp"
-#include "engine/print/VerticalShells.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/print/tests/LayerStack.hpp"
 
@@ -37,8 +34,8 @@ TEST(VerticalShells, ProjectTopAndBottomShellsOnlyForEnsureAll) {
         config.ensure_vertical_shell_thickness.value = ensure;
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(10, {{rect(0, 0, 10, 10)}}));
-        detect_solid_surfaces(*o.object);
-        discover_vertical_shells(*o.object);
+        o.object->detect_solid_surfaces();
+        o.object->discover_vertical_shells();
         if (ensure == evstAll) {
             EXPECT_EQ(solid_layers(o), (std::vector<size_t>{1, 2, 7, 8}));
             const auto seven = areas_by_kind(o.region_layer(7).fill_surfaces.surfaces);
@@ -73,8 +70,8 @@ TEST(VerticalShells, ThicknessAndAnchorRules) {
         config.top_shell_thickness.value = c.top_thickness;
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(10, {{rect(0, 0, 10, 10)}}));
-        detect_solid_surfaces(*o.object);
-        discover_vertical_shells(*o.object);
+        o.object->detect_solid_surfaces();
+        o.object->discover_vertical_shells();
         EXPECT_EQ(solid_layers(o), c.solid) << c.name;
     }
 }
@@ -88,8 +85,8 @@ TEST(VerticalShells, ALayerWithoutInfillAboveMakesTheWholeLayerSolid) {
     o.add_region(config);
     o.build(std::vector<std::vector<ExPolygons>>(8, {{rect(0, 0, 10, 10)}}));
     o.region_layer(4).fill_expolygons.clear(); // all walls, no infill
-    detect_solid_surfaces(*o.object);
-    discover_vertical_shells(*o.object);
+    o.object->detect_solid_surfaces();
+    o.object->discover_vertical_shells();
     EXPECT_EQ(solid_layers(o), (std::vector<size_t>{3, 6}));
 }
 
@@ -99,7 +96,7 @@ struct HorizontalCase {
     explicit HorizontalCase(const PrintRegionConfig& config, size_t layers = 10) {
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(layers, {{rect(0, 0, 10, 10)}}));
-        detect_solid_surfaces(*o.object);
+        o.object->detect_solid_surfaces();
     }
 };
 
@@ -124,7 +121,7 @@ TEST(HorizontalShells, ShellCountAndThickness) {
         config.bottom_shell_layers.value = 0;
         config.ensure_vertical_shell_thickness.value = c.ensure;
         HorizontalCase h(config);
-        discover_horizontal_shells(*h.o.object);
+        h.o.object->discover_horizontal_shells();
         EXPECT_EQ(solid_layers(h.o), c.solid) << c.name;
     }
 }
@@ -134,7 +131,7 @@ TEST(HorizontalShells, BottomsPropagateUpwards) {
     config.top_shell_layers.value = 0;
     config.bottom_shell_layers.value = 3;
     HorizontalCase h(config);
-    discover_horizontal_shells(*h.o.object);
+    h.o.object->discover_horizontal_shells();
     EXPECT_EQ(solid_layers(h.o), (std::vector<size_t>{1, 2}));
     // Layer 1 is solid through and through; its own bottom kind is gone.
     const auto one = areas_by_kind(h.o.region_layer(1).fill_surfaces.surfaces);
@@ -172,7 +169,7 @@ TEST(HorizontalShells, StopRuleAtANeighbourWithoutMatchingInfill) {
             fill.surfaces.emplace_back(i == 5 ? SurfaceType::Top : SurfaceType::Internal, area);
         }
         o.region_layer(5).slices.surfaces = o.region_layer(5).fill_surfaces.surfaces;
-        discover_horizontal_shells(*o.object);
+        o.object->discover_horizontal_shells();
         EXPECT_EQ(areas_by_kind(o.region_layer(3).fill_surfaces.surfaces)
                       .count(SurfaceType::InternalSolid),
                   c.layer3_solid ? 1u : 0u)
@@ -202,7 +199,7 @@ TEST(HorizontalShells, HollowRegionsDropNarrowProjections) {
     for (size_t i = 0; i < 2; ++i)
         o.region_layer(i).fill_surfaces.surfaces = {
             Surface(SurfaceType::Internal, rect(0, 0, 20, 10))};
-    discover_horizontal_shells(*o.object);
+    o.object->discover_horizontal_shells();
     const auto below = areas_by_kind(o.region_layer(1).fill_surfaces.surfaces);
     EXPECT_NEAR(below.at(SurfaceType::InternalSolid), 100, 0.5);
     EXPECT_NEAR(below.at(SurfaceType::Internal), 100, 0.5);
@@ -232,9 +229,9 @@ TEST(InfillPreparationPasses, SameSurfacesOnOneAndEightThreads) {
             slices.push_back({{ExPolygon(ring)}, {rect(40 - i * 0.3, 0, 50, 10 + (i % 7))}});
         }
         o.build(slices);
-        detect_solid_surfaces(*o.object);
-        discover_vertical_shells(*o.object);
-        discover_horizontal_shells(*o.object);
+        o.object->detect_solid_surfaces();
+        o.object->discover_vertical_shells();
+        o.object->discover_horizontal_shells();
         // Sparse lines along y every 1.5 mm through each layer's islands.
         auto lines = [](const Layer& layer) {
             Polylines out;
@@ -243,8 +240,8 @@ TEST(InfillPreparationPasses, SameSurfacesOnOneAndEightThreads) {
                 out.push_back(Polyline({{x, b.min.y}, {x, b.max.y}}));
             return clip_intersect_polylines(out, layer.sliced_polygons);
         };
-        bridge_over_infill(*o.object, {lines, {}});
-        apply_infill_combination(*o.object);
+        o.object->bridge_over_infill({lines, {}});
+        o.object->apply_infill_combination();
         std::vector<Surfaces> out;
         for (size_t i = 0; i < 30; ++i)
             for (size_t r = 0; r < 2; ++r) {

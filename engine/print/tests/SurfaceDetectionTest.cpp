@@ -1,4 +1,4 @@
-#include "engine/print/SurfaceDetection.hpp"
+#include "engine/print/PrintObject.hpp"
 
 #include "engine/print/tests/LayerStack.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -24,7 +24,7 @@ TEST(SurfaceDetection, OneLayerIsAllBottomAndFillSurfacesFollow) {
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}});
     o.region_layer(0).fill_expolygons = {rect(1, 1, 9, 9)};
-    detect_solid_surfaces(*o.object);
+    o.object->detect_solid_surfaces();
     EXPECT_TRUE(o.object->typed_slices());
     EXPECT_EQ(kinds_of(o.region_layer(0).slices.surfaces), std::vector{SurfaceType::Bottom});
     const auto fill = areas_by_kind(o.region_layer(0).fill_surfaces.surfaces);
@@ -37,7 +37,7 @@ TEST(SurfaceDetection, StackGivesBottomTopInternalAndOverhangs) {
     LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 14, 10)}}, {{rect(0, 0, 10, 10)}}});
-    detect_solid_surfaces(*o.object);
+    o.object->detect_solid_surfaces();
 
     EXPECT_EQ(kinds_of(o.region_layer(0).slices.surfaces), std::vector{SurfaceType::Bottom});
     const auto middle = areas_by_kind(o.region_layer(1).slices.surfaces);
@@ -110,7 +110,7 @@ TEST(SurfaceDetection, OverhangKindFollowsTheSupportSettings) {
         base(o.object->config());
         c.set(o.object->config());
         o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 14, 10)}}, {{rect(0, 0, 14, 10)}}});
-        detect_solid_surfaces(*o.object);
+        o.object->detect_solid_surfaces();
         auto middle = areas_by_kind(o.region_layer(1).slices.surfaces);
         EXPECT_EQ(middle.size(), 2u) << c.name;
         EXPECT_NEAR(middle[c.kind], 40, 0.5) << c.name;
@@ -123,7 +123,7 @@ TEST(SurfaceDetection, NarrowPartsStayInternal) {
     LayerStack o;
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10.03, 10)}}, {{rect(0, 0, 10.03, 10)}}});
-    detect_solid_surfaces(*o.object);
+    o.object->detect_solid_surfaces();
     EXPECT_EQ(kinds_of(o.region_layer(1).slices.surfaces), std::vector{SurfaceType::Internal});
 }
 
@@ -150,7 +150,7 @@ TEST(SurfaceDetection, SpiralVaseClassifiesOnlyTheBottomShells) {
         config.bottom_shell_layers.value = c.bottom_layers;
         o.add_region(config);
         o.build(std::vector<std::vector<ExPolygons>>(10, {{rect(0, 0, 10, 10)}}));
-        detect_solid_surfaces(*o.object);
+        o.object->detect_solid_surfaces();
         for (size_t i = 0; i < 10; ++i) {
             const Surfaces& s = o.region_layer(i).slices.surfaces;
             ASSERT_EQ(s.size(), 1u) << c.bottom_layers << " layer " << i;
@@ -169,7 +169,7 @@ TEST(SurfaceDetection, InterfaceShellsCompareAgainstTheSameRegion) {
         o.add_region();
         o.build(
             {{{rect(0, 0, 10, 10)}, {}}, {{}, {rect(0, 0, 10, 10)}}, {{}, {rect(0, 0, 10, 10)}}});
-        detect_solid_surfaces(*o.object);
+        o.object->detect_solid_surfaces();
         auto upper = areas_by_kind(o.region_layer(1, 1).slices.surfaces);
         auto lower = areas_by_kind(o.region_layer(0, 0).slices.surfaces);
         if (interface_shells) {
@@ -189,7 +189,7 @@ TEST(SurfaceDetection, CanceledPrintThrowsAndLeavesTheFlag) {
     o.add_region();
     o.build({{{rect(0, 0, 10, 10)}}, {{rect(0, 0, 10, 10)}}});
     o.print.cancel();
-    EXPECT_THROW(detect_solid_surfaces(*o.object), CanceledException);
+    EXPECT_THROW(o.object->detect_solid_surfaces(), CanceledException);
     EXPECT_FALSE(o.object->typed_slices());
 }
 
