@@ -330,17 +330,25 @@ std::pair<int32_t, bool> PrintObject::record_warning(int32_t level, const std::s
 bool PrintObject::reset_step(PrintObjectStep step) {
     using enum PrintObjectStep;
     Print& print = owning_print();
-    bool changed = m_state.reset(step);
-    if (changed)
-        print.copy_cancel_callback()();
+    bool changed = reset_steps(std::span<const PrintObjectStep>(&step, 1));
 
     // What each step's results feed, and whether the skirt and brim use them.
+    // The curled extrusions, the support paths and the lift overhangs are
+    // computed from the slices and the walls, so they go with them too.
     std::span<const PrintObjectStep> dependants;
     bool skirt_brim = false;
-    static constexpr std::array after_slice{
-        Walls, PrepareInfill, Infill, Ironing, Support, SimplifyWallPaths, SimplifyInfillPaths};
-    static constexpr std::array after_walls{PrepareInfill, Infill, Ironing, SimplifyWallPaths,
+    static constexpr std::array after_slice{Walls,
+                                            CurledExtrusions,
+                                            PrepareInfill,
+                                            Infill,
+                                            Ironing,
+                                            Support,
+                                            SimplifyWallPaths,
+                                            SimplifySupportPaths,
+                                            DetectOverhangsForLift,
                                             SimplifyInfillPaths};
+    static constexpr std::array after_walls{CurledExtrusions,  PrepareInfill,      Infill, Ironing,
+                                            SimplifyWallPaths, SimplifyInfillPaths};
     static constexpr std::array after_prepare{Infill, Ironing, SimplifyWallPaths,
                                               SimplifyInfillPaths};
     static constexpr std::array after_infill{Ironing, SimplifyInfillPaths};
@@ -369,7 +377,7 @@ bool PrintObject::reset_step(PrintObjectStep step) {
     if (skirt_brim)
         changed |= print.invalidate_print_step(PrintStep::SkirtBrim);
     if (step == Slice || step == Support)
-        m_typed_slices = false;
+        m_slicing_params.valid = false;
     changed |= print.invalidate_print_step(PrintStep::WipeTower);
     return changed;
 }
@@ -394,8 +402,8 @@ bool PrintObject::invalidate_all_steps(const std::function<void()>& cancel) {
 bool PrintObject::reset_all_steps() {
     Print& print = owning_print();
     bool changed = invalidate_all_steps(print.copy_cancel_callback());
-    changed |= print.invalidate_print_step(PrintStep::WipeTower);
-    changed |= print.invalidate_print_step(PrintStep::SkirtBrim);
+    changed |= print.reset_all_steps();
+    m_slicing_params.valid = false;
     return changed;
 }
 

@@ -32,6 +32,7 @@ namespace Plyvex {
 
 class Layer;
 class ModelObject;
+class ConfigBase;
 class DynamicPrintConfig;
 class Print;
 class SupportLayer;
@@ -238,6 +239,12 @@ public:
     bool reset_steps(std::span<const PrintObjectStep> steps);
     // Every object step, then the print steps that use them.
     bool reset_all_steps();
+    // The object steps (with their dependants) and print steps that the
+    // changed keys make stale; `old_config` and `new_config` are the
+    // object's or a region's settings before and after the change. A key
+    // no rule knows resets everything. True when anything was reset.
+    bool reset_steps_for_changed_options(const ConfigBase& old_config, const ConfigBase& new_config,
+                                         std::span<const std::string> keys);
     // Every object step and nothing else; `cancel` runs once when any was
     // not fresh.
     bool invalidate_all_steps(const std::function<void()>& cancel);

@@ -1,6 +1,8 @@
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/model/Model.hpp"
 #include "engine/model/ModelObject.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
@@ -233,9 +235,13 @@ TEST(PrintState, ObjectStepsUseTheirPrintsMutexAndReportAsTheObject) {
 struct DonePrint : ObservedPrint {
     PrintObject* objects[2];
 
-    DonePrint() {
+    // The first object is made from `model_object` when one is given.
+    explicit DonePrint(ModelObject* model_object = nullptr) {
         for (PrintObject*& object : objects) {
-            object = new PrintObject(&print);
+            object = model_object == nullptr || object != objects[0]
+                         ? new PrintObject(&print)
+                         : new PrintObject(&print, model_object, Transform3d::Identity(),
+                                           {{nullptr, model_object->instances[0], {}}});
             print.objects().push_back(object);
             for (size_t i = 0; i < print_object_step_count; ++i) {
                 object->mark_step_started(PrintObjectStep(i));
@@ -269,36 +275,166 @@ TEST(PrintState, ObjectResetsTakeTheirDependantsAndThePrintSteps) {
         PrintObjectStep step;
         std::vector<int> object_steps;
         std::vector<int> print_steps;
+        bool slicing_parameters_kept;
     };
     using enum PrintObjectStep;
+    // Re-slicing also drops the curled extrusions, the support paths and the
+    // lift overhangs, and new walls the curled extrusions.
     const Case cases[] = {
-        {Slice, {0, 1, 3, 4, 5, 6, 7, 11}, {0, 1, 2}},
-        {Walls, {1, 3, 4, 5, 7, 11}, {0, 1, 2}},
-        {PrepareInfill, {3, 4, 5, 7, 11}, {0, 2}},
-        {Infill, {4, 5, 11}, {0, 1, 2}},
-        {Support, {6, 8}, {0, 1, 2}},
-        {Ironing, {5}, {0, 2}},
-        {DetectOverhangsForLift, {9}, {0, 2}},
+        {Slice, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, {0, 1, 2}, false},
+        {Walls, {1, 2, 3, 4, 5, 7, 11}, {0, 1, 2}, true},
+        {PrepareInfill, {3, 4, 5, 7, 11}, {0, 2}, true},
+        {Infill, {4, 5, 11}, {0, 1, 2}, true},
+        {Support, {6, 8}, {0, 1, 2}, false},
+        {Ironing, {5}, {0, 2}, true},
+        {CurledExtrusions, {2}, {0, 2}, true},
+        {DetectOverhangsForLift, {9}, {0, 2}, true},
     };
     for (const Case& c : cases) {
         DonePrint p;
+        p.objects[0]->slicing_parameters().valid = true;
         p.objects[0]->set_typed_slices(true);
         std::scoped_lock lock(p.print.state_mutex());
         EXPECT_TRUE(p.objects[0]->reset_step(c.step)) << int(c.step);
         EXPECT_EQ(p.fresh_object_steps(*p.objects[0]), c.object_steps) << int(c.step);
         EXPECT_TRUE(p.fresh_object_steps(*p.objects[1]).empty()) << int(c.step);
         EXPECT_EQ(p.fresh_print_steps(), c.print_steps) << int(c.step);
-        EXPECT_EQ(p.objects[0]->typed_slices(), c.step != Slice && c.step != Support);
+        EXPECT_EQ(p.objects[0]->slicing_parameters().valid, c.slicing_parameters_kept)
+            << int(c.step);
+        // The slices keep their kinds until infill preparation restores them.
+        EXPECT_TRUE(p.objects[0]->typed_slices()) << int(c.step);
         // A second reset finds nothing left to reset.
         EXPECT_FALSE(p.objects[0]->reset_step(c.step)) << int(c.step);
     }
 
     DonePrint p;
+    p.objects[1]->slicing_parameters().valid = true;
     std::scoped_lock lock(p.print.state_mutex());
     EXPECT_TRUE(p.objects[1]->reset_all_steps());
     EXPECT_EQ(p.fresh_object_steps(*p.objects[1]).size(), print_object_step_count);
-    EXPECT_EQ(p.fresh_print_steps(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(p.fresh_print_steps(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(p.objects[1]->slicing_parameters().valid);
     EXPECT_FALSE(p.objects[1]->invalidate_all_steps([] { FAIL() << "nothing was reset"; }));
+}
+
+TEST(PrintState, ChangedObjectOptionsResetTheirSteps) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<int> object_steps;
+        std::vector<int> print_steps;
+        // Settings of the object and values before and after, as key=value.
+        std::vector<std::pair<std::string, std::string>> before = {};
+        std::vector<std::pair<std::string, std::string>> after = {};
+        int extruders = 1;
+        bool spiral = false;
+    };
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::vector<int> from_slice{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+    const std::vector<int> from_walls{1, 2, 3, 4, 5, 6, 7, 8, 11};
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{"nozzle_diameter"}, all, {0, 1, 2, 3}},
+        {{"brim_type"},
+         {6, 8},
+         {0, 1, 2},
+         {{"brim_type", "auto_brim"}},
+         {{"brim_type", "brim_ears"}}},
+        {{"brim_type"},
+         from_walls,
+         {0, 1, 2},
+         {{"brim_type", "auto_brim"}},
+         {{"brim_type", "outer_only"}}},
+        {{"sparse_infill_density"},
+         {3, 4, 5, 7, 11},
+         {0, 2},
+         {{"sparse_infill_density", "15%"}},
+         {{"sparse_infill_density", "20%"}}},
+        {{"sparse_infill_density"},
+         {1, 2, 3, 4, 5, 7, 11},
+         {0, 1, 2},
+         {{"sparse_infill_density", "0%"}},
+         {{"sparse_infill_density", "20%"}}},
+        {{"sparse_infill_density"},
+         {1, 2, 3, 4, 5, 7, 11},
+         {0, 1, 2},
+         {{"sparse_infill_density", "50%"}},
+         {{"sparse_infill_density", "100%"}}},
+        {{"top_shell_layers"},
+         from_slice,
+         {0, 1, 2},
+         {{"top_shell_layers", "0"}},
+         {{"top_shell_layers", "3"}},
+         2},
+        {{"top_shell_layers"},
+         {3, 4, 5, 7, 11},
+         {0, 2},
+         {{"top_shell_layers", "0"}},
+         {{"top_shell_layers", "3"}},
+         1},
+        {{"top_shell_layers"},
+         {3, 4, 5, 7, 11},
+         {0, 2},
+         {{"top_shell_layers", "2"}},
+         {{"top_shell_layers", "3"}},
+         2},
+        {{"bottom_shell_layers"},
+         from_slice,
+         {0, 1, 2},
+         {{"bottom_shell_layers", "2"}},
+         {{"bottom_shell_layers", "3"}},
+         1,
+         true},
+        {{"enable_support"}, {6, 8}, {0, 1, 2}, {{"support_top_z_distance", "0.2"}}, {}},
+        {{"enable_support"}, from_slice, {0, 1, 2}, {{"support_top_z_distance", "0"}}, {}},
+        {{"bridge_flow"}, {}, {}, {{"support_top_z_distance", "0"}}, {}},
+        {{"bridge_flow"}, from_walls, {0, 1, 2}, {{"support_top_z_distance", "0.2"}}, {}},
+        {{"internal_solid_infill_line_width"}, {1, 2, 3, 4, 5, 7, 11}, {0, 1, 2}},
+        {{"top_surface_pattern"}, {4, 5, 11}, {0, 1, 2}},
+        {{"seam_position", "bridge_speed"}, {}, {2}},
+        {{"flush_into_objects"}, {}, {0, 2}},
+        {{"support_style", "layer_height"}, from_slice, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.keys.empty() ? "(none)" : c.keys.front();
+        // Colour painting of the part decides the extruders the object uses.
+        Model model;
+        ModelObject* model_object = model.add_object();
+        ModelVolume* part = model_object->add_volume(TriangleMesh(test::box({0, 0, 0}, {1, 1, 1})));
+        model_object->add_instance();
+        for (int e = 1; e <= c.extruders; ++e)
+            part->mmu_segmentation_facets.triangle_from_hex(e - 1, e == 1 ? "4" : "8");
+        DonePrint p(model_object);
+        PrintObject& object = *p.objects[0];
+        ASSERT_EQ(object.used_extruders().size(), size_t(c.extruders)) << name;
+        p.print.config().spiral_mode.value = c.spiral;
+        PrintObjectConfig before = object.config();
+        PrintObjectConfig after = object.config();
+        PrintRegionConfig region_before, region_after;
+        for (const auto& [key, value] : c.before) {
+            if (object.config().has(key))
+                object.config().set_from_text(key, value);
+            if (before.has(key))
+                before.set_from_text(key, value);
+            if (region_before.has(key))
+                region_before.set_from_text(key, value);
+        }
+        for (const auto& [key, value] : c.after) {
+            if (after.has(key))
+                after.set_from_text(key, value);
+            if (region_after.has(key))
+                region_after.set_from_text(key, value);
+        }
+        const bool region_keys = !c.keys.empty() && region_before.has(c.keys.front());
+        std::scoped_lock lock(p.print.state_mutex());
+        const bool changed =
+            region_keys
+                ? object.reset_steps_for_changed_options(region_before, region_after, c.keys)
+                : object.reset_steps_for_changed_options(before, after, c.keys);
+        EXPECT_EQ(changed, !c.object_steps.empty() || !c.print_steps.empty()) << name;
+        EXPECT_EQ(p.fresh_object_steps(object), c.object_steps) << name;
+        EXPECT_EQ(p.fresh_print_steps(), c.print_steps) << name;
+        EXPECT_TRUE(p.fresh_object_steps(*p.objects[1]).empty()) << name;
+    }
 }
 
 TEST(PrintState, ChangedOptionKeysResetTheirSteps) {
@@ -312,7 +448,7 @@ TEST(PrintState, ChangedOptionKeysResetTheirSteps) {
         {{"skirt_loops"}, {1, 2}, {}, true},
         {{"wipe_tower_x"}, {1, 2}, {}, true},
         {{"chamber_temperature"}, {2}, {}, true},
-        {{"nozzle_diameter"}, {0, 1, 2}, {0, 1, 3, 4, 5, 6, 7, 11}, true},
+        {{"nozzle_diameter"}, {0, 1, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, true},
         {{"enable_prime_tower"}, {0, 1, 2}, {}, true},
         {{"filament_soluble"}, {0, 1, 2}, {6, 8}, true},
         {{"wall_sequence"}, {0, 1, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 11}, true},
