@@ -107,6 +107,18 @@ int32_t backup_key(uint64_t id) {
 }
 } // namespace
 
+ModelObject* Model::add_object_exact_copy(const ModelObject& other) {
+    auto copy = std::make_unique<ModelObject>(other);
+    copy->m_model = this;
+    objects.push_back(copy.get());
+    return copy.release();
+}
+
+CustomGCodeInfo Model::plate_custom_gcodes() const {
+    const auto it = custom_gcodes_per_plate.find(current_plate);
+    return it == custom_gcodes_per_plate.end() ? CustomGCodeInfo() : it->second;
+}
+
 ModelObject* Model::add_object_copy(const ModelObject& other) {
     auto copy = std::make_unique<ModelObject>();
     copy->assign_copy(other);

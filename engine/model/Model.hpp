@@ -62,6 +62,10 @@ public:
                                       const TriangleMesh& mesh);
     // A copy of the object with fresh ids.
     ModelObject* add_object_copy(const ModelObject& other);
+    // An exact copy of the object, ids included, appended and owned by this model.
+    ModelObject* add_object_exact_copy(const ModelObject& other);
+    // The custom G-code of the current plate; empty (mode 0) when it has none.
+    CustomGCodeInfo plate_custom_gcodes() const;
     // Gives every object without instances one default instance. Always true.
     bool add_default_instances();
     // False for an object that is not in the model.

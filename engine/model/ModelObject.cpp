@@ -59,6 +59,14 @@ void ModelObject::assign_copy(const ModelObject& other) {
     invalidate_bounding_box();
 }
 
+ModelInstance* ModelObject::add_instance_copy(const ModelInstance& other) {
+    auto copy = std::unique_ptr<ModelInstance>(new ModelInstance(other));
+    copy->m_object = this;
+    instances.push_back(copy.get());
+    invalidate_bounding_box();
+    return copy.release();
+}
+
 void ModelObject::assign_new_ids() {
     ObjectBase::assign_new_ids();
     config.assign_new_ids();

@@ -76,6 +76,8 @@ public:
     ModelInstance* add_instance();
     // A new placement copying the other's placement and printable flag.
     ModelInstance* add_instance_from(const ModelInstance& other);
+    // An exact copy of the placement, id included, owned by this object.
+    ModelInstance* add_instance_copy(const ModelInstance& other);
     // Adds a volume holding its own copy of the mesh, centred on the origin.
     ModelVolume* add_volume(const TriangleMesh& mesh,
                             ModelVolumeType type = ModelVolumeType::MODEL_PART);

@@ -9,6 +9,7 @@
 #include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Vec.hpp"
+#include "engine/print/ApplyStatus.hpp"
 #include "engine/print/CalibParams.hpp"
 #include "engine/print/PathConflictReport.hpp"
 #include "engine/print/PrintBase.hpp"
@@ -53,6 +54,11 @@ public:
     // option keys; a key known to no rule resets every print step. True when
     // anything was reset. The caller holds the state mutex.
     bool reset_steps_for_changed_options(std::span<const std::string> keys);
+
+    // Brings the print up to date with `model` (not kept; the print updates
+    // its own copy) and `config` (taken over), matching objects by id and
+    // resetting exactly the steps whose inputs changed.
+    ApplyStatus apply(const Model& model, DynamicPrintConfig config);
 
     const PrintConfig& config() const { return m_config; }
     PrintConfig& config() { return m_config; }
