@@ -22,4 +22,14 @@ void parallel_for_layers(size_t count, size_t grain, Body&& body) {
                       });
 }
 
+// The loop of the object steps: `raise_if_canceled` runs before every index
+// and its CanceledException reaches the caller as it was thrown.
+template <class Cancel, class Body>
+void parallel_for_layers_checked(size_t count, const Cancel& raise_if_canceled, Body&& body) {
+    parallel_for_layers(count, 1, [&](size_t i) {
+        raise_if_canceled();
+        body(i);
+    });
+}
+
 } // namespace Plyvex

@@ -18,6 +18,8 @@ PrintBase::PrintBase() : m_placeholder_parser(&m_full_print_config) {
 
 void PrintBase::report_status(int32_t percent, const std::string& message, uint32_t flags,
                               int32_t warning_step) const {
+    // Object steps run side by side (support) and report from several threads.
+    std::scoped_lock lock(m_status_mutex);
     if (m_status_callback) {
         SlicingStatus status;
         status.percent = percent;
@@ -33,6 +35,7 @@ void PrintBase::report_status(int32_t percent, const std::string& message, uint3
 
 void PrintBase::status_update_warnings(int32_t step, int32_t level, const std::string& message,
                                        const ObjectBase* object, int32_t notification_type) const {
+    std::scoped_lock lock(m_status_mutex);
     if (m_status_callback) {
         SlicingStatus status;
         status.percent = -1;

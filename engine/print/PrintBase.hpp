@@ -133,6 +133,8 @@ protected:
     std::atomic<int32_t> m_cancel_status;
     CancelCallback m_cancel_callback = [] {};
     mutable std::mutex m_state_mutex;
+    // Serialises the status callback; never held with the state mutex.
+    mutable std::recursive_mutex m_status_mutex;
 };
 
 template <class Step, size_t N>

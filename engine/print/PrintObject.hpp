@@ -298,6 +298,37 @@ public:
     // Throws CanceledException.
     void apply_infill_combination();
 
+    // The object steps the print runs, each skipped when done and left
+    // Started when it fails or is canceled. Stages built elsewhere (support
+    // generators, curled extrusions) come from the installed
+    // ObjectStepStages; a missing one is a RuntimeError.
+    // Walls (after the slice step).
+    void make_perimeters();
+    // Infill preparation: surface kinds, shells, bridges, combination.
+    void prepare_infill();
+    // Infill preparation if needed, then the fills of every layer.
+    void generate_infill();
+    void ironing();
+    // Only when some print region asks for overhang speeds.
+    void estimate_curled_extrusions();
+    // Support and raft, or a warning when the object would need support.
+    void generate_support();
+    // Per layer above the raft, the areas overhanging the layer below.
+    void detect_overhangs_for_lift();
+    // Wall, infill and support paths simplified, each its own step.
+    void simplify_extrusion_paths();
+    // Throws CanceledException once the print is canceled.
+    void raise_if_canceled() const;
+
+    // Takes out of `overhang_areas` (of `current_layer`, resting on
+    // `lower_layer`) the straight walls bridging between lower islands
+    // within `max_bridge_length` and the bottom bridges that short (both
+    // scaled); with `break_bridges`, longer ones keep only anchor strips as
+    // overhang. A length of 0 or less leaves the areas as they are.
+    void remove_bridges_from_overhangs(const Layer& lower_layer, const Layer& current_layer,
+                                       float extrusion_width, ExPolygons& overhang_areas,
+                                       float max_bridge_length, bool break_bridges) const;
+
     // Replaces the round holes of regions that ask for it, running straight
     // through layers (or on the first layer), by polyholes; the same holes
     // of the islands follow. Throws CanceledException, changing nothing, when

@@ -1,0 +1,47 @@
+#pragma once
+
+// The stages an object step hands work to that live above the print (the
+// support generators, the curled-extrusion estimate). They are installed once
+// by whoever links them; a step that needs a stage nobody installed fails
+// with a RuntimeError naming it, never silently.
+
+#include "engine/print/SupportSpotsParams.hpp"
+
+#include <functional>
+
+namespace Plyvex {
+
+class PrintObject;
+
+// What the tree support's overhang detection found in its check-only run.
+struct SupportNecessityFindings {
+    bool floating_regions = false;
+    bool cantilever = false;
+    // Scaled length of the longest cantilever.
+    double max_cantilever_dist = 0.;
+};
+
+struct ObjectStepStages {
+    // The layered support and raft of the object.
+    std::function<void(PrintObject&)> layered_support;
+    // The organic tree support; `cancel` throws CanceledException when the
+    // print is canceled.
+    std::function<void(PrintObject&, const std::function<void()>& cancel)> organic_tree_support;
+    // The layer-based tree support.
+    std::function<void(PrintObject&)> tree_support;
+    // The layer-based tree support's overhang detection run as a check only,
+    // with support type "tree(auto)".
+    std::function<SupportNecessityFindings(PrintObject&)> support_necessity;
+    // Where extrusions curl up, stored in the object's layers.
+    std::function<void(PrintObject&, const SupportSpotsParams&)> curled_extrusions;
+};
+
+// Replaces the installed stages.
+void set_object_step_stages(ObjectStepStages stages);
+const ObjectStepStages& object_step_stages();
+
+// The stage, or a RuntimeError naming what is missing.
+template <class Stage>
+const Stage& required_stage(const Stage& stage, const char* name);
+
+} // namespace Plyvex

@@ -1,0 +1,187 @@
+// The object steps the print runs: walls, infill preparation, infill,
+// ironing, curled extrusions, lift overhangs and path simplification. Each
+// starts its step (returning when it is done), reports progress, runs its
+// per-layer work and finishes the step.
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/ObjectLayerPasses.hpp"
+#include "engine/print/ObjectStepStages.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportSpotsParams.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Plyvex {
+namespace {
+
+// Restores every layer's untyped slices, testing cancellation after each.
+void restore_untyped_slices(PrintObject& object) {
+    for (Layer* layer : object.layers()) {
+        layer->restore_raw_region_slices();
+        object.raise_if_canceled();
+    }
+}
+
+} // namespace
+
+void PrintObject::raise_if_canceled() const {
+    owning_print().raise_if_canceled();
+}
+
+void PrintObject::make_perimeters() {
+    slice();
+    if (!mark_step_started(PrintObjectStep::Walls))
+        return;
+    owning_print().report_status(15, translate_text("Generating walls"));
+    std::cout << "Generating walls...";
+    if (m_typed_slices) {
+        restore_untyped_slices(*this);
+        m_typed_slices = false;
+    }
+    std::cout << "Generating perimeters in parallel - start";
+    run_layer_pass(*this, LayerPass::BuildPerimeters);
+    std::cout << "Generating perimeters in parallel - end";
+    raise_if_canceled();
+    mark_step_done(PrintObjectStep::Walls);
+}
+
+void PrintObject::prepare_infill() {
+    if (!mark_step_started(PrintObjectStep::PrepareInfill))
+        return;
+    owning_print().report_status(25, translate_text("Generating infill regions"));
+    if (m_typed_slices)
+        restore_untyped_slices(*this);
+    detect_solid_surfaces();
+    raise_if_canceled();
+    std::cout << "Preparing fill surfaces...";
+    for (Layer* layer : m_layers)
+        for (RegionLayer* region : layer->layer_regions) {
+            region->adjust_fill_surface_types();
+            raise_if_canceled();
+        }
+    discover_vertical_shells();
+    raise_if_canceled();
+    discover_horizontal_shells();
+    raise_if_canceled();
+    bridge_over_infill();
+    raise_if_canceled();
+    apply_infill_combination();
+    raise_if_canceled();
+    mark_step_done(PrintObjectStep::PrepareInfill);
+}
+
+void PrintObject::generate_infill() {
+    prepare_infill();
+    if (!mark_step_started(PrintObjectStep::Infill))
+        return;
+    owning_print().report_status(35, translate_text("Generating infill toolpath"));
+    std::cout << "Filling layers in parallel - start";
+    run_layer_pass(*this, LayerPass::BuildFills);
+    raise_if_canceled();
+    std::cout << "Filling layers in parallel - end";
+    mark_step_done(PrintObjectStep::Infill);
+}
+
+void PrintObject::ironing() {
+    if (!mark_step_started(PrintObjectStep::Ironing))
+        return;
+    std::cout << "Ironing in parallel - start";
+    run_layer_pass(*this, LayerPass::GenerateIroning);
+    raise_if_canceled();
+    std::cout << "Ironing in parallel - end";
+    mark_step_done(PrintObjectStep::Ironing);
+}
+
+void PrintObject::estimate_curled_extrusions() {
+    if (!mark_step_started(PrintObjectStep::CurledExtrusions))
+        return;
+    const Print& print = owning_print();
+    const bool wanted =
+        std::any_of(print.regions().begin(), print.regions().end(), [](const PrintRegion* region) {
+            return region->config().enable_overhang_speed.value;
+        });
+    if (wanted) {
+        const SupportSpotsParams params(
+            print.config().filament_type.values,
+            float(print.default_object_config().inner_wall_acceleration.value),
+            m_config.raft_layers.value, int32_t(m_config.brim_type.value),
+            float(m_config.brim_width.value));
+        required_stage(object_step_stages().curled_extrusions, "curled-extrusion estimate")(*this,
+                                                                                            params);
+        raise_if_canceled();
+    }
+    mark_step_done(PrintObjectStep::CurledExtrusions);
+}
+
+void PrintObject::detect_overhangs_for_lift() {
+    if (!mark_step_started(PrintObjectStep::DetectOverhangsForLift))
+        return;
+    const Print& print = owning_print();
+    const std::vector<double>& nozzles = print.config().nozzle_diameter.values;
+    const double nozzle = nozzles.empty() ? 0. : nozzles.front();
+    const double line_width = m_config.line_width.percent
+                                  ? nozzle * m_config.line_width.value / 100.
+                                  : m_config.line_width.value;
+    const float min_overlap = float(line_width * double(0.3f));
+    const size_t first = size_t(m_slicing_params.raft_base_layer_count +
+                                m_slicing_params.raft_interface_layer_count) +
+                         1;
+    const size_t last = m_layers.size();
+    print.report_status(71, translate_text("Detect overhangs for auto-lift"));
+    if (m_shared_object == nullptr)
+        for (Layer* layer : m_layers)
+            layer->overhang_polygons.clear();
+    if (first < last) {
+        const float grow = float(double(min_overlap) / 1e-6);
+        const float open = float(0.1f * float(line_width / 1e-6));
+        parallel_for_layers(last - first, 1, [&](size_t k) {
+            Layer& layer = *m_layers[first + k];
+            const Layer& lower = *m_layers[first + k - 1];
+            const Polygons supported = offset_polygons(lower.sliced_polygons, grow);
+            const ExPolygons hanging = clip_diff_expolygons(layer.sliced_polygons, supported);
+            layer.overhang_polygons = clip_union_expolygons(shrink_then_grow(hanging, open, open),
+                                                            ops::FillRule::NonZero);
+            layer.overhang_bbox = extents_of_expolygons(layer.overhang_polygons);
+        });
+    }
+    mark_step_done(PrintObjectStep::DetectOverhangsForLift);
+}
+
+void PrintObject::simplify_extrusion_paths() {
+    struct SubStep {
+        PrintObjectStep step;
+        LayerPass pass;
+        const char* start;
+        const char* end;
+    };
+    static constexpr SubStep sub_steps[] = {
+        {PrintObjectStep::SimplifyWallPaths, LayerPass::SimplifyWallPaths,
+         "Simplify extrusion path of object in parallel - start",
+         "Simplify wall extrusion path of object in parallel - end"},
+        {PrintObjectStep::SimplifyInfillPaths, LayerPass::SimplifyInfillPaths,
+         "Simplify infill extrusion path of object in parallel - start",
+         "Simplify infill extrusion path of object in parallel - end"},
+        {PrintObjectStep::SimplifySupportPaths, LayerPass::SimplifySupportPaths,
+         "Simplify extrusion path of support in parallel - start",
+         "Simplify extrusion path of support in parallel - end"},
+    };
+    for (const SubStep& sub : sub_steps) {
+        if (!mark_step_started(sub.step))
+            continue;
+        owning_print().report_status(75, translate_text("Optimizing toolpath"));
+        std::cout << sub.start;
+        run_layer_pass(*this, sub.pass);
+        raise_if_canceled();
+        std::cout << sub.end;
+        mark_step_done(sub.step);
+    }
+}
+
+} // namespace Plyvex
