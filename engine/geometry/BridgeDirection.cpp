@@ -12,10 +12,10 @@ namespace Plyvex {
 std::pair<double, Vec2d> bridge_direction_from_floating_edges(const Lines& floating_edges,
                                                               const Polygons& overhang_area) {
     if (floating_edges.empty()) {
-        const Vec2f major = polygons_principal_directions(overhang_area).major;
-        if (major.norm() == 0)
+        const Vec2f minor = polygons_principal_directions(overhang_area).minor;
+        if (minor.norm() == 0)
             return {0.0, Vec2d(1, 0)};
-        return {0.0, major.cast<double>().normalized()};
+        return {0.0, minor.cast<double>().normalized()};
     }
     // One candidate normal per quantised angle, the first met, in edge order.
     std::set<int64_t> seen;
@@ -24,7 +24,7 @@ std::pair<double, Vec2d> bridge_direction_from_floating_edges(const Lines& float
         const Vec2d v = (edge.b - edge.a).to_vec2d();
         if (v.norm() == 0)
             continue;
-        const Vec2d normal = Vec2d(-v.y(), v.x()).normalized();
+        const Vec2d normal = Vec2d(v.y(), -v.x()).normalized();
         if (seen.insert(int64_t(std::ceil(std::atan2(normal.y(), normal.x()) * 1000))).second)
             normals.push_back(normal);
     }

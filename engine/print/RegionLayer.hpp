@@ -42,6 +42,12 @@ public:
     Layer* layer() const { return m_layer; }
     const PrintRegion& region() const { return *m_region; }
 
+    // Grows the top, bottom and bridge fill surfaces into the solid and
+    // sparse infill around them, gives bridges their direction, turns small
+    // sparse islands solid, and rebuilds fill_surfaces as internal solid,
+    // internal, bridge, bottom and top surfaces, in that order.
+    void classify_external_surfaces();
+
     // The region's flow at this layer's height (or the given one, mm); first
     // layer flows on layer 0.
     Flow flow(FlowRole role) const;
