@@ -57,18 +57,12 @@ std::string generated_line() {
     return std::string(when, length);
 }
 
-BoundingBox3d instance_box(const PrintInstance& instance) {
-    if (!instance.model_instance || !instance.model_instance->get_object())
-        return BoundingBox3d();
-    return instance.model_instance->get_object()->instance_bounding_box(*instance.model_instance);
-}
-
 std::string bounds_block(const Print& print) {
     BoundingBox3d box;
     bool any = false;
     for (const PrintObject* object : print.objects())
         for (const PrintInstance& instance : object->instances()) {
-            const BoundingBox3d b = instance_box(instance);
+            const BoundingBox3d b = instance.bounding_box();
             if (!b.defined)
                 continue;
             if (!any)

@@ -135,16 +135,12 @@ std::string GCodeComposer::object_definitions(const Print& print) const {
             } else if (flavor == gcfRepRapFirmware) {
                 out += "M486 S" + number + " A\"" + name + "\"\nM486 S-1\n";
             } else {
-                const ModelInstance* mi = object->instances()[i].model_instance;
-                const ModelObject* model = mi ? mi->get_object() : nullptr;
+                const PrintInstance& instance = object->instances()[i];
                 Vec2d centre = Vec2d::Zero();
-                Polygon outline;
-                if (model) {
-                    const BoundingBox3d box = model->instance_bounding_box(*mi);
-                    centre = box.midpoint().head<2>() - print.plate_origin().head<2>();
-                    outline = model->projected_convex_hull(mi->get_matrix());
-                    outline.reduce_points(0.1);
-                }
+                const Polygon outline = instance.convex_hull_2d();
+                if (instance.model_instance && instance.model_instance->get_object())
+                    centre = instance.bounding_box().midpoint().head<2>() -
+                             print.plate_origin().head<2>();
                 out += "EXCLUDE_OBJECT_DEFINE NAME=" + name + " CENTER=" + g(centre.x()) + "," +
                        g(centre.y()) + " POLYGON=" + label_polygon_text(outline, print, false) +
                        "\n";

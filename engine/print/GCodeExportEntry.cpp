@@ -1,7 +1,11 @@
 #include "engine/print/GCodeExportEntry.hpp"
 
+#include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/TranslateText.hpp"
 
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 namespace Plyvex {
@@ -26,6 +30,39 @@ void run_gcode_export(
     if (!function)
         throw RuntimeError("No G-code writer is installed");
     function(print, path, analyser, thumbnails);
+}
+
+std::string Print::output_filename() const {
+    const DynamicConfig placeholders = m_statistics.config();
+    return m_placeholder_parser.evaluate_template(m_config.filename_format.value, 0, &placeholders);
+}
+
+std::string Print::output_filepath(const std::string& path_template) const {
+    if (path_template.empty())
+        return output_filename();
+    std::error_code error;
+    if (std::filesystem::is_directory(path_template, error))
+        return (std::filesystem::path(path_template) / output_filename()).string();
+    return path_template;
+}
+
+std::string Print::generate_gcode_file(const std::string& path_template, ExportAnalyser* analyser,
+                                       std::optional<PathConflictReport>* conflict_out,
+                                       ThumbnailsFunction thumbnails) {
+    const std::string path = output_filepath(path_template);
+    const std::string message = path.empty() || analyser
+                                    ? translate_text("Generating G-code")
+                                    : translate_text("Exporting G-code") + " to " + path;
+    report_status(80, message, 0, -1);
+    try {
+        run_gcode_export(*this, path, analyser, thumbnails);
+    } catch (const std::exception& e) {
+        // The caller reports the text; the kind of failure is not kept.
+        throw std::runtime_error(e.what());
+    }
+    if (conflict_out)
+        *conflict_out = m_conflict_report;
+    return path;
 }
 
 } // namespace Plyvex

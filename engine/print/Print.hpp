@@ -15,10 +15,13 @@
 #include "engine/print/PrintBase.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintStatistics.hpp"
+#include "engine/print/ValidationMessage.hpp"
 #include "engine/print/WipeTowerFootprint.hpp"
+#include "engine/print/WipeTowerResults.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,7 +31,10 @@
 
 namespace Plyvex {
 
+class ExportAnalyser;
 class PrintRegion;
+struct ThumbnailData;
+struct ThumbnailsParams;
 
 class Print : public PrintBaseWithState<PrintStep, print_step_count> {
 public:
@@ -122,6 +128,82 @@ public:
     const Calib_Params& calib_params() const { return m_calib_params; }
     void set_calib_params(const Calib_Params& params) { m_calib_params = params; }
 
+    // --- G-code export entry and the queries the export and the file name use.
+    using ThumbnailsFunction = std::function<std::vector<ThumbnailData>(const ThumbnailsParams&)>;
+    // Expands the path, reports progress and writes the G-code through the
+    // installed writer; returns the path written. `analyser` is the caller's
+    // result record (may be null); after a successful export the print's
+    // conflict report is copied to `conflict_out` when given. Any failure of
+    // the writer leaves as std::runtime_error with the same text.
+    std::string generate_gcode_file(const std::string& path_template, ExportAnalyser* analyser,
+                                    std::optional<PathConflictReport>* conflict_out,
+                                    ThumbnailsFunction thumbnails);
+    // The file name from "filename_format" with the statistics placeholders.
+    std::string output_filename() const;
+    // An existing directory gets output_filename() appended, an empty path is
+    // output_filename(), any other path is returned as it is.
+    std::string output_filepath(const std::string& path_template) const;
+    // 0-based extruders of the objects' regions, and of the support of the
+    // objects that have support; sorted, without duplicates.
+    std::vector<unsigned int> object_extruders() const;
+    std::vector<unsigned int> support_material_extruders() const;
+    // Both of the above, with the tool changes of the custom G-code when asked;
+    // sorted, without duplicates.
+    std::vector<unsigned int> collect_extruders(bool include_tool_changes) const;
+
+    // --- First-layer footprint.
+    const WipeTowerResults& wipe_tower_results() const { return m_wipe_tower_results; }
+    WipeTowerResults& wipe_tower_results() { return m_wipe_tower_results; }
+    // The contours of every object's first-layer islands (and of its first
+    // support layer) at each instance, objects in print order; objects
+    // without layers give nothing.
+    Polygons first_layer_islands() const;
+    // The wipe tower's first-layer corners on the plate, scaled; with the
+    // check, none unless the tower exists and has tool changes.
+    Points first_layer_wipe_tower_corners(bool check_existence) const;
+    // The first-layer hull from the skirt outline (or, without one, the
+    // islands) and the tower corners, added to the points already there.
+    void finalize_first_layer_convex_hull();
+
+    // --- Skirt.
+    // A skirt on every layer: an enabled draft shield with loops, or ooze
+    // prevention with more than one extruder.
+    bool has_full_height_skirt() const;
+    // Skirt loops (outermost first) around everything printed up to the
+    // skirt height, the outline of the outermost loop, and one loop 1 mm
+    // around each object in its own extrusions. Throws CanceledException.
+    void make_skirt();
+
+    // --- Shared-object slices.
+    // Whether `object` can borrow the layers of `owner`: equal object
+    // transforms, the same meshes (by identity) with nearly equal volume
+    // transforms, equal types, extruders, paint and settings.
+    static bool can_share_slices(const PrintObject& object, const PrintObject& owner);
+
+    // --- Cached data: one JSON file per object that owns its layers,
+    // "obj_<identify id>.json" in `directory`.
+    // Writes the files (indented by 4 with `with_space`, else one item a
+    // line): 0, -53 when the path is not a directory and cannot be made one,
+    // -54 when an object's file could not be built or written. Each file
+    // replaces its old version only once complete; files of objects no
+    // longer present go only after a complete export.
+    int export_cached_data(const std::string& directory, bool with_space);
+    // Replaces every object's layers, support layers and first-layer groups
+    // by those in `directory`: 0, -14 when a layer cannot be made, -55 for no
+    // directory, -56 for a region layer of no known region, -57 for a file
+    // that cannot be read or holds a bad record.
+    int load_cached_data(const std::string& directory);
+
+    // --- Wipe tower.
+    // The body of the wipe-tower step: results cleared, then the tool plan
+    // and the tower. Throws CanceledException.
+    void make_wipe_tower();
+    // A message when the print mixes high- and low-temperature filaments.
+    ValidationMessage check_filament_temperature_mix() const;
+    // 0 high-temperature, 1 low-temperature, 2 both, 3 not listed, from the
+    // installed filament table (see WipeTowerStep.hpp).
+    static int get_filament_temp_type(const std::string& filament_type);
+
 private:
     PrintConfig m_config;
     PrintObjectConfig m_default_object_config;
@@ -144,6 +226,7 @@ private:
     std::optional<PathConflictReport> m_conflict_report;
     WipeTowerFootprint m_wipe_tower_footprint;
     Calib_Params m_calib_params;
+    WipeTowerResults m_wipe_tower_results;
 };
 
 } // namespace Plyvex

@@ -2,7 +2,9 @@
 
 // One placed copy of a print object on the plate.
 
+#include "engine/geometry/BoundingBox3.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/geometry/Polygon.hpp"
 
 #include <vector>
 
@@ -22,6 +24,12 @@ struct PrintInstance {
     // The shift less the plate origin of the object's print. Throws
     // RuntimeError for an instance that no print object of a print adopted.
     Point shift_relative_to_plate() const;
+    // The model object's box at this instance, its translation kept; empty
+    // for an instance of no model object.
+    BoundingBox3d bounding_box() const;
+    // The model object's outline under the instance's transform, reduced with
+    // a tolerance of 0.1 units; empty for an instance of no model object.
+    Polygon convex_hull_2d() const;
 };
 
 using PrintInstances = std::vector<PrintInstance>;

@@ -191,6 +191,16 @@ public:
     // destroyed takes them away from its borrowers first.
     void borrow_layers_from(PrintObject* lender);
     PrintObject* shared_object() const { return m_shared_object; }
+    // After the owner's steps: the borrower takes the owner's current layers
+    // and support layers (not owned) and copies of its first-layer volume
+    // slices and groups. Nothing without an owner.
+    void copy_layers_from_shared_object();
+    // Copies the owner's overhang areas and boxes into the borrower's own
+    // layers, position by position. Nothing without an owner.
+    void copy_layers_overhang_from_shared_object();
+    // Every object step fresh again, without the cancel callback; true when
+    // any step was not fresh.
+    bool invalidate_all_step_states();
 
     // Built by the installed factory on first use, then shared. Throws
     // RuntimeError when no tree support is installed.

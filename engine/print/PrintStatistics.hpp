@@ -3,6 +3,8 @@
 // What the G-code export measured of a print: times, filament, costs and tool
 // changes.
 
+#include "engine/config/DynamicConfig.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -30,6 +32,14 @@ struct PrintStatistics {
     std::map<size_t, double> volumes_per_extruder;
 
     void clear() { *this = PrintStatistics(); }
+    // The statistics as file-name placeholders ("print_time", "used_filament"
+    // in metres, ...): all eleven keys, always.
+    DynamicConfig config() const;
 };
+
+// A long time text ("1d 2h 3m 4s", "2h 3m 4s", "3m 4s" or "4.5s") in its short
+// form: "1d2h3m", "2h3m", "3m4s" or "4s"; with days or hours, 30 s or more
+// round the minutes up. A positive time under a second is "<1s", zero "0s".
+std::string short_time(const std::string& long_time);
 
 } // namespace Plyvex
