@@ -12,6 +12,7 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "engine/utils/RenameFile.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TextFiles.hpp"
 
 #include <cmath>
@@ -87,8 +88,9 @@ std::string GCodeComposer::expand_template(const std::string& name, const std::s
                 offset =
                     extruder->id() < offsets.size() ? offsets[extruder->id()] : offsets.front();
         }
-        last_pos = Point(int32_t(std::llround((moved_to->x() - origin.x() + offset.x()) / 1e-6)),
-                         int32_t(std::llround((moved_to->y() - origin.y() + offset.y()) / 1e-6)));
+        last_pos =
+            Point(saturated_round<int32_t>((moved_to->x() - origin.x() + offset.x()) / 1e-6),
+                  saturated_round<int32_t>((moved_to->y() - origin.y() + offset.y()) / 1e-6));
         last_pos_defined = true;
     }
     return expanded;
@@ -179,6 +181,10 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
 }
 
 void install_gcode_export() {
+    GCodeComposer::install_executable_block_writer(
+        [](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
+            composer.write_start_layers_end(print, stream);
+        });
     install_gcode_export_function([](Print& print, const std::string& path,
                                      ExportAnalyser* analyser,
                                      const ThumbnailsCallback& thumbnails) {
@@ -188,7 +194,7 @@ void install_gcode_export() {
     });
 }
 
-void GCodeComposer::write_executable_block(const Print& print, GCodeOutputStream& stream) {
+void GCodeComposer::write_executable_block(Print& print, GCodeOutputStream& stream) {
     const ExecutableBlockWriter& block = executable_block_writer();
     if (!block)
         throw RuntimeError("No writer of the executable G-code block is installed");

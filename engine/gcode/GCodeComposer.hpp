@@ -13,13 +13,17 @@
 #include "engine/gcode/LayerPipeline.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/MotionLimits.hpp"
+#include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
+#include "engine/gcode/ToolChangePlan.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/slicing/ExtrusionRole.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +33,7 @@ namespace Plyvex {
 
 class ExportAnalyser;
 class GCodeOutputStream;
+class Layer;
 class Print;
 class PrintObject;
 struct PrintInstance;
@@ -55,17 +60,17 @@ public:
     // Writes the executable block (start sequence, layers, end sequence) between the
     // file's executable markers. Installed by the stage that builds it; an export without
     // one fails with a RuntimeError instead of writing a file without toolpaths.
-    using ExecutableBlockWriter =
-        std::function<void(GCodeComposer&, const Print&, GCodeOutputStream&)>;
+    using ExecutableBlockWriter = std::function<void(GCodeComposer&, Print&, GCodeOutputStream&)>;
     static void install_executable_block_writer(ExecutableBlockWriter writer);
 
     // The G-code of one print height: the layers of the objects there (one slot per
-    // object, or the one object of a by-object run), whether it is the last height, the
-    // instance order (null for one instance alone), that instance's index and whether a
-    // tool change was just written. Installed by the stage that builds it; a run without
-    // one fails with a RuntimeError.
+    // object, or the one object of a by-object run), the height's tools, whether it is the
+    // last height, the instance order (null for one instance alone), that instance's index
+    // and whether a tool change was just written. The generator's own write_layer unless
+    // another is installed (null restores it).
     using LayerProcessor = std::function<LayerResult(
-        GCodeComposer&, const Print&, const std::vector<ObjectLayerRef>& layers, bool last_layer,
+        GCodeComposer&, const Print&, const std::vector<ObjectLayerRef>& layers,
+        const LayerToolSet& tools, bool last_layer,
         const std::vector<const PrintInstance*>* ordering, size_t single_instance,
         bool tool_changed)>;
     static void install_layer_processor(LayerProcessor processor);
@@ -86,22 +91,58 @@ public:
     // The whole file body.
     void write_gcode(Print& print, GCodeOutputStream& stream, const ThumbnailsCallback& thumbnails);
     // Runs the installed executable block writer.
-    void write_executable_block(const Print& print, GCodeOutputStream& stream);
+    void write_executable_block(Print& print, GCodeOutputStream& stream);
+    // The executable block of this generator: start sequence, the layers (all objects
+    // together, object by object, or the pressure-advance pattern) and end sequence.
+    void write_start_layers_end(Print& print, GCodeOutputStream& stream);
 
     // The layers of all objects at once, through the layer pipeline into `stream`.
-    void run_layer_pipeline(Print& print, const std::vector<const PrintInstance*>& ordering,
+    void run_layer_pipeline(const Print& print, const ToolChangePlan& plan,
+                            const std::vector<const PrintInstance*>& ordering,
                             const std::vector<PrintZLayers>& heights, GCodeOutputStream& stream);
     // The layers of one object for one of its instances.
-    void run_object_pipeline(Print& print, const std::vector<ObjectLayerRef>& layers,
-                             size_t instance_index, GCodeOutputStream& stream, bool tool_changed);
+    void run_object_pipeline(const Print& print, const ToolChangePlan& plan,
+                             const std::vector<ObjectLayerRef>& layers, size_t instance_index,
+                             GCodeOutputStream& stream, bool tool_changed);
     // The installed per-height generation.
     LayerResult process_layer(const Print& print, const std::vector<ObjectLayerRef>& layers,
-                              bool last_layer, const std::vector<const PrintInstance*>* ordering,
+                              const LayerToolSet& tools, bool last_layer,
+                              const std::vector<const PrintInstance*>* ordering,
                               size_t single_instance, bool tool_changed);
+    // Everything of one print height: header and templates, first- and second-layer
+    // settings, then extruder by extruder the tool change, skirt and every instance.
+    LayerResult write_layer(const Print& print, const std::vector<ObjectLayerRef>& layers,
+                            const LayerToolSet& tools, bool last_layer,
+                            const std::vector<const PrintInstance*>* ordering,
+                            size_t single_instance, bool tool_changed);
+    // The move to a new layer height: progress, retraction and labels before it; in
+    // spiral mode the Z move itself, otherwise the next extrusion lifts to it.
+    std::string move_to_layer(double print_z);
+    // The timelapse template for this layer, empty without one.
+    std::string expand_timelapse(double print_z);
+    // The speed limit of the mass and height tables (mm/s), 0 for none.
+    double current_speed_cap();
+    // Everything a switch to `extruder_id` writes; empty when it is the tool in use.
+    std::string change_extruder(unsigned extruder_id, double print_z, bool by_object);
+    // Moves the origin to `shift` (mm), keeping the last position and the wipe path where
+    // they are on the plate.
+    void set_origin(const Vec2d& shift);
+    // The writer's extruders for these ids; wiping on when any of them wipes.
+    void set_extruders(const std::vector<unsigned>& ids);
+    // The program frame's first lines; the writer's Z goes to the Z offset unwritten.
+    std::string preamble();
+    // Bed temperature of `extruder` on the current plate type.
+    int bed_temperature(unsigned extruder, bool first_layer) const;
+    // Whether the layer being written starts on the bed.
+    bool printing_first_layer() const;
     // The pipeline's last stage: the nozzle temperature for the flow of the layer before
     // (once a run has written its first text), the text, and the elapsed-time comment.
     void write_layer_output(const Print& print, std::string&& text, bool& first_output,
                             GCodeOutputStream& stream);
+    // The same with the temperature command formatted from a snapshot of the writer taken
+    // before the layers started, so that it never reads the writer generation changes.
+    void write_layer_output(const Print& print, std::string&& text, bool& first_output,
+                            GCodeOutputStream& stream, const NozzleTemperatureFormat& format);
 
     // Custom G-code of `name` expanded with the writer's state; a failure yields its error
     // report and is recorded. `config_override` may be null.
@@ -190,6 +231,36 @@ public:
     // Read from the options per export when enabled.
     MotionLimits motion_limits;
     FlowTemperatureGraph flow_temperature_graph;
+
+    // Layer state (kept across the layers of one export).
+    int layer_index = -1;
+    double nominal_z = 0;
+    // The next extrusion travels to its start even when already there.
+    bool layer_lift_pending = false;
+    const Layer* current_layer = nullptr;
+    bool object_layer_over_raft = false;
+    bool loop_clipping_enabled = true;
+    bool second_layer_done = false;
+    bool wipe_enabled = false;
+    std::vector<double> skirt_progress;
+    std::set<uint64_t> objects_with_brim;
+    std::set<uint64_t> objects_with_support_brim;
+    bool brim_done = false;
+    // The object and instance shift printed last.
+    std::pair<const PrintObject*, Point> last_object_copy{
+        nullptr, Point(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max())};
+    ExtrusionRole last_processor_role = ExtrusionRole::Undefined;
+    // Requests to the travel router: route outside the objects, once or until cleared, or
+    // not at all for the next travel.
+    struct RouterFlags {
+        bool external_route = false;
+        bool external_route_once = false;
+        bool disabled_once = false;
+    } router_flags;
+    // The tool the machine start G-code selected, -1 for none.
+    int start_gcode_filament = -1;
+    int toolchange_count = 0;
+    SeamPlacer seam_placer;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

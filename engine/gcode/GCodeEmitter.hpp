@@ -28,6 +28,15 @@ enum class AccelerationKind : uint8_t { Travel, Print };
 // Flavours whose firmware takes a separate travel acceleration.
 bool flavor_has_travel_acceleration(GCodeFlavor flavor);
 
+// What a nozzle temperature command depends on, copied so that a stage on another thread
+// can write one while the writer itself moves on.
+struct NozzleTemperatureFormat {
+    GCodeFlavor flavor = gcfMarlinLegacy;
+    // Several tools with a nozzle each: the command names its tool.
+    bool names_tool = false;
+    std::string command(const std::string& temperature, bool wait, int tool) const;
+};
+
 class GCodeEmitter {
 public:
     GCodeEmitter() = default;
@@ -86,6 +95,8 @@ public:
     // Makes the tool current; throws InvalidArgument when it is not among the extruders.
     std::string emit_tool_change(unsigned id);
     std::string tool_select_prefix() const;
+    // No tool is current, or another one than `id`.
+    bool need_toolchange(unsigned id) const { return !current_ || current_->id() != id; }
 
     // Object labels waiting in the two pending fields.
     void emit_pending_object_labels(std::string& output);
@@ -95,6 +106,7 @@ public:
     std::string emit_progress(unsigned done, unsigned total, bool allow_100) const;
     std::string emit_nozzle_temperature(int temperature, bool wait, int tool) const;
     std::string emit_nozzle_temperature(double temperature, bool wait, int tool) const;
+    NozzleTemperatureFormat nozzle_temperature_format() const;
     std::string emit_bed_temperature(unsigned temperature, bool wait);
     std::string emit_chamber_temperature(int temperature, bool wait) const;
     static std::string fan_command(GCodeFlavor flavor, unsigned speed_percent);

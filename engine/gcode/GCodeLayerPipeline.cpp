@@ -6,6 +6,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/NumberText.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
@@ -19,20 +20,17 @@ namespace Plyvex {
 
 namespace {
 
-GCodeComposer::LayerProcessor& layer_processor() {
-    static GCodeComposer::LayerProcessor processor;
-    return processor;
+LayerResult generator_layer(GCodeComposer& composer, const Print& print,
+                            const std::vector<ObjectLayerRef>& layers, const LayerToolSet& tools,
+                            bool last_layer, const std::vector<const PrintInstance*>* ordering,
+                            size_t single_instance, bool tool_changed) {
+    return composer.write_layer(print, layers, tools, last_layer, ordering, single_instance,
+                                tool_changed);
 }
 
-// A double as a whole number, clamped to the int range instead of overflowing.
-int32_t saturated_int(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
+GCodeComposer::LayerProcessor& layer_processor() {
+    static GCodeComposer::LayerProcessor processor = generator_layer;
+    return processor;
 }
 
 // The post-processors the options ask for must exist: a file without them would be
@@ -54,8 +52,9 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
     // Temporary: the cooling buffer passes the text on without its markers until it lands.
     stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
     stages.shift_fans = [](std::string&& text) { return std::move(text); };
-    stages.output = [&composer, &print, &stream, &first_output](std::string&& text) {
-        composer.write_layer_output(print, std::move(text), first_output, stream);
+    stages.output = [&composer, &print, &stream, &first_output,
+                     format = composer.writer.nozzle_temperature_format()](std::string&& text) {
+        composer.write_layer_output(print, std::move(text), first_output, stream, format);
     };
     return stages;
 }
@@ -75,20 +74,19 @@ void run(const GCodeComposer& composer, const LayerPipelineStages& stages) {
 } // namespace
 
 void GCodeComposer::install_layer_processor(LayerProcessor processor) {
-    layer_processor() = std::move(processor);
+    layer_processor() = processor ? std::move(processor) : generator_layer;
 }
 
 LayerResult GCodeComposer::process_layer(const Print& print,
-                                         const std::vector<ObjectLayerRef>& layers, bool last_layer,
+                                         const std::vector<ObjectLayerRef>& layers,
+                                         const LayerToolSet& tools, bool last_layer,
                                          const std::vector<const PrintInstance*>* ordering,
                                          size_t single_instance, bool tool_changed) {
-    const LayerProcessor& processor = layer_processor();
-    if (!processor)
-        throw RuntimeError("No generator of per-layer G-code is installed");
-    return processor(*this, print, layers, last_layer, ordering, single_instance, tool_changed);
+    return layer_processor()(*this, print, layers, tools, last_layer, ordering, single_instance,
+                             tool_changed);
 }
 
-void GCodeComposer::run_layer_pipeline(Print& print,
+void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan& plan,
                                        const std::vector<const PrintInstance*>& ordering,
                                        const std::vector<PrintZLayers>& heights,
                                        GCodeOutputStream& stream) {
@@ -97,13 +95,14 @@ void GCodeComposer::run_layer_pipeline(Print& print,
     stages.layer_count = heights.size();
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        return process_layer(print, heights[i].layers, i + 1 == heights.size(), &ordering,
-                             all_instances, false);
+        return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
+                             i + 1 == heights.size(), &ordering, all_instances, false);
     };
     run(*this, stages);
 }
 
-void GCodeComposer::run_object_pipeline(Print& print, const std::vector<ObjectLayerRef>& layers,
+void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan& plan,
+                                        const std::vector<ObjectLayerRef>& layers,
                                         size_t instance_index, GCodeOutputStream& stream,
                                         bool tool_changed) {
     bool first_output = true;
@@ -111,14 +110,21 @@ void GCodeComposer::run_object_pipeline(Print& print, const std::vector<ObjectLa
     stages.layer_count = layers.size();
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        return process_layer(print, {layers[i]}, i + 1 == layers.size(), nullptr, instance_index,
-                             tool_changed);
+        return process_layer(print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()),
+                             i + 1 == layers.size(), nullptr, instance_index, tool_changed);
     };
     run(*this, stages);
 }
 
 void GCodeComposer::write_layer_output(const Print& print, std::string&& text, bool& first_output,
                                        GCodeOutputStream& stream) {
+    write_layer_output(print, std::move(text), first_output, stream,
+                       writer.nozzle_temperature_format());
+}
+
+void GCodeComposer::write_layer_output(const Print& print, std::string&& text, bool& first_output,
+                                       GCodeOutputStream& stream,
+                                       const NozzleTemperatureFormat& format) {
     ExportAnalyser* analyser = stream.analyser();
     const double time = analyser ? analyser->elapsed_time() : 0;
     const double volume = analyser ? analyser->extruded_volume() : 0;
@@ -136,10 +142,10 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
             const double temperature =
                 flow_temperature_graph.interpolate(flow, double(current), true);
             if (temperature != double(current)) {
-                // Formatting only: the command writer's settings do not change while layers
-                // are generated, and its state is left alone.
-                text = writer.emit_nozzle_temperature(temperature, false, extruder) + text;
-                current_nozzle_temperature.store(saturated_int(temperature));
+                text =
+                    format.command(float_to_string_decimal_point(temperature, 1), false, extruder) +
+                    text;
+                current_nozzle_temperature.store(saturated_cast<int32_t>(temperature));
             }
         }
     }

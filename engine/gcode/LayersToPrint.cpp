@@ -1,6 +1,7 @@
 #include "engine/gcode/LayersToPrint.hpp"
 
 #include "engine/gcode/ObjectLabels.hpp"
+#include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/print/Layer.hpp"
@@ -165,6 +166,48 @@ std::vector<PrintZLayers> merge_print_layers(const Print& print) {
         first = end;
     }
     return heights;
+}
+
+namespace {
+
+uint64_t label_id_of(const PrintObject& object, size_t instance_index) {
+    if (instance_index >= object.instances().size())
+        return 0;
+    const ModelInstance* model = object.instances()[instance_index].model_instance;
+    return model ? instance_label_id(*model) : 0;
+}
+
+} // namespace
+
+std::vector<InstanceInLayer> order_instances_in_layer(
+    const std::vector<ObjectToolpaths>& entries, const std::vector<ObjectLayerRef>& layers,
+    const std::vector<const PrintInstance*>* ordering, size_t single_instance) {
+    std::vector<InstanceInLayer> result;
+    const size_t count = std::min(entries.size(), layers.size());
+    if (!ordering) {
+        for (size_t i = 0; i < count; ++i)
+            if (const PrintObject* object = layers[i].object)
+                result.push_back({&entries[i], i, object, single_instance,
+                                  label_id_of(*object, single_instance)});
+        return result;
+    }
+    // Looked up by object; the order written is the ordering's.
+    std::vector<std::pair<const PrintObject*, size_t>> slots;
+    for (size_t i = 0; i < count; ++i)
+        if (layers[i].object)
+            slots.emplace_back(layers[i].object, i);
+    std::sort(slots.begin(), slots.end());
+    for (const PrintInstance* instance : *ordering) {
+        const PrintObject* object = instance->print_object;
+        const auto it = std::lower_bound(slots.begin(), slots.end(),
+                                         std::pair<const PrintObject*, size_t>(object, 0));
+        if (it == slots.end() || it->first != object)
+            continue;
+        const size_t index = size_t(instance - object->instances().data());
+        result.push_back(
+            {&entries[it->second], it->second, object, index, label_id_of(*object, index)});
+    }
+    return result;
 }
 
 } // namespace Plyvex

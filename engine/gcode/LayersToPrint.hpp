@@ -4,6 +4,7 @@
 // support layers, and the layers of all objects merged into print heights.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Plyvex {
@@ -12,6 +13,8 @@ class Layer;
 class Print;
 class PrintObject;
 class SupportLayer;
+struct ObjectToolpaths;
+struct PrintInstance;
 
 // One object's layer and support layer at one height; either may be absent, and in an
 // empty slot of a merged height all three are.
@@ -32,6 +35,18 @@ struct PrintZLayers {
     std::vector<ObjectLayerRef> layers;
 };
 
+// One instance to write in one layer.
+struct InstanceInLayer {
+    // The layer's record of the instance's object, and its position (that of the object's
+    // slot in the layer).
+    const ObjectToolpaths* object_entry = nullptr;
+    size_t entry_index = 0;
+    const PrintObject* print_object = nullptr;
+    // Position of the instance in the object's instance list.
+    size_t instance_index = 0;
+    uint64_t label_id = 0;
+};
+
 // The object's layers and support layers paired by height (within 1e-4 mm), bottom up.
 // Throws SlicingError naming the object when its lowest entry prints nothing; empty gaps in
 // the stack become one critical warning on the print's running step.
@@ -41,5 +56,13 @@ std::vector<ObjectLayerRef> list_object_layers(const PrintObject& object);
 // 1e-4 mm below it. Throws SlicingErrors with every object that cannot be printed, after
 // listing all of them.
 std::vector<PrintZLayers> merge_print_layers(const Print& print);
+
+// The instances to write in one layer: with an ordering, its instances whose object has a
+// record at this height, in the ordering's order; without one, `single_instance` of every
+// object that has a slot.
+std::vector<InstanceInLayer>
+order_instances_in_layer(const std::vector<ObjectToolpaths>& entries,
+                         const std::vector<ObjectLayerRef>& layers,
+                         const std::vector<const PrintInstance*>* ordering, size_t single_instance);
 
 } // namespace Plyvex

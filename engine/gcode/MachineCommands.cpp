@@ -41,18 +41,16 @@ std::string GCodeEmitter::emit_progress(unsigned done, unsigned total, bool allo
     return text + '\n';
 }
 
-namespace {
-
-std::string nozzle_temperature_text(const GCodeEmitter& writer, const std::string& temperature,
-                                    bool wait, int tool, bool multiple_tools) {
-    const GCodeFlavor f = writer.flavor();
+std::string NozzleTemperatureFormat::command(const std::string& temperature, bool wait,
+                                             int tool) const {
+    const GCodeFlavor f = flavor;
     if (wait && makerware_like(f))
         return {};
     const bool waits_itself = wait && f != gcfRepRapFirmware && f != gcfTeacup;
     std::string text = waits_itself ? "M109" : f == gcfRepRapFirmware ? "G10" : "M104";
     text += (f == gcfMach3 || f == gcfMachinekit) ? " P" : " S";
     text += temperature;
-    if (tool != -1 && (multiple_tools || makerware_like(f)))
+    if (tool != -1 && (names_tool || makerware_like(f)))
         text += (f == gcfRepRapFirmware ? " P" : " T") + std::to_string(tool);
     text += waits_itself ? " ; set nozzle temperature and wait for it to be reached\n"
                          : " ; set nozzle temperature\n";
@@ -61,16 +59,17 @@ std::string nozzle_temperature_text(const GCodeEmitter& writer, const std::strin
     return text;
 }
 
-} // namespace
+NozzleTemperatureFormat GCodeEmitter::nozzle_temperature_format() const {
+    return {flavor(), multiple_extruders_ && !single_extruder_multi_material_};
+}
 
 std::string GCodeEmitter::emit_nozzle_temperature(int temperature, bool wait, int tool) const {
-    return nozzle_temperature_text(*this, std::to_string(temperature), wait, tool,
-                                   multiple_extruders_ && !single_extruder_multi_material_);
+    return nozzle_temperature_format().command(std::to_string(temperature), wait, tool);
 }
 
 std::string GCodeEmitter::emit_nozzle_temperature(double temperature, bool wait, int tool) const {
-    return nozzle_temperature_text(*this, float_to_string_decimal_point(temperature, 1), wait, tool,
-                                   multiple_extruders_ && !single_extruder_multi_material_);
+    return nozzle_temperature_format().command(float_to_string_decimal_point(temperature, 1), wait,
+                                               tool);
 }
 
 std::string GCodeEmitter::emit_bed_temperature(unsigned temperature, bool wait) {

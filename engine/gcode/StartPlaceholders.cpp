@@ -9,6 +9,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -155,7 +156,8 @@ void GCodeComposer::set_start_placeholders(const Print& print, const StartPlaceh
     put<ConfigOptionInt>(v, "overall_chamber_temperature", chamber);
     put<ConfigOptionInts>(v, "first_layer_bed_temperature", first_plate.values);
     put<ConfigOptionInts>(v, "first_layer_temperature", pc.nozzle_temperature_initial_layer.values);
-    put<ConfigOptionInt>(v, "max_print_height", int32_t(std::lround(pc.printable_height.value)));
+    put<ConfigOptionInt>(v, "max_print_height",
+                         saturated_round<int32_t>(pc.printable_height.value));
     put<ConfigOptionFloat>(v, "z_offset", pc.z_offset.value);
     put<ConfigOptionString>(v, "plate_name", print.plate_name());
     put<ConfigOptionFloat>(v, "first_layer_height", pc.initial_layer_print_height.value);

@@ -91,7 +91,8 @@ protected:
         ExportTest::SetUp();
         GCodeComposer::install_layer_processor(
             [this](GCodeComposer&, const Print&, const std::vector<ObjectLayerRef>& layers,
-                   bool last, const std::vector<const PrintInstance*>* ordering, size_t instance,
+                   const LayerToolSet&, bool last,
+                   const std::vector<const PrintInstance*>* ordering, size_t instance,
                    bool tool_changed) {
                 LayerResult result;
                 std::string text = "; layer";
@@ -129,8 +130,10 @@ protected:
         {
             GCodeOutputStream stream(scratch.path("layers.gcode"), nullptr);
             tbb::task_arena arena(threads);
-            arena.execute(
-                [&] { composer.run_layer_pipeline(print, {}, merge_print_layers(print), stream); });
+            arena.execute([&] {
+                composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
+                                            merge_print_layers(print), stream);
+            });
             stream.close();
         }
         return read_file(scratch.path("layers.gcode"));
@@ -160,8 +163,9 @@ TEST_F(LayerRuns, OneObjectRunsForItsInstance) {
     composer.config.apply_all(print.full(), true);
     {
         GCodeOutputStream stream(scratch.path("object.gcode"), nullptr);
-        composer.run_object_pipeline(print, list_object_layers(*print.objects()[1]), 3, stream,
-                                     true);
+        const PrintObject& object = *print.objects()[1];
+        composer.run_object_pipeline(print, build_tool_plan(print, &object, -1),
+                                     list_object_layers(object), 3, stream, true);
         stream.close();
     }
     const auto lines = lines_of(read_file(scratch.path("object.gcode")));
@@ -184,13 +188,15 @@ TEST_F(LayerRuns, FailedTemplatesAndMissingStagesStopTheRun) {
     composer.config.apply_all(print.full(), true);
     composer.templates.failed_templates.emplace("layer_change_gcode", "syntax error");
     GCodeOutputStream stream(scratch.path("failed.gcode"), nullptr);
-    EXPECT_THROW(composer.run_layer_pipeline(print, {}, merge_print_layers(print), stream),
+    EXPECT_THROW(composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
+                                             merge_print_layers(print), stream),
                  PlaceholderParserError);
 
     composer.templates.failed_templates.clear();
     composer.spiral_smoothing = true;
     try {
-        composer.run_layer_pipeline(print, {}, merge_print_layers(print), stream);
+        composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
+                                    merge_print_layers(print), stream);
         FAIL() << "no error";
     } catch (const RuntimeError& error) {
         EXPECT_THAT(error.what(), HasSubstr("spiral"));

@@ -1,0 +1,274 @@
+// The executable block of the file: the tool plan and the first tool, the start sequence
+// around the machine start G-code, the layers (all objects together or object by object)
+// and the end sequence.
+
+#include "engine/gcode/ExtrusionWriters.hpp"
+#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/GCodeTextScan.hpp"
+#include "engine/gcode/PerExtruderValue.hpp"
+#include "engine/print/InstanceOrdering.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/utils/Exception.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace Plyvex {
+
+namespace {
+
+constexpr const char* nothing_printable = "No object can be printed. Maybe too small";
+
+std::string custom_role_tag() {
+    return ";" + std::string(GCodeProcessor::tag_text(ReservedTag::Role)) +
+           extrusion_role_name(ExtrusionRole::Custom) + "\n";
+}
+
+// The first tool after the start that prints an object and is no support filament, when
+// support filaments come first.
+unsigned initial_no_support_extruder(const PrintConfig& pc, const ToolChangePlan& plan) {
+    unsigned result = unsigned(std::max(plan.first_extruder, 0));
+    const auto support = [&](unsigned id) {
+        return bool(entry_or_first(pc.filament_is_support.values, id));
+    };
+    if (plan.all_extruders.size() < 2 || !support(result) ||
+        std::all_of(plan.all_extruders.begin(), plan.all_extruders.end(), support))
+        return result;
+    for (const LayerToolSet& tools : plan.layers) {
+        if (!tools.has_object)
+            continue;
+        const auto it = std::find_if_not(tools.extruders.begin(), tools.extruders.end(), support);
+        if (it != tools.extruders.end())
+            result = *it;
+    }
+    return result;
+}
+
+// The highest value among the used extruders whose flag is set; none when no flag is.
+std::optional<int> highest_flagged(const std::vector<Extruder>& extruders,
+                                   const std::vector<unsigned char>& flags,
+                                   const std::vector<int32_t>& values) {
+    std::optional<int> highest;
+    for (const Extruder& extruder : extruders)
+        if (entry_or_first(flags, extruder.id()))
+            highest = std::max(highest.value_or(0), entry_or_first(values, extruder.id()));
+    return highest;
+}
+
+DynamicConfig end_variables(const GCodeComposer& composer) {
+    DynamicConfig variables;
+    variables.put_owned_option("layer_num",
+                               std::make_unique<ConfigOptionInt>(composer.layer_index));
+    variables.put_owned_option("layer_z",
+                               std::make_unique<ConfigOptionFloat>(composer.writer.position().z() -
+                                                                   composer.config.z_offset.value));
+    variables.put_owned_option("max_layer_z",
+                               std::make_unique<ConfigOptionFloat>(double(composer.max_layer_z)));
+    return variables;
+}
+
+} // namespace
+
+void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stream) {
+    const PrintConfig& pc = print.config();
+    const bool by_object = pc.print_sequence.value == psByObject;
+    const bool vendor = print.is_vendor_printer();
+    const ExtrusionWriters& writers = extrusion_writers();
+    prepare_template_parser(print);
+
+    // The tool plan and the first tool.
+    ToolChangePlan plan;
+    std::vector<const PrintInstance*> order;
+    if (by_object) {
+        order = number_print_instances(print, false);
+        bool found = false;
+        for (const PrintInstance* instance : order) {
+            plan = build_tool_plan(print, instance->print_object, -1);
+            if (plan.first_extruder != -1) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            throw SlicingError(nothing_printable);
+    } else {
+        plan = build_tool_plan(print, nullptr, -1);
+        if (plan.all_extruders.empty())
+            throw SlicingError(nothing_printable);
+    }
+    const unsigned no_support_extruder = initial_no_support_extruder(pc, plan);
+    // Temporary: the plan's extruders stand for the print's own list until the print
+    // collects it.
+    set_extruders(plan.all_extruders);
+    has_wipe_tower = false;
+    if (!by_object)
+        order = pc.print_order.value == poAsObjectList ? number_print_instances(print, false)
+                                                       : order_print_instances(print);
+    initial_extruder = std::max(plan.first_extruder, 0);
+    const unsigned initial = unsigned(initial_extruder);
+    const unsigned initial_no_support = plan.first_extruder == -1 ? 0 : no_support_extruder;
+    unsigned last_extruder = plan.first_extruder == -1 ? 0 : plan.last_extruder;
+    print.raise_if_canceled();
+    current_extruder.store(initial_extruder);
+
+    // Start sequence.
+    emit_machine_limits(stream, print);
+    if (pc.auxiliary_fan.value && entry_or_first(pc.close_fan_the_first_x_layers.values, initial))
+        stream.write(writer.emit_fan_speed(0) + GCodeEmitter::auxiliary_fan_command(0));
+    templates.bind_writer(writer);
+    StartPlaceholderInputs inputs;
+    inputs.initial_extruder = initial;
+    inputs.initial_no_support_extruder = initial_no_support;
+    inputs.has_wipe_tower = has_wipe_tower;
+    inputs.used_extruders = plan.all_extruders;
+    set_start_placeholders(print, inputs);
+    const std::string start_gcode =
+        expand_template("machine_start_gcode", pc.machine_start_gcode.value, initial, nullptr);
+    const GCodeFlavor flavor = pc.gcode_flavor.value;
+    if (flavor != gcfKlipper && flavor != gcfNorvantaOS) {
+        emit_first_layer_bed_temperature(stream, print, start_gcode, initial, true);
+        emit_first_layer_extruder_temperatures(stream, print, start_gcode, initial, false);
+    }
+    stream.write(custom_role_tag());
+    stream.write_line(start_gcode);
+    int chamber = 0;
+    bool chamber_control = false;
+    for (const Extruder& extruder : writer.extruders()) {
+        chamber = std::max(chamber, entry_or_first(pc.chamber_temperature.values, extruder.id()));
+        chamber_control |=
+            bool(entry_or_first(pc.activate_chamber_temp_control.values, extruder.id()));
+    }
+    const bool chamber_controlled = chamber_control && chamber >= 1;
+    if (chamber_controlled)
+        stream.write(writer.emit_chamber_temperature(chamber, writer.mirel_model_name));
+    writer.position_known = false;
+    start_gcode_filament = find_last_tool_in_gcode(start_gcode);
+    if (vendor)
+        emit_first_layer_extruder_temperatures(stream, print, start_gcode, initial, true);
+    // The exhaust fan at the highest speed any filtering extruder asks for.
+    const auto exhaust_fan = [&](const std::vector<int32_t>& speeds) {
+        const std::optional<int> speed =
+            highest_flagged(writer.extruders(), pc.activate_air_filtration.values, speeds);
+        if (speed)
+            stream.write(GCodeEmitter::exhaust_fan_command(unsigned(std::max(*speed, 0)), true,
+                                                           print.is_model_family()));
+    };
+    exhaust_fan(pc.during_print_exhaust_fan_speed.values);
+    print.raise_if_canceled();
+    stream.write(preamble());
+    print.raise_if_canceled();
+    seam_placer.prepare(print, [&print] { print.raise_if_canceled(); });
+    stream.write(change_extruder(initial, 0, false));
+    for (const auto& [id, brim] : print.object_brims())
+        if (!brim.entities.empty())
+            objects_with_brim.insert(id);
+    for (const auto& [id, brim] : print.object_support_brims())
+        if (!brim.entities.empty())
+            objects_with_support_brim.insert(id);
+    brim_done = objects_with_brim.empty() && objects_with_support_brim.empty();
+
+    // Layers.
+    if (int32_t(print.calib_params().mode) == 1)
+        throw RuntimeError("G-code export: the pressure-advance line pattern is not available yet");
+    const bool close_recovery = vendor && writer.mirel_model_name;
+    if (close_recovery)
+        stream.write("M981 S1 P20000 ;open spaghetti detector\n");
+    if (!by_object || has_wipe_tower) {
+        const std::vector<PrintZLayers> heights = merge_print_layers(print);
+        run_layer_pipeline(print, plan, order, heights, stream);
+        if (close_recovery && second_layer_done)
+            stream.write("; close powerlost recovery\nM1003 S0\n");
+    } else {
+        const PrintObject* previous = nullptr;
+        size_t printed = 0;
+        for (const PrintInstance* instance : order) {
+            const PrintObject& object = *instance->print_object;
+            if (&object != previous || plan.first_extruder != int(last_extruder)) {
+                plan = build_tool_plan(print, &object, int(last_extruder));
+                if (plan.first_extruder == -1)
+                    continue;
+                last_extruder = plan.last_extruder;
+            }
+            previous = &object;
+            const unsigned extruder = unsigned(plan.first_extruder);
+            print.raise_if_canceled();
+            set_origin(Vec2d(double(instance->shift.x) * 1e-6, double(instance->shift.y) * 1e-6));
+            bool primed = false;
+            if (printed > 0) {
+                cooling_markers_enabled = false;
+                router_flags.external_route_once = true;
+                std::string moves;
+                if (writer.need_toolchange(extruder)) {
+                    moves += change_extruder(extruder, pc.initial_layer_print_height.value, false);
+                    primed = true;
+                } else {
+                    moves += required_writer(writers.retract, "retractions")(*this, false, false,
+                                                                             LiftKind::Normal);
+                }
+                moves += writer.travel_z(double(max_layer_z), "");
+                moves += required_writer(writers.travel_to, "travels")(
+                    *this, Vec2d::Zero(), "move to origin position for next object");
+                stream.write(moves);
+                cooling_markers_enabled = true;
+                router_flags.disabled_once = true;
+                templates.parser.own_variables().put_owned_option(
+                    "current_object_idx", std::make_unique<ConfigOptionInt>(int32_t(printed)));
+                const std::string between =
+                    expand_template("printing_by_object_gcode", pc.printing_by_object_gcode.value,
+                                    extruder, nullptr);
+                emit_first_layer_bed_temperature(stream, print, between, extruder, false);
+                emit_first_layer_extruder_temperatures(stream, print, between, extruder, false);
+                stream.write_line(between);
+            }
+            current_extruder.store(int32_t(extruder));
+            const size_t index = size_t(instance - object.instances().data());
+            run_object_pipeline(print, plan, list_object_layers(object), index, stream, primed);
+            if (close_recovery && second_layer_done)
+                stream.write("; close powerlost recovery\nM1003 S0\n");
+            second_layer_done = false;
+            ++printed;
+        }
+    }
+
+    // End sequence.
+    std::string end =
+        required_writer(writers.retract, "retractions")(*this, false, true, LiftKind::Normal);
+    writer.emit_pending_object_labels(end);
+    end += writer.emit_fan_speed(0);
+    if (pc.auxiliary_fan.value)
+        end += GCodeEmitter::auxiliary_fan_command(0);
+    if (close_recovery)
+        end += "M981 S0 P20000 ; close spaghetti detector\n";
+    end += custom_role_tag();
+    stream.write(end);
+    DynamicConfig variables = end_variables(*this);
+    const unsigned tool = writer.current_extruder() ? writer.current_extruder()->id() : 0;
+    if (pc.single_extruder_multi_material.value) {
+        variables.put_owned_option("filament_extruder_id",
+                                   std::make_unique<ConfigOptionInt>(int32_t(tool)));
+        stream.write_line(expand_template("filament_end_gcode",
+                                          entry_or_first(pc.filament_end_gcode.values, tool), tool,
+                                          &variables));
+    } else {
+        for (size_t i = 0; i < pc.filament_end_gcode.values.size(); ++i) {
+            variables.put_owned_option("filament_extruder_id",
+                                       std::make_unique<ConfigOptionInt>(int32_t(i)));
+            stream.write_line(expand_template("filament_end_gcode", pc.filament_end_gcode.values[i],
+                                              unsigned(i), &variables));
+        }
+    }
+    stream.write_line(
+        expand_template("machine_end_gcode", pc.machine_end_gcode.value, tool, &variables));
+    stream.write(
+        writer.emit_progress(unsigned(total_layer_count), unsigned(total_layer_count), true));
+    stream.write(writer.emit_postamble());
+    if (chamber_controlled)
+        stream.write(writer.emit_chamber_temperature(0, false));
+    exhaust_fan(pc.complete_print_exhaust_fan_speed.values);
+}
+
+} // namespace Plyvex

@@ -1,0 +1,143 @@
+// Everything the generator writes for one print height, in its fixed order: header and
+// templates, per-layer settings, the custom G-code of the height, then extruder by
+// extruder the tool change, skirt and instances.
+
+#include "engine/gcode/ExtrusionWriters.hpp"
+#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/LayerSteps.hpp"
+#include "engine/gcode/ToolpathGroups.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+
+#include <cmath>
+#include <iostream>
+
+namespace Plyvex {
+
+namespace {
+
+bool object_has_brim(const PrintObject& object) {
+    const PrintObjectConfig& config = object.config();
+    return config.brim_type.value != btNoBrim &&
+           (config.brim_width.value > 0 || config.brim_type.value == btAutoBrim) &&
+           config.raft_layers.value < 1;
+}
+
+bool endless_skirt(const GCodeComposer& composer) {
+    const FullPrintConfig& config = composer.config;
+    return (config.draft_shield.value == dsEnabled && config.skirt_loops.value > 0) ||
+           (config.ooze_prevention.value && composer.writer.extruders().size() > 1);
+}
+
+// A region with bottom shells still to print, several walls or any infill keeps the
+// layer from spiralling.
+bool region_blocks_spiral(const RegionLayer& region, size_t layer_id) {
+    if (size_t(std::max(region.region().config().bottom_shell_layers.value, 0)) > layer_id)
+        return true;
+    return region.perimeters.leaf_count() > 1 || !region.fills.entities.empty();
+}
+
+bool spiral_layer(const GCodeComposer& composer, const Print& print, const Layer& layer) {
+    const size_t id = layer.layer_id;
+    if (id == 0)
+        for (const PrintObject* object : print.objects())
+            if (object_has_brim(*object))
+                return false;
+    if (int64_t(id) < int64_t(composer.config.skirt_height.value) || endless_skirt(composer))
+        return false;
+    for (const RegionLayer* region : layer.layer_regions)
+        if (region && region_blocks_spiral(*region, id))
+            return false;
+    return true;
+}
+
+} // namespace
+
+LayerResult GCodeComposer::write_layer(const Print& print,
+                                       const std::vector<ObjectLayerRef>& layers,
+                                       const LayerToolSet& tools, bool last_layer,
+                                       const std::vector<const PrintInstance*>* ordering,
+                                       size_t single_instance, bool tool_changed) {
+    const Layer* object_layer = nullptr;
+    const SupportLayer* support_layer = nullptr;
+    for (const ObjectLayerRef& entry : layers) {
+        if (!object_layer && entry.object_layer)
+            object_layer = entry.object_layer;
+        if (!support_layer && entry.support_layer)
+            support_layer = entry.support_layer;
+    }
+    const Layer* layer = object_layer ? object_layer : support_layer;
+    LayerResult result;
+    result.cooling_flush = last_layer;
+    if (!layer)
+        return result;
+    const PrintObject* support_object = support_layer ? support_layer->object : nullptr;
+    const bool raft_layer = support_layer && support_object &&
+                            support_layer->layer_id <
+                                support_object->slicing_parameters().raft_base_layer_count +
+                                    support_object->slicing_parameters().raft_interface_layer_count;
+    result.layer_id = layer->layer_id;
+    if (tools.extruders.empty())
+        return result;
+    result.cooling_flush = object_layer || raft_layer || last_layer;
+
+    LayerContext context;
+    context.print = &print;
+    context.layers = &layers;
+    context.tools = &tools;
+    context.layer = layer;
+    context.print_z = layer->print_z;
+    context.first_layer = layer->layer_id == 0 && std::abs(layer->print_z - layer->height) < 1e-4;
+    context.ordering = ordering;
+    context.single_instance = single_instance;
+    context.tool_changed = tool_changed;
+
+    writer.first_layer = context.first_layer;
+    if (layer->object)
+        config.apply_all(layer->object->config(), true);
+    loop_clipping_enabled = true;
+    if (spiral_smoothing && layers.size() == 1 && !support_layer) {
+        result.spiral_enabled = spiral_layer(*this, print, *layer);
+        loop_clipping_enabled = !result.spiral_enabled;
+    }
+
+    std::string gcode = start_layer(*this, context);
+    // Per-layer calibration overrides and the custom G-code of a height are written by
+    // their own stages once those land; the stand-in tool plan attaches no custom G-code.
+    gcode += first_and_second_layer_settings(*this, context);
+
+    const ExtrusionWriters& writers = extrusion_writers();
+    SkirtLoops skirt;
+    if (!print.skirt().entities.empty())
+        skirt = required_writer(writers.skirt_loops, "the skirt")(*this, print, tools,
+                                                                  context.first_layer);
+    if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value &&
+        writers.prepare_overhangs)
+        for (const ObjectLayerRef& entry : layers)
+            writers.prepare_overhangs(*this, entry.object, entry.object_layer);
+
+    const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
+    for (unsigned extruder : tools.extruders)
+        write_extruder_pass(*this, context, extruder, groups, skirt, gcode);
+
+    if (context.first_layer)
+        for (const auto& [extruder, records] : groups)
+            for (const ObjectToolpaths& record : records)
+                if (record.support || !record.islands.empty()) {
+                    first_layer_extruders.insert(extruder);
+                    break;
+                }
+    std::cout << "Exported layer " << layer->layer_id << " print_z " << layer->print_z;
+    if (context.timelapse.traditional && !context.timelapse.done &&
+        !context.timelapse.has_wipe_tower) {
+        traditional_timelapse_supported = false;
+        write_timelapse(*this, context, true, gcode);
+    }
+    result.gcode = std::move(gcode);
+    return result;
+}
+
+} // namespace Plyvex

@@ -1,0 +1,204 @@
+#include "engine/gcode/ExtrusionWriters.hpp"
+#include "engine/gcode/ToolpathGroups.hpp"
+#include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/RegionLayer.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/utils/Exception.hpp"
+
+#include <gmock/gmock.h>
+
+namespace Plyvex::export_test {
+namespace {
+
+using testing::HasSubstr;
+
+size_t layer_road_count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// Path writers that name what they were asked to write.
+ExtrusionWriters layer_road_writers() {
+    ExtrusionWriters w;
+    const auto sizes = [](const std::vector<RegionToolpaths>& regions, bool walls) {
+        size_t n = 0;
+        for (const RegionToolpaths& r : regions)
+            n += walls ? r.perimeters.size() : r.infills.size();
+        return n;
+    };
+    w.write_perimeters = [sizes](GCodeComposer&, const std::vector<RegionToolpaths>& regions) {
+        return "; walls " + std::to_string(sizes(regions, true)) + "\n";
+    };
+    w.write_infill = [sizes](GCodeComposer&, const std::vector<RegionToolpaths>& regions,
+                             bool ironing) {
+        const size_t n = sizes(regions, false);
+        return ironing || n == 0 ? std::string() : "; infill " + std::to_string(n) + "\n";
+    };
+    w.write_support = [](GCodeComposer&, const ExtrusionEntityCollection&) {
+        return std::string("; support\n");
+    };
+    w.retract = [](GCodeComposer&, bool, bool last, LiftKind) {
+        return std::string(last ? "; last retract\n" : "; retract\n");
+    };
+    w.travel_to = [](GCodeComposer&, const Vec2d& p, std::string_view comment) {
+        return "; travel " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())) + " " +
+               std::string(comment) + "\n";
+    };
+    return w;
+}
+
+class LayerRoadExport : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        GCodeComposer::install_executable_block_writer(
+            [](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
+                composer.write_start_layers_end(print, stream);
+            });
+        install_extrusion_writers(layer_road_writers());
+        region.set_print_region_id(0);
+        print.regions().push_back(&region);
+        print.set("machine_start_gcode", "M190 S60\nM109 S215\n");
+        print.set("machine_end_gcode", "; the end");
+        print.set("layer_change_gcode", "; change [layer_num]");
+        print.set("before_layer_change_gcode", "; before [layer_num]");
+        print.set("printing_by_object_gcode", "; next object [current_object_idx]");
+        print.set("nozzle_temperature", "210");
+        print.set("nozzle_temperature_initial_layer", "215");
+    }
+    void TearDown() override {
+        install_extrusion_writers({});
+        ExportTest::TearDown();
+    }
+    // An object whose layers each hold one wall and one infill inside a 10 mm island.
+    void add_walled_object(const std::vector<double>& heights, size_t copies) {
+        PrintObject* object = print.add_object("part", heights, copies);
+        for (Layer* layer : object->layers()) {
+            const Point a(0, 0), b(10000000, 10000000);
+            layer->sliced_polygons = {ExPolygon(Polygon{a, Point(b.x, 0), b, Point(0, b.y)})};
+            layer->sliced_bboxes = {BoundingBox(a, b)};
+            RegionLayer* region_layer = layer->add_region(&region);
+            for (ExtrusionEntityCollection* target :
+                 {&region_layer->perimeters, &region_layer->fills}) {
+                ExtrusionPath path(target == &region_layer->fills ? ExtrusionRole::SparseInfill
+                                                                  : ExtrusionRole::OuterWall);
+                path.polyline = Polyline(Points{Point(1000000, 1000000), Point(2000000, 1000000)});
+                ExtrusionEntityCollection collection;
+                collection.append_moved(path);
+                target->append_moved(collection);
+            }
+        }
+    }
+
+    TestPrint print;
+    PrintRegion region{PrintRegionConfig(), 0};
+};
+
+TEST_F(LayerRoadExport, LayersRunBetweenTheStartAndTheEnd) {
+    add_walled_object({0.2, 0.4, 0.6}, 1);
+    add_walled_object({0.2, 0.4}, 1);
+    print.set("machine_max_acceleration_extruding", "5000,5000");
+    // Object settings apply over the print's while the object's layer is written.
+    for (PrintObject* object : print.objects()) {
+        object->config().initial_layer_acceleration.value = 1500.5;
+        object->config().default_acceleration.value = 3000;
+    }
+    const std::string text = export_to(print, "layers.gcode");
+    const size_t start = text.find("M109 S215");
+    const size_t first_layer = text.find(";LAYER_CHANGE\n;Z:0.2\n;HEIGHT:0.2\n");
+    const size_t end = text.find("; the end");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(first_layer, std::string::npos);
+    EXPECT_LT(start, first_layer);
+    EXPECT_LT(first_layer, end);
+    EXPECT_LT(text.find("; last retract"), end);
+    // The start G-code heats bed and nozzle itself: nothing added before it.
+    EXPECT_EQ(layer_road_count(text.substr(0, start), "M190"), 1u);
+    EXPECT_EQ(layer_road_count(text.substr(0, start), "M104"), 0u);
+    EXPECT_EQ(layer_road_count(text, ";LAYER_CHANGE"), 3u);
+    // Both objects on the shared heights, one on the last.
+    EXPECT_EQ(layer_road_count(text, "; walls 1\n; infill 1\n"), 5u);
+    // The templates around the change see the same layer number.
+    EXPECT_THAT(text, HasSubstr("; before 0\n"));
+    EXPECT_THAT(text, HasSubstr("; change 0\n"));
+    EXPECT_THAT(text, HasSubstr("; before 2\n"));
+    EXPECT_THAT(text, HasSubstr("; change 2\n"));
+    // Half an mm/s² rounds up on the first layer; the second layer switches once.
+    EXPECT_EQ(layer_road_count(text, "M204 S1501\n"), 1u);
+    EXPECT_EQ(layer_road_count(text, "M204 S3000\n"), 1u);
+    EXPECT_EQ(layer_road_count(text, "M104 S210"), 1u);
+    EXPECT_EQ(layer_road_count(text, ";TIME_ELAPSED:"), 3u);
+}
+
+TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
+    print.set("print_sequence", "by object");
+    add_walled_object({0.2, 0.4}, 3);
+    const std::string text = export_to(print, "objects.gcode");
+    EXPECT_EQ(layer_road_count(text, ";LAYER_CHANGE"), 6u);
+    EXPECT_EQ(layer_road_count(text, "; travel 0,0 move to origin position for next object\n"), 2u);
+    // The template between objects heats the nozzle for the first layer, since it does not.
+    EXPECT_THAT(text,
+                HasSubstr("next object\nM104 S215 ; set nozzle temperature\n; next object 1\n"));
+    EXPECT_THAT(text, HasSubstr("; next object 2\n;LAYER_CHANGE\n;Z:0.2\n"));
+    EXPECT_EQ(layer_road_count(text, "; walls 1\n; infill 1\n"), 6u);
+}
+
+TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
+    add_walled_object({0.2, 0.4}, 2);
+    GCodeComposer composer;
+    composer.config.apply_all(print.full(), true);
+    composer.writer.configure_from_print(print.config());
+    composer.set_extruders({0});
+    composer.prepare_template_parser(print);
+    composer.templates.bind_writer(composer.writer);
+    composer.total_layer_count = 2;
+    const std::vector<PrintZLayers> heights = merge_print_layers(print);
+    const std::vector<const PrintInstance*> ordering = {&print.objects()[0]->instances()[1],
+                                                        &print.objects()[0]->instances()[0]};
+    LayerToolSet tools;
+    tools.print_z = 0.2;
+    // No tools: nothing written, nothing changed.
+    const LayerResult none =
+        composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
+    EXPECT_EQ(none.gcode, "");
+    EXPECT_EQ(composer.layer_index, -1);
+
+    tools.extruders = {0};
+    tools.wiping_overridden = true;
+    print.full().set_from_text("is_infill_first", "1");
+    composer.config.apply_all(print.full(), true);
+    const LayerResult first =
+        composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
+    EXPECT_EQ(composer.layer_index, 0);
+    EXPECT_TRUE(first.cooling_flush);
+    // The tool's purge pass, the marker, the normal pass.
+    EXPECT_EQ(layer_road_count(first.gcode, "; PURGING FINISHED\n"), 1u);
+    EXPECT_LT(first.gcode.find("; PURGING FINISHED"), first.gcode.find("; walls"));
+    // Infill first is not for the first layer: walls lead on it, instances in the given order.
+    EXPECT_EQ(layer_road_count(first.gcode, "; walls 1\n; infill 1\n"), 2u);
+    EXPECT_EQ(composer.last_object_copy.second, print.objects()[0]->instances()[0].shift);
+    const LayerResult second =
+        composer.write_layer(print, heights[1].layers, tools, true, &ordering, size_t(-1), false);
+    EXPECT_EQ(layer_road_count(second.gcode, "; infill 1\n; walls 1\n"), 2u);
+    EXPECT_THAT(second.gcode, HasSubstr(";HEIGHT:0.2\n"));
+}
+
+TEST_F(LayerRoadExport, MissingStagesFailTheExportByName) {
+    add_walled_object({0.2}, 1);
+    install_extrusion_writers({});
+    try {
+        export_to(print, "missing.gcode");
+        FAIL() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no writer of"));
+    }
+    TestPrint empty;
+    EXPECT_THROW(export_to(empty, "empty.gcode"), SlicingError);
+}
+
+} // namespace
+} // namespace Plyvex::export_test
