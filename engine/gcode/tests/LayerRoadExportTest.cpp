@@ -74,24 +74,29 @@ protected:
         install_extrusion_writers({});
         ExportTest::TearDown();
     }
-    // An object whose layers each hold one wall and one infill inside a 10 mm island.
-    void add_walled_object(const std::vector<double>& heights, size_t copies) {
+    // An object whose layers each hold walls and infill (one of each unless told) inside a
+    // 10 mm island.
+    PrintObject* add_walled_object(const std::vector<double>& heights, size_t copies,
+                                   size_t walls = 1, size_t fills = 1) {
         PrintObject* object = print.add_object("part", heights, copies);
         for (Layer* layer : object->layers()) {
             const Point a(0, 0), b(10000000, 10000000);
             layer->sliced_polygons = {ExPolygon(Polygon{a, Point(b.x, 0), b, Point(0, b.y)})};
             layer->sliced_bboxes = {BoundingBox(a, b)};
             RegionLayer* region_layer = layer->add_region(&region);
-            for (ExtrusionEntityCollection* target :
-                 {&region_layer->perimeters, &region_layer->fills}) {
-                ExtrusionPath path(target == &region_layer->fills ? ExtrusionRole::SparseInfill
-                                                                  : ExtrusionRole::OuterWall);
+            const auto add = [](ExtrusionEntityCollection& target, ExtrusionRole role) {
+                ExtrusionPath path(role);
                 path.polyline = Polyline(Points{Point(1000000, 1000000), Point(2000000, 1000000)});
                 ExtrusionEntityCollection collection;
                 collection.append_moved(path);
-                target->append_moved(collection);
-            }
+                target.append_moved(collection);
+            };
+            for (size_t i = 0; i < walls; ++i)
+                add(region_layer->perimeters, ExtrusionRole::OuterWall);
+            for (size_t i = 0; i < fills; ++i)
+                add(region_layer->fills, ExtrusionRole::SparseInfill);
         }
+        return object;
     }
 
     TestPrint print;
@@ -185,6 +190,56 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
         composer.write_layer(print, heights[1].layers, tools, true, &ordering, size_t(-1), false);
     EXPECT_EQ(layer_road_count(second.gcode, "; infill 1\n; walls 1\n"), 2u);
     EXPECT_THAT(second.gcode, HasSubstr(";HEIGHT:0.2\n"));
+}
+
+TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
+    struct Case {
+        const char* name;
+        size_t walls, fills, objects;
+        int skirt_height;
+        // Spiral or not, layer by layer.
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {"one wall above the bottom shell", 1, 0, 1, 0, {false, true, true}},
+        {"skirt on the first two layers", 1, 0, 1, 2, {false, false, true}},
+        {"two walls", 2, 0, 1, 0, {false, false, false}},
+        {"infill", 1, 1, 1, 0, {false, false, false}},
+        {"two objects share the heights", 1, 0, 2, 0, {false, false, false}},
+    };
+    PrintRegionConfig config;
+    config.bottom_shell_layers.value = 1;
+    region = PrintRegion(config, 0);
+    region.set_print_region_id(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        print.objects().clear();
+        for (size_t i = 0; i < c.objects; ++i)
+            add_walled_object({0.2, 0.4, 0.6}, 1, c.walls, c.fills);
+        GCodeComposer composer;
+        composer.config.apply_all(print.full(), true);
+        composer.config.skirt_height.value = c.skirt_height;
+        composer.writer.configure_from_print(print.config());
+        composer.set_extruders({0});
+        composer.prepare_template_parser(print);
+        composer.templates.bind_writer(composer.writer);
+        composer.spiral_smoothing = true;
+        LayerToolSet tools;
+        tools.extruders = {0};
+        std::vector<bool> spiral;
+        for (const PrintZLayers& height : merge_print_layers(print)) {
+            const LayerResult result =
+                composer.write_layer(print, height.layers, tools, false, nullptr, 0, false);
+            spiral.push_back(result.spiral_enabled);
+            // Spiral layers keep no seam gap; the Z move is written at the layer change.
+            EXPECT_EQ(composer.loop_clipping_enabled, !result.spiral_enabled);
+            EXPECT_THAT(result.gcode, HasSubstr("G1 Z"));
+        }
+        EXPECT_EQ(spiral, c.expected);
+        for (PrintObject* object : print.objects())
+            delete object;
+        print.objects().clear();
+    }
 }
 
 TEST_F(LayerRoadExport, MissingStagesFailTheExportByName) {
