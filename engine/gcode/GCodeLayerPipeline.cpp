@@ -59,10 +59,12 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
     return stages;
 }
 
-// Before each layer: progress, the templates that failed so far, cancellation.
+// Before each layer: progress, the templates that failed so far, cancellation. The number
+// is made text first: a stream would group its digits by the global locale.
 void prepare_layer(GCodeComposer& composer, const Print& print, size_t number) {
     print.report_status(
-        80, (boost::format(translate_text("Generating G-code: layer %1%")) % number).str());
+        80, (boost::format(translate_text("Generating G-code: layer %1%")) % std::to_string(number))
+                .str());
     composer.check_failed_templates();
     print.raise_if_canceled();
 }

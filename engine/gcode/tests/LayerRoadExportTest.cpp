@@ -242,6 +242,26 @@ TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
     }
 }
 
+TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {
+    print.set("filament_start_gcode", "M117 start [current_extruder]");
+    print.set("enable_pressure_advance", "1");
+    print.set("pressure_advance", "0.04");
+    GCodeComposer composer;
+    composer.config.apply_all(print.full(), true);
+    composer.writer.configure_from_print(print.config());
+    composer.set_extruders({0});
+    composer.prepare_template_parser(print);
+    composer.templates.bind_writer(composer.writer);
+    EXPECT_EQ(composer.change_extruder(0, 0.2, false),
+              "M117 start 0\nM900 K0.04; Override pressure advance value\n");
+    EXPECT_EQ(composer.writer.current_extruder()->id(), 0u);
+    // The tool in use: nothing.
+    EXPECT_EQ(composer.change_extruder(0, 0.4, false), "");
+    // Changes between several extruders are not built yet and say so.
+    composer.set_extruders({0, 1});
+    EXPECT_THROW(composer.change_extruder(1, 0.4, false), RuntimeError);
+}
+
 TEST_F(LayerRoadExport, MissingStagesFailTheExportByName) {
     add_walled_object({0.2}, 1);
     install_extrusion_writers({});
