@@ -4,7 +4,7 @@
 # must point at the file's own layer or one below it in the layer table
 # (cmake/PlyvexLayers.cmake). Prints every forbidden edge and fails if any.
 # An #include <...> counts where it names one of our files (through the
-# include roots: the repository, meshlib/include, interfaces).
+# include roots: the repository, meshlib/include, interfaces, engine_api/include).
 #
 # A public facetweave header (meshlib/include/facetweave, msbase) belongs to
 # the area whose source has its name, else to mesh.
@@ -33,7 +33,7 @@ GEOMETRY_LEVELS = {"clipper", "order", "ops"}
 SOURCE_EXT = (".cpp", ".cc")
 CHECKED_EXT = (".cpp", ".cc", ".hpp", ".h", ".inl", ".ipp")
 SCANNED = ["engine", "engine_api", "baseline", "meshlib", "interfaces", "testing"]
-INCLUDE_ROOTS = ["", "meshlib/include", "interfaces"]
+INCLUDE_ROOTS = ["", "meshlib/include", "interfaces", "engine_api/include"]
 
 
 def read_table():

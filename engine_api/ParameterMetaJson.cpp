@@ -1,0 +1,141 @@
+#include "engine_api/ParameterMetaJson.hpp"
+
+#include <scrivo/KVLog.h>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/istreamwrapper.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace stratum {
+
+namespace {
+
+// Iterative parsing keeps deeply nested hostile input off the call stack.
+constexpr unsigned parse_flags = rapidjson::kParseIterativeFlag;
+
+bool report_parse_error(const rapidjson::Document& document) {
+    if (!document.HasParseError())
+        return true;
+    scrivo::KVLog::Instance().error("Error parsing JSON (offset {}): {}", document.GetErrorOffset(),
+                                    rapidjson::GetParseError_En(document.GetParseError()));
+    return false;
+}
+
+void copy_text(const rapidjson::Value& object, const char* name, std::string& target) {
+    auto member = object.FindMember(name);
+    if (member != object.MemberEnd() && member->value.IsString())
+        target.assign(member->value.GetString(), member->value.GetStringLength());
+}
+
+std::string text_of(const rapidjson::Value& value) {
+    return value.IsString() ? std::string(value.GetString(), value.GetStringLength())
+                            : std::string();
+}
+
+} // namespace
+
+bool read_json_file(rapidjson::Document& document, const std::string& path) {
+    scrivo::KVLog::Instance().info("try to open JSON file: {}", path);
+    std::ifstream in(path);
+    if (!in) {
+        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
+        return false;
+    }
+    rapidjson::IStreamWrapper stream(in);
+    document.ParseStream<parse_flags>(stream);
+    return report_parse_error(document);
+}
+
+bool parse_json_text(rapidjson::Document& document, const std::string& text) {
+    document.Parse<parse_flags>(text.data(), text.size());
+    return report_parse_error(document);
+}
+
+void processSub(const rapidjson::Value& descriptions, ParameterMetas& table) {
+    if (!descriptions.IsObject())
+        return;
+    for (auto member = descriptions.MemberBegin(); member != descriptions.MemberEnd(); ++member) {
+        std::string name = text_of(member->name);
+        if (table.metas.count(name)) {
+            scrivo::KVLog::Instance().error("processSub dumplicate key [{}]", name);
+            continue;
+        }
+        auto meta = std::make_shared<ParameterMeta>();
+        meta->name = name;
+        read_parameter_meta(member->value, *meta);
+        table.metas.emplace(std::move(name), std::move(meta));
+    }
+}
+
+void read_parameter_meta(const rapidjson::Value& description, ParameterMeta& meta) {
+    if (!description.IsObject())
+        return;
+    copy_text(description, "label", meta.label);
+    copy_text(description, "description", meta.description);
+    copy_text(description, "unit", meta.unit);
+    copy_text(description, "type", meta.type);
+    copy_text(description, "default_value", meta.default_value);
+    copy_text(description, "minimum_value", meta.minimum_value);
+    copy_text(description, "maximum_value", meta.maximum_value);
+    copy_text(description, "minimum_value_warning", meta.minimum_value_warning);
+    copy_text(description, "maximum_value_warning", meta.maximum_value_warning);
+    copy_text(description, "settable_globally", meta.settable_globally);
+    copy_text(description, "settable_per_extruder", meta.settable_per_extruder);
+    copy_text(description, "settable_per_mesh", meta.settable_per_mesh);
+    copy_text(description, "settable_per_meshgroup", meta.settable_per_meshgroup);
+    copy_text(description, "value", meta.value);
+
+    auto enabled = description.FindMember("enabled");
+    if (enabled != description.MemberEnd()) {
+        if (enabled->value.IsBool())
+            meta.enabled = enabled->value.GetBool() ? "true" : "false";
+        else if (enabled->value.IsString())
+            meta.enabled = text_of(enabled->value);
+    }
+
+    auto options = description.FindMember("options");
+    if (options != description.MemberEnd() && options->value.IsObject())
+        for (auto option = options->value.MemberBegin(); option != options->value.MemberEnd();
+             ++option)
+            meta.options.emplace_back(text_of(option->name), text_of(option->value));
+
+    if (meta.type == "optional_extruder" || meta.type == "extruder") {
+        meta.options.emplace_back("-1", "Not overridden");
+        meta.options.emplace_back("0", "Extruder 1");
+        meta.options.emplace_back("1", "Extruder 2");
+    }
+}
+
+void read_key_list(const rapidjson::Value& root, std::vector<std::string>& keys) {
+    if (!root.IsObject())
+        return;
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
+        if (text_of(member->name) != "keys")
+            continue;
+        if (member->value.IsArray()) {
+            keys.reserve(keys.size() + member->value.Size());
+            for (const auto& element : member->value.GetArray())
+                keys.push_back(text_of(element));
+        }
+        return;
+    }
+}
+
+std::string write_key_list(const std::vector<std::string>& keys) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("keys");
+    writer.StartArray();
+    for (const std::string& key : keys)
+        writer.String(key.c_str(), static_cast<rapidjson::SizeType>(std::strlen(key.c_str())));
+    writer.EndArray();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+} // namespace stratum

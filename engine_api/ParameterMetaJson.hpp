@@ -1,0 +1,32 @@
+#pragma once
+// The JSON pieces behind the parameter descriptions: reading a JSON file,
+// reading description objects into a table, and reading and writing key lists.
+
+#include <stratum/ParameterMeta.h>
+
+#include <rapidjson/document.h>
+
+#include <string>
+#include <vector>
+
+namespace stratum {
+
+// Parses the file into `document`. False, with a log line, when the file does
+// not open or does not parse.
+bool read_json_file(rapidjson::Document& document, const std::string& path);
+// Parses a text; false, with the same log line as for files, on a parse error.
+bool parse_json_text(rapidjson::Document& document, const std::string& text);
+
+// Adds one record per member of `descriptions` whose name the table lacks;
+// a name it already maps is logged and skipped (the first description wins).
+void processSub(const rapidjson::Value& descriptions, ParameterMetas& table);
+// Fills `meta` from one description object; members of other JSON types than
+// the ones expected are ignored.
+void read_parameter_meta(const rapidjson::Value& description, ParameterMeta& meta);
+
+// Appends the strings of the root's first "keys" member when it is an array.
+void read_key_list(const rapidjson::Value& root, std::vector<std::string>& keys);
+// {"keys":[...]} without white space.
+std::string write_key_list(const std::vector<std::string>& keys);
+
+} // namespace stratum

@@ -1,0 +1,23 @@
+#include <stratum/ParameterMeta.h>
+
+#include "engine/config/tables/PrintConfigDefinition.hpp"
+
+namespace stratum {
+
+// The engine's own option table is the parameter list: every option with its
+// label, tooltip and default text.
+void parseMetasMap(ParameterMetaMap& metas) {
+    for (const auto& [key, definition] : Plyvex::print_config_def().options) {
+        if (metas.count(key))
+            continue;
+        auto meta = std::make_shared<ParameterMeta>();
+        meta->name = key;
+        meta->label = definition.label;
+        meta->description = definition.tooltip;
+        if (definition.default_value)
+            meta->default_value = definition.default_value->serialize();
+        metas.emplace(key, std::move(meta));
+    }
+}
+
+} // namespace stratum

@@ -1,0 +1,87 @@
+#pragma once
+// The engine stages the slice entries hand their work to: mapping a scene
+// onto the engine, processing a print and exporting its G-code, project
+// files and baselines. They are installed by the library part that builds
+// them; until then every stage fails with a clear error.
+
+#include <stratum/SceneRecords.h>
+#include <stratum/VxScene.h>
+
+#include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/gcode/GCodeProcessorResult.hpp"
+#include "engine/gcode/ThumbnailsParams.hpp"
+#include "engine/model/Model.hpp"
+#include "engine/print/CalibParams.hpp"
+#include "engine/print/Print.hpp"
+
+#include <wqglobal/Tracer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace stratum {
+
+struct SliceWarning {
+    std::string message;
+    int64_t object_id = -1; // engine object id, -1 for none
+};
+
+// What one run of the print core leaves behind.
+struct SliceOutcome {
+    Plyvex::GCodeProcessorResult result;
+    std::vector<std::string> validation_warnings;
+    // By warning kind, e.g. "SlicingNeedSupportOn".
+    std::map<std::string, SliceWarning> warnings;
+};
+
+struct SlicePrintJob {
+    std::string gcode_path;
+    std::string directory_prefix; // where "kv_parameter.json" goes, when not empty
+    Plyvex::ThumbnailsCallback thumbnails;
+    Plyvex::Calib_Params calibration;
+    std::map<int32_t, PlateInfo> plates;
+};
+
+// A baseline run after a slice; the baseline reads its printer record (printer
+// flag, plate, extruders used) from the print.
+struct BaselineJob {
+    const Plyvex::Print* print = nullptr;
+    const Plyvex::Model* model = nullptr;
+    const Plyvex::DynamicPrintConfig* config = nullptr;
+    Plyvex::Calib_Params calibration;
+    std::vector<Plyvex::ThumbnailData> thumbnails;
+    int32_t mode = 0;
+    std::string name;
+    std::string directory;
+    std::string compare_error_directory;
+};
+
+class SliceCore {
+public:
+    virtual ~SliceCore() = default;
+    // Maps the scene onto an engine model and runs the print; slicing
+    // failures are reported to the tracer, never thrown.
+    virtual void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
+                             Plyvex::GCodeProcessorResult& result) = 0;
+    virtual void slice_3mf_file(const std::string& input, const std::string& gcode,
+                                wqglobal::Tracer& tracer) = 0;
+    // Completes the settings, applies, processes and exports; a slicing
+    // failure leaves as VxSliceException with the engine id of its object.
+    virtual void slice_print(Plyvex::Print& print, Plyvex::Model& model,
+                             Plyvex::DynamicPrintConfig& config, const SlicePrintJob& job,
+                             SliceOutcome& outcome, wqglobal::Tracer& tracer) = 0;
+    virtual bool run_input_baseline(const BaselineJob& job) = 0;
+};
+
+// The installed core, or one whose every stage throws std::runtime_error
+// saying what is missing.
+std::shared_ptr<SliceCore> slice_core();
+// Installs a core (null puts the failing one back); returns the previous one.
+std::shared_ptr<SliceCore> set_slice_core(std::shared_ptr<SliceCore> core);
+
+// A tracer that reports nothing and never asks to stop, for callers without one.
+wqglobal::Tracer& quiet_tracer();
+
+} // namespace stratum

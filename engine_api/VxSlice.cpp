@@ -1,0 +1,53 @@
+#include <stratum/VxSlice.h>
+
+#include "engine_api/ConflictMessage.hpp"
+#include "engine_api/SliceCore.hpp"
+
+#include <scrivo/KVLog.h>
+
+namespace stratum {
+
+void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* tracer) {
+    if (!scene) {
+        scrivo::KVLog::Instance().main("VxSlice::sliceFromSceneTarn empty scene.");
+        return;
+    }
+    Plyvex::GCodeProcessorResult result;
+    result.reset();
+    slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result);
+
+    if (result.path_conflict) {
+        const Plyvex::PathConflictReport& conflict = *result.path_conflict;
+        resultMessages["Path_Conflict"] = {
+            conflict_message(conflict),
+            scene->getSceneObjectIdBySliceObjId(conflict.second_model_object_id)};
+    }
+    if (tracer && tracer->noticeCount() > 0)
+        for (const auto& [key, notice] : tracer->notices())
+            resultMessages[key] = {notice.message,
+                                   scene->getSceneObjectIdBySliceObjId(notice.objectId)};
+}
+
+void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFile,
+                       wqglobal::Tracer* tracer) {
+    wqglobal::Tracer& reporter = tracer ? *tracer : quiet_tracer();
+    const std::string project_suffix = ".3mf";
+    if (inputFile.size() >= project_suffix.size() &&
+        inputFile.compare(inputFile.size() - project_suffix.size(), project_suffix.size(),
+                          project_suffix) == 0) {
+        slice_core()->slice_3mf_file(inputFile, gcodeFile, reporter);
+        return;
+    }
+    auto scene = std::make_shared<VxScene>();
+    if (!scene->load(inputFile)) {
+        // Slicing what is left of an unreadable file would pass for success.
+        reporter.failed(("Could not read the scene file " + inputFile + "@").c_str());
+        return;
+    }
+    scene->gcodeFileName = gcodeFile;
+    Plyvex::GCodeProcessorResult result;
+    result.reset();
+    slice_core()->slice_scene(scene, reporter, result);
+}
+
+} // namespace stratum

@@ -1,0 +1,94 @@
+#include "engine_api/ParameterMetaJson.hpp"
+
+#include <scrivo/KVLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using stratum::ParameterMeta;
+using stratum::ParameterMetas;
+
+using OptionList = std::vector<std::pair<std::string, std::string>>;
+
+TEST(ApiParameterMetaJson, DescriptionFieldsAndExtruderOptionOrder) {
+    rapidjson::Document document;
+    ASSERT_TRUE(stratum::parse_json_text(document, R"({
+        "extruder_choice": {"type": "extruder", "label": "Extruder",
+                            "options": {"2": "Extruder 3"}, "enabled": false},
+        "layer_height": {"type": "float", "default_value": "0.2", "unit": "mm",
+                         "enabled": "wall_loops > 1", "minimum_value": 7,
+                         "settable_per_mesh": "true"},
+        "not_an_object": 5
+    })"));
+    ParameterMetas table;
+    stratum::processSub(document, table);
+    ASSERT_EQ(table.metas.size(), 3u);
+
+    const ParameterMeta& extruder = *table.metas.at("extruder_choice");
+    EXPECT_EQ(extruder.name, "extruder_choice");
+    EXPECT_EQ(extruder.enabled, "false");
+    EXPECT_EQ(extruder.options, (OptionList{{"2", "Extruder 3"},
+                                            {"-1", "Not overridden"},
+                                            {"0", "Extruder 1"},
+                                            {"1", "Extruder 2"}}));
+
+    const ParameterMeta& layer = *table.metas.at("layer_height");
+    EXPECT_EQ(layer.default_value, "0.2");
+    EXPECT_EQ(layer.unit, "mm");
+    EXPECT_EQ(layer.enabled, "wall_loops > 1");
+    EXPECT_EQ(layer.settable_per_mesh, "true");
+    EXPECT_EQ(layer.minimum_value, ""); // not a string
+    EXPECT_EQ(table.metas.at("not_an_object")->name, "not_an_object");
+
+    // Copies share the records.
+    ParameterMetas copy(table);
+    EXPECT_EQ(copy.metas.at("layer_height"), table.metas.at("layer_height"));
+}
+
+TEST(ApiParameterMetaJson, DuplicateKeyKeepsTheFirstDescription) {
+    scrivo::ScopedCapture log;
+    ParameterMetas table;
+    rapidjson::Document first, second;
+    ASSERT_TRUE(stratum::parse_json_text(first, R"({"layer_height": {"label": "first"}})"));
+    ASSERT_TRUE(stratum::parse_json_text(second, R"({"layer_height": {"label": "second"}})"));
+    stratum::processSub(first, table);
+    stratum::processSub(second, table);
+    EXPECT_EQ(table.metas.at("layer_height")->label, "first");
+    EXPECT_TRUE(log.contains("processSub dumplicate key [layer_height]"));
+}
+
+TEST(ApiParameterMetaJson, KeyListsReadTheFirstKeysMemberAndWriteEscaped) {
+    rapidjson::Document document;
+    ASSERT_TRUE(stratum::parse_json_text(document,
+                                         R"({"other": ["x"], "keys": ["a", "b"], "keys": ["c"]})"));
+    std::vector<std::string> keys{"kept"};
+    stratum::read_key_list(document, keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"kept", "a", "b"}));
+
+    EXPECT_EQ(stratum::write_key_list({}), R"({"keys":[]})");
+    EXPECT_EQ(stratum::write_key_list({"a\"b", std::string("cut\0tail", 8), "\xc3\xa9"}),
+              "{\"keys\":[\"a\\\"b\",\"cut\",\"\xc3\xa9\"]}");
+}
+
+TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
+    scrivo::ScopedCapture log;
+    rapidjson::Document document;
+    EXPECT_FALSE(stratum::read_json_file(document, "/nonexistent/description.json"));
+    EXPECT_TRUE(log.contains("Couldn't open JSON file: /nonexistent/description.json"));
+
+    const auto path = std::filesystem::temp_directory_path() / "api_parameter_meta_brace.json";
+    std::ofstream(path) << "{";
+    EXPECT_FALSE(stratum::read_json_file(document, path.string()));
+    EXPECT_TRUE(log.contains("Error parsing JSON (offset 1): Missing a name for object member."));
+    std::filesystem::remove(path);
+
+    // Deep nesting is parsed without recursion.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_TRUE(stratum::parse_json_text(document, deep));
+}
+
+} // namespace

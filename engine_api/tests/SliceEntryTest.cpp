@@ -1,0 +1,276 @@
+#include <stratum/VxSlice.h>
+#include <stratum/VxSliceException.h>
+
+#include "engine_api/SliceCore.hpp"
+#include "engine_api/SliceModelBlocks.hpp"
+
+#include "engine/model/ModelObject.hpp"
+
+#include <scrivo/KVLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using stratum::VxScene;
+using stratum::VxSlice;
+
+// Records every tracer call.
+class SliceEntryTracer : public wqglobal::Tracer {
+public:
+    void progress(float) override {}
+    bool interrupt() override { return false; }
+    void message(const char* text) override { messages.push_back(text); }
+    void failed(const char* text) override { failures.push_back(text); }
+    int noticeCount() override { return int(held.size()); }
+    std::map<std::string, wqglobal::TracerNotice> notices() override {
+        ++notice_reads;
+        return held;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> failures;
+    std::map<std::string, wqglobal::TracerNotice> held;
+    int notice_reads = 0;
+};
+
+// Stands in for the print core; each test scripts what a run does.
+class SliceEntryFakeCore : public stratum::SliceCore {
+public:
+    void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
+                     Plyvex::GCodeProcessorResult& result) override {
+        ++scene_runs;
+        last_scene = scene;
+        if (on_scene)
+            on_scene(*scene, tracer, result);
+    }
+    void slice_3mf_file(const std::string& input, const std::string&, wqglobal::Tracer&) override {
+        project_inputs.push_back(input);
+    }
+    void slice_print(Plyvex::Print&, Plyvex::Model& model, Plyvex::DynamicPrintConfig&,
+                     const stratum::SlicePrintJob& job, stratum::SliceOutcome& outcome,
+                     wqglobal::Tracer&) override {
+        last_job = job;
+        if (on_print)
+            on_print(model, outcome);
+    }
+    bool run_input_baseline(const stratum::BaselineJob& job) override {
+        baseline_modes.push_back(job.mode);
+        return baseline_passes;
+    }
+
+    std::function<void(VxScene&, wqglobal::Tracer&, Plyvex::GCodeProcessorResult&)> on_scene;
+    std::function<void(Plyvex::Model&, stratum::SliceOutcome&)> on_print;
+    int scene_runs = 0;
+    std::shared_ptr<VxScene> last_scene;
+    std::vector<std::string> project_inputs;
+    stratum::SlicePrintJob last_job;
+    std::vector<int> baseline_modes;
+    bool baseline_passes = true;
+};
+
+class SliceEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override { stratum::set_slice_core(core_); }
+    void TearDown() override { stratum::set_slice_core(nullptr); }
+
+    std::shared_ptr<SliceEntryFakeCore> core_ = std::make_shared<SliceEntryFakeCore>();
+    SliceEntryTracer tracer_;
+};
+
+Plyvex::PathConflictReport slice_entry_conflict(int layer, double height, uint64_t second) {
+    Plyvex::PathConflictReport conflict;
+    conflict.first_name = "A";
+    conflict.second_name = "B";
+    conflict.layer = layer;
+    conflict.height = height;
+    conflict.second_model_object_id = second;
+    return conflict;
+}
+
+TEST_F(SliceEntryTest, SceneConflictAndNoticesUseHostIds) {
+    core_->on_scene = [](VxScene& scene, wqglobal::Tracer&, Plyvex::GCodeProcessorResult& result) {
+        scene.recordObjectIdInfo(17, 500);
+        result.path_conflict = slice_entry_conflict(4, 1.2, 500);
+    };
+    tracer_.held["SlicingNeedSupportOn"] = {"needs support", 500};
+    tracer_.held["Other"] = {"unknown object", 501};
+    VxSlice slice;
+    slice.resultMessages["Earlier"] = {"kept", 3};
+    slice.sliceFromScene(std::make_shared<VxScene>(), &tracer_);
+
+    ASSERT_EQ(slice.resultMessages.size(), 4u);
+    EXPECT_EQ(slice.resultMessages["Path_Conflict"].message,
+              "Conflicts of gcode paths have been found at layer# 5, #height$ 1.20 mm.$ Please "
+              "separate the conflicted objects further@A");
+    EXPECT_EQ(slice.resultMessages["Path_Conflict"].objectId, 17);
+    EXPECT_EQ(slice.resultMessages["SlicingNeedSupportOn"].objectId, 17);
+    EXPECT_EQ(slice.resultMessages["Other"].objectId, -1);
+    EXPECT_EQ(slice.resultMessages["Earlier"].message, "kept");
+}
+
+TEST_F(SliceEntryTest, SceneEdgeCases) {
+    // Null scene: one log line, no core run.
+    {
+        scrivo::ScopedCapture log;
+        VxSlice slice;
+        slice.sliceFromScene(nullptr, &tracer_);
+        EXPECT_TRUE(log.contains("VxSlice::sliceFromSceneTarn empty scene."));
+        EXPECT_EQ(core_->scene_runs, 0);
+    }
+    // Layer -1 reads as layer 0; a null tracer gives the core a quiet one.
+    core_->on_scene = [](VxScene&, wqglobal::Tracer& tracer, Plyvex::GCodeProcessorResult& result) {
+        tracer.failed("ignored@");
+        result.path_conflict = slice_entry_conflict(-1, 0.5, 9);
+    };
+    VxSlice slice;
+    slice.sliceFromScene(std::make_shared<VxScene>(), nullptr);
+    ASSERT_EQ(slice.resultMessages.size(), 1u);
+    EXPECT_NE(slice.resultMessages["Path_Conflict"].message.find("layer# 0, #height$ 0.50"),
+              std::string::npos);
+    EXPECT_EQ(slice.resultMessages["Path_Conflict"].objectId, -1);
+
+    // A tracer holding no notices is not asked for them.
+    slice.sliceFromScene(std::make_shared<VxScene>(), &tracer_);
+    EXPECT_EQ(tracer_.notice_reads, 0);
+}
+
+TEST_F(SliceEntryTest, FileEntryChoosesTheRoadByExactSuffix) {
+    const auto path = (std::filesystem::temp_directory_path() / "api_slice_entry.3MF").string();
+    VxScene saved;
+    saved.addOneGroup();
+    saved.save(path);
+
+    stratum::tarnSliceFromFile("plate.3mf", "out.gcode", &tracer_);
+    EXPECT_EQ(core_->project_inputs, std::vector<std::string>{"plate.3mf"});
+    EXPECT_EQ(core_->scene_runs, 0);
+
+    stratum::tarnSliceFromFile(path, "out.gcode", &tracer_);
+    ASSERT_EQ(core_->scene_runs, 1);
+    EXPECT_EQ(core_->last_scene->gcodeFileName, "out.gcode");
+    EXPECT_EQ(core_->last_scene->groups.size(), 1u);
+
+    // A file that cannot be read is a failure, not an empty slice.
+    scrivo::ScopedCapture log;
+    stratum::tarnSliceFromFile("/nonexistent/scene.bin", "out.gcode", &tracer_);
+    EXPECT_EQ(core_->scene_runs, 1);
+    ASSERT_EQ(tracer_.failures.size(), 1u);
+    EXPECT_NE(tracer_.failures[0].find("/nonexistent/scene.bin"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST_F(SliceEntryTest, DirectSliceTranslatesFailuresToHostIds) {
+    stratum::VxSliceModel model;
+    stratum::VxSliceObject* object = model.add_object();
+    object->setHostID(17);
+    const uint64_t engine_id = object->record()->object->id();
+
+    struct Case {
+        uint64_t failing_id;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{engine_id, "broken@17"}, Case{0, "broken@"}, Case{engine_id + 1000, "broken@-1"}}) {
+        core_->on_print = [&](Plyvex::Model&, stratum::SliceOutcome& outcome) {
+            outcome.result.statistics.tool_change_count = 3;
+            throw stratum::VxSliceException("broken", c.failing_id);
+        };
+        tracer_.failures.clear();
+        stratum::VxSlicePrint print;
+        const stratum::VxSliceResult result = stratum::slice(print, model, {}, {}, &tracer_);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.tool_change_count, 3);
+        EXPECT_EQ(tracer_.failures, std::vector<std::string>{c.expected});
+    }
+}
+
+TEST_F(SliceEntryTest, DirectSliceConflictsWarningsAndBaselines) {
+    stratum::VxSliceModel model;
+    stratum::VxSliceObject* object = model.add_object();
+    object->setHostID(42);
+    const uint64_t engine_id = object->record()->object->id();
+
+    // A warning without an object is not passed on.
+    core_->on_print = [](Plyvex::Model&, stratum::SliceOutcome& outcome) {
+        outcome.warnings["ExportFailed"] = {"disk full", -1};
+    };
+    stratum::VxSlicePrint print;
+    stratum::VxSliceResult result = stratum::slice(print, model, {}, {}, &tracer_);
+    EXPECT_TRUE(result.success);
+    EXPECT_TRUE(result.resultMessages.empty());
+    EXPECT_TRUE(tracer_.messages.empty());
+
+    core_->on_print = [engine_id](Plyvex::Model&, stratum::SliceOutcome& outcome) {
+        outcome.result.path_conflict = slice_entry_conflict(9, 2.5, engine_id);
+        outcome.warnings["SlicingNeedSupportOn"] = {"overhang", int64_t(engine_id)};
+    };
+    stratum::ThumbnailData image;
+    image.width = image.height = 1;
+    image.value2 = 9;
+    image.pixels = {1, 2, 3, 4};
+    stratum::CacheSliceParam param;
+    param.outputGCodeFileName = "out.gcode";
+    param.baselineMode = 2;
+    core_->baseline_passes = false;
+    result = stratum::slice(print, model, {image}, param, &tracer_);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.resultMessages["Path_Conflict"].first,
+              "Conflicts of gcode paths have been found at layer# 10, #height$ 2.50 mm.$ Please "
+              "separate the conflicted objects further@A");
+    EXPECT_EQ(result.resultMessages["Path_Conflict"].second, 42);
+    EXPECT_EQ(result.resultMessages["SlicingNeedSupportOn"],
+              (std::pair<std::string, int64_t>{"overhang", 42}));
+    EXPECT_EQ(core_->last_job.gcode_path, "out.gcode");
+    const auto thumbnails = core_->last_job.thumbnails({});
+    ASSERT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(thumbnails[0].host_values[2], 9);
+    EXPECT_EQ(thumbnails[0].pixels.size(), 4u);
+    EXPECT_EQ(core_->baseline_modes, std::vector<int>{2});
+    EXPECT_EQ(tracer_.messages, std::vector<std::string>{"${UnitTest}BaseLine Test Failed"});
+
+    // Mode 4 has nothing to run and passes.
+    core_->on_print = nullptr;
+    param.baselineMode = 4;
+    tracer_.messages.clear();
+    stratum::slice(print, model, {}, param, &tracer_);
+    EXPECT_EQ(core_->baseline_modes.size(), 1u);
+    EXPECT_EQ(tracer_.messages, std::vector<std::string>{"${UnitTest}BaseLine Test Success"});
+}
+
+TEST_F(SliceEntryTest, SceneFileParameterRecordsTheModel) {
+    const auto path = (std::filesystem::temp_directory_path() / "api_slice_record.scene").string();
+    stratum::VxSliceModel model;
+    model.setParameter("layer_height", "0.25");
+    model.add_object()->add_volume();
+    model.add_object()->setVisible(false);
+    stratum::CacheSliceParam param;
+    param.sceneFile = path;
+    stratum::VxSlicePrint print;
+    stratum::slice(print, model, {}, param, &tracer_);
+
+    VxScene recorded;
+    ASSERT_TRUE(recorded.load(path));
+    EXPECT_EQ(recorded.sceneSettings->getString("layer_height"), "0.25");
+    ASSERT_EQ(recorded.groups.size(), 1u); // the hidden object is left out
+    EXPECT_EQ(recorded.groups[0]->objects.size(), 1u);
+    std::filesystem::remove(path);
+}
+
+TEST(ApiSliceEntryWithoutCore, MissingCoreRaisesAClearError) {
+    SliceEntryTracer tracer;
+    VxSlice slice;
+    try {
+        slice.sliceFromScene(std::make_shared<VxScene>(), &tracer);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("not available"), std::string::npos);
+    }
+    stratum::VxSliceModel model;
+    stratum::VxSlicePrint print;
+    EXPECT_THROW(stratum::slice(print, model, {}, {}, &tracer), std::runtime_error);
+}
+
+} // namespace
