@@ -1,9 +1,9 @@
 #include <stratum/VxSlice.h>
 #include <stratum/VxSliceException.h>
 
-#include "engine_api/ConflictMessage.hpp"
 #include "engine_api/SceneRecording.hpp"
 #include "engine_api/SliceCore.hpp"
+#include "engine_api/SliceMessages.hpp"
 #include "engine_api/SliceModelBlocks.hpp"
 
 #include "engine/model/BuildVolume.hpp"
@@ -65,10 +65,9 @@ VxSliceResult slice(VxSlicePrint& print, VxSliceModel& model,
                                     : "${UnitTest}BaseLine Test Failed");
         }
     } catch (const VxSliceException& failure) {
-        std::string text = std::string(failure.what()) + "@";
-        if (failure.objectId() != 0)
-            text += std::to_string(block.host_id_of(failure.objectId()));
-        reporter.failed(text.c_str());
+        reporter.failed(
+            failure_text(failure.what(), failure.objectId(), block.host_id_of(failure.objectId()))
+                .c_str());
         result.success = false;
     }
 

@@ -19,6 +19,10 @@ public:
                      Plyvex::GCodeProcessorResult&) override {
         missing("slicing a scene");
     }
+    void scene_to_model(const std::shared_ptr<VxScene>&, Plyvex::Model&,
+                        Plyvex::DynamicPrintConfig&) override {
+        missing("mapping a scene onto the engine");
+    }
     void slice_3mf_file(const std::string&, const std::string&, wqglobal::Tracer&) override {
         missing("slicing a project file");
     }

@@ -65,6 +65,9 @@ public:
     // failures are reported to the tracer, never thrown.
     virtual void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
                              Plyvex::GCodeProcessorResult& result) = 0;
+    // Fills the model and configuration from the scene, as slice_scene does.
+    virtual void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
+                                Plyvex::DynamicPrintConfig& config) = 0;
     virtual void slice_3mf_file(const std::string& input, const std::string& gcode,
                                 wqglobal::Tracer& tracer) = 0;
     // Completes the settings, applies, processes and exports; a slicing

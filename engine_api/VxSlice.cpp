@@ -1,7 +1,7 @@
 #include <stratum/VxSlice.h>
 
-#include "engine_api/ConflictMessage.hpp"
 #include "engine_api/SliceCore.hpp"
+#include "engine_api/SliceMessages.hpp"
 
 #include <scrivo/KVLog.h>
 

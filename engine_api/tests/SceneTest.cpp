@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdlib.h>
 
 namespace {
 
@@ -149,6 +150,44 @@ TEST(ApiScene, MakeSureParametersFillsOnlyMissingKeys) {
     child.makeSureParameters();
     EXPECT_TRUE(child.sceneSettings->entries().empty());
     EXPECT_FALSE(log.contains("not in scene"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
+    const auto directory = std::filesystem::temp_directory_path() / "api_scene_definitions";
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "base.def.json") << R"({"settings": {"machine": {"children": {
+        "layer_height": {"default_value": 0.3}, "wall_loops": {"default_value": 2}}}}})";
+    std::ofstream(directory / "tool.def.json") << R"({"overrides": {
+        "nozzle_diameter": {"default_value": "0.6"}}})";
+    std::ofstream(directory / "printer.def.json") << R"({"inherits": "base",
+        "metadata": {"machine_extruder_trains": {"1": "tool", "2": "../outside"}},
+        "overrides": {"layer_height": {"default_value": 0.2}, "brim": {"default_value": true}}})";
+    ::setenv("MAVO_ENGINE_SEARCH_PATH", directory.c_str(), 1);
+
+    scrivo::ScopedCapture log;
+    VxScene scene;
+    scene.addSceneParameter("kept", "1");
+    scene.setSceneJsonFile((directory / "printer.def.json").string());
+    EXPECT_EQ(scene.sceneSettings->getString("layer_height"), "0.2");
+    EXPECT_EQ(scene.sceneSettings->getString("wall_loops"), "2");
+    EXPECT_EQ(scene.sceneSettings->getString("brim"), "true");
+    EXPECT_EQ(scene.sceneSettings->getString("kept"), "1");
+    // Positions 0 to 2; the definition outside the search path is not read.
+    ASSERT_EQ(scene.extruderSettings.size(), 3u);
+    EXPECT_TRUE(scene.extruderSettings[0]->entries().empty());
+    EXPECT_EQ(scene.extruderSettings[1]->getString("nozzle_diameter"), "0.6");
+    EXPECT_TRUE(scene.extruderSettings[2]->entries().empty());
+    EXPECT_TRUE(log.contains("start load extruders setting tool"));
+
+    scene.setSceneJsonFile((directory / "missing.def.json").string());
+    EXPECT_TRUE(log.contains("setSceneJsonFile invalid json file: "));
+    EXPECT_EQ(scene.extruderSettings.size(), 3u);
+    ::unsetenv("MAVO_ENGINE_SEARCH_PATH");
+    std::filesystem::remove_all(directory);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <stratum/CacheSlice.h>
 #include <stratum/VxSlice.h>
 #include <stratum/VxSliceException.h>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -46,6 +48,12 @@ public:
         last_scene = scene;
         if (on_scene)
             on_scene(*scene, tracer, result);
+    }
+    void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
+                        Plyvex::DynamicPrintConfig&) override {
+        // Scene files keep no host ids: each group stands for host object 7 here.
+        for (size_t i = 0; i < scene->groups.size(); ++i)
+            scene->recordObjectIdInfo(7, model.add_object()->id());
     }
     void slice_3mf_file(const std::string& input, const std::string&, wqglobal::Tracer&) override {
         project_inputs.push_back(input);
@@ -271,6 +279,68 @@ TEST(ApiSliceEntryWithoutCore, MissingCoreRaisesAClearError) {
     stratum::VxSliceModel model;
     stratum::VxSlicePrint print;
     EXPECT_THROW(stratum::slice(print, model, {}, {}, &tracer), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SliceEntryTest, CacheSliceRunsTheCoreOnARecordedScene) {
+    const auto path = (std::filesystem::temp_directory_path() / "api_cache_slice.scene").string();
+    stratum::CacheSliceParam param;
+    param.sceneFile = path;
+    param.outputGCodeFileName = "cached.gcode";
+    stratum::CacheSlice cache;
+
+    VxScene{}.save(path);
+    int print_runs = 0;
+    core_->on_print = [&](Plyvex::Model&, stratum::SliceOutcome&) { ++print_runs; };
+    EXPECT_FALSE(cache.slice(param, &tracer_)); // no group
+    EXPECT_EQ(print_runs, 0);
+
+    VxScene scene;
+    scene.addOneGroup();
+    scene.save(path);
+    EXPECT_TRUE(cache.slice(param, &tracer_));
+    EXPECT_EQ(print_runs, 1);
+    EXPECT_EQ(core_->last_job.gcode_path, "cached.gcode");
+    EXPECT_EQ(core_->last_job.directory_prefix, "./");
+
+    core_->on_print = [](Plyvex::Model& model, stratum::SliceOutcome&) {
+        throw stratum::VxSliceException("cannot slice", model.objects.at(0)->id());
+    };
+    EXPECT_FALSE(cache.slice(param, &tracer_));
+    EXPECT_EQ(tracer_.failures, std::vector<std::string>{"cannot slice@7"});
+    std::filesystem::remove(path);
+}
+
+TEST(ApiCacheSlice, InitializeReadsTheCachedLayerHeights) {
+    const auto directory = std::filesystem::temp_directory_path() / "api_cache_slice_dump";
+    std::filesystem::create_directories(directory);
+    const auto write = [&](int index, std::initializer_list<int32_t> head,
+                           std::initializer_list<float> heights) {
+        std::ofstream out(directory / ("slices_zs_" + std::to_string(index)), std::ios::binary);
+        for (int32_t value : head)
+            out.write(reinterpret_cast<const char*>(&value), 4);
+        for (float value : heights)
+            out.write(reinterpret_cast<const char*>(&value), 4);
+    };
+    write(0, {0, 2}, {0.2f, 0.4f});
+    write(3, {0, 1}, {0.3f});
+    write(5, {0, 0x7fffffff}, {0.3f}); // a count beyond the file: nothing read
+
+    scrivo::ScopedCapture log;
+    stratum::CacheSlice cache;
+    stratum::CacheSlice shared = cache;
+    cache.initialize(directory.string());
+    EXPECT_EQ(shared.impl().layerHeights[0], (std::vector<float>{0.2f, 0.4f}));
+    EXPECT_EQ(shared.impl().layerHeights[3], (std::vector<float>{0.3f}));
+    EXPECT_TRUE(shared.impl().layerHeights[5].empty());
+    size_t errors = 0;
+    for (const auto& line : log.lines())
+        errors += line.text.rfind("kvndSave error. [", 0) == 0;
+    EXPECT_EQ(errors, 7u);
+    std::filesystem::remove_all(directory);
 }
 
 } // namespace

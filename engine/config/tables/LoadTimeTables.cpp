@@ -2,6 +2,7 @@
 
 #include "engine/config/static/StaticPrintConfig.hpp"
 #include "engine/config/tables/CommandLineOptions.hpp"
+#include "engine/config/tables/EngineConstantTables.hpp"
 #include "engine/config/tables/PlaceholderDocumentation.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 
@@ -15,6 +16,13 @@ const std::unordered_map<std::string, int>& nozzle_type_names() {
 
 int build_load_time_tables() {
     nozzle_type_names();
+    g92_e0_pattern();
+    overhang_speed_keys();
+    wipe_tower_min_depth_by_height();
+    cos_30_degrees_squared();
+    horizontal_alignment_names();
+    vertical_alignment_names();
+    font_descriptor_type_names();
     print_config_def();
     init_static_print_configs();
     cli_action_table();

@@ -1,4 +1,4 @@
-#include "engine_api/ConflictMessage.hpp"
+#include "engine_api/SliceMessages.hpp"
 
 #include "engine/utils/TranslateText.hpp"
 
@@ -16,6 +16,13 @@ std::string conflict_message(const Plyvex::PathConflictReport& conflict) {
     return Plyvex::translate_text("Conflicts of gcode paths have been found at layer# ") +
            std::to_string(conflict.layer + 1) + ", #height$ " + height.str() +
            " mm.$ Please separate the conflicted objects further@" + conflict.first_name;
+}
+
+std::string failure_text(const std::string& message, uint64_t engine_object_id, int64_t host_id) {
+    std::string text = message + "@";
+    if (engine_object_id != 0)
+        text += std::to_string(host_id);
+    return text;
 }
 
 } // namespace stratum
