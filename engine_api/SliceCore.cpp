@@ -31,6 +31,23 @@ public:
         missing("slicing a model");
     }
     bool run_input_baseline(const BaselineJob&) override { missing("the baseline run"); }
+    std::vector<double> object_layers_for_meshes(const Settings&, const Meshes&,
+                                                 const std::vector<double>&) override {
+        missing("layer generation");
+    }
+    std::vector<double> adaptive_profile_for_meshes(const Settings&, const Meshes&,
+                                                    float) override {
+        missing("the adaptive layer height");
+    }
+    std::vector<double> smooth_profile_for_meshes(const Settings&, const Meshes&,
+                                                  const std::vector<double>&, unsigned,
+                                                  bool) override {
+        missing("layer height smoothing");
+    }
+    std::vector<double> update_profile_for_meshes(const Settings&, const Meshes&,
+                                                  const std::vector<double>&) override {
+        missing("the layer height update");
+    }
 };
 
 class QuietTracer final : public wqglobal::Tracer {

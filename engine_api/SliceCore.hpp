@@ -76,6 +76,22 @@ public:
                              Plyvex::DynamicPrintConfig& config, const SlicePrintJob& job,
                              SliceOutcome& outcome, wqglobal::Tracer& tracer) = 0;
     virtual bool run_input_baseline(const BaselineJob& job) = 0;
+
+    // Layer heights of a temporary object made of the meshes, with slicing
+    // parameters from the settings' own entries.
+    using Meshes = std::vector<std::shared_ptr<trimesh::TriMesh>>;
+    virtual std::vector<double> object_layers_for_meshes(const Settings& settings,
+                                                         const Meshes& meshes,
+                                                         const std::vector<double>& profile) = 0;
+    virtual std::vector<double>
+    adaptive_profile_for_meshes(const Settings& settings, const Meshes& meshes, float quality) = 0;
+    virtual std::vector<double> smooth_profile_for_meshes(const Settings& settings,
+                                                          const Meshes& meshes,
+                                                          const std::vector<double>& profile,
+                                                          unsigned radius, bool keep_min) = 0;
+    virtual std::vector<double> update_profile_for_meshes(const Settings& settings,
+                                                          const Meshes& meshes,
+                                                          const std::vector<double>& profile) = 0;
 };
 
 // The installed core, or one whose every stage throws std::runtime_error

@@ -1,4 +1,5 @@
 #include <stratum/CacheSlice.h>
+#include <stratum/LayerHeights.h>
 #include <stratum/VxSlice.h>
 #include <stratum/VxSliceException.h>
 
@@ -64,6 +65,23 @@ public:
         last_job = job;
         if (on_print)
             on_print(model, outcome);
+    }
+    std::vector<double> object_layers_for_meshes(const stratum::Settings&, const Meshes&,
+                                                 const std::vector<double>& profile) override {
+        return profile;
+    }
+    std::vector<double> adaptive_profile_for_meshes(const stratum::Settings& settings,
+                                                    const Meshes& meshes, float) override {
+        return {double(meshes.size()), double(settings.entries().size())};
+    }
+    std::vector<double> smooth_profile_for_meshes(const stratum::Settings&, const Meshes&,
+                                                  const std::vector<double>&, unsigned radius,
+                                                  bool) override {
+        return {double(radius)};
+    }
+    std::vector<double> update_profile_for_meshes(const stratum::Settings&, const Meshes&,
+                                                  const std::vector<double>&) override {
+        return {};
     }
     bool run_input_baseline(const stratum::BaselineJob& job) override {
         baseline_modes.push_back(job.mode);
@@ -341,6 +359,24 @@ TEST(ApiCacheSlice, InitializeReadsTheCachedLayerHeights) {
         errors += line.text.rfind("kvndSave error. [", 0) == 0;
     EXPECT_EQ(errors, 7u);
     std::filesystem::remove_all(directory);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SliceEntryTest, LayerHeightServicesForwardToTheCore) {
+    const stratum::MeshList meshes{std::make_shared<trimesh::TriMesh>()};
+    EXPECT_TRUE(stratum::getLayerHeightProfileAdaptive(nullptr, {}, 0.5f).empty());
+    // A null settings object counts as empty settings.
+    EXPECT_EQ(stratum::getLayerHeightProfileAdaptive(nullptr, meshes, 0.5f),
+              (std::vector<double>{1, 0}));
+    EXPECT_EQ(stratum::generateObjectLayers(std::make_shared<stratum::Settings>(), meshes, {0.2}),
+              std::vector<double>{0.2});
+    EXPECT_EQ(stratum::smooth_height_profile(nullptr, meshes, {}, 5, true), std::vector<double>{5});
+
+    stratum::set_slice_core(nullptr);
+    EXPECT_THROW(stratum::updateObjectLayers(nullptr, meshes, {}), std::runtime_error);
 }
 
 } // namespace
