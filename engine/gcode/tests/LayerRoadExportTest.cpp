@@ -99,6 +99,15 @@ protected:
         return object;
     }
 
+    // A generator set up as the executable block leaves it before the layers, tool 0 only.
+    void ready_for_layers(GCodeComposer& composer) {
+        composer.config.apply_all(print.full(), true);
+        composer.writer.configure_from_print(print.config());
+        composer.set_extruders({0});
+        composer.prepare_template_parser(print);
+        composer.templates.bind_writer(composer.writer);
+    }
+
     TestPrint print;
     PrintRegion region{PrintRegionConfig(), 0};
 };
@@ -155,11 +164,7 @@ TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
 TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     add_walled_object({0.2, 0.4}, 2);
     GCodeComposer composer;
-    composer.config.apply_all(print.full(), true);
-    composer.writer.configure_from_print(print.config());
-    composer.set_extruders({0});
-    composer.prepare_template_parser(print);
-    composer.templates.bind_writer(composer.writer);
+    ready_for_layers(composer);
     composer.total_layer_count = 2;
     const std::vector<PrintZLayers> heights = merge_print_layers(print);
     const std::vector<const PrintInstance*> ordering = {&print.objects()[0]->instances()[1],
@@ -217,12 +222,8 @@ TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
         for (size_t i = 0; i < c.objects; ++i)
             add_walled_object({0.2, 0.4, 0.6}, 1, c.walls, c.fills);
         GCodeComposer composer;
-        composer.config.apply_all(print.full(), true);
+        ready_for_layers(composer);
         composer.config.skirt_height.value = c.skirt_height;
-        composer.writer.configure_from_print(print.config());
-        composer.set_extruders({0});
-        composer.prepare_template_parser(print);
-        composer.templates.bind_writer(composer.writer);
         composer.spiral_smoothing = true;
         LayerToolSet tools;
         tools.extruders = {0};
@@ -247,11 +248,7 @@ TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {
     print.set("enable_pressure_advance", "1");
     print.set("pressure_advance", "0.04");
     GCodeComposer composer;
-    composer.config.apply_all(print.full(), true);
-    composer.writer.configure_from_print(print.config());
-    composer.set_extruders({0});
-    composer.prepare_template_parser(print);
-    composer.templates.bind_writer(composer.writer);
+    ready_for_layers(composer);
     EXPECT_EQ(composer.change_extruder(0, 0.2, false),
               "M117 start 0\nM900 K0.04; Override pressure advance value\n");
     EXPECT_EQ(composer.writer.current_extruder()->id(), 0u);
