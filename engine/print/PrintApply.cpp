@@ -311,6 +311,19 @@ ApplyStatus Print::apply(const Model& model, DynamicPrintConfig new_config) {
         run = run_end;
     }
 
+    // A region whose object went away leaves the list pointing at freed memory: renumber
+    // then too.
+    if (!regions_reshuffled) {
+        std::vector<const PrintRegion*> live;
+        for (const PrintObject* object : m_objects)
+            if (object->region_set())
+                for (const std::unique_ptr<PrintRegion>& region : object->region_set()->regions)
+                    live.push_back(region.get());
+        std::sort(live.begin(), live.end());
+        for (const PrintRegion* region : m_regions)
+            if (!std::binary_search(live.begin(), live.end(), region))
+                regions_reshuffled = true;
+    }
     if (regions_reshuffled) {
         m_regions.clear();
         const ObjectRegionSet* previous = nullptr;

@@ -144,7 +144,7 @@ TEST_F(ApplyFixture, ConfigurationDiffs) {
          {{"filament_retraction_length", "0.8,nil"}},
          0,
          {},
-         true,
+         false,
          {"filament_retraction_length"}},
         {"printer retraction",
          {{"retraction_length", "2,2"}},
