@@ -1,4 +1,5 @@
 #include "engine/gcode/ExtrusionWriters.hpp"
+#include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -55,6 +56,9 @@ class LayerRoadExport : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
+        // The tags' dialect is process-wide and set by an export; the tests that write one
+        // height without an export read the plain tags.
+        GCodeProcessor::vendor_dialect = false;
         GCodeComposer::install_executable_block_writer(
             [](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
                 composer.write_start_layers_end(print, stream);
@@ -71,6 +75,7 @@ protected:
         print.set("nozzle_temperature_initial_layer", "215");
     }
     void TearDown() override {
+        GCodeProcessor::vendor_dialect = saved_dialect;
         install_extrusion_writers({});
         ExportTest::TearDown();
     }
@@ -110,6 +115,7 @@ protected:
 
     TestPrint print;
     PrintRegion region{PrintRegionConfig(), 0};
+    bool saved_dialect = GCodeProcessor::vendor_dialect;
 };
 
 TEST_F(LayerRoadExport, LayersRunBetweenTheStartAndTheEnd) {
