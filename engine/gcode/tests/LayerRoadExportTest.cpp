@@ -154,6 +154,42 @@ TEST_F(LayerRoadExport, LayersRunBetweenTheStartAndTheEnd) {
     EXPECT_EQ(layer_road_count(text, ";TIME_ELAPSED:"), 3u);
 }
 
+TEST_F(LayerRoadExport, StartAddsWhatTheStartGCodeLeavesOut) {
+    struct Case {
+        const char* flavor;
+        const char* chamber_control;
+        // Before the start G-code, and after the end G-code.
+        const char* before_start;
+        const char* after_end;
+    };
+    const Case cases[] = {
+        {"marlin", "0", "M190 S35", ""},
+        {"klipper", "0", "", ""},
+        {"marlin", "1", "M190 S35", "M141 S0"},
+    };
+    add_walled_object({0.2}, 1);
+    print.set("machine_start_gcode", "G28");
+    print.set("chamber_temperature", "50");
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flavor) + " chamber " + c.chamber_control);
+        print.set("gcode_flavor", c.flavor);
+        print.set("activate_chamber_temp_control", c.chamber_control);
+        const std::string text = export_to(print, "start" + std::to_string(++file) + ".gcode");
+        const size_t start = text.find("G28\n");
+        const size_t end = text.find("; the end\n");
+        ASSERT_NE(start, std::string::npos);
+        const std::string before = text.substr(0, start);
+        EXPECT_EQ(before.find("M190") != std::string::npos, *c.before_start != 0);
+        if (*c.before_start)
+            EXPECT_THAT(before, HasSubstr(c.before_start));
+        // The nozzle is heated without waiting only when the start G-code does not.
+        EXPECT_EQ(before.find("M104 S215") != std::string::npos, *c.before_start != 0);
+        EXPECT_EQ(text.find("M141 S50") != std::string::npos, *c.after_end != 0);
+        EXPECT_EQ(text.substr(end).find("M141 S0") != std::string::npos, *c.after_end != 0);
+    }
+}
+
 TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
     print.set("print_sequence", "by object");
     add_walled_object({0.2, 0.4}, 3);
