@@ -57,7 +57,14 @@ void log_keys(const char* what, const std::vector<std::string>& keys) {
 // The extruders the print's regions and the custom tool changes use, 0-based.
 size_t used_extruder_count(const Print& print) {
     std::vector<int32_t> used;
-    for (const PrintRegion* region : print.regions())
+    // The objects' region sets, not the print's region list: the list is renumbered
+    // later in apply and may still name regions of removed objects here.
+    std::vector<const PrintRegion*> regions;
+    for (const PrintObject* object : print.objects())
+        if (object->region_set())
+            for (const std::unique_ptr<PrintRegion>& region : object->region_set()->regions)
+                regions.push_back(region.get());
+    for (const PrintRegion* region : regions)
         for (int32_t filament :
              {region->config().wall_filament.value, region->config().sparse_infill_filament.value,
               region->config().solid_infill_filament.value})

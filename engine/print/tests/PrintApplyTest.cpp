@@ -216,6 +216,9 @@ TEST_F(ApplyFixture, ObjectsAppendedReorderedAndRemovedKeepTheirPrintObjects) {
     EXPECT_EQ(object_of(removed), nullptr);
     EXPECT_EQ(fresh_object_steps(*pc), (std::vector<int>{6, 8}));
     EXPECT_GT(cancels, 0);
+    // The print's regions are those of the remaining objects, numbered in order.
+    for (size_t i = 0; i < print.regions().size(); ++i)
+        EXPECT_EQ(print.regions()[i]->print_region_id(), int32_t(i));
 
     // A model that is another model altogether starts over.
     Model other;
