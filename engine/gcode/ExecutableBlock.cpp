@@ -2,7 +2,6 @@
 // around the machine start G-code, the layers (all objects together or object by object)
 // and the end sequence.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -77,7 +76,6 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     const PrintConfig& pc = print.config();
     const bool by_object = pc.print_sequence.value == psByObject;
     const bool vendor = print.is_vendor_printer();
-    const ExtrusionWriters& writers = extrusion_writers();
     prepare_template_parser(print);
 
     // The tool plan and the first tool.
@@ -200,21 +198,20 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
             bool primed = false;
             if (printed > 0) {
                 cooling_markers_enabled = false;
-                router_flags.external_route_once = true;
+                router.external_route_once = true;
                 std::string moves;
                 if (writer.need_toolchange(extruder)) {
                     moves += change_extruder(extruder, pc.initial_layer_print_height.value, false);
                     primed = true;
                 } else {
-                    moves += required_writer(writers.retract, "retractions")(*this, false, false,
-                                                                             LiftKind::Normal);
+                    moves += retract(false, false, LiftKind::Normal);
                 }
                 moves += writer.travel_z(double(max_layer_z), "");
-                moves += required_writer(writers.travel_to, "travels")(
-                    *this, Vec2d::Zero(), "move to origin position for next object");
+                moves += travel_to(Point(0, 0), ExtrusionRole::Undefined,
+                                   "move to origin position for next object");
                 stream.write(moves);
                 cooling_markers_enabled = true;
-                router_flags.disabled_once = true;
+                router.disabled_once = true;
                 templates.parser.own_variables().put_owned_option(
                     "current_object_idx", std::make_unique<ConfigOptionInt>(int32_t(printed)));
                 const std::string between =
@@ -235,8 +232,7 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     }
 
     // End sequence.
-    std::string end =
-        required_writer(writers.retract, "retractions")(*this, false, true, LiftKind::Normal);
+    std::string end = retract(false, true, LiftKind::Normal);
     writer.emit_pending_object_labels(end);
     end += writer.emit_fan_speed(0);
     if (pc.auxiliary_fan.value)

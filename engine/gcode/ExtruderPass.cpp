@@ -3,7 +3,6 @@
 // object labels. With purging into objects the instances are walked twice: the purge
 // extrusions first, then the normal ones.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/PerExtruderValue.hpp"
@@ -60,7 +59,7 @@ std::vector<InstanceInLayer> pass_instances(const GCodeComposer& composer,
 
 void change_object(GCodeComposer& composer, const PrintObject* object, const Point& shift) {
     if (composer.last_object_copy.first != object || composer.last_object_copy.second != shift) {
-        composer.router_flags.external_route_once = true;
+        composer.router.external_route_once = true;
         composer.last_object_copy = {object, shift};
         composer.set_origin(millimetres(shift));
     }
@@ -70,7 +69,6 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
                     const InstanceInLayer& instance, bool purge_pass, bool overridden,
                     std::vector<RegionToolpaths>& cache, std::string& gcode) {
     const Print& print = *context.print;
-    const ExtrusionWriters& writers = extrusion_writers();
     const ObjectToolpaths& record = *instance.object_entry;
     const ObjectLayerRef& entry = (*context.layers)[instance.entry_index];
     const PrintObject& object = *instance.print_object;
@@ -83,20 +81,14 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
     composer.config.apply_all(object.config(), true);
     composer.current_layer = entry.layer();
     composer.object_layer_over_raft = over_raft;
-    if (composer.config.reduce_crossing_wall.value)
-        required_writer(writers.prepare_router_layer, "travel routing")(composer,
-                                                                        *composer.current_layer);
     composer.start_instance_label(print, object, instance.instance_index, gcode);
-    if (composer.config.enable_overhang_speed.value &&
-        !composer.config.overhang_speed_classic.value && writers.prepare_overhangs)
-        writers.prepare_overhangs(composer, &object, nullptr);
     change_object(composer, &object, shift);
 
     if (record.support) {
         composer.current_layer = entry.support_layer;
         composer.object_layer_over_raft = false;
         if (!purge_pass && composer.objects_with_support_brim.count(object.id()))
-            gcode += required_writer(writers.write_support_brim, "brims")(composer, print, object);
+            gcode += composer.write_support_brim(print, object);
         change_object(composer, &object, shift);
         const bool support_purged = record.support_role == ExtrusionRole::SupportInterface
                                         ? context.tools->support_interface_overridden(object)
@@ -107,7 +99,7 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
                     ? *record.support
                     : ExtrusionEntityCollection::chained_copy(
                           record.support->entities, composer.last_pos, record.support_role);
-            gcode += required_writer(writers.write_support, "support")(composer, ordered);
+            gcode += composer.write_support(ordered);
         }
         composer.current_layer = entry.layer();
         composer.object_layer_over_raft = over_raft;
@@ -119,7 +111,7 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
                 ? island.regions_for_copy(cache, instance.instance_index, extruder, purge_pass)
                 : island.regions;
         if (!purge_pass && composer.objects_with_brim.count(object.id()))
-            gcode += required_writer(writers.write_object_brim, "brims")(composer, print, object);
+            gcode += composer.write_object_brim(print, object);
         change_object(composer, &object, shift);
         if (regions.empty())
             continue;
@@ -128,18 +120,16 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
                 !context.timelapse.has_wipe_tower && regions_have_infill(regions))
                 write_timelapse(composer, context, false, gcode);
         };
-        const auto& infill = required_writer(writers.write_infill, "infill");
-        const auto& walls = required_writer(writers.write_perimeters, "walls");
         if (composer.config.is_infill_first.value && !context.first_layer) {
             timelapse();
-            gcode += infill(composer, regions, false);
-            gcode += walls(composer, regions);
+            gcode += composer.write_infill(print, regions, false);
+            gcode += composer.write_perimeters(print, regions);
         } else {
-            gcode += walls(composer, regions);
+            gcode += composer.write_perimeters(print, regions);
             timelapse();
-            gcode += infill(composer, regions, false);
+            gcode += composer.write_infill(print, regions, false);
         }
-        gcode += infill(composer, regions, true);
+        gcode += composer.write_infill(print, regions, true);
     }
     composer.stop_instance_label(print, object, instance.instance_index, gcode);
 }
@@ -150,12 +140,10 @@ void write_extruder_pass(GCodeComposer& composer, LayerContext& context, unsigne
                          const ToolpathsByExtruder& groups, const SkirtLoops& skirt,
                          std::string& gcode) {
     const Print& print = *context.print;
-    const ExtrusionWriters& writers = extrusion_writers();
     composer.current_extruder.store(int32_t(extruder));
     gcode += composer.change_extruder(extruder, context.print_z, false);
     if (skirt.count(extruder))
-        gcode += required_writer(writers.write_skirt, "the skirt")(composer, print, extruder, skirt,
-                                                                   context.first_layer);
+        gcode += composer.write_skirt(print, extruder, skirt, context.first_layer);
     const auto found = groups.find(extruder);
     if (found == groups.end())
         return;
@@ -164,9 +152,13 @@ void write_extruder_pass(GCodeComposer& composer, LayerContext& context, unsigne
         context.first_layer && !context.tools->extruders.empty() &&
         extruder == context.tools->extruders.front() && !print.objects().empty()) {
         const PrintObject* representative = context.layer ? context.layer->object : nullptr;
-        if (representative)
-            gcode += required_writer(writers.write_object_skirt,
-                                     "object skirts")(composer, print, instances, *representative);
+        if (representative) {
+            std::vector<const PrintInstance*> placed;
+            placed.reserve(instances.size());
+            for (const InstanceInLayer& instance : instances)
+                placed.push_back(&instance.print_object->instances()[instance.instance_index]);
+            gcode += composer.write_object_skirt(print, *representative, placed);
+        }
     }
     const bool overridden = context.tools->wiping_overridden;
     std::vector<RegionToolpaths> cache;
@@ -183,8 +175,7 @@ void GCodeComposer::set_origin(const Vec2d& shift) {
     const Point delta(saturated_round<int32_t>((origin.x() - shift.x()) / 1e-6),
                       saturated_round<int32_t>((origin.y() - shift.y()) / 1e-6));
     last_pos += delta;
-    if (const auto& translate = extrusion_writers().translate_wipe)
-        translate(*this, delta);
+    wipe.path.shift_by(delta);
     origin = shift;
 }
 

@@ -8,15 +8,21 @@
 
 #include "engine/config/DynamicConfig.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/FlowCompensationModel.hpp"
 #include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/IslandRouter.hpp"
 #include "engine/gcode/LayerPipeline.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/MotionLimits.hpp"
+#include "engine/gcode/OverhangSpeedProfile.hpp"
 #include "engine/gcode/SeamPlacer.hpp"
+#include "engine/gcode/SkirtBrimPlacement.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
 #include "engine/gcode/ToolChangePlan.hpp"
+#include "engine/gcode/ToolpathGroups.hpp"
+#include "engine/gcode/Wipe.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,10 +38,17 @@
 
 namespace Plyvex {
 
+struct CustomGCodeItem;
 class ExportAnalyser;
+class ExtrusionEntity;
+class ExtrusionEntityCollection;
+class ExtrusionLoop;
+class ExtrusionMultiPath;
+class ExtrusionPath;
 class GCodeOutputStream;
 class Layer;
 class Print;
+class PrintConfig;
 class PrintObject;
 struct PrintInstance;
 struct PrintStatistics;
@@ -120,21 +134,14 @@ public:
     std::string move_to_layer(double print_z);
     // The timelapse template for this layer, empty without one.
     std::string expand_timelapse(double print_z);
-    // The speed limit of the mass and height tables (mm/s), 0 for none.
-    double current_speed_cap();
     // Everything a switch to `extruder_id` writes; empty when it is the tool in use.
     std::string change_extruder(unsigned extruder_id, double print_z, bool by_object);
-    // Moves the origin to `shift` (mm), keeping the last position and the wipe path where
-    // they are on the plate.
-    void set_origin(const Vec2d& shift);
     // The writer's extruders for these ids; wiping on when any of them wipes.
     void set_extruders(const std::vector<unsigned>& ids);
     // The program frame's first lines; the writer's Z goes to the Z offset unwritten.
     std::string preamble();
     // Bed temperature of `extruder` on the current plate type.
     int bed_temperature(unsigned extruder, bool first_layer) const;
-    // Whether the layer being written starts on the bed.
-    bool printing_first_layer() const;
     // The pipeline's last stage: the nozzle temperature for the flow of the layer before
     // (once a run has written its first text), the text, and the elapsed-time comment.
     void write_layer_output(const Print& print, std::string&& text, bool& first_output,
@@ -186,6 +193,82 @@ public:
                                            const std::vector<Extruder>& extruders,
                                            PrintStatistics& statistics);
 
+    // Extrusion, travel and retraction.
+    // Travel to `point` (object coordinates) ahead of an extrusion of `role`: retraction,
+    // lift and wipe as the travel needs them, the travel acceleration and jerk, then the
+    // moves. `z` is the target height, or no_z_target to stay at the layer's height.
+    static constexpr double no_z_target = std::numeric_limits<double>::max();
+    std::string travel_to(const Point& point, ExtrusionRole role, const std::string& comment,
+                          double z = no_z_target);
+    // Wipe (when the extruder wipes and a path is left), full retraction, extrusion reset
+    // and the lift the extruder's enforcement allows, deferred to the next travel.
+    std::string retract(bool toolchange, bool last_retraction, LiftType lift);
+    // Whether the travel must retract; sets `lift` to the kind of lift it needs.
+    bool travel_needs_retraction(const Polyline& travel, ExtrusionRole role, LiftType& lift);
+    // Whether the first stretch of a travel passes over an overhang; installed by the
+    // overhang test, which "Auto Lift" needs.
+    using OverhangTravelTest = std::function<bool(const GCodeComposer&, const Polyline&)>;
+    static void install_travel_overhang_test(OverhangTravelTest test);
+    bool travel_crosses_overhang(const Polyline& clipped_travel) const;
+    // Lowers the writer's lift back to the layer and gives back the retracted filament.
+    std::string unlift_and_unretract(double speed_cap);
+    // The speed cap (mm/s) of the motion limits at the filament printed so far and the
+    // current height; 0 for none. Lowers the limits as the lookup does.
+    double current_speed_cap();
+    // Grams of filament all extruders used so far.
+    double printed_filament_mass() const;
+    // The current layer starts on the bed.
+    bool printing_first_layer() const;
+    // Scaled object coordinates to G-code millimetres (origin added, the current
+    // extruder's offset taken off); the quantized form rounds each to 3 decimals.
+    Vec2d point_to_gcode(const Point& point) const;
+    Vec2d point_to_gcode_quantized(const Point& point) const;
+
+    // One path: travel, labels, unretract, acceleration and jerk, role G-code and tags,
+    // feed rate with its markers, the moves. `speed` in mm/s, -1 choosing it by role.
+    // Throws InvalidArgument "Invalid speed" for a role without a speed or a speed that
+    // is not a positive finite number.
+    std::string write_path(const ExtrusionPath& path, std::string description, double speed = -1);
+    static void install_overhang_speed_profiler(OverhangSpeedProfiler profiler);
+    // A path, multi-path or loop; InvalidArgument for anything else.
+    std::string extrude(const ExtrusionEntity& entity, const std::string& description,
+                        double speed = -1, const RegionToolpaths& region = {});
+    std::string write_path_and_wipe(const ExtrusionPath& path, const std::string& description,
+                                    double speed);
+    std::string write_multi_path(const ExtrusionMultiPath& multipath,
+                                 const std::string& description, double speed);
+    std::string write_perimeters(const Print& print, const std::vector<RegionToolpaths>& regions);
+    std::string write_infill(const Print& print, const std::vector<RegionToolpaths>& regions,
+                             bool ironing);
+    std::string write_support(const ExtrusionEntityCollection& support);
+    // One closed loop: its start at the seam, the seam gap or scarf, small-loop speed, the
+    // moves inwards around an outer wall, and the wipe path along its start.
+    std::string write_loop(ExtrusionLoop loop, const std::string& description, double speed = -1,
+                           const RegionToolpaths& region = {});
+    // Skirt and brims. The skirt loops of the first layer (when no skirt was written yet)
+    // and of a later one (up to the skirt height, or on every layer with an endless
+    // skirt); each appends the layer's height to skirt_progress when it gives loops.
+    SkirtLoops skirt_loops_first_layer(const Print& print, const SkirtLayerTools& tools);
+    SkirtLoops skirt_loops_later_layer(const Print& print, const SkirtLayerTools& tools);
+    // The loops of `loops` that `extruder` writes, in plate coordinates around the objects.
+    std::string write_skirt(const Print& print, unsigned extruder, const SkirtLoops& loops,
+                            bool first_layer);
+    // The object skirt at each of the instances (by-object printing, first layer), except
+    // around objects that have a brim.
+    std::string write_object_skirt(const Print& print, const PrintObject& object,
+                                   const std::vector<const PrintInstance*>& instances);
+    // The object's support brim, or its brim: once per export, in plate coordinates.
+    std::string write_support_brim(const Print& print, const PrintObject& object);
+    std::string write_object_brim(const Print& print, const PrintObject& object);
+    // Moves the origin to `shift` (mm), keeping the last position and the wipe path where
+    // they are on the plate.
+    void set_origin(const Vec2d& shift);
+
+    // The text of the custom G-code item placed at a layer's height (none: empty), after
+    // its reserved tag line.
+    std::string custom_gcode_for_height(const CustomGCodeItem* item, unsigned extruder_id,
+                                        const PrintConfig& print_config);
+
     // The generator's own settings: the print's full configuration over the defaults.
     FullPrintConfig config;
     DynamicConfig calibration_overrides;
@@ -228,38 +311,43 @@ public:
     // Layers one after the other on the calling thread instead of through the parallel
     // pipeline; the file is the same.
     bool serial_layers = false;
+    // State of extrusion, travel and retraction. The per-layer code sets the layer,
+    // its index and nominal height and the pending layer lift.
+    const Layer* current_layer = nullptr;
+    int32_t layer_index = -1;
+    double nominal_z = 0;
+    bool layer_lift_pending = false;
+    ExtrusionRole last_extrusion_role = ExtrusionRole::Undefined;
+    // Role of the last role tag written; Prime tower after a wipe-tower block.
+    ExtrusionRole last_processor_role = ExtrusionRole::Undefined;
+    ExtrusionRole last_non_gap_fill_role = ExtrusionRole::Undefined;
+    float last_width = 0;
+    // Cleared for spiral layers: their loops keep no seam gap.
+    bool loop_clipping_enabled = true;
+    Wipe wipe;
+    IslandRouter router;
+    // Print heights that got skirt loops; the objects whose brim and support brim are still
+    // to be written.
+    std::vector<double> skirt_progress;
+    std::set<uint64_t> objects_with_brim;
+    std::set<uint64_t> objects_with_support_brim;
+    // Created per export when a compensation model is set.
+    std::optional<FlowCompensationModel> flow_compensator;
     // Read from the options per export when enabled.
     MotionLimits motion_limits;
     FlowTemperatureGraph flow_temperature_graph;
 
     // Layer state (kept across the layers of one export).
-    int layer_index = -1;
-    double nominal_z = 0;
-    // The next extrusion travels to its start even when already there.
-    bool layer_lift_pending = false;
-    const Layer* current_layer = nullptr;
     bool object_layer_over_raft = false;
-    bool loop_clipping_enabled = true;
     bool second_layer_done = false;
-    bool wipe_enabled = false;
-    std::vector<double> skirt_progress;
-    std::set<uint64_t> objects_with_brim;
-    std::set<uint64_t> objects_with_support_brim;
     bool brim_done = false;
     // The object and instance shift printed last.
     std::pair<const PrintObject*, Point> last_object_copy{
         nullptr, Point(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max())};
-    ExtrusionRole last_processor_role = ExtrusionRole::Undefined;
-    // Requests to the travel router: route outside the objects, once or until cleared, or
-    // not at all for the next travel.
-    struct RouterFlags {
-        bool external_route = false;
-        bool external_route_once = false;
-        bool disabled_once = false;
-    } router_flags;
     // The tool the machine start G-code selected, -1 for none.
     int start_gcode_filament = -1;
     int toolchange_count = 0;
+    // Where each wall loop starts.
     SeamPlacer seam_placer;
 };
 

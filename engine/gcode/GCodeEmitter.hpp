@@ -22,6 +22,8 @@ class PrintConfig;
 // How a requested lift is carried out: a plain Z move before the travel, a helix, or a
 // rise along the first part of the travel.
 enum class LiftKind : uint8_t { Normal, Spiral, Slope };
+// The name the travel and retraction code uses.
+using LiftType = LiftKind;
 
 enum class AccelerationKind : uint8_t { Travel, Print };
 

@@ -190,6 +190,9 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     pressure_equalizing = pc.max_volumetric_extrusion_rate_slope.value > 0;
     role_markers_enabled = pressure_equalizing;
     small_area_compensation = !pc.small_area_infill_flow_compensation_model.values.empty();
+    flow_compensator.reset();
+    if (small_area_compensation)
+        flow_compensator.emplace(writer.config());
     const GCodeThumbnailsFormat format = pc.thumbnails_format.value;
     std::vector<std::pair<double, double>> sizes;
     for (const Vec2d& size : pc.thumbnails.values)

@@ -1,7 +1,6 @@
 // The start of every print height: the comment tags, the user's templates around the layer
 // change, the move to the new height and the timelapse.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
@@ -119,8 +118,7 @@ std::string start_layer(GCodeComposer& composer, LayerContext& context) {
 
 void write_timelapse(GCodeComposer& composer, LayerContext& context, bool with_labels,
                      std::string& gcode) {
-    gcode += required_writer(extrusion_writers().retract, "retractions")(composer, false, false,
-                                                                         LiftKind::Normal);
+    gcode += composer.retract(false, false, LiftKind::Normal);
     if (with_labels)
         composer.writer.emit_pending_object_labels(gcode);
     const std::string expanded = composer.expand_timelapse(context.print_z);
@@ -141,8 +139,7 @@ std::string GCodeComposer::move_to_layer(double print_z) {
     if (entry_or_first(config.retract_when_changing_layer.values, tool) &&
         writer.z_move_needed(z)) {
         const auto type = ZHopType(entry_or_first(config.z_hop_types.values, tool));
-        text += required_writer(extrusion_writers().retract,
-                                "retractions")(*this, false, false, layer_change_lift(type));
+        text += retract(false, false, layer_change_lift(type));
     }
     writer.emit_pending_object_labels(text);
     if (spiral_smoothing)
@@ -151,17 +148,6 @@ std::string GCodeComposer::move_to_layer(double print_z) {
         layer_lift_pending = true;
     nominal_z = z;
     return text;
-}
-
-double GCodeComposer::current_speed_cap() {
-    if (!config.acceleration_limit_mess_enable.value && !config.speed_limit_to_height_enable.value)
-        return 0;
-    double mass = 0;
-    for (const Extruder& extruder : writer.extruders())
-        mass += extruder.density() * extruder.consumed_volume() / 1000;
-    double v = 2147483647.0;
-    motion_limits.limit_speed(v, mass, double(current_print_z));
-    return v > 0 && v < 2147483647.0 ? v : 0;
 }
 
 std::string GCodeComposer::expand_timelapse(double print_z) {

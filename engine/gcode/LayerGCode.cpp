@@ -2,7 +2,6 @@
 // templates, per-layer settings, the custom G-code of the height, then extruder by
 // extruder the tool change, skirt and instances.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
@@ -26,12 +25,6 @@ bool object_has_brim(const PrintObject& object) {
            config.raft_layers.value < 1;
 }
 
-bool endless_skirt(const GCodeComposer& composer) {
-    const FullPrintConfig& config = composer.config;
-    return (config.draft_shield.value == dsEnabled && config.skirt_loops.value > 0) ||
-           (config.ooze_prevention.value && composer.writer.extruders().size() > 1);
-}
-
 // A region with bottom shells still to print, several walls or any infill keeps the
 // layer from spiralling.
 bool region_blocks_spiral(const RegionLayer& region, size_t layer_id) {
@@ -46,7 +39,7 @@ bool spiral_layer(const GCodeComposer& composer, const Print& print, const Layer
         for (const PrintObject* object : print.objects())
             if (object_has_brim(*object))
                 return false;
-    if (int64_t(id) < int64_t(composer.config.skirt_height.value) || endless_skirt(composer))
+    if (int64_t(id) < int64_t(composer.config.skirt_height.value) || print.has_full_height_skirt())
         return false;
     for (const RegionLayer* region : layer.layer_regions)
         if (region && region_blocks_spiral(*region, id))
@@ -109,15 +102,15 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     // their own stages once those land; the stand-in tool plan attaches no custom G-code.
     gcode += first_and_second_layer_settings(*this, context);
 
-    const ExtrusionWriters& writers = extrusion_writers();
     SkirtLoops skirt;
-    if (!print.skirt().entities.empty())
-        skirt = required_writer(writers.skirt_loops, "the skirt")(*this, print, tools,
-                                                                  context.first_layer);
-    if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value &&
-        writers.prepare_overhangs)
-        for (const ObjectLayerRef& entry : layers)
-            writers.prepare_overhangs(*this, entry.object, entry.object_layer);
+    if (!print.skirt().entities.empty()) {
+        SkirtLayerTools skirt_tools;
+        skirt_tools.print_z = context.print_z;
+        skirt_tools.has_skirt = tools.has_skirt;
+        skirt_tools.first_extruder = tools.extruders.empty() ? 0 : tools.extruders.front();
+        skirt = context.first_layer ? skirt_loops_first_layer(print, skirt_tools)
+                                    : skirt_loops_later_layer(print, skirt_tools);
+    }
 
     const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
     for (unsigned extruder : tools.extruders)

@@ -1,7 +1,6 @@
 // The first layer's own acceleration and jerk, the one-time switch to the normal values
 // when the second layer starts, and the bed temperature of the plate type.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/PerExtruderValue.hpp"
@@ -44,11 +43,9 @@ std::string first_and_second_layer_settings(GCodeComposer& composer, const Layer
     if (print.is_vendor_printer()) {
         text += "; open powerlost recovery\nM1003 S1\n";
         if (pc.scan_first_layer.value) {
-            text += required_writer(extrusion_writers().retract,
-                                    "retractions")(composer, false, false, LiftKind::Normal);
+            text += composer.retract(false, false, LiftKind::Normal);
             text += "M976 S1 P1 ; scan model before printing 2nd layer\nM400 P100\n";
-            text += required_writer(extrusion_writers().unlift_and_unretract,
-                                    "the return from a lift")(composer, 0);
+            text += composer.unlift_and_unretract(0);
         }
     }
     if (acceleration)
@@ -76,11 +73,6 @@ std::string first_and_second_layer_settings(GCodeComposer& composer, const Layer
 
 int GCodeComposer::bed_temperature(unsigned extruder, bool first_layer) const {
     return plate_temperature(config, first_layer, extruder);
-}
-
-bool GCodeComposer::printing_first_layer() const {
-    return current_layer && current_layer->layer_id == 0 &&
-           std::abs(current_layer->print_z - current_layer->height) < 1e-4;
 }
 
 } // namespace Plyvex

@@ -4,8 +4,8 @@
 // header, the timelapse insertions, the first- and second-layer settings and the pass of
 // one extruder. Shared by the layer code's files only.
 
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
+#include "engine/gcode/SkirtBrimPlacement.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
 
 #include <string>

@@ -42,10 +42,10 @@ std::string GCodeComposer::change_extruder(unsigned extruder_id, double, bool) {
 
 void GCodeComposer::set_extruders(const std::vector<unsigned>& ids) {
     writer.rebuild_extruders(ids);
-    wipe_enabled = false;
+    wipe.enabled = false;
     for (unsigned id : ids)
         if (entry_or_first(config.wipe.values, id))
-            wipe_enabled = true;
+            wipe.enabled = true;
 }
 
 std::string GCodeComposer::preamble() {

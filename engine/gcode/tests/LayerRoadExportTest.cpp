@@ -1,4 +1,3 @@
-#include "engine/gcode/ExtrusionWriters.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
@@ -22,34 +21,19 @@ size_t layer_road_count(const std::string& text, const std::string& what) {
     return count;
 }
 
-// Path writers that name what they were asked to write.
-ExtrusionWriters layer_road_writers() {
-    ExtrusionWriters w;
-    const auto sizes = [](const std::vector<RegionToolpaths>& regions, bool walls) {
-        size_t n = 0;
-        for (const RegionToolpaths& r : regions)
-            n += walls ? r.perimeters.size() : r.infills.size();
-        return n;
-    };
-    w.write_perimeters = [sizes](GCodeComposer&, const std::vector<RegionToolpaths>& regions) {
-        return "; walls " + std::to_string(sizes(regions, true)) + "\n";
-    };
-    w.write_infill = [sizes](GCodeComposer&, const std::vector<RegionToolpaths>& regions,
-                             bool ironing) {
-        const size_t n = sizes(regions, false);
-        return ironing || n == 0 ? std::string() : "; infill " + std::to_string(n) + "\n";
-    };
-    w.write_support = [](GCodeComposer&, const ExtrusionEntityCollection&) {
-        return std::string("; support\n");
-    };
-    w.retract = [](GCodeComposer&, bool, bool last, LiftKind) {
-        return std::string(last ? "; last retract\n" : "; retract\n");
-    };
-    w.travel_to = [](GCodeComposer&, const Vec2d& p, std::string_view comment) {
-        return "; travel " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())) + " " +
-               std::string(comment) + "\n";
-    };
-    return w;
+// The role tags of `text` in order, one letter each: W for an outer wall, I for sparse
+// infill, ? for anything else.
+std::string layer_road_roles(const std::string& text) {
+    const std::string tag = ";" + std::string(GCodeProcessor::tag_text(ReservedTag::Role));
+    std::string roles;
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const size_t eol = text.find('\n', at);
+        const std::string name = text.substr(at + tag.size(), eol - at - tag.size());
+        roles += name == extrusion_role_name(ExtrusionRole::OuterWall)      ? 'W'
+                 : name == extrusion_role_name(ExtrusionRole::SparseInfill) ? 'I'
+                                                                            : '?';
+    }
+    return roles;
 }
 
 class LayerRoadExport : public ExportTest {
@@ -63,7 +47,6 @@ protected:
             [](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
                 composer.write_start_layers_end(print, stream);
             });
-        install_extrusion_writers(layer_road_writers());
         region.set_print_region_id(0);
         print.regions().push_back(&region);
         print.set("machine_start_gcode", "M190 S60\nM109 S215\n");
@@ -76,7 +59,6 @@ protected:
     }
     void TearDown() override {
         GCodeProcessor::vendor_dialect = saved_dialect;
-        install_extrusion_writers({});
         ExportTest::TearDown();
     }
     // An object whose layers each hold walls and infill (one of each unless told) inside a
@@ -135,13 +117,15 @@ TEST_F(LayerRoadExport, LayersRunBetweenTheStartAndTheEnd) {
     ASSERT_NE(first_layer, std::string::npos);
     EXPECT_LT(start, first_layer);
     EXPECT_LT(first_layer, end);
-    EXPECT_LT(text.find("; last retract"), end);
+    // The last retraction pulls the filament in before the end G-code.
+    EXPECT_NE(text.rfind("G1 E-", end), std::string::npos);
+    EXPECT_GT(text.rfind("G1 E-", end), text.rfind("G1 X", end));
     // The start G-code heats bed and nozzle itself: nothing added before it.
     EXPECT_EQ(layer_road_count(text.substr(0, start), "M190"), 1u);
     EXPECT_EQ(layer_road_count(text.substr(0, start), "M104"), 0u);
     EXPECT_EQ(layer_road_count(text, ";LAYER_CHANGE"), 3u);
     // Both objects on the shared heights, one on the last.
-    EXPECT_EQ(layer_road_count(text, "; walls 1\n; infill 1\n"), 5u);
+    EXPECT_EQ(layer_road_roles(text), "WIWIWIWIWI");
     // The templates around the change see the same layer number.
     EXPECT_THAT(text, HasSubstr("; before 0\n"));
     EXPECT_THAT(text, HasSubstr("; change 0\n"));
@@ -195,12 +179,12 @@ TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
     add_walled_object({0.2, 0.4}, 3);
     const std::string text = export_to(print, "objects.gcode");
     EXPECT_EQ(layer_road_count(text, ";LAYER_CHANGE"), 6u);
-    EXPECT_EQ(layer_road_count(text, "; travel 0,0 move to origin position for next object\n"), 2u);
+    EXPECT_EQ(layer_road_count(text, " ; move to origin position for next object\n"), 2u);
     // The template between objects heats the nozzle for the first layer, since it does not.
     EXPECT_THAT(text,
                 HasSubstr("next object\nM104 S215 ; set nozzle temperature\n; next object 1\n"));
     EXPECT_THAT(text, HasSubstr("; next object 2\n;LAYER_CHANGE\n;Z:0.2\n"));
-    EXPECT_EQ(layer_road_count(text, "; walls 1\n; infill 1\n"), 6u);
+    EXPECT_EQ(layer_road_roles(text), "WIWIWIWIWIWI");
 }
 
 TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
@@ -229,13 +213,15 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     EXPECT_TRUE(first.cooling_flush);
     // The tool's purge pass, the marker, the normal pass.
     EXPECT_EQ(layer_road_count(first.gcode, "; PURGING FINISHED\n"), 1u);
-    EXPECT_LT(first.gcode.find("; PURGING FINISHED"), first.gcode.find("; walls"));
+    // Nothing of this layer is purged: both instances come after the marker.
+    const size_t marker = first.gcode.find("; PURGING FINISHED");
+    EXPECT_EQ(layer_road_roles(first.gcode.substr(0, marker)), "");
     // Infill first is not for the first layer: walls lead on it, instances in the given order.
-    EXPECT_EQ(layer_road_count(first.gcode, "; walls 1\n; infill 1\n"), 2u);
+    EXPECT_EQ(layer_road_roles(first.gcode.substr(marker)), "WIWI");
     EXPECT_EQ(composer.last_object_copy.second, print.objects()[0]->instances()[0].shift);
     const LayerResult second =
         composer.write_layer(print, heights[1].layers, tools, true, &ordering, size_t(-1), false);
-    EXPECT_EQ(layer_road_count(second.gcode, "; infill 1\n; walls 1\n"), 2u);
+    EXPECT_EQ(layer_road_roles(second.gcode), "IWIW");
     EXPECT_THAT(second.gcode, HasSubstr(";HEIGHT:0.2\n"));
 }
 
@@ -301,15 +287,7 @@ TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {
     EXPECT_THROW(composer.change_extruder(1, 0.4, false), RuntimeError);
 }
 
-TEST_F(LayerRoadExport, MissingStagesFailTheExportByName) {
-    add_walled_object({0.2}, 1);
-    install_extrusion_writers({});
-    try {
-        export_to(print, "missing.gcode");
-        FAIL() << "no error";
-    } catch (const RuntimeError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("no writer of"));
-    }
+TEST_F(LayerRoadExport, AnEmptyPrintFailsTheExport) {
     TestPrint empty;
     EXPECT_THROW(export_to(empty, "empty.gcode"), SlicingError);
 }

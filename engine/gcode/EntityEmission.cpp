@@ -1,0 +1,152 @@
+#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/slicing/ExtrusionLoop.hpp"
+#include "engine/slicing/ExtrusionMultiPath.hpp"
+#include "engine/slicing/ExtrusionOrdering.hpp"
+#include "engine/utils/Exception.hpp"
+
+#include <memory>
+
+namespace Plyvex {
+
+namespace {
+
+// The region's settings laid over the composer's for the paths that follow.
+void apply_region(FullPrintConfig& config, const Print& print, size_t region_index) {
+    if (region_index >= print.regions().size())
+        throw InvalidArgument("Toolpaths name print region " + std::to_string(region_index) +
+                              " of " + std::to_string(print.regions().size()));
+    const PrintRegionConfig& region = print.regions()[region_index]->config();
+    config.apply_listed_keys(region, region.keys());
+}
+
+} // namespace
+
+std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::string& description,
+                                   double speed, const RegionToolpaths& region) {
+    if (const auto* path = dynamic_cast<const ExtrusionPath*>(&entity))
+        return write_path_and_wipe(ExtrusionPath(*path), description, speed);
+    if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(&entity))
+        return write_multi_path(*multipath, description, speed);
+    if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(&entity))
+        return write_loop(ExtrusionLoop(*loop), description, speed, region);
+    throw InvalidArgument("Invalid argument supplied to extrude()");
+}
+
+std::string GCodeComposer::write_path_and_wipe(const ExtrusionPath& path,
+                                               const std::string& description, double speed) {
+    std::string gcode = write_path(path, description, speed);
+    if (wipe.enabled) {
+        wipe.path = path.polyline;
+        wipe.path.reverse_direction();
+    }
+    return gcode;
+}
+
+std::string GCodeComposer::write_multi_path(const ExtrusionMultiPath& multipath,
+                                            const std::string& description, double speed) {
+    std::string gcode;
+    for (const ExtrusionPath& path : multipath.paths)
+        gcode += write_path(path, description, speed);
+    if (wipe.enabled) {
+        wipe.reset_path();
+        for (const ExtrusionPath& path : multipath.paths) {
+            const Points& pts = path.polyline.points;
+            if (wipe.path.points.empty() || pts.empty()) {
+                wipe.path.append_polyline(path.polyline);
+            } else if (pts.front() == wipe.path.points.back()) {
+                size_t from = 1;
+                if (pts.size() > 1 && pts[1] == wipe.path.points.back())
+                    from = 2;
+                wipe.path.append_points(pts.begin() + std::ptrdiff_t(std::min(from, pts.size())),
+                                        pts.end());
+                wipe.path.extend_fitting_to_end();
+            } else {
+                wipe.path.append_polyline(path.polyline);
+            }
+        }
+        wipe.path.reverse_direction();
+    }
+    return gcode;
+}
+
+std::string GCodeComposer::write_perimeters(const Print& print,
+                                            const std::vector<RegionToolpaths>& regions) {
+    std::string gcode;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const RegionToolpaths& region = regions[i];
+        if (region.perimeters.empty())
+            continue;
+        apply_region(config, print, i);
+        for (const ExtrusionEntity* entity : region.perimeters)
+            gcode += extrude(*entity, "perimeter", -1, region);
+    }
+    return gcode;
+}
+
+std::string GCodeComposer::write_infill(const Print& print,
+                                        const std::vector<RegionToolpaths>& regions, bool ironing) {
+    std::string gcode;
+    const std::string description = ironing ? "ironing" : "infill";
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const RegionToolpaths& region = regions[i];
+        if (region.infills.empty())
+            continue;
+        ExtrusionEntitiesPtr selected;
+        for (const ExtrusionEntity* entity : region.infills)
+            if ((entity->role() == ExtrusionRole::Ironing) == ironing)
+                selected.push_back(const_cast<ExtrusionEntity*>(entity));
+        if (selected.empty())
+            continue;
+        apply_region(config, print, i);
+        // The stored entities stay as they are: the order is applied to copies.
+        const ChainSteps order = order_of_extrusion_entities(selected, last_pos);
+        for (const ChainStep& step : order) {
+            std::unique_ptr<ExtrusionEntity> entity(selected[size_t(step.index)]->clone());
+            if (step.reversed)
+                entity->reverse();
+            if (const auto* collection =
+                    dynamic_cast<const ExtrusionEntityCollection*>(entity.get())) {
+                if (collection->no_sort) {
+                    for (const ExtrusionEntity* child : collection->entities)
+                        gcode += extrude(*child, description, -1, region);
+                } else {
+                    const ExtrusionEntityCollection chained =
+                        ExtrusionEntityCollection::chained_copy(collection->entities, last_pos,
+                                                                ExtrusionRole::Multiple);
+                    for (const ExtrusionEntity* child : chained.entities)
+                        gcode += extrude(*child, description, -1, region);
+                }
+            } else {
+                gcode += extrude(*entity, description, -1, region);
+            }
+        }
+    }
+    return gcode;
+}
+
+std::string GCodeComposer::write_support(const ExtrusionEntityCollection& support) {
+    std::string gcode;
+    for (const ExtrusionEntity* entity : support.entities) {
+        const ExtrusionRole role = entity->role();
+        const std::string description = role == ExtrusionRole::Support ? "support material"
+                                        : role == ExtrusionRole::SupportInterface
+                                            ? "support material interface"
+                                            : "support transition";
+        if (const auto* path = dynamic_cast<const ExtrusionPath*>(entity))
+            gcode += write_path_and_wipe(ExtrusionPath(*path), description, -1);
+        else if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(entity))
+            gcode += write_multi_path(*multipath, description, -1);
+        else if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity))
+            gcode += write_loop(ExtrusionLoop(*loop), description, -1, {});
+        else if (const auto* collection = dynamic_cast<const ExtrusionEntityCollection*>(entity))
+            gcode += write_support(*collection);
+        else
+            throw InvalidArgument("Unknown extrusion type");
+    }
+    return gcode;
+}
+
+} // namespace Plyvex
