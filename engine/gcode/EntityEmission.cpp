@@ -1,4 +1,5 @@
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/WipePath.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
@@ -51,22 +52,7 @@ std::string GCodeComposer::write_multi_path(const ExtrusionMultiPath& multipath,
     for (const ExtrusionPath& path : multipath.paths)
         gcode += write_path(path, description, speed);
     if (wipe.enabled) {
-        wipe.reset_path();
-        for (const ExtrusionPath& path : multipath.paths) {
-            const Points& pts = path.polyline.points;
-            if (wipe.path.points.empty() || pts.empty()) {
-                wipe.path.append_polyline(path.polyline);
-            } else if (pts.front() == wipe.path.points.back()) {
-                size_t from = 1;
-                if (pts.size() > 1 && pts[1] == wipe.path.points.back())
-                    from = 2;
-                wipe.path.append_points(pts.begin() + std::ptrdiff_t(std::min(from, pts.size())),
-                                        pts.end());
-                wipe.path.extend_fitting_to_end();
-            } else {
-                wipe.path.append_polyline(path.polyline);
-            }
-        }
+        set_wipe_path_along(wipe, multipath.paths);
         wipe.path.reverse_direction();
     }
     return gcode;

@@ -1,4 +1,5 @@
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/WipePath.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LineAabbIndex.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
@@ -185,24 +186,8 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
     const ExtrusionPaths& printed = kept.empty() ? paths : kept;
 
     // The wipe runs forward along the loop's start.
-    if (wipe.enabled) {
-        wipe.reset_path();
-        for (const ExtrusionPath& path : printed) {
-            const Points& pts = path.polyline.points;
-            if (wipe.path.points.empty() || pts.empty()) {
-                wipe.path.append_polyline(path.polyline);
-            } else if (pts.front() == wipe.path.points.back()) {
-                size_t from = 1;
-                if (pts.size() > 1 && pts[1] == wipe.path.points.back())
-                    from = 2;
-                wipe.path.append_points(pts.begin() + std::ptrdiff_t(std::min(from, pts.size())),
-                                        pts.end());
-                wipe.path.extend_fitting_to_end();
-            } else {
-                wipe.path.append_polyline(path.polyline);
-            }
-        }
-    }
+    if (wipe.enabled)
+        set_wipe_path_along(wipe, printed);
 
     // Inwards after an outer wall, before the next travel.
     const ExtrusionPath& final_path = printed.back();

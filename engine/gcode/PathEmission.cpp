@@ -437,26 +437,30 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         return dE;
     };
     // Line moves along `pts`, a sloped path rising with the share of `total_length` done.
+    // One line move of `length` mm to `target`; a sloped path rises with the share of
+    // `total_length` done.
+    const auto line_move = [&](const Vec2d& target, double length, double total_length,
+                               double& done, bool no_extrusion) {
+        std::string comment = move_comment;
+        const double dE = move_extrusion(length, comment);
+        if (!sloped) {
+            gcode += writer.extrude_line_to(target, dE, comment, no_extrusion);
+            return;
+        }
+        done += length;
+        const double t = total_length > 0 ? done / total_length : 1;
+        const double zr = (1 - t) * sloped->slope_begin.first + t * sloped->slope_end.first;
+        const double er = (1 - t) * sloped->slope_begin.second + t * sloped->slope_end.second;
+        const double z = (nominal_z - path.height) * (1 - zr) + nominal_z * zr;
+        gcode += writer.extrude_line_to_xyz(Vec3d(target.x(), target.y(), z), dE * er, comment,
+                                            no_extrusion);
+    };
     const auto line_moves = [&](const Points& pts, size_t from, size_t to, double total_length,
                                 double& done) {
-        for (size_t i = from; i < to; ++i) {
-            const double length = std::sqrt(squared_distance(pts[i - 1], pts[i])) * 1e-6;
-            std::string comment = move_comment;
-            const double dE = move_extrusion(length, comment);
-            const Vec2d target = point_to_gcode(pts[i]);
-            if (sloped) {
-                done += length;
-                const double t = total_length > 0 ? done / total_length : 1;
-                const double zr = (1 - t) * sloped->slope_begin.first + t * sloped->slope_end.first;
-                const double er =
-                    (1 - t) * sloped->slope_begin.second + t * sloped->slope_end.second;
-                const double z = (nominal_z - path.height) * (1 - zr) + nominal_z * zr;
-                gcode += writer.extrude_line_to_xyz(Vec3d(target.x(), target.y(), z), dE * er,
-                                                    comment, path.no_extrusion);
-            } else {
-                gcode += writer.extrude_line_to(target, dE, comment, path.no_extrusion);
-            }
-        }
+        for (size_t i = from; i < to; ++i)
+            line_move(point_to_gcode(pts[i]),
+                      std::sqrt(squared_distance(pts[i - 1], pts[i])) * 1e-6, total_length, done,
+                      path.no_extrusion);
     };
 
     if (!variable_speed) {
@@ -527,20 +531,7 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                 gcode += writer.emit_feedrate(segment_F, {}, speed_marker);
                 last_F = segment_F;
             }
-            std::string comment = move_comment;
-            const double dE = move_extrusion(length, comment);
-            if (sloped) {
-                done += length;
-                const double t = total_length > 0 ? done / total_length : 1;
-                const double zr = (1 - t) * sloped->slope_begin.first + t * sloped->slope_end.first;
-                const double er =
-                    (1 - t) * sloped->slope_begin.second + t * sloped->slope_end.second;
-                const double z = (nominal_z - path.height) * (1 - zr) + nominal_z * zr;
-                gcode += writer.extrude_line_to_xyz(Vec3d(target.x(), target.y(), z), dE * er,
-                                                    comment, false);
-            } else {
-                gcode += writer.extrude_line_to(target, dE, comment, false);
-            }
+            line_move(target, length, total_length, done, false);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "engine/gcode/Wipe.hpp"
+#include "engine/gcode/WipePath.hpp"
 
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -36,6 +37,23 @@ unsigned extruder_id(const GCodeComposer& composer) {
 }
 
 } // namespace
+
+void set_wipe_path_along(Wipe& wipe, const ExtrusionPaths& paths) {
+    wipe.reset_path();
+    Polyline& path = wipe.path;
+    for (const ExtrusionPath& extrusion : paths) {
+        const Points& pts = extrusion.polyline.points;
+        if (path.points.empty() || pts.empty() || pts.front() != path.points.back()) {
+            path.append_polyline(extrusion.polyline);
+            continue;
+        }
+        size_t from = 1;
+        if (pts.size() > 1 && pts[1] == path.points.back())
+            from = 2;
+        path.append_points(pts.begin() + std::ptrdiff_t(std::min(from, pts.size())), pts.end());
+        path.extend_fitting_to_end();
+    }
+}
 
 std::pair<double, double> Wipe::retract_lengths(const GCodeComposer& composer, bool toolchange) {
     const unsigned id = extruder_id(composer);
