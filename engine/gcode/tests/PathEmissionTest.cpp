@@ -283,6 +283,28 @@ TEST(PathEmissionRules, OverhangFanThresholdsAndRoleNames) {
     EXPECT_EQ(role_variable_name(ExtrusionRole::Multiple), "Mixed");
 }
 
+TEST_F(PathEmissionTest, SmallAreaCompensationScalesShortSolidLines) {
+    composer.config.small_area_infill_flow_compensation_model.values = {"0,0.5", "2,1"};
+    composer.config.top_surface_speed.value = 50;
+    composer.config.top_solid_infill_flow_ratio.value = 1;
+    composer.config.sparse_infill_speed.value = 50;
+    start();
+    composer.flow_compensator.emplace(composer.writer.config());
+    const auto one_mm = [&](ExtrusionRole role) {
+        composer.last_pos = Point(0, 0);
+        return composer.write_path(path(role, {Point(0, 0), mm(1, 0)}), "infill");
+    };
+    // Only when switched on for the region.
+    composer.config.small_area_infill_flow_compensation.value = false;
+    EXPECT_THAT(one_mm(ExtrusionRole::TopSurface), HasSubstr("G1 X1 Y0 E.04158 ; infill\n"));
+    composer.config.small_area_infill_flow_compensation.value = true;
+    EXPECT_THAT(one_mm(ExtrusionRole::TopSurface),
+                HasSubstr("G1 X1 Y0 E.03118 ; infill | Old Flow Value: 0.04158 Length: 1.00000\n"));
+    EXPECT_THAT(one_mm(ExtrusionRole::SparseInfill), HasSubstr("G1 X1 Y0 E.04158 ; infill\n"));
+    comment_gcode_lines = false;
+    EXPECT_THAT(one_mm(ExtrusionRole::TopSurface), HasSubstr("G1 X1 Y0 E.03118\n"));
+}
+
 TEST_F(PathEmissionTest, VariableSpeedFollowsTheProfile) {
     composer.config.enable_overhang_speed.value = true;
     composer.config.overhang_speed_classic.value = false;
