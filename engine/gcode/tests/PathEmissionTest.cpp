@@ -283,6 +283,32 @@ TEST(PathEmissionRules, OverhangFanThresholdsAndRoleNames) {
     EXPECT_EQ(role_variable_name(ExtrusionRole::Multiple), "Mixed");
 }
 
+TEST_F(PathEmissionTest, FittedArcsUnlessSpiral) {
+    composer.config.enable_arc_fitting.value = true;
+    composer.config.inner_wall_speed.value = 50;
+    composer.cooling_markers_enabled = false;
+    start();
+    // Half a circle of radius 1 mm over (1, 1), clockwise from (0, 0) to (2, 0).
+    ExtrusionPath arc = path(ExtrusionRole::InnerWall, {Point(0, 0), mm(1, 1), mm(2, 0)});
+    FittedSpan span{0, 2, SpanPathType::ArcClockwise, {}};
+    span.arc_data.center = mm(1, 0);
+    span.arc_data.radius = 1e6;
+    span.arc_data.is_arc = true;
+    span.arc_data.length = std::acos(-1.0) * 1e6;
+    span.arc_data.start_point = Point(0, 0);
+    span.arc_data.end_point = mm(2, 0);
+    span.arc_data.direction = ArcDirection::Clockwise;
+    arc.polyline.fitting = {span};
+    EXPECT_THAT(composer.write_path(arc, "perimeter"),
+                HasSubstr("G1 F3000\nG2 X2 Y0 I1 J0 E.13061 ; perimeter\n"));
+
+    composer.config.spiral_mode.value = true;
+    composer.last_pos = Point(0, 0);
+    const std::string lines = composer.write_path(arc, "perimeter");
+    EXPECT_EQ(lines_starting(lines, "G2").size(), 0u);
+    EXPECT_EQ(lines_starting(lines, "G1 X").size(), 2u);
+}
+
 TEST_F(PathEmissionTest, SmallAreaCompensationScalesShortSolidLines) {
     composer.config.small_area_infill_flow_compensation_model.values = {"0,0.5", "2,1"};
     composer.config.top_surface_speed.value = 50;
