@@ -229,7 +229,8 @@ public:
     // Throws InvalidArgument "Invalid speed" for a role without a speed or a speed that
     // is not a positive finite number.
     std::string write_path(const ExtrusionPath& path, std::string description, double speed = -1);
-    static void install_overhang_speed_profiler(OverhangSpeedProfiler profiler);
+    static void install_overhang_speed_profiler(OverhangSpeedProfiler profiler,
+                                                OverhangEstimateHooks hooks = {});
     // A path, multi-path or loop; InvalidArgument for anything else.
     std::string extrude(const ExtrusionEntity& entity, const std::string& description,
                         double speed = -1, const RegionToolpaths& region = {});

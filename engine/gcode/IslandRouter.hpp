@@ -12,6 +12,7 @@
 namespace Plyvex {
 
 class GCodeComposer;
+class Layer;
 
 struct IslandRouter {
     // Route around the objects instead of inside the islands (skirt, brim).
@@ -26,6 +27,9 @@ struct IslandRouter {
     using Route =
         std::function<Polyline(GCodeComposer&, const Point& target, bool& wipe_may_be_skipped)>;
     Route route;
+    // Readies the router for the islands of a layer; called each time an object's layer
+    // starts while "reduce_crossing_wall" is on.
+    std::function<void(const Layer&)> prepare_layer;
 
     void clear_once_flags() { external_route_once = disabled_once = false; }
 };

@@ -112,6 +112,11 @@ LayerResult GCodeComposer::write_layer(const Print& print,
                                     : skirt_loops_later_layer(print, skirt_tools);
     }
 
+    if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value)
+        if (const auto& prepare = overhang_estimate_hooks().prepare_for_layer)
+            for (const ObjectLayerRef& entry : layers)
+                prepare(entry.object, entry.object_layer);
+
     const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
     for (unsigned extruder : tools.extruders)
         write_extruder_pass(*this, context, extruder, groups, skirt, gcode);

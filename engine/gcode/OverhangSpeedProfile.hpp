@@ -12,6 +12,9 @@
 
 namespace Plyvex {
 
+class Layer;
+class PrintObject;
+
 struct ProcessedPoint {
     // Scaled.
     int32_t x = 0;
@@ -34,5 +37,14 @@ struct OverhangSpeedRequest {
 
 using OverhangSpeedProfiler =
     std::function<std::vector<ProcessedPoint>(const OverhangSpeedRequest&)>;
+
+// The estimate's own state, kept in step with the layers written: the layer below of each
+// object, and the object whose paths are written now. Installed with the profile; empty
+// hooks are skipped.
+struct OverhangEstimateHooks {
+    std::function<void(const PrintObject* object, const Layer* layer)> prepare_for_layer;
+    std::function<void(const PrintObject* object)> current_object;
+};
+const OverhangEstimateHooks& overhang_estimate_hooks();
 
 } // namespace Plyvex

@@ -24,6 +24,11 @@ OverhangSpeedProfiler& overhang_speed_profiler() {
     return profiler;
 }
 
+OverhangEstimateHooks& installed_overhang_hooks() {
+    static OverhangEstimateHooks hooks;
+    return hooks;
+}
+
 bool is_wall(ExtrusionRole role) {
     return role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
            role == ExtrusionRole::OverhangWall;
@@ -177,8 +182,14 @@ bool overhang_fan_applies(int threshold, float overlap, ExtrusionRole role) {
     }
 }
 
-void GCodeComposer::install_overhang_speed_profiler(OverhangSpeedProfiler profiler) {
+const OverhangEstimateHooks& overhang_estimate_hooks() {
+    return installed_overhang_hooks();
+}
+
+void GCodeComposer::install_overhang_speed_profiler(OverhangSpeedProfiler profiler,
+                                                    OverhangEstimateHooks hooks) {
     overhang_speed_profiler() = std::move(profiler);
+    installed_overhang_hooks() = std::move(hooks);
 }
 
 std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string description,

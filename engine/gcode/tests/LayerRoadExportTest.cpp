@@ -21,14 +21,24 @@ size_t layer_road_count(const std::string& text, const std::string& what) {
     return count;
 }
 
+// Walls above the first layer would ask the overhang speed estimator, which these layers
+// of flat walls do not need.
+PrintRegionConfig layer_road_region_config() {
+    PrintRegionConfig config;
+    config.enable_overhang_speed.value = false;
+    return config;
+}
+
 // The role tags of `text` in order, one letter each: W for an outer wall, I for sparse
-// infill, ? for anything else.
+// infill, ? for anything else but the custom G-code around the layers.
 std::string layer_road_roles(const std::string& text) {
     const std::string tag = ";" + std::string(GCodeProcessor::tag_text(ReservedTag::Role));
     std::string roles;
     for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
         const size_t eol = text.find('\n', at);
         const std::string name = text.substr(at + tag.size(), eol - at - tag.size());
+        if (name == extrusion_role_name(ExtrusionRole::Custom))
+            continue;
         roles += name == extrusion_role_name(ExtrusionRole::OuterWall)      ? 'W'
                  : name == extrusion_role_name(ExtrusionRole::SparseInfill) ? 'I'
                                                                             : '?';
@@ -74,6 +84,9 @@ protected:
             const auto add = [](ExtrusionEntityCollection& target, ExtrusionRole role) {
                 ExtrusionPath path(role);
                 path.polyline = Polyline(Points{Point(1000000, 1000000), Point(2000000, 1000000)});
+                path.mm3_per_mm = 0.05;
+                path.width = 0.45f;
+                path.height = 0.2f;
                 ExtrusionEntityCollection collection;
                 collection.append_moved(path);
                 target.append_moved(collection);
@@ -96,7 +109,7 @@ protected:
     }
 
     TestPrint print;
-    PrintRegion region{PrintRegionConfig(), 0};
+    PrintRegion region{layer_road_region_config(), 0};
     bool saved_dialect = GCodeProcessor::vendor_dialect;
 };
 
@@ -131,9 +144,9 @@ TEST_F(LayerRoadExport, LayersRunBetweenTheStartAndTheEnd) {
     EXPECT_THAT(text, HasSubstr("; change 0\n"));
     EXPECT_THAT(text, HasSubstr("; before 2\n"));
     EXPECT_THAT(text, HasSubstr("; change 2\n"));
-    // Half an mm/s² rounds up on the first layer; the second layer switches once.
+    // Half an mm/s² rounds up on the first layer; the second starts at the default.
     EXPECT_EQ(layer_road_count(text, "M204 S1501\n"), 1u);
-    EXPECT_EQ(layer_road_count(text, "M204 S3000\n"), 1u);
+    EXPECT_THAT(text, HasSubstr("; change 1\nM204 S3000\n"));
     EXPECT_EQ(layer_road_count(text, "M104 S210"), 1u);
     EXPECT_EQ(layer_road_count(text, ";TIME_ELAPSED:"), 3u);
 }
@@ -176,13 +189,15 @@ TEST_F(LayerRoadExport, StartAddsWhatTheStartGCodeLeavesOut) {
 
 TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
     print.set("print_sequence", "by object");
+    print.set("gcode_comments", "1");
     add_walled_object({0.2, 0.4}, 3);
     const std::string text = export_to(print, "objects.gcode");
     EXPECT_EQ(layer_road_count(text, ";LAYER_CHANGE"), 6u);
-    EXPECT_EQ(layer_road_count(text, " ; move to origin position for next object\n"), 2u);
+    EXPECT_EQ(layer_road_count(text, " ; move to origin position for next object travel_to_xyz\n"),
+              2u);
     // The template between objects heats the nozzle for the first layer, since it does not.
     EXPECT_THAT(text,
-                HasSubstr("next object\nM104 S215 ; set nozzle temperature\n; next object 1\n"));
+                HasSubstr("travel_to_xyz\nM104 S215 ; set nozzle temperature\n; next object 1\n"));
     EXPECT_THAT(text, HasSubstr("; next object 2\n;LAYER_CHANGE\n;Z:0.2\n"));
     EXPECT_EQ(layer_road_roles(text), "WIWIWIWIWIWI");
 }
@@ -205,8 +220,14 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
 
     tools.extruders = {0};
     tools.wiping_overridden = true;
+    // The print's setting, which every region's configuration also holds (each applies over
+    // the generator's as its paths are written).
     print.full().set_from_text("is_infill_first", "1");
     composer.config.apply_all(print.full(), true);
+    PrintRegionConfig infill_first = layer_road_region_config();
+    infill_first.is_infill_first.value = true;
+    region = PrintRegion(infill_first, 0);
+    region.set_print_region_id(0);
     const LayerResult first =
         composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
     EXPECT_EQ(composer.layer_index, 0);
@@ -221,7 +242,10 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     EXPECT_EQ(composer.last_object_copy.second, print.objects()[0]->instances()[0].shift);
     const LayerResult second =
         composer.write_layer(print, heights[1].layers, tools, true, &ordering, size_t(-1), false);
-    EXPECT_EQ(layer_road_roles(second.gcode), "IWIW");
+    // Infill leads from the second layer on; its tag is not repeated, since the last layer
+    // ended on infill.
+    EXPECT_EQ(layer_road_roles(second.gcode), "WIW");
+    EXPECT_LT(second.gcode.find("E.02079 ; infill"), second.gcode.find("E.02079 ; perimeter"));
     EXPECT_THAT(second.gcode, HasSubstr(";HEIGHT:0.2\n"));
 }
 
@@ -240,7 +264,7 @@ TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
         {"infill", 1, 1, 1, 0, {false, false, false}},
         {"two objects share the heights", 1, 0, 2, 0, {false, false, false}},
     };
-    PrintRegionConfig config;
+    PrintRegionConfig config = layer_road_region_config();
     config.bottom_shell_layers.value = 1;
     region = PrintRegion(config, 0);
     region.set_print_region_id(0);
@@ -269,6 +293,49 @@ TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
             delete object;
         print.objects().clear();
     }
+}
+
+TEST_F(LayerRoadExport, RouterAndOverhangEstimateFollowTheLayersWritten) {
+    add_walled_object({0.2}, 2);
+    GCodeComposer composer;
+    ready_for_layers(composer);
+    composer.config.reduce_crossing_wall.value = true;
+    const std::vector<PrintZLayers> heights = merge_print_layers(print);
+    const std::vector<const PrintInstance*> ordering = {&print.objects()[0]->instances()[0],
+                                                        &print.objects()[0]->instances()[1]};
+    LayerToolSet tools;
+    tools.extruders = {0};
+    // Avoiding walls without a router is an error, not a straight travel.
+    EXPECT_THROW(
+        composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false),
+        RuntimeError);
+
+    std::vector<const Layer*> routed;
+    composer.router.prepare_layer = [&](const Layer& layer) { routed.push_back(&layer); };
+    composer.router.route = [](GCodeComposer& c, const Point& target, bool&) {
+        return Polyline(Points{c.last_pos, target});
+    };
+    // The regions' settings apply over the generator's as their paths are written.
+    PrintRegionConfig estimated = layer_road_region_config();
+    estimated.enable_overhang_speed.value = true;
+    estimated.overhang_speed_classic.value = false;
+    region = PrintRegion(estimated, 0);
+    region.set_print_region_id(0);
+    composer.config.enable_overhang_speed.value = true;
+    composer.config.overhang_speed_classic.value = false;
+    std::vector<const Layer*> prepared;
+    std::vector<const PrintObject*> current;
+    GCodeComposer::install_overhang_speed_profiler(
+        [](const OverhangSpeedRequest&) { return std::vector<ProcessedPoint>(); },
+        {[&](const PrintObject*, const Layer* layer) { prepared.push_back(layer); },
+         [&](const PrintObject* object) { current.push_back(object); }});
+    composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
+    GCodeComposer::install_overhang_speed_profiler(nullptr);
+    const Layer* layer = print.objects()[0]->layers()[0];
+    // Once per instance for the router and the current object, once per layer for the estimate.
+    EXPECT_EQ(routed, (std::vector<const Layer*>{layer, layer}));
+    EXPECT_EQ(prepared, std::vector<const Layer*>{layer});
+    EXPECT_EQ(current, (std::vector<const PrintObject*>{print.objects()[0], print.objects()[0]}));
 }
 
 TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {
