@@ -4,6 +4,7 @@
 // and an extruding box inside the cube.
 
 #include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/RegionLayer.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
@@ -11,31 +12,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <sstream>
 
 namespace Plyvex::export_test {
 namespace {
 
+using namespace gcode_consumers;
+
 constexpr double cube_side = 20;
 constexpr double cube_layer = 0.2;
 constexpr size_t cube_layers = 100;
 constexpr double cube_width = 0.45;
-
-std::string cube_run(const std::string& command, int& status) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    status = ::pclose(pipe);
-    return out;
-}
 
 Point cube_point(double x, double y) {
     return Point(int32_t(x / 1e-6), int32_t(y / 1e-6));
@@ -131,45 +120,27 @@ TEST_F(CubeConsumers, FileHoldsNoNonFiniteNumberOrControlByte) {
 }
 
 TEST_F(CubeConsumers, GpxFindsNoSyntaxError) {
-    const char* gpx = "/usr/bin/gpx";
-    if (!std::filesystem::exists(gpx))
+    if (!std::filesystem::exists(gpx_path))
         GTEST_SKIP() << "gpx is not installed";
-    const std::vector<std::string> lines = lines_of(text);
-    int status = -1;
-    const std::string report =
-        cube_run(std::string(gpx) + " -r -v -m r2x '" + scratch.path("cube.gcode") + "' '" +
-                     scratch.path("cube.x3g") + "' 2>&1",
-                 status);
-    EXPECT_EQ(status, 0) << report;
-    // Commands of firmware gpx does not translate for.
-    const std::set<std::string> unknown_to_gpx = {"G2",   "G3",   "G10",  "G11",  "M201",
-                                                  "M203", "M204", "M205", "M486", "M900"};
-    const std::regex error_line(R"(\(line (\d+)\) Syntax error)");
-    std::istringstream entries(report);
-    for (std::string entry; std::getline(entries, entry);) {
-        std::smatch match;
-        if (!std::regex_search(entry, match, error_line))
-            continue;
-        const size_t number = std::stoul(match[1]);
-        ASSERT_LE(number, lines.size()) << entry;
-        const std::string& line = lines[number - 1];
-        EXPECT_TRUE(unknown_to_gpx.count(line.substr(0, line.find_first_of(" ;"))))
-            << entry << "\n  on: " << line;
-    }
+    const GpxCheck check =
+        gpx_check(scratch.path("cube.gcode"), scratch.path("cube.x3g"), lines_of(text),
+                  {"G2", "G3", "G10", "G11", "M201", "M203", "M204", "M205", "M486", "M900"});
+    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_EQ(check.unexpected, std::vector<std::string>()) << check.report;
 }
 
 TEST_F(CubeConsumers, GcoderFindsTheLayersFilamentAndBox) {
-    if (std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") != 0)
+    if (!gcoder_available())
         GTEST_SKIP() << "printrun's gcoder (Debian package printcore) is not installed";
     int status = -1;
-    const std::string out =
-        cube_run("/usr/bin/python3 -c \"import sys; from printrun import gcoder; "
-                 "g = gcoder.GCode(open(sys.argv[1]), cutting_as_extrusion=False); "
-                 "zs = {round(l.z, 4) for l in g.all_layers if l.z is not None and "
-                 "any(getattr(x, 'extruding', False) for x in l)}; "
-                 "print(len(zs), '%.5f' % g.filament_length, g.xmin, g.xmax, g.ymin, g.ymax)\" '" +
-                     scratch.path("cube.gcode") + "' 2>&1",
-                 status);
+    const std::string out = run_command(
+        "/usr/bin/python3 -c \"import sys; from printrun import gcoder; "
+        "g = gcoder.GCode(open(sys.argv[1]), cutting_as_extrusion=False); "
+        "zs = {round(l.z, 4) for l in g.all_layers if l.z is not None and "
+        "any(getattr(x, 'extruding', False) for x in l)}; "
+        "print(len(zs), '%.5f' % g.filament_length, g.xmin, g.xmax, g.ymin, g.ymax)\" '" +
+            scratch.path("cube.gcode") + "' 2>&1",
+        status);
     ASSERT_EQ(status, 0) << out;
     size_t layers = 0;
     double filament = 0, xmin = 0, xmax = 0, ymin = 0, ymax = 0;

@@ -4,31 +4,17 @@
 
 #include "engine/gcode/ProcessorAnalyser.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <regex>
-#include <set>
 
 namespace Plyvex::export_test {
 namespace {
 
-constexpr const char* gpx_path = "/usr/bin/gpx";
-
-std::string run(const std::string& command, int& status) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    status = ::pclose(pipe);
-    return out;
-}
+using namespace gcode_consumers;
 
 class ExportConsumers : public ExportTest {
 protected:
@@ -70,39 +56,25 @@ protected:
 TEST_F(ExportConsumers, GpxFindsNoSyntaxError) {
     if (!std::filesystem::exists(gpx_path))
         GTEST_SKIP() << "gpx is not installed";
-    const std::vector<std::string> lines = lines_of(export_marlin());
-    int status = -1;
-    const std::string report =
-        run(std::string(gpx_path) + " -r -v -m r2x '" + scratch.path("plate.gcode") + "' '" +
-                scratch.path("plate.x3g") + "' 2>&1",
-            status);
-    EXPECT_EQ(status, 0) << report;
-    const std::set<std::string> unknown_to_gpx = {"M201", "M203", "M204", "M205", "M486"};
-    const std::regex error_line(R"(\(line (\d+)\) Syntax error)");
-    std::istringstream entries(report);
-    for (std::string entry; std::getline(entries, entry);) {
-        std::smatch match;
-        if (!std::regex_search(entry, match, error_line))
-            continue;
-        const size_t number = std::stoul(match[1]);
-        ASSERT_LE(number, lines.size()) << entry;
-        const std::string& line = lines[number - 1];
-        EXPECT_TRUE(unknown_to_gpx.count(line.substr(0, line.find_first_of(" ;"))))
-            << entry << "\n  on: " << line;
-    }
+    const GpxCheck check =
+        gpx_check(scratch.path("plate.gcode"), scratch.path("plate.x3g"), lines_of(export_marlin()),
+                  {"M201", "M203", "M204", "M205", "M486"});
+    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_EQ(check.unexpected, std::vector<std::string>()) << check.report;
 }
 
 TEST_F(ExportConsumers, GcoderReadsMovesAndFilament) {
-    if (std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") != 0)
+    if (!gcoder_available())
         GTEST_SKIP() << "printrun's gcoder (Debian package printcore) is not installed";
     export_marlin();
     int status = -1;
-    const std::string out = run("/usr/bin/python3 -c \"import sys; from printrun import gcoder; "
-                                "g = gcoder.GCode(open(sys.argv[1]), cutting_as_extrusion=False); "
-                                "print(len(g.all_layers), '%.5f' % g.filament_length, len([l for l "
-                                "in g.lines if l.command]))\" '" +
-                                    scratch.path("plate.gcode") + "' 2>&1",
-                                status);
+    const std::string out =
+        run_command("/usr/bin/python3 -c \"import sys; from printrun import gcoder; "
+                    "g = gcoder.GCode(open(sys.argv[1]), cutting_as_extrusion=False); "
+                    "print(len(g.all_layers), '%.5f' % g.filament_length, len([l for l "
+                    "in g.lines if l.command]))\" '" +
+                        scratch.path("plate.gcode") + "' 2>&1",
+                    status);
     ASSERT_EQ(status, 0) << out;
     int layers = 0, commands = 0;
     double filament = 0;

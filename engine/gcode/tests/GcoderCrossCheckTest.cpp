@@ -3,6 +3,7 @@
 
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@
 namespace Plyvex {
 namespace {
 
-// Python of the Debian system, which carries the printrun package.
-constexpr const char* python = "/usr/bin/python3";
-
-bool gcoder_present() {
-    return std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") == 0;
-}
+using namespace gcode_consumers;
 
 // A zigzag of extrusions and travels over a few layers, with varying feedrates.
 std::string generated_program(uint32_t seed) {
@@ -50,22 +46,17 @@ std::string generated_program(uint32_t seed) {
 
 // Duration in seconds and filament length in mm as gcoder reports them.
 bool run_gcoder(const std::filesystem::path& file, double& seconds, double& filament) {
-    const std::string command = std::string(python) +
-                                " -c 'import sys\nfrom printrun import gcoder\n"
-                                "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
-                                "print(g.duration.total_seconds(), g.filament_length)' " +
-                                file.string();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[256] = {};
-    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    const int status = pclose(pipe);
-    return read && status == 0 && std::sscanf(buffer, "%lf %lf", &seconds, &filament) == 2;
+    int status = -1;
+    const std::string out = run_command("/usr/bin/python3 -c 'import sys\nfrom printrun import "
+                                        "gcoder\ng = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+                                        "print(g.duration.total_seconds(), g.filament_length)' " +
+                                            file.string(),
+                                        status);
+    return status == 0 && std::sscanf(out.c_str(), "%lf %lf", &seconds, &filament) == 2;
 }
 
 TEST(GcoderCrossCheck, TimeWithinFifteenPercentAndSameFilament) {
-    if (!gcoder_present())
+    if (!gcoder_available())
         GTEST_SKIP() << "printrun's gcoder module (Debian printcore) is not installed";
     testing_support::ScratchDir dir;
     for (uint32_t seed : {1u, 77u}) {

@@ -5,20 +5,18 @@
 #include "engine/config/tests/ConfigFileFixture.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
+#include "engine/gcode/tests/GCodeConsumers.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <set>
 #include <sstream>
 
 namespace Plyvex {
 namespace {
 
-constexpr const char* gpx_path = "/usr/bin/gpx";
+using namespace gcode_consumers;
 
 std::string marlin_program() {
     PrintConfig config;
@@ -86,38 +84,11 @@ TEST_F(GpxConsumer, MarlinOutputHasNoSyntaxError) {
     std::istringstream stream(gcode);
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
-    const std::string input = write("in.gcode", gcode);
-    const std::string command =
-        std::string(gpx_path) + " -r -v -m r2x '" + input + "' '" + path("out.x3g") + "' 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string report;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        report.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(status, 0) << report;
-
-    // Commands gpx does not know and reports as errors.
-    const std::set<std::string> unknown_to_gpx = {"G2",  "G3",   "G10",  "G11",
-                                                  "G29", "M117", "M204", "M205"};
-    const std::regex error_line(R"(\(line (\d+)\) Syntax error)");
-    std::istringstream report_lines(report);
-    size_t errors_checked = 0;
-    for (std::string entry; std::getline(report_lines, entry);) {
-        std::smatch match;
-        if (!std::regex_search(entry, match, error_line))
-            continue;
-        const size_t number = std::stoul(match[1]);
-        ASSERT_GE(number, 1u);
-        ASSERT_LE(number, lines.size()) << entry;
-        const std::string& line = lines[number - 1];
-        const std::string command = line.substr(0, line.find_first_of(" ;"));
-        EXPECT_TRUE(unknown_to_gpx.count(command)) << entry << "\n  on: " << line;
-        ++errors_checked;
-    }
-    EXPECT_NE(report.find("Extrusion length"), std::string::npos) << report;
-    SUCCEED() << errors_checked << " whitelisted reports";
+    const GpxCheck check = gpx_check(write("in.gcode", gcode), path("out.x3g"), lines,
+                                     {"G2", "G3", "G10", "G11", "G29", "M117", "M204", "M205"});
+    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_EQ(check.unexpected, std::vector<std::string>()) << check.report;
+    EXPECT_NE(check.report.find("Extrusion length"), std::string::npos) << check.report;
 }
 
 } // namespace
