@@ -229,6 +229,8 @@ void update_model_objects(Print& print, const Model& model, const ModelSyncInput
         copy_layer_config_range_settings(m.layer_config_ranges, n.layer_config_ranges);
         m.name = n.name;
         m.input_file = n.input_file;
+        // The object's own flag decides, with its placements', whether it gets print objects.
+        m.printable = n.printable;
 
         // Instances.
         const bool same_instances =

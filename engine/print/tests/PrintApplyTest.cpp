@@ -261,6 +261,14 @@ TEST_F(ApplyFixture, InstancesGroupByTransformWithTruncatedShifts) {
     for (const PrintObject* kept : before)
         EXPECT_EQ(fresh_object_steps(*kept), (std::vector<int>{6, 8}));
 
+    // The object itself switched off and on again.
+    object->printable = false;
+    apply();
+    EXPECT_TRUE(print.objects().empty());
+    object->printable = true;
+    apply();
+    EXPECT_EQ(print.objects().size(), 2u);
+
     // No printable placement left: no print object.
     for (ModelInstance* instance : object->instances)
         instance->printable = false;
