@@ -4,9 +4,11 @@
 #       An object library plyvex_<name> whose objects end up in the shared
 #       library <deliverable> (stratum or facetweave). LIBS are its public
 #       link dependencies (other components or imported targets).
-#   plyvex_add_gtest(<name> SOURCES ... [LIBS ...])
+#   plyvex_add_gtest(<name> SOURCES ... [LIBS ...] [TEST_SOURCE_DIR <dir>])
 #       One GoogleTest binary, its tests discovered by CTest; it may use the
-#       shared helpers of testing/.
+#       shared helpers of testing/. CTest runs its tests with <dir> (the folder
+#       of their fixtures) in PLYVEX_TEST_SOURCE_DIR: given at run time, not
+#       compiled in, so that the compiler cache serves checkouts in any folder.
 #   plyvex_add_benchmark(<name> SOURCES ... [LIBS ...])
 #       One Google Benchmark binary (built, not run, by CI), sources under
 #       bench/, declared by the area it measures; binaries land in <build>/bench.
@@ -126,12 +128,10 @@ function(plyvex_area_tests)
         get_property(spec GLOBAL PROPERTY PLYVEX_AREA_TESTS_${name})
         get_property(libs GLOBAL PROPERTY PLYVEX_AREA_TEST_LIBS_${name})
         list(POP_FRONT spec deliverable dir)
-        plyvex_add_gtest(${name}_tests SOURCES ${spec} LIBS ${deliverable} ${libs})
+        plyvex_add_gtest(${name}_tests SOURCES ${spec} LIBS ${deliverable} ${libs}
+                         TEST_SOURCE_DIR ${dir}/tests)
         if(TARGET ${name}_tests)
             plyvex_precompile(${name}_tests ${deliverable} <gtest/gtest.h>)
-            # Tests find their fixture files relative to their own folder.
-            target_compile_definitions(${name}_tests PRIVATE
-                                       PLYVEX_TEST_SOURCE_DIR="${dir}/tests")
         endif()
     endforeach()
 endfunction()
@@ -179,11 +179,15 @@ function(plyvex_add_gtest name)
     if(NOT PLYVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SOURCE_DIR" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyvex_testing GTest::gmock GTest::gtest_main)
+    set(properties)
+    if(ARG_TEST_SOURCE_DIR)
+        set(properties PROPERTIES ENVIRONMENT "PLYVEX_TEST_SOURCE_DIR=${ARG_TEST_SOURCE_DIR}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${properties})
 endfunction()
 
 function(plyvex_add_benchmark name)

@@ -3,6 +3,7 @@
 // intended change, regenerate with PLYVEX_UPDATE_GOLDEN=1 and review the difference.
 
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "testing/TestSourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(PrintOptionTableDumpTest, EveryDefinitionEqualsTheReviewedCopy) {
     const std::string dump = dump_table(print_config_def());
-    const fs::path golden = fs::path(PLYVEX_TEST_SOURCE_DIR) / "golden" / "print_option_table.txt";
+    const fs::path golden =
+        testing_support::test_source_dir() / "golden" / "print_option_table.txt";
     if (std::getenv("PLYVEX_UPDATE_GOLDEN")) {
         std::ofstream(golden, std::ios::binary) << dump;
     }

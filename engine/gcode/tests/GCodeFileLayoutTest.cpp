@@ -2,6 +2,7 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "testing/TestSourceDir.hpp"
 
 #include <gmock/gmock.h>
 
@@ -33,8 +34,7 @@ std::string without_date(const std::string& text) {
 }
 
 void expect_golden(const std::string& text, const std::string& name) {
-    const std::filesystem::path file =
-        std::filesystem::path(PLYVEX_TEST_SOURCE_DIR) / "golden" / name;
+    const std::filesystem::path file = testing_support::test_source_dir() / "golden" / name;
     if (std::getenv("PLYVEX_UPDATE_GOLDENS")) {
         std::ofstream(file, std::ios::binary) << text;
         return;

@@ -12,6 +12,7 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/TextFiles.hpp"
 #include "testing/ScratchDir.hpp"
+#include "testing/TestSourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ struct CachedDataPrint : ::testing::Test {
             {0, {object.model_object()->volumes[1]->id(), 999999}, {cache_square(0, 1000)}});
     }
     void expect_golden(const std::string& text, const std::string& name) {
-        const fs::path file = fs::path(PLYVEX_TEST_SOURCE_DIR) / "golden" / name;
+        const fs::path file = testing_support::test_source_dir() / "golden" / name;
         if (std::getenv("PLYVEX_UPDATE_GOLDENS")) {
             std::ofstream(file, std::ios::binary) << text;
             return;

@@ -1,5 +1,6 @@
 #include "TestMeshes.h"
 #include "testing/ScratchDir.hpp"
+#include "testing/TestSourceDir.hpp"
 #include "trimesh/Log.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
         bool saved = m.saveToFile(prefixes + file);
         fs::current_path(previous);
         ASSERT_TRUE(saved) << golden;
-        const fs::path ref = fs::path(PLYVEX_TEST_SOURCE_DIR) / "golden" / golden;
+        const fs::path ref = testing_support::test_source_dir() / "golden" / golden;
         if (std::getenv("PLYVEX_UPDATE_GOLDEN"))
             fs::copy_file(out, ref, fs::copy_options::overwrite_existing);
         EXPECT_EQ(readFile(out), readFile(ref)) << golden;

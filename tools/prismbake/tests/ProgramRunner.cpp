@@ -1,5 +1,7 @@
 #include "ProgramRunner.hpp"
 
+#include "testing/TestSourceDir.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,8 +34,17 @@ void write_file(const fs::path& path, const std::string& text) {
     }
 }
 
+namespace {
+
+// The packer is built beside the test binary.
+fs::path build_dir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+} // namespace
+
 fs::path fixtures_dir() {
-    return PRISMBAKE_FIXTURES;
+    return testing_support::test_source_dir() / "fixtures";
 }
 
 void ProgramTest::SetUp() {
@@ -44,14 +55,14 @@ void ProgramTest::SetUp() {
             c = '_';
         }
     }
-    scratch_ = fs::path(PRISMBAKE_SCRATCH) / name;
+    scratch_ = build_dir() / "scratch" / name;
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
 }
 
 RunResult ProgramTest::run_prismbake(const std::vector<std::string>& arguments,
                                      int file_size_limit_blocks) const {
-    const std::string packer = PRISMBAKE_PROGRAM;
+    const std::string packer = (build_dir() / "prismbake").string();
     const std::string out_path = (scratch_ / "stdout.txt").string();
     const std::string err_path = (scratch_ / "stderr.txt").string();
     // The limit is set by a shell that then becomes the packer; the signal for a write past
