@@ -152,6 +152,7 @@ using vec3 = Vec<3, float>;
 using vec4 = Vec<4, float>;
 using dvec2 = Vec<2, double>;
 using dvec3 = Vec<3, double>;
+using Vec3d = dvec3;
 using ivec2 = Vec<2, int>;
 using ivec3 = Vec<3, int>;
 using point = vec3;
