@@ -4,6 +4,7 @@
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
+#include "engine/print/Brim.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 
@@ -32,6 +33,9 @@ BoundingBox first_layer_bounds(const PrintObject& object, float& area, float& la
             box.include(BoundingBox(island.min + d, island.max + d));
     for (const ExPolygon& island : first.sliced_polygons)
         area += float(island.net_area());
+    // Brim generation stored the box with the brim around every instance.
+    if (object_has_brim(object))
+        return object.first_layer_bbox();
     return box;
 }
 

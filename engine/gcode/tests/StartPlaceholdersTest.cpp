@@ -128,6 +128,8 @@ TEST_F(StartPlaceholders, ObjectsAndTheirFirstLayerCentre) {
     print.set_plate_origin(Vec3d(5, 0, 0));
     for (const char* name : {"bracket", "lid"}) {
         PrintObject* object = print.add_object(name, {0.2}, 2);
+        // Without a brim the islands tell where the first layer lies.
+        object->config().brim_type.value = btNoBrim;
         object->layers().front()->sliced_bboxes.emplace_back(Point(0, 0), Point(10000000, 4000000));
     }
     // The second object's first placement stands 40 mm further right.

@@ -56,6 +56,8 @@ TEST(FirstLayerBounds, IslandsAtTheFirstInstance) {
     model->name = "cube";
     auto* object = new PrintObject(&print);
     print.objects().push_back(object);
+    // With a brim the box brim generation stored is reported instead.
+    object->config().brim_type.value = btNoBrim;
     object->instances().push_back({object, model->add_instance(), Point(5000000, 6000000)});
     object->instances().push_back({object, model->add_instance(), Point(90000000, 0)});
 
