@@ -106,9 +106,10 @@ bool BinaryReader::read_string(std::string& text) {
     int32_t length = 0;
     if (!read_i32(length))
         return false;
-    if (length <= 0)
+    if (length == 0)
         return true;
-    if (uint64_t(length) > remaining_) {
+    // A negative length is as broken as one beyond the end.
+    if (length < 0 || uint64_t(length) > remaining_) {
         failed_ = true;
         return false;
     }

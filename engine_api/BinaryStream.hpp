@@ -26,7 +26,7 @@ public:
     // A count of elements of `element_size` bytes each: false unless it is at
     // least 0 and that many elements fit in the bytes left.
     bool read_count(int32_t& count, size_t element_size);
-    // A 32-bit length and that many bytes; a length of 0 or less holds no bytes.
+    // A 32-bit length and that many bytes; a negative length fails the read.
     bool read_string(std::string& text);
 
     uint64_t remaining() const { return remaining_; }

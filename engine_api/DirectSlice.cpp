@@ -1,6 +1,7 @@
 #include <stratum/VxSlice.h>
 #include <stratum/VxSliceException.h>
 
+#include "engine_api/HostRecords.hpp"
 #include "engine_api/SceneRecording.hpp"
 #include "engine_api/SliceCore.hpp"
 #include "engine_api/SliceMessages.hpp"
@@ -9,23 +10,6 @@
 #include "engine/model/BuildVolume.hpp"
 
 namespace stratum {
-
-namespace {
-
-std::vector<Plyvex::ThumbnailData> engine_thumbnails(const std::vector<ThumbnailData>& images) {
-    std::vector<Plyvex::ThumbnailData> converted;
-    converted.reserve(images.size());
-    for (const ThumbnailData& image : images) {
-        Plyvex::ThumbnailData& out = converted.emplace_back();
-        out.width = image.width;
-        out.height = image.height;
-        out.host_values = {image.value0, image.value1, image.value2};
-        out.pixels = image.pixels;
-    }
-    return converted;
-}
-
-} // namespace
 
 VxSliceResult slice(VxSlicePrint& print, VxSliceModel& model,
                     const std::vector<ThumbnailData>& thumbnails, const CacheSliceParam& param,

@@ -10,27 +10,53 @@ Plyvex::Transform3d xform_to_transform3d(const trimesh::XForm<double>& xform) {
     return transform;
 }
 
-bool trimesh_to_triangle_mesh(const trimesh::TriMesh* mesh, Plyvex::TriangleMesh& target) {
+std::string trimesh_fault(const trimesh::TriMesh& mesh) {
+    const size_t vertex_count = mesh.vertices.size();
+    for (size_t f = 0; f < mesh.faces.size(); ++f)
+        for (int i = 0; i < 3; ++i) {
+            const int index = mesh.faces[f][i];
+            if (index < 0 || size_t(index) >= vertex_count)
+                return "Face " + std::to_string(f) + " refers to vertex " + std::to_string(index) +
+                       ", but the mesh has " + std::to_string(vertex_count) + " vertices.";
+        }
+    return {};
+}
+
+bool trimesh_to_indexed_mesh(const trimesh::TriMesh* mesh, Plyvex::IndexedMesh& target) {
     if (!mesh || mesh->vertices.size() < 3 || mesh->faces.empty())
         return false;
-    const size_t vertex_count = mesh->vertices.size();
-    for (const auto& face : mesh->faces)
-        for (int i = 0; i < 3; ++i)
-            if (face[i] < 0 || size_t(face[i]) >= vertex_count) {
-                scrivo::KVLog::Instance().error(
-                    "trimesh_to_triangle_mesh: face index {} beyond the {} vertices.", face[i],
-                    vertex_count);
-                return false;
-            }
+    if (const std::string fault = trimesh_fault(*mesh); !fault.empty()) {
+        scrivo::KVLog::Instance().error("The host's mesh cannot be used: {}", fault);
+        return false;
+    }
     Plyvex::IndexedMesh indexed;
-    indexed.vertices.reserve(vertex_count);
+    indexed.vertices.reserve(mesh->vertices.size());
     for (const auto& vertex : mesh->vertices)
         indexed.vertices.emplace_back(vertex[0], vertex[1], vertex[2]);
     indexed.indices.reserve(mesh->faces.size());
     for (const auto& face : mesh->faces)
         indexed.indices.emplace_back(face[0], face[1], face[2]);
+    target = std::move(indexed);
+    return true;
+}
+
+bool trimesh_to_triangle_mesh(const trimesh::TriMesh* mesh, Plyvex::TriangleMesh& target) {
+    Plyvex::IndexedMesh indexed;
+    if (!trimesh_to_indexed_mesh(mesh, indexed))
+        return false;
     target = Plyvex::TriangleMesh(std::move(indexed));
     return true;
+}
+
+trimesh::TriMesh* indexed_mesh_to_trimesh(const Plyvex::IndexedMesh& mesh) {
+    auto* out = new trimesh::TriMesh();
+    out->vertices.reserve(mesh.vertices.size());
+    for (const auto& vertex : mesh.vertices)
+        out->vertices.push_back(trimesh::Vec<3, float>(vertex.x(), vertex.y(), vertex.z()));
+    out->faces.reserve(mesh.indices.size());
+    for (const auto& face : mesh.indices)
+        out->faces.push_back(trimesh::TriMesh::Face(face[0], face[1], face[2]));
+    return out;
 }
 
 } // namespace stratum

@@ -1,11 +1,13 @@
 #pragma once
 // The engine stages the slice entries hand their work to: mapping a scene
 // onto the engine, processing a print and exporting its G-code, project
-// files and baselines. They are installed by the library part that builds
-// them; until then every stage fails with a clear error.
+// files and baselines. The library's own core (SliceDriver.hpp) is installed
+// from the start; tests and hosts may put another in its place.
 
 #include <stratum/SceneRecords.h>
 #include <stratum/VxScene.h>
+
+#include "engine_api/SliceWarning.hpp"
 
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/gcode/GCodeProcessorResult.hpp"
@@ -22,11 +24,6 @@
 #include <vector>
 
 namespace stratum {
-
-struct SliceWarning {
-    std::string message;
-    int64_t object_id = -1; // engine object id, -1 for none
-};
 
 // What one run of the print core leaves behind.
 struct SliceOutcome {
@@ -94,10 +91,9 @@ public:
                                                           const std::vector<double>& profile) = 0;
 };
 
-// The installed core, or one whose every stage throws std::runtime_error
-// saying what is missing.
+// The installed core.
 std::shared_ptr<SliceCore> slice_core();
-// Installs a core (null puts the failing one back); returns the previous one.
+// Installs a core (null puts the library's own back); returns the previous one.
 std::shared_ptr<SliceCore> set_slice_core(std::shared_ptr<SliceCore> core);
 
 // A tracer that reports nothing and never asks to stop, for callers without one.

@@ -8,6 +8,7 @@
 
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/model/ModelVolume.hpp"
 #include "engine/print/Print.hpp"
 
 #include <map>
@@ -57,5 +58,11 @@ namespace stratum {
 // NaN never does); a taken profile gets a new timestamp.
 void set_layer_height_profile(Plyvex::LayerHeightProfile& target,
                               const std::vector<double>& profile);
+
+// One paint string per facet of the volume's mesh, or nothing is painted: a
+// list of another length is ignored whole, an empty string leaves its facet.
+void set_volume_paint(Plyvex::ModelVolume* volume,
+                      Plyvex::FacetsAnnotation Plyvex::ModelVolume::*target,
+                      const std::vector<std::string>& paint);
 
 } // namespace stratum

@@ -95,10 +95,9 @@ void VxSliceVolume::regenerateID() {
         record_->volume->assign_new_ids();
 }
 
-namespace {
-
-void set_paint(Plyvex::ModelVolume* volume, Plyvex::FacetsAnnotation Plyvex::ModelVolume::*target,
-               const std::vector<std::string>& paint) {
+void set_volume_paint(Plyvex::ModelVolume* volume,
+                      Plyvex::FacetsAnnotation Plyvex::ModelVolume::*target,
+                      const std::vector<std::string>& paint) {
     if (!volume || paint.size() != volume->mesh().facets_count())
         return;
     Plyvex::FacetsAnnotation& annotation = volume->*target;
@@ -108,16 +107,14 @@ void set_paint(Plyvex::ModelVolume* volume, Plyvex::FacetsAnnotation Plyvex::Mod
             annotation.triangle_from_hex(int(facet), paint[facet]);
 }
 
-} // namespace
-
 void VxSliceVolume::setSpreadSupport(const std::vector<std::string>& paint) {
-    set_paint(record_->volume, &Plyvex::ModelVolume::supported_facets, paint);
+    set_volume_paint(record_->volume, &Plyvex::ModelVolume::supported_facets, paint);
 }
 void VxSliceVolume::setSpreadSeam(const std::vector<std::string>& paint) {
-    set_paint(record_->volume, &Plyvex::ModelVolume::seam_facets, paint);
+    set_volume_paint(record_->volume, &Plyvex::ModelVolume::seam_facets, paint);
 }
 void VxSliceVolume::setSpreadColor(const std::vector<std::string>& paint) {
-    set_paint(record_->volume, &Plyvex::ModelVolume::mmu_segmentation_facets, paint);
+    set_volume_paint(record_->volume, &Plyvex::ModelVolume::mmu_segmentation_facets, paint);
 }
 
 // ---- objects

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Text, file and process helpers shared by the engine.
 namespace Plyvex {
@@ -10,6 +11,9 @@ namespace Plyvex {
 // invalid UTF-8 sequences.
 std::string system_codepage_to_utf8(const char* text);
 std::string utf8_to_system_codepage(const char* text);
+// A copy in which every byte that starts no valid UTF-8 sequence is replaced
+// by U+FFFD, so that the text can go into a UTF-8 file.
+std::string replace_invalid_utf8(std::string_view text);
 
 // Whole files in binary mode, names in UTF-8. Failures throw
 // std::ios_base::failure (or std::filesystem::filesystem_error for the size).

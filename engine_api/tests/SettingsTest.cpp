@@ -93,6 +93,14 @@ TEST(ApiSettings, CopyAndMoveKeepTheParentAndOwnTheEntries) {
 
 TEST(ApiSettings, BlobRoundTripDropsEmptyEntriesOnTheReadWriteStream) {
     const auto path = std::filesystem::temp_directory_path() / "api_settings_blob.bin";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        Settings().save(out);
+    }
+    {
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4, '\0'));
+    }
     Settings source;
     source.add("layer_height", "0.2");
     source.add("empty_value", "");
@@ -125,14 +133,20 @@ TEST(ApiSettings, BlobWithCountsBeyondTheFileStopsWithoutAllocating) {
     const unsigned char good_then_huge_length[] = {2, 0, 0, 0, 1,   0,    0,    0,    'a',
                                                    1, 0, 0, 0, 'b', 0xff, 0xff, 0xff, 0x7f};
     const unsigned char huge_count[] = {0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0};
-    for (auto bytes : {std::string(reinterpret_cast<const char*>(good_then_huge_length),
-                                   sizeof good_then_huge_length),
-                       std::string(reinterpret_cast<const char*>(huge_count), sizeof huge_count)}) {
+    const unsigned char good_then_negative_length[] = {
+        2,    0,    0,    0,    1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b',
+        0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 'c', 1, 0, 0, 0, 'd'};
+    auto text = [](const auto& bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    };
+    for (const std::string& bytes :
+         {text(good_then_huge_length), text(huge_count), text(good_then_negative_length)}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         Settings settings;
         std::fstream in(path, std::ios::in | std::ios::out | std::ios::binary);
         EXPECT_FALSE(settings.load(in));
         EXPECT_LE(settings.entries().size(), 1u);
+        EXPECT_FALSE(settings.has("c"));
     }
     std::filesystem::remove(path);
 }

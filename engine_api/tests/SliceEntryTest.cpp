@@ -4,6 +4,7 @@
 #include <stratum/VxSliceException.h>
 
 #include "engine_api/SliceCore.hpp"
+#include "engine_api/SliceDriver.hpp"
 #include "engine_api/SliceModelBlocks.hpp"
 
 #include "engine/model/ModelObject.hpp"
@@ -375,8 +376,9 @@ TEST_F(SliceEntryTest, LayerHeightServicesForwardToTheCore) {
               std::vector<double>{0.2});
     EXPECT_EQ(stratum::smooth_height_profile(nullptr, meshes, {}, 5, true), std::vector<double>{5});
 
+    // Taking the fake away puts the library's own core back.
     stratum::set_slice_core(nullptr);
-    EXPECT_THROW(stratum::updateObjectLayers(nullptr, meshes, {}), std::runtime_error);
+    EXPECT_NE(dynamic_cast<stratum::EngineSliceCore*>(stratum::slice_core().get()), nullptr);
 }
 
 } // namespace

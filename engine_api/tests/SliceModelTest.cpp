@@ -67,7 +67,7 @@ TEST(ApiSliceModel, HostMeshWithAFaceBeyondItsVerticesGivesAnEmptyMesh) {
     scrivo::ScopedCapture log;
     volume->setMeshData(mesh);
     EXPECT_EQ(volume->record()->volume->mesh().facets_count(), 0u);
-    EXPECT_TRUE(log.contains("face index 4"));
+    EXPECT_TRUE(log.contains("refers to vertex 4"));
 }
 
 TEST(ApiSliceModel, PaintNeedsOneStringPerFacet) {

@@ -97,6 +97,11 @@ TEST(TextFiles, CodePageConversionDropsInvalidSequences) {
                                       "b\xC3"),
               "ab");
     EXPECT_EQ(utf8_to_system_codepage("\xED\xA0\x80x"), "x"); // encoded surrogate
+    // Replacing keeps a mark where each broken byte was.
+    EXPECT_EQ(replace_invalid_utf8("a\xFF"
+                                   "b\xC3\xBC\xC3"),
+              "a\xEF\xBF\xBD"
+              "b\xC3\xBC\xEF\xBF\xBD");
 }
 
 TEST(TextFiles, ProcessFacts) {

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The tests of code that reports from several threads at once, built on their
+# own with ThreadSanitizer (it cannot share a build with AddressSanitizer) and
+# run; fails on any data race.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$repo_root"
+out="${PLYVEX_TSAN_BUILD_DIR:-build/tsan}"
+mkdir -p "$out"
+compiler="${CXX:-c++}"
+launcher=""
+command -v ccache >/dev/null && launcher=ccache
+flags=(-std=c++20 -O1 -g -fsanitize=thread -ffp-contract=off -Wall -Wextra
+       -I. -Iengine_api/include -Iinterfaces -Imeshlib/include -I/usr/include/eigen3)
+# The progress bridge of the slice driver, alone with what it links.
+sources=(engine_api/StatusBridge.cpp engine/slicing/SlicingExceptions.cpp
+         engine_api/tests/StatusBridgeTest.cpp)
+objects=()
+for source in "${sources[@]}"; do
+    object="$out/$(echo "$source" | tr / _).o"
+    $launcher "$compiler" "${flags[@]}" -c "$source" -o "$object"
+    objects+=("$object")
+done
+"$compiler" -fsanitize=thread "${objects[@]}" -o "$out/status_bridge_tsan_tests" \
+    -lgtest_main -lgtest -pthread
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$out/status_bridge_tsan_tests"
