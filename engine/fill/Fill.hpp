@@ -25,7 +25,7 @@ class PrintConfig;
 class PrintObjectConfig;
 
 namespace FillAdaptive {
-struct Octree;
+struct AdaptiveOctree;
 } // namespace FillAdaptive
 
 // Pattern values without an option key: the support base and the concentric
@@ -62,7 +62,7 @@ public:
     // Frame shared by all layers so that the lines of successive layers line up.
     BoundingBox bounding_box{Point(0, 0), Point(-1, -1)};
     // Not owned.
-    FillAdaptive::Octree* octree = nullptr;
+    FillAdaptive::AdaptiveOctree* octree = nullptr;
     const PrintConfig* print_config = nullptr;
     const PrintObjectConfig* object_config = nullptr;
     // Where the fill must not overlap the neighbouring extrusions; gap fill

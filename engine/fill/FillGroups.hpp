@@ -72,8 +72,9 @@ std::vector<FillGroup> collect_fill_groups(const Layer& layer);
 // frame, the layer index the pattern sees, height, angle, octree,
 // configurations and the lightning, cross and quarter inputs.
 std::unique_ptr<Fill> make_group_filler(const Layer& layer, const FillGroup& group,
-                                        uint64_t layer_id, FillAdaptive::Octree* adaptive_octree,
-                                        FillAdaptive::Octree* support_octree,
+                                        uint64_t layer_id,
+                                        FillAdaptive::AdaptiveOctree* adaptive_octree,
+                                        FillAdaptive::AdaptiveOctree* support_octree,
                                         const Point& center_offset,
                                         const FillLightning::TreeBuilder* lightning_generator);
 

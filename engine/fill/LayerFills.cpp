@@ -27,8 +27,9 @@ const Print& print_of(const Layer& layer) {
 } // namespace
 
 std::unique_ptr<Fill> make_group_filler(const Layer& layer, const FillGroup& group,
-                                        uint64_t layer_id, FillAdaptive::Octree* adaptive_octree,
-                                        FillAdaptive::Octree* support_octree,
+                                        uint64_t layer_id,
+                                        FillAdaptive::AdaptiveOctree* adaptive_octree,
+                                        FillAdaptive::AdaptiveOctree* support_octree,
                                         const Point& center_offset,
                                         const FillLightning::TreeBuilder* lightning_generator) {
     const PrintObject& object = *layer.object;
@@ -72,8 +73,8 @@ std::unique_ptr<Fill> make_group_filler(const Layer& layer, const FillGroup& gro
     return filler;
 }
 
-void Layer::build_fills(FillAdaptive::Octree* adaptive_octree, FillAdaptive::Octree* support_octree,
-                        const Point& center_offset,
+void Layer::build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
+                        FillAdaptive::AdaptiveOctree* support_octree, const Point& center_offset,
                         const FillLightning::TreeBuilder* lightning_generator) {
     for (RegionLayer* region : layer_regions)
         region->fills.clear();
@@ -138,8 +139,8 @@ void Layer::build_fills(FillAdaptive::Octree* adaptive_octree, FillAdaptive::Oct
     }
 }
 
-Polylines Layer::sparse_fill_polylines(FillAdaptive::Octree* adaptive_octree,
-                                       FillAdaptive::Octree* support_octree,
+Polylines Layer::sparse_fill_polylines(FillAdaptive::AdaptiveOctree* adaptive_octree,
+                                       FillAdaptive::AdaptiveOctree* support_octree,
                                        const FillLightning::TreeBuilder* lightning_generator,
                                        const Point& center_offset) const {
     Polylines out;

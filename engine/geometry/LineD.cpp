@@ -15,4 +15,23 @@ double segmentd_foot_point_sq_distance(const LineD& line, const Vec2d& p, Vec2d&
     return (p - foot).squaredNorm();
 }
 
+LinesD expolygons_to_linesf(const ExPolygons& expolygons) {
+    LinesD lines;
+    auto add = [&lines](const Polygon& polygon) {
+        const Points& points = polygon.points;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Point& a = points[i];
+            const Point& b = points[i + 1 == points.size() ? 0 : i + 1];
+            lines.emplace_back(Vec2d(double(a.x) * 1e-6, double(a.y) * 1e-6),
+                               Vec2d(double(b.x) * 1e-6, double(b.y) * 1e-6));
+        }
+    };
+    for (const ExPolygon& expolygon : expolygons) {
+        add(expolygon.contour);
+        for (const Polygon& hole : expolygon.holes)
+            add(hole);
+    }
+    return lines;
+}
+
 } // namespace Plyvex

@@ -3,6 +3,7 @@
 // A segment in millimetres, double precision: the unscaled counterpart of
 // Line for the code that works in printer coordinates.
 
+#include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Vec.hpp"
 
 #include <vector>
@@ -23,5 +24,9 @@ using LinesD = std::vector<LineD>;
 // Squared distance from p to the segment; foot receives the nearest point
 // (the start for a degenerate segment, an end beyond either end).
 double segmentd_foot_point_sq_distance(const LineD& line, const Vec2d& p, Vec2d& foot);
+
+// Every edge of every contour and hole, the closing edges included, in
+// millimetres.
+LinesD expolygons_to_linesf(const ExPolygons& expolygons);
 
 } // namespace Plyvex

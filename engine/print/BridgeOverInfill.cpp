@@ -268,6 +268,14 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
     if (lightning)
         rebuild_lightning_around(object, candidates, stages);
 
+    // The octrees also refine around the bridges to be, at their bottoms.
+    std::vector<std::pair<const Surface*, double>> bridge_bottoms;
+    for (const auto& [l, list] : candidates)
+        for (const BridgeCandidate& c : list)
+            bridge_bottoms.emplace_back(c.source_surface, layers[l]->print_z - layers[l]->height);
+    auto [adaptive_octree, support_octree] = object.prepare_adaptive_infill_data(bridge_bottoms);
+    object.set_fill_octrees(std::move(adaptive_octree), std::move(support_octree));
+
     InfillLinesByLayer infill_lines;
     std::vector<uint64_t> below;
     for (const auto& [l, list] : candidates) {
@@ -279,7 +287,9 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
         const Layer& layer = *layers[below[k]];
         infill_lines.at(below[k]) =
             stages.sparse_lines ? stages.sparse_lines(layer)
-                                : layer.sparse_fill_polylines(nullptr, nullptr, nullptr, centre);
+                                : layer.sparse_fill_polylines(object.adaptive_fill_octree(),
+                                                              object.support_fill_octree(),
+                                                              object.lightning_generator(), centre);
     });
 
     const std::vector<std::vector<uint64_t>> clusters = cluster_bridge_layers(layers, candidates);

@@ -7,6 +7,7 @@
 
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygon.hpp"
+#include "engine/print/CurledLine.hpp"
 #include "engine/print/RegionLayer.hpp"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace Plyvex {
 class PrintObject;
 class PrintRegion;
 namespace FillAdaptive {
-struct Octree;
+struct AdaptiveOctree;
 } // namespace FillAdaptive
 namespace FillLightning {
 class TreeBuilder;
@@ -42,6 +43,8 @@ public:
     std::vector<BoundingBox> sliced_bboxes;
     ExPolygons overhang_polygons;
     BoundingBox overhang_bbox;
+    // Outer wall pieces expected to curl up, from the curled-extrusion estimate.
+    std::vector<CurledLine> curled_lines;
     // 0 for the object's first layer.
     size_t layer_id;
     // The owner; not owned.
@@ -80,12 +83,12 @@ public:
     // area (engine/fill). The octrees and the lightning generator are the
     // object's, the offset its centring offset; any may be null when no
     // region uses them.
-    void build_fills(FillAdaptive::Octree* adaptive_octree, FillAdaptive::Octree* support_octree,
-                     const Point& center_offset,
+    void build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
+                     FillAdaptive::AdaptiveOctree* support_octree, const Point& center_offset,
                      const FillLightning::TreeBuilder* lightning_generator);
     // The bare centre lines of the layer's sparse infill.
-    Polylines sparse_fill_polylines(FillAdaptive::Octree* adaptive_octree,
-                                    FillAdaptive::Octree* support_octree,
+    Polylines sparse_fill_polylines(FillAdaptive::AdaptiveOctree* adaptive_octree,
+                                    FillAdaptive::AdaptiveOctree* support_octree,
                                     const FillLightning::TreeBuilder* lightning_generator,
                                     const Point& center_offset) const;
     // Ironing passes over the finished surfaces, appended to the fills of

@@ -12,7 +12,7 @@ size_t layer_pass_count(const PrintObject& object, LayerPass pass) {
                                                    : object.layers().size();
 }
 
-void run_layer_pass(PrintObject& object, LayerPass pass) {
+void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
     const LayerPtrs& layers = object.layers();
     const SupportLayerPtrs& support_layers = object.support_layers();
     auto body = [&](size_t i) {
@@ -26,6 +26,9 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
             break;
         case LayerPass::GenerateIroning:
             layers[i]->generate_ironing();
+            break;
+        case LayerPass::ClassifyExternalSurfaces:
+            layers[i]->layer_regions[region]->classify_external_surfaces();
             break;
         case LayerPass::SimplifyWallPaths:
             for (RegionLayer* region : layers[i]->layer_regions)

@@ -1,11 +1,9 @@
 #pragma once
 
 // The stages an object step hands work to that live above the print (the
-// support generators, the curled-extrusion estimate). They are installed once
-// by whoever links them; a step that needs a stage nobody installed fails
-// with a RuntimeError naming it, never silently.
-
-#include "engine/print/SupportSpotsParams.hpp"
+// support generators). They are installed once by whoever links them; a step
+// that needs a stage nobody installed fails with a RuntimeError naming it,
+// never silently.
 
 #include <functional>
 
@@ -32,8 +30,6 @@ struct ObjectStepStages {
     // The layer-based tree support's overhang detection run as a check only,
     // with support type "tree(auto)".
     std::function<SupportNecessityFindings(PrintObject&)> support_necessity;
-    // Where extrusions curl up, stored in the object's layers.
-    std::function<void(PrintObject&, const SupportSpotsParams&)> curled_extrusions;
 };
 
 // Replaces the installed stages.

@@ -5,10 +5,11 @@
 
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/CurledExtrusions.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectLayerPasses.hpp"
-#include "engine/print/ObjectStepStages.hpp"
+#include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -70,11 +71,24 @@ void PrintObject::prepare_infill() {
     raise_if_canceled();
     discover_horizontal_shells();
     raise_if_canceled();
+    process_external_surfaces();
+    raise_if_canceled();
+    trim_sparse_infill();
+    raise_if_canceled();
     bridge_over_infill();
     raise_if_canceled();
     apply_infill_combination();
     raise_if_canceled();
     mark_step_done(PrintObjectStep::PrepareInfill);
+}
+
+void PrintObject::process_external_surfaces() {
+    std::cout << "Processing external surfaces...";
+    for (size_t region = 0; region < printing_region_count(*this); ++region) {
+        std::cout << "Processing external surfaces for region " << region << " in parallel - start";
+        run_layer_pass(*this, LayerPass::ClassifyExternalSurfaces, region);
+        std::cout << "Processing external surfaces for region " << region << " in parallel - end";
+    }
 }
 
 void PrintObject::generate_infill() {
@@ -113,8 +127,7 @@ void PrintObject::estimate_curled_extrusions() {
             float(print.default_object_config().inner_wall_acceleration.value),
             m_config.raft_layers.value, int32_t(m_config.brim_type.value),
             float(m_config.brim_width.value));
-        required_stage(object_step_stages().curled_extrusions, "curled-extrusion estimate")(*this,
-                                                                                            params);
+        SupportSpotsGenerator::estimate_curled_extrusions(m_layers, params);
         raise_if_canceled();
     }
     mark_step_done(PrintObjectStep::CurledExtrusions);

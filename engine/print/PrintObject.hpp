@@ -12,6 +12,7 @@
 #include "engine/geometry/Transform3d.hpp"
 #include "engine/model/ModelVolumeType.hpp"
 #include "engine/model/ObjectBase.hpp"
+#include "engine/model/PaintState.hpp"
 #include "engine/print/ObjectRegionSet.hpp"
 #include "engine/print/PrintInstance.hpp"
 #include "engine/print/PrintStateTable.hpp"
@@ -36,11 +37,12 @@ class ConfigBase;
 class DynamicPrintConfig;
 class Print;
 class SupportLayer;
+class Surface;
 class TreeSupportData;
 struct BridgeInfillStages;
 struct VolumeSlices;
 namespace FillAdaptive {
-struct Octree;
+struct AdaptiveOctree;
 }
 namespace FillLightning {
 class TreeBuilder;
@@ -282,6 +284,11 @@ public:
     std::vector<Polygons> slice_volumes_of_type(ModelVolumeType type) const;
     // The transform with its XY placement reduced by the centre offset.
     Transform3d centred_transformation() const;
+    // Adds to `layer_polygons` (empty, or one entry per layer) the areas of
+    // the model parts' facets painted exactly with `state` (support enforcer
+    // or blocker) that face down, each layer receiving what lies between its
+    // slicing plane and the one below; the parts in order.
+    void project_painted_facets(PaintState state, std::vector<Polygons>& layer_polygons) const;
 
     // Every region layer's slices end up Internal, Top, then Bottom or
     // BottomBridge; its fill surfaces are the slices clipped by the fill
@@ -296,6 +303,13 @@ public:
     // Serial: a layer rewritten as a neighbour is read again by later
     // layers. Throws CanceledException.
     void discover_horizontal_shells();
+    // The top, bottom and bridge fill surfaces of every region layer grown
+    // into the infill around them, region by region, every layer in
+    // parallel. Throws CanceledException.
+    void process_external_surfaces();
+    // Sparse infill stays wherever the shells left it: it is never clipped
+    // to the areas above that need support.
+    void trim_sparse_infill() {}
     // Internal solid infill over sparse infill turned into anchored internal
     // bridges (see BridgeOverInfill.hpp); without stages the layers' own
     // sparse fill is used and lightning bridging fails.
@@ -314,7 +328,8 @@ public:
     // ObjectStepStages; a missing one is a RuntimeError.
     // Walls (after the slice step).
     void make_perimeters();
-    // Infill preparation: surface kinds, shells, bridges, combination.
+    // Infill preparation: surface kinds, fill surfaces, shells, external
+    // surfaces, bridges over infill, combination.
     void prepare_infill();
     // Infill preparation if needed, then the fills of every layer.
     void generate_infill();
@@ -348,13 +363,25 @@ public:
     // The octrees of adaptive and support cubic infill and the lightning
     // generator, built by infill preparation with their own deleters (their
     // types live with the infill patterns); null when not built.
-    FillAdaptive::Octree* adaptive_fill_octree() const { return m_adaptive_fill_octree.get(); }
-    FillAdaptive::Octree* support_fill_octree() const { return m_support_fill_octree.get(); }
-    void set_fill_octrees(std::shared_ptr<FillAdaptive::Octree> adaptive,
-                          std::shared_ptr<FillAdaptive::Octree> support) {
+    FillAdaptive::AdaptiveOctree* adaptive_fill_octree() const {
+        return m_adaptive_fill_octree.get();
+    }
+    FillAdaptive::AdaptiveOctree* support_fill_octree() const {
+        return m_support_fill_octree.get();
+    }
+    void set_fill_octrees(std::shared_ptr<FillAdaptive::AdaptiveOctree> adaptive,
+                          std::shared_ptr<FillAdaptive::AdaptiveOctree> support) {
         m_adaptive_fill_octree = std::move(adaptive);
         m_support_fill_octree = std::move(support);
     }
+    // The two octrees (adaptive, support) for the object's mesh and the
+    // internal bridge surfaces given with their bottom z (mm), each null
+    // when no region needs it (see engine/fill/AdaptiveOctree.hpp). Throws
+    // CanceledException.
+    std::pair<std::shared_ptr<FillAdaptive::AdaptiveOctree>,
+              std::shared_ptr<FillAdaptive::AdaptiveOctree>>
+    prepare_adaptive_infill_data(
+        const std::vector<std::pair<const Surface*, double>>& surfaces) const;
     const FillLightning::TreeBuilder* lightning_generator() const {
         return m_lightning_generator.get();
     }
@@ -387,8 +414,8 @@ private:
     SupportLayerPtrs m_support_layers;
     std::shared_ptr<TreeSupportData> m_tree_support_data;
     bool m_typed_slices = false;
-    std::shared_ptr<FillAdaptive::Octree> m_adaptive_fill_octree;
-    std::shared_ptr<FillAdaptive::Octree> m_support_fill_octree;
+    std::shared_ptr<FillAdaptive::AdaptiveOctree> m_adaptive_fill_octree;
+    std::shared_ptr<FillAdaptive::AdaptiveOctree> m_support_fill_octree;
     std::shared_ptr<const FillLightning::TreeBuilder> m_lightning_generator;
     std::vector<FirstLayerVolumeSlices> m_first_layer_volume_slices;
     std::vector<FirstLayerGroup> m_first_layer_groups;

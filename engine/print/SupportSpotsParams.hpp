@@ -9,17 +9,23 @@
 namespace Plyvex {
 
 struct SupportSpotsParams {
-    float min_distance_between_support_points = 16.f;
+    // Longest piece of an outer wall (mm) before it is split.
+    float bridge_distance = 16.f;
     float max_acceleration;
     int32_t raft_layers_count;
     std::string filament_type;
     int32_t brim_type;
     float brim_width;
-    float bridge_distance = 0.2f;
-    float bridge_distance_decrease_by_curvature_factor = 1.1f;
-    float overhang_angle_deg = 10.f;
-    float min_distance_to_allow_local_supports = 1.f;
-    float layer_height_for_curling = 0.1f;
+    // A wall curls where it overhangs the wall below by between these
+    // multiples of its width.
+    float malformation_distance_factor_min = 0.2f;
+    float malformation_distance_factor_max = 1.1f;
+    // Cap of the curled height, in layer heights.
+    float max_curled_height_factor = 10.f;
+    // Multiplies the signed overhang distance.
+    float curling_distance_factor = 1.f;
+    // Pieces curled higher than this (mm) are kept.
+    float curling_tolerance = 0.1f;
     float base_curl_height = 3.f;
     float support_points_interface_radius = 1.5f;
     float thermal_coefficient = 1.f;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace Plyvex {
@@ -105,6 +106,45 @@ TEST_F(ExternalSurfacesStack, OutputOrderAndSmallSparseIslands) {
     region_layer->fill_surfaces.surfaces = {Surface(SurfaceType::Internal, square_at(0, 0, mm))};
     region_layer->classify_external_surfaces();
     EXPECT_EQ(types(), (std::vector<SurfaceType>{SurfaceType::Internal}));
+}
+
+struct ExternalSurfacesPreparation : test::ObjectStack {};
+
+TEST_F(ExternalSurfacesPreparation, InfillPreparationRunsItsPassesInOrder) {
+    add_region();
+    add_region();
+    make_layers(3);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t r = 0; r < 2; ++r) {
+            set_slices(i, r, {square_at(int32_t(r) * 20 * mm, 0, 10 * mm)});
+            layer(i).layer_regions[r]->fill_expolygons = {
+                square_at(int32_t(r) * 20 * mm + mm, mm, 8 * mm)};
+        }
+    testing::internal::CaptureStdout();
+    object->prepare_infill();
+    const std::string said = testing::internal::GetCapturedStdout();
+    const char* order[] = {"Detecting solid surfaces...",
+                           "Preparing fill surfaces...",
+                           "Discovering vertical shells...",
+                           "discover_horizontal_shells()",
+                           "Processing external surfaces...",
+                           "Processing external surfaces for region 0 in parallel - start",
+                           "Processing external surfaces for region 0 in parallel - end",
+                           "Processing external surfaces for region 1 in parallel - start",
+                           "Processing external surfaces for region 1 in parallel - end",
+                           "Bridge over infill - Start"};
+    size_t at = 0;
+    for (const char* text : order) {
+        const size_t found = said.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    // The external surfaces were grown and put in their order: the bottom
+    // layer's fill starts with its solid and ends with its bottom surface.
+    const Surfaces& fill = layer(0).layer_regions[1]->fill_surfaces.surfaces;
+    ASSERT_FALSE(fill.empty());
+    EXPECT_EQ(fill.back().surface_type, SurfaceType::Bottom);
+    EXPECT_TRUE(object->is_step_done(PrintObjectStep::PrepareInfill));
 }
 
 TEST(ExternalSurfaceHelpers, ExtractionLeavesEmptySurfacesAndTheLastThickness) {

@@ -5,6 +5,7 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportSpotsParams.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
@@ -46,9 +47,6 @@ struct ObjectStepsScene {
             ran.push_back("check");
             o.add_support_layer(0, 0, 0.2, 0.2);
             return findings;
-        };
-        fakes.curled_extrusions = [this](PrintObject&, const SupportSpotsParams& params) {
-            ran.push_back("curled " + params.filament_type);
         };
         set_object_step_stages(fakes);
     }
@@ -159,8 +157,11 @@ TEST_F(ObjectStepsFixture, CurledExtrusionsOnlyForOverhangSpeeds) {
     print.config().filament_type.values = {"", "PETG"};
     testing::internal::CaptureStdout();
     object->estimate_curled_extrusions();
-    EXPECT_TRUE(ran.empty());
+    // Without overhang speeds the estimate's settings are never made.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("SupportSpotsGenerator"),
+              std::string::npos);
     EXPECT_EQ(state(PrintObjectStep::CurledExtrusions), PrintStepState::Done);
+    testing::internal::CaptureStdout();
 
     PrintRegionConfig fast = plain;
     fast.enable_overhang_speed.value = true;
@@ -172,7 +173,7 @@ TEST_F(ObjectStepsFixture, CurledExtrusionsOnlyForOverhangSpeeds) {
     }
     object->estimate_curled_extrusions();
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ran, (std::vector<std::string>{"curled PLA"}));
+    EXPECT_EQ(state(PrintObjectStep::CurledExtrusions), PrintStepState::Done);
     EXPECT_NE(said.find("only first will be used"), std::string::npos);
     EXPECT_NE(said.find("SupportSpotsGenerator error: empty filament_type"), std::string::npos);
     print.regions().clear();

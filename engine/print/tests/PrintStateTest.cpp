@@ -276,19 +276,22 @@ TEST(PrintState, ObjectResetsTakeTheirDependantsAndThePrintSteps) {
         std::vector<int> object_steps;
         std::vector<int> print_steps;
         bool slicing_parameters_kept;
+        // One cancel callback per batch that changed: the step, its
+        // dependants, the skirt and brim, the export, the wipe tower.
+        int cancels;
     };
     using enum PrintObjectStep;
     // Re-slicing also drops the curled extrusions, the support paths and the
     // lift overhangs, and new walls the curled extrusions.
     const Case cases[] = {
-        {Slice, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, {0, 1, 2}, false},
-        {Walls, {1, 2, 3, 4, 5, 7, 11}, {0, 1, 2}, true},
-        {PrepareInfill, {3, 4, 5, 7, 11}, {0, 2}, true},
-        {Infill, {4, 5, 11}, {0, 1, 2}, true},
-        {Support, {6, 8}, {0, 1, 2}, false},
-        {Ironing, {5}, {0, 2}, true},
-        {CurledExtrusions, {2}, {0, 2}, true},
-        {DetectOverhangsForLift, {9}, {0, 2}, true},
+        {Slice, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, {0, 1, 2}, false, 5},
+        {Walls, {1, 2, 3, 4, 5, 7, 11}, {0, 1, 2}, true, 5},
+        {PrepareInfill, {3, 4, 5, 7, 11}, {0, 2}, true, 4},
+        {Infill, {4, 5, 11}, {0, 1, 2}, true, 5},
+        {Support, {6, 8}, {0, 1, 2}, false, 5},
+        {Ironing, {5}, {0, 2}, true, 3},
+        {CurledExtrusions, {2}, {0, 2}, true, 3},
+        {DetectOverhangsForLift, {9}, {0, 2}, true, 3},
     };
     for (const Case& c : cases) {
         DonePrint p;
@@ -303,14 +306,18 @@ TEST(PrintState, ObjectResetsTakeTheirDependantsAndThePrintSteps) {
             << int(c.step);
         // The slices keep their kinds until infill preparation restores them.
         EXPECT_TRUE(p.objects[0]->typed_slices()) << int(c.step);
+        EXPECT_EQ(p.cancels, c.cancels) << int(c.step);
         // A second reset finds nothing left to reset.
         EXPECT_FALSE(p.objects[0]->reset_step(c.step)) << int(c.step);
+        EXPECT_EQ(p.cancels, c.cancels) << int(c.step);
     }
 
     DonePrint p;
     p.objects[1]->slicing_parameters().valid = true;
     std::scoped_lock lock(p.print.state_mutex());
     EXPECT_TRUE(p.objects[1]->reset_all_steps());
+    // The object's steps and the print's, one batch each.
+    EXPECT_EQ(p.cancels, 2);
     EXPECT_EQ(p.fresh_object_steps(*p.objects[1]).size(), print_object_step_count);
     EXPECT_EQ(p.fresh_print_steps(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_FALSE(p.objects[1]->slicing_parameters().valid);

@@ -1,0 +1,99 @@
+// The curled-extrusion estimate over every layer of the refined elephant
+// (x100, 0.2 mm layers), each island's contour, and each hole, carrying an
+// outer wall of 0.42 mm.
+
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/print/CurledExtrusions.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/MeshSlicer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+
+namespace Plyvex {
+namespace {
+
+struct CurledElephant {
+    Print print;
+    PrintObject* object = new PrintObject(&print);
+    std::unique_ptr<PrintRegion> region;
+    size_t walls = 0;
+
+    explicit CurledElephant(IndexedMesh mesh) {
+        print.objects().push_back(object);
+        print.config().nozzle_diameter.values = {0.4};
+        PrintRegionConfig config;
+        config.wall_filament.value = 1;
+        config.outer_wall_line_width = ConfigOptionFloatOrPercent(0.42, false);
+        region = std::make_unique<PrintRegion>(config, 0);
+        float min_z = mesh.vertices.front().z() * 100, max_z = min_z;
+        for (Vec3f& v : mesh.vertices) {
+            v *= 100.f;
+            min_z = std::min(min_z, v.z());
+            max_z = std::max(max_z, v.z());
+        }
+        std::vector<float> zs;
+        for (int i = 0; double(min_z) + 0.2 * (i + 1) <= double(max_z); ++i)
+            zs.push_back(float(double(min_z) + 0.2 * i + 0.1));
+        const std::vector<ExPolygons> slices = slice_mesh_to_expolygons(mesh, zs, {}, [] {});
+        for (size_t i = 0; i < slices.size(); ++i) {
+            auto* layer = new Layer(i, object, 0.2, 0.2 * double(i + 1), zs[i]);
+            if (i > 0) {
+                layer->lower_layer = object->layers().back();
+                object->layers().back()->upper_layer = layer;
+            }
+            object->layers().push_back(layer);
+            layer->sliced_polygons = slices[i];
+            RegionLayer* lm = layer->add_region(region.get());
+            auto add = [&](const Polygon& outline) {
+                ExtrusionPath wall(ExtrusionRole::OuterWall);
+                wall.polyline = Polyline(outline.points);
+                wall.polyline.points.push_back(outline.points.front());
+                lm->perimeters.append_moved(wall);
+                ++walls;
+            };
+            for (const ExPolygon& island : slices[i]) {
+                add(island.contour);
+                for (const Polygon& hole : island.holes)
+                    add(hole);
+            }
+        }
+    }
+};
+
+CurledElephant* curled_elephant(benchmark::State& state) {
+    static std::optional<std::unique_ptr<CurledElephant>> made;
+    if (!made) {
+        std::optional<IndexedMesh> mesh = test::refined_elephant();
+        made = mesh ? std::make_unique<CurledElephant>(std::move(*mesh)) : nullptr;
+    }
+    if (!*made)
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    return made->get();
+}
+
+void BM_CurledExtrusionEstimate(benchmark::State& state) {
+    CurledElephant* e = curled_elephant(state);
+    if (e == nullptr)
+        return;
+    const SupportSpotsParams params({"PLA"}, 1000.f, 0, 0, 0.f);
+    size_t curled = 0;
+    for (auto _ : state) {
+        SupportSpotsGenerator::estimate_curled_extrusions(e->object->layers(), params);
+        curled = 0;
+        for (const Layer* layer : e->object->layers())
+            curled += layer->curled_lines.size();
+    }
+    state.counters["layers"] = double(e->object->layers().size());
+    state.counters["walls"] = double(e->walls);
+    state.counters["curled"] = double(curled);
+}
+BENCHMARK(BM_CurledExtrusionEstimate)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace Plyvex
