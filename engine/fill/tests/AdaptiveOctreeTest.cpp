@@ -262,15 +262,15 @@ struct AdaptiveDataStack : test::ObjectStack {
 };
 
 TEST_F(AdaptiveDataStack, OctreesOnlyForTheKindsInUse) {
-    make(ipSupportCubic, 20, true);
+    make(ipSupportCubic, 100, true);
     const Surface bridge(SurfaceType::InternalSolid,
                          test::square_at(-5 * test::mm, -5 * test::mm, 10 * test::mm));
     const auto [adaptive, support] = object->prepare_adaptive_infill_data({});
     EXPECT_EQ(adaptive, nullptr);
     ASSERT_NE(support, nullptr);
-    // Spacing 0.45 / (0.2 / 3): levels 13.5, 27 and 54 mm for the cube's
-    // 20 mm; the top facets refine it.
-    EXPECT_EQ(support->levels.size(), 3u);
+    // Spacing 0.45 / (1 / 3): edges 2.7 to 43.2 mm for the turned 20 mm
+    // cube (28 to 35 mm across); its top facets refine the tree.
+    EXPECT_EQ(support->levels.size(), 5u);
     const size_t plain = octree_cube_count(support->root);
     EXPECT_GT(plain, 1u);
     // A bridge in mid-air refines the support octree further.

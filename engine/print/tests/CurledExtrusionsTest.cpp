@@ -112,11 +112,11 @@ TEST(CurledExtrusions, AnnotatedPointsSplitLongPiecesAndMeasureCurvature) {
             points.emplace_back(5 * mm, turn * i * mm);
         return points;
     };
-    const LineAabbIndex<LineD> below({LineD(Vec2d(0, -1), Vec2d(10, -1))});
+    const LineAabbIndex<LineD> below({LineD(Vec2d(0, -10), Vec2d(10, -10))});
     const std::vector<ExtendedPoint> left = annotate_extrusion_points(corner(1), below, 0.);
     ASSERT_EQ(left.size(), 11u);
-    EXPECT_FLOAT_EQ(left[0].distance, 1.f);
-    EXPECT_FLOAT_EQ(left[10].distance, 1.f);
+    EXPECT_FLOAT_EQ(left[0].distance, 10.f);
+    EXPECT_FLOAT_EQ(left[10].distance, 15.f);
     const std::vector<ExtendedPoint> right = annotate_extrusion_points(corner(-1), below, 0.);
     // Over the 3 mm window the corner turns by pi/2.
     EXPECT_NEAR(left[5].curvature, float(M_PI / 2 / 3), 1e-6);

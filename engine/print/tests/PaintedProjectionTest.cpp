@@ -1,3 +1,4 @@
+#include "engine/geometry/BoundingBox3.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelObject.hpp"
@@ -47,6 +48,8 @@ struct PaintedProjectionScene {
     std::vector<Polygons> oracle(PaintState state) const {
         std::vector<Polygons> out;
         for (const ModelVolume* volume : model_object->volumes) {
+            if (!volume->is_model_part())
+                continue;
             const IndexedMesh painted =
                 volume->supported_facets.facets_of_state_exact(*volume, state);
             if (painted.indices.empty())
@@ -76,9 +79,13 @@ double painted_area_mm2(const Polygons& polygons) {
     return area * 1e-12;
 }
 
+// Turned about X, then lifted to stand on z = 0.
 IndexedMesh turned_about_x(IndexedMesh mesh, double degrees) {
     indexed_mesh_transform(
         mesh, Transform3d(Eigen::AngleAxisd(degrees * M_PI / 180., Vec3d::UnitX())), false);
+    const float bottom = BoundingBox3Base<Vec3f>(mesh.vertices).min.z();
+    for (Vec3f& v : mesh.vertices)
+        v.z() -= bottom;
     return mesh;
 }
 
