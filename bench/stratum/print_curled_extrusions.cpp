@@ -2,13 +2,13 @@
 // (x100, 0.2 mm layers), each island's contour, and each hole, carrying an
 // outer wall of 0.42 mm.
 
-#include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/CurledExtrusions.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/MeshSlicer.hpp"
+#include "engine/slicing/tests/CgalSlicerPeer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -24,23 +24,16 @@ struct CurledElephant {
     std::unique_ptr<PrintRegion> region;
     size_t walls = 0;
 
-    explicit CurledElephant(IndexedMesh mesh) {
+    explicit CurledElephant(const test::LayeredMesh& layered) {
         print.objects().push_back(object);
         print.config().nozzle_diameter.values = {0.4};
         PrintRegionConfig config;
         config.wall_filament.value = 1;
         config.outer_wall_line_width = ConfigOptionFloatOrPercent(0.42, false);
         region = std::make_unique<PrintRegion>(config, 0);
-        float min_z = mesh.vertices.front().z() * 100, max_z = min_z;
-        for (Vec3f& v : mesh.vertices) {
-            v *= 100.f;
-            min_z = std::min(min_z, v.z());
-            max_z = std::max(max_z, v.z());
-        }
-        std::vector<float> zs;
-        for (int i = 0; double(min_z) + 0.2 * (i + 1) <= double(max_z); ++i)
-            zs.push_back(float(double(min_z) + 0.2 * i + 0.1));
-        const std::vector<ExPolygons> slices = slice_mesh_to_expolygons(mesh, zs, {}, [] {});
+        const std::vector<float>& zs = layered.zs;
+        const std::vector<ExPolygons> slices =
+            slice_mesh_to_expolygons(layered.mesh, zs, {}, [] {});
         for (size_t i = 0; i < slices.size(); ++i) {
             auto* layer = new Layer(i, object, 0.2, 0.2 * double(i + 1), zs[i]);
             if (i > 0) {
@@ -69,8 +62,8 @@ struct CurledElephant {
 CurledElephant* curled_elephant(benchmark::State& state) {
     static std::optional<std::unique_ptr<CurledElephant>> made;
     if (!made) {
-        std::optional<IndexedMesh> mesh = test::refined_elephant();
-        made = mesh ? std::make_unique<CurledElephant>(std::move(*mesh)) : nullptr;
+        const std::optional<test::LayeredMesh> layered = test::elephant_slices();
+        made = layered ? std::make_unique<CurledElephant>(*layered) : nullptr;
     }
     if (!*made)
         state.SkipWithError("libcgal-demo is not installed: no refined elephant");

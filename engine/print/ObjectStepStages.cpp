@@ -44,7 +44,5 @@ template const std::function<void(PrintObject&, const std::function<void()>&)>&
 required_stage(const std::function<void(PrintObject&, const std::function<void()>&)>&, const char*);
 template const std::function<SupportNecessityFindings(PrintObject&)>&
 required_stage(const std::function<SupportNecessityFindings(PrintObject&)>&, const char*);
-template const std::function<void(PrintObject&, const SupportSpotsParams&)>&
-required_stage(const std::function<void(PrintObject&, const SupportSpotsParams&)>&, const char*);
 
 } // namespace Plyvex
