@@ -98,8 +98,9 @@ void expect_like_the_oracle(const std::vector<Polygons>& projected,
         const double expected = painted_area_mm2(oracle[i]);
         total += area;
         expected_total += expected;
-        if (expected > min_layer_area)
+        if (expected > min_layer_area) {
             EXPECT_NEAR(area, expected, 0.005 * expected) << "layer " << i;
+        }
     }
     EXPECT_GT(expected_total, 0.);
     EXPECT_NEAR(total, expected_total, 0.005 * expected_total);
