@@ -113,7 +113,7 @@ public:
     // Process-wide; the export sets it before it writes anything.
     static bool vendor_dialect;
     // Hardness (HRC) of a nozzle type when the printer states none; 0 when unknown.
-    // Defaults to the built-in table; the host may install its own.
+    // Defaults to the nozzle information table of the print; the host may install its own.
     static int32_t (*nozzle_hrc_of_type)(int32_t nozzle_type);
 
     // Text of a reserved tag in the current dialect.

@@ -1,28 +1,11 @@
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/print/Print.hpp"
 
 #include <algorithm>
 
 namespace Plyvex {
 
-namespace {
-
-// Hardness of the nozzle types when no table of the host says otherwise.
-int32_t built_in_nozzle_hrc(int32_t nozzle_type) {
-    switch (NozzleType(nozzle_type)) {
-    case ntHardenedSteel:
-        return 55;
-    case ntStainlessSteel:
-        return 20;
-    case ntBrass:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
-int32_t (*GCodeProcessor::nozzle_hrc_of_type)(int32_t nozzle_type) = built_in_nozzle_hrc;
+int32_t (*GCodeProcessor::nozzle_hrc_of_type)(int32_t nozzle_type) = &Print::get_hrc_by_nozzle_type;
 
 float GCodeProcessor::mode_total_time(size_t mode) const {
     return mode < time_mode_count ? time_processor_.planners[mode].time : 0.f;

@@ -18,13 +18,6 @@ namespace Plyvex {
 
 namespace {
 
-bool object_has_brim(const PrintObject& object) {
-    const PrintObjectConfig& config = object.config();
-    return config.brim_type.value != btNoBrim &&
-           (config.brim_width.value > 0 || config.brim_type.value == btAutoBrim) &&
-           config.raft_layers.value < 1;
-}
-
 // A region with bottom shells still to print, several walls or any infill keeps the
 // layer from spiralling.
 bool region_blocks_spiral(const RegionLayer& region, size_t layer_id) {
@@ -37,9 +30,9 @@ bool spiral_layer(const GCodeComposer& composer, const Print& print, const Layer
     const size_t id = layer.layer_id;
     if (id == 0)
         for (const PrintObject* object : print.objects())
-            if (object_has_brim(*object))
+            if (object->has_brim())
                 return false;
-    if (int64_t(id) < int64_t(composer.config.skirt_height.value) || print.has_full_height_skirt())
+    if (int64_t(id) < int64_t(composer.config.skirt_height.value) || print.skirt_on_every_layer())
         return false;
     for (const RegionLayer* region : layer.layer_regions)
         if (region && region_blocks_spiral(*region, id))

@@ -13,26 +13,11 @@ namespace Plyvex {
 
 namespace {
 
-bool skirt_enabled(const PrintConfig& config) {
-    return (config.skirt_height.value > 0 && config.skirt_loops.value > 0) ||
-           config.draft_shield.value != dsDisabled;
-}
-
-// The first layer's inner-wall flow of the first object's width and support nozzle, at the
-// height of one skirt layer.
+// The print's first-layer skirt flow at the height of one skirt layer.
 Flow skirt_flow(const Print& print, float height) {
     if (print.objects().empty())
         throw InvalidArgument("A skirt needs an object to take its flow from");
-    const PrintObjectConfig& object = print.objects().front()->config();
-    const PrintConfig& config = print.config();
-    const ConfigOptionFloatOrPercent& width = config.initial_layer_line_width.value > 0
-                                                  ? config.initial_layer_line_width
-                                                  : object.line_width;
-    const int filament = object.support_filament.value - 1;
-    const double nozzle =
-        config.nozzle_diameter.get_at(filament > 0 ? size_t(filament) : size_t(0));
-    const Flow first = Flow::new_from_config_width(LineRole::InnerWall, width, float(nozzle),
-                                                   float(config.initial_layer_print_height.value));
+    const Flow first = print.skirt_flow();
     return Flow(first.width(), height, Flow::spacing(first.width(), height),
                 first.nozzle_diameter(), first.bridge());
 }
@@ -45,8 +30,8 @@ SkirtLoops all_loops_to_first_extruder(const Print& print, const SkirtLayerTools
 
 SkirtLoops GCodeComposer::skirt_loops_first_layer(const Print& print,
                                                   const SkirtLayerTools& tools) {
-    if (!skirt_progress.empty() || !skirt_enabled(print.config()) ||
-        print.skirt().entities.empty() || !tools.has_skirt)
+    if (!skirt_progress.empty() || !print.skirt_enabled() || print.skirt().entities.empty() ||
+        !tools.has_skirt)
         return {};
     skirt_progress.push_back(tools.print_z);
     return all_loops_to_first_extruder(print, tools);
@@ -55,10 +40,10 @@ SkirtLoops GCodeComposer::skirt_loops_first_layer(const Print& print,
 SkirtLoops GCodeComposer::skirt_loops_later_layer(const Print& print,
                                                   const SkirtLayerTools& tools) {
     const PrintConfig& config = print.config();
-    if (!skirt_enabled(config) || print.skirt().entities.empty() || !tools.has_skirt ||
+    if (!print.skirt_enabled() || print.skirt().entities.empty() || !tools.has_skirt ||
         skirt_progress.empty() ||
         !(skirt_progress.size() < size_t(std::max(config.skirt_height.value, 0)) ||
-          print.has_full_height_skirt()) ||
+          print.skirt_on_every_layer()) ||
         !(tools.print_z - 1e-4 > skirt_progress.back()))
         return {};
     skirt_progress.push_back(tools.print_z);

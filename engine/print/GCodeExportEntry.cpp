@@ -4,7 +4,6 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/TranslateText.hpp"
 
-#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -32,24 +31,10 @@ void run_gcode_export(
     function(print, path, analyser, thumbnails);
 }
 
-std::string Print::output_filename() const {
-    const DynamicConfig placeholders = m_statistics.config();
-    return m_placeholder_parser.evaluate_template(m_config.filename_format.value, 0, &placeholders);
-}
-
-std::string Print::output_filepath(const std::string& path_template) const {
-    if (path_template.empty())
-        return output_filename();
-    std::error_code error;
-    if (std::filesystem::is_directory(path_template, error))
-        return (std::filesystem::path(path_template) / output_filename()).string();
-    return path_template;
-}
-
 std::string Print::generate_gcode_file(const std::string& path_template, ExportAnalyser* analyser,
                                        std::optional<PathConflictReport>* conflict_out,
                                        ThumbnailsFunction thumbnails) {
-    const std::string path = output_filepath(path_template);
+    const std::string path = output_file_path(path_template, std::string());
     const std::string message = path.empty() || analyser
                                     ? translate_text("Generating G-code")
                                     : translate_text("Exporting G-code") + " to " + path;

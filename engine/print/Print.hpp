@@ -15,7 +15,8 @@
 #include "engine/print/PrintBase.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintStatistics.hpp"
-#include "engine/print/ValidationMessage.hpp"
+#include "engine/print/ToolPlan.hpp"
+#include "engine/print/ValidationResult.hpp"
 #include "engine/print/WipeTowerFootprint.hpp"
 #include "engine/print/WipeTowerResults.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
@@ -32,6 +33,7 @@
 namespace Plyvex {
 
 class ExportAnalyser;
+class Layer;
 class PrintRegion;
 struct ThumbnailData;
 struct ThumbnailsParams;
@@ -60,6 +62,38 @@ public:
     // option keys; a key known to no rule resets every print step. True when
     // anything was reset. The caller holds the state mutex.
     bool reset_steps_for_changed_options(std::span<const std::string> keys);
+
+    // Runs every object step and the print-wide steps that are not done yet,
+    // with progress: identical objects borrow one owner's layers (the first
+    // in print order), then walls, curled extrusions, infill, ironing,
+    // support (objects side by side), lift overhangs, tool plan and wipe
+    // tower, skirt and brim, path simplification and the path-conflict check.
+    // `time_cost`, when given, receives the whole seconds the skirt-and-brim
+    // step took (0 when it did not run). With `use_cache` the objects that
+    // hold layers (loaded from cached data) count as computed. Failures leave
+    // as exceptions; steps done stay done.
+    void process(int64_t* time_cost = nullptr, bool use_cache = false);
+
+    // The first setting or placement that cannot be printed, checked in a
+    // fixed order; an empty result when the print is valid. `warning`, when
+    // given, receives warnings (the last one found); the outline lists go to
+    // check_sequential_clearance. Renumbers the instances' arrange_order.
+    ValidationResult validate(ValidationResult* warning = nullptr,
+                              Polygons* collision_outlines = nullptr,
+                              std::vector<std::pair<Polygon, float>>* height_outlines = nullptr);
+    // Printing object by object: instances whose footprints, grown by half
+    // the extruder clearance radius, meet; footprints in the exclusion area;
+    // objects too tall for the gantry passing over them later. Messages are
+    // joined by line breaks (the object is kept only for a single message).
+    // Sets arrange_order to the printing order. `collision_outlines` (cleared
+    // first) receives the grown outlines that meet, `height_outlines` the
+    // outlines of objects too tall with their limit in mm.
+    ValidationResult
+    check_sequential_clearance(Polygons* collision_outlines,
+                               std::vector<std::pair<Polygon, float>>* height_outlines);
+    // Printing layer by layer: footprints in the exclusion area (an error) or
+    // meeting each other (a warning), and the same for the wipe tower.
+    ValidationResult check_layer_clearance(ValidationResult* warning);
 
     // Brings the print up to date with `model` (not kept; the print updates
     // its own copy) and `config` (taken over), matching objects by id and
@@ -138,11 +172,15 @@ public:
     std::string generate_gcode_file(const std::string& path_template, ExportAnalyser* analyser,
                                     std::optional<PathConflictReport>* conflict_out,
                                     ThumbnailsFunction thumbnails);
-    // The file name from "filename_format" with the statistics placeholders.
-    std::string output_filename() const;
-    // An existing directory gets output_filename() appended, an empty path is
-    // output_filename(), any other path is returned as it is.
-    std::string output_filepath(const std::string& path_template) const;
+    // The file name from "filename_format": the statistics once exported,
+    // else their "{key}" markers, "num_filaments" and "plate_name".
+    std::string output_file_name(const std::string& base) const;
+    // An existing directory gets output_file_name(base) appended; an empty
+    // path is that name beside the model's proposed export name; any other
+    // path is returned as it is.
+    std::string output_file_path(const std::string& path, const std::string& base) const;
+    // Whether the G-code export is done.
+    bool finished() const { return export_done(); }
     // 0-based extruders of the objects' regions, and of the support of the
     // objects that have support; sorted, without duplicates.
     std::vector<unsigned int> object_extruders() const;
@@ -150,6 +188,38 @@ public:
     // Both of the above, with the tool changes of the custom G-code when asked;
     // sorted, without duplicates.
     std::vector<unsigned int> collect_extruders(bool include_tool_changes) const;
+
+    // --- Print queries.
+    // Instances summed over the objects.
+    uint32_t instance_count() const;
+    double skirt_first_layer_height() const { return m_config.initial_layer_print_height.value; }
+    // The skirt's flow on the first layer; needs at least one object.
+    Flow skirt_flow() const;
+    // The whole print's tool plan, made by the wipe-tower step.
+    const ToolPlan& tool_plan() const { return m_tool_plan; }
+
+    // --- Feature queries and plate geometry.
+    bool any_object_has_brim() const;
+    // Skirt loops asked for, or a draft shield.
+    bool skirt_enabled() const;
+    bool any_object_has_support() const;
+    // A prime tower asked for that has something to do: a smooth timelapse,
+    // or several filaments outside spiral vase mode.
+    bool wipe_tower_enabled() const;
+    // The wipe tower record; until the wipe-tower step is done (and for at
+    // least one filament) its depth and brim width are estimated from the
+    // settings for `filament_count` filaments.
+    const WipeTowerFootprint& wipe_tower_footprint(size_t filament_count);
+    // The objects' layers with print_z from `low` to `high` (+1e-4 mm), with
+    // the box of those layers and each object's instance shifts; returns the
+    // object indices, largest box first (ties in index order).
+    std::vector<size_t> objects_in_z_band(float low, float high,
+                                          std::vector<std::vector<Layer*>>& layers,
+                                          std::vector<BoundingBox>& boxes,
+                                          std::vector<Points>& instance_shifts) const;
+    // A point in mm (or scaled) relative to the plate origin, in mm.
+    Vec2d plate_relative(const Vec2d& point) const;
+    Vec2d unscaled_relative(const Point& point) const;
 
     // --- First-layer footprint.
     const WipeTowerResults& wipe_tower_results() const { return m_wipe_tower_results; }
@@ -168,7 +238,7 @@ public:
     // --- Skirt.
     // A skirt on every layer: an enabled draft shield with loops, or ooze
     // prevention with more than one extruder.
-    bool has_full_height_skirt() const;
+    bool skirt_on_every_layer() const;
     // Skirt loops (outermost first) around everything printed up to the
     // skirt height, the outline of the outermost loop, and one loop 1 mm
     // around each object in its own extrusions. Throws CanceledException.
@@ -199,10 +269,12 @@ public:
     // and the tower. Throws CanceledException.
     void make_wipe_tower();
     // A message when the print mixes high- and low-temperature filaments.
-    ValidationMessage check_filament_temperature_mix() const;
-    // 0 high-temperature, 1 low-temperature, 2 both, 3 not listed, from the
-    // installed filament table (see WipeTowerStep.hpp).
-    static int get_filament_temp_type(const std::string& filament_type);
+    ValidationResult check_filament_temperature_mix() const;
+    // A FilamentTempType from the filament information file (see
+    // FilamentInfo.hpp).
+    static int32_t get_filament_temp_type(const std::string& filament_type);
+    // The hardness of a "nozzle_type" value; 0 when the table has none.
+    static int32_t get_hrc_by_nozzle_type(int32_t nozzle_type);
 
 private:
     PrintConfig m_config;
@@ -227,6 +299,12 @@ private:
     WipeTowerFootprint m_wipe_tower_footprint;
     Calib_Params m_calib_params;
     WipeTowerResults m_wipe_tower_results;
+    ToolPlan m_tool_plan;
 };
+
+// Whether the support type grows trees.
+constexpr bool support_type_is_tree(SupportType type) {
+    return type == stTreeAuto || type == stTree;
+}
 
 } // namespace Plyvex

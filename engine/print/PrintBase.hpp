@@ -67,6 +67,16 @@ public:
     const std::string& plate_name() const { return m_plate_name; }
     void set_plate_name(const std::string& name) { m_plate_name = name; }
 
+    // `format` expanded against `overrides` (may be null), "version", the
+    // time variables, the object placeholders and, when `base` is not empty,
+    // the input file names from it. The result is a bare file name (path
+    // separators and ".." taken out of every name that reaches it), given
+    // `extension` when it has none; empty when nothing names it. A template
+    // the macro language rejects throws PlaceholderParserError.
+    std::string expand_output_file_name(const std::string& format, const std::string& extension,
+                                        const std::string& base,
+                                        const DynamicConfig* overrides) const;
+
     void set_status_callback(StatusCallback callback) { m_status_callback = std::move(callback); }
     // Runs whenever a reset hits a step that had started or finished.
     void set_cancel_callback(CancelCallback callback) { m_cancel_callback = std::move(callback); }

@@ -1,3 +1,4 @@
+#include "engine/model/ModelObject.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 
@@ -12,34 +13,48 @@ void sort_unique(std::vector<unsigned int>& extruders) {
     extruders.erase(std::unique(extruders.begin(), extruders.end()), extruders.end());
 }
 
-bool object_has_support(const PrintObject& object) {
-    const PrintObjectConfig& c = object.config();
-    return c.enable_support.value || c.enforce_support_layers.value > 0 || c.raft_layers.value > 0;
-}
-
 } // namespace
 
 std::vector<unsigned int> Print::object_extruders() const {
     std::vector<unsigned int> extruders;
+    extruders.reserve(3 * m_regions.size() * m_objects.size());
+    // Every region prints with its own filaments, whatever the painting adds.
     for (const PrintRegion* region : m_regions)
         PrintRegion::collect_object_printing_extruders(m_config, region->config(), false,
                                                        extruders);
+    for (const PrintObject* object : m_objects) {
+        const std::vector<unsigned int> painted = object->used_extruders();
+        extruders.insert(extruders.end(), painted.begin(), painted.end());
+        if (!object->model_object())
+            continue;
+        for (const auto& [range, config] : object->model_object()->layer_config_ranges)
+            if (const ConfigOption* option = config.config.get_option("extruder"))
+                if (option->getInt() > 0)
+                    extruders.push_back(unsigned(option->getInt() - 1));
+    }
     sort_unique(extruders);
     return extruders;
 }
 
 std::vector<unsigned int> Print::support_material_extruders() const {
-    const int32_t filaments = int32_t(m_config.filament_diameter.values.size());
-    // A filament that names no extruder (0 is "any") prints with the first.
-    auto index_of = [filaments](int32_t filament) {
-        return filament < 1 || filament > filaments ? 0u : unsigned(filament - 1);
-    };
+    const size_t filaments = m_config.filament_diameter.values.size();
     std::vector<unsigned int> extruders;
+    bool current_extruder = false;
     for (const PrintObject* object : m_objects) {
-        if (!object_has_support(*object))
+        if (!object->has_support())
             continue;
-        extruders.push_back(index_of(object->config().support_filament.value));
-        extruders.push_back(index_of(object->config().support_interface_filament.value));
+        for (const int32_t filament : {object->config().support_filament.value,
+                                       object->config().support_interface_filament.value}) {
+            // 0 prints with whichever extruder is current.
+            if (filament == 0)
+                current_extruder = true;
+            else
+                extruders.push_back(size_t(filament - 1) < filaments ? unsigned(filament - 1) : 0u);
+        }
+    }
+    if (current_extruder) {
+        const std::vector<unsigned int> objects = object_extruders();
+        extruders.insert(extruders.end(), objects.begin(), objects.end());
     }
     sort_unique(extruders);
     return extruders;

@@ -62,6 +62,7 @@ PrintObject::~PrintObject() {
     std::cout << "Plyvex::PrintObject::~PrintObject: this=" << static_cast<const void*>(this)
               << ", m_shared_object " << static_cast<const void*>(m_shared_object);
     m_region_set.reset();
+    release_borrowers();
     borrow_layers_from(nullptr);
     delete_layers();
     delete_support_layers();
@@ -76,8 +77,13 @@ void PrintObject::take_layers_from_borrowers() {
     for (PrintObject* borrower : m_borrowers) {
         borrower->m_layers.clear();
         borrower->m_support_layers.clear();
-        borrower->m_shared_object = nullptr;
     }
+}
+
+void PrintObject::release_borrowers() {
+    take_layers_from_borrowers();
+    for (PrintObject* borrower : m_borrowers)
+        borrower->m_shared_object = nullptr;
     m_borrowers.clear();
 }
 

@@ -110,6 +110,10 @@ public:
 
     const PrintObjectConfig& config() const { return m_config; }
     PrintObjectConfig& config() { return m_config; }
+    // A brim type other than none, with a width or automatic, and no raft.
+    bool has_brim() const;
+    // Support enabled or enforced on some layers, or a raft.
+    bool has_support() const;
 
     // The placed copies of this object, in order.
     const PrintInstances& instances() const { return m_instances; }
@@ -189,10 +193,16 @@ public:
                                  std::vector<BoundingBox>& overhang_boxes) const;
 
     // Borrows the layers and support layers of `lender` (which keeps owning
-    // them); null gives them back. A lender that deletes its layers or is
-    // destroyed takes them away from its borrowers first.
+    // them); null gives them back. A lender that deletes its layers takes
+    // them away from its borrowers first; one that is destroyed also
+    // forgets its borrowers.
     void borrow_layers_from(PrintObject* lender);
     PrintObject* shared_object() const { return m_shared_object; }
+    // Borrows from `object` (logged), see borrow_layers_from.
+    void set_shared_object(PrintObject* object);
+    // Gives the borrowed layers back (logged) and makes every object step
+    // fresh again without the cancel callback; nothing without a lender.
+    void clear_shared_object();
     // After the owner's steps: the borrower takes the owner's current layers
     // and support layers (not owned) and copies of its first-layer volume
     // slices and groups. Nothing without an owner.
@@ -395,8 +405,11 @@ public:
 
 private:
     Print& owning_print() const;
-    // Borrowers forget the layers before the lender deletes them.
+    // Borrowers forget the layers before the lender deletes them; they keep
+    // their link and take the new layers once the lender has made them.
     void take_layers_from_borrowers();
+    // Borrowers forget the layers and this object too.
+    void release_borrowers();
 
     Print* m_print;
     ModelObject* m_model_object = nullptr;

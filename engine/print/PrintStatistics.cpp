@@ -7,7 +7,7 @@
 
 namespace Plyvex {
 
-std::string short_time(const std::string& long_time) {
+std::string short_time_text(const std::string& long_time) {
     int days = 0, hours = 0, minutes = 0;
     float seconds = 0;
     const size_t letter = long_time.find_first_of("dhms");
@@ -46,6 +46,17 @@ std::string short_time(const std::string& long_time) {
     return text;
 }
 
+DynamicConfig PrintStatistics::placeholder_config() {
+    DynamicConfig out;
+    for (const char* key :
+         {"print_time", "normal_print_time", "silent_print_time", "used_filament",
+          "extruded_volume", "total_cost", "total_weight", "initial_tool", "total_toolchanges",
+          "total_wipe_tower_cost", "total_wipe_tower_filament"})
+        out.put_owned_option(key,
+                             std::make_unique<ConfigOptionString>("{" + std::string(key) + "}"));
+    return out;
+}
+
 DynamicConfig PrintStatistics::config() const {
     DynamicConfig out;
     auto text = [&](const char* key, const std::string& value) {
@@ -57,10 +68,10 @@ DynamicConfig PrintStatistics::config() const {
     auto integer = [&](const char* key, int32_t value) {
         out.put_owned_option(key, std::make_unique<ConfigOptionInt>(value));
     };
-    const std::string normal = short_time(estimated_normal_print_time);
+    const std::string normal = short_time_text(estimated_normal_print_time);
     text("print_time", normal);
     text("normal_print_time", normal);
-    text("silent_print_time", short_time(estimated_silent_print_time));
+    text("silent_print_time", short_time_text(estimated_silent_print_time));
     number("used_filament", total_used_filament / 1000.);
     number("extruded_volume", total_extruded_volume);
     number("total_cost", total_cost);

@@ -35,11 +35,14 @@ struct PrintStatistics {
     // The statistics as file-name placeholders ("print_time", "used_filament"
     // in metres, ...): all eleven keys, always.
     DynamicConfig config() const;
+    // The same eleven keys, each set to the text "{key}", so that a name
+    // expanded before the export keeps a marker to fill in later.
+    static DynamicConfig placeholder_config();
 };
 
 // A long time text ("1d 2h 3m 4s", "2h 3m 4s", "3m 4s" or "4.5s") in its short
 // form: "1d2h3m", "2h3m", "3m4s" or "4s"; with days or hours, 30 s or more
 // round the minutes up. A positive time under a second is "<1s", zero "0s".
-std::string short_time(const std::string& long_time);
+std::string short_time_text(const std::string& long_time);
 
 } // namespace Plyvex

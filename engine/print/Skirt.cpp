@@ -35,13 +35,13 @@ ExtrusionLoop skirt_loop(const Polygon& polygon, const Flow& flow, float height)
 
 } // namespace
 
-bool Print::has_full_height_skirt() const {
+bool Print::skirt_on_every_layer() const {
     return (m_config.draft_shield.value == dsEnabled && m_config.skirt_loops.value > 0) ||
            (m_config.ooze_prevention.value && collect_extruders(false).size() > 1);
 }
 
 void Print::make_skirt() {
-    const bool full_height = has_full_height_skirt();
+    const bool full_height = skirt_on_every_layer();
     // The skirt surrounds everything up to the top of the tallest skirted
     // layer; a skirt height of 0 still surrounds the first layer.
     double z = 0;

@@ -42,10 +42,6 @@ std::string necessity_reason(SupportNecessity necessity) {
     }
 }
 
-bool is_tree_type(SupportType type) {
-    return type == stTreeAuto || type == stTree;
-}
-
 } // namespace
 
 void PrintObject::generate_support() {
@@ -62,7 +58,7 @@ void PrintObject::generate_support() {
         print.report_status(50, translate_text("Generating support"));
         // Always run: with a tree type it only makes the raft.
         required_stage(stages.layered_support, "layered support generator")(*this);
-        if (support_on && is_tree_type(m_config.support_type.value)) {
+        if (support_on && support_type_is_tree(m_config.support_type.value)) {
             const SupportMaterialStyle style = m_config.support_style.value;
             if (style == smsDefault || style == smsOrganic)
                 required_stage(stages.organic_tree_support,

@@ -1,32 +1,11 @@
-#include "engine/print/WipeTowerStep.hpp"
-
+#include "engine/print/FilamentInfo.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 namespace Plyvex {
 
-namespace {
-
-FilamentTempTypeFunction& installed_temp_type() {
-    static FilamentTempTypeFunction function;
-    return function;
-}
-
-} // namespace
-
-void install_filament_temp_type_function(FilamentTempTypeFunction function) {
-    installed_temp_type() = std::move(function);
-}
-
-int Print::get_filament_temp_type(const std::string& filament_type) {
-    const FilamentTempTypeFunction& function = installed_temp_type();
-    if (!function)
-        throw RuntimeError("No filament temperature table is installed");
-    return function(filament_type);
-}
-
-ValidationMessage Print::check_filament_temperature_mix() const {
+ValidationResult Print::check_filament_temperature_mix() const {
     const PrintConfig& config = m_config;
     bool high = false;
     bool low = false;
@@ -35,7 +14,7 @@ ValidationMessage Print::check_filament_temperature_mix() const {
         high |= type == 0;
         low |= type == 1;
     }
-    ValidationMessage out;
+    ValidationResult out;
     if (high && low)
         out.message = translate_text(
             "Can not print multiple filaments which have large difference of temperature "

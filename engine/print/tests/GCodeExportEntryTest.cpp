@@ -148,12 +148,23 @@ TEST(ExportEntryQueries, StatisticsPlaceholders) {
 }
 
 TEST(ExportEntryQueries, ShortTimes) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"2d 3h 4m 29s", "2d3h4m"}, {"2d 23h 59m 30s", "3d0h0m"}, {"1h 59m 30s", "2h0m"},
-        {"1h 5m 29s", "1h5m"},      {"5m 59s", "5m59s"},          {"42s", "42s"},
-        {"0.400000s", "<1s"},       {"0.000000s", "0s"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"2d 3h 4m 29s", "2d3h4m"},
+                                                                    {"2d 23h 59m 30s", "3d0h0m"},
+                                                                    {"1h 59m 30s", "2h0m"},
+                                                                    {"1h 5m 29s", "1h5m"},
+                                                                    {"5m 59s", "5m59s"},
+                                                                    {"42s", "42s"},
+                                                                    {"0.400000s", "<1s"},
+                                                                    {"0.000000s", "0s"},
+                                                                    {"1d 23h 59m 40s", "2d0h0m"},
+                                                                    {"2h 5m 29s", "2h5m"},
+                                                                    {"2h 5m 30s", "2h6m"},
+                                                                    {"5m 30s", "5m30s"},
+                                                                    {"0.4s", "<1s"},
+                                                                    {"0s", "0s"},
+                                                                    {"", "0s"}};
     for (const auto& [long_form, short_form] : cases)
-        EXPECT_EQ(short_time(long_form), short_form) << long_form;
+        EXPECT_EQ(short_time_text(long_form), short_form) << long_form;
 }
 
 TEST(ExportEntryQueries, CollectedExtrudersAreSortedAndUnique) {

@@ -134,7 +134,7 @@ TEST_F(SkirtPrint, FullHeightSkirtReachesTheTallestLayerAndDrawsOneLoop) {
     PrintRegion region(rc, 0);
     print.regions().push_back(&region);
     add_object({{skirt_square(0, 0, 10 * skirt_mm)}, {skirt_square(0, 0, 50 * skirt_mm)}});
-    EXPECT_TRUE(print.has_full_height_skirt());
+    EXPECT_TRUE(print.skirt_on_every_layer());
     print.make_skirt();
     ASSERT_EQ(print.skirt().entities.size(), 1u);
     EXPECT_GT(box_of(*print.skirt().entities[0]).max.x, 50 * skirt_mm);

@@ -1,5 +1,3 @@
-#include "engine/print/WipeTowerStep.hpp"
-
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/utils/Exception.hpp"
@@ -27,10 +25,7 @@ struct WipeTowerPrint : ::testing::Test {
         region = std::make_unique<PrintRegion>(rc, 0);
         print.regions() = {region.get()};
     }
-    ~WipeTowerPrint() override {
-        print.regions().clear();
-        install_filament_temp_type_function(nullptr);
-    }
+    ~WipeTowerPrint() override { print.regions().clear(); }
 };
 
 TEST_F(WipeTowerPrint, OneToolHasNoTowerAndMoreFailClearly) {
@@ -49,11 +44,8 @@ TEST_F(WipeTowerPrint, OneToolHasNoTowerAndMoreFailClearly) {
 }
 
 TEST_F(WipeTowerPrint, TemperatureMix) {
+    // The built-in groups: no information folder beside the tests.
     use_filaments(1, 2);
-    EXPECT_THROW(print.check_filament_temperature_mix(), RuntimeError);
-    install_filament_temp_type_function([](const std::string& type) {
-        return type == "PC" ? 0 : type == "PLA" ? 1 : type == "PETG" ? 2 : 3;
-    });
     EXPECT_EQ(print.check_filament_temperature_mix().message,
               "Can not print multiple filaments which have large difference of temperature "
               "together. Otherwise, the extruder and nozzle may be blocked or damaged during "

@@ -1,0 +1,29 @@
+#pragma once
+
+// How the print reaches the path-conflict checker, which sits above it: the
+// checker installs itself here and the print's processing runs it last.
+
+#include "engine/geometry/Vec.hpp"
+#include "engine/print/PathConflictReport.hpp"
+#include "engine/print/PrintObject.hpp"
+
+#include <functional>
+#include <optional>
+
+namespace Plyvex {
+
+// The first conflict between the toolpaths of `objects` (and of a wipe tower
+// placed at `wipe_tower`, plate coordinates in mm, when given); none when
+// the paths keep clear of each other.
+using PathConflictCheckFunction = std::function<std::optional<PathConflictReport>(
+    const PrintObjectPtrs& objects, const std::optional<Vec2f>& wipe_tower)>;
+
+// Replaces the installed checker (an empty function uninstalls it).
+void install_path_conflict_check(PathConflictCheckFunction function);
+
+// Runs the installed checker; throws RuntimeError "The path-conflict check is
+// not installed" when there is none, so that no print passes unchecked.
+std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs& objects,
+                                                          const std::optional<Vec2f>& wipe_tower);
+
+} // namespace Plyvex
