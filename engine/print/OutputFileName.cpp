@@ -38,9 +38,8 @@ std::string PrintBase::expand_output_file_name(const std::string& format,
                                                const std::string& extension,
                                                const std::string& base,
                                                const DynamicConfig* overrides) const {
-    DynamicConfig config;
-    if (overrides)
-        config.apply_all(*overrides);
+    // The statistics keys have no definition in the option table: copied, not applied.
+    DynamicConfig config = overrides ? *overrides : DynamicConfig();
     put_text(config, "version", "1.9.1");
     PlaceholderParser::set_time_variables(config);
     set_object_placeholders(*this, config, extension);
