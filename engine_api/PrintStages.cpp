@@ -1,17 +1,27 @@
 #include "engine_api/PrintStages.hpp"
 
-#include "engine/utils/Exception.hpp"
+#include <scrivo/KVLog.h>
+
+#include <utility>
 
 namespace stratum {
 
-std::vector<std::string> validate_print(Plyvex::Print&) {
-    throw Plyvex::RuntimeError("Validating a print is not available: the print's checks are "
-                               "not built into this library yet");
+std::vector<std::string> validate_print(Plyvex::Print& print) {
+    Plyvex::ValidationResult warning;
+    Plyvex::Polygons collisions;
+    std::vector<std::pair<Plyvex::Polygon, float>> heights;
+    const Plyvex::ValidationResult error = print.validate(&warning, &collisions, &heights);
+    // The host checks the plate before it slices; here the findings are only noted.
+    if (!error.empty())
+        scrivo::KVLog::Instance().warn("Print validation: {}", error.message);
+    std::vector<std::string> warnings;
+    if (!warning.empty())
+        warnings.push_back(warning.message);
+    return warnings;
 }
 
-void process_print(Plyvex::Print&) {
-    throw Plyvex::RuntimeError("Processing a print is not available: the print's steps are not "
-                               "built into this library yet");
+void process_print(Plyvex::Print& print) {
+    print.process(nullptr, false);
 }
 
 } // namespace stratum

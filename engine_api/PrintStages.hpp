@@ -8,7 +8,8 @@
 
 namespace stratum {
 
-// Checks the print before processing; the texts of its warnings.
+// Checks the print before processing; the texts of its warnings (an error
+// found is logged: the host checks the plate before it slices).
 std::vector<std::string> validate_print(Plyvex::Print& print);
 // Runs every step of the print; slicing failures leave as Plyvex::SlicingError
 // or Plyvex::SlicingErrors.

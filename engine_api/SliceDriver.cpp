@@ -12,7 +12,7 @@
 
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
-#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/EngineStages.hpp"
 #include "engine/gcode/ProcessorAnalyser.hpp"
 #include "engine/model/FilamentTable.hpp"
 #include "engine/model/ModelInstance.hpp"
@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <string_view>
 
 namespace stratum {
@@ -100,11 +99,6 @@ StatusBridge::ModelObjectLookup model_objects_of(const Plyvex::Print& print) {
     return [&print](uint64_t object_id) { return model_object_id_of(print, object_id); };
 }
 
-void install_export_once() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { Plyvex::install_gcode_export(); });
-}
-
 } // namespace
 
 uint64_t model_object_id_of(const Plyvex::Print& print, uint64_t object_id) {
@@ -166,7 +160,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
                 const std::vector<Plyvex::ThumbnailData>& thumbnails,
                 const std::map<int32_t, PlateInfo>& plates, wqglobal::Tracer* tracer,
                 Plyvex::GCodeProcessorResult* result) {
-    install_export_once();
+    Plyvex::install_engine_stages();
     if (!param.temp_directory.empty())
         write_parameter_file(param.temp_directory + parameter_file_name, model, config);
 
@@ -265,7 +259,7 @@ void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string
 void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
                                   Plyvex::DynamicPrintConfig& config, const SlicePrintJob& job,
                                   SliceOutcome& outcome, wqglobal::Tracer& tracer) {
-    install_export_once();
+    Plyvex::install_engine_stages();
     add_missing_print_options(config);
     if (!job.directory_prefix.empty())
         write_parameter_file(job.directory_prefix + parameter_file_name, model, config);

@@ -89,6 +89,9 @@ public:
     // The extruders the colour painting uses (ascending), then the volume's own
     // extruder; empty for volumes that are neither parts nor modifiers.
     std::vector<int> color_painting_extruders() const;
+    // The painted states alone (1 and up, ascending), without the volume's own
+    // extruder.
+    const std::vector<int>& color_painting_states() const;
 
     // Fresh ids for the volume, its settings and its support, seam and colour
     // painting; the fourth annotation keeps its id.

@@ -28,9 +28,10 @@ bool FacetsAnnotation::contains_state(const ModelVolume& /*volume*/, PaintState 
     return TriangleSelector::contains_state(m_data, state);
 }
 
-std::vector<int> ModelVolume::color_painting_extruders() const {
+const std::vector<int>& ModelVolume::color_painting_states() const {
+    static const std::vector<int> none;
     if (m_type != ModelVolumeType::MODEL_PART && m_type != ModelVolumeType::PARAMETER_MODIFIER)
-        return {};
+        return none;
     if (m_mmuseg_timestamp != mmu_segmentation_facets.timestamp()) {
         m_mmuseg_extruders.clear();
         m_mmuseg_timestamp = mmu_segmentation_facets.timestamp();
@@ -42,7 +43,13 @@ std::vector<int> ModelVolume::color_painting_extruders() const {
             if (!by_state[size_t(state)].indices.empty())
                 m_mmuseg_extruders.push_back(state);
     }
-    std::vector<int> out = m_mmuseg_extruders;
+    return m_mmuseg_extruders;
+}
+
+std::vector<int> ModelVolume::color_painting_extruders() const {
+    if (m_type != ModelVolumeType::MODEL_PART && m_type != ModelVolumeType::PARAMETER_MODIFIER)
+        return {};
+    std::vector<int> out = color_painting_states();
     if (const int own = extruder_id(); own > 0)
         out.push_back(own);
     return out;

@@ -84,9 +84,14 @@ std::string Print::output_file_path(const std::string& path, const std::string& 
         const fs::path folder = fs::path(m_model.proposed_export_name()).parent_path();
         return (folder / output_file_name(base)).make_preferred().string();
     }
-    if (fs::is_directory(path))
-        return (fs::path(path) / output_file_name(base)).make_preferred().string();
-    return path;
+    if (!fs::is_directory(path))
+        return path;
+    const std::string name = output_file_name(base);
+    // An empty name would make the folder itself the output file.
+    if (name.empty())
+        throw RuntimeError("The file name template \"" + m_config.filename_format.value +
+                           "\" gives an empty file name");
+    return (fs::path(path) / name).make_preferred().string();
 }
 
 } // namespace Plyvex

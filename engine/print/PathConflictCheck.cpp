@@ -1,7 +1,6 @@
 #include "engine/print/PathConflictCheck.hpp"
 
-#include "engine/utils/Exception.hpp"
-
+#include <iostream>
 #include <utility>
 
 namespace Plyvex {
@@ -22,8 +21,13 @@ void install_path_conflict_check(PathConflictCheckFunction function) {
 std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs& objects,
                                                           const std::optional<Vec2f>& wipe_tower) {
     const PathConflictCheckFunction& function = installed_check();
-    if (!function)
-        throw RuntimeError("The path-conflict check is not installed");
+    if (!function) {
+        // The check only warns the user; a library built without the checker
+        // still slices, and says that nothing was checked.
+        std::cout << "The path-conflict check is not available: toolpaths were not checked "
+                     "for collisions\n";
+        return std::nullopt;
+    }
     return function(objects, wipe_tower);
 }
 

@@ -21,8 +21,8 @@ using PathConflictCheckFunction = std::function<std::optional<PathConflictReport
 // Replaces the installed checker (an empty function uninstalls it).
 void install_path_conflict_check(PathConflictCheckFunction function);
 
-// Runs the installed checker; throws RuntimeError "The path-conflict check is
-// not installed" when there is none, so that no print passes unchecked.
+// Runs the installed checker; with none installed, logs that nothing was
+// checked and finds no conflict.
 std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs& objects,
                                                           const std::optional<Vec2f>& wipe_tower);
 

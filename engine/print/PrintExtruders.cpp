@@ -1,4 +1,5 @@
 #include "engine/model/ModelObject.hpp"
+#include "engine/model/ModelVolume.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 
@@ -23,10 +24,12 @@ std::vector<unsigned int> Print::object_extruders() const {
         PrintRegion::collect_object_printing_extruders(m_config, region->config(), false,
                                                        extruders);
     for (const PrintObject* object : m_objects) {
-        const std::vector<unsigned int> painted = object->used_extruders();
-        extruders.insert(extruders.end(), painted.begin(), painted.end());
         if (!object->model_object())
             continue;
+        // Painted states only: a volume's own extruder prints through its region.
+        for (const ModelVolume* volume : object->model_object()->volumes)
+            for (const int state : volume->color_painting_states())
+                extruders.push_back(unsigned(state - 1));
         for (const auto& [range, config] : object->model_object()->layer_config_ranges)
             if (const ConfigOption* option = config.config.get_option("extruder"))
                 if (option->getInt() > 0)

@@ -4,6 +4,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/print/tests/OutlineWallGenerator.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
@@ -45,24 +46,12 @@ struct WallCall {
 };
 std::vector<WallCall> wall_calls;
 
-// Walls the outline of every slice with one loop, leaves the slices shrunk by
-// 0.1 mm as infill area and by 0.2 mm as the area without overlap.
+// Records the call and walls the outline of every slice.
 void fake_wall_generator(const PerimeterGeneratorInput& in, WallGeneratorRoad road) {
     wall_calls.push_back({area_of(in.slices->to_expolygons()), in.slices->surfaces.size(),
                           in.upper_layer_islands != nullptr, in.lower_layer_islands != nullptr,
                           in.layer_id, in.inner_wall_flow.width(), in.spiral_layer, road});
-    for (const Surface& s : in.slices->surfaces) {
-        ExtrusionPath path(ExtrusionRole::OuterWall);
-        path.polyline.points = s.expolygon.contour.points;
-        path.polyline.points.push_back(s.expolygon.contour.points.front());
-        ExtrusionPaths paths{path};
-        in.wall_entities->entities.push_back(new ExtrusionLoop(std::move(paths), 0));
-        surfaces_append(in.fill_surfaces->surfaces, offset_to_expolygons(s.expolygon, -0.1f * mm),
-                        SurfaceType::Internal);
-        ExPolygons inner = offset_to_expolygons(s.expolygon, -0.2f * mm);
-        in.fill_no_overlap_expolygons->insert(in.fill_no_overlap_expolygons->end(), inner.begin(),
-                                              inner.end());
-    }
+    test::outline_wall_generator(in, road);
 }
 
 // One object with a stack of three layers of 0.2 mm and region settings to vary.

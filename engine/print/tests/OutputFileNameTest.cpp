@@ -72,6 +72,9 @@ TEST_F(PrintDrvOutputName, NamesNeverLeaveTheOutputFolder) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "printdrv_output_name";
     std::filesystem::create_directories(folder);
+    // A template that names no file is refused, never the folder itself.
+    EXPECT_THROW(print.output_file_path(folder.string(), "x"), RuntimeError);
+    print.config().filename_format.value = "{input_filename_base}";
     const std::string path = print.output_file_path(folder.string(), "../../x");
     EXPECT_EQ(std::filesystem::path(path).parent_path(), folder);
     EXPECT_EQ(std::filesystem::path(path).filename(), "x.gcode");

@@ -3,7 +3,9 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
+#include "engine/print/PerimeterGeneratorInput.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/tests/OutlineWallGenerator.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -17,8 +19,8 @@
 namespace Plyvex {
 namespace {
 
-// Small boxes applied to a print with one filament and no brim; the support
-// check and the conflict check are recording stand-ins.
+// Small boxes applied to a print with one filament and no brim; the walls are
+// outlines, the support check and the conflict check are recording stand-ins.
 struct PrintDrvScene : ::testing::Test {
     Model model;
     DynamicPrintConfig full;
@@ -37,11 +39,14 @@ struct PrintDrvScene : ::testing::Test {
         set("brim_type", "no_brim");
         set("layer_height", "0.2");
         set("initial_layer_print_height", "0.2");
+        // Narrow solid areas take the variable-width road, which is not built.
+        set("detect_narrow_internal_solid_infill", "0");
         print.set_status_callback(
             [this](const PrintBase::SlicingStatus& s) { reports.push_back(s); });
         ObjectStepStages fakes;
         fakes.support_necessity = [](PrintObject&) { return SupportNecessityFindings(); };
         set_object_step_stages(fakes);
+        set_wall_generator(test::outline_wall_generator);
         install_path_conflict_check([this](const PrintObjectPtrs&, const auto&) {
             ++conflict_checks;
             return std::optional<PathConflictReport>();
@@ -49,6 +54,7 @@ struct PrintDrvScene : ::testing::Test {
     }
     ~PrintDrvScene() override {
         set_object_step_stages(saved);
+        set_wall_generator(nullptr);
         install_path_conflict_check(nullptr);
     }
     void set(const std::string& key, const std::string& value) {
@@ -117,9 +123,10 @@ TEST_F(PrintDrvScene, TwinsShareTheFirstObjectsLayersAndARepeatReportsNothing) {
     EXPECT_EQ(print.objects()[2]->layers(), owner->layers());
     EXPECT_EQ(conflict_checks, 2);
 
-    // Without a conflict checker the print does not pass unchecked.
+    // A library without the conflict checker still processes; it finds nothing.
     install_path_conflict_check(nullptr);
-    EXPECT_THROW(print.process(), RuntimeError);
+    EXPECT_NO_THROW(print.process());
+    EXPECT_FALSE(print.conflict_report());
 }
 
 TEST_F(PrintDrvScene, ProgressRunsThroughTheStepsInOrder) {
