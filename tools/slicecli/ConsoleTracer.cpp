@@ -1,0 +1,65 @@
+#include "tools/slicecli/ConsoleTracer.hpp"
+
+#include <csignal>
+#include <cstdio>
+
+namespace slicecli {
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void on_interrupt(int) {
+    stop_requested = 1;
+}
+
+} // namespace
+
+ConsoleTracer::ConsoleTracer(bool show_progress) : show_progress_(show_progress) {
+    stop_requested = 0;
+    std::signal(SIGINT, on_interrupt);
+}
+
+ConsoleTracer::~ConsoleTracer() {
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void ConsoleTracer::progress(float fraction) {
+    fraction_ = fraction;
+    draw();
+}
+
+bool ConsoleTracer::interrupt() {
+    return stop_requested != 0;
+}
+
+void ConsoleTracer::message(const char* text) {
+    text_ = text ? text : "";
+    draw();
+}
+
+void ConsoleTracer::failed(const char* text) {
+    failures_.emplace_back(text ? text : "");
+}
+
+void ConsoleTracer::draw() {
+    if (!show_progress_)
+        return;
+    constexpr int width = 30;
+    const float clamped = fraction_ < 0 ? 0 : fraction_ > 1 ? 1 : fraction_;
+    const int filled = int(clamped * width + 0.5f);
+    std::string bar(size_t(filled), '#');
+    bar.append(size_t(width - filled), ' ');
+    std::fprintf(stderr, "\r[%s] %3d%% %-40.40s", bar.c_str(), int(clamped * 100 + 0.5f),
+                 text_.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void ConsoleTracer::finish() {
+    if (drawn_)
+        std::fputc('\n', stderr);
+    drawn_ = false;
+}
+
+} // namespace slicecli

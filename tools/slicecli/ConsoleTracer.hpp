@@ -1,0 +1,39 @@
+#pragma once
+// The tracer of the command line: a progress bar on standard error, Ctrl-C
+// asks the running slice to stop, failures are kept for the exit status.
+
+#include <wqglobal/Tracer.h>
+
+#include <string>
+#include <vector>
+
+namespace slicecli {
+
+class ConsoleTracer : public wqglobal::Tracer {
+public:
+    // Installs the Ctrl-C handler for the life of the tracer.
+    explicit ConsoleTracer(bool show_progress);
+    ~ConsoleTracer() override;
+    ConsoleTracer(const ConsoleTracer&) = delete;
+    ConsoleTracer& operator=(const ConsoleTracer&) = delete;
+
+    void progress(float fraction) override;
+    bool interrupt() override;
+    void message(const char* text) override;
+    void failed(const char* text) override;
+
+    const std::vector<std::string>& failures() const { return failures_; }
+    // Ends the progress line.
+    void finish();
+
+private:
+    void draw();
+
+    bool show_progress_;
+    float fraction_ = 0;
+    std::string text_;
+    bool drawn_ = false;
+    std::vector<std::string> failures_;
+};
+
+} // namespace slicecli

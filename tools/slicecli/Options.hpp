@@ -1,0 +1,25 @@
+#pragma once
+// The command line of slicecli.
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace slicecli {
+
+struct Options {
+    std::string input;
+    float cube = 0; // mm; 0: the model comes from `input`
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool analyse = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Throws std::runtime_error saying what is wrong with the command line.
+Options parse_options(const std::vector<std::string>& arguments);
+void print_usage(std::ostream& out);
+
+} // namespace slicecli

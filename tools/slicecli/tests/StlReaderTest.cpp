@@ -1,0 +1,99 @@
+#include "tools/slicecli/StlReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+std::string stl_binary(const std::vector<std::array<float, 9>>& facets, uint32_t count) {
+    std::string bytes(80, ' ');
+    for (int i = 0; i < 4; ++i)
+        bytes += char((count >> (8 * i)) & 0xff);
+    for (const auto& facet : facets) {
+        bytes.append(12, '\0');
+        for (float value : facet) {
+            char raw[4];
+            std::memcpy(raw, &value, 4);
+            bytes.append(raw, 4);
+        }
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+TEST(SliceCliStl, BinaryAndAsciiWeldSharedCorners) {
+    const std::vector<std::array<float, 9>> two = {{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                                   {1, 0, 0, 1, 1, 0, 0, 1, 0}};
+    auto binary = slicecli::parse_stl(stl_binary(two, 2), "two.stl");
+    EXPECT_EQ(binary->faces.size(), 2u);
+    EXPECT_EQ(binary->vertices.size(), 4u);
+    EXPECT_EQ(binary->faces[1][0], binary->faces[0][1]);
+
+    const std::string ascii = "solid two\n"
+                              " facet normal 0 0 1\n  outer loop\n"
+                              "   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1 0\n"
+                              "  endloop\n endfacet\n"
+                              " facet normal 0 0 1\n  outer loop\n"
+                              "   vertex 1 0 0\n   vertex 1.5e0 1 0\n   vertex 0 1 0\n"
+                              "  endloop\n endfacet\nendsolid two\n";
+    auto text = slicecli::parse_stl(ascii, "two.stl");
+    EXPECT_EQ(text->faces.size(), 2u);
+    EXPECT_EQ(text->vertices.size(), 4u);
+    EXPECT_FLOAT_EQ(text->vertices[text->faces[1][1]][0], 1.5f);
+}
+
+TEST(SliceCliStl, BrokenFilesAreRefusedWithTheirReason) {
+    const std::vector<std::array<float, 9>> one = {{0, 0, 0, 1, 0, 0, 0, 1, 0}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {stl_binary(one, 1000), "neither"}, // count beyond the bytes
+        {stl_binary({}, 0), "no facet"},    // empty
+        {"solid x\n facet\n outer loop\n vertex 0 0\n", "three numbers"},
+        {"solid x\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n endloop\n", "three vertices"},
+        {stl_binary({{0, 0, 0, nan, 0, 0, 0, 1, 0}}, 1), "finite"},
+    };
+    for (const auto& c : cases) {
+        try {
+            slicecli::parse_stl(c.bytes, "bad.stl");
+            ADD_FAILURE() << "accepted: " << c.reason;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("bad.stl: ", 0), 0u);
+        }
+    }
+    EXPECT_THROW(slicecli::read_stl("/nonexistent/model.stl"), std::runtime_error);
+}
+
+TEST(SliceCliStl, CubeIsClosedAndStandsOnTheBed) {
+    auto cube = slicecli::make_cube(20);
+    EXPECT_EQ(cube->vertices.size(), 8u);
+    EXPECT_EQ(cube->faces.size(), 12u);
+    // Every edge is shared by exactly two faces, once in each direction.
+    std::map<std::pair<int, int>, int> edges;
+    for (const auto& face : cube->faces)
+        for (int k = 0; k < 3; ++k)
+            ++edges[{face[k], face[(k + 1) % 3]}];
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
+    }
+    float low = 1e9f, high = -1e9f;
+    for (const auto& vertex : cube->vertices) {
+        low = std::min(low, vertex[2]);
+        high = std::max(high, vertex[2]);
+    }
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 20);
+}
+
+} // namespace
