@@ -7,6 +7,7 @@
 #include "engine_api/MeshConversion.hpp"
 
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include "testing/FileBytes.hpp"
@@ -18,8 +19,7 @@
 #include <tbb/task_arena.h>
 
 #include <cstdio>
-#include <regex>
-#include <set>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -75,35 +75,18 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
     return {testing_support::file_bytes(path), tracer.failures};
 }
 
-// Lines gpx calls syntax errors whose command it does not know.
+// gpx finds no syntax error but on commands of firmware it does not translate for.
 void end_to_end_expect_gpx_accepts(const std::string& path, const std::string& gcode) {
-    const std::string command = "/usr/bin/gpx -r -v -m r2x '" + path + "' '" + path + ".x3g' 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string report;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        report.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << report.substr(0, 2000);
     std::vector<std::string> lines;
     std::istringstream stream(gcode);
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
-    const std::set<std::string> unknown_to_gpx = {"G2",   "G3",   "G10",  "G11",  "G29",
-                                                  "M117", "M204", "M205", "M73",  "M900",
-                                                  "M106", "M107", "M201", "M203", "M221"};
-    const std::regex error_line(R"(\(line (\d+)\) Syntax error)");
-    std::istringstream report_lines(report);
-    for (std::string entry; std::getline(report_lines, entry);) {
-        std::smatch match;
-        if (!std::regex_search(entry, match, error_line))
-            continue;
-        const size_t number = std::stoul(match[1]);
-        ASSERT_LE(number, lines.size()) << entry;
-        const std::string& line = lines[number - 1];
-        EXPECT_TRUE(unknown_to_gpx.count(line.substr(0, line.find_first_of(" ;"))))
-            << entry << "\n  on: " << line;
-    }
+    const Plyvex::gcode_consumers::GpxCheck check = Plyvex::gcode_consumers::gpx_check(
+        path, path + ".x3g", lines,
+        {"G2", "G3", "G10", "G11", "M201", "M203", "M204", "M205", "M486", "M900"});
+    EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
+    for (const std::string& entry : check.unexpected)
+        ADD_FAILURE() << entry;
 }
 
 struct EndToEndGcoder {
@@ -118,15 +101,11 @@ bool end_to_end_gcoder(const std::string& path, EndToEndGcoder& out) {
                                 "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
                                 "g.ymin, g.ymax, g.zmax)' '" +
                                 path + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[512] = {};
-    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    const int status = ::pclose(pipe);
-    return read && status == 0 &&
-           std::sscanf(buffer, "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament, &out.xmin,
-                       &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
+    int status = -1;
+    const std::string printed = Plyvex::gcode_consumers::run_command(command, status);
+    return status == 0 &&
+           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
+                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
 }
 
 // The engine's own total: "; filament used [mm] = " in the file's statistics.
@@ -138,9 +117,8 @@ double end_to_end_engine_filament(const std::string& gcode) {
 
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name, double width,
                       double height, bool compare_threads) {
-    const bool have_gpx = std::system("test -x /usr/bin/gpx") == 0;
-    const bool have_gcoder =
-        std::system("/usr/bin/python3 -c 'import printrun.gcoder' >/dev/null 2>&1") == 0;
+    const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
+    const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
     testing_support::ScratchDir scratch;
     const std::string path = scratch.path(name + ".gcode");
     const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8);

@@ -10,9 +10,13 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include "testing/RecordingTracer.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <scrivo/KVLog.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -144,6 +148,63 @@ TEST(ApiSliceDriver, LayerHeightServicesReadTheSettingsOwnEntries) {
     EXPECT_NEAR(layers[3] - layers[2], 0.2, 1e-9);
     EXPECT_NEAR(layers.back(), 10, 0.2);
     EXPECT_TRUE(core.adaptive_profile_for_meshes(settings, {}, 0.5f).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A 10 mm cube in the middle of the default bed, sliced to `gcode`.
+std::shared_ptr<stratum::VxScene> slice_driver_cube_scene(const std::string& gcode) {
+    auto scene = std::make_shared<stratum::VxScene>();
+    const int group = scene->addOneGroup();
+    scene->setGroupSceneObjectId(group, 31);
+    scene->setOjbectMesh(group, scene->addObject2Group(group),
+                         std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(
+                             Plyvex::test::cube(10, Plyvex::Vec3f(128, 128, 5)))));
+    scene->setOutputGCodeFileName(gcode);
+    return scene;
+}
+
+TEST(ApiSliceDriverRun, SceneRoadWritesTheParameterFileAndReportsCancellation) {
+    testing_support::ScratchDir scratch;
+    auto scene = slice_driver_cube_scene(scratch.path("cube.gcode"));
+    // The name is glued to the folder text as it stands.
+    scene->setTempDirectory(scratch.path("run_"));
+    scene->baselineMode = 5; // no such mode: baselines stay off
+    stratum::EngineSliceCore core;
+    testing_support::RecordingTracer tracer(1); // asks to stop at the first report
+    Plyvex::GCodeProcessorResult result;
+    scrivo::ScopedCapture log;
+    core.slice_scene(scene, tracer, result);
+    EXPECT_EQ(tracer.failures, std::vector<std::string>{"User Cancelled@"});
+    EXPECT_TRUE(std::filesystem::exists(scratch.path("run_kv_parameter.json")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("cube.gcode")));
+    EXPECT_FALSE(log.contains("Input baseline"));
+}
+
+TEST(ApiSliceDriverRun, PrintRoadKeepsTheFirstExportFailure) {
+    testing_support::ScratchDir scratch;
+    Plyvex::Model model;
+    Plyvex::ModelObject& object = *model.add_object();
+    object.add_volume(Plyvex::TriangleMesh(Plyvex::test::cube(10, Plyvex::Vec3f(128, 128, 5))));
+    object.add_instance();
+    Plyvex::DynamicPrintConfig config;
+    stratum::SlicePrintJob job;
+    job.gcode_path = scratch.path("no/such/folder/cube.gcode");
+    stratum::SliceOutcome outcome;
+    outcome.warnings["failed"] = {"earlier", 5};
+    Plyvex::Print print;
+    testing_support::RecordingTracer tracer;
+    stratum::EngineSliceCore().slice_print(print, model, config, job, outcome, tracer);
+    ASSERT_EQ(tracer.failures.size(), 1u);
+    EXPECT_EQ(tracer.failures[0].back(), '@');
+    EXPECT_EQ(outcome.warnings["failed"].message, "earlier");
+    // Without an earlier one, the export's failure is the entry.
+    outcome.warnings.clear();
+    stratum::EngineSliceCore().slice_print(print, model, config, job, outcome, tracer);
+    EXPECT_EQ(outcome.warnings["failed"].message, "export");
+    EXPECT_EQ(outcome.warnings["failed"].object_id, -1);
 }
 
 } // namespace
