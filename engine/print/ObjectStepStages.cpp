@@ -42,7 +42,5 @@ template const std::function<void(PrintObject&)>&
 required_stage(const std::function<void(PrintObject&)>&, const char*);
 template const std::function<void(PrintObject&, const std::function<void()>&)>&
 required_stage(const std::function<void(PrintObject&, const std::function<void()>&)>&, const char*);
-template const std::function<SupportNecessityFindings(PrintObject&)>&
-required_stage(const std::function<SupportNecessityFindings(PrintObject&)>&, const char*);
 
 } // namespace Plyvex

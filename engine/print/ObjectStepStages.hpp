@@ -28,7 +28,8 @@ struct ObjectStepStages {
     // The layer-based tree support.
     std::function<void(PrintObject&)> tree_support;
     // The layer-based tree support's overhang detection run as a check only,
-    // with support type "tree(auto)".
+    // with support type "tree(auto)". Advisory: without it the support step
+    // logs that nothing was checked and goes on.
     std::function<SupportNecessityFindings(PrintObject&)> support_necessity;
 };
 

@@ -69,9 +69,15 @@ void PrintObject::generate_support() {
         raise_if_canceled();
     } else {
         print.report_status(50, translate_text("Checking support necessity"));
+        if (!stages.support_necessity) {
+            // The check only warns; a build without it still slices, and says so.
+            std::cout << "The support necessity check is not available: support was not "
+                         "checked\n";
+            mark_step_done(PrintObjectStep::Support);
+            return;
+        }
         const auto t0 = std::chrono::steady_clock::now();
-        const SupportNecessityFindings found =
-            required_stage(stages.support_necessity, "support necessity check")(*this);
+        const SupportNecessityFindings found = stages.support_necessity(*this);
         delete_support_layers();
         const SupportNecessity necessity =
             found.floating_regions ? HasFloatingRegions

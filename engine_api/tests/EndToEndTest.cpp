@@ -56,6 +56,10 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
         high = high.cwiseMax(v);
     }
     auto scene = std::make_shared<stratum::VxScene>();
+    // Default settings, but on the fixed-width wall road: the variable-width
+    // one is not built yet.
+    scene->addSceneParameter("wall_generator", "classic");
+    scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     const int group = scene->addOneGroup();
     scene->setGroupSceneObjectId(group, 11);
     const int object = scene->addObject2Group(group);

@@ -190,6 +190,9 @@ TEST(ApiSliceDriverRun, PrintRoadKeepsTheFirstExportFailure) {
     object.add_volume(Plyvex::TriangleMesh(Plyvex::test::cube(10, Plyvex::Vec3f(128, 128, 5))));
     object.add_instance();
     Plyvex::DynamicPrintConfig config;
+    // The variable-width wall road is not built yet.
+    ASSERT_TRUE(config.set_from_text("wall_generator", "classic"));
+    ASSERT_TRUE(config.set_from_text("detect_narrow_internal_solid_infill", "0"));
     stratum::SlicePrintJob job;
     job.gcode_path = scratch.path("no/such/folder/cube.gcode");
     stratum::SliceOutcome outcome;

@@ -286,18 +286,11 @@ TEST_F(SliceEntryTest, SceneFileParameterRecordsTheModel) {
     std::filesystem::remove(path);
 }
 
-TEST(ApiSliceEntryWithoutCore, MissingCoreRaisesAClearError) {
+TEST(ApiSliceEntryEmpty, AnEmptySceneFailsThroughTheTracer) {
     SliceEntryTracer tracer;
     VxSlice slice;
-    try {
-        slice.sliceFromScene(std::make_shared<VxScene>(), &tracer);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("not available"), std::string::npos);
-    }
-    stratum::VxSliceModel model;
-    stratum::VxSlicePrint print;
-    EXPECT_THROW(stratum::slice(print, model, {}, {}, &tracer), std::runtime_error);
+    EXPECT_NO_THROW(slice.sliceFromScene(std::make_shared<VxScene>(), &tracer));
+    EXPECT_EQ(tracer.failures.size(), 1u);
 }
 
 } // namespace

@@ -61,6 +61,11 @@ std::string bed_outline(const slicecli::Options& options) {
 std::shared_ptr<stratum::VxScene> build_scene(const slicecli::Options& options,
                                               std::shared_ptr<trimesh::TriMesh> mesh) {
     auto scene = std::make_shared<stratum::VxScene>();
+    // The variable-width wall road (the default walls, and narrow solid
+    // infill) is not in this engine yet: slice on the fixed-width road unless
+    // the user asks otherwise.
+    scene->addSceneParameter("wall_generator", "classic");
+    scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     for (const auto& [key, value] : options.settings)
         scene->addSceneParameter(key, value);
     scene->setOutputGCodeFileName(options.output);
