@@ -91,8 +91,7 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
     composer.start_instance_label(print, object, instance.instance_index, gcode);
     if (composer.config.enable_overhang_speed.value &&
         !composer.config.overhang_speed_classic.value)
-        if (const auto& current_object = overhang_estimate_hooks().current_object)
-            current_object(&object);
+        composer.overhang_estimator.current_object = &object;
     change_object(composer, &object, shift);
 
     if (record.support) {

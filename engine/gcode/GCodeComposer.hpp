@@ -15,7 +15,7 @@
 #include "engine/gcode/LayerPipeline.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/MotionLimits.hpp"
-#include "engine/gcode/OverhangSpeedProfile.hpp"
+#include "engine/gcode/OverhangEstimator.hpp"
 #include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/SkirtBrimPlacement.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
@@ -229,8 +229,6 @@ public:
     // Throws InvalidArgument "Invalid speed" for a role without a speed or a speed that
     // is not a positive finite number.
     std::string write_path(const ExtrusionPath& path, std::string description, double speed = -1);
-    static void install_overhang_speed_profiler(OverhangSpeedProfiler profiler,
-                                                OverhangEstimateHooks hooks = {});
     // A path, multi-path or loop; InvalidArgument for anything else.
     std::string extrude(const ExtrusionEntity& entity, const std::string& description,
                         double speed = -1, const RegionToolpaths& region = {});
@@ -350,6 +348,8 @@ public:
     int toolchange_count = 0;
     // Where each wall loop starts.
     SeamPlacer seam_placer;
+    // The layer below of each object, for the speed over overhangs.
+    OverhangEstimator overhang_estimator;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

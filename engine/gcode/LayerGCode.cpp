@@ -106,9 +106,8 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     }
 
     if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value)
-        if (const auto& prepare = overhang_estimate_hooks().prepare_for_layer)
-            for (const ObjectLayerRef& entry : layers)
-                prepare(entry.object, entry.object_layer);
+        for (const ObjectLayerRef& entry : layers)
+            overhang_estimator.prepare_for_layer(entry.object, entry.object_layer);
 
     const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
     for (unsigned extruder : tools.extruders)

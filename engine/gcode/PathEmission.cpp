@@ -19,16 +19,6 @@ namespace Plyvex {
 
 namespace {
 
-OverhangSpeedProfiler& overhang_speed_profiler() {
-    static OverhangSpeedProfiler profiler;
-    return profiler;
-}
-
-OverhangEstimateHooks& installed_overhang_hooks() {
-    static OverhangEstimateHooks hooks;
-    return hooks;
-}
-
 bool is_wall(ExtrusionRole role) {
     return role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
            role == ExtrusionRole::OverhangWall;
@@ -182,16 +172,6 @@ bool overhang_fan_applies(int threshold, float overlap, ExtrusionRole role) {
     }
 }
 
-const OverhangEstimateHooks& overhang_estimate_hooks() {
-    return installed_overhang_hooks();
-}
-
-void GCodeComposer::install_overhang_speed_profiler(OverhangSpeedProfiler profiler,
-                                                    OverhangEstimateHooks hooks) {
-    overhang_speed_profiler() = std::move(profiler);
-    installed_overhang_hooks() = std::move(hooks);
-}
-
 std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string description,
                                       double speed) {
     const ExtrusionRole role = path.role();
@@ -342,35 +322,30 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
             role == ExtrusionRole::OuterWall ? "outer_wall_speed" : "inner_wall_speed");
         if (sloped)
             reference = scarf_capped(config, role, reference);
-        OverhangSpeedRequest request;
-        request.path = &path;
-        request.levels = {75, 50, 25, 13, 12.99, 0};
+        static const ConfigOptionPercents levels{75, 50, 25, 13, 12.99, 0};
         const auto entry = [&](const char* key) {
             const double v = config.get_abs_value(key, reference);
-            return v < 0.5 ? 100. : 100 * v / reference;
+            return FloatOrPercent{v < 0.5 ? 100. : 100 * v / reference, true};
         };
-        request.entries_percent = {entry("overhang_1_4_speed"), entry("overhang_2_4_speed"),
-                                   entry("overhang_3_4_speed"), entry("overhang_4_4_speed")};
+        ConfigOptionFloatsOrPercents entries{
+            entry("overhang_1_4_speed"), entry("overhang_2_4_speed"), entry("overhang_3_4_speed"),
+            entry("overhang_4_4_speed")};
         if (config.slowdown_for_curled_perimeters.value) {
-            request.entries_percent.push_back(entry("overhang_4_4_speed"));
-            request.entries_percent.push_back(entry("overhang_4_4_speed"));
+            entries.values.push_back(entry("overhang_4_4_speed"));
+            entries.values.push_back(entry("overhang_4_4_speed"));
         } else {
-            const double bridge = 100 * config.get_abs_value("bridge_speed") / reference;
-            request.entries_percent.push_back(bridge);
-            request.entries_percent.push_back(bridge);
+            const FloatOrPercent bridge{100 * config.get_abs_value("bridge_speed") / reference,
+                                        true};
+            entries.values.push_back(bridge);
+            entries.values.push_back(bridge);
         }
         if (reference == 0)
             reference = max_volumetric / flow;
         if (max_volumetric > 0)
             reference = std::min(reference, max_volumetric / path.mm3_per_mm);
-        request.reference_speed = float(reference);
-        request.path_speed = float(speed);
-        request.slow_down_for_curled = config.slowdown_for_curled_perimeters.value;
-        const OverhangSpeedProfiler& profiler = overhang_speed_profiler();
-        if (!profiler)
-            throw RuntimeError("No overhang speed estimator is installed (needed by "
-                               "\"enable_overhang_speed\")");
-        profile = profiler(request);
+        profile =
+            overhang_estimator.speed_profile(path, levels, entries, float(reference), float(speed),
+                                             config.slowdown_for_curled_perimeters.value);
         for (const ProcessedPoint& p : profile)
             if (std::abs(double(p.speed) - speed) > 1e-4)
                 variable_speed = true;

@@ -21,14 +21,6 @@ size_t layer_road_count(const std::string& text, const std::string& what) {
     return count;
 }
 
-// Walls above the first layer would ask the overhang speed estimator, which these layers
-// of flat walls do not need.
-PrintRegionConfig layer_road_region_config() {
-    PrintRegionConfig config;
-    config.enable_overhang_speed.value = false;
-    return config;
-}
-
 // The role tags of `text` in order, one letter each: W for an outer wall, I for sparse
 // infill, ? for anything else but the custom G-code around the layers.
 std::string layer_road_roles(const std::string& text) {
@@ -81,22 +73,24 @@ protected:
             layer->sliced_polygons = {ExPolygon(Polygon{a, Point(b.x, 0), b, Point(0, b.y)})};
             layer->sliced_bboxes = {BoundingBox(a, b)};
             RegionLayer* region_layer = layer->add_region(&region);
-            const auto add = [](ExtrusionEntityCollection& target, ExtrusionRole role) {
-                ExtrusionPath path(role);
-                path.polyline = Polyline(Points{Point(1000000, 1000000), Point(2000000, 1000000)});
-                path.mm3_per_mm = 0.05;
-                path.width = 0.45f;
-                path.height = 0.2f;
-                ExtrusionEntityCollection collection;
-                collection.append_moved(path);
-                target.append_moved(collection);
-            };
+            const Points line{Point(1000000, 1000000), Point(2000000, 1000000)};
             for (size_t i = 0; i < walls; ++i)
-                add(region_layer->perimeters, ExtrusionRole::OuterWall);
+                add_path(region_layer->perimeters, ExtrusionRole::OuterWall, line);
             for (size_t i = 0; i < fills; ++i)
-                add(region_layer->fills, ExtrusionRole::SparseInfill);
+                add_path(region_layer->fills, ExtrusionRole::SparseInfill, line);
         }
         return object;
+    }
+    // A collection of one path along `points` appended to `target`.
+    static void add_path(ExtrusionEntityCollection& target, ExtrusionRole role, Points points) {
+        ExtrusionPath path(role);
+        path.polyline = Polyline(std::move(points));
+        path.mm3_per_mm = 0.05;
+        path.width = 0.45f;
+        path.height = 0.2f;
+        ExtrusionEntityCollection collection;
+        collection.append_moved(path);
+        target.append_moved(collection);
     }
 
     // A generator set up as the executable block leaves it before the layers, tool 0 only.
@@ -109,7 +103,7 @@ protected:
     }
 
     TestPrint print;
-    PrintRegion region{layer_road_region_config(), 0};
+    PrintRegion region{PrintRegionConfig(), 0};
     bool saved_dialect = GCodeProcessor::vendor_dialect;
 };
 
@@ -224,7 +218,7 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     // the generator's as its paths are written).
     print.full().set_from_text("is_infill_first", "1");
     composer.config.apply_all(print.full(), true);
-    PrintRegionConfig infill_first = layer_road_region_config();
+    PrintRegionConfig infill_first = PrintRegionConfig();
     infill_first.is_infill_first.value = true;
     region = PrintRegion(infill_first, 0);
     region.set_print_region_id(0);
@@ -264,7 +258,7 @@ TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
         {"infill", 1, 1, 1, 0, {false, false, false}},
         {"two objects share the heights", 1, 0, 2, 0, {false, false, false}},
     };
-    PrintRegionConfig config = layer_road_region_config();
+    PrintRegionConfig config = PrintRegionConfig();
     config.bottom_shell_layers.value = 1;
     region = PrintRegion(config, 0);
     region.set_print_region_id(0);
@@ -315,27 +309,62 @@ TEST_F(LayerRoadExport, RouterAndOverhangEstimateFollowTheLayersWritten) {
     composer.router.route = [](GCodeComposer& c, const Point& target, bool&) {
         return Polyline(Points{c.last_pos, target});
     };
-    // The regions' settings apply over the generator's as their paths are written.
-    PrintRegionConfig estimated = layer_road_region_config();
-    estimated.enable_overhang_speed.value = true;
-    estimated.overhang_speed_classic.value = false;
-    region = PrintRegion(estimated, 0);
-    region.set_print_region_id(0);
-    composer.config.enable_overhang_speed.value = true;
-    composer.config.overhang_speed_classic.value = false;
-    std::vector<const Layer*> prepared;
-    std::vector<const PrintObject*> current;
-    GCodeComposer::install_overhang_speed_profiler(
-        [](const OverhangSpeedRequest&) { return std::vector<ProcessedPoint>(); },
-        {[&](const PrintObject*, const Layer* layer) { prepared.push_back(layer); },
-         [&](const PrintObject* object) { current.push_back(object); }});
+    // Over the default settings the overhang estimate follows the layers too.
+    ASSERT_TRUE(composer.config.enable_overhang_speed.value);
+    ASSERT_FALSE(composer.config.overhang_speed_classic.value);
     composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
-    GCodeComposer::install_overhang_speed_profiler(nullptr);
-    const Layer* layer = print.objects()[0]->layers()[0];
-    // Once per instance for the router and the current object, once per layer for the estimate.
+    const PrintObject* object = print.objects()[0];
+    const Layer* layer = object->layers()[0];
+    // Once per instance for the router, once per layer for the estimate: the layer's
+    // island is the object's current layer, nothing is below it yet.
     EXPECT_EQ(routed, (std::vector<const Layer*>{layer, layer}));
-    EXPECT_EQ(prepared, std::vector<const Layer*>{layer});
-    EXPECT_EQ(current, (std::vector<const PrintObject*>{print.objects()[0], print.objects()[0]}));
+    EXPECT_EQ(composer.overhang_estimator.next_boundaries.at(object->id()).lines().size(), 4u);
+    EXPECT_TRUE(composer.overhang_estimator.prev_boundaries.at(object->id()).empty());
+    EXPECT_EQ(composer.overhang_estimator.current_object, object);
+}
+
+TEST_F(LayerRoadExport, WallsBeyondTheLayerBelowSlowDown) {
+    PrintRegionConfig config;
+    config.outer_wall_speed.value = 100;
+    config.overhang_4_4_speed = ConfigOptionFloatOrPercent(20, false);
+    config.bridge_speed.value = 10;
+    config.slowdown_for_curled_perimeters.value = false;
+    region = PrintRegion(config, 0);
+    region.set_print_region_id(0);
+    PrintObject* object = add_walled_object({0.2, 0.4}, 1, 1, 0);
+    // The second layer reaches 2 mm further; a wall runs 1 mm beyond the first one's edge.
+    Layer* top = object->layers()[1];
+    top->sliced_polygons = {ExPolygon(
+        Polygon{Point(0, 0), Point(12000000, 0), Point(12000000, 10000000), Point(0, 10000000)})};
+    add_path(top->layer_regions.front()->perimeters, ExtrusionRole::OuterWall,
+             {Point(11000000, 2000000), Point(11000000, 8000000)});
+
+    // No volumetric cap on the speeds.
+    print.set("filament_max_volumetric_speed", "0");
+    GCodeComposer composer;
+    ready_for_layers(composer);
+    LayerToolSet tools;
+    tools.extruders = {0};
+    std::vector<std::string> texts;
+    for (const PrintZLayers& height : merge_print_layers(print))
+        texts.push_back(
+            composer.write_layer(print, height.layers, tools, false, nullptr, 0, false).gcode);
+    ASSERT_EQ(texts.size(), 2u);
+    // The feed rate in force for the move that extrudes `e`.
+    const auto feed_rate_of = [](const std::string& text, const std::string& e) {
+        const size_t move = text.find(e);
+        if (move == std::string::npos)
+            return std::string("no move");
+        const size_t f = text.rfind("G1 F", move);
+        return text.substr(f, text.find_first_of(";\n", f) - f);
+    };
+    // The supported wall (1 mm) keeps the outer wall speed; the hanging one (6 mm) takes
+    // the bridge speed.
+    EXPECT_EQ(feed_rate_of(texts[1], "E.02079"), "G1 F6000");
+    EXPECT_EQ(feed_rate_of(texts[1], "E.12473"), "G1 F600");
+    // On the first layer nothing is below, and the speed is the first layer's.
+    EXPECT_EQ(texts[0].find("G1 F600\n"), std::string::npos);
+    EXPECT_EQ(texts[0].find("G1 F600;"), std::string::npos);
 }
 
 TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {

@@ -1,5 +1,6 @@
 #include "engine/gcode/PathEmission.hpp"
 #include "engine/gcode/tests/ExtrusionFixture.hpp"
+#include "engine/print/PrintObject.hpp"
 #include "engine/slicing/ExtrusionPathSloped.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -331,31 +332,52 @@ TEST_F(PathEmissionTest, SmallAreaCompensationScalesShortSolidLines) {
     EXPECT_THAT(one_mm(ExtrusionRole::TopSurface), HasSubstr("G1 X1 Y0 E.03118\n"));
 }
 
-TEST_F(PathEmissionTest, VariableSpeedFollowsTheProfile) {
-    composer.config.enable_overhang_speed.value = true;
-    composer.config.overhang_speed_classic.value = false;
-    composer.config.outer_wall_speed.value = 100;
+TEST_F(PathEmissionTest, WallOverTheEdgeSlowsAsTheOverhangTableSays) {
+    FullPrintConfig& c = composer.config;
+    c.enable_overhang_speed.value = true;
+    c.overhang_speed_classic.value = false;
+    c.slowdown_for_curled_perimeters.value = false;
+    c.outer_wall_speed.value = 100;
+    c.overhang_1_4_speed = ConfigOptionFloatOrPercent(80, false);
+    c.overhang_2_4_speed = ConfigOptionFloatOrPercent(40, true);
+    c.overhang_3_4_speed = ConfigOptionFloatOrPercent(30, false);
+    c.overhang_4_4_speed = ConfigOptionFloatOrPercent(20, false);
+    c.bridge_speed.value = 10;
     start();
     on_layer(3, 0.8, 0.2);
-    // Without an estimator the path cannot be written.
-    composer.last_pos = Point(0, 0);
-    EXPECT_THROW(line(ExtrusionRole::OuterWall), RuntimeError);
+    // The object's layer below is the square 0..10 mm, its current layer reaches further.
+    PrintObject object(nullptr);
+    Layer below(2, &object, 0.2, 0.6, 0.6), above(3, &object, 0.2, 0.8, 0.8);
+    below.sliced_polygons = {ExPolygon(Polygon{mm(0, 0), mm(10, 0), mm(10, 10), mm(0, 10)})};
+    above.sliced_polygons = {ExPolygon(Polygon{mm(0, 0), mm(20, 0), mm(20, 10), mm(0, 10)})};
+    composer.overhang_estimator.prepare_for_layer(&object, &below);
+    composer.overhang_estimator.prepare_for_layer(&object, &above);
+    composer.overhang_estimator.current_object = &object;
+    const auto wall = [&](Points points) {
+        composer.last_pos = points.front();
+        return composer.write_path(path(ExtrusionRole::OuterWall, std::move(points)), "perimeter");
+    };
 
-    GCodeComposer::install_overhang_speed_profiler([](const OverhangSpeedRequest& request) {
-        EXPECT_EQ(request.levels.size(), 6u);
-        EXPECT_FLOAT_EQ(request.reference_speed, 100);
-        return std::vector<ProcessedPoint>{
-            {0, 0, 100, 1}, {5000000, 0, 100, 1}, {7500000, 0, 40, 0.2f}, {10000000, 0, 40, 0.2f}};
-    });
-    composer.last_pos = Point(0, 0);
-    const std::string text = line(ExtrusionRole::OuterWall);
-    GCodeComposer::install_overhang_speed_profiler(nullptr);
-    // A new feed rate only where the speed of a segment's start changes.
+    // Over material, then half the width hanging over the edge: 50 % overlap takes the
+    // 2/4 speed from the point before the edge on.
+    const std::string text = wall({mm(3, 5), mm(7, 5), mm(10, 5), mm(10, 8)});
     EXPECT_EQ(lines_starting(text, "G1 F"),
               (std::vector<std::string>{"G1 F6000;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER",
                                         "G1 F2400;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER"}));
-    EXPECT_THAT(text, HasSubstr("G1 X5 Y0 E.20788 ; perimeter\nG1 X7.5 Y0 E.10394 ; perimeter\n"
-                                "G1 F2400"));
+    EXPECT_THAT(text, HasSubstr("G1 X7 Y5 E.1663 ; perimeter\nG1 F2400"));
+    EXPECT_THAT(text, HasSubstr("G1 X10 Y5 E.12473 ; perimeter\nG1 X10 Y8 E.12473 ; perimeter\n"));
+
+    // Hanging completely: the bridge speed, or the 4/4 speed when slowing down for curls.
+    const Points hanging{mm(12, 2), mm(12, 5)};
+    EXPECT_EQ(lines_starting(wall(hanging), "G1 F"),
+              std::vector<std::string>{"G1 F600;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER"});
+    c.slowdown_for_curled_perimeters.value = true;
+    EXPECT_EQ(lines_starting(wall(hanging), "G1 F"),
+              std::vector<std::string>{"G1 F1200;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER"});
+
+    // Over material all along: one speed, as without the estimate.
+    EXPECT_EQ(lines_starting(wall({mm(3, 5), mm(7, 5)}), "G1 F"),
+              std::vector<std::string>{"G1 F6000;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER"});
 }
 
 } // namespace

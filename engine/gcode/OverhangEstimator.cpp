@@ -1,0 +1,240 @@
+#include "engine/gcode/OverhangEstimator.hpp"
+
+#include "engine/geometry/Polygon.hpp"
+#include "engine/geometry/Tolerances.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Plyvex {
+
+namespace {
+
+Vec2d unscaled(const Point& p) {
+    return Vec2d(double(p.x) * mm_per_unit, double(p.y) * mm_per_unit);
+}
+
+// Truncated toward zero.
+Point scaled(const Vec2d& p) {
+    return Point(int32_t(p.x() / mm_per_unit), int32_t(p.y() / mm_per_unit));
+}
+
+// Speed (mm/s) by the distance (mm) the extrusion reaches beyond the lower layer's edge:
+// the path's own speed up to the first distance of the table, the last speed from the
+// last distance on, blended linearly in between.
+class OverhangSpeedTable {
+public:
+    OverhangSpeedTable(const ConfigOptionPercents& levels,
+                       const ConfigOptionFloatsOrPercents& entries, float width,
+                       float reference_speed, float path_speed)
+        : path_speed_(path_speed) {
+        const size_t n = std::min(levels.values.size(), entries.values.size());
+        table_.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const FloatOrPercent& entry = entries.values[i];
+            table_.emplace_back(float((1 - levels.values[i] / 100) * width),
+                                entry.percent ? float(reference_speed * entry.value / 100)
+                                              : float(entry.value));
+        }
+        std::sort(table_.begin(), table_.end(), [](const Row& l, const Row& r) {
+            return l.first != r.first ? l.first < r.first : l.second > r.second;
+        });
+        // Of rows at one distance the fastest wins.
+        for (size_t i = 1; i < table_.size(); ++i)
+            if (table_[i].first == table_[i - 1].first)
+                table_[i].second = table_[i - 1].second;
+    }
+
+    float speed(float x) const {
+        if (table_.empty() || x <= table_.front().first)
+            return path_speed_;
+        if (x >= table_.back().first)
+            return table_.back().second;
+        size_t i = 0;
+        while (x > table_[i + 1].first)
+            ++i;
+        const Row& lo = table_[i];
+        const Row& hi = table_[i + 1];
+        const float t = std::clamp((x - lo.first) / (hi.first - lo.first), 0.f, 1.f);
+        return (1 - t) * lo.second + t * hi.second;
+    }
+
+private:
+    using Row = std::pair<float, float>;
+    std::vector<Row> table_;
+    float path_speed_;
+};
+
+// The overhang a curled piece of the layer below adds around the segment a → b of a path
+// (mm): the highest of the nearby pieces' curl, scaled down with their distance from the
+// segment's middle. On a long segment, pieces that run along it for less than 0.4 of its
+// length add nothing.
+float curled_overhang(const Vec2d& a, const Vec2d& b, const CurledLinesIndex& curled, float width,
+                      float height) {
+    if (curled.index.empty())
+        return 0;
+    const double radius = 10. * width;
+    const Vec2d mid = (a + b) * 0.5;
+    const double scaled_radius = radius / mm_per_unit;
+    std::vector<int64_t> candidates =
+        curled.index.lines_within(scaled(mid), scaled_radius * scaled_radius);
+    if (candidates.empty())
+        return 0;
+    const double length = (b - a).norm();
+    if (length > 8) {
+        const Vec2d u = (b - a) / length;
+        const Vec2d n = radius * Vec2d(-u.y(), u.x());
+        const Polygons rectangle{
+            Polygon{scaled(a + n), scaled(b + n), scaled(b - n), scaled(a - n)}};
+        double along = 0;
+        for (int64_t c : candidates) {
+            const Lines pieces = clip_intersect_lines(
+                ops::ClipType::Intersection, Lines{curled.index.lines()[size_t(c)]}, rectangle);
+            if (!pieces.empty())
+                along += std::abs(u.dot(unscaled(pieces.back().b) - unscaled(pieces.back().a)));
+        }
+        if (along < 0.4 * length)
+            return 0;
+    }
+    float overhang = 0;
+    for (int64_t c : candidates) {
+        const Line& line = curled.index.lines()[size_t(c)];
+        Vec2d foot;
+        const float dd = float(std::sqrt(
+            segmentd_foot_point_sq_distance(LineD(unscaled(line.a), unscaled(line.b)), mid, foot)));
+        const float q = float(1 - dd / radius);
+        overhang = std::max(overhang, curled.heights[size_t(c)] / (height * 10) * width * q * q);
+    }
+    return overhang;
+}
+
+const LineAabbIndex<LineD> no_boundaries;
+const CurledLinesIndex no_curled;
+
+template <class Map>
+const typename Map::mapped_type& entry_or(const Map& map, const PrintObject* object,
+                                          const typename Map::mapped_type& none) {
+    if (!object)
+        return none;
+    const auto it = map.find(object->id());
+    return it == map.end() ? none : it->second;
+}
+
+} // namespace
+
+std::vector<OverhangPoint> measure_path_overhang(const Points& points,
+                                                 const LineAabbIndex<LineD>& lower, float width) {
+    std::vector<OverhangPoint> crossed;
+    if (points.empty())
+        return crossed;
+    const float h = width / 2;
+    const auto distance = [&](const Vec2d& p) { return float(h + lower.signed_distance(p)); };
+    const auto beyond = [h](float d) { return double(d) > double(h) + 1e-4; };
+
+    crossed.reserve(points.size() + points.size() / 2);
+    crossed.push_back({unscaled(points.front()), distance(unscaled(points.front()))});
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Vec2d p = unscaled(points[i]);
+        const float d = distance(p);
+        const OverhangPoint q = crossed.back();
+        // Where the path crosses the edge it sits exactly on it.
+        if (beyond(q.distance) != beyond(d))
+            for (const auto& [at, index] : lower.segment_crossings(LineD(q.position, p)))
+                crossed.push_back({at, h});
+        crossed.push_back({p, d});
+    }
+
+    // Near the edge the distance changes fast over a short stretch at each end of a long
+    // segment: points there let the speed follow.
+    const auto near_edge = [h](float d) { return -h < d && d < h + 2.f; };
+    std::vector<OverhangPoint> refined;
+    refined.reserve(2 * crossed.size());
+    refined.push_back(crossed.front());
+    for (size_t i = 1; i < crossed.size(); ++i) {
+        const OverhangPoint& u = crossed[i - 1];
+        const OverhangPoint& v = crossed[i];
+        const double length = (v.position - u.position).norm();
+        if ((near_edge(u.distance) || near_edge(v.distance)) && length > 4) {
+            const double a0 = std::clamp((3 * h + u.distance) / length, 0., 1.);
+            const double a1 = std::clamp(1 - (3 * h + v.distance) / length, 0., 1.);
+            const double t0 = std::min(a0, a1), t1 = std::max(a0, a1);
+            const auto add = [&](double t) {
+                const Vec2d p = u.position + t * (v.position - u.position);
+                refined.push_back({p, distance(p)});
+            };
+            if (t0 < 1)
+                add(t0);
+            if (t1 > 0)
+                add(t1);
+        }
+        refined.push_back(v);
+    }
+    return refined;
+}
+
+OverhangEstimator::OverhangEstimator() {
+    for (auto* map : {&prev_boundaries, &next_boundaries}) {
+        map->max_load_factor(1.f);
+        map->rehash(8);
+    }
+    for (auto* map : {&prev_curled, &next_curled}) {
+        map->max_load_factor(1.f);
+        map->rehash(8);
+    }
+}
+
+void OverhangEstimator::prepare_for_layer(const PrintObject* object, const Layer* layer) {
+    if (!object || !layer)
+        return;
+    const uint64_t id = object->id();
+    LineAabbIndex<LineD>& next = next_boundaries[id];
+    prev_boundaries[id] = std::move(next);
+    next = LineAabbIndex<LineD>(expolygons_to_linesf(layer->sliced_polygons));
+
+    CurledLinesIndex& next_lines = next_curled[id];
+    prev_curled[id] = std::move(next_lines);
+    Lines lines;
+    std::vector<float> heights;
+    lines.reserve(layer->curled_lines.size());
+    heights.reserve(layer->curled_lines.size());
+    for (const CurledLine& curled : layer->curled_lines) {
+        lines.emplace_back(curled.a, curled.b);
+        heights.push_back(curled.curled_height);
+    }
+    next_lines = CurledLinesIndex{LineAabbIndex<Line>(std::move(lines)), std::move(heights)};
+}
+
+std::vector<ProcessedPoint>
+OverhangEstimator::speed_profile(const ExtrusionPath& path, const ConfigOptionPercents& levels,
+                                 const ConfigOptionFloatsOrPercents& entries, float reference_speed,
+                                 float path_speed, bool slow_down_for_curled) const {
+    const OverhangSpeedTable table(levels, entries, path.width, reference_speed, path_speed);
+    const std::vector<OverhangPoint> measured = measure_path_overhang(
+        path.polyline.points, entry_or(prev_boundaries, current_object, no_boundaries), path.width);
+    const CurledLinesIndex& curled = entry_or(prev_curled, current_object, no_curled);
+
+    std::vector<ProcessedPoint> profile;
+    profile.reserve(measured.size());
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const OverhangPoint& p = measured[i];
+        const OverhangPoint& next = i + 1 < measured.size() ? measured[i + 1] : p;
+        float artifact = 0;
+        float speed = std::min(table.speed(next.distance), table.speed(p.distance));
+        if (slow_down_for_curled) {
+            artifact = curled_overhang(p.position, next.position, curled, path.width, path.height);
+            speed = std::min(speed, table.speed(artifact));
+        }
+        const float overlap = std::min(1 - (artifact + next.distance) / path.width,
+                                       1 - (artifact + p.distance) / path.width);
+        const Point at = scaled(p.position);
+        profile.push_back({at.x, at.y, speed, overlap});
+    }
+    return profile;
+}
+
+} // namespace Plyvex

@@ -1,0 +1,81 @@
+#pragma once
+
+// Dynamic overhang speed of walls and bridges: how far each stretch of a path hangs beyond
+// the edge of its object's layer below, and the speed and overlap that follow from it,
+// slowed further next to wall pieces of that layer that curl up. The generator prepares the
+// estimator with every object layer it starts, in print order, so that the layer below of
+// an object is always the one of that object printed before.
+
+#include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/gcode/OverhangSpeedProfile.hpp"
+#include "engine/geometry/Line.hpp"
+#include "engine/geometry/LineD.hpp"
+#include "engine/geometry/Point.hpp"
+#include "engine/geometry/Vec.hpp"
+#include "engine/print/LineAabbIndex.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Plyvex {
+
+class ExtrusionPath;
+class Layer;
+class PrintObject;
+
+struct OverhangPoint {
+    // mm.
+    Vec2d position = Vec2d::Zero();
+    // mm the extrusion reaches beyond the lower layer's edge: 0 with its outer edge on that
+    // edge, one width hanging completely beyond it; below 0 over material, +infinity
+    // without a layer below.
+    float distance = 0;
+};
+
+// The points of a path (scaled) with their distances against `lower` (the lower layer's
+// island edges, mm) for an extrusion `width` mm wide, in path order. A point exactly on the
+// edge is added where the path crosses it, and long segments near the edge get points
+// where the distance starts and stops changing fast.
+std::vector<OverhangPoint> measure_path_overhang(const Points& points,
+                                                 const LineAabbIndex<LineD>& lower, float width);
+
+// The curled wall pieces of one layer, indexed; heights[i] belongs to index.lines()[i].
+struct CurledLinesIndex {
+    LineAabbIndex<Line> index;
+    // mm.
+    std::vector<float> heights;
+};
+
+class OverhangEstimator {
+public:
+    OverhangEstimator();
+
+    // The object's current layer becomes its layer below and `layer` its current one; a
+    // null layer (support only) changes nothing.
+    void prepare_for_layer(const PrintObject* object, const Layer* layer);
+
+    // One speed (mm/s) and overlap per measured point of `path` against the layer below of
+    // current_object. The speed comes from a table of (distance, speed): the distance
+    // (1 - level / 100) × width for each overlap level, the speed each entry's (mm/s, or
+    // percent of `reference_speed`); up to the first distance the path keeps `path_speed`.
+    // With `slow_down_for_curled`, curled pieces of the layer below near a segment count
+    // as extra overhang. Needs as many levels as entries, at least one.
+    std::vector<ProcessedPoint> speed_profile(const ExtrusionPath& path,
+                                              const ConfigOptionPercents& levels,
+                                              const ConfigOptionFloatsOrPercents& entries,
+                                              float reference_speed, float path_speed,
+                                              bool slow_down_for_curled) const;
+
+    // The object whose paths are written now.
+    const PrintObject* current_object = nullptr;
+
+    // By object id: the island edges and the curled pieces of its layer below and its
+    // current layer.
+    std::unordered_map<uint64_t, LineAabbIndex<LineD>> prev_boundaries;
+    std::unordered_map<uint64_t, LineAabbIndex<LineD>> next_boundaries;
+    std::unordered_map<uint64_t, CurledLinesIndex> prev_curled;
+    std::unordered_map<uint64_t, CurledLinesIndex> next_curled;
+};
+
+} // namespace Plyvex
