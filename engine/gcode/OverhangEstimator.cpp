@@ -177,17 +177,6 @@ std::vector<OverhangPoint> measure_path_overhang(const Points& points,
     return refined;
 }
 
-OverhangEstimator::OverhangEstimator() {
-    for (auto* map : {&prev_boundaries, &next_boundaries}) {
-        map->max_load_factor(1.f);
-        map->rehash(8);
-    }
-    for (auto* map : {&prev_curled, &next_curled}) {
-        map->max_load_factor(1.f);
-        map->rehash(8);
-    }
-}
-
 void OverhangEstimator::prepare_for_layer(const PrintObject* object, const Layer* layer) {
     if (!object || !layer)
         return;

@@ -49,8 +49,6 @@ struct CurledLinesIndex {
 
 class OverhangEstimator {
 public:
-    OverhangEstimator();
-
     // The object's current layer becomes its layer below and `layer` its current one; a
     // null layer (support only) changes nothing.
     void prepare_for_layer(const PrintObject* object, const Layer* layer);
@@ -60,7 +58,7 @@ public:
     // (1 - level / 100) × width for each overlap level, the speed each entry's (mm/s, or
     // percent of `reference_speed`); up to the first distance the path keeps `path_speed`.
     // With `slow_down_for_curled`, curled pieces of the layer below near a segment count
-    // as extra overhang. Needs as many levels as entries, at least one.
+    // as extra overhang. Levels or entries beyond the shorter list count for nothing.
     std::vector<ProcessedPoint> speed_profile(const ExtrusionPath& path,
                                               const ConfigOptionPercents& levels,
                                               const ConfigOptionFloatsOrPercents& entries,

@@ -16,7 +16,14 @@ double segmentd_foot_point_sq_distance(const LineD& line, const Vec2d& p, Vec2d&
 }
 
 LinesD expolygons_to_linesf(const ExPolygons& expolygons) {
+    size_t count = 0;
+    for (const ExPolygon& expolygon : expolygons) {
+        count += expolygon.contour.points.size();
+        for (const Polygon& hole : expolygon.holes)
+            count += hole.points.size();
+    }
     LinesD lines;
+    lines.reserve(count);
     auto add = [&lines](const Polygon& polygon) {
         const Points& points = polygon.points;
         for (size_t i = 0; i < points.size(); ++i) {

@@ -3,6 +3,7 @@
 // firmware lacks, and printrun's gcoder must find every layer, the engine's filament total
 // and an extruding box inside the cube.
 
+#include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -48,14 +49,6 @@ ExtrusionLoop cube_wall(double inset, ExtrusionRole role) {
                                      cube_point(a, b), cube_point(a, a)}));
     // An outer contour (not a hole, not inside another contour).
     return ExtrusionLoop(std::move(paths), 0);
-}
-
-PrintRegionConfig cube_region_config() {
-    PrintRegionConfig config;
-    // Walls above the first layer would ask the overhang speed estimate, which these
-    // straight walls on walls do not need.
-    config.enable_overhang_speed.value = false;
-    return config;
 }
 
 class CubeConsumers : public ExportTest {
@@ -107,7 +100,8 @@ protected:
     }
 
     TestPrint print;
-    PrintRegion region{cube_region_config(), 0};
+    // The default settings: walls above the first layer go through the overhang estimate.
+    PrintRegion region{PrintRegionConfig(), 0};
     std::string text;
 };
 
@@ -117,6 +111,16 @@ TEST_F(CubeConsumers, FileHoldsNoNonFiniteNumberOrControlByte) {
     for (const char c : text)
         ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
             << "byte " << int(static_cast<unsigned char>(c));
+}
+
+TEST_F(CubeConsumers, EveryLayerHasItsOuterWall) {
+    // The tag's dialect is the one the export chose.
+    const std::string tag = ";" + std::string(GCodeProcessor::tag_text(ReservedTag::Role)) +
+                            std::string(extrusion_role_name(ExtrusionRole::OuterWall)) + "\n";
+    size_t walls = 0;
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1))
+        ++walls;
+    EXPECT_EQ(walls, cube_layers);
 }
 
 TEST_F(CubeConsumers, GpxFindsNoSyntaxError) {

@@ -172,8 +172,9 @@ TEST_F(LayerRoadExport, StartAddsWhatTheStartGCodeLeavesOut) {
         ASSERT_NE(start, std::string::npos);
         const std::string before = text.substr(0, start);
         EXPECT_EQ(before.find("M190") != std::string::npos, *c.before_start != 0);
-        if (*c.before_start)
+        if (*c.before_start) {
             EXPECT_THAT(before, HasSubstr(c.before_start));
+        }
         // The nozzle is heated without waiting only when the start G-code does not.
         EXPECT_EQ(before.find("M104 S215") != std::string::npos, *c.before_start != 0);
         EXPECT_EQ(text.find("M141 S50") != std::string::npos, *c.after_end != 0);
@@ -299,10 +300,16 @@ TEST_F(LayerRoadExport, RouterAndOverhangEstimateFollowTheLayersWritten) {
                                                         &print.objects()[0]->instances()[1]};
     LayerToolSet tools;
     tools.extruders = {0};
-    // Avoiding walls without a router is an error, not a straight travel.
-    EXPECT_THROW(
-        composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false),
-        RuntimeError);
+    // Avoiding walls without a router is an error, not a straight travel. A failed layer
+    // ends the export, so its generator is not used further.
+    {
+        GCodeComposer unrouted;
+        ready_for_layers(unrouted);
+        unrouted.config.reduce_crossing_wall.value = true;
+        EXPECT_THROW(unrouted.write_layer(print, heights[0].layers, tools, false, &ordering,
+                                          size_t(-1), false),
+                     RuntimeError);
+    }
 
     std::vector<const Layer*> routed;
     composer.router.prepare_layer = [&](const Layer& layer) { routed.push_back(&layer); };
@@ -359,9 +366,12 @@ TEST_F(LayerRoadExport, WallsBeyondTheLayerBelowSlowDown) {
         return text.substr(f, text.find_first_of(";\n", f) - f);
     };
     // The supported wall (1 mm) keeps the outer wall speed; the hanging one (6 mm) takes
-    // the bridge speed.
+    // the bridge speed. Hanging 1 mm beyond the edge is near it, so the long wall gets
+    // points 1.5 widths + 1.225 mm from either end (the instance stands at (20, 20) mm).
     EXPECT_EQ(feed_rate_of(texts[1], "E.02079"), "G1 F6000");
-    EXPECT_EQ(feed_rate_of(texts[1], "E.12473"), "G1 F600");
+    EXPECT_THAT(texts[1], HasSubstr("G1 F600\nG1 X31 Y23.9 E.0395 ; perimeter\n"
+                                    "G1 X31 Y26.1 E.04573 ; perimeter\n"
+                                    "G1 X31 Y28 E.0395 ; perimeter\n"));
     // On the first layer nothing is below, and the speed is the first layer's.
     EXPECT_EQ(texts[0].find("G1 F600\n"), std::string::npos);
     EXPECT_EQ(texts[0].find("G1 F600;"), std::string::npos);
