@@ -118,8 +118,9 @@ TEST_F(ExportTest, EveryFailureKeepsTheOldTargetAndRemovesTheTemporaryFile) {
         EXPECT_EQ(read_file(target), "old");
         EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
         EXPECT_FALSE(print.is_step_done(PrintStep::GCodeExport));
-        if (fs::exists(scratch.path("victim")))
+        if (fs::exists(scratch.path("victim"))) {
             EXPECT_EQ(read_file(scratch.path("victim")), "victim");
+        }
     }
 }
 

@@ -48,10 +48,12 @@ TEST(BridgeOverInfill, SolidOverSparseBecomesAnAnchoredBridge) {
     ASSERT_TRUE(areas.count(SurfaceType::InternalBridge));
     // Inside the fill area, bridging across the horizontal lines below.
     EXPECT_GT(areas.at(SurfaceType::InternalBridge), 300);
-    for (const Surface& b : s)
-        if (b.surface_type == SurfaceType::InternalBridge)
+    for (const Surface& b : s) {
+        if (b.surface_type == SurfaceType::InternalBridge) {
             // Lines along y, whichever way round the anchors ran.
             EXPECT_NEAR(std::fmod(b.bridge_angle, std::numbers::pi), std::numbers::pi / 2, 0.01);
+        }
+    }
     double total = 0;
     for (const auto& [kind, a] : areas)
         total += a;
