@@ -2,6 +2,7 @@
 // 0.2 mm, one region): the export of the sliced object to its JSON file and
 // the load back into fresh layers, one cycle per iteration.
 
+#include "bench/stratum/made_once.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -65,14 +65,8 @@ struct CachedElephant {
 };
 
 CachedElephant* elephant(benchmark::State& state) {
-    static std::optional<std::unique_ptr<CachedElephant>> made;
-    if (!made) {
-        std::optional<IndexedMesh> mesh = test::refined_elephant();
-        made = mesh ? std::make_unique<CachedElephant>(*mesh) : nullptr;
-    }
-    if (!*made)
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
-    return made->get();
+    return BenchSupport::made_once<CachedElephant>(state, test::refined_elephant,
+                                                   BenchSupport::no_elephant);
 }
 
 void BM_CachedDataExportAndLoad(benchmark::State& state) {

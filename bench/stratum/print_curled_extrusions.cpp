@@ -2,6 +2,7 @@
 // (x100, 0.2 mm layers), each island's contour, and each hole, carrying an
 // outer wall of 0.42 mm.
 
+#include "bench/stratum/made_once.hpp"
 #include "engine/print/CurledExtrusions.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -60,14 +60,8 @@ struct CurledElephant {
 };
 
 CurledElephant* curled_elephant(benchmark::State& state) {
-    static std::optional<std::unique_ptr<CurledElephant>> made;
-    if (!made) {
-        const std::optional<test::LayeredMesh> layered = test::elephant_slices();
-        made = layered ? std::make_unique<CurledElephant>(*layered) : nullptr;
-    }
-    if (!*made)
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
-    return made->get();
+    return BenchSupport::made_once<CurledElephant>(state, test::elephant_slices,
+                                                   BenchSupport::no_elephant);
 }
 
 void BM_CurledExtrusionEstimate(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // both; and the segment index on 172,000 segments with 1,000,000 nearest
 // queries beside Boost.Geometry's R*-tree (rstar<16>) on the same data.
 
+#include "bench/stratum/made_once.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/Layer.hpp"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -77,14 +77,8 @@ struct ElephantObject {
 };
 
 ElephantObject* elephant(benchmark::State& state) {
-    static std::optional<std::unique_ptr<ElephantObject>> made;
-    if (!made) {
-        std::optional<IndexedMesh> mesh = test::refined_elephant();
-        made = mesh ? std::make_unique<ElephantObject>(*mesh) : nullptr;
-    }
-    if (!*made)
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
-    return made->get();
+    return BenchSupport::made_once<ElephantObject>(state, test::refined_elephant,
+                                                   BenchSupport::no_elephant);
 }
 
 void BM_DetectSolidSurfaces(benchmark::State& state) {
