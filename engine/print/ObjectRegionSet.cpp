@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace Plyvex {
 
@@ -469,7 +470,19 @@ bool verify_object_region_set(const ModelVolumePtrs& volumes,
     for (const auto& region : set.regions)
         region->set_ref_cnt(0);
 
+    // Entries of one volume over parents of one region, in one region, want the same
+    // settings: (parent region, volume, region) found fitting, until a region is updated.
+    using Fitted = std::tuple<const PrintRegion*, const ModelVolume*, const PrintRegion*>;
+    std::vector<Fitted> fitted;
+    bool updated = false;
+    const RegionChangeCallback on_update = [&](const PrintRegionConfig& old_config,
+                                               const PrintRegionConfig& new_config,
+                                               const std::vector<std::string>& keys) {
+        updated = true;
+        region_changed(old_config, new_config, keys);
+    };
     for (const RangeRegions& range : set.ranges) {
+        fitted.clear();
         for (size_t n = 0; n < range.volume_regions.size(); ++n) {
             const VolumeRegionEntry& entry = range.volume_regions[n];
             if (!is_part_or_modifier(*entry.volume))
@@ -480,8 +493,27 @@ bool verify_object_region_set(const ModelVolumePtrs& volumes,
             if (found == by_id.end() || (*found)->id() != entry.volume->id())
                 return false;
             const ModelVolume& volume = **found;
-            if (volume.type() == ModelVolumeType::PARAMETER_MODIFIER) {
+            // A modifier's overlaps are all checked at its first entry; its later entries
+            // (one per further part it changes) would meet those overlaps again as new
+            // ones and have the set generated anew, and every step reset, on each apply.
+            const bool first_entry_of_volume =
+                n == 0 || range.volume_regions[n - 1].volume != entry.volume;
+            if (volume.type() == ModelVolumeType::PARAMETER_MODIFIER && first_entry_of_volume) {
                 const BoundingBox3f* box = find_volume_extent(range, volume);
+                // Many entries share a region: whether the modifier changes a region's
+                // settings is worked out once per region (nothing changes them during the
+                // walk).
+                std::vector<std::pair<const PrintRegion*, bool>> changes;
+                const auto modifier_changes = [&](const PrintRegion& region) {
+                    for (const auto& [known, changed] : changes)
+                        if (known == &region)
+                            return changed;
+                    const bool changed = !region_config_equal(
+                        region_config_for_volume(region.config(), nullptr, volume, extruder_count),
+                        region.config());
+                    changes.emplace_back(&region, changed);
+                    return changed;
+                };
                 size_t i = n;
                 for (size_t j = n; j-- > 0;) {
                     const VolumeRegionEntry& other = range.volume_regions[j];
@@ -492,22 +524,31 @@ bool verify_object_region_set(const ModelVolumePtrs& volumes,
                         range.volume_regions[i].parent == int32_t(j)) {
                         ++i;
                     } else if (box && boxes_intersect(modifier_extent(range, j), *box) &&
-                               !region_config_equal(region_config_for_volume(other.region->config(),
-                                                                             nullptr, volume,
-                                                                             extruder_count),
-                                                    other.region->config())) {
+                               modifier_changes(*other.region)) {
                         return false;
                     }
                 }
             }
+            const PrintRegion* parent_region =
+                entry.parent < 0 ? nullptr : range.volume_regions[size_t(entry.parent)].region;
+            const Fitted key{parent_region, &volume, entry.region};
+            if (std::find(fitted.begin(), fitted.end(), key) != fitted.end()) {
+                entry.region->set_ref_cnt(entry.region->ref_cnt() + 1);
+                continue;
+            }
             const PrintRegionConfig wanted =
-                entry.parent < 0 ? region_config_for_volume(default_region_config, range.config,
-                                                            volume, extruder_count)
-                                 : region_config_for_volume(
-                                       range.volume_regions[size_t(entry.parent)].region->config(),
-                                       nullptr, volume, extruder_count);
-            if (!fit_region(*entry.region, wanted, region_changed))
+                parent_region == nullptr
+                    ? region_config_for_volume(default_region_config, range.config, volume,
+                                               extruder_count)
+                    : region_config_for_volume(parent_region->config(), nullptr, volume,
+                                               extruder_count);
+            updated = false;
+            if (!fit_region(*entry.region, wanted, on_update))
                 return false;
+            if (updated)
+                fitted.clear();
+            else
+                fitted.push_back(key);
         }
     }
 

@@ -361,7 +361,7 @@ TEST_F(RegionSetFixture, VerificationFailsForANewOverlapThatChangesSettings) {
     EXPECT_FALSE(verify());
 }
 
-TEST_F(RegionSetFixture, AModifierOfTwoPartsIsGeneratedAgainEveryTime) {
+TEST_F(RegionSetFixture, AModifierOfTwoPartsKeepsItsSet) {
     add_cube(10, {0, 0, 5});
     ModelVolume* b = add_cube(10, {9, 0, 5});
     set_option(b, "wall_loops", "3");
@@ -375,7 +375,20 @@ TEST_F(RegionSetFixture, AModifierOfTwoPartsIsGeneratedAgainEveryTime) {
     EXPECT_EQ(e[2].parent, 1);
     EXPECT_EQ(e[3].volume, modifier);
     EXPECT_EQ(e[3].parent, 0);
-    EXPECT_FALSE(verify());
+    // The second entry's parent is an overlap the first entry recorded, not a new one.
+    ASSERT_EQ(set.regions.size(), 4u);
+    EXPECT_TRUE(verify());
+    for (size_t i = 0; i < set.regions.size(); ++i)
+        EXPECT_EQ(set.regions[i]->ref_cnt(), 1) << i;
+
+    // A changed setting of the modifier updates both of its regions in place.
+    set_option(modifier, "sparse_infill_density", "70%");
+    std::vector<std::vector<std::string>> changes;
+    EXPECT_TRUE(verify(&changes));
+    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(e[2].region->config().sparse_infill_density.value, 70);
+    EXPECT_EQ(e[3].region->config().sparse_infill_density.value, 70);
+    EXPECT_EQ(e[3].region->config().wall_loops.value, e[0].region->config().wall_loops.value);
 }
 
 } // namespace

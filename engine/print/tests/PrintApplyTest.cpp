@@ -111,6 +111,29 @@ TEST_F(ApplyFixture, SecondApplyWithNothingChangedChangesNothingButTheSupport) {
         EXPECT_EQ(fresh_object_steps(*object), (std::vector<int>{6, 8}));
 }
 
+// Stacked modifiers give one modifier several entries (one per region below it that it
+// changes); an unchanged apply keeps the object's region set and its steps.
+TEST_F(ApplyFixture, StackedModifiersKeepTheirStepsOnAnUnchangedApply) {
+    ModelObject* object = add_box(0);
+    for (const char* walls : {"3", "4", "2", "3"})
+        set(object
+                ->add_volume(TriangleMesh(test::box({2, 2, 2}, {6, 6, 6})),
+                             ModelVolumeType::PARAMETER_MODIFIER)
+                ->config.config,
+            "wall_loops", walls);
+    EXPECT_NE(apply(), APPLY_STATUS_NONE);
+    ASSERT_EQ(print.objects().size(), 1u);
+    const size_t regions = print.regions().size();
+    EXPECT_EQ(regions, 3u); // two, three and four walls
+    // The later modifiers change more than one region below them.
+    EXPECT_GT(print.objects().front()->region_set()->ranges.at(0).volume_regions.size(), 5u);
+
+    mark_all_done();
+    EXPECT_EQ(apply(), APPLY_STATUS_NONE);
+    EXPECT_EQ(print.regions().size(), regions);
+    EXPECT_EQ(fresh_object_steps(*print.objects().front()), (std::vector<int>{6, 8}));
+}
+
 TEST_F(ApplyFixture, ConfigurationDiffs) {
     PrintConfig current;
     current.apply_all(full, true);
