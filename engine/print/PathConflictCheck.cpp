@@ -19,7 +19,7 @@ void install_path_conflict_check(PathConflictCheckFunction function) {
 }
 
 std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs& objects,
-                                                          const std::optional<Vec2f>& wipe_tower) {
+                                                          const WipeTowerFootprint* wipe_tower) {
     const PathConflictCheckFunction& function = installed_check();
     if (!function) {
         // The check only warns the user; a library built without the checker

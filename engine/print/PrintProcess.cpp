@@ -316,10 +316,16 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         });
     if (!custom_heights) {
         const auto t0 = std::chrono::steady_clock::now();
-        std::optional<Vec2f> tower;
-        if (wipe_tower_enabled())
-            tower = Vec2f(float(m_config.wipe_tower_x.get_at(size_t(std::max(m_plate_index, 0)))),
-                          float(m_config.wipe_tower_y.get_at(size_t(std::max(m_plate_index, 0)))));
+        const WipeTowerFootprint* tower = nullptr;
+        if (wipe_tower_enabled()) {
+            const size_t plate = size_t(std::max(m_plate_index, 0));
+            m_wipe_tower_footprint.position_x = float(m_config.wipe_tower_x.get_at(plate));
+            m_wipe_tower_footprint.position_y = float(m_config.wipe_tower_y.get_at(plate));
+            // Scaled units.
+            m_wipe_tower_footprint.plate_origin_x = m_plate_origin.x() / 0.000001;
+            m_wipe_tower_footprint.plate_origin_y = m_plate_origin.y() / 0.000001;
+            tower = &m_wipe_tower_footprint;
+        }
         const PrintObjectPtrs objects = m_objects;
         m_conflict_report = run_path_conflict_check(objects, tower);
         const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
