@@ -1,6 +1,8 @@
 #include "engine/gcode/EngineStages.hpp"
 
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/ToolpathConflictDetector.hpp"
+#include "engine/print/PathConflictCheck.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 
 #include <mutex>
@@ -12,6 +14,7 @@ void install_engine_stages() {
     std::call_once(installed, [] {
         install_wall_generator();
         install_gcode_export();
+        install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
     });
 }
 

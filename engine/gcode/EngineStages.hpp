@@ -1,7 +1,8 @@
 #pragma once
 
 // The stages of a slice that lower areas reach through seams (the wall
-// generator for the print's steps, the G-code export for its export entry).
+// generator for the print's steps, the G-code export for its export entry,
+// the path-conflict check for its processing).
 // Whoever drives a whole slice installs them once.
 
 namespace Plyvex {

@@ -52,15 +52,22 @@ public:
             object->instances().push_back(
                 {object, instance, Point(int32_t(20e6 + 30e6 * double(i)), int32_t(20e6))});
         }
+        add_test_layers(*object, heights, support_heights);
+        return object;
+    }
+
+    // One layer per height (each as thick as the step from the one below) and
+    // one 0.2 mm support layer per support height.
+    static void add_test_layers(PrintObject& object, const std::vector<double>& heights,
+                                const std::vector<double>& support_heights) {
         double below = 0;
         for (size_t i = 0; i < heights.size(); ++i) {
-            object->layers().push_back(
-                new Layer(i, object, heights[i] - below, heights[i], heights[i]));
+            object.layers().push_back(
+                new Layer(i, &object, heights[i] - below, heights[i], heights[i]));
             below = heights[i];
         }
         for (size_t i = 0; i < support_heights.size(); ++i)
-            object->add_support_layer(int32_t(i), 0, 0.2, support_heights[i]);
-        return object;
+            object.add_support_layer(int32_t(i), 0, 0.2, support_heights[i]);
     }
 };
 
