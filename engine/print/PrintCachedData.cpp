@@ -325,12 +325,16 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
             const fs::path target = dir / names[i];
             const fs::path temporary = dir / (names[i] + ".tmp");
             try {
-                const std::string text = documents[i].dump(with_space ? 4 : 0) + "\n";
                 {
                     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
                     if (!out)
                         throw FileIOError("cannot open " + temporary.string());
-                    out.write(text.data(), std::streamsize(text.size()));
+                    // Streamed into the file: a large object's text never sits
+                    // in memory whole (the same bytes as dump(indent)).
+                    nlohmann::detail::serializer<json> writer(
+                        nlohmann::detail::output_adapter<char>(out), ' ');
+                    writer.dump(documents[i], true, false, with_space ? 4u : 0u);
+                    out.put('\n');
                     out.close();
                     if (!out)
                         throw FileIOError("cannot write " + temporary.string());
