@@ -1,18 +1,24 @@
 // The executable block of the file: the tool plan and the first tool, the start sequence
-// around the machine start G-code, the layers (all objects together or object by object)
-// and the end sequence.
+// around the machine start G-code, the layers (all objects together, object by object, or the
+// pressure-advance line test in their place) and the end sequence.
 
+#include "engine/gcode/FilamentChangeTravel.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
 #include "engine/gcode/PerExtruderValue.hpp"
+#include "engine/gcode/PressureAdvancePattern.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/SaturatedCast.hpp"
+#include "engine/utils/TranslateText.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -68,6 +74,33 @@ DynamicConfig end_variables(const GCodeComposer& composer) {
     variables.put_owned_option("max_layer_z",
                                std::make_unique<ConfigOptionFloat>(double(composer.max_layer_z)));
     return variables;
+}
+
+// The pressure-advance line test, in place of the layers.
+std::string pressure_advance_lines(GCodeComposer& composer, const Calib_Params& params) {
+    const FullPrintConfig& config = composer.config;
+    const double lines = std::ceil((params.end - params.start) / params.step);
+    // A step that is not positive or a range that ends below its start names no lines (and
+    // would make the count overflow).
+    if (!(params.step > 0) || !std::isfinite(lines) || lines < 0 ||
+        lines >= double(std::numeric_limits<int32_t>::max()))
+        throw SlicingError(translate_text("Invalid pressure advance calibration range"));
+    std::string text;
+    if (config.default_acceleration.value > 0)
+        text += composer.writer.emit_print_acceleration(
+            saturated_round<unsigned>(config.default_acceleration.value));
+    if (config.default_jerk.value > 0)
+        text += composer.writer.emit_jerk(config.default_jerk.value);
+    PressureAdvanceTestPattern pattern(composer);
+    float fast = pattern_speed(config, float(pattern.line_width()),
+                               float(config.initial_layer_print_height.value));
+    const float slow = std::max(fast / 10, 10.f);
+    if (fast < slow + 5)
+        fast = slow + 5;
+    pattern.slow_speed = slow;
+    pattern.fast_speed = fast;
+    pattern.draw_numbers = params.print_numbers;
+    return text + pattern.generate(params.start, params.step, int32_t(std::lround(lines)) + 1);
 }
 
 } // namespace
@@ -145,6 +178,8 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
         stream.write(writer.emit_chamber_temperature(chamber, writer.mirel_model_name));
     writer.position_known = false;
     start_gcode_filament = find_last_tool_in_gcode(start_gcode);
+    if (!start_gcode.empty() && fan_shifter)
+        stream.write(fan_shifter("", true));
     if (vendor)
         emit_first_layer_extruder_temperatures(stream, print, start_gcode, initial, true);
     // The exhaust fan at the highest speed any filtering extruder asks for.
@@ -158,8 +193,11 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     exhaust_fan(pc.during_print_exhaust_fan_speed.values);
     print.raise_if_canceled();
     stream.write(preamble());
+    init_ooze_prevention(print, ooze_prevention);
     print.raise_if_canceled();
     seam_placer.prepare(print, [&print] { print.raise_if_canceled(); });
+    if (writer.multiple_extruders())
+        filament_change_travel = filament_change_travel_points(print);
     stream.write(change_extruder(initial, 0, false));
     for (const auto& [id, brim] : print.object_brims())
         if (!brim.entities.empty())
@@ -170,64 +208,69 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     brim_done = objects_with_brim.empty() && objects_with_support_brim.empty();
 
     // Layers.
-    if (int32_t(print.calib_params().mode) == 1)
-        throw RuntimeError("G-code export: the pressure-advance line pattern is not available yet");
     const bool close_recovery = vendor && writer.mirel_model_name;
-    if (close_recovery)
-        stream.write("M981 S1 P20000 ;open spaghetti detector\n");
-    if (!by_object || has_wipe_tower) {
-        const std::vector<PrintZLayers> heights = merge_print_layers(print);
-        run_layer_pipeline(print, plan, order, heights, stream);
-        if (close_recovery && second_layer_done)
-            stream.write("; close powerlost recovery\nM1003 S0\n");
+    if (print.calib_params().mode == CalibMode::PressureAdvanceLine) {
+        // The test is the whole print: no layers.
+        stream.write(pressure_advance_lines(*this, print.calib_params()));
     } else {
-        const PrintObject* previous = nullptr;
-        size_t printed = 0;
-        for (const PrintInstance* instance : order) {
-            const PrintObject& object = *instance->print_object;
-            if (&object != previous || plan.first_extruder != int(last_extruder)) {
-                plan = build_tool_plan(print, &object, int(last_extruder));
-                if (plan.first_extruder == -1)
-                    continue;
-                last_extruder = plan.last_extruder;
-            }
-            previous = &object;
-            const unsigned extruder = unsigned(plan.first_extruder);
-            print.raise_if_canceled();
-            set_origin(Vec2d(double(instance->shift.x) * 1e-6, double(instance->shift.y) * 1e-6));
-            bool primed = false;
-            if (printed > 0) {
-                cooling_markers_enabled = false;
-                router.external_route_once = true;
-                std::string moves;
-                if (writer.need_toolchange(extruder)) {
-                    moves += change_extruder(extruder, pc.initial_layer_print_height.value, false);
-                    primed = true;
-                } else {
-                    moves += retract(false, false, LiftKind::Normal);
-                }
-                moves += writer.travel_z(double(max_layer_z), "");
-                moves += travel_to(Point(0, 0), ExtrusionRole::Undefined,
-                                   "move to origin position for next object");
-                stream.write(moves);
-                cooling_markers_enabled = true;
-                router.disabled_once = true;
-                templates.parser.own_variables().put_owned_option(
-                    "current_object_idx", std::make_unique<ConfigOptionInt>(int32_t(printed)));
-                const std::string between =
-                    expand_template("printing_by_object_gcode", pc.printing_by_object_gcode.value,
-                                    extruder, nullptr);
-                emit_first_layer_bed_temperature(stream, print, between, extruder, false);
-                emit_first_layer_extruder_temperatures(stream, print, between, extruder, false);
-                stream.write_line(between);
-            }
-            current_extruder.store(int32_t(extruder));
-            const size_t index = size_t(instance - object.instances().data());
-            run_object_pipeline(print, plan, list_object_layers(object), index, stream, primed);
+        if (close_recovery)
+            stream.write("M981 S1 P20000 ;open spaghetti detector\n");
+        if (!by_object || has_wipe_tower) {
+            const std::vector<PrintZLayers> heights = merge_print_layers(print);
+            run_layer_pipeline(print, plan, order, heights, stream);
             if (close_recovery && second_layer_done)
                 stream.write("; close powerlost recovery\nM1003 S0\n");
-            second_layer_done = false;
-            ++printed;
+        } else {
+            const PrintObject* previous = nullptr;
+            size_t printed = 0;
+            for (const PrintInstance* instance : order) {
+                const PrintObject& object = *instance->print_object;
+                if (&object != previous || plan.first_extruder != int(last_extruder)) {
+                    plan = build_tool_plan(print, &object, int(last_extruder));
+                    if (plan.first_extruder == -1)
+                        continue;
+                    last_extruder = plan.last_extruder;
+                }
+                previous = &object;
+                const unsigned extruder = unsigned(plan.first_extruder);
+                print.raise_if_canceled();
+                set_origin(
+                    Vec2d(double(instance->shift.x) * 1e-6, double(instance->shift.y) * 1e-6));
+                bool primed = false;
+                if (printed > 0) {
+                    cooling_markers_enabled = false;
+                    router.external_route_once = true;
+                    std::string moves;
+                    if (writer.need_toolchange(extruder)) {
+                        moves +=
+                            change_extruder(extruder, pc.initial_layer_print_height.value, false);
+                        primed = true;
+                    } else {
+                        moves += retract(false, false, LiftKind::Normal);
+                    }
+                    moves += writer.travel_z(double(max_layer_z), "");
+                    moves += travel_to(Point(0, 0), ExtrusionRole::Undefined,
+                                       "move to origin position for next object");
+                    stream.write(moves);
+                    cooling_markers_enabled = true;
+                    router.disabled_once = true;
+                    templates.parser.own_variables().put_owned_option(
+                        "current_object_idx", std::make_unique<ConfigOptionInt>(int32_t(printed)));
+                    const std::string between =
+                        expand_template("printing_by_object_gcode",
+                                        pc.printing_by_object_gcode.value, extruder, nullptr);
+                    emit_first_layer_bed_temperature(stream, print, between, extruder, false);
+                    emit_first_layer_extruder_temperatures(stream, print, between, extruder, false);
+                    stream.write_line(between);
+                }
+                current_extruder.store(int32_t(extruder));
+                const size_t index = size_t(instance - object.instances().data());
+                run_object_pipeline(print, plan, list_object_layers(object), index, stream, primed);
+                if (close_recovery && second_layer_done)
+                    stream.write("; close powerlost recovery\nM1003 S0\n");
+                second_layer_done = false;
+                ++printed;
+            }
         }
     }
 

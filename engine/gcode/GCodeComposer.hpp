@@ -15,6 +15,7 @@
 #include "engine/gcode/LayerPipeline.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/MotionLimits.hpp"
+#include "engine/gcode/OozePrevention.hpp"
 #include "engine/gcode/OverhangEstimator.hpp"
 #include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/SkirtBrimPlacement.hpp"
@@ -26,6 +27,7 @@
 #include "engine/geometry/Point.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -350,6 +352,13 @@ public:
     SeamPlacer seam_placer;
     // The layer below of each object, for the speed over overhangs.
     OverhangEstimator overhang_estimator;
+    // Standby points of idle extruders, and the filament-change road (several extruders),
+    // both set by the start sequence.
+    OozePreventionState ooze_prevention;
+    std::array<Vec2d, 3> filament_change_travel{Vec2d::Zero(), Vec2d::Zero(), Vec2d::Zero()};
+    // The fan-command shifter's step over a block of text (flush: nothing stays buffered);
+    // none until the fan stage has one.
+    std::function<std::string(const std::string& text, bool flush)> fan_shifter;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

@@ -119,6 +119,9 @@ public:
     static std::string exhaust_fan_command(unsigned speed_percent, bool add_newline,
                                            bool first_fan);
     std::string emit_acceleration(AccelerationKind kind, unsigned acceleration);
+    std::string emit_print_acceleration(unsigned acceleration) {
+        return emit_acceleration(AccelerationKind::Print, acceleration);
+    }
     std::string emit_jerk(double jerk);
     // Klipper-like flavours only; throws RuntimeError for the others.
     std::string emit_velocity_limit(unsigned acceleration, double jerk);

@@ -40,7 +40,8 @@ void check_post_processors(const GCodeComposer& composer) {
         throw RuntimeError("G-code export: spiral vase smoothing is not available yet");
     if (composer.pressure_equalizing)
         throw RuntimeError("G-code export: the pressure equalizer is not available yet");
-    if (composer.config.fan_speedup_time.value != 0 || composer.config.fan_kickstart.value > 0)
+    if ((composer.config.fan_speedup_time.value != 0 || composer.config.fan_kickstart.value > 0) &&
+        !composer.fan_shifter)
         throw RuntimeError("G-code export: fan speed-up and kick-start are not available yet");
 }
 
@@ -51,7 +52,12 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
     LayerPipelineStages stages;
     // Temporary: the cooling buffer passes the text on without its markers until it lands.
     stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
-    stages.shift_fans = [](std::string&& text) { return std::move(text); };
+    if (composer.fan_shifter)
+        stages.shift_fans = [&composer](std::string&& text) {
+            return composer.fan_shifter(text, true);
+        };
+    else
+        stages.shift_fans = [](std::string&& text) { return std::move(text); };
     stages.output = [&composer, &print, &stream, &first_output,
                      format = composer.writer.nozzle_temperature_format()](std::string&& text) {
         composer.write_layer_output(print, std::move(text), first_output, stream, format);

@@ -8,6 +8,8 @@ namespace Plyvex {
 
 enum class CalibMode : int32_t {
     None = 0,
+    // Lines printed slow, fast, slow, one per pressure-advance value, instead of the layers.
+    PressureAdvanceLine = 1,
     // Paths are simplified with the region's arc tolerance instead of the
     // print's resolution.
     ArcTolerance = 14,
