@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Plyvex {
 
@@ -123,6 +124,18 @@ Polylines polygons_to_closed_polylines(const Polygons& polygons) {
         if (!polygon.points.empty())
             line.points.push_back(polygon.points.front());
     }
+    return lines;
+}
+
+Polylines polygons_to_polylines(Polygons&& polygons) {
+    Polylines lines;
+    lines.reserve(polygons.size());
+    for (Polygon& polygon : polygons) {
+        Polyline& line = lines.emplace_back(std::move(polygon.points));
+        if (!line.points.empty())
+            line.points.push_back(line.points.front());
+    }
+    polygons.clear();
     return lines;
 }
 

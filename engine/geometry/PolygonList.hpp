@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/geometry/Polygon.hpp"
+#include "engine/geometry/Polyline.hpp"
 
 namespace Plyvex {
 
@@ -27,8 +28,15 @@ bool drop_degenerate_polygons(Polygons& polygons);
 // True only when a backtracking vertex was removed.
 bool drop_spikes_and_degenerate_polygons(Polygons& polygons);
 
-// Each polygon with its first point repeated at the end.
+// Each polygon with its first point repeated at the end; the second form takes the
+// polygons' points.
 Polylines polygons_to_closed_polylines(const Polygons& polygons);
+Polylines polygons_to_polylines(Polygons&& polygons);
+
+// Copies appended at the end (appending by move: append_moving).
+inline void polygons_append(Polygons& destination, const Polygons& source) {
+    destination.insert(destination.end(), source.begin(), source.end());
+}
 
 // Every edge of every polygon, the closing edge included.
 Lines polygons_to_lines(const Polygons& polygons);

@@ -125,6 +125,18 @@ BoundingBox extents_of_polylines(const Polylines& polylines) {
     return box;
 }
 
+Lines polylines_to_lines(const Polylines& polylines) {
+    size_t count = 0;
+    for (const Polyline& polyline : polylines)
+        count += polyline.points.empty() ? 0 : polyline.points.size() - 1;
+    Lines lines;
+    lines.reserve(count);
+    for (const Polyline& polyline : polylines)
+        for (size_t i = 1; i < polyline.points.size(); ++i)
+            lines.emplace_back(polyline.points[i - 1], polyline.points[i]);
+    return lines;
+}
+
 bool polylines_remove_degenerate(Polylines& polylines) {
     const size_t before = polylines.size();
     std::erase_if(polylines, [](const Polyline& p) { return p.points.size() < 2; });

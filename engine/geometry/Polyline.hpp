@@ -100,6 +100,9 @@ public:
 // defined boxes of the others.
 BoundingBox extents_of_polylines(const Polylines& polylines);
 
+// The segments between consecutive points of each polyline (none closes a polyline).
+Lines polylines_to_lines(const Polylines& polylines);
+
 // Removes polylines of fewer than two points; true when any went.
 bool polylines_remove_degenerate(Polylines& polylines);
 

@@ -142,6 +142,17 @@ SupportLayer* PrintObject::add_support_layer(int32_t id, int32_t interface_id, d
     return layer.release();
 }
 
+size_t PrintObject::insert_support_layer(size_t position, int32_t id, int32_t interface_id,
+                                         double height, double print_z, double slice_z) {
+    if (position > m_support_layers.size())
+        throw InvalidArgument("PrintObject::insert_support_layer: position past the end");
+    auto layer = std::make_unique<SupportLayer>(size_t(id), uint64_t(interface_id), this, height,
+                                                print_z, slice_z);
+    m_support_layers.insert(m_support_layers.begin() + std::ptrdiff_t(position), layer.get());
+    layer.release();
+    return position;
+}
+
 SupportLayer* PrintObject::add_tree_support_layer(int32_t id, double height, double print_z,
                                                   double slice_z) {
     auto layer = std::make_unique<SupportLayer>(size_t(id), 0, this, height, print_z, slice_z);

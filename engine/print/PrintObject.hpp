@@ -170,6 +170,10 @@ public:
     // A new support layer (slice_z -1) appended to the support layers.
     SupportLayer* add_support_layer(int32_t id, int32_t interface_id, double height,
                                     double print_z);
+    // A new support layer at `position` of the support layers (the tool ordering puts
+    // layers between others); returns its position.
+    size_t insert_support_layer(size_t position, int32_t id, int32_t interface_id, double height,
+                                double print_z, double slice_z);
     // A new support layer of the layer-based tree support, appended.
     SupportLayer* add_tree_support_layer(int32_t id, double height, double print_z, double slice_z);
     // Deletes every layer; nothing while the layers are borrowed.

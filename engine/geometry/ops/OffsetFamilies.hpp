@@ -132,4 +132,21 @@ Polygons shrink_then_grow(const Polygons& polygons, float d1, float d2,
 Polygons shrink_then_grow(const ExPolygons& regions, float d1, float d2,
                           JoinType join = JoinType::Miter, double companion = 3.0);
 
+// Shorthands: a shrink by `distance` (given positive), an opening by the same distance
+// both ways, and a grow by 10 units that closes hairline gaps between touching polygons.
+inline Polygons shrink_polygons(const Polygons& polygons, float distance,
+                                JoinType join = JoinType::Miter, double companion = 3.0) {
+    return offset_polygons(polygons, -distance, join, companion);
+}
+inline Polygons open_polygons(const Polygons& polygons, float distance,
+                              JoinType join = JoinType::Miter, double companion = 3.0) {
+    return shrink_then_grow(polygons, distance, distance, join, companion);
+}
+inline Polygons grow_polygons_10(const Polygons& polygons) {
+    return offset_polygons(polygons, 10.f, JoinType::Miter, 3.0);
+}
+inline ExPolygons grow_to_expolygons_10(const Polygons& polygons) {
+    return offset_to_expolygons(polygons, 10.f, JoinType::Miter, 3.0);
+}
+
 } // namespace Plyvex

@@ -132,6 +132,17 @@ TEST_F(ObjectFixture, LayerLookups) {
     EXPECT_EQ(t->support_type, 1);
     EXPECT_EQ(t->interface_id, 0u);
     EXPECT_EQ(made->find_support_layer_at_print_z(0.4, 1e-6), t);
+    // Inserted between the two, owned like them; past the end is refused.
+    EXPECT_EQ(made->insert_support_layer(1, 5, 2, 0.1, 0.3, 0.25), 1u);
+    ASSERT_EQ(made->support_layers().size(), 3u);
+    const SupportLayer* u = made->support_layers()[1];
+    EXPECT_EQ(made->support_layers()[2], t);
+    EXPECT_EQ(u->layer_id, 5u);
+    EXPECT_EQ(u->interface_id, 2u);
+    EXPECT_DOUBLE_EQ(u->print_z, 0.3);
+    EXPECT_DOUBLE_EQ(u->slice_z, 0.25);
+    EXPECT_THROW(made->insert_support_layer(4, 6, 0, 0.1, 0.5, 0.45), InvalidArgument);
+    EXPECT_EQ(made->support_layers().size(), 3u);
 }
 
 TEST_F(ObjectFixture, BorrowedLayersOutliveNeitherSide) {
