@@ -10,10 +10,9 @@ namespace Plyvex::FillAdaptive {
 class Filler : public Fill {
 public:
     std::unique_ptr<Fill> clone() const override { return std::make_unique<Filler>(*this); }
-    void fill_region(const InfillParams&, unsigned int, const FillDirection&, ExPolygon,
-                     Polylines&) override {
-        throw_pattern_not_built("adaptivecubic/supportcubic");
-    }
+    // No octree, or a layer outside the reach of its root cube, draws nothing.
+    void fill_region(const InfillParams& params, unsigned int thickness_layers,
+                     const FillDirection& direction, ExPolygon region, Polylines& out) override;
 };
 
 } // namespace Plyvex::FillAdaptive

@@ -1,4 +1,5 @@
 #include "engine/fill/AdaptiveOctree.hpp"
+#include "engine/fill/FillAdaptive.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
@@ -288,6 +289,29 @@ TEST_F(AdaptiveDataStack, NoOctreeWithoutFillOrWithoutCubicInfill) {
     surfaces_append(layer(0).layer_regions[0]->fill_surfaces.surfaces,
                     {test::square_at(0, 0, test::mm)}, SurfaceType::Internal);
     EXPECT_NE(object->prepare_adaptive_infill_data({}).first, nullptr);
+}
+
+TEST(AdaptiveOctree, FillerDrawsNothingWithoutATreeOrBeyondIt) {
+    const ExPolygon square(
+        Polygon{Point(0, 0), Point(10000000, 0), Point(10000000, 10000000), Point(0, 10000000)});
+    const AdaptiveOctreePtr octree =
+        build_adaptive_octree(octree_framed(test::box({0, 0, 0}, {6, 6, 6})), {}, 1., false);
+    const double reach = octree->levels.back().height * 0.5;
+    const double centre = octree->root->center.z();
+    Filler filler;
+    filler.spacing = 0.5;
+    Polylines out;
+    // No tree at all.
+    filler.z = centre;
+    filler.fill_region(InfillParams(), 1, FillDirection(), square, out);
+    EXPECT_TRUE(out.empty());
+    // Layers below and above the root cube's corners.
+    filler.octree = octree.get();
+    for (const double z : {centre - reach - 0.01, centre + reach + 0.01, centre + 1000.}) {
+        filler.z = z;
+        filler.fill_region(InfillParams(), 1, FillDirection(), square, out);
+        EXPECT_TRUE(out.empty()) << z;
+    }
 }
 
 } // namespace
