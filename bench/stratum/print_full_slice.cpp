@@ -104,7 +104,7 @@ void BM_FullSliceElephant(benchmark::State& state) {
         quietly([&] {
             print.apply(fixture->model, fixture->config);
             print.process();
-            print.export_gcode(path, nullptr, nullptr);
+            print.generate_gcode_file(path, nullptr, nullptr, {});
         });
         const Clock::time_point end = Clock::now();
         seconds[stage] += std::chrono::duration<double>(end - mark).count();

@@ -24,13 +24,6 @@ void say(const char* function, const std::string& text) {
     std::fflush(stdout);
 }
 
-json paths_to_json(const ExtrusionPaths& paths) {
-    json out = json::array();
-    for (const ExtrusionPath& p : paths)
-        out.push_back(extrusion_path_to_json(p));
-    return out;
-}
-
 ExtrusionPaths paths_from_json(const json& j) {
     const json& items = j.at("paths");
     if (!items.is_array())

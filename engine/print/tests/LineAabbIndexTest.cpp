@@ -236,9 +236,10 @@ TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
         std::vector<int64_t> got;
         for (size_t k = 0; k < found.size(); ++k) {
             got.push_back(found[k].second);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_LE(squared_distance(a, found[k - 1].first),
                           squared_distance(a, found[k].first));
+            }
         }
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected);
