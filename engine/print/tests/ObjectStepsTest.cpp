@@ -145,8 +145,16 @@ TEST(ObjectSteps, SupportNecessityWarning) {
 TEST_F(ObjectStepsFixture, MissingStageIsAClearErrorAndLeavesTheStepStarted) {
     add_layers(3);
     set_object_step_stages({});
+    object->config().enable_support.value = true;
     EXPECT_THROW(object->generate_support(), RuntimeError);
     EXPECT_EQ(state(PrintObjectStep::Support), PrintStepState::Started);
+}
+
+TEST_F(ObjectStepsFixture, WithoutTheNecessityCheckTheSupportStepStillFinishes) {
+    add_layers(3);
+    set_object_step_stages({});
+    object->generate_support();
+    EXPECT_EQ(state(PrintObjectStep::Support), PrintStepState::Done);
 }
 
 TEST_F(ObjectStepsFixture, CurledExtrusionsOnlyForOverhangSpeeds) {
