@@ -1,7 +1,7 @@
 // Processing a plate of identical copies against processing one: the copies
 // share the first object's layers, so 50 copies should cost about as much
 // as one object (the goal is at most 1.2 times). The support check and the
-// path-conflict check are no-op stand-ins.
+// path-conflict check are no-op stand-ins; the walls are the real ones.
 
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/model/Model.hpp"
@@ -9,6 +9,7 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/walls/PerimeterGenerator.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -44,7 +45,11 @@ void BM_PrintProcessCopies(benchmark::State& state) {
     full.apply_all(PrintRegionConfig(), true);
     full.set_from_text("enable_prime_tower", "0");
     full.set_from_text("brim_type", "no_brim");
+    // The variable-width wall road is not built yet.
+    full.set_from_text("wall_generator", "classic");
+    full.set_from_text("detect_narrow_internal_solid_infill", "0");
 
+    install_wall_generator();
     ObjectStepStages stages;
     stages.support_necessity = [](PrintObject&) { return SupportNecessityFindings(); };
     set_object_step_stages(stages);
