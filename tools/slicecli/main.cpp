@@ -120,7 +120,7 @@ void print_analysis(const std::string& path) {
     }
     std::cout << "Print time: " << format_seconds(lists[2][0].second) << "\n";
     std::cout << "Filament: " << gcode_statistic(path, "; filament used [mm] = ") << " mm, "
-              << gcode_statistic(path, "; filament used [g] = ") << " g\n";
+              << gcode_statistic(path, "; total filament used [g] = ") << " g\n";
     std::cout << "Time by kind (code: seconds):";
     for (const auto& [code, seconds] : lists[0])
         std::cout << " " << code << ": " << seconds;
