@@ -1,11 +1,13 @@
 #include "engine/utils/WorkerThreadNames.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <locale.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -43,13 +45,16 @@ bool set_thread_description_utf8(pthread_t thread, std::string_view name) {
     return pthread_setname_np(thread, std::string(name.substr(0, n)).c_str()) == 0;
 }
 
-void name_task_worker_threads(std::chrono::milliseconds barrier_timeout) {
-    static std::atomic<bool> named{false};
-    if (named.exchange(true))
-        return;
-    const int n = tbb::this_task_arena::max_concurrency();
+WorkerNaming name_reachable_worker_threads(std::chrono::milliseconds barrier_timeout) {
+    // A global cap below the arena's size leaves the other tasks without a
+    // thread: the barrier would then wait out its timeout once per missing one.
+    const size_t cap =
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    const int n =
+        int(std::min<size_t>(size_t(std::max(tbb::this_task_arena::max_concurrency(), 0)), cap));
+    WorkerNaming naming{n, true};
     if (n <= 0)
-        return;
+        return naming;
     std::mutex mutex;
     std::condition_variable arrived_all;
     int arrived = 0;
@@ -61,8 +66,8 @@ void name_task_worker_threads(std::chrono::milliseconds barrier_timeout) {
                 std::unique_lock lock(mutex);
                 if (++arrived == n)
                     arrived_all.notify_all();
-                else
-                    arrived_all.wait_for(lock, barrier_timeout, [&] { return arrived >= n; });
+                else if (!arrived_all.wait_for(lock, barrier_timeout, [&] { return arrived >= n; }))
+                    naming.all_arrived = false;
             }
             if (std::this_thread::get_id() == caller)
                 return;
@@ -71,6 +76,13 @@ void name_task_worker_threads(std::chrono::milliseconds barrier_timeout) {
             use_c_locale_on_this_thread();
         },
         tbb::simple_partitioner());
+    return naming;
+}
+
+void name_task_worker_threads(std::chrono::milliseconds barrier_timeout) {
+    static std::atomic<bool> named{false};
+    if (!named.exchange(true))
+        name_reachable_worker_threads(barrier_timeout);
 }
 
 } // namespace Plyvex

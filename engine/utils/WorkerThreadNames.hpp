@@ -15,6 +15,17 @@ namespace Plyvex {
 void name_task_worker_threads(
     std::chrono::milliseconds barrier_timeout = std::chrono::milliseconds(2000));
 
+// What one naming pass did: the number of pool threads its barrier waited
+// for (the arena's concurrency within any global thread cap) and whether they
+// all met there before the timeout.
+struct WorkerNaming {
+    int threads = 0;
+    bool all_arrived = false;
+};
+
+// The naming pass itself, on every call.
+WorkerNaming name_reachable_worker_threads(std::chrono::milliseconds barrier_timeout);
+
 // Names a thread; the platform keeps at most 15 bytes. False when refused.
 bool set_thread_description_utf8(pthread_t thread, std::string_view name);
 

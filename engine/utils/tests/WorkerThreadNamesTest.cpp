@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
@@ -84,6 +86,21 @@ TEST(WorkerThreadNames, NamesEveryWorkerOnceWithTheCLocale) {
     for (int i : indices) {
         EXPECT_GE(i, 0);
         EXPECT_LT(i, n);
+    }
+}
+
+// Under a global cap the barrier waits only for the threads the cap lets run:
+// sized by the arena alone, each missing thread would cost a whole timeout.
+TEST(WorkerThreadNames, AThreadCapSizesTheBarrier) {
+    const int arena = tbb::this_task_arena::max_concurrency();
+    const std::string caller_name = current_thread_name();
+    for (const int cap : {1, 2}) {
+        SCOPED_TRACE(cap);
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(cap));
+        const WorkerNaming naming = name_reachable_worker_threads(std::chrono::seconds(2));
+        EXPECT_EQ(naming.threads, std::min(cap, arena));
+        EXPECT_TRUE(naming.all_arrived);
+        EXPECT_EQ(current_thread_name(), caller_name);
     }
 }
 
