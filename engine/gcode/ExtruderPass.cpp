@@ -62,8 +62,9 @@ void change_object(GCodeComposer& composer, const PrintObject* object, const Poi
     if (composer.last_object_copy.first != object || composer.last_object_copy.second != shift) {
         composer.router.external_route_once = true;
         composer.last_object_copy = {object, shift};
-        composer.set_origin(millimetres(shift));
     }
+    // Also for the same copy: a skirt or brim written since left the origin on the plate's.
+    composer.set_origin(millimetres(shift));
 }
 
 void write_instance(GCodeComposer& composer, LayerContext& context, unsigned extruder,

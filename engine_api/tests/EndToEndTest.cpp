@@ -62,14 +62,20 @@ std::string end_to_end_first_difference(const std::string& a, const std::string&
     }
 }
 
-// Slices the mesh, standing in the middle of the bed, with default settings.
-EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
-                               int threads) {
+// The mesh's lowest and highest corner.
+std::pair<Plyvex::Vec3f, Plyvex::Vec3f> end_to_end_bounds(const Plyvex::IndexedMesh& mesh) {
     Plyvex::Vec3f low = mesh.vertices.front(), high = low;
     for (const Plyvex::Vec3f& v : mesh.vertices) {
         low = low.cwiseMin(v);
         high = high.cwiseMax(v);
     }
+    return {low, high};
+}
+
+// Slices the mesh, standing in the middle of the bed, with default settings.
+EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
+                               int threads) {
+    const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
     // Default settings, but on the fixed-width wall road: the variable-width
     // one is not built yet.
@@ -134,8 +140,10 @@ double end_to_end_engine_filament(const std::string& gcode) {
     return at == std::string::npos ? -1 : std::stod(gcode.substr(at + key.size()));
 }
 
-void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name, double width,
-                      double height, bool compare_threads) {
+void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
+                      bool compare_threads) {
+    const auto [low, high] = end_to_end_bounds(mesh);
+    const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
     const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
     testing_support::ScratchDir scratch;
@@ -159,36 +167,31 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name, 
     ASSERT_TRUE(end_to_end_gcoder(path, read));
     const double engine_filament = end_to_end_engine_filament(sliced.gcode);
     EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
-    EXPECT_NEAR(read.zmax, height, 0.3);
-    EXPECT_GE(read.layers, int(height / 0.2) - 1);
+    EXPECT_NEAR(read.zmax, size.z(), 0.3);
+    EXPECT_GE(read.layers, int(size.z() / 0.2) - 1);
+    // The footprint, in the middle of the bed: the skirt and brim reach a few
+    // millimetres beyond the object, the outer wall's centre line runs half a
+    // line inside its surface.
     const auto [centre_x, centre_y] = end_to_end_bed_centre();
-    // The skirt and brim reach a few millimetres beyond the object.
-    EXPECT_LE(read.xmax - read.xmin, width + 20);
-    EXPECT_GE(read.xmax - read.xmin, width);
-    EXPECT_NEAR((read.xmin + read.xmax) / 2, centre_x, 5);
-    EXPECT_NEAR((read.ymin + read.ymax) / 2, centre_y, 5);
+    EXPECT_LE(read.xmax - read.xmin, size.x() + 20);
+    EXPECT_GE(read.xmax - read.xmin, size.x() - 1);
+    EXPECT_LE(read.ymax - read.ymin, size.y() + 20);
+    EXPECT_GE(read.ymax - read.ymin, size.y() - 1);
+    EXPECT_NEAR((read.xmin + read.xmax) / 2, centre_x, 1);
+    EXPECT_NEAR((read.ymin + read.ymax) / 2, centre_y, 1);
 }
 
 TEST(ApiEndToEnd, CubeSlicesToGCodeTheConsumersAcceptOnAnyThreadCount) {
-    end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "cube", 20, 20, true);
+    end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "cube", true);
 }
 
-// Off until mended: the elephant's extrusions come out spread over 171 x 125 mm
-// around a point far from the bed's middle (the mesh is 92 mm wide), while the
-// cube, centred on its own origin, lands right. A scene mesh away from its
-// origin is placed wrongly somewhere between the scene and the print.
-TEST(ApiEndToEnd, DISABLED_RefinedElephantSlicesToGCodeTheConsumersAccept) {
+// Tall on a small foot, so it gets a brim.
+TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
     const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
     if (!elephant)
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-    Plyvex::Vec3f low = elephant->vertices.front(), high = low;
-    for (const Plyvex::Vec3f& v : elephant->vertices) {
-        low = low.cwiseMin(v);
-        high = high.cwiseMax(v);
-    }
     // One run: the thread comparison of this size belongs to the full-slice benchmark.
-    end_to_end_check(*elephant, "elephant", double(high.x() - low.x()), double(high.z() - low.z()),
-                     false);
+    end_to_end_check(*elephant, "elephant", false);
 }
 
 } // namespace

@@ -106,6 +106,24 @@ TEST(ApiSceneModel, GroupsBecomeObjectsWithNegativePartsLast) {
     EXPECT_EQ(scene.getSceneObjectIdBySliceObjId(built->model.objects[1]->id()), 502);
 }
 
+// The scene recentres a host mesh and keeps its place in the object's transform;
+// the model must put it back there, under the group's placement.
+TEST(ApiSceneModel, AMeshAwayFromItsOriginKeepsItsPlace) {
+    VxScene scene;
+    const int group = scene.addOneGroup();
+    scene.setGroupTransform(group, trimesh::XForm<double>::trans(10, 0, 0));
+    const int object = scene.addObject2Group(group);
+    scene.setOjbectMesh(group, object,
+                        std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(
+                            Plyvex::test::cube(20, Plyvex::Vec3f(40, 30, 10)))));
+
+    auto built = scene_model_build(scene);
+    ASSERT_EQ(built->model.objects.size(), 1u);
+    const Plyvex::BoundingBox3d box = built->model.objects[0]->instance_bounding_box(0);
+    EXPECT_TRUE(box.min.isApprox(Plyvex::Vec3d(40, 20, 0), 1e-6)) << box.min.transpose();
+    EXPECT_TRUE(box.max.isApprox(Plyvex::Vec3d(60, 40, 20), 1e-6)) << box.max.transpose();
+}
+
 TEST(ApiSceneModel, PaintNeedsOneEntryPerFaceAndBadMeshesStayEmpty) {
     VxScene scene;
     const int group = scene.addOneGroup();

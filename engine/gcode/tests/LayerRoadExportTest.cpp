@@ -3,6 +3,7 @@
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/RegionLayer.hpp"
+#include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
@@ -242,6 +243,49 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     EXPECT_EQ(layer_road_roles(second.gcode), "WIW");
     EXPECT_LT(second.gcode.find("E.02079 ; infill"), second.gcode.find("E.02079 ; perimeter"));
     EXPECT_THAT(second.gcode, HasSubstr(";HEIGHT:0.2\n"));
+}
+
+// Skirt and brim are written in plate coordinates: the copy printed after them
+// must go back to its own place, also when it is the copy printed just before.
+TEST_F(LayerRoadExport, ACopyAfterTheSkirtOrBrimPrintsInItsOwnPlace) {
+    PrintObject* object = add_walled_object({0.2, 0.4}, 1, 1, 0);
+    // A loop around the copy at (20, 20), in plate coordinates, as brim and as skirt.
+    const auto loop_around = [](ExtrusionRole role) {
+        ExtrusionPath path(role);
+        path.polyline = Polyline(Points{Point(19000000, 19000000), Point(31000000, 19000000),
+                                        Point(31000000, 31000000), Point(19000000, 19000000)});
+        path.mm3_per_mm = 0.05;
+        path.width = 0.45f;
+        path.height = 0.2f;
+        ExtrusionPaths paths{path};
+        return new ExtrusionLoop(std::move(paths), 0);
+    };
+    print.object_brims()[object->id()].entities.push_back(loop_around(ExtrusionRole::Brim));
+    print.skirt().entities.push_back(loop_around(ExtrusionRole::Skirt));
+    print.set("skirt_loops", "1");
+    print.set("skirt_height", "2");
+    print.set("initial_layer_line_width", "0.5");
+    GCodeComposer composer;
+    ready_for_layers(composer);
+    composer.total_layer_count = 2;
+    composer.objects_with_brim = {object->id()};
+    const std::vector<PrintZLayers> heights = merge_print_layers(print);
+    const std::vector<const PrintInstance*> ordering = {&object->instances()[0]};
+    LayerToolSet tools;
+    tools.extruders = {0};
+    tools.has_skirt = true;
+    for (size_t layer = 0; layer < heights.size(); ++layer) {
+        SCOPED_TRACE(layer == 0 ? "brim on the first layer" : "skirt on the second layer");
+        tools.print_z = heights[layer].print_z;
+        const std::string gcode =
+            composer
+                .write_layer(print, heights[layer].layers, tools, layer + 1 == heights.size(),
+                             &ordering, size_t(-1), false)
+                .gcode;
+        ASSERT_THAT(gcode, HasSubstr(layer == 0 ? ";TYPE:Brim" : ";TYPE:Skirt"));
+        // The wall from (1, 1) to (2, 1) of the copy at (20, 20).
+        EXPECT_THAT(gcode, HasSubstr("X22 Y21 E"));
+    }
 }
 
 TEST_F(LayerRoadExport, SpiralLayersAreSingleWallsAboveTheBottom) {
