@@ -197,6 +197,7 @@ private:
 
     bool execute(ClipType clip_type, FillRule subject_fill, FillRule clip_fill, bool tree);
     void sweep();
+    int32_t next_scanbeam_top();
     void finish_rings();
     void reset_after_run();
 
@@ -273,7 +274,8 @@ private:
     std::vector<Join> m_pending_joins;
     std::vector<CrossingRecord<Point>> m_crossings;
     // Active edges by the Y of their top (a max-heap on Y), so that the end
-    // of a scanbeam visits only the edges that end there.
+    // of a scanbeam visits only the edges that end there. Outside the strictly
+    // simple mode it is also where the sweep finds those tops as scanbeam ends.
     std::vector<std::pair<int32_t, Edge*>> m_tops;
     std::vector<Edge*> m_ending;
     ActiveListIndex<Edge> m_index;
@@ -287,6 +289,7 @@ private:
         Edge* right;
     };
     std::vector<PairCheck> m_checks;
+    [[gnu::noinline]] void push_check(const PairCheck& check);
     std::vector<Edge*> m_inverted; // left members of neighbours found out of order
     // Runs of the active list whose order changes in a scanbeam: outside
     // them no edge crosses another.

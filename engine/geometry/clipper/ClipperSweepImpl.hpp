@@ -203,14 +203,26 @@ void Clipper<Traits>::sweep() {
         insert_local_minima(bottom_y);
         sweep_horizontals();
         m_pending_joins.clear();
-        if (this->m_scanbeam.empty())
+        if (this->m_scanbeam.empty() && m_tops.empty())
             break;
-        const int32_t top_y = this->pop_scanbeam();
+        const int32_t top_y = next_scanbeam_top();
         if (!ProcessIntersections(top_y))
             throw typename Traits::Exception("ProcessIntersections error");
         finish_scanbeam(top_y);
         bottom_y = top_y;
-    } while (!this->m_scanbeam.empty() || this->m_minima_left != 0);
+    } while (!this->m_scanbeam.empty() || !m_tops.empty() || this->m_minima_left != 0);
+}
+
+// The tops of active edges wait only in m_tops (a second heap of the same
+// heights cost as much as the rest of the scheduling), the other heights in
+// the scanbeam. A top is left in m_tops: collect_ending_edges takes it at the
+// end of this scanbeam, and nothing is scheduled before that.
+template <class Traits>
+int32_t Clipper<Traits>::next_scanbeam_top() {
+    if (!this->m_scanbeam.empty() &&
+        (m_tops.empty() || this->m_scanbeam.front() >= m_tops.front().first))
+        return this->pop_scanbeam();
+    return m_tops.front().first;
 }
 
 template <class Traits>
@@ -592,7 +604,9 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
 
 template <class Traits>
 bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
-    if (!this->m_active)
+    // Most scanbeams have no pair due for a test, hence no crossing (and the
+    // horizontals' list is already empty here).
+    if (!this->m_active || m_checks.empty() || m_checks.front().y < top_y)
         return true;
     auto clear = [this] {
         m_crossings.clear();
@@ -685,9 +699,15 @@ void Clipper<Traits>::watch_pair(Edge* left, Edge* right, int32_t from_y) {
     if (!left || !right || left->is_horizontal() || right->is_horizontal())
         return;
     int32_t due;
-    if (!sweep::closing_height(*left, *right, from_y, due))
-        return;
-    m_checks.push_back({due, left, right});
+    if (sweep::closing_height(*left, *right, from_y, due))
+        push_check({due, left, right});
+}
+
+// Kept out of watch_pair: most pairs are never due, and the heap's code made
+// every call save and restore a full set of registers.
+template <class Traits>
+void Clipper<Traits>::push_check(const PairCheck& check) {
+    m_checks.push_back(check);
     std::push_heap(m_checks.begin(), m_checks.end(), sweep::check_order);
 }
 
@@ -773,8 +793,11 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
                 break;
         }
     }
-    std::stable_sort(m_pass_crossings.begin(), m_pass_crossings.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A single group yields its passes in order; stable_sort would still
+    // allocate a buffer on every call.
+    auto by_pass = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(m_pass_crossings.begin(), m_pass_crossings.end(), by_pass))
+        std::stable_sort(m_pass_crossings.begin(), m_pass_crossings.end(), by_pass);
     for (const auto& pc : m_pass_crossings)
         m_crossings.push_back(pc.second);
 }
@@ -864,10 +887,11 @@ bool Clipper<Traits>::fix_crossing_order() {
                 break;
         }
     }
-    std::stable_sort(m_crossings.begin(), m_crossings.end(),
-                     [](const CrossingRecord<Point>& a, const CrossingRecord<Point>& b) {
-                         return a.point.y > b.point.y;
-                     });
+    auto lower = [](const CrossingRecord<Point>& a, const CrossingRecord<Point>& b) {
+        return a.point.y > b.point.y;
+    };
+    if (!std::is_sorted(m_crossings.begin(), m_crossings.end(), lower))
+        std::stable_sort(m_crossings.begin(), m_crossings.end(), lower);
     auto adjacent = [](const CrossingRecord<Point>& c) {
         return c.first->next_sorted == c.second || c.first->prev_sorted == c.second;
     };
@@ -888,9 +912,10 @@ bool Clipper<Traits>::fix_crossing_order() {
 
 template <class Traits>
 void Clipper<Traits>::schedule_top(Edge* e) {
-    this->push_scanbeam(e->top.y);
-    if (strictly_simple)
+    if (strictly_simple) {
+        this->push_scanbeam(e->top.y);
         return;
+    }
     m_tops.emplace_back(e->top.y, e);
     std::push_heap(m_tops.begin(), m_tops.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
