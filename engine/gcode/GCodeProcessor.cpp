@@ -187,10 +187,8 @@ void GCodeProcessor::reserve_for_lines(size_t lines) {
     };
     make_room(result_.moves);
     for (ModePlanner& planner : time_processor_.planners)
-        if (planner.enabled) {
-            make_room(planner.blocks);
-            make_room(planner.motion_line_times);
-        }
+        if (planner.enabled)
+            planner.make_room(lines);
 }
 
 void GCodeProcessor::analyse_text(std::string_view text) {

@@ -17,6 +17,9 @@ void ModePlanner::reset() {
     custom_interval = CustomInterval();
     blocks.clear();
     motion_line_times.clear();
+    planned_.clear();
+    forwarded_ = 0;
+    next_prefix_check_ = 1024;
     current = previous = MotionState();
     time_per_move_type.fill(0);
     time_per_role.fill(0);
@@ -27,73 +30,140 @@ void ModePlanner::reset() {
 void ModePlanner::push(const PlanBlock& block) {
     previous = current;
     blocks.push_back(block);
+    // The forward step of a block reads only its predecessor, which no longer changes
+    // before the reverse pass of the next settle, so it is taken as the block arrives.
+    if (forwarded_ == 0)
+        forwarded_ = 1;
+    forward_pass();
+    if (blocks.size() >= next_prefix_check_)
+        plan_fixed_prefix();
 }
 
-void ModePlanner::forward_pass() {
-    for (size_t i = 1; i < blocks.size(); ++i) {
-        const PlanBlock& p = blocks[i - 1];
-        PlanBlock& c = blocks[i];
-        if (p.flags.reaches_top_speed || !(p.profile.entry < c.profile.entry))
-            continue;
-        const float v = std::min(c.profile.entry, std::sqrt(p.profile.entry * p.profile.entry +
-                                                            2.f * p.acceleration * p.distance));
-        if (v != c.profile.entry) {
-            c.profile.entry = v;
-            c.flags.profile_stale = true;
-        }
-    }
+void ModePlanner::make_room(size_t count) {
+    const auto grow = [count](auto& list) {
+        if (list.capacity() - list.size() < count)
+            list.reserve(std::max(list.size() + count, 2 * list.capacity()));
+    };
+    grow(planned_);
+    grow(motion_line_times);
 }
 
-void ModePlanner::reverse_pass() {
-    for (size_t i = blocks.size() - 1; i-- > 0;) {
-        PlanBlock& c = blocks[i];
-        const PlanBlock& next = blocks[i + 1];
-        if (c.profile.entry == c.entry_speed_limit)
-            continue;
-        if (!c.flags.reaches_top_speed && c.entry_speed_limit > next.profile.entry)
-            c.profile.entry =
-                std::min(c.entry_speed_limit, std::sqrt(next.profile.entry * next.profile.entry +
-                                                        2.f * c.acceleration * c.distance));
-        else
-            c.profile.entry = c.entry_speed_limit;
+namespace {
+
+void forward_step(const PlanBlock& p, PlanBlock& c) {
+    if (p.flags.reaches_top_speed || !(p.profile.entry < c.profile.entry))
+        return;
+    const float v = std::min(c.profile.entry, std::sqrt(p.profile.entry * p.profile.entry +
+                                                        2.f * p.acceleration * p.distance));
+    if (v != c.profile.entry) {
+        c.profile.entry = v;
         c.flags.profile_stale = true;
     }
 }
 
+void reverse_step(PlanBlock& c, float next_entry) {
+    if (c.profile.entry == c.entry_speed_limit)
+        return;
+    if (!c.flags.reaches_top_speed && c.entry_speed_limit > next_entry)
+        c.profile.entry =
+            std::min(c.entry_speed_limit,
+                     std::sqrt(next_entry * next_entry + 2.f * c.acceleration * c.distance));
+    else
+        c.profile.entry = c.entry_speed_limit;
+    c.flags.profile_stale = true;
+}
+
+void recompute_step(PlanBlock& c, float next_entry, bool next_stale) {
+    if (!c.flags.profile_stale && !next_stale)
+        return;
+    PlanBlock copy = c;
+    copy.profile.exit = next_entry;
+    copy.compute_profile();
+    c.trapezoid = copy.trapezoid;
+    c.flags.profile_stale = false;
+}
+
+} // namespace
+
+void ModePlanner::forward_pass() {
+    for (size_t i = std::max<size_t>(forwarded_, 1); i < blocks.size(); ++i)
+        forward_step(blocks[i - 1], blocks[i]);
+    forwarded_ = blocks.size();
+}
+
+void ModePlanner::reverse_pass() {
+    for (size_t i = blocks.size() - 1; i-- > 0;)
+        reverse_step(blocks[i], blocks[i + 1].profile.entry);
+}
+
 void ModePlanner::recompute_profiles() {
-    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
-        PlanBlock& c = blocks[i];
-        const PlanBlock& next = blocks[i + 1];
-        if (!c.flags.profile_stale && !next.flags.profile_stale)
-            continue;
-        PlanBlock copy = c;
-        copy.profile.exit = next.profile.entry;
-        copy.compute_profile();
-        c.trapezoid = copy.trapezoid;
-        c.flags.profile_stale = false;
-    }
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+        recompute_step(blocks[i], blocks[i + 1].profile.entry, blocks[i + 1].flags.profile_stale);
     PlanBlock& last = blocks.back();
     last.profile.exit = last.rest_speed;
     last.compute_profile();
     last.flags.profile_stale = false;
 }
 
-void ModePlanner::book(const PlanBlock& block, float t) {
+void ModePlanner::plan_fixed_prefix() {
+    // A block that is not the last of the queue at the settle leaves the reverse pass at its
+    // speed limit when it reaches its top speed or already enters at that limit, whatever
+    // follows: the blocks ahead of it plan the same now as at the settle. Enough blocks stay
+    // behind it that no settle keeping the look-ahead blocks could keep it or the ones ahead.
+    size_t fixed = 0;
+    for (size_t i = blocks.size() - look_ahead_blocks - 1; i > 0; --i) {
+        const PlanBlock& b = blocks[i];
+        if (b.flags.reaches_top_speed || b.profile.entry == b.entry_speed_limit) {
+            fixed = i;
+            break;
+        }
+    }
+    if (fixed == 0) {
+        next_prefix_check_ = 2 * blocks.size();
+        return;
+    }
+    const PlanBlock& b = blocks[fixed];
+    float next_entry = b.entry_speed_limit;
+    bool next_stale = b.profile.entry == b.entry_speed_limit ? b.flags.profile_stale : true;
+    for (size_t i = fixed; i-- > 0;) {
+        reverse_step(blocks[i], next_entry);
+        next_entry = blocks[i].profile.entry;
+    }
+    next_entry = b.entry_speed_limit;
+    for (size_t i = 0; i < fixed; ++i) {
+        const bool last = i + 1 == fixed;
+        recompute_step(blocks[i], last ? next_entry : blocks[i + 1].profile.entry,
+                       last ? next_stale : blocks[i + 1].flags.profile_stale);
+    }
+    for (size_t i = 0; i < fixed; ++i) {
+        const PlanBlock& block = blocks[i];
+        planned_.push_back(
+            {block.layer_id, block.move_type, block.role, block.flags.in_start_block});
+        motion_line_times.push_back({block.motion_line, block.time()});
+    }
+    blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(fixed));
+    forwarded_ -= fixed;
+    next_prefix_check_ = std::max<size_t>(1024, 2 * blocks.size());
+}
+
+void ModePlanner::book(MoveType move_type, ExtrusionRole role, uint32_t layer_id,
+                       bool in_start_block, MotionLineTime& entry, float t) {
     time += t;
     custom_interval.running += t;
-    if (block.move_type != MoveType::Travel || !block.flags.in_start_block)
-        time_per_move_type[size_t(block.move_type)] += t;
-    time_per_role[size_t(block.role)] += t;
-    if (time_per_layer.size() < block.layer_id)
-        time_per_layer.resize(block.layer_id, 0.f);
-    time_per_layer[block.layer_id - 1] += t;
-    if (block.flags.in_start_block)
+    if (move_type != MoveType::Travel || !in_start_block)
+        time_per_move_type[size_t(move_type)] += t;
+    time_per_role[size_t(role)] += t;
+    if (time_per_layer.size() < layer_id)
+        time_per_layer.resize(layer_id, 0.f);
+    time_per_layer[layer_id - 1] += t;
+    if (in_start_block)
         preparation_time += t;
-    motion_line_times.push_back({block.motion_line, time});
+    entry.elapsed = time;
+    const uint32_t motion_line = entry.motion_line;
     const auto stop = std::lower_bound(
-        stop_points.begin(), stop_points.end(), block.motion_line,
+        stop_points.begin(), stop_points.end(), motion_line,
         [](const MotionLineTime& point, uint32_t line) { return point.motion_line < line; });
-    if (stop != stop_points.end() && stop->motion_line == block.motion_line)
+    if (stop != stop_points.end() && stop->motion_line == motion_line)
         stop->elapsed = time;
 }
 
@@ -109,10 +179,30 @@ void ModePlanner::settle(size_t blocks_to_keep, float extra_time) {
     forward_pass();
     reverse_pass();
     recompute_profiles();
-    const size_t timed = blocks.size() > blocks_to_keep ? blocks.size() - blocks_to_keep : 0;
-    for (size_t i = 0; i < timed; ++i)
-        book(blocks[i], blocks[i].time() + (i == 0 ? extra_time : 0.f));
-    blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(timed));
+    // The planned blocks come first and are always timed: more than the look-ahead blocks
+    // follow them.
+    const size_t timed = queued() > blocks_to_keep ? queued() - blocks_to_keep : 0;
+    float extra = extra_time;
+    const size_t first_planned = motion_line_times.size() - planned_.size();
+    for (size_t i = 0; i < planned_.size(); ++i) {
+        const PlannedBlock& p = planned_[i];
+        MotionLineTime& entry = motion_line_times[first_planned + i];
+        book(p.move_type, p.role, p.layer_id, p.in_start_block, entry, entry.elapsed + extra);
+        extra = 0;
+    }
+    const size_t timed_blocks = timed - planned_.size();
+    for (size_t i = 0; i < timed_blocks; ++i) {
+        const PlanBlock& block = blocks[i];
+        motion_line_times.push_back({block.motion_line, 0});
+        book(block.move_type, block.role, block.layer_id, block.flags.in_start_block,
+             motion_line_times.back(), block.time() + extra);
+        extra = 0;
+    }
+    planned_.clear();
+    blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(timed_blocks));
+    // The blocks kept were planned backwards: the next settle takes them forward again.
+    forwarded_ = 0;
+    next_prefix_check_ = 1024;
 }
 
 } // namespace Plyvex

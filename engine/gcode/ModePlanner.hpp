@@ -55,7 +55,11 @@ struct ModePlanner {
     MotionState current;
     MotionState previous;
     CustomInterval custom_interval;
+    // The blocks whose plan may still change. Older ones are planned as soon as a later
+    // block fixes their speeds, so a long run of straight moves keeps a short queue.
     std::vector<PlanBlock, HugePageAllocator<PlanBlock>> blocks;
+    // Past the blocks booked so far, the entries of planned blocks hold their own durations
+    // until the next settle books them.
     std::vector<MotionLineTime, HugePageAllocator<MotionLineTime>> motion_line_times;
     std::array<float, move_type_count> time_per_move_type{};
     std::array<float, extrusion_role_count> time_per_role{};
@@ -68,14 +72,39 @@ struct ModePlanner {
     void settle(size_t blocks_to_keep, float extra_time);
     // Appends a block and keeps its state as the previous one.
     void push(const PlanBlock& block);
+    // Blocks queued since the last settle, planned ones included.
+    size_t queued() const { return planned_.size() + blocks.size(); }
+    // Room for `count` more blocks without growing the lists.
+    void make_room(size_t count);
     // Keeps the masks.
     void reset();
 
+    // Blocks that settle keeps for look-ahead when asked to keep any.
+    static constexpr size_t look_ahead_blocks = 64;
+
 private:
+    // What booking needs of a block planned ahead of its settle.
+    struct PlannedBlock {
+        uint32_t layer_id = 0;
+        MoveType move_type = MoveType::Noop;
+        ExtrusionRole role = ExtrusionRole::Undefined;
+        bool in_start_block = false;
+    };
+
     void forward_pass();
     void reverse_pass();
     void recompute_profiles();
-    void book(const PlanBlock& block, float t);
+    // Plans and times the blocks ahead of the last one whose entry speed no later block
+    // can change, when enough blocks follow it.
+    void plan_fixed_prefix();
+    void book(MoveType move_type, ExtrusionRole role, uint32_t layer_id, bool in_start_block,
+              MotionLineTime& entry, float t);
+
+    std::vector<PlannedBlock, HugePageAllocator<PlannedBlock>> planned_;
+    // Blocks whose forward step is done.
+    size_t forwarded_ = 0;
+    // Queue length at which plan_fixed_prefix looks again.
+    size_t next_prefix_check_ = 1024;
 };
 
 } // namespace Plyvex

@@ -297,8 +297,8 @@ void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
                 acceleration = max_accel / shares[a];
         }
         finish_block(m, planner, block, acceleration, distance);
-        if (planner.blocks.size() > 256)
-            planner.settle(64, 0);
+        if (planner.queued() > 256)
+            planner.settle(ModePlanner::look_ahead_blocks, 0);
     }
 }
 
