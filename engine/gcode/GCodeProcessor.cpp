@@ -158,8 +158,10 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     // Lines of generated G-code rarely fall below 16 bytes; the lists grow past it if needed.
     std::error_code size_error;
     const auto bytes = std::filesystem::file_size(path, size_error);
-    if (!size_error)
+    if (!size_error) {
         reserve_for_lines(size_t(bytes / 16));
+        result_.line_end_offsets.reserve(size_t(bytes / 16));
+    }
     unsigned countdown = 10000;
     const bool parsed = reader_.parse_file(
         path,

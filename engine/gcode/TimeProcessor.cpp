@@ -7,45 +7,6 @@ namespace Plyvex {
 
 namespace {
 
-const ConfigOptionFloats& speed_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
-    switch (a) {
-    case TimeProcessor::X:
-        return limits.machine_max_speed_x;
-    case TimeProcessor::Y:
-        return limits.machine_max_speed_y;
-    case TimeProcessor::Z:
-        return limits.machine_max_speed_z;
-    default:
-        return limits.machine_max_speed_e;
-    }
-}
-
-const ConfigOptionFloats& accel_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
-    switch (a) {
-    case TimeProcessor::X:
-        return limits.machine_max_acceleration_x;
-    case TimeProcessor::Y:
-        return limits.machine_max_acceleration_y;
-    case TimeProcessor::Z:
-        return limits.machine_max_acceleration_z;
-    default:
-        return limits.machine_max_acceleration_e;
-    }
-}
-
-const ConfigOptionFloats& jerk_list(const MachineEnvelopeConfig& limits, TimeProcessor::Axis a) {
-    switch (a) {
-    case TimeProcessor::X:
-        return limits.machine_max_jerk_x;
-    case TimeProcessor::Y:
-        return limits.machine_max_jerk_y;
-    case TimeProcessor::Z:
-        return limits.machine_max_jerk_z;
-    default:
-        return limits.machine_max_jerk_e;
-    }
-}
-
 constexpr std::array<TimeProcessor::Axis, 4> all_axes = {TimeProcessor::X, TimeProcessor::Y,
                                                          TimeProcessor::Z, TimeProcessor::E};
 
@@ -64,34 +25,6 @@ float select_time(const std::vector<float>& times, size_t tool) {
 }
 
 } // namespace
-
-double TimeProcessor::limit(const ConfigOptionFloats& list, size_t mode) {
-    if (list.values.empty())
-        return 0;
-    return mode < list.values.size() ? list.values[mode] : list.values.back();
-}
-
-float TimeProcessor::axis_speed_limit(size_t mode, Axis axis) const {
-    return float(limit(speed_list(machine_limits, axis), mode));
-}
-
-float TimeProcessor::axis_accel_limit(size_t mode, Axis axis) const {
-    return float(limit(accel_list(machine_limits, axis), mode));
-}
-
-float TimeProcessor::axis_jerk_limit(size_t mode, Axis axis) const {
-    return float(limit(jerk_list(machine_limits, axis), mode));
-}
-
-float TimeProcessor::min_extrusion_feedrate(size_t mode, float feedrate) const {
-    const ConfigOptionFloats& list = machine_limits.machine_min_extruding_rate;
-    return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
-}
-
-float TimeProcessor::min_travel_feedrate(size_t mode, float feedrate) const {
-    const ConfigOptionFloats& list = machine_limits.machine_min_travel_rate;
-    return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
-}
 
 float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) const {
     const MotionState& prev = planner.previous;

@@ -7,6 +7,9 @@
 #include "engine/gcode/EstimateStatistics.hpp"
 #include "engine/gcode/ModePlanner.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace Plyvex {
 
 // What the planner needs of one move. Deltas are X, Y, Z, E in mm.
@@ -43,12 +46,45 @@ struct TimeProcessor {
     std::array<ModePlanner, time_mode_count> planners;
 
     // Entry `mode` of a limit list, its last entry when shorter, 0 when empty.
-    static double limit(const ConfigOptionFloats& list, size_t mode);
-    float axis_speed_limit(size_t mode, Axis axis) const;
-    float axis_accel_limit(size_t mode, Axis axis) const;
-    float axis_jerk_limit(size_t mode, Axis axis) const;
-    float min_extrusion_feedrate(size_t mode, float feedrate) const;
-    float min_travel_feedrate(size_t mode, float feedrate) const;
+    static double limit(const ConfigOptionFloats& list, size_t mode) {
+        const std::vector<double>& values = list.values;
+        if (values.empty())
+            return 0;
+        return mode < values.size() ? values[mode] : values.back();
+    }
+    // Inline: the planner asks for them several times per block.
+    float axis_speed_limit(size_t mode, Axis axis) const {
+        const MachineEnvelopeConfig& l = machine_limits;
+        return float(limit(axis == X   ? l.machine_max_speed_x
+                           : axis == Y ? l.machine_max_speed_y
+                           : axis == Z ? l.machine_max_speed_z
+                                       : l.machine_max_speed_e,
+                           mode));
+    }
+    float axis_accel_limit(size_t mode, Axis axis) const {
+        const MachineEnvelopeConfig& l = machine_limits;
+        return float(limit(axis == X   ? l.machine_max_acceleration_x
+                           : axis == Y ? l.machine_max_acceleration_y
+                           : axis == Z ? l.machine_max_acceleration_z
+                                       : l.machine_max_acceleration_e,
+                           mode));
+    }
+    float axis_jerk_limit(size_t mode, Axis axis) const {
+        const MachineEnvelopeConfig& l = machine_limits;
+        return float(limit(axis == X   ? l.machine_max_jerk_x
+                           : axis == Y ? l.machine_max_jerk_y
+                           : axis == Z ? l.machine_max_jerk_z
+                                       : l.machine_max_jerk_e,
+                           mode));
+    }
+    float min_extrusion_feedrate(size_t mode, float feedrate) const {
+        const ConfigOptionFloats& list = machine_limits.machine_min_extruding_rate;
+        return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
+    }
+    float min_travel_feedrate(size_t mode, float feedrate) const {
+        const ConfigOptionFloats& list = machine_limits.machine_min_travel_rate;
+        return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
+    }
 
     void add_straight_move(const TimedMove& move);
     // Plans every 256 queued blocks, keeping 64 for look-ahead.
