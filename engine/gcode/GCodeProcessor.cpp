@@ -1,6 +1,7 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/FileTextSearch.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 
@@ -127,22 +128,35 @@ void GCodeProcessor::reset() {
 
 void GCodeProcessor::analyse_file(const std::string& path, const std::function<void()>& cancel) {
     const NumericLocaleGuard locale;
-    const bool read = reader_.for_each_raw_line(path, [this](const char* begin, const char* end) {
-        const std::string_view comment = comment_of(begin, end);
-        if (comment.empty())
-            return;
-        if (producer_ != 0) {
-            if (comment.find("CONFIG_BLOCK_END") != std::string_view::npos)
-                reader_.stop_parsing();
-            return;
-        }
-        for (const ProducerSignature& signature : producer_signatures)
-            if (comment.find(signature.text) != std::string_view::npos) {
-                producer_ = signature.code;
-                reader_.stop_parsing();
+    // Files of other producers name none of the signatures: one search through the comments
+    // of the whole file spares them the scan line by line.
+    bool scan_lines = true;
+    if (producer_ == 0) {
+        std::array<std::string_view, std::size(producer_signatures)> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = producer_signatures[i].text;
+        const std::optional<bool> named = file_comments_contain_any(path, texts);
+        if (!named)
+            throw FileIOError("Error while reading G-code file " + path);
+        scan_lines = *named;
+    }
+    const bool read =
+        !scan_lines || reader_.for_each_raw_line(path, [this](const char* begin, const char* end) {
+            const std::string_view comment = comment_of(begin, end);
+            if (comment.empty())
+                return;
+            if (producer_ != 0) {
+                if (comment.find("CONFIG_BLOCK_END") != std::string_view::npos)
+                    reader_.stop_parsing();
                 return;
             }
-    });
+            for (const ProducerSignature& signature : producer_signatures)
+                if (comment.find(signature.text) != std::string_view::npos) {
+                    producer_ = signature.code;
+                    reader_.stop_parsing();
+                    return;
+                }
+        });
     if (!read)
         throw FileIOError("Error while reading G-code file " + path);
     reader_.reset_position();
@@ -587,9 +601,6 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
 }
 
 void GCodeProcessor::finish(bool post_process, float filament_used, float seconds_per_tool_change) {
-    for (GCodeMoveRecord& move : result_.moves)
-        if (move.type == MoveType::Wipe)
-            move.width = move.height = 0.05f;
     for (ModePlanner& planner : time_processor_.planners) {
         planner.settle(0, 0);
         if (planner.custom_interval.active && planner.custom_interval.running != 0)
@@ -623,7 +634,10 @@ void GCodeProcessor::finish(bool post_process, float filament_used, float second
     for (const auto& [role, t] : normal.time_by_role)
         if (role == ExtrusionRole::Custom)
             custom = t;
+    // One pass over what may be millions of moves.
     for (GCodeMoveRecord& move : result_.moves) {
+        if (move.type == MoveType::Wipe)
+            move.width = move.height = 0.05f;
         const size_t k = size_t(move.layer_time);
         if (k >= 1 && k <= normal.time_by_layer.size())
             move.layer_time = k == 1 ? std::max(0.f, normal.time_by_layer[0] - custom)

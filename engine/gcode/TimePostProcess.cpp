@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -32,9 +33,18 @@ bool is_command_line(std::string_view line, std::string_view command) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ';';
 }
 
+// G1, G2 or G3 as the command.
 bool is_motion_line(std::string_view line) {
-    return is_command_line(line, "G1") || is_command_line(line, "G2") ||
-           is_command_line(line, "G3");
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (line.size() - i < 2 || line[i] != 'G' || line[i + 1] < '1' || line[i + 1] > '3')
+        return false;
+    i += 2;
+    if (i == line.size())
+        return true;
+    const char c = line[i];
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ';';
 }
 
 // Lines of a text as they count in a file: every line end, and a last line without one.
@@ -107,7 +117,11 @@ public:
                   std::vector<size_t>& line_ends, size_t layer_count, float filament_used,
                   float extra_seconds)
         : times_(times), output_(output), line_ends_(line_ends), layer_count_(layer_count),
-          filament_used_(filament_used), extra_seconds_(extra_seconds) {
+          filament_used_(filament_used), extra_seconds_(extra_seconds),
+          first_line_tag_(GCodeProcessor::tag_text(ReservedTag::FirstLinePlaceholder)),
+          last_line_tag_(GCodeProcessor::tag_text(ReservedTag::LastLinePlaceholder)),
+          time_tag_(GCodeProcessor::tag_text(ReservedTag::EstimatedTimePlaceholder)),
+          layer_count_tag_(GCodeProcessor::tag_text(ReservedTag::LayerCountPlaceholder)) {
         for (size_t m = 0; m < time_mode_count; ++m) {
             const ModePlanner& planner = times_.planners[m];
             modes_[m].last_percent = 0;
@@ -174,9 +188,13 @@ private:
     void flush() {
         if (!output_.write(out_))
             throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
-        for (size_t i = 0; i < out_.size(); ++i)
-            if (out_[i] == '\n')
-                line_ends_.push_back(written_ + i + 1);
+        const char* const begin = out_.data();
+        const char* const end = begin + out_.size();
+        for (const char* p = begin;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr;) {
+            ++p;
+            line_ends_.push_back(written_ + size_t(p - begin));
+        }
         written_ += out_.size();
         out_.clear();
     }
@@ -187,8 +205,8 @@ private:
         if (line.size() < 3)
             return false;
         const std::string_view tag = line.substr(1, line.size() - 2);
-        const bool first = tag == GCodeProcessor::tag_text(ReservedTag::FirstLinePlaceholder);
-        const bool last = tag == GCodeProcessor::tag_text(ReservedTag::LastLinePlaceholder);
+        const bool first = tag == first_line_tag_;
+        const bool last = tag == last_line_tag_;
         if (first || last) {
             if (times_.disable_m73)
                 return true;
@@ -208,13 +226,13 @@ private:
             }
             return !out.empty();
         }
-        if (tag == GCodeProcessor::tag_text(ReservedTag::EstimatedTimePlaceholder)) {
+        if (tag == time_tag_) {
             for (size_t m = 0; m < time_mode_count; ++m)
                 if (m == 0 || times_.planners[m].enabled)
                     append_statistics(m, out);
             return true;
         }
-        if (tag == GCodeProcessor::tag_text(ReservedTag::LayerCountPlaceholder)) {
+        if (tag == layer_count_tag_) {
             out = "; total layer number: " + std::to_string(layer_count_) + "\n";
             return true;
         }
@@ -331,6 +349,10 @@ private:
     uint64_t motion_ordinal_ = 0;
     int64_t added_lines_ = 0;
     std::vector<LineOffset> offsets_;
+    const std::string_view first_line_tag_;
+    const std::string_view last_line_tag_;
+    const std::string_view time_tag_;
+    const std::string_view layer_count_tag_;
 };
 
 } // namespace
@@ -371,10 +393,16 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
             carried.clear();
             pending_cr = false;
         }
+        // Most files end lines with LF alone: then lines are found by the library's search.
+        const bool has_cr = std::memchr(p, '\r', size_t(end - p)) != nullptr;
         while (p != end) {
             const char* q = p;
-            while (q != end && *q != '\n' && *q != '\r')
-                ++q;
+            if (has_cr)
+                while (q != end && *q != '\n' && *q != '\r')
+                    ++q;
+            else if ((q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) ==
+                     nullptr)
+                q = end;
             if (q == end) {
                 carried.append(p, end);
                 break;
