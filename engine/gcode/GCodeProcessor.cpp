@@ -3,6 +3,7 @@
 #include "engine/config/static/FullPrintConfig.hpp"
 #include "engine/gcode/FileTextSearch.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 
 #include <algorithm>
@@ -174,7 +175,9 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     const auto bytes = std::filesystem::file_size(path, size_error);
     if (!size_error) {
         reserve_for_lines(size_t(bytes / 16));
-        result_.line_end_offsets.reserve(size_t(bytes / 16));
+        std::vector<size_t>& line_ends = result_.line_end_offsets;
+        line_ends.reserve(size_t(bytes / 16));
+        advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
     }
     unsigned countdown = 10000;
     const bool parsed = reader_.parse_file(

@@ -1,12 +1,14 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/ProgressText.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/RenameFile.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -370,6 +372,13 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
         throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
                            "writing.\n");
     line_ends.clear();
+    // A line end per 16 bytes covers generated G-code; the list grows past it if needed.
+    std::error_code size_error;
+    const auto bytes = std::filesystem::file_size(path, size_error);
+    if (!size_error && line_ends.capacity() < bytes / 16) {
+        line_ends.reserve(size_t(bytes / 16));
+        advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+    }
     PostProcessor processor(*this, output, line_ends, layer_count, filament_used, extra_seconds);
 
     std::vector<char> buffer(read_size);
