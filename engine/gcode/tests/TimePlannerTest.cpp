@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -157,6 +159,119 @@ TEST(TimePlanner, ArcQueuePlannedEvery256BlocksKeeping64) {
     EXPECT_EQ(planner.motion_line_times.back().motion_line, 193u);
     // The centripetal limit sqrt(a r) caps the arc speed below the commanded 100 mm/s.
     EXPECT_NEAR(planner.current.feedrate, std::sqrt(1000.f * 5), 1e-3);
+}
+
+// The whole queue planned at once, as a settle does it, for comparison with a planner that
+// plans blocks ahead of the settle.
+struct WholeQueuePlanner {
+    std::vector<PlanBlock> blocks;
+    float time = 0;
+    std::vector<MotionLineTime> times;
+
+    void settle(size_t keep, float extra) {
+        for (size_t i = 1; i < blocks.size(); ++i) {
+            const PlanBlock& p = blocks[i - 1];
+            PlanBlock& c = blocks[i];
+            if (p.flags.reaches_top_speed || !(p.profile.entry < c.profile.entry))
+                continue;
+            const float v = std::min(c.profile.entry, std::sqrt(p.profile.entry * p.profile.entry +
+                                                                2.f * p.acceleration * p.distance));
+            if (v != c.profile.entry) {
+                c.profile.entry = v;
+                c.flags.profile_stale = true;
+            }
+        }
+        for (size_t i = blocks.size() - 1; i-- > 0;) {
+            PlanBlock& c = blocks[i];
+            const float next = blocks[i + 1].profile.entry;
+            if (c.profile.entry == c.entry_speed_limit)
+                continue;
+            c.profile.entry =
+                !c.flags.reaches_top_speed && c.entry_speed_limit > next
+                    ? std::min(c.entry_speed_limit,
+                               std::sqrt(next * next + 2.f * c.acceleration * c.distance))
+                    : c.entry_speed_limit;
+            c.flags.profile_stale = true;
+        }
+        for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+            PlanBlock& c = blocks[i];
+            if (!c.flags.profile_stale && !blocks[i + 1].flags.profile_stale)
+                continue;
+            PlanBlock copy = c;
+            copy.profile.exit = blocks[i + 1].profile.entry;
+            copy.compute_profile();
+            c.trapezoid = copy.trapezoid;
+            c.flags.profile_stale = false;
+        }
+        blocks.back().profile.exit = blocks.back().rest_speed;
+        blocks.back().compute_profile();
+        blocks.back().flags.profile_stale = false;
+        const size_t timed = blocks.size() > keep ? blocks.size() - keep : 0;
+        for (size_t i = 0; i < timed; ++i) {
+            time += blocks[i].time() + (i == 0 ? extra : 0.f);
+            times.push_back({blocks[i].motion_line, time});
+        }
+        blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(timed));
+    }
+};
+
+TEST(TimePlanner, BlocksPlannedAheadOfTheSettleTimeAsTheWholeQueue) {
+    // Short slow blocks that never reach their top speed between long fast ones that do, so
+    // entry speeds carry over runs of blocks in both directions.
+    uint32_t state = 99;
+    const auto next_block = [&state](uint32_t line) {
+        state = state * 1103515245u + 12345u;
+        const bool long_block = (state >> 20) % 7 == 0;
+        PlanBlock block;
+        block.move_type = long_block ? MoveType::Travel : MoveType::Extrude;
+        block.motion_line = line;
+        block.layer_id = 1 + line / 700;
+        block.distance = long_block ? 40.f : 0.02f + float((state >> 8) % 100) / 550.f;
+        block.acceleration = 500.f + float((state >> 4) % 4) * 500.f;
+        const float cruise = long_block ? 150.f : 20.f + float((state >> 12) % 60);
+        const float rest = 10.f;
+        const float limit = (state >> 16) % 5 == 0 ? rest : 0.9f * cruise;
+        const float reachable = std::sqrt(rest * rest + 2.f * block.acceleration * block.distance);
+        block.profile = {std::min(limit, reachable), cruise, rest};
+        block.entry_speed_limit = limit;
+        block.rest_speed = rest;
+        block.flags.reaches_top_speed = reachable >= cruise;
+        block.flags.profile_stale = true;
+        block.compute_profile();
+        return block;
+    };
+    ModePlanner planner;
+    planner.enabled = true;
+    WholeQueuePlanner reference;
+    uint32_t line = 0;
+    const auto add = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const PlanBlock block = next_block(++line);
+            planner.push(block);
+            reference.blocks.push_back(block);
+        }
+    };
+    // A dwell's time on the first block, the look-ahead kept by a pipeline query, and long
+    // runs between them.
+    add(3000);
+    EXPECT_LT(planner.blocks.size(), 1100u);
+    EXPECT_EQ(planner.queued(), 3000u);
+    planner.settle(0, 2.5f);
+    reference.settle(0, 2.5f);
+    add(2500);
+    planner.settle(ModePlanner::look_ahead_blocks, 0);
+    reference.settle(ModePlanner::look_ahead_blocks, 0);
+    EXPECT_EQ(planner.blocks.size(), ModePlanner::look_ahead_blocks);
+    add(4000);
+    planner.settle(0, 0);
+    reference.settle(0, 0);
+
+    EXPECT_EQ(planner.time, reference.time);
+    ASSERT_EQ(planner.motion_line_times.size(), reference.times.size());
+    for (size_t i = 0; i < reference.times.size(); ++i) {
+        ASSERT_EQ(planner.motion_line_times[i].motion_line, reference.times[i].motion_line);
+        ASSERT_EQ(planner.motion_line_times[i].elapsed, reference.times[i].elapsed) << i;
+    }
 }
 
 TEST(TimePlanner, LoadAndUnloadTimesPerToolOrShared) {
