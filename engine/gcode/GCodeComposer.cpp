@@ -10,6 +10,7 @@
 #include "engine/print/GCodeExportEntry.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "engine/utils/RenameFile.hpp"
 #include "engine/utils/SaturatedCast.hpp"
@@ -17,7 +18,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 namespace Plyvex {
@@ -111,7 +111,7 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
     comment_gcode_lines = print.config().gcode_comments.value;
     if (print.is_step_done(PrintStep::GCodeExport) && file_exists(path))
         return;
-    std::cout << "Will export G-code to " << path << " soon\n";
+    LogLine() << "Will export G-code to " << path << " soon";
     GCodeProcessor::vendor_dialect = print.is_vendor_printer();
     print.mark_step_started(PrintStep::GCodeExport);
 
@@ -120,11 +120,11 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
         std::string report;
         for (const auto& [name, line] : keywords)
             report += name + ": \"" + line + "\"\n";
-        std::cout << "Dangerous keywords in custom Gcode: " << report
+        LogLine() << "Dangerous keywords in custom Gcode: " << report
                   << "\nThis may cause problems in g-code visualization and printing time "
-                     "estimation.\n";
+                     "estimation.";
     }
-    std::cout << "Exporting G-code..." << process_memory_summary(true) << "\n";
+    LogLine() << "Exporting G-code..." << process_memory_summary(true);
 
     // The old file stays in place until the new one is complete.
     TemporaryFile temporary(path + ".tmp");
@@ -139,10 +139,10 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
     } catch (const FileIOError&) {
         const std::string message =
             "G-code export to " + path + " failed.\nCannot open the file for writing.\n";
-        std::cout << message;
+        LogLine() << message;
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty() && !std::filesystem::exists(parent))
-            std::cout << "the parent path " << parent.string() << " is not there!!!\n";
+            LogLine() << "the parent path " << parent.string() << " is not there!!!";
         throw RuntimeError(message);
     }
     write_gcode(print, *stream, thumbnails);
@@ -151,7 +151,7 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
     stream.reset();
     check_failed_templates();
 
-    std::cout << "Start processing gcode, " << process_memory_summary(true) << "\n";
+    LogLine() << "Start processing gcode, " << process_memory_summary(true);
     if (analyser) {
         int timelapse_warning = 0;
         if (print.config().printer_structure.value == psI3) {
@@ -167,7 +167,7 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
         analyser->publish(path, print.is_vendor_printer() ? std::optional(object_labels_enabled)
                                                           : std::nullopt);
     }
-    std::cout << "Finished processing gcode to " << temporary.path() << " \n";
+    LogLine() << "Finished processing gcode to " << temporary.path() << " ";
 
     if (const std::error_code error = rename_file(temporary.path(), path)) {
         throw RuntimeError("Failed to rename the output G-code file from " + temporary.path() +
@@ -175,8 +175,8 @@ void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAn
                            temporary.path() + " locked?\n");
     }
     temporary.release();
-    std::cout << "rename_file from " << path << ".tmp to " << path << " successfully\n"
-              << "Exporting G-code finished" << process_memory_summary(true) << "\n";
+    LogLine() << "rename_file from " << path << ".tmp to " << path << " successfully\n"
+              << "Exporting G-code finished" << process_memory_summary(true);
     print.mark_step_done(PrintStep::GCodeExport);
 }
 

@@ -12,11 +12,11 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportFlow.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumberText.hpp"
 
 #include <algorithm>
 #include <ctime>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -183,8 +183,8 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     bool fell_back = false;
     plate_temperatures(pc, true, &fell_back);
     if (fell_back)
-        std::cout << "The bed type " << bed_type_name(pc)
-                  << " has no plate temperatures; those of the Cool Plate are used\n";
+        LogLine() << "The bed type " << bed_type_name(pc)
+                  << " has no plate temperatures; those of the Cool Plate are used";
 
     print.raise_if_canceled();
     spiral_smoothing = pc.spiral_mode.value;

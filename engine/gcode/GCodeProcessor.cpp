@@ -4,6 +4,7 @@
 #include "engine/gcode/FileTextSearch.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <regex>
 
@@ -578,7 +578,7 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
         if ((marlin && (number == 255 || number == 1000 || number == 1100)) ||
             (reprap && number == 4294967295u))
             return;
-        std::cout << "Invalid T command (" << command << ").";
+        LogLine() << "Invalid T command (" << command << ").";
         return;
     }
     if (number == extruder_id_)
@@ -586,7 +586,7 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
     // Per-tool lists hold at least one slot; a tool beyond the file's count is reported.
     if (number >= result_.tool_count || number >= extruder_color_ids_.size() ||
         number >= extruder_temperatures_.size()) {
-        std::cout << "Invalid T command (" << command << ").";
+        LogLine() << "Invalid T command (" << command << ").";
         store_move(MoveType::ToolChange);
         return;
     }

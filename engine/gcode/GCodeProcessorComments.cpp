@@ -1,7 +1,7 @@
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <charconv>
-#include <iostream>
 #include <limits>
 
 namespace Plyvex {
@@ -84,7 +84,7 @@ void GCodeProcessor::handle_comment(std::string_view comment, bool producers_ena
             if (found)
                 *target = value;
             if (!found || !whole)
-                std::cout << "GCodeProcessor encountered an invalid value for " << name << " ("
+                LogLine() << "GCodeProcessor encountered an invalid value for " << name << " ("
                           << comment << ").";
             return;
         }
@@ -140,7 +140,7 @@ void GCodeProcessor::handle_color_change(std::string_view comment) {
         int value = -1;
         const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || ptr != digits.data() + digits.size() || value < 0 || value > 255) {
-            std::cout << "GCodeProcessor encountered an invalid value for Color_Change (" << comment
+            LogLine() << "GCodeProcessor encountered an invalid value for Color_Change (" << comment
                       << ").";
             return;
         }

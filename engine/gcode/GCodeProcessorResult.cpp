@@ -1,6 +1,5 @@
 #include "engine/gcode/GCodeProcessorResult.hpp"
-
-#include <iostream>
+#include "engine/utils/LogLine.hpp"
 
 namespace Plyvex {
 
@@ -67,7 +66,7 @@ void GCodeProcessorResult::reset() {
         warnings.clear();
         filament_printability = FilamentPrintability();
     }
-    std::cout << "Plyvex::GCodeProcessorResult::reset"
+    LogLine() << "Plyvex::GCodeProcessorResult::reset"
               << " 994: this=" << static_cast<void*>(this) << " reset finished";
 }
 

@@ -185,7 +185,7 @@ const char* GCodeReader::split_line(const char* begin, const char* end, GCodeLin
         ++line_stop;
     line.raw_.assign(begin, line_stop);
     if (verbose)
-        std::cout << line.raw_ << '\n';
+        LogLine() << line.raw_;
 
     if (line_stop == end || *line_stop == '\0')
         return line_stop;

@@ -5,10 +5,10 @@
 
 #include "engine/config/static/GCodeConfig.hpp"
 #include "engine/gcode/GCodeFileLines.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,7 +106,7 @@ public:
     template <class Callback>
     bool parse_file(const std::string& path, Callback&& callback, std::vector<size_t>& line_ends) {
         line_ends.clear();
-        std::cout << "Plyvex::GCodeReader::parse_file:  before parse_file " << path;
+        LogLine() << "Plyvex::GCodeReader::parse_file:  before parse_file " << path;
         GCodeFileLines lines(path, &line_ends);
         parsing_ = true;
         GCodeLine line;
@@ -118,7 +118,7 @@ public:
             if (!parsing_)
                 break;
         }
-        std::cout << "Plyvex::GCodeReader::parse_file:  finished parse_file " << path;
+        LogLine() << "Plyvex::GCodeReader::parse_file:  finished parse_file " << path;
         return !lines.failed();
     }
 

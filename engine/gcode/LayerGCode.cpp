@@ -10,9 +10,9 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cmath>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -120,7 +120,7 @@ LayerResult GCodeComposer::write_layer(const Print& print,
                     first_layer_extruders.insert(extruder);
                     break;
                 }
-    std::cout << "Exported layer " << layer->layer_id << " print_z " << layer->print_z;
+    LogLine() << "Exported layer " << layer->layer_id << " print_z " << layer->print_z;
     if (context.timelapse.traditional && !context.timelapse.done &&
         !context.timelapse.has_wipe_tower) {
         traditional_timelapse_supported = false;

@@ -2,6 +2,7 @@
 #include "engine/gcode/ProgressText.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/RenameFile.hpp"
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 
 namespace Plyvex {
@@ -366,7 +366,7 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
     if (!in)
         throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
                            "reading.\n");
-    std::cout << log_head << ":  before process " << path;
+    LogLine() << log_head << ":  before process " << path;
     TemporaryOutput output(path + ".postprocess");
     if (!output.is_open())
         throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
@@ -443,11 +443,11 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
     if (!output.close_and_commit())
         throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
     in.reset();
-    std::cout << log_head << ":  after process " << path;
+    LogLine() << log_head << ":  after process " << path;
 
     processor.shift(moves);
     if (rename_file(output.path(), path)) {
-        std::cout << log_head << ":  Failed to rename the output G-code file from " << output.path()
+        LogLine() << log_head << ":  Failed to rename the output G-code file from " << output.path()
                   << " to " << path;
         throw RuntimeError("Failed to rename the output G-code file from " + output.path() +
                            " to " + path + "\nIs " + output.path() + " locked?\n");

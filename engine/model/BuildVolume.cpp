@@ -5,10 +5,10 @@
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/geometry/SmallestEnclosingCircle.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cfloat>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 namespace Plyvex {
@@ -99,8 +99,7 @@ BuildVolume::BuildVolume(const Vec2ds& outline, double limit)
         scene_chains = hull_chains_from_hull(hull, 0.0001);
         bed_chains = hull_chains_from_hull(hull, 0.0003);
     }
-    std::cout << "BuildVolume printable_area clasified as: " << build_volume_kind_name(bed_kind)
-              << std::flush;
+    LogLine() << "BuildVolume printable_area clasified as: " << build_volume_kind_name(bed_kind);
 }
 
 namespace {

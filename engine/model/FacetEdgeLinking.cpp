@@ -1,10 +1,10 @@
 #include "engine/model/FacetEdgeLinking.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -136,9 +136,8 @@ void retarget_fan_vertex(FacetSet& set, int32_t facet, int code, const Vec3f& co
         if (next < 0 || uint32_t(next) >= set.stats.facet_count)
             return;
         if (next == first) {
-            std::cout << "Back to the first facet changing vertices: probably a mobius part. Try "
-                         "using a smaller tolerance or don't do a nearby check."
-                      << std::flush;
+            LogLine() << "Back to the first facet changing vertices: probably a mobius part. Try "
+                         "using a smaller tolerance or don't do a nearby check.";
             return;
         }
         facet = next;

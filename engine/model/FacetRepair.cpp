@@ -2,10 +2,10 @@
 
 #include "engine/model/FacetEdgeLinking.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -19,7 +19,7 @@ bool near(const Vec3f& a, const Vec3f& b) {
 
 void repair_facet_set(FacetSet& set) {
     FacetSetStats& stats = set.stats;
-    std::cout << "TriangleMesh::repair() started" << std::flush;
+    LogLine() << "TriangleMesh::repair() started";
     link_exact_edges(set);
     stats.facets_open_1 = stats.facets_linked_2 - stats.facets_linked_3;
     stats.facets_open_2 = stats.facets_linked_1 - stats.facets_linked_2;
@@ -38,7 +38,7 @@ void repair_facet_set(FacetSet& set) {
     audit_facet_links(set);
     if (stats.facet_count != 0 && stats.degenerate_facets > 0)
         link_exact_edges(set);
-    std::cout << "TriangleMesh::repair() finished" << std::flush;
+    LogLine() << "TriangleMesh::repair() finished";
 }
 
 bool facet_normal_is_reversed(FacetSet& set, int32_t f) {
@@ -196,8 +196,8 @@ void audit_facet_links(FacetSet& set) {
             const auto& own = set.facets[i].corners;
             if (from == own[j] && to == own[(j + 1) % 3])
                 continue;
-            std::cout << "edge " << j << " of facet " << i << " doesn't match edge " << (code + 1)
-                      << " of facet " << neighbor << std::flush;
+            LogLine() << "edge " << j << " of facet " << i << " doesn't match edge " << (code + 1)
+                      << " of facet " << neighbor;
             dump_facet(set, "first facet", int32_t(i));
             dump_facet(set, "second facet", neighbor);
         }
@@ -205,11 +205,11 @@ void audit_facet_links(FacetSet& set) {
 
 void dump_facet(const FacetSet& set, std::string_view label, int32_t f) {
     const std::string text(label);
-    std::printf("facet (%d)/ %s\n", f, text.c_str());
+    log_line_printf("facet (%d)/ %s\n", f, text.c_str());
     for (int k = 0; k < 3; ++k) {
         const Vec3f& corner = set.facets[size_t(f)].corners[size_t(k)];
-        std::printf("  vertex %d/%d % .8E % .8E % .8E\n", k, f, double(corner.x()),
-                    double(corner.y()), double(corner.z()));
+        log_line_printf("  vertex %d/%d % .8E % .8E % .8E\n", k, f, double(corner.x()),
+                        double(corner.y()), double(corner.z()));
     }
     std::fflush(stdout);
 }

@@ -1,7 +1,7 @@
 #include "engine/model/FacetSet.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cmath>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -103,8 +103,8 @@ void remove_facet(FacetSet& set, int32_t f) {
             if (neighbor >= 0 && size_t(neighbor) < set.links.size())
                 back = &set.links[size_t(neighbor)].facet[size_t((moved.code[size_t(k)] + 1) % 3)];
             if (back == nullptr || *back != last) {
-                std::cout << "in remove_facet: neighbor = " << (back ? *back : neighbor)
-                          << " numfacets = " << last << " this is wrong" << std::flush;
+                LogLine() << "in remove_facet: neighbor = " << (back ? *back : neighbor)
+                          << " numfacets = " << last << " this is wrong";
                 break;
             }
             *back = f;

@@ -1,6 +1,7 @@
 #include "engine/model/MeshConvexHull.hpp"
 
 #include "engine/model/TriangleMesh.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <scrivo/KVLog.h>
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 namespace Plyvex {
@@ -82,7 +82,7 @@ IndexedMesh its_convex_hull(const std::vector<Vec3f>& points) {
     if (exit_code != 0) {
         scrivo::KVLog::Instance().warn("its_convex_hull: Qhull failed ({}): {}", exit_code,
                                        errors.text());
-        std::cout << "its_convex_hull: Unable to create convex hull" << std::flush;
+        LogLine() << "its_convex_hull: Unable to create convex hull";
         return out;
     }
 

@@ -6,12 +6,12 @@
 
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <unistd.h>
 
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -61,8 +61,8 @@ std::string Model::get_backup_path() {
     if (backup_path.empty()) {
         const std::string name = new_backup_folder_name(id());
         backup_path = name;
-        std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
-                  << ", backup_path empty, set to " << backup_path << std::flush;
+        LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
+                  << ", backup_path empty, set to " << backup_path;
         // A stale folder of the same name is ours to clear only when it carries
         // our lock file; anything else stays, and the model takes another name.
         for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -70,16 +70,16 @@ std::string Model::get_backup_path() {
             if (!fs::exists(fs::symlink_status(backup_path, error)))
                 break;
             if (is_model_backup_folder(backup_path)) {
-                std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
-                          << ", remove previous " << backup_path << std::flush;
+                LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
+                          << ", remove previous " << backup_path;
                 fs::remove_all(backup_path, error);
                 if (!error)
                     break;
-                std::cout << "Failed to remove " << quoted_path(backup_path) << ": "
-                          << error.message() << std::flush;
+                LogLine() << "Failed to remove " << quoted_path(backup_path) << ": "
+                          << error.message();
             } else {
-                std::cout << "model " << static_cast<const void*>(this) << ", id " << id()
-                          << ", keeps unknown " << quoted_path(backup_path) << std::flush;
+                LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
+                          << ", keeps unknown " << quoted_path(backup_path);
             }
             backup_path = name + "_" + std::to_string(attempt);
         }
@@ -87,17 +87,16 @@ std::string Model::get_backup_path() {
     try {
         if (!fs::exists(backup_path)) {
             const fs::path folder(backup_path);
-            std::cout << "create /3D/Objects in " << quoted_path(backup_path) << std::flush;
+            LogLine() << "create /3D/Objects in " << quoted_path(backup_path);
             fs::create_directories(folder / "3D" / "Objects");
-            std::cout << "create /Metadata in " << quoted_path(backup_path) << std::flush;
+            LogLine() << "create /Metadata in " << quoted_path(backup_path);
             fs::create_directory(folder / "Metadata");
-            std::cout << "create /lock.txt in " << quoted_path(backup_path) << std::flush;
+            LogLine() << "create /lock.txt in " << quoted_path(backup_path);
             std::ofstream lock(folder / backup_lock_file, std::ios::binary | std::ios::trunc);
             lock << ::getpid();
         }
     } catch (const std::exception& e) {
-        std::cout << "Failed to create backup path" << quoted_path(backup_path) << ": " << e.what()
-                  << std::flush;
+        LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": " << e.what();
     }
     return backup_path;
 }
@@ -106,11 +105,11 @@ std::string Model::get_backup_subfolder(const std::string& sub_path) {
     const std::string path = get_backup_path() + "/" + sub_path;
     try {
         if (!fs::exists(path)) {
-            std::cout << "create missing sub_path" << path << std::flush;
+            LogLine() << "create missing sub_path" << path;
             fs::create_directories(path);
         }
     } catch (const std::exception& e) {
-        std::cout << "Failed to create missing sub_path" << path << ": " << e.what() << std::flush;
+        LogLine() << "Failed to create missing sub_path" << path << ": " << e.what();
     }
     return path;
 }
@@ -127,18 +126,18 @@ void Model::set_backup_path(const std::string& path) {
         return;
     }
     if (!backup_path.empty()) {
-        std::cout << "Plyvex::Model::set_backup_path"
+        LogLine() << "Plyvex::Model::set_backup_path"
                   << ", model " << static_cast<const void*>(this) << ", id " << id()
-                  << ", remove previous backup " << backup_path << std::flush;
+                  << ", remove previous backup " << backup_path;
         // The manager reads the old folder through get_backup_path, so it goes
         // before the path changes.
         if (const ModelBackupHooks& hooks = model_backup_hooks(); hooks.detach)
             hooks.detach(*this, true);
     }
     backup_path = path;
-    std::cout << "Plyvex::Model::set_backup_path"
+    LogLine() << "Plyvex::Model::set_backup_path"
               << ", model " << static_cast<const void*>(this) << ", id " << id()
-              << ", set backup to " << backup_path << std::flush;
+              << ", set backup to " << backup_path;
 }
 
 namespace {

@@ -4,8 +4,7 @@
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelVolume.hpp"
-
-#include <iostream>
+#include "engine/utils/LogLine.hpp"
 
 namespace Plyvex {
 
@@ -22,11 +21,11 @@ unsigned ModelObject::update_instances_print_volume_state(const BuildVolume& bui
             const BoundingBox3d box = volume->get_convex_hull()->bounds();
             const Vec3d size = box.max - box.min;
             if (size.x() == 0. || size.y() == 0. || size.z() == 0.) {
-                std::cout << "Plyvex::ModelObject::update_instances_print_volume_state"
+                LogLine() << "Plyvex::ModelObject::update_instances_print_volume_state"
                           << ", object " << name << "'s vol " << volume->name
                           << " is empty, skip it, box: {" << box.min.x() << ", " << box.min.y()
                           << ", " << box.min.z() << "} to {" << box.max.x() << ", " << box.max.y()
-                          << ", " << box.max.z() << "}" << std::flush;
+                          << ", " << box.max.z() << "}";
                 continue;
             }
             const Transform3f matrix =
@@ -60,10 +59,10 @@ unsigned Model::update_print_volume_state(const BuildVolume& build_volume) {
     for (ModelObject* object : objects)
         printable += object->update_instances_print_volume_state(build_volume);
     const BoundingBox3d& box = build_volume.volume_box;
-    std::cout << "Plyvex::Model::update_print_volume_state"
+    LogLine() << "Plyvex::Model::update_print_volume_state"
               << ", print_volume {" << box.min.x() << ", " << box.min.y() << ", " << box.min.z()
               << "} to {" << box.max.x() << ", " << box.max.y() << ", " << box.max.z() << "}, got "
-              << printable << " printable istances" << std::flush;
+              << printable << " printable istances";
     return printable;
 }
 

@@ -3,10 +3,10 @@
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/model/CustomGCodeMode.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <cctype>
-#include <iostream>
 #include <locale>
 
 namespace Plyvex {
@@ -29,8 +29,8 @@ bool ends_with_3mf(const std::string& name) {
 }
 
 void report_stage(const ImportProgress& progress, int stage, int line, const char* text) {
-    std::cout << "Plyvex::Model::read_from_archive"
-              << ":" << line << text << std::flush;
+    LogLine() << "Plyvex::Model::read_from_archive"
+              << ":" << line << text;
     if (!progress)
         return;
     bool cancel = false;

@@ -2,12 +2,12 @@
 
 #include "engine/model/FaceNeighbors.hpp"
 #include "engine/model/PaintTreeCheck.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <scrivo/KVLog.h>
 
 #include <algorithm>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -252,8 +252,8 @@ void TriangleSelector::deserialize(const PaintData& data, bool needs_reset, Pain
     // past them).
     for (const auto& entry : data.triangles)
         if (entry.first >= m_orig_size_indices) {
-            std::cout << "Plyvex::TriangleSelector::deserialize"
-                      << "array bound:error:triangle_id >= int(m_triangles.size())" << std::flush;
+            LogLine() << "Plyvex::TriangleSelector::deserialize"
+                      << "array bound:error:triangle_id >= int(m_triangles.size())";
             return;
         }
     m_triangles.reserve(std::max(m_mesh.its.indices.size(), data.bits.size() / 4));

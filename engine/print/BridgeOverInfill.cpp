@@ -12,6 +12,7 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TextFiles.hpp"
 
 #include <algorithm>
@@ -247,7 +248,7 @@ void PrintObject::bridge_over_infill() {
 
 void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
     PrintObject& object = *this;
-    std::printf("Bridge over infill - Start%s", process_memory_summary(false).c_str());
+    log_line_printf("Bridge over infill - Start%s", process_memory_summary(false).c_str());
     const LayerPtrs& layers = object.layers();
     const InternalBridgeFilter filter = object.config().dont_filter_internal_bridges.value;
 
@@ -296,8 +297,8 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
     parallel_for_layers(clusters.size(), 1, [&](size_t k) {
         expand_bridges_in_cluster(object, clusters[k], candidates, infill_lines, height_factor);
     });
-    std::printf("Bridge over infill - Directions and expanded surfaces computed%s",
-                process_memory_summary(false).c_str());
+    log_line_printf("Bridge over infill - Directions and expanded surfaces computed%s",
+                    process_memory_summary(false).c_str());
 
     parallel_for_layers(layers.size(), 1, [&](size_t l) {
         const auto own = candidates.find(l);
@@ -307,7 +308,7 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
         write_back(*layers[l], own == candidates.end() ? nullptr : &own->second,
                    above == candidates.end() ? nullptr : &above->second);
     });
-    std::printf("Bridge over infill - End%s", process_memory_summary(false).c_str());
+    log_line_printf("Bridge over infill - End%s", process_memory_summary(false).c_str());
 }
 
 } // namespace Plyvex

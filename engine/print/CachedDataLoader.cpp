@@ -7,13 +7,13 @@
 #include "engine/print/PrintCachedData.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 namespace Plyvex {
@@ -31,7 +31,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
     const std::string name = doc.at("name").get<std::string>();
     const uint64_t identify_id = doc.at("identify_id").get<uint64_t>();
     auto count = [&](const char* key) { return doc.contains(key) ? doc.at(key).size() : 0; };
-    std::cout << load_name << ":will load " << name << ", identify_id " << identify_id
+    LogLine() << load_name << ":will load " << name << ", identify_id " << identify_id
               << ", layer_count " << count("layers") << ", support_layer_count "
               << count("support_layers") << ", firstlayer_group_count "
               << count("first_layer_groups");
@@ -46,7 +46,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             json_integer_member<int32_t>(record, "layer_id"), record.at("height").get<double>(),
             record.at("print_z").get<double>(), record.at("slice_z").get<double>());
         if (!layer) {
-            std::cout << load_name << ":create_layer failed, out of memory";
+            LogLine() << load_name << ":create_layer failed, out of memory";
             return -14;
         }
         layer->lower_layer = previous;
@@ -66,7 +66,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
                 }
             }
             if (!region) {
-                std::cout << load_name << ":can not find print region of object " << name
+                LogLine() << load_name << ":can not find print region of object " << name
                           << ", layer " << i << ", print_z " << layer->print_z << ", layer_region "
                           << k;
                 return -56;
@@ -74,7 +74,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             layer->add_region(region);
         }
     }
-    std::cout << load_name << ": load the layers in parallel";
+    LogLine() << load_name << ": load the layers in parallel";
     tbb::parallel_for(tbb::blocked_range<size_t>(0, layers.size()), [&](const auto& range) {
         for (size_t i = range.begin(); i < range.end(); ++i)
             extract_layer(layers.at(i), *object.layers()[i]);
@@ -88,7 +88,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             json_integer_member<int32_t>(record, "interface_id"), record.at("height").get<double>(),
             record.at("print_z").get<double>());
         if (!layer) {
-            std::cout << load_name << ":add_support_layer failed, out of memory";
+            LogLine() << load_name << ":add_support_layer failed, out of memory";
             return -14;
         }
         layer->lower_layer = previous_support;
@@ -96,7 +96,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             previous_support->upper_layer = layer;
         previous_support = layer;
     }
-    std::cout << load_name << ": finished load layers, start to load support_layers.";
+    LogLine() << load_name << ": finished load layers, start to load support_layers.";
     tbb::parallel_for(tbb::blocked_range<size_t>(0, supports.size()), [&](const auto& range) {
         for (size_t i = range.begin(); i < range.end(); ++i)
             extract_support_layer(supports.at(i), *object.support_layers()[i]);
@@ -109,7 +109,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
         extract_first_layer_group(record, group);
         for (uint64_t& position : group.volume_ids) {
             if (position >= volume_count) {
-                std::cout << load_name << ": can not find volume_id " << position
+                LogLine() << load_name << ": can not find volume_id " << position
                           << " from object file " << path << " in firstlayer groups, volume_count "
                           << volume_count << "!";
                 return -57;
@@ -125,7 +125,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
 
 int Print::load_cached_data(const std::string& directory) {
     if (!fs::exists(fs::path(directory))) {
-        std::cout << "directory " << directory << " not exist.";
+        LogLine() << "directory " << directory << " not exist.";
         return -55;
     }
     std::vector<std::pair<std::string, PrintObject*>> files;
@@ -137,12 +137,12 @@ int Print::load_cached_data(const std::string& directory) {
             object->instances().empty() ? nullptr : object->instances().front().model_instance;
         uint64_t id = cached_data_identify_id(*object);
         if (instance && instance->loaded_id == 0)
-            std::cout << load_name << ": object "
+            LogLine() << load_name << ": object "
                       << (object->model_object() ? object->model_object()->name : "")
                       << "'s loaded_id is 0, need to use the instance_id " << id;
         const std::string path = directory + "/obj_" + std::to_string(id) + ".json";
         if (!fs::exists(fs::path(path))) {
-            std::cout << load_name << ": file " << path
+            LogLine() << load_name << ": file " << path
                       << " not exist, maybe a shared object, skip it";
             continue;
         }
@@ -160,7 +160,7 @@ int Print::load_cached_data(const std::string& directory) {
                 in >> doc;
                 documents[i] = std::move(doc);
             } catch (const std::exception& e) {
-                std::cout << "cached_data_read_body: load from " << files[i].first
+                LogLine() << "cached_data_read_body: load from " << files[i].first
                           << " got a generic exception, reason = " << e.what();
                 std::scoped_lock lock(ret_mutex);
                 ret = -57;
@@ -168,7 +168,7 @@ int Print::load_cached_data(const std::string& directory) {
         }
     });
     if (ret != 0) {
-        std::cout << load_name << ": load json failed.";
+        LogLine() << load_name << ": load json failed.";
         return ret;
     }
 
@@ -180,15 +180,15 @@ int Print::load_cached_data(const std::string& directory) {
             if (result != 0)
                 return result;
             ++loaded;
-            std::cout << load_name << ": load object " << loaded << " from " << path
+            LogLine() << load_name << ": load object " << loaded << " from " << path
                       << " successfully.";
         } catch (const std::exception& e) {
-            std::cout << load_name << ": load from " << path
+            LogLine() << load_name << ": load from " << path
                       << " got a generic exception, reason = " << e.what();
             ret = -57;
         }
     }
-    std::cout << load_name << ": total printobject count " << m_objects.size() << ", loaded "
+    LogLine() << load_name << ": total printobject count " << m_objects.size() << ", loaded "
               << loaded << ", ret=" << ret;
     return ret;
 }

@@ -9,12 +9,12 @@
 #include "engine/model/Transformation.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateFormat.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <map>
 #include <numbers>
 
@@ -151,7 +151,7 @@ Print::check_sequential_clearance(Polygons* collision_outlines,
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.object_index < b.object_index; });
     for (const PlacedInstance& p : placed)
-        std::cout << "after sorting print_instance "
+        LogLine() << "after sorting print_instance "
                   << p.instance->print_object->model_object()->name
                   << ", object_index: " << p.object_index << ", height:" << p.height;
 

@@ -7,10 +7,10 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <numbers>
 #include <tuple>
 
@@ -276,7 +276,7 @@ void RegionLayer::classify_external_surfaces() {
     ExPolygons sparse = clip_union_expolygons(
         extract_expolygons_of_types(fill_surfaces.surfaces, {SurfaceType::Internal}, thickness));
     const GrowthParams sparse_plan = GrowthParams::make(min_growth, growth_step, max_growth_steps);
-    std::cout << "Processing external surface, detecting bridges. layer" << m_layer->print_z;
+    LogLine() << "Processing external surface, detecting bridges. layer" << m_layer->print_z;
     const GrowthParams solid_plan = GrowthParams::make(shell_growth, growth_step, max_growth_steps);
     Surfaces& surfaces = fill_surfaces.surfaces;
     Surfaces bridges =
@@ -286,7 +286,7 @@ void RegionLayer::classify_external_surfaces() {
                                       config.bridge_angle.value * std::numbers::pi / 180.)
             : grow_bridges_with_direction(surfaces, solid, solid_plan, sparse, sparse_plan,
                                           closing_radius);
-    std::cout << "Processing external surface, detecting bridges - done";
+    LogLine() << "Processing external surface, detecting bridges - done";
     Surfaces bottoms =
         grow_and_merge_surfaces(surfaces, SurfaceType::Bottom, solid,
                                 GrowthParams::make(shell_growth, growth_step, max_growth_steps),

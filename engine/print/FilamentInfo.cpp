@@ -2,6 +2,7 @@
 
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TextFiles.hpp"
 
 #include <nlohmann/json.hpp>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 namespace Plyvex {
@@ -30,7 +30,7 @@ nlohmann::json read_json(const std::string& path, const char* caller) {
     try {
         return nlohmann::json::parse(in);
     } catch (const nlohmann::json::parse_error& e) {
-        std::cout << caller << ": parse " << path
+        LogLine() << caller << ": parse " << path
                   << " got a nlohmann::detail::parse_error, reason = " << e.what();
     }
     return nlohmann::json(nlohmann::json::value_t::discarded);

@@ -8,6 +8,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,7 @@ Neighbour project_onto(const RegionLayer& lm, RegionLayer& nm, Polygons& solid) 
 
 void PrintObject::discover_horizontal_shells() {
     PrintObject& object = *this;
-    std::printf("discover_horizontal_shells()");
+    log_line_printf("discover_horizontal_shells()");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();
     const auto layer_count = int64_t(layers.size());

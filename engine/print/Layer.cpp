@@ -5,6 +5,7 @@
 #include "engine/geometry/order/OrderingOperations.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cstdio>
 #include <map>
@@ -175,7 +176,7 @@ ExPolygons Layer::union_of_region_slices(float offset) const {
 }
 
 void Layer::build_perimeters() {
-    std::printf("Generating perimeters for layer %zu", layer_id);
+    log_line_printf("Generating perimeters for layer %zu", layer_id);
     std::vector<bool> done(layer_regions.size(), false);
     for (size_t i = 0; i < layer_regions.size(); ++i) {
         RegionLayer& first = *layer_regions[i];
@@ -185,7 +186,7 @@ void Layer::build_perimeters() {
         }
         if (done[i])
             continue;
-        std::printf("Generating perimeters for layer %zu, region %zu", layer_id, i);
+        log_line_printf("Generating perimeters for layer %zu, region %zu", layer_id, i);
         done[i] = true;
         RegionLayerPtrs group{&first};
         for (size_t j = i + 1; j < layer_regions.size(); ++j) {
@@ -209,7 +210,7 @@ void Layer::build_perimeters() {
             make_group_perimeters(group);
         }
     }
-    std::printf("Generating perimeters for layer %zu - Done", layer_id);
+    log_line_printf("Generating perimeters for layer %zu - Done", layer_id);
     std::fflush(stdout);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <tbb/blocked_range.h>
@@ -215,8 +216,8 @@ void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
             if (object.record_warning(1, message, 0).second)
                 print.status_update_warnings(int32_t(PrintObjectStep::Slice), 1, message, &object,
                                              0);
-            std::printf("xy compensation will not work for object %s for multi filament.",
-                        model_object.name.c_str());
+            log_line_printf("xy compensation will not work for object %s for multi filament.",
+                            model_object.name.c_str());
         }
         say("Slicing volumes - MMU segmentation");
         apply_painted_color_segmentation(object, print);

@@ -14,10 +14,10 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportSpotsParams.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 namespace Plyvex {
 namespace {
@@ -41,14 +41,14 @@ void PrintObject::make_perimeters() {
     if (!mark_step_started(PrintObjectStep::Walls))
         return;
     owning_print().report_status(15, translate_text("Generating walls"));
-    std::cout << "Generating walls...";
+    LogLine() << "Generating walls...";
     if (m_typed_slices) {
         restore_untyped_slices(*this);
         m_typed_slices = false;
     }
-    std::cout << "Generating perimeters in parallel - start";
+    LogLine() << "Generating perimeters in parallel - start";
     run_layer_pass(*this, LayerPass::BuildPerimeters);
-    std::cout << "Generating perimeters in parallel - end";
+    LogLine() << "Generating perimeters in parallel - end";
     raise_if_canceled();
     mark_step_done(PrintObjectStep::Walls);
 }
@@ -61,7 +61,7 @@ void PrintObject::prepare_infill() {
         restore_untyped_slices(*this);
     detect_solid_surfaces();
     raise_if_canceled();
-    std::cout << "Preparing fill surfaces...";
+    LogLine() << "Preparing fill surfaces...";
     for (Layer* layer : m_layers)
         for (RegionLayer* region : layer->layer_regions) {
             region->adjust_fill_surface_types();
@@ -83,11 +83,11 @@ void PrintObject::prepare_infill() {
 }
 
 void PrintObject::process_external_surfaces() {
-    std::cout << "Processing external surfaces...";
+    LogLine() << "Processing external surfaces...";
     for (size_t region = 0; region < printing_region_count(*this); ++region) {
-        std::cout << "Processing external surfaces for region " << region << " in parallel - start";
+        LogLine() << "Processing external surfaces for region " << region << " in parallel - start";
         run_layer_pass(*this, LayerPass::ClassifyExternalSurfaces, region);
-        std::cout << "Processing external surfaces for region " << region << " in parallel - end";
+        LogLine() << "Processing external surfaces for region " << region << " in parallel - end";
     }
 }
 
@@ -96,20 +96,20 @@ void PrintObject::generate_infill() {
     if (!mark_step_started(PrintObjectStep::Infill))
         return;
     owning_print().report_status(35, translate_text("Generating infill toolpath"));
-    std::cout << "Filling layers in parallel - start";
+    LogLine() << "Filling layers in parallel - start";
     run_layer_pass(*this, LayerPass::BuildFills);
     raise_if_canceled();
-    std::cout << "Filling layers in parallel - end";
+    LogLine() << "Filling layers in parallel - end";
     mark_step_done(PrintObjectStep::Infill);
 }
 
 void PrintObject::ironing() {
     if (!mark_step_started(PrintObjectStep::Ironing))
         return;
-    std::cout << "Ironing in parallel - start";
+    LogLine() << "Ironing in parallel - start";
     run_layer_pass(*this, LayerPass::GenerateIroning);
     raise_if_canceled();
-    std::cout << "Ironing in parallel - end";
+    LogLine() << "Ironing in parallel - end";
     mark_step_done(PrintObjectStep::Ironing);
 }
 
@@ -189,10 +189,10 @@ void PrintObject::simplify_extrusion_paths() {
         if (!mark_step_started(sub.step))
             continue;
         owning_print().report_status(75, translate_text("Optimizing toolpath"));
-        std::cout << sub.start;
+        LogLine() << sub.start;
         run_layer_pass(*this, sub.pass);
         raise_if_canceled();
-        std::cout << sub.end;
+        LogLine() << sub.end;
         mark_step_done(sub.step);
     }
 }

@@ -7,10 +7,10 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <numbers>
 
 namespace Plyvex {
@@ -38,7 +38,7 @@ void keep_bridged_holes_open(const Layer& lower, float max_area, ExPolygons& upp
 } // namespace
 
 void make_overhang_printable(PrintObject& object) {
-    std::printf("Make overhang printable...");
+    log_line_printf("Make overhang printable...");
     std::fflush(stdout);
     const PrintObjectConfig& config = object.config();
     LayerPtrs& layers = object.layers();
@@ -51,9 +51,9 @@ void make_overhang_printable(PrintObject& object) {
     const double layer_height = config.layer_height.value;
     const double max_distance = layer_height * tan_angle;
     const float max_hole_area = float(hole_size / 1e-6 / 1e-6);
-    std::cout << "angle " << theta << " maxHoleArea " << hole_size << " tan_angle " << tan_angle;
-    std::cout << "layer_thickness " << layer_height << " max_dist_from_lower_layer " << max_distance
-              << std::flush;
+    LogLine() << "angle " << theta << " maxHoleArea " << hole_size << " tan_angle " << tan_angle;
+    LogLine() << "layer_thickness " << layer_height << " max_dist_from_lower_layer "
+              << max_distance;
 
     const Print& print = *object.print();
     for (size_t i = layers.size() - 1; i-- > 0;) {

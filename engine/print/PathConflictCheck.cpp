@@ -1,6 +1,6 @@
 #include "engine/print/PathConflictCheck.hpp"
+#include "engine/utils/LogLine.hpp"
 
-#include <iostream>
 #include <utility>
 
 namespace Plyvex {
@@ -24,8 +24,8 @@ std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs&
     if (!function) {
         // The check only warns the user; a library built without the checker
         // still slices, and says that nothing was checked.
-        std::cout << "The path-conflict check is not available: toolpaths were not checked "
-                     "for collisions\n";
+        LogLine() << "The path-conflict check is not available: toolpaths were not checked "
+                     "for collisions";
         return std::nullopt;
     }
     return function(objects, wipe_tower);

@@ -10,11 +10,11 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintConfigDiff.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <boost/format.hpp>
 
 #include <algorithm>
-#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -92,7 +92,7 @@ void store_preset_names(Print& print, const DynamicPrintConfig& config) {
 } // namespace
 
 void print_apply_log(const std::string& message) {
-    std::cout << "Plyvex::Print::apply" << message;
+    LogLine() << "Plyvex::Print::apply" << message;
 }
 
 std::vector<std::string> diff_print_config(const PrintConfig& current,
@@ -190,9 +190,9 @@ ApplyStatus Print::apply(const Model& model, DynamicPrintConfig new_config) {
         if (flag == nullptr)
             throw BadOptionTypeException("Conversion to a wrong type");
         flag->value = true;
-        std::cout << "Plyvex::Print::apply, has_scarf_joint_seam:" << 1;
+        LogLine() << "Plyvex::Print::apply, has_scarf_joint_seam:" << 1;
     } else {
-        std::cout << "Plyvex::Print::apply, has_scarf_joint_seam:" << 0;
+        LogLine() << "Plyvex::Print::apply, has_scarf_joint_seam:" << 0;
     }
 
     DynamicPrintConfig filament_overrides;

@@ -2,6 +2,7 @@
 
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/slicing/Flow.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ void PrintBase::report_status(int32_t percent, const std::string& message, uint3
         status.warning_step = warning_step;
         m_status_callback(status);
     } else {
-        std::printf("Percent %d: %s\n", percent, message.c_str());
+        log_line_printf("Percent %d: %s\n", percent, message.c_str());
         std::fflush(stdout);
     }
 }
@@ -47,8 +48,8 @@ void PrintBase::status_update_warnings(int32_t step, int32_t level, const std::s
         status.warning_level = level;
         m_status_callback(status);
     } else if (!message.empty()) {
-        std::printf("Plyvex::PrintBase::status_update_warnings, Print warning: %s\n",
-                    message.c_str());
+        log_line_printf("Plyvex::PrintBase::status_update_warnings, Print warning: %s\n",
+                        message.c_str());
         std::fflush(stdout);
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/ExtrusionJson.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <regex>
@@ -84,7 +84,7 @@ void read_collection(const json& j, ExtrusionEntityCollection& collection, const
             continue;
         char text[256];
         std::snprintf(text, sizeof text, message, layer.layer_id, layer.print_z);
-        std::cout << function << text;
+        LogLine() << function << text;
         std::snprintf(text, sizeof text, what, layer.layer_id, layer.print_z);
         throw FileIOError(text);
     }
@@ -283,11 +283,11 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
     // Only a directory is reused; anything else at the path stays.
     const fs::file_status status = fs::status(dir, error);
     if (fs::exists(status) && !fs::is_directory(status)) {
-        std::cout << "create directory " << directory << " failed";
+        LogLine() << "create directory " << directory << " failed";
         return -53;
     }
     if (!fs::is_directory(status) && (!fs::create_directory(dir, error) || error)) {
-        std::cout << "create directory " << directory << " failed";
+        LogLine() << "create directory " << directory << " failed";
         return -53;
     }
 
@@ -297,21 +297,21 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
     for (const PrintObject* object : m_objects) {
         const std::string object_name = object->model_object() ? object->model_object()->name : "";
         if (object->shared_object()) {
-            std::cout << "shared object " << object_name << ", skip directly";
+            LogLine() << "shared object " << object_name << ", skip directly";
             continue;
         }
         const std::string name =
             "obj_" + std::to_string(cached_data_identify_id(*object)) + ".json";
         const std::string file = directory + "/" + name;
-        std::cout << "begin to dump object " << object_name << ", identify_id "
+        LogLine() << "begin to dump object " << object_name << ", identify_id "
                   << cached_data_identify_id(*object) << " to " << file;
         try {
             json doc = object_document(*object);
             names.push_back(name);
             documents.push_back(std::move(doc));
-            std::cout << "will dump object " << object_name << "'s json to " << file << ".";
+            LogLine() << "will dump object " << object_name << "'s json to " << file << ".";
         } catch (const std::exception& e) {
-            std::cout << export_name << ": save to " << file
+            LogLine() << export_name << ": save to " << file
                       << " got a generic exception, reason = " << e.what();
             ret = -54;
         }
@@ -343,7 +343,7 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
             } catch (const std::exception& e) {
                 std::error_code ignored;
                 fs::remove(temporary, ignored);
-                std::cout << "cached_data_write_body: save to " << target.string()
+                LogLine() << "cached_data_write_body: save to " << target.string()
                           << " got a generic exception, reason = " << e.what();
                 std::scoped_lock lock(ret_mutex);
                 ret = -54;
@@ -360,7 +360,7 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
                 fs::remove(entry.path(), error);
         }
     }
-    std::cout << export_name << ": total printobject count " << m_objects.size() << ", saved "
+    LogLine() << export_name << ": total printobject count " << m_objects.size() << ", saved "
               << documents.size() << ", ret=" << ret;
     return ret;
 }

@@ -5,11 +5,11 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -59,7 +59,7 @@ PrintObject::PrintObject(Print* print, ModelObject* model_object, const Transfor
 }
 
 PrintObject::~PrintObject() {
-    std::cout << "Plyvex::PrintObject::~PrintObject: this=" << static_cast<const void*>(this)
+    LogLine() << "Plyvex::PrintObject::~PrintObject: this=" << static_cast<const void*>(this)
               << ", m_shared_object " << static_cast<const void*>(m_shared_object);
     m_region_set.reset();
     release_borrowers();

@@ -14,6 +14,7 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SharedObjectSlices.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TextFiles.hpp"
 #include "engine/utils/TranslateText.hpp"
 #include "engine/utils/WorkerThreadNames.hpp"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <limits>
 #include <set>
 
@@ -87,7 +87,7 @@ int64_t seconds_since_epoch() {
 } // namespace
 
 void PrintObject::set_shared_object(PrintObject* object) {
-    std::cout << "Plyvex::PrintObject::set_shared_object"
+    LogLine() << "Plyvex::PrintObject::set_shared_object"
               << boost::str(boost::format(": this=%1%, found shared object from %2%") %
                             static_cast<const void*>(this) % static_cast<const void*>(object));
     borrow_layers_from(object);
@@ -96,7 +96,7 @@ void PrintObject::set_shared_object(PrintObject* object) {
 void PrintObject::clear_shared_object() {
     if (!m_shared_object)
         return;
-    std::cout << "Plyvex::PrintObject::clear_shared_object"
+    LogLine() << "Plyvex::PrintObject::clear_shared_object"
               << boost::str(boost::format(": this=%1%, clear previous shared object data %2%") %
                             static_cast<const void*>(this) %
                             static_cast<const void*>(m_shared_object));
@@ -109,7 +109,7 @@ void Print::process(int64_t* time_cost, bool use_cache) {
     if (time_cost)
         *time_cost = 0;
     name_task_worker_threads();
-    std::cout << "Plyvex::Print::process"
+    LogLine() << "Plyvex::Print::process"
               << boost::str(boost::format(": this=%1%, enter, use_cache=%2%, object size=%3%") %
                             static_cast<const void*>(this) % (use_cache ? 1 : 0) %
                             m_objects.size());
@@ -144,7 +144,7 @@ void Print::process(int64_t* time_cost, bool use_cache) {
             if (PrintObject* owner = find_owner(*object, cached)) {
                 object->set_shared_object(owner);
             } else {
-                std::cout << boost::str(boost::format("Also can not find the shared object, "
+                LogLine() << boost::str(boost::format("Also can not find the shared object, "
                                                       "identify_id %1%, maybe shared object is "
                                                       "skipped") %
                                         cached_data_identify_id(*object));
@@ -153,11 +153,11 @@ void Print::process(int64_t* time_cost, bool use_cache) {
             }
         }
     }
-    std::cout << "Plyvex::Print::process"
+    LogLine() << "Plyvex::Print::process"
               << boost::str(boost::format(
                                 ": total object counts %1% in current print, need to slice %2%") %
                             m_objects.size() % to_compute.size());
-    std::cout << "Starting the slicing process." << process_memory_summary(true);
+    LogLine() << "Starting the slicing process." << process_memory_summary(true);
 
     if (!use_cache) {
         for (PrintObject* object : m_objects) {
@@ -331,14 +331,14 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::steady_clock::now() - t0)
                               .count();
-        std::cout << "gcode path conflicts check takes " << double(took / 1000000) / 1000.0
+        LogLine() << "gcode path conflicts check takes " << double(took / 1000000) / 1000.0
                   << " secs.";
         if (m_conflict_report)
-            std::cout << boost::str(
+            LogLine() << boost::str(
                 boost::format("gcode path conflicts found between %1% and %2%") %
                 m_conflict_report->first_name % m_conflict_report->second_name);
     }
-    std::cout << "Slicing process finished." << process_memory_summary(true);
+    LogLine() << "Slicing process finished." << process_memory_summary(true);
 }
 
 } // namespace Plyvex

@@ -8,12 +8,12 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/ValidationChecks.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateFormat.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -391,7 +391,7 @@ ValidationResult Print::validate(ValidationResult* warning, Polygons* collision_
         try {
             check_motion_limits(*this, *warning);
         } catch (const std::exception& e) {
-            std::cout << "Tarn: validate motion ability failed: " << e.what() << "\n";
+            LogLine() << "Tarn: validate motion ability failed: " << e.what();
         }
     }
     return {};

@@ -4,9 +4,9 @@
 #include "engine/model/ModelVolume.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -71,7 +71,7 @@ void PrintObject::copy_layers_from_shared_object() {
     m_support_layers.clear();
     m_first_layer_volume_slices.clear();
     m_first_layer_groups.clear();
-    std::cout << "Plyvex::PrintObject::copy_layers_from_shared_object"
+    LogLine() << "Plyvex::PrintObject::copy_layers_from_shared_object"
               << ": this=" << static_cast<const void*>(this) << ", copied layers from object "
               << static_cast<const void*>(m_shared_object);
     if (m_shared_object == this)
@@ -91,7 +91,7 @@ void PrintObject::copy_layers_overhang_from_shared_object() {
             m_layers[i]->overhang_polygons = shared[i]->overhang_polygons;
         m_layers[i]->overhang_bbox = shared[i]->overhang_bbox;
     }
-    std::cout << "Plyvex::PrintObject::copy_layers_overhang_from_shared_object"
+    LogLine() << "Plyvex::PrintObject::copy_layers_overhang_from_shared_object"
               << ": this=" << static_cast<const void*>(this)
               << ", copied layer overhang from object "
               << static_cast<const void*>(m_shared_object);

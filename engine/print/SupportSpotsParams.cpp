@@ -1,6 +1,5 @@
 #include "engine/print/SupportSpotsParams.hpp"
-
-#include <iostream>
+#include "engine/utils/LogLine.hpp"
 
 namespace Plyvex {
 
@@ -10,13 +9,13 @@ SupportSpotsParams::SupportSpotsParams(const std::vector<std::string>& filament_
     : max_acceleration(max_acceleration), raft_layers_count(raft_layers_count),
       brim_type(brim_type), brim_width(brim_width) {
     if (filament_types.size() > 1)
-        std::cout << "SupportSpotsGenerator does not currently handle different materials "
+        LogLine() << "SupportSpotsGenerator does not currently handle different materials "
                      "properly, only first will be used";
     if (!filament_types.empty() && !filament_types.front().empty()) {
         filament_type = filament_types.front();
-        std::cout << "SupportSpotsGenerator: applying filament type: " << filament_type;
+        LogLine() << "SupportSpotsGenerator: applying filament type: " << filament_type;
     } else {
-        std::cout << "SupportSpotsGenerator error: empty filament_type";
+        LogLine() << "SupportSpotsGenerator error: empty filament_type";
         filament_type = "PLA";
     }
 }

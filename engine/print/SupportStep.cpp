@@ -6,13 +6,13 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
 
 #include <chrono>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -71,8 +71,8 @@ void PrintObject::generate_support() {
         print.report_status(50, translate_text("Checking support necessity"));
         if (!stages.support_necessity) {
             // The check only warns; a build without it still slices, and says so.
-            std::cout << "The support necessity check is not available: support was not "
-                         "checked\n";
+            LogLine() << "The support necessity check is not available: support was not "
+                         "checked";
             mark_step_done(PrintObjectStep::Support);
             return;
         }
@@ -86,7 +86,7 @@ void PrintObject::generate_support() {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
         std::ostringstream seconds;
         seconds << std::fixed << std::setprecision(0) << took.count();
-        std::cout << boost::str(boost::format("is_support_necessary takes %1% secs.") %
+        LogLine() << boost::str(boost::format("is_support_necessary takes %1% secs.") %
                                 seconds.str());
         if (necessity != NoNeedSupport) {
             // The translated text keeps its printf-style slot; fill it by

@@ -8,6 +8,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +137,7 @@ struct Classification {
 
 void PrintObject::detect_solid_surfaces() {
     PrintObject& object = *this;
-    std::printf("Detecting solid surfaces...");
+    log_line_printf("Detecting solid surfaces...");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();
     const size_t layer_count = layers.size();
@@ -156,7 +157,7 @@ void PrintObject::detect_solid_surfaces() {
         overhangs_supported(object.config()) ? SurfaceType::Bottom : SurfaceType::BottomBridge;
 
     for (size_t r = 0; r < region_count; ++r) {
-        std::printf("Detecting solid surfaces for region %zu in parallel - start", r);
+        log_line_printf("Detecting solid surfaces for region %zu in parallel - start", r);
         std::vector<Surfaces> new_lists(interface_mode ? vase_count : 0);
         const size_t classified =
             spiral ? (vase_count > 1 ? vase_count - 1 : vase_count) : layer_count;
@@ -179,13 +180,14 @@ void PrintObject::detect_solid_surfaces() {
             for (size_t i = vase_count; i < layer_count; ++i)
                 retype(i, SurfaceType::Internal);
         }
-        std::printf("Detecting solid surfaces for region %zu - clipping in parallel - start", r);
+        log_line_printf("Detecting solid surfaces for region %zu - clipping in parallel - start",
+                        r);
         parallel_for_layers(layer_count, 1, [&](size_t i) {
             print.raise_if_canceled();
             layers[i]->layer_regions[r]->clip_surfaces_by_type();
         });
         print.raise_if_canceled();
-        std::printf("Detecting solid surfaces for region %zu - clipping in parallel - end", r);
+        log_line_printf("Detecting solid surfaces for region %zu - clipping in parallel - end", r);
     }
     object.set_typed_slices(true);
 }

@@ -9,6 +9,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -205,7 +206,7 @@ struct ShellStep {
 
 void PrintObject::discover_vertical_shells() {
     PrintObject& object = *this;
-    std::printf("Discovering vertical shells...");
+    log_line_printf("Discovering vertical shells...");
     const Print& print = owning_print_of(object);
     const LayerPtrs& layers = object.layers();
     const size_t region_count = printing_region_count(object);
@@ -229,40 +230,41 @@ void PrintObject::discover_vertical_shells() {
             any = any || ensures_all(r);
         if (!any)
             return;
-        std::printf("Discovering vertical shells in parallel - start : cache top / bottom");
+        log_line_printf("Discovering vertical shells in parallel - start : cache top / bottom");
         parallel_for_layers(count, grain, [&](size_t i) {
             print.raise_if_canceled();
             build_shared_entry(*layers[i], cache[i]);
         });
         print.raise_if_canceled();
-        std::printf("Discovering vertical shells in parallel - end : cache top / bottom");
+        log_line_printf("Discovering vertical shells in parallel - end : cache top / bottom");
     }
     for (size_t r = 0; r < region_count; ++r) {
         if (!ensures_all(r))
             continue;
         if (!all_regions) {
-            std::printf("Discovering vertical shells for region %zu in parallel - start : cache "
-                        "top / bottom",
-                        r);
+            log_line_printf(
+                "Discovering vertical shells for region %zu in parallel - start : cache "
+                "top / bottom",
+                r);
             parallel_for_layers(count, grain, [&](size_t i) {
                 print.raise_if_canceled();
                 build_region_entry(*layers[i], r, cache[i]);
             });
             print.raise_if_canceled();
-            std::printf(
+            log_line_printf(
                 "Discovering vertical shells for region %zu in parallel - end : cache top / bottom",
                 r);
         }
-        std::printf("Discovering vertical shells for region %zu in parallel - start : ensure "
-                    "vertical wall thickness",
-                    r);
+        log_line_printf("Discovering vertical shells for region %zu in parallel - start : ensure "
+                        "vertical wall thickness",
+                        r);
         const ShellStep step{layers, cache, r, count};
         parallel_for_layers(count, 1, [&](size_t i) {
             print.raise_if_canceled();
             step.run(i);
         });
         print.raise_if_canceled();
-        std::printf("Discovering vertical shells for region %zu in parallel - end", r);
+        log_line_printf("Discovering vertical shells for region %zu in parallel - end", r);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* from_json_name = "Plyvex::convert_extrusion_from_json";
 
 void say(const char* function, const std::string& text) {
-    std::printf("%s%s", function, text.c_str());
+    log_line_printf("%s%s", function, text.c_str());
     std::fflush(stdout);
 }
 

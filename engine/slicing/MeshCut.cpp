@@ -5,11 +5,11 @@
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/SliceChaining.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <tuple>
 
 namespace Plyvex {
@@ -218,7 +218,7 @@ private:
             k = j;
             if (!cut_points_at(line, edge_ids, k, p01, p20)) {
                 // No cut points for this face: it is left out of both parts.
-                std::cout << "cut_mesh:error:could not find isolated_vertex";
+                LogLine() << "cut_mesh:error:could not find isolated_vertex";
                 return;
             }
         }
@@ -343,7 +343,7 @@ void cut_mesh(const IndexedMesh& mesh, float h, IndexedMesh* upper, IndexedMesh*
               bool triangulate_caps) {
     if (upper == nullptr && lower == nullptr)
         return;
-    std::cout << "cut_mesh - slicing object";
+    LogLine() << "cut_mesh - slicing object";
     check_slicing_extent(mesh.vertices, VertexPlacement::scaled());
     MeshCutter cutter(mesh, h, upper, lower);
     cutter.run(triangulate_caps);

@@ -5,12 +5,12 @@
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/LayerLoops.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -63,7 +63,7 @@ std::vector<Vec3f> slicing_vertices(const IndexedMesh& mesh, const Transform3d& 
 std::vector<Polygons> slice_mesh(const IndexedMesh& mesh, const std::vector<float>& zs,
                                  const MeshSliceOptions& options,
                                  const std::function<void()>& cancel) {
-    std::cout << "slice_mesh to polygons";
+    LogLine() << "slice_mesh to polygons";
     const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids(mesh);
     std::vector<SliceLines> lines;
     if (zs.size() >= 2) {

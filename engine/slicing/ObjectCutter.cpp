@@ -5,9 +5,9 @@
 #include "engine/model/ModelVolume.hpp"
 #include "engine/slicing/MeshCut.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <numbers>
 
 namespace Plyvex {
@@ -59,7 +59,7 @@ const ModelObjectPtrs& ObjectCutter::cut_with_plane() {
             throw InvalidArgument("ObjectCutter: keeping the pieces as parts needs the upper "
                                   "side and no connectors to cut");
     }
-    std::cout << "ModelObject::cut - start" << std::flush;
+    LogLine() << "ModelObject::cut - start";
 
     m_upper = has(KeepUpper) ? source->clone_for_cut() : nullptr;
     m_lower = has(KeepLower) && !has(KeepAsParts) ? source->clone_for_cut() : nullptr;
@@ -107,7 +107,7 @@ const ModelObjectPtrs& ObjectCutter::cut_with_plane() {
             result.push_back(dowel);
         }
     }
-    std::cout << "ModelObject::cut - end" << std::flush;
+    LogLine() << "ModelObject::cut - end";
     finalize(result);
     return m_model.objects;
 }

@@ -4,11 +4,11 @@
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/slicing/MeshSlicer.hpp"
 #include "engine/slicing/SliceChaining.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include <iostream>
 #include <sstream>
 
 namespace Plyvex {
@@ -67,7 +67,7 @@ std::vector<Polygons> make_slab_loops(const SlabLines& lines, int32_t edge_count
                 std::ostringstream message;
                 message << "make_slab_loops - chaining failed. #" << open.size()
                         << " open polylines";
-                std::cout << message.str();
+                LogLine() << message.str();
             }
         }
     });
@@ -114,7 +114,7 @@ std::vector<Polygons> make_slab_loops_bottom(const SlabLines& lines, int32_t edg
 void slice_mesh_slabs(const IndexedMesh& mesh, const std::vector<float>& zs,
                       const Transform3d& transform, std::vector<Polygons>* top,
                       std::vector<Polygons>* bottom, const std::function<void()>& cancel) {
-    std::cout << "slice_mesh_slabs to polygons";
+    LogLine() << "slice_mesh_slabs to polygons";
     const std::vector<Vec3f> vertices = slicing_vertices(mesh, transform);
     const bool mirrored = transform.linear().determinant() < 0;
     const std::vector<FacetFacing> facings = facet_facings(vertices, mesh.indices, mirrored);

@@ -2,6 +2,7 @@
 
 #include "engine/config/Exception.hpp"
 #include "engine/config/loaders/ConfigFileCheck.hpp"
+#include "engine/utils/LogLine.hpp"
 
 #include <boost/format.hpp>
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string_view>
 
@@ -111,7 +111,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 [[noreturn]] void report_and_throw(const std::string& message) {
-    std::cout << gcode_loader << ": " << message;
+    LogLine() << gcode_loader << ": " << message;
     throw RuntimeError(message);
 }
 
@@ -134,7 +134,7 @@ bool set_pair(ConfigBase& config, const std::string& key, const std::string& val
 std::vector<ValueSubstitution> ConfigBase::load_from_gcode_file(const std::string& path,
                                                                 SubstitutionRule rule) {
     GCodeLineReader reader(path);
-    std::cout << gcode_loader << (boost::format(":  before parse_file %1%") % path).str();
+    LogLine() << gcode_loader << (boost::format(":  before parse_file %1%") % path).str();
 
     std::string line;
     bool header = false;
@@ -175,7 +175,7 @@ std::vector<ValueSubstitution> ConfigBase::load_from_gcode_file(const std::strin
                  "Suspiciously low number of configuration values extracted from %1%: %2%") %
              path % count)
                 .str());
-    std::cout << gcode_loader << (boost::format(":  finished to parse_file %1%") % path).str();
+    LogLine() << gcode_loader << (boost::format(":  finished to parse_file %1%") % path).str();
     return std::move(log.substitutions);
 }
 

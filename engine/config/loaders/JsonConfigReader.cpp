@@ -4,6 +4,7 @@
 #include "engine/config/loaders/ConfigFileCheck.hpp"
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/config/options/StringEscape.hpp"
+#include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iostream>
 
 namespace Plyvex {
 
@@ -129,7 +129,7 @@ int32_t ConfigBase::load_from_json(const std::string& path, SubstitutionLog& log
                                    std::string& reason) {
     const NumericLocaleGuard numeric_locale;
     const auto fail = [&](const char* kind, const char* prefix, const std::string& what) {
-        std::cout << json_loader << ": parse " << path << " got a " << kind
+        LogLine() << json_loader << ": parse " << path << " got a " << kind
                   << ", reason = " << what;
         reason = prefix + what;
         return -1;
@@ -137,7 +137,7 @@ int32_t ConfigBase::load_from_json(const std::string& path, SubstitutionLog& log
     try {
         const nlohmann::json root = parse_file(path);
         if (def() == nullptr) {
-            std::cout << json_loader << ": no config defs!";
+            LogLine() << json_loader << ": no config defs!";
             return -1;
         }
         if (!root.is_object())
@@ -187,13 +187,13 @@ int32_t ConfigBase::load_from_json(const std::string& path, SubstitutionLog& log
                     key = definition->key;
                 std::string text;
                 if (!array_text(value, definition, text)) {
-                    std::cout << json_loader << ": parse " << path
+                    LogLine() << json_loader << ": parse " << path
                               << " error, invalid json array for " << name;
                     continue;
                 }
                 set_or_throw(*this, key, text, log);
             } else {
-                std::cout << json_loader << ": parse " << path << " error, invalid json type for "
+                LogLine() << json_loader << ": parse " << path << " error, invalid json type for "
                           << name;
             }
         }

@@ -2,8 +2,7 @@
 
 #include "engine/config/static/FullPrintConfig.hpp"
 #include "engine/config/static/SLAFullPrintConfig.hpp"
-
-#include <iostream>
+#include "engine/utils/LogLine.hpp"
 
 namespace Plyvex {
 
@@ -55,7 +54,7 @@ template struct StaticConfigCache<SLAPrinterConfig>;
 template struct StaticConfigCache<SLAFullPrintConfig>;
 
 int init_static_print_configs() {
-    std::cout << "Initializing StaticPrintConfigs";
+    LogLine() << "Initializing StaticPrintConfigs";
     PrintObjectConfig::cache();
     PrintRegionConfig::cache();
     MachineEnvelopeConfig::cache();

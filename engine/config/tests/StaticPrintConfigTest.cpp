@@ -177,7 +177,7 @@ TEST(StaticPrintConfigTest, RepeatedInitialisationChangesNothing) {
     const std::vector<std::string>* keys = &PrintConfig::cache().key_list;
     testing::internal::CaptureStdout();
     EXPECT_EQ(init_static_print_configs(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing StaticPrintConfigs");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing StaticPrintConfigs\n");
     EXPECT_EQ(keys, &PrintConfig::cache().key_list);
     EXPECT_EQ(keys->size(), 238u);
 }

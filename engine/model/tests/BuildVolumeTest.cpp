@@ -50,7 +50,7 @@ TEST(BuildVolume, BedKinds) {
         testing::internal::CaptureStdout();
         const BuildVolume volume(c.outline, 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string("BuildVolume printable_area clasified as: ") + c.name);
+                  std::string("BuildVolume printable_area clasified as: ") + c.name + "\n");
         EXPECT_EQ(volume.bed_kind, c.kind);
     }
     const BuildVolume rectangle = quiet(square, 250);
@@ -192,7 +192,7 @@ TEST(PrintVolumeState, InstancesFromTheirModelParts) {
                                 "object sheet's vol leaf is empty, skip it, box: {"))
         << log;
     EXPECT_TRUE(log.ends_with("Plyvex::Model::update_print_volume_state, print_volume {0, 0, 0} "
-                              "to {200, 200, 200}, got 2 printable istances"))
+                              "to {200, 200, 200}, got 2 printable istances\n"))
         << log;
     using State = ModelInstancePrintVolumeState;
     EXPECT_EQ(modifiers_only->instances[0]->print_volume_state, State::FullyOutside);

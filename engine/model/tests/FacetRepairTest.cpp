@@ -141,7 +141,7 @@ TEST(FacetLinking, FanWalkAndRemovalSurviveBrokenLinks) {
     testing::internal::CaptureStdout();
     remove_facet(set, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "in remove_facet: neighbor = 1 numfacets = 2 this is wrong");
+              "in remove_facet: neighbor = 1 numfacets = 2 this is wrong\n");
     EXPECT_EQ(set.stats.facet_count, 2u);
     EXPECT_EQ(set.facets.size(), 2u);
     EXPECT_EQ(set.links.size(), 2u);
@@ -226,7 +226,7 @@ TEST(FacetRepair, Cubes) {
         FacetSet set = soup(triangles_of(c.mesh));
         std::string printed;
         const TriangleMesh mesh = repaired(set, &printed);
-        EXPECT_EQ(printed, "TriangleMesh::repair() startedTriangleMesh::repair() finished");
+        EXPECT_EQ(printed, "TriangleMesh::repair() started\nTriangleMesh::repair() finished\n");
         const FacetSetStats& s = set.stats;
         EXPECT_EQ(s.facets_open_1 + s.facets_open_2 + s.facets_open_3, 0);
         EXPECT_EQ(s.facets_reversed, c.reversed);

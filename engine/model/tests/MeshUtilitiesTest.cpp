@@ -154,7 +154,7 @@ TEST(MeshConvexHull, DegenerateInputGivesEmptySet) {
     testing::internal::CaptureStdout();
     const IndexedMesh flat = its_convex_hull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "its_convex_hull: Unable to create convex hull");
+              "its_convex_hull: Unable to create convex hull\n");
     EXPECT_TRUE(flat.indices.empty());
     EXPECT_TRUE(flat.vertices.empty());
 }

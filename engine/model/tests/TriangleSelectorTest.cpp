@@ -109,7 +109,7 @@ TEST(TriangleSelector, BadIndexLoadsNothing) {
     selector.deserialize(paint({{0, "4"}, {2, "8"}}), false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Plyvex::TriangleSelector::deserializearray bound:error:triangle_id >= "
-              "int(m_triangles.size())");
+              "int(m_triangles.size())\n");
     EXPECT_EQ(selector.facets_of_state(PaintState::None).indices.size(), 2u);
     EXPECT_TRUE(selector.facets_of_state(PaintState::Enforcer).indices.empty());
     // A second load into the same selector: index 3 names a child, not a facet.
