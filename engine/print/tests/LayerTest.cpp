@@ -159,9 +159,9 @@ TEST_F(LayerFixture, RegionsWithEqualWallSettingsAreWalledTogether) {
                 << c.name;
             ASSERT_EQ(a->fill_surfaces.surfaces.size(), 1u) << c.name;
             EXPECT_EQ(a->fill_surfaces.surfaces[0].surface_type, SurfaceType::Internal);
-            EXPECT_EQ(said, "Generating perimeters for layer 1"
-                            "Generating perimeters for layer 1, region 0"
-                            "Generating perimeters for layer 1 - Done");
+            EXPECT_EQ(said, "Generating perimeters for layer 1\n"
+                            "Generating perimeters for layer 1, region 0\n"
+                            "Generating perimeters for layer 1 - Done\n");
         } else {
             EXPECT_EQ(wall_calls[0].slice_count, 1u) << c.name;
             EXPECT_NEAR(wall_calls[0].slices_area, 100. * mm * mm, 1) << c.name;
@@ -219,7 +219,7 @@ TEST_F(LayerFixture, EmptySlicesOnlyClearTheExtrusions) {
     testing::internal::CaptureStdout();
     layer(2).build_perimeters();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Generating perimeters for layer 2Generating perimeters for layer 2 - Done");
+              "Generating perimeters for layer 2\nGenerating perimeters for layer 2 - Done\n");
     EXPECT_TRUE(wall_calls.empty());
     EXPECT_FALSE(layer(2).has_extrusions());
     EXPECT_TRUE(layer(2).has_no_slices());

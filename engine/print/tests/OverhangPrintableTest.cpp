@@ -40,7 +40,7 @@ TEST_F(OverhangPrintable, LedgeGetsAStaircaseOfTheAngle) {
         set_slices(i, 0, {square_at(4 * mm, 4 * mm, 2 * mm)});
     set_slices(5, 0, {square_at(0, 0, 10 * mm)});
     const std::string said = run();
-    EXPECT_EQ(said.rfind("Make overhang printable...angle 0.785398", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("Make overhang printable...\nangle 0.785398", 0), 0u) << said;
     EXPECT_NE(said.find("max_dist_from_lower_layer 0.2"), std::string::npos) << said;
     // 45 degrees at 0.2 mm layers: each layer recedes 0.2 mm (less the 100
     // units the layers are merged with).
@@ -57,7 +57,7 @@ TEST_F(OverhangPrintable, NinetyDegreesChangesNothing) {
     make_layers(2);
     set_slices(0, 0, {square_at(4 * mm, 4 * mm, 2 * mm)});
     set_slices(1, 0, {square_at(0, 0, 10 * mm)});
-    EXPECT_EQ(run(), "Make overhang printable...");
+    EXPECT_EQ(run(), "Make overhang printable...\n");
     EXPECT_EQ(slices_of(0, 0), ExPolygons{square_at(4 * mm, 4 * mm, 2 * mm)});
 }
 

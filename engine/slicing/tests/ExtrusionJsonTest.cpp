@@ -215,15 +215,15 @@ TEST(ExtrusionJson, BadDocumentsFailClearly) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(convert_extrusion_from_json(unknown, target));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Plyvex::convert_extrusion_from_json: unknown path type spline");
+              "Plyvex::convert_extrusion_from_json: unknown path type spline\n");
     const json collection = {{"entity_type", "collection"},
                              {"no_sort", false},
                              {"entities", json::array({good, unknown, good})}};
     testing::internal::CaptureStdout();
     EXPECT_FALSE(convert_extrusion_from_json(collection, target));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Plyvex::convert_extrusion_from_json: unknown path type spline"
-              "Plyvex::convert_extrusion_from_json: convert_extrusion_from_json failed");
+              "Plyvex::convert_extrusion_from_json: unknown path type spline\n"
+              "Plyvex::convert_extrusion_from_json: convert_extrusion_from_json failed\n");
     EXPECT_TRUE(target.entities.empty());
 }
 

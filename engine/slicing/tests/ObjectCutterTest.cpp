@@ -51,7 +51,8 @@ TEST(ObjectCutter, KeepsTheAskedSides) {
     EXPECT_EQ(printed, "");
 
     const ModelObjectPtrs upper = cut(*cube.object, KeepUpper, 4, &printed);
-    EXPECT_EQ(printed, "ModelObject::cut - startcut_mesh - slicing objectModelObject::cut - end");
+    EXPECT_EQ(printed,
+              "ModelObject::cut - start\ncut_mesh - slicing object\nModelObject::cut - end\n");
     ASSERT_EQ(upper.size(), 1u);
     ASSERT_EQ(upper[0]->volumes.size(), 1u);
     const ModelVolume& top = *upper[0]->volumes[0];
