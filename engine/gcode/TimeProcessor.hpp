@@ -52,29 +52,30 @@ struct TimeProcessor {
             return 0;
         return mode < values.size() ? values[mode] : values.back();
     }
+    // The list of `axis` among one limit's four per-axis lists.
+    static const ConfigOptionFloats& of_axis(Axis axis, const ConfigOptionFloats& x,
+                                             const ConfigOptionFloats& y,
+                                             const ConfigOptionFloats& z,
+                                             const ConfigOptionFloats& e) {
+        return axis == X ? x : axis == Y ? y : axis == Z ? z : e;
+    }
     // Inline: the planner asks for them several times per block.
     float axis_speed_limit(size_t mode, Axis axis) const {
         const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(axis == X   ? l.machine_max_speed_x
-                           : axis == Y ? l.machine_max_speed_y
-                           : axis == Z ? l.machine_max_speed_z
-                                       : l.machine_max_speed_e,
+        return float(limit(of_axis(axis, l.machine_max_speed_x, l.machine_max_speed_y,
+                                   l.machine_max_speed_z, l.machine_max_speed_e),
                            mode));
     }
     float axis_accel_limit(size_t mode, Axis axis) const {
         const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(axis == X   ? l.machine_max_acceleration_x
-                           : axis == Y ? l.machine_max_acceleration_y
-                           : axis == Z ? l.machine_max_acceleration_z
-                                       : l.machine_max_acceleration_e,
+        return float(limit(of_axis(axis, l.machine_max_acceleration_x, l.machine_max_acceleration_y,
+                                   l.machine_max_acceleration_z, l.machine_max_acceleration_e),
                            mode));
     }
     float axis_jerk_limit(size_t mode, Axis axis) const {
         const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(axis == X   ? l.machine_max_jerk_x
-                           : axis == Y ? l.machine_max_jerk_y
-                           : axis == Z ? l.machine_max_jerk_z
-                                       : l.machine_max_jerk_e,
+        return float(limit(of_axis(axis, l.machine_max_jerk_x, l.machine_max_jerk_y,
+                                   l.machine_max_jerk_z, l.machine_max_jerk_e),
                            mode));
     }
     float min_extrusion_feedrate(size_t mode, float feedrate) const {
