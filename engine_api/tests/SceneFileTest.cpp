@@ -5,6 +5,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +20,6 @@ using stratum::VxScene;
 
 class SceneFileTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove(path_); }
-
     std::string bytes() const {
         std::ifstream in(path_, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -35,8 +35,9 @@ protected:
         write(out.str());
     }
 
-    const std::string path_ =
-        (std::filesystem::temp_directory_path() / "api_scene_file_test.scene").string();
+    // Each test writes its own file: ctest runs the cases of this suite at once.
+    const testing_support::ScratchDir scratch_;
+    const std::string path_ = scratch_.path("scene_file_test.scene");
 };
 
 std::string int32s(std::initializer_list<int32_t> values) {

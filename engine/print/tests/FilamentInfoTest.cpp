@@ -2,6 +2,8 @@
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/print/Print.hpp"
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,13 +13,14 @@ namespace Plyvex {
 namespace {
 
 struct PrintDrvInfoFile : ::testing::Test {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "printdrv_info_test.json";
+    // Each test writes its own file: ctest runs the cases of this suite at once.
+    const testing_support::ScratchDir scratch;
+    const std::filesystem::path path = scratch.path("info_test.json");
 
     std::string write(const std::string& text) {
         std::ofstream(path) << text;
         return path.string();
     }
-    ~PrintDrvInfoFile() override { std::filesystem::remove(path); }
 };
 
 TEST_F(PrintDrvInfoFile, FilamentGroups) {
