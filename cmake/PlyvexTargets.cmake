@@ -5,10 +5,11 @@
 #       library <deliverable> (stratum or facetweave). LIBS are its public
 #       link dependencies (other components or imported targets).
 #   plyvex_add_gtest(<name> SOURCES ... [LIBS ...] [TEST_SOURCE_DIR <dir>])
-#       One GoogleTest binary, its tests discovered by CTest; it may use the
-#       shared helpers of testing/. CTest runs its tests with <dir> (the folder
-#       of their fixtures) in PLYVEX_TEST_SOURCE_DIR: given at run time, not
-#       compiled in, so that the compiler cache serves checkouts in any folder.
+#       One GoogleTest binary, one CTest test per suite of it (see
+#       cmake/PlyvexGTestSuites.cmake); it may use the shared helpers of
+#       testing/. CTest runs its tests with <dir> (the folder of their
+#       fixtures) in PLYVEX_TEST_SOURCE_DIR: given at run time, not compiled
+#       in, so that the compiler cache serves checkouts in any folder.
 #   plyvex_add_benchmark(<name> SOURCES ... [LIBS ...])
 #       One Google Benchmark binary (built, not run, by CI), sources under
 #       bench/, declared by the area it measures; binaries land in <build>/bench.
@@ -182,12 +183,11 @@ function(plyvex_add_gtest name)
     cmake_parse_arguments(ARG "" "TEST_SOURCE_DIR" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyvex_testing GTest::gmock GTest::gtest_main)
-    set(properties)
+    set(environment)
     if(ARG_TEST_SOURCE_DIR)
-        set(properties PROPERTIES ENVIRONMENT "PLYVEX_TEST_SOURCE_DIR=${ARG_TEST_SOURCE_DIR}")
+        set(environment ENVIRONMENT "PLYVEX_TEST_SOURCE_DIR=${ARG_TEST_SOURCE_DIR}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${properties})
+    plyvex_gtest_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${environment})
 endfunction()
 
 function(plyvex_add_benchmark name)
