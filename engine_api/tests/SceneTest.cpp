@@ -2,6 +2,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -115,7 +117,8 @@ TEST(ApiScene, ObjectIdLookupTakesTheSmallestHostId) {
 }
 
 TEST(ApiScene, ExcludeOutlineWritesOnePolygonInThousandths) {
-    const auto path = std::filesystem::temp_directory_path() / "api_scene_exclude.bin";
+    const testing_support::ScratchDir scratch;
+    const auto path = scratch.dir() / "exclude.bin";
     VxScene scene;
     scene.setOjbectExclude(3, 4, path.string(), {{0.5f, 0.25f, 7.0f}});
     std::ifstream in(path, std::ios::binary);
@@ -133,7 +136,6 @@ TEST(ApiScene, ExcludeOutlineWritesOnePolygonInThousandths) {
 
     scene.savePloygons({}, path.string());
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    std::filesystem::remove(path);
 }
 
 TEST(ApiScene, MakeSureParametersFillsOnlyMissingKeys) {
@@ -156,9 +158,21 @@ TEST(ApiScene, MakeSureParametersFillsOnlyMissingKeys) {
 
 namespace {
 
+// Points the definition search path at a folder until the end of the scope,
+// also when an assertion ends the test early: later cases share the process.
+class DefinitionSearchPath {
+public:
+    explicit DefinitionSearchPath(const std::filesystem::path& directory) {
+        ::setenv("MAVO_ENGINE_SEARCH_PATH", directory.c_str(), 1);
+    }
+    ~DefinitionSearchPath() { ::unsetenv("MAVO_ENGINE_SEARCH_PATH"); }
+    DefinitionSearchPath(const DefinitionSearchPath&) = delete;
+    DefinitionSearchPath& operator=(const DefinitionSearchPath&) = delete;
+};
+
 TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
-    const auto directory = std::filesystem::temp_directory_path() / "api_scene_definitions";
-    std::filesystem::create_directories(directory);
+    const testing_support::ScratchDir scratch;
+    const auto& directory = scratch.dir();
     std::ofstream(directory / "base.def.json") << R"({"settings": {"machine": {"children": {
         "layer_height": {"default_value": 0.3}, "wall_loops": {"default_value": 2}}}}})";
     std::ofstream(directory / "tool.def.json") << R"({"overrides": {
@@ -166,7 +180,7 @@ TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     std::ofstream(directory / "printer.def.json") << R"({"inherits": "base",
         "metadata": {"machine_extruder_trains": {"1": "tool", "2": "../outside"}},
         "overrides": {"layer_height": {"default_value": 0.2}, "brim": {"default_value": true}}})";
-    ::setenv("MAVO_ENGINE_SEARCH_PATH", directory.c_str(), 1);
+    const DefinitionSearchPath search(directory);
 
     scrivo::ScopedCapture log;
     VxScene scene;
@@ -186,8 +200,6 @@ TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     scene.setSceneJsonFile((directory / "missing.def.json").string());
     EXPECT_TRUE(log.contains("setSceneJsonFile invalid json file: "));
     EXPECT_EQ(scene.extruderSettings.size(), 3u);
-    ::unsetenv("MAVO_ENGINE_SEARCH_PATH");
-    std::filesystem::remove_all(directory);
 }
 
 } // namespace
