@@ -158,6 +158,10 @@ OffsetSweepRegion::OffsetSweepRegion(const ExPolygon& region, float angle, int32
         outer.push_back(source.contour);
         outer.insert(outer.end(), source.holes.begin(), source.holes.end());
     }
+    // All of outer in one offset: each path's own offset is united alone, and
+    // grown holes can run into each other or out through the outline, so the
+    // closing union over all of them is needed (it also picks where each ring
+    // starts, which the edge numbers of the crossings see).
     if (offset2 < 0)
         inner = offset_polygons(outer, -float(int64_t(offset1) - offset2), JoinType::Miter, 3.0);
     const double min_area = 0.01 * double(offset2) * double(offset2);

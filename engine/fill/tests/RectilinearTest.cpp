@@ -166,6 +166,25 @@ TEST(ScanLineCutting, GridPointsLieStrictlyInside) {
     EXPECT_TRUE(sample_grid_points(square, 0, box).empty());
 }
 
+// Holes 0.3 mm apart, each grown by 0.225 mm into the inner contours: they
+// must come out as one hole, or the lines between them would be cut twice.
+TEST(ScanLineCutting, InnerHolesThatMeetAreMerged) {
+    ExPolygon region = rectangle(0, 0, 10 * mm, 10 * mm);
+    for (const int32_t x0 : {2 * mm, 3300000}) {
+        Polygon hole = rectangle(x0, 2 * mm, mm, mm).contour;
+        std::reverse(hole.points.begin(), hole.points.end());
+        region.holes.push_back(hole);
+    }
+    const OffsetSweepRegion sweep(region, 0.f, -22500, -225000);
+    ASSERT_EQ(sweep.outer_count, 3u);
+    ASSERT_EQ(sweep.inner_count, 2u);
+    double area = 0;
+    for (const Polygon& p : sweep.inner)
+        area += p.signed_area();
+    // (10 - 0.45)^2 less the merged hole (2.3 + 0.45) x (1 + 0.45).
+    EXPECT_NEAR(area * 1e-12, 9.55 * 9.55 - 2.75 * 1.45, 1e-3);
+}
+
 // Line placement and tracing -----------------------------------------------------
 
 TEST(RectilinearFill, SquareGivesOneZigZagOrSeparateStrokes) {

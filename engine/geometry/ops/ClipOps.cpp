@@ -2,6 +2,8 @@
 
 #include "engine/geometry/AppendMoving.hpp"
 
+#include <utility>
+
 namespace Plyvex::ops {
 
 void append_paths_moving(Paths& destination, Paths& source) {
@@ -22,11 +24,11 @@ void append_rounded_point(Points& points, const Vec2d& p) {
     points.emplace_back(round(p.x()), round(p.y()));
 }
 
-Polygons paths_to_polygons(const Paths& paths) {
+Polygons paths_to_polygons(Paths&& paths) {
     Polygons out;
     out.reserve(paths.size());
-    for (const Path& p : paths)
-        out.emplace_back(p);
+    for (Path& p : paths)
+        out.emplace_back(std::move(p));
     return out;
 }
 

@@ -35,7 +35,8 @@ inline constexpr double safety_offset_miter_limit = 3.0;
 void append_paths_moving(Paths& destination, Paths& source);
 // Coordinates rounded half away from zero.
 void append_rounded_point(Points& points, const Vec2d& p);
-Polygons paths_to_polygons(const Paths& paths);
+// Takes the paths' point lists over (a Path is a Points).
+Polygons paths_to_polygons(Paths&& paths);
 Paths union_paths(const Paths& paths, FillRule fill);
 Paths union_polygons_to_paths(const Polygons& polygons, FillRule fill);
 

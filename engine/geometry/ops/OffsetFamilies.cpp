@@ -183,7 +183,7 @@ Polygons offset_polygons(const Polygon& polygon, float delta, JoinType join, dou
 Polygons offset_polygons(const ExPolygon& region, float delta, JoinType join, double companion) {
     ops::Paths out;
     offset_expolygon_append(region, delta, join, companion, out);
-    return ops::paths_to_polygons(out);
+    return ops::paths_to_polygons(std::move(out));
 }
 
 Polygons offset_open_paths(const Polylines& polylines, float delta, JoinType join, double companion,
