@@ -1,5 +1,7 @@
 #include <stratum/GCodeUtilities.h>
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +42,8 @@ TEST(ApiGCodeUtilities, ProcessFileAppendsThreeListsOrNothing) {
     stratum::process_file("/nonexistent/file.gcode", out);
     EXPECT_EQ(out.size(), 1u);
 
-    const auto path = std::filesystem::temp_directory_path() / "api_gcode_utilities.gcode";
+    const testing_support::ScratchDir scratch;
+    const auto path = scratch.dir() / "api_gcode_utilities.gcode";
     std::ofstream(path) << "G90\nM83\nG1 X10 Y10 F6000\n;TYPE:Outer wall\nG1 X60 E2 F1200\n";
     stratum::process_file(path.string(), out);
     ASSERT_EQ(out.size(), 4u);

@@ -1,4 +1,5 @@
 #include "engine_api/ParameterMetaJson.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <scrivo/KVLog.h>
 
@@ -80,7 +81,8 @@ TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
     EXPECT_FALSE(stratum::read_json_file(document, "/nonexistent/description.json"));
     EXPECT_TRUE(log.contains("Couldn't open JSON file: /nonexistent/description.json"));
 
-    const auto path = std::filesystem::temp_directory_path() / "api_parameter_meta_brace.json";
+    const testing_support::ScratchDir scratch;
+    const auto path = scratch.dir() / "api_parameter_meta_brace.json";
     std::ofstream(path) << "{";
     EXPECT_FALSE(stratum::read_json_file(document, path.string()));
     EXPECT_TRUE(log.contains("Error parsing JSON (offset 1): Missing a name for object member."));

@@ -2,6 +2,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,7 +94,8 @@ TEST(ApiSettings, CopyAndMoveKeepTheParentAndOwnTheEntries) {
 }
 
 TEST(ApiSettings, BlobRoundTripDropsEmptyEntriesOnTheReadWriteStream) {
-    const auto path = std::filesystem::temp_directory_path() / "api_settings_blob.bin";
+    const testing_support::ScratchDir scratch;
+    const auto path = scratch.dir() / "api_settings_blob.bin";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         Settings().save(out);
@@ -127,7 +130,8 @@ TEST(ApiSettings, BlobRoundTripDropsEmptyEntriesOnTheReadWriteStream) {
 }
 
 TEST(ApiSettings, BlobWithCountsBeyondTheFileStopsWithoutAllocating) {
-    const auto path = std::filesystem::temp_directory_path() / "api_settings_bad_blob.bin";
+    const testing_support::ScratchDir scratch;
+    const auto path = scratch.dir() / "api_settings_bad_blob.bin";
     // One good entry, then a count of 0x7fffffff entries / a key length far
     // beyond the end.
     const unsigned char good_then_huge_length[] = {2, 0, 0, 0, 1,   0,    0,    0,    'a',

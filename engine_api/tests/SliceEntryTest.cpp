@@ -11,6 +11,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,7 +168,8 @@ TEST_F(SliceEntryTest, SceneEdgeCases) {
 }
 
 TEST_F(SliceEntryTest, FileEntryChoosesTheRoadByExactSuffix) {
-    const auto path = (std::filesystem::temp_directory_path() / "api_slice_entry.3MF").string();
+    const testing_support::ScratchDir scratch;
+    const auto path = (scratch.dir() / "api_slice_entry.3MF").string();
     VxScene saved;
     saved.addOneGroup();
     saved.save(path);
@@ -268,7 +271,8 @@ TEST_F(SliceEntryTest, DirectSliceConflictsWarningsAndBaselines) {
 }
 
 TEST_F(SliceEntryTest, SceneFileParameterRecordsTheModel) {
-    const auto path = (std::filesystem::temp_directory_path() / "api_slice_record.scene").string();
+    const testing_support::ScratchDir scratch;
+    const auto path = (scratch.dir() / "api_slice_record.scene").string();
     stratum::VxSliceModel model;
     model.setParameter("layer_height", "0.25");
     model.add_object()->add_volume();
@@ -298,7 +302,8 @@ TEST(ApiSliceEntryEmpty, AnEmptySceneFailsThroughTheTracer) {
 namespace {
 
 TEST_F(SliceEntryTest, CacheSliceRunsTheCoreOnARecordedScene) {
-    const auto path = (std::filesystem::temp_directory_path() / "api_cache_slice.scene").string();
+    const testing_support::ScratchDir scratch;
+    const auto path = (scratch.dir() / "api_cache_slice.scene").string();
     stratum::CacheSliceParam param;
     param.sceneFile = path;
     param.outputGCodeFileName = "cached.gcode";
@@ -327,7 +332,8 @@ TEST_F(SliceEntryTest, CacheSliceRunsTheCoreOnARecordedScene) {
 }
 
 TEST(ApiCacheSlice, InitializeReadsTheCachedLayerHeights) {
-    const auto directory = std::filesystem::temp_directory_path() / "api_cache_slice_dump";
+    const testing_support::ScratchDir scratch;
+    const auto directory = scratch.dir() / "api_cache_slice_dump";
     std::filesystem::create_directories(directory);
     const auto write = [&](int index, std::initializer_list<int32_t> head,
                            std::initializer_list<float> heights) {

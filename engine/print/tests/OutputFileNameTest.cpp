@@ -3,6 +3,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintStatistics.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ TEST_F(PrintDrvOutputName, NamesNeverLeaveTheOutputFolder) {
     EXPECT_EQ(name("../../{input_filename_base}"), "evil.gcode");
     EXPECT_EQ(name(".."), "");
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "printdrv_output_name";
+    const testing_support::ScratchDir scratch;
+    const std::filesystem::path folder = scratch.dir() / "printdrv_output_name";
     std::filesystem::create_directories(folder);
     // A template that names no file is refused, never the folder itself.
     EXPECT_THROW(print.output_file_path(folder.string(), "x"), RuntimeError);

@@ -8,6 +8,7 @@
 #include "engine/print/tests/OutlineWallGenerator.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +164,8 @@ TEST_F(PrintDrvScene, CachedLayersAreNotComputedAgain) {
     add_box(40)->name = "other";
     print.apply(model, full);
     print.process();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "printdrv_process_cache";
+    const testing_support::ScratchDir scratch;
+    const std::filesystem::path dir = scratch.dir() / "printdrv_process_cache";
     std::filesystem::remove_all(dir);
     ASSERT_EQ(print.export_cached_data(dir.string(), false), 0);
 
