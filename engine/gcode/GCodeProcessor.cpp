@@ -435,7 +435,7 @@ void GCodeProcessor::handle_set_position(const GCodeReader::GCodeLine& line) {
 }
 
 void GCodeProcessor::handle_machine_limit(const GCodeReader::GCodeLine& line, bool speeds) {
-    MachineEnvelopeConfig& limits = time_processor_.machine_limits;
+    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
     double s = 1;
     if (speeds) {
         if (flavor_ == gcfRepetier)
@@ -499,7 +499,7 @@ void GCodeProcessor::handle_acceleration_command(const GCodeReader::GCodeLine& l
 }
 
 void GCodeProcessor::handle_jerk_command(const GCodeReader::GCodeLine& line) {
-    MachineEnvelopeConfig& limits = time_processor_.machine_limits;
+    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
     const size_t modes = time_processor_.stealth_limits_enabled ? 2 : 1;
     for (size_t mode = 0; mode < modes; ++mode) {
         if (line.has(GCodeAxis::X)) {
@@ -521,7 +521,7 @@ void GCodeProcessor::handle_jerk_command(const GCodeReader::GCodeLine& line) {
 }
 
 void GCodeProcessor::handle_jerk_per_minute_command(const GCodeReader::GCodeLine& line) {
-    MachineEnvelopeConfig& limits = time_processor_.machine_limits;
+    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
     for (size_t mode = 0; mode < time_mode_count; ++mode)
         for (const auto& [axis, list] : {std::pair{GCodeAxis::X, &limits.machine_max_jerk_x},
                                          std::pair{GCodeAxis::Y, &limits.machine_max_jerk_y},
@@ -544,7 +544,7 @@ void GCodeProcessor::handle_velocity_limit_command(const GCodeReader::GCodeLine&
         std::from_chars(text.data(), text.data() + text.size(), value);
         return true;
     };
-    MachineEnvelopeConfig& limits = time_processor_.machine_limits;
+    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
     float value = 0;
     if (find(square_corner, value))
         for (size_t mode = 0; mode < time_mode_count; ++mode) {

@@ -87,14 +87,14 @@ void GCodeProcessor::configure(const PrintConfig& config) {
     TimeProcessor& tp = time_processor_;
     if (flavor_ == gcfMarlinLegacy || flavor_ == gcfKlipper || flavor_ == gcfRepRapFirmware ||
         flavor_ == gcfMarlinFirmware || flavor_ == gcfNorvantaOS) {
-        tp.machine_limits = static_cast<const MachineEnvelopeConfig&>(config);
+        MachineEnvelopeConfig& limits = tp.edit_machine_limits();
+        limits = static_cast<const MachineEnvelopeConfig&>(config);
         if (flavor_ == gcfMarlinLegacy || flavor_ == gcfKlipper || flavor_ == gcfNorvantaOS)
-            tp.machine_limits.machine_max_acceleration_travel =
-                tp.machine_limits.machine_max_acceleration_extruding;
+            limits.machine_max_acceleration_travel = limits.machine_max_acceleration_extruding;
         if (flavor_ == gcfRepRapFirmware) {
-            for (double& v : tp.machine_limits.machine_min_travel_rate.values)
+            for (double& v : limits.machine_min_travel_rate.values)
                 v = 0;
-            for (double& v : tp.machine_limits.machine_min_extruding_rate.values)
+            for (double& v : limits.machine_min_extruding_rate.values)
                 v = 0;
         }
     }
@@ -216,7 +216,7 @@ void GCodeProcessor::configure(const DynamicPrintConfig& config) {
         take_list<ConfigOptionFloats>(config, "filament_unload_time", tp.filament_unload_times);
     }
 
-    MachineEnvelopeConfig& limits = tp.machine_limits;
+    MachineEnvelopeConfig& limits = tp.edit_machine_limits();
     if (flavor_ == gcfMarlinLegacy || flavor_ == gcfKlipper || flavor_ == gcfMarlinFirmware ||
         flavor_ == gcfNorvantaOS) {
         const std::pair<const char*, ConfigOptionFloats*> lists[] = {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Plyvex {
 
@@ -26,7 +27,34 @@ float select_time(const std::vector<float>& times, size_t tool) {
 
 } // namespace
 
-float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) const {
+void TimeProcessor::refresh_limits() {
+    const MachineEnvelopeConfig& l = machine_limits_;
+    const auto per_axis = [](const ConfigOptionFloats& x, const ConfigOptionFloats& y,
+                             const ConfigOptionFloats& z, const ConfigOptionFloats& e,
+                             size_t mode) {
+        return std::array<float, 4>{float(limit(x, mode)), float(limit(y, mode)),
+                                    float(limit(z, mode)), float(limit(e, mode))};
+    };
+    const auto minimum = [](const ConfigOptionFloats& list, size_t mode) {
+        return list.values.empty() ? -std::numeric_limits<float>::infinity()
+                                   : float(limit(list, mode));
+    };
+    for (size_t m = 0; m < time_mode_count; ++m) {
+        ModeLimits& limits = mode_limits_[m];
+        limits.speed = per_axis(l.machine_max_speed_x, l.machine_max_speed_y, l.machine_max_speed_z,
+                                l.machine_max_speed_e, m);
+        limits.acceleration =
+            per_axis(l.machine_max_acceleration_x, l.machine_max_acceleration_y,
+                     l.machine_max_acceleration_z, l.machine_max_acceleration_e, m);
+        limits.jerk = per_axis(l.machine_max_jerk_x, l.machine_max_jerk_y, l.machine_max_jerk_z,
+                               l.machine_max_jerk_e, m);
+        limits.min_extruding = minimum(l.machine_min_extruding_rate, m);
+        limits.min_travel = minimum(l.machine_min_travel_rate, m);
+    }
+    limits_stale_ = false;
+}
+
+float TimeProcessor::junction_speed(const ModeLimits& limits, const ModePlanner& planner) {
     const MotionState& prev = planner.previous;
     const MotionState& curr = planner.current;
     if (planner.blocks.empty() || !(prev.feedrate > 0.0001f))
@@ -46,7 +74,7 @@ float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) con
         jerk[i] = std::abs(curr.feedrate * curr.start_heading[i] - exit);
     }
     for (size_t i = 0; i < 3; ++i) {
-        const float max_jerk = axis_jerk_limit(mode, all_axes[i]);
+        const float max_jerk = limits.jerk[i];
         if (jerk[i] > max_jerk) {
             f *= max_jerk / jerk[i];
             limited = true;
@@ -71,7 +99,7 @@ float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) con
     else
         e_jerk = (entry_speed < 0 || exit_speed > 0) ? entry_speed - exit_speed
                                                      : std::max(-exit_speed, entry_speed);
-    const float max_e_jerk = axis_jerk_limit(mode, E);
+    const float max_e_jerk = limits.jerk[E];
     if (e_jerk > max_e_jerk) {
         f *= max_e_jerk / e_jerk;
         limited = true;
@@ -85,16 +113,16 @@ float TimeProcessor::junction_speed(size_t mode, const ModePlanner& planner) con
     return vmax;
 }
 
-void TimeProcessor::finish_block(size_t mode, ModePlanner& planner, PlanBlock& block,
+void TimeProcessor::finish_block(const ModeLimits& limits, ModePlanner& planner, PlanBlock& block,
                                  float acceleration, double distance) {
     MotionState& curr = planner.current;
     curr.rest_speed = curr.feedrate;
     for (Axis a : all_axes) {
-        const float max_jerk = axis_jerk_limit(mode, a);
+        const float max_jerk = limits.jerk[a];
         if (curr.axis_speed[a] > max_jerk)
             curr.rest_speed = std::min(curr.rest_speed, max_jerk);
     }
-    const float vmax = junction_speed(mode, planner);
+    const float vmax = junction_speed(limits, planner);
     const float s = curr.rest_speed;
     const float reachable = std::sqrt(std::max(0.f, s * s + 2.f * acceleration * float(distance)));
     block.acceleration = acceleration;
@@ -123,10 +151,10 @@ PlanBlock new_block(const TimedMove& move, double distance) {
 }
 
 // Scales the current feedrate so that no axis exceeds its speed limit.
-void cap_axis_speeds(const TimeProcessor& tp, size_t mode, MotionState& curr) {
+void cap_axis_speeds(const TimeProcessor::ModeLimits& limits, MotionState& curr) {
     float f = 1;
     for (TimeProcessor::Axis a : all_axes) {
-        const float max_speed = tp.axis_speed_limit(mode, a);
+        const float max_speed = limits.speed[a];
         if (curr.axis_speed[a] != 0 && max_speed != 0)
             f = std::min(f, max_speed / float(curr.axis_speed[a]));
     }
@@ -145,13 +173,16 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
     const double xyz = std::sqrt(d[X] * d[X] + d[Y] * d[Y] + d[Z] * d[Z]);
     const double distance = xyz > 0 ? xyz : std::abs(d[E]);
     const double inv = 1. / distance;
+    if (limits_stale_)
+        refresh_limits();
     for (size_t m = 0; m < time_mode_count; ++m) {
         ModePlanner& planner = planners[m];
         if (!planner.enabled)
             continue;
+        const ModeLimits& limits = mode_limits_[m];
         MotionState& curr = planner.current;
-        curr.feedrate = d[E] != 0 ? min_extrusion_feedrate(m, move.feedrate)
-                                  : min_travel_feedrate(m, move.feedrate);
+        curr.feedrate =
+            std::max(move.feedrate, d[E] != 0 ? limits.min_extruding : limits.min_travel);
         curr.start_heading = curr.end_heading = heading(d[X], d[Y], d[Z]);
         PlanBlock block = new_block(move, distance);
 
@@ -178,18 +209,18 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
                 curr.axis_velocity[a] *= planner.extrusion_override;
             curr.axis_speed[a] = std::abs(curr.axis_velocity[a]);
         }
-        cap_axis_speeds(*this, m, curr);
+        cap_axis_speeds(limits, curr);
 
         float acceleration = move.type == MoveType::Travel           ? planner.travel_acceleration
                              : (d[X] == 0 && d[Y] == 0 && d[Z] == 0) ? planner.retract_acceleration
                                                                      : planner.acceleration;
         for (Axis a : all_axes) {
             const float share = float(std::abs(d[a]) * inv);
-            const float max_accel = axis_accel_limit(m, a);
+            const float max_accel = limits.acceleration[a];
             if (acceleration * share > max_accel)
                 acceleration = max_accel / share;
         }
-        finish_block(m, planner, block, acceleration, distance);
+        finish_block(limits, planner, block, acceleration, distance);
     }
 }
 
@@ -198,13 +229,17 @@ void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
     const double distance = std::sqrt(double(arc.length) * arc.length + d[Z] * d[Z]);
     const float plane_share = float(arc.length / distance);
     const float z_share = float(std::abs(d[Z]) / distance);
+    if (limits_stale_)
+        refresh_limits();
     for (size_t m = 0; m < time_mode_count; ++m) {
         ModePlanner& planner = planners[m];
         if (!planner.enabled)
             continue;
+        const ModeLimits& limits = mode_limits_[m];
         MotionState& curr = planner.current;
-        curr.feedrate = move.type == MoveType::Travel ? min_travel_feedrate(m, move.feedrate)
-                                                      : min_extrusion_feedrate(m, move.feedrate);
+        curr.feedrate =
+            std::max(move.feedrate,
+                     move.type == MoveType::Travel ? limits.min_travel : limits.min_extruding);
         curr.start_heading = arc.enter;
         curr.end_heading = arc.exit;
         PlanBlock block = new_block(move, distance);
@@ -219,17 +254,17 @@ void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
         curr.axis_velocity[E] = curr.feedrate * d[E] / distance * planner.extrusion_override;
         for (Axis a : all_axes)
             curr.axis_speed[a] = std::abs(curr.axis_velocity[a]);
-        cap_axis_speeds(*this, m, curr);
+        cap_axis_speeds(limits, curr);
 
         float acceleration =
             move.type == MoveType::Travel ? planner.travel_acceleration : planner.acceleration;
         const std::array<float, 3> shares = {plane_share, plane_share, z_share};
         for (Axis a : {X, Y, Z}) {
-            const float max_accel = axis_accel_limit(m, a);
+            const float max_accel = limits.acceleration[a];
             if (max_accel != 0 && acceleration * shares[a] > max_accel)
                 acceleration = max_accel / shares[a];
         }
-        finish_block(m, planner, block, acceleration, distance);
+        finish_block(limits, planner, block, acceleration, distance);
         if (planner.queued() > 256)
             planner.settle(ModePlanner::look_ahead_blocks, 0);
     }
@@ -267,7 +302,8 @@ float TimeProcessor::load_time(size_t tool, bool vendor_dialect) const {
 void TimeProcessor::reset() {
     no_filament_loaded = true;
     stealth_limits_enabled = false;
-    machine_limits = MachineEnvelopeConfig();
+    machine_limits_ = MachineEnvelopeConfig();
+    limits_stale_ = true;
     filament_load_times.clear();
     filament_unload_times.clear();
     for (ModePlanner& planner : planners)

@@ -7,7 +7,7 @@
 #include "engine/gcode/EstimateStatistics.hpp"
 #include "engine/gcode/ModePlanner.hpp"
 
-#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace Plyvex {
@@ -39,7 +39,6 @@ struct TimeProcessor {
     bool no_filament_loaded = true;
     // Until the first move, limit commands change only the normal planner.
     bool stealth_limits_enabled = false;
-    MachineEnvelopeConfig machine_limits;
     std::vector<float> filament_load_times;
     std::vector<float> filament_unload_times;
     bool disable_m73 = false;
@@ -52,39 +51,11 @@ struct TimeProcessor {
             return 0;
         return mode < values.size() ? values[mode] : values.back();
     }
-    // The list of `axis` among one limit's four per-axis lists.
-    static const ConfigOptionFloats& of_axis(Axis axis, const ConfigOptionFloats& x,
-                                             const ConfigOptionFloats& y,
-                                             const ConfigOptionFloats& z,
-                                             const ConfigOptionFloats& e) {
-        return axis == X ? x : axis == Y ? y : axis == Z ? z : e;
-    }
-    // Inline: the planner asks for them several times per block.
-    float axis_speed_limit(size_t mode, Axis axis) const {
-        const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(of_axis(axis, l.machine_max_speed_x, l.machine_max_speed_y,
-                                   l.machine_max_speed_z, l.machine_max_speed_e),
-                           mode));
-    }
-    float axis_accel_limit(size_t mode, Axis axis) const {
-        const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(of_axis(axis, l.machine_max_acceleration_x, l.machine_max_acceleration_y,
-                                   l.machine_max_acceleration_z, l.machine_max_acceleration_e),
-                           mode));
-    }
-    float axis_jerk_limit(size_t mode, Axis axis) const {
-        const MachineEnvelopeConfig& l = machine_limits;
-        return float(limit(of_axis(axis, l.machine_max_jerk_x, l.machine_max_jerk_y,
-                                   l.machine_max_jerk_z, l.machine_max_jerk_e),
-                           mode));
-    }
-    float min_extrusion_feedrate(size_t mode, float feedrate) const {
-        const ConfigOptionFloats& list = machine_limits.machine_min_extruding_rate;
-        return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
-    }
-    float min_travel_feedrate(size_t mode, float feedrate) const {
-        const ConfigOptionFloats& list = machine_limits.machine_min_travel_rate;
-        return list.values.empty() ? feedrate : std::max(feedrate, float(limit(list, mode)));
+    const MachineEnvelopeConfig& machine_limits() const { return machine_limits_; }
+    // For a change of the limits: the planners take them again before the next move.
+    MachineEnvelopeConfig& edit_machine_limits() {
+        limits_stale_ = true;
+        return machine_limits_;
     }
 
     void add_straight_move(const TimedMove& move);
@@ -110,11 +81,28 @@ struct TimeProcessor {
     // Machine limits back to their defaults, only the normal planner enabled; disable_m73 stays.
     void reset();
 
+    // The limits of one time mode as a block reads them, indexed by Axis.
+    struct ModeLimits {
+        std::array<float, 4> speed{};
+        std::array<float, 4> acceleration{};
+        std::array<float, 4> jerk{};
+        // Minimum feedrates; -infinity for an empty list, which then never raises one.
+        float min_extruding = 0;
+        float min_travel = 0;
+    };
+
 private:
+    // The limits of every mode from machine_limits_, when an edit made them stale.
+    void refresh_limits();
     // The jerk-limited junction speed between the previous and the current block.
-    float junction_speed(size_t mode, const ModePlanner& planner) const;
-    void finish_block(size_t mode, ModePlanner& planner, PlanBlock& block, float acceleration,
-                      double distance);
+    static float junction_speed(const ModeLimits& limits, const ModePlanner& planner);
+    static void finish_block(const ModeLimits& limits, ModePlanner& planner, PlanBlock& block,
+                             float acceleration, double distance);
+
+    MachineEnvelopeConfig machine_limits_;
+    // Every block reads a dozen limits: copies of the option lists' entries spare the lookups.
+    std::array<ModeLimits, time_mode_count> mode_limits_{};
+    bool limits_stale_ = true;
 };
 
 } // namespace Plyvex

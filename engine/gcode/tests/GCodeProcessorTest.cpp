@@ -216,7 +216,7 @@ TEST_F(GCodeProcessorTest, PrintConfigurationGivesToolsLimitsAndAccelerations) {
     EXPECT_EQ(tp.planners[0].acceleration, 1500);
     EXPECT_EQ(tp.planners[1].acceleration, 800);
     EXPECT_EQ(tp.planners[0].travel_acceleration, 1250);
-    EXPECT_EQ(tp.machine_limits.machine_max_acceleration_travel.values,
+    EXPECT_EQ(tp.machine_limits().machine_max_acceleration_travel.values,
               (std::vector<double>{0, 800}));
     // Two 10 mm moves at 10 mm/s; the first tool change unloads nothing (no filament yet)
     // and loads 4 s.
@@ -257,8 +257,8 @@ TEST_F(GCodeProcessorTest, LimitCommandsFollowTheFlavour) {
         processor.set_flavor(c.flavor);
         processor.analyse_text(c.gcode);
         const TimeProcessor& tp = processor.time_processor();
-        EXPECT_NEAR(tp.machine_limits.machine_max_speed_x.values[0], c.speed_x0, 1e-4) << c.name;
-        EXPECT_NEAR(tp.machine_limits.machine_max_speed_x.values[1], c.speed_x1, 1e-4) << c.name;
+        EXPECT_NEAR(tp.machine_limits().machine_max_speed_x.values[0], c.speed_x0, 1e-4) << c.name;
+        EXPECT_NEAR(tp.machine_limits().machine_max_speed_x.values[1], c.speed_x1, 1e-4) << c.name;
         EXPECT_EQ(tp.planners[0].acceleration, c.acceleration) << c.name;
     }
 }

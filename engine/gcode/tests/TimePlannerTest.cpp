@@ -43,21 +43,19 @@ TEST(PlanBlock, TrapezoidsMatchHandComputedTimes) {
 TimeProcessor open_processor() {
     TimeProcessor tp;
     tp.reset();
-    for (ConfigOptionFloats* list :
-         {&tp.machine_limits.machine_max_speed_x, &tp.machine_limits.machine_max_speed_y,
-          &tp.machine_limits.machine_max_speed_z, &tp.machine_limits.machine_max_speed_e})
+    MachineEnvelopeConfig& limits = tp.edit_machine_limits();
+    for (ConfigOptionFloats* list : {&limits.machine_max_speed_x, &limits.machine_max_speed_y,
+                                     &limits.machine_max_speed_z, &limits.machine_max_speed_e})
         list->values = {1000, 1000};
-    for (ConfigOptionFloats* list : {&tp.machine_limits.machine_max_acceleration_x,
-                                     &tp.machine_limits.machine_max_acceleration_y,
-                                     &tp.machine_limits.machine_max_acceleration_z,
-                                     &tp.machine_limits.machine_max_acceleration_e})
-        list->values = {100000, 100000};
     for (ConfigOptionFloats* list :
-         {&tp.machine_limits.machine_max_jerk_x, &tp.machine_limits.machine_max_jerk_y,
-          &tp.machine_limits.machine_max_jerk_z, &tp.machine_limits.machine_max_jerk_e})
+         {&limits.machine_max_acceleration_x, &limits.machine_max_acceleration_y,
+          &limits.machine_max_acceleration_z, &limits.machine_max_acceleration_e})
+        list->values = {100000, 100000};
+    for (ConfigOptionFloats* list : {&limits.machine_max_jerk_x, &limits.machine_max_jerk_y,
+                                     &limits.machine_max_jerk_z, &limits.machine_max_jerk_e})
         list->values = {10, 10};
-    tp.machine_limits.machine_min_extruding_rate.values.clear();
-    tp.machine_limits.machine_min_travel_rate.values.clear();
+    limits.machine_min_extruding_rate.values.clear();
+    limits.machine_min_travel_rate.values.clear();
     ModePlanner& normal = tp.planners[0];
     normal.acceleration = normal.travel_acceleration = normal.retract_acceleration = 1000;
     return tp;
@@ -125,7 +123,7 @@ TEST(TimePlanner, StraightMoveTimesAddUpPerTypeRoleAndLayer) {
 
 TEST(TimePlanner, AnEmptyAccelerationLimitTimesTheBlockAtCruiseSpeed) {
     TimeProcessor tp = open_processor();
-    tp.machine_limits.machine_max_acceleration_x.values.clear();
+    tp.edit_machine_limits().machine_max_acceleration_x.values.clear();
     tp.add_straight_move(travel(10, 0, 50, 1));
     tp.add_straight_move(travel(10, 0, 50, 2));
     tp.sync(0);
