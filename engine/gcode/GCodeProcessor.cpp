@@ -232,7 +232,8 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
             handle_comment(std::string_view(raw).substr(1), producers_enabled);
         return;
     }
-    const char letter = char(std::toupper(static_cast<unsigned char>(word[0])));
+    // ASCII case folding, without the locale lookup of std::toupper on every line.
+    const char letter = word[0] >= 'a' && word[0] <= 'z' ? char(word[0] - 'a' + 'A') : word[0];
     if (letter == 'T') {
         handle_tool_command(word);
         return;

@@ -4,6 +4,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -47,6 +48,42 @@ constexpr std::array<int8_t, 256> axis_of_letter = [] {
 }();
 
 constexpr char axis_letters[] = "XYZEFIJP";
+
+// A number at `first` read into a float exactly as fast_float reads it, correctly rounded.
+// The usual G-code number ("-12.345", at most 15 digits) is an exact integer over an exact
+// power of ten: one division rounds it to the nearest double, and rounding that to a float
+// gives the nearest float unless the double falls exactly halfway between two floats. That
+// case and any other form go to fast_float.
+fast_float::from_chars_result read_float(const char* first, const char* last, float& value) {
+    constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative)
+        ++p;
+    const char* const digits = p;
+    uint64_t mantissa = 0;
+    while (p != last && unsigned(*p - '0') < 10)
+        mantissa = 10 * mantissa + unsigned(*p++ - '0');
+    size_t count = size_t(p - digits);
+    size_t decimals = 0;
+    if (p != last && *p == '.') {
+        const char* const fraction = ++p;
+        while (p != last && unsigned(*p - '0') < 10)
+            mantissa = 10 * mantissa + unsigned(*p++ - '0');
+        decimals = size_t(p - fraction);
+        count += decimals;
+    }
+    if (count == 0 || count > 15 || (p != last && (*p == 'e' || *p == 'E')))
+        return fast_float::from_chars(first, last, value);
+    const double quotient = double(mantissa) / powers_of_ten[decimals];
+    // Halfway between two floats: a double whose 29 bits below a float's precision are 1 and
+    // then all 0.
+    if ((std::bit_cast<uint64_t>(quotient) & 0x1fffffff) == 0x10000000)
+        return fast_float::from_chars(first, last, value);
+    value = negative ? -float(quotient) : float(quotient);
+    return {p, std::errc()};
+}
 
 const char* skip_blanks(const char* p, const char* end) {
     while (p != end && is(*p, blank))
@@ -162,7 +199,7 @@ const char* GCodeReader::split_line(const char* begin, const char* end, GCodeLin
         if (axis >= 0) {
             float value = 0;
             const char* const number = p + 1;
-            const auto r = fast_float::from_chars(number, end, value);
+            const auto r = read_float(number, end, value);
             // Only a finite number that fills the word counts; "inf", "nan" and numbers
             // beyond the float range are skipped like any other bad word.
             if (r.ec == std::errc() && r.ptr != number && (r.ptr == end || is(*r.ptr, word_end)) &&

@@ -18,6 +18,7 @@ void ModePlanner::reset() {
     blocks.clear();
     motion_line_times.clear();
     planned_.clear();
+    planned_count_ = 0;
     forwarded_ = 0;
     next_prefix_check_ = 1024;
     current = previous = MotionState();
@@ -40,12 +41,10 @@ void ModePlanner::push(const PlanBlock& block) {
 }
 
 void ModePlanner::make_room(size_t count) {
-    const auto grow = [count](auto& list) {
-        if (list.capacity() - list.size() < count)
-            list.reserve(std::max(list.size() + count, 2 * list.capacity()));
-    };
-    grow(planned_);
-    grow(motion_line_times);
+    // The planned runs stay few; every block takes an entry here.
+    if (motion_line_times.capacity() - motion_line_times.size() < count)
+        motion_line_times.reserve(
+            std::max(motion_line_times.size() + count, 2 * motion_line_times.capacity()));
 }
 
 namespace {
@@ -137,13 +136,26 @@ void ModePlanner::plan_fixed_prefix() {
     }
     for (size_t i = 0; i < fixed; ++i) {
         const PlanBlock& block = blocks[i];
-        planned_.push_back(
-            {block.layer_id, block.move_type, block.role, block.flags.in_start_block});
+        add_planned(block);
         motion_line_times.push_back({block.motion_line, block.time()});
     }
     blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(fixed));
     forwarded_ -= fixed;
     next_prefix_check_ = std::max<size_t>(1024, 2 * blocks.size());
+}
+
+void ModePlanner::add_planned(const PlanBlock& block) {
+    ++planned_count_;
+    if (!planned_.empty()) {
+        PlannedRun& last = planned_.back();
+        if (last.layer_id == block.layer_id && last.move_type == block.move_type &&
+            last.role == block.role && last.in_start_block == block.flags.in_start_block) {
+            ++last.count;
+            return;
+        }
+    }
+    planned_.push_back(
+        {block.layer_id, 1, block.move_type, block.role, block.flags.in_start_block});
 }
 
 void ModePlanner::book(MoveType move_type, ExtrusionRole role, uint32_t layer_id,
@@ -183,14 +195,15 @@ void ModePlanner::settle(size_t blocks_to_keep, float extra_time) {
     // follow them.
     const size_t timed = queued() > blocks_to_keep ? queued() - blocks_to_keep : 0;
     float extra = extra_time;
-    const size_t first_planned = motion_line_times.size() - planned_.size();
-    for (size_t i = 0; i < planned_.size(); ++i) {
-        const PlannedBlock& p = planned_[i];
-        MotionLineTime& entry = motion_line_times[first_planned + i];
-        book(p.move_type, p.role, p.layer_id, p.in_start_block, entry, entry.elapsed + extra);
-        extra = 0;
-    }
-    const size_t timed_blocks = timed - planned_.size();
+    size_t next_planned = motion_line_times.size() - planned_count_;
+    for (const PlannedRun& run : planned_)
+        for (uint32_t k = 0; k < run.count; ++k) {
+            MotionLineTime& entry = motion_line_times[next_planned++];
+            book(run.move_type, run.role, run.layer_id, run.in_start_block, entry,
+                 entry.elapsed + extra);
+            extra = 0;
+        }
+    const size_t timed_blocks = timed - planned_count_;
     for (size_t i = 0; i < timed_blocks; ++i) {
         const PlanBlock& block = blocks[i];
         motion_line_times.push_back({block.motion_line, 0});
@@ -199,6 +212,7 @@ void ModePlanner::settle(size_t blocks_to_keep, float extra_time) {
         extra = 0;
     }
     planned_.clear();
+    planned_count_ = 0;
     blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(timed_blocks));
     // The blocks kept were planned backwards: the next settle takes them forward again.
     forwarded_ = 0;

@@ -73,7 +73,7 @@ struct ModePlanner {
     // Appends a block and keeps its state as the previous one.
     void push(const PlanBlock& block);
     // Blocks queued since the last settle, planned ones included.
-    size_t queued() const { return planned_.size() + blocks.size(); }
+    size_t queued() const { return planned_count_ + blocks.size(); }
     // Room for `count` more blocks without growing the lists.
     void make_room(size_t count);
     // Keeps the masks.
@@ -83,9 +83,10 @@ struct ModePlanner {
     static constexpr size_t look_ahead_blocks = 64;
 
 private:
-    // What booking needs of a block planned ahead of its settle.
-    struct PlannedBlock {
+    // What booking needs of a run of consecutive blocks planned ahead of their settle.
+    struct PlannedRun {
         uint32_t layer_id = 0;
+        uint32_t count = 0;
         MoveType move_type = MoveType::Noop;
         ExtrusionRole role = ExtrusionRole::Undefined;
         bool in_start_block = false;
@@ -97,10 +98,15 @@ private:
     // Plans and times the blocks ahead of the last one whose entry speed no later block
     // can change, when enough blocks follow it.
     void plan_fixed_prefix();
+    void add_planned(const PlanBlock& block);
     void book(MoveType move_type, ExtrusionRole role, uint32_t layer_id, bool in_start_block,
               MotionLineTime& entry, float t);
 
-    std::vector<PlannedBlock, HugePageAllocator<PlannedBlock>> planned_;
+    // Blocks of one layer, move type and role come in long runs: a file planned without a
+    // settle keeps a short list, not a record per block.
+    std::vector<PlannedRun, HugePageAllocator<PlannedRun>> planned_;
+    // Blocks in the runs.
+    size_t planned_count_ = 0;
     // Blocks whose forward step is done.
     size_t forwarded_ = 0;
     // Queue length at which plan_fixed_prefix looks again.

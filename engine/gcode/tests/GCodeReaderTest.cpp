@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +78,34 @@ TEST(GCodeReaderSplit, WordsOfALine) {
             EXPECT_FLOAT_EQ(line.value(axis), value);
         }
         EXPECT_EQ(line.mask(), mask);
+    }
+}
+
+TEST(GCodeReaderSplit, NumbersReadAsTheNearestFloat) {
+    // Halfway cases between two floats, more digits than a double holds, and the long
+    // extrusion values of big prints, beside a sweep of usual coordinates.
+    std::vector<std::string> numbers = {"16777217",
+                                        "33554434",
+                                        "-16777217.0",
+                                        "0.1",
+                                        "-0.000",
+                                        "25680.12345",
+                                        "9999999.99",
+                                        "123456789012",
+                                        "0.100000000000000005551",
+                                        "7.0000005",
+                                        "1.00000017881393432617187500001"};
+    for (int i = -20000; i <= 20000; ++i)
+        numbers.push_back(std::to_string(i * 7919 % 3000000 / 1000.0 + i * 0.03125));
+    for (const std::string& number : numbers) {
+        SCOPED_TRACE(number);
+        float expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        GCodeReader reader;
+        const Line line = split(reader, "G1 X" + number + " Y1");
+        ASSERT_TRUE(line.has(GCodeAxis::X));
+        EXPECT_EQ(std::bit_cast<uint32_t>(line.value(GCodeAxis::X)),
+                  std::bit_cast<uint32_t>(expected));
     }
 }
 

@@ -130,6 +130,17 @@ TEST(TimePlanner, AnEmptyAccelerationLimitTimesTheBlockAtCruiseSpeed) {
     EXPECT_NEAR(tp.planners[0].time, 0.4f, 1e-5);
 }
 
+TEST(TimePlanner, ALimitEditedBetweenMovesHoldsFromTheNextMove) {
+    TimeProcessor tp = open_processor();
+    tp.edit_machine_limits().machine_max_acceleration_x.values.clear();
+    tp.add_straight_move(travel(10, 0, 50, 1));
+    tp.edit_machine_limits().machine_max_speed_x.values = {10, 10};
+    tp.add_straight_move(travel(10, 0, 50, 2));
+    tp.sync(0);
+    // 10 mm at 50 mm/s, then 10 mm at the new 10 mm/s cap.
+    EXPECT_NEAR(tp.planners[0].time, 0.2f + 1.f, 1e-5);
+}
+
 TEST(TimePlanner, DwellTimeCountsEvenWithoutTwoQueuedBlocks) {
     TimeProcessor tp = open_processor();
     tp.sync(5);
