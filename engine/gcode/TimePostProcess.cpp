@@ -204,7 +204,8 @@ private:
     // The four header placeholders; false for any other line, or a progress placeholder
     // without an enabled mode.
     bool expand_placeholder(std::string_view line, std::string& out) {
-        if (line.size() < 3)
+        // Every placeholder starts with '_': most lines are turned away by one character.
+        if (line.size() < 3 || line[1] != '_')
             return false;
         const std::string_view tag = line.substr(1, line.size() - 2);
         const bool first = tag == first_line_tag_;
