@@ -150,9 +150,9 @@ public:
             const int32_t delta = line_count(replacement) - line_count(line);
             if (delta != 0)
                 add_offset(delta);
-            out_ += replacement;
+            append(replacement);
         } else {
-            out_ += line;
+            append_line(line);
         }
         if (out_.size() > flush_size)
             flush();
@@ -160,7 +160,7 @@ public:
 
     void finish() {
         const int64_t lines = int64_t(line_number_) + added_lines_ + 1;
-        out_ += "; gcode_lines = " + std::to_string(lines);
+        append("; gcode_lines = " + std::to_string(lines));
         flush();
     }
 
@@ -187,16 +187,29 @@ private:
         added_lines_ += delta;
     }
 
-    void flush() {
-        if (!output_.write(out_))
-            throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
-        const char* const begin = out_.data();
-        const char* const end = begin + out_.size();
+    // Appends text of any number of lines, noting its line ends.
+    void append(std::string_view text) {
+        const size_t base = written_ + out_.size();
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
         for (const char* p = begin;
              (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr;) {
             ++p;
-            line_ends_.push_back(written_ + size_t(p - begin));
+            line_ends_.push_back(base + size_t(p - begin));
         }
+        out_ += text;
+    }
+
+    // Appends one input line: a line feed can only be its last character.
+    void append_line(std::string_view line) {
+        out_ += line;
+        if (!line.empty() && line.back() == '\n')
+            line_ends_.push_back(written_ + out_.size());
+    }
+
+    void flush() {
+        if (!output_.write(out_))
+            throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
         written_ += out_.size();
         out_.clear();
     }
@@ -291,7 +304,7 @@ private:
             const int32_t p = progress_percent(e, total);
             const int32_t r = whole_minutes(total - e);
             if (p != state.last_percent || r != state.last_minutes) {
-                out_ += format_progress_line(planner.progress_mask, p, r);
+                append(format_progress_line(planner.progress_mask, p, r));
                 state.last_percent = p;
                 state.last_minutes = r;
                 ++inserted;
@@ -317,7 +330,7 @@ private:
         if (v == state.last_stop)
             return 0;
         if (v > 0) {
-            out_ += format_stop_line(planner.stop_mask, std::to_string(v));
+            append(format_stop_line(planner.stop_mask, std::to_string(v)));
             state.last_stop = v;
             return 1;
         }
@@ -334,7 +347,7 @@ private:
         const std::string text = std::next(stop) == stops.end()
                                      ? std::to_string(v)
                                      : two_decimals((stop->elapsed - e) / 60.f);
-        out_ += format_stop_line(planner.stop_mask, text);
+        append(format_stop_line(planner.stop_mask, text));
         state.last_stop = v;
         return 1;
     }
