@@ -125,10 +125,12 @@ void GCodeProcessor::reset() {
     marker_mover_ = {};
     layer_by_tag_ = false;
     seam_count_ = 0;
+    finished_ = false;
 }
 
 void GCodeProcessor::analyse_file(const std::string& path, const std::function<void()>& cancel) {
     const NumericLocaleGuard locale;
+    finished_ = false;
     // Files of other producers name none of the signatures: one search through the comments
     // of the whole file spares them the scan line by line.
     bool scan_lines = true;
@@ -605,6 +607,15 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
 }
 
 void GCodeProcessor::finish(bool post_process, float filament_used, float seconds_per_tool_change) {
+    // `analyse_file` closes the analysis itself. Closing it again would book the last volumes
+    // twice and read each move's layer time as a layer number, so a later call only rewrites
+    // the file.
+    if (finished_) {
+        if (post_process)
+            rewrite_output(filament_used, seconds_per_tool_change);
+        return;
+    }
+    finished_ = true;
     for (ModePlanner& planner : time_processor_.planners) {
         planner.settle(0, 0);
         if (planner.custom_interval.active && planner.custom_interval.running != 0)
@@ -650,10 +661,14 @@ void GCodeProcessor::finish(bool post_process, float filament_used, float second
             move.layer_time = 0;
     }
     if (post_process)
-        time_processor_.post_process(result_.filename, result_.moves, result_.line_end_offsets,
-                                     layer_id_, filament_used,
-                                     float(result_.tool_change_count()) * seconds_per_tool_change);
+        rewrite_output(filament_used, seconds_per_tool_change);
     update_slicing_notices();
+}
+
+void GCodeProcessor::rewrite_output(float filament_used, float seconds_per_tool_change) {
+    time_processor_.post_process(result_.filename, result_.moves, result_.line_end_offsets,
+                                 layer_id_, filament_used,
+                                 float(result_.tool_change_count()) * seconds_per_tool_change);
 }
 
 } // namespace Plyvex

@@ -68,6 +68,7 @@ public:
     void handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled);
     // Closes the analysis: plans the remaining blocks and fills the statistics; with
     // `post_process`, rewrites the file named by the result with its progress and time lines.
+    // Once closed, a further call only rewrites the file.
     void finish(bool post_process, float filament_used, float seconds_per_tool_change);
 
     // Before the export writes `path`: names the result, gives it a new id and its first,
@@ -130,6 +131,8 @@ public:
 private:
     // Room for the moves and blocks of `lines` more lines.
     void reserve_for_lines(size_t lines);
+    // The post-processing of the result's file with the closed analysis.
+    void rewrite_output(float filament_used, float seconds_per_tool_change);
     // The process-wide analysis counter, incremented.
     static uint32_t next_result_id();
 
@@ -229,6 +232,7 @@ private:
     size_t default_color_index_ = 0;
     bool layer_by_tag_ = false;
     uint32_t seam_count_ = 0;
+    bool finished_ = false;
     int32_t producer_ = 0;
     TimeProcessor time_processor_;
     FilamentUsage filament_usage_;

@@ -109,6 +109,7 @@ void GCodeProcessor::prepare_for_export(const std::string& path) {
     result_.filename = path;
     result_.id = next_result_id();
     result_.moves.emplace_back();
+    finished_ = false;
 }
 
 float GCodeProcessor::volume_since_tool_change() const {

@@ -112,6 +112,37 @@ TEST_F(GCodeProcessorFileTest, CancelIsAskedEvery10000LinesAndAbortsByThrowing) 
     EXPECT_ANY_THROW(missing.analyse_file(scratch.path("missing.gcode")));
 }
 
+// `analyse_file` closes the analysis; asking for the rewrite afterwards must leave the
+// statistics and each move's layer time as they were.
+TEST_F(GCodeProcessorFileTest, AnAnalysedFileIsRewrittenWithoutClosingTheAnalysisTwice) {
+    std::string text = "G21\nG90\nM83\n";
+    for (int layer = 1; layer <= 3; ++layer) {
+        text += ";LAYER_CHANGE\nG1 Z" + std::to_string(0.2 * layer) + " F600\n;TYPE:Outer wall\n";
+        for (int i = 0; i < 20; ++i)
+            text += "G1 X" + std::to_string(i % 2 ? 60 : 10) + " Y" + std::to_string(i) +
+                    " E1.5 F1800\n";
+    }
+    const std::string path = write("layers.gcode", text);
+    GCodeProcessor processor;
+    processor.analyse_file(path);
+    const GCodeProcessorResult& result = processor.result();
+    std::vector<float> layer_times;
+    for (const GCodeMoveRecord& move : result.moves)
+        layer_times.push_back(move.layer_time);
+    ASSERT_GT(*std::max_element(layer_times.begin(), layer_times.end()), 3.f);
+    const float total = processor.mode_total_time(0);
+    const auto volumes = result.statistics.model_volume_per_tool;
+
+    processor.finish(true, 0, 0);
+    std::vector<float> after;
+    for (const GCodeMoveRecord& move : result.moves)
+        after.push_back(move.layer_time);
+    EXPECT_EQ(after, layer_times);
+    EXPECT_EQ(processor.mode_total_time(0), total);
+    EXPECT_EQ(result.statistics.model_volume_per_tool, volumes);
+    EXPECT_NE(testing_support::file_bytes(path).find("; gcode_lines = "), std::string::npos);
+}
+
 TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines) {
     PrintConfig config;
     config.gcode_flavor.value = gcfMarlinLegacy;
