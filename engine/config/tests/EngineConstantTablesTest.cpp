@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Plyvex {
 namespace {
-
-using namespace Plyvex;
 
 TEST(EngineConstantTables, G92ZeroPatternMatchesWholeZeroingLines) {
     const struct {
@@ -42,3 +41,4 @@ TEST(EngineConstantTables, LookupTablesAndTheTowerDepthFunction) {
 }
 
 } // namespace
+} // namespace Plyvex

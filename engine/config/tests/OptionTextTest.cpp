@@ -13,7 +13,6 @@
 namespace Plyvex {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 TEST(OptionText, RealNumbersAreWrittenLikePercentGWhateverTheLocale) {
@@ -253,7 +252,8 @@ TEST(OptionText, NilItemsPassOnlyThroughNullableLists) {
         const char* message;
     };
     Refused refused[4];
-    refused[0] = {std::make_unique<ConfigOptionFloats>(std::vector<double>{1., nan}),
+    refused[0] = {std::make_unique<ConfigOptionFloats>(
+                      std::vector<double>{1., std::numeric_limits<double>::quiet_NaN()}),
                   "Serializing NaN"};
     refused[1] = {std::make_unique<ConfigOptionBools>(std::vector<uint8_t>{255}),
                   "Serializing NaN"};

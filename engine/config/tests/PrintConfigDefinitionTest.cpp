@@ -1,4 +1,5 @@
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "engine/config/tests/OptionDef.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ const PrintConfigDefinition& table() {
     return print_config_def();
 }
 
-const ConfigOptionDefinition& def(const std::string& key) {
-    const ConfigOptionDefinition* definition = table().get(key);
-    if (definition == nullptr)
-        throw std::runtime_error("no definition " + key);
-    return *definition;
-}
+using test::option_def;
 
 TEST(PrintConfigDefinitionTest, HoldsEveryCommonAndFffDefinitionOnce) {
     size_t any = 0;
@@ -41,8 +37,8 @@ TEST(PrintConfigDefinitionTest, HoldsEveryCommonAndFffDefinitionOnce) {
     EXPECT_EQ(any, 22u);
     EXPECT_EQ(fff, 467u);
     EXPECT_EQ(sla, 76u);
-    EXPECT_EQ(def("printhost_authorization_type").technology, OptionTechnology::Any);
-    EXPECT_EQ(def("detect_narrow_internal_solid_infill").technology, OptionTechnology::FFF);
+    EXPECT_EQ(option_def("printhost_authorization_type").technology, OptionTechnology::Any);
+    EXPECT_EQ(option_def("detect_narrow_internal_solid_infill").technology, OptionTechnology::FFF);
 }
 
 TEST(PrintConfigDefinitionTest, EveryDefaultRoundTripsThroughItsTextForm) {
@@ -86,8 +82,8 @@ TEST(PrintConfigDefinitionTest, EnumerationDefaultsAndChoicesAreKeysOfTheirMap) 
         }
         EXPECT_EQ(keys.count(option->serialize()), 1u) << option->serialize();
     }
-    EXPECT_EQ(enumerations, 43u);                                // three of them resin choices
-    EXPECT_EQ(def("printer_technology").enum_labels.size(), 0u); // values without labels
+    EXPECT_EQ(enumerations, 43u); // three of them resin choices
+    EXPECT_EQ(option_def("printer_technology").enum_labels.size(), 0u); // values without labels
 }
 
 TEST(PrintConfigDefinitionTest, RatioOverTargetsExistAndChainsEnd) {
@@ -110,7 +106,7 @@ TEST(PrintConfigDefinitionTest, FilamentOverridesAreNullableCopiesOfRetractionOp
         SCOPED_TRACE(key);
         ASSERT_EQ(key.rfind("filament_", 0), 0u);
         const std::string base_key = key.substr(9);
-        const ConfigOptionDefinition& base = def(base_key);
+        const ConfigOptionDefinition& base = option_def(base_key);
         bases.push_back(base_key);
         EXPECT_EQ(definition.type, base.type);
         EXPECT_EQ(definition.label, base.label);
@@ -126,8 +122,9 @@ TEST(PrintConfigDefinitionTest, FilamentOverridesAreNullableCopiesOfRetractionOp
         EXPECT_TRUE(option->deserialize("nil", false));
     }
     EXPECT_EQ(bases, table().per_extruder_retract_keys()); // both in byte order
-    EXPECT_EQ(def("filament_z_hop_types").create_default_option()->serialize(), "Normal Lift");
-    EXPECT_EQ(def("filament_retract_lift_above").label, "Only lift Z above");
+    EXPECT_EQ(option_def("filament_z_hop_types").create_default_option()->serialize(),
+              "Normal Lift");
+    EXPECT_EQ(option_def("filament_retract_lift_above").label, "Only lift Z above");
 }
 
 TEST(PrintConfigDefinitionTest, PerExtruderKeyListsNameTableOptions) {
@@ -142,18 +139,18 @@ TEST(PrintConfigDefinitionTest, PerExtruderKeyListsNameTableOptions) {
 }
 
 TEST(PrintConfigDefinitionTest, RowsOfAccelerationPresetNamesAndLiftLimits) {
-    const ConfigOptionDefinition& acceleration = def("outer_wall_acceleration");
+    const ConfigOptionDefinition& acceleration = option_def("outer_wall_acceleration");
     EXPECT_EQ(acceleration.label, "Outer wall");
     EXPECT_EQ(acceleration.tooltip,
               "Acceleration of outer wall. Using a lower value can improve quality");
     EXPECT_EQ(acceleration.default_value->serialize(), "500");
 
-    const ConfigOptionDefinition& presets = def("preset_names");
+    const ConfigOptionDefinition& presets = option_def("preset_names");
     EXPECT_EQ(presets.tooltip, "Names of presets related to the physical printer");
     EXPECT_EQ(presets.mode, 1);
 
     for (const char* key : {"retract_lift_above", "retract_lift_below"}) {
-        const ConfigOptionDefinition& lift = def(key);
+        const ConfigOptionDefinition& lift = option_def(key);
         EXPECT_EQ(lift.label.rfind("Only lift Z ", 0), 0u) << key;
         EXPECT_EQ(lift.min, 0) << key;
         EXPECT_EQ(lift.max, kNoMax);
@@ -195,37 +192,39 @@ TEST(PrintConfigDefinitionTest, RowsWithUnusualFields) {
     };
     for (const RowCase& row : rows) {
         SCOPED_TRACE(row.key);
-        const ConfigOptionDefinition& definition = def(row.key);
+        const ConfigOptionDefinition& definition = option_def(row.key);
         EXPECT_EQ(definition.create_default_option()->serialize(), row.default_text);
         EXPECT_EQ(definition.mode, row.mode);
         EXPECT_EQ(definition.min, row.min);
         EXPECT_EQ(definition.max, row.max);
     }
-    EXPECT_EQ(def("max_travel_detour_distance").absolute_max, 1000);
-    EXPECT_EQ(def("tree_support_top_rate").absolute_max, 35);
-    EXPECT_EQ(def("curr_bed_type").enum_labels[2], "Smooth PEI Plate / High Temp Plate");
-    EXPECT_EQ(def("support_interface_bottom_layers").enum_values,
+    EXPECT_EQ(option_def("max_travel_detour_distance").absolute_max, 1000);
+    EXPECT_EQ(option_def("tree_support_top_rate").absolute_max, 35);
+    EXPECT_EQ(option_def("curr_bed_type").enum_labels[2], "Smooth PEI Plate / High Temp Plate");
+    EXPECT_EQ(option_def("support_interface_bottom_layers").enum_values,
               (std::vector<std::string>{"-1", "0", "1", "2", "3"}));
-    EXPECT_EQ(def("support_interface_bottom_layers").enum_labels.front(), "Same as top");
-    EXPECT_EQ(def("extruder").enum_labels.size(), 6u);
-    EXPECT_TRUE(def("extruder").enum_values.empty());
-    EXPECT_EQ(def("machine_max_speed_e").full_label, "Maximum speed E");
-    EXPECT_EQ(def("machine_max_speed_e").tooltip, "Maximum speed of E axis");
-    EXPECT_EQ(def("machine_end_gcode").default_value->serialize(),
+    EXPECT_EQ(option_def("support_interface_bottom_layers").enum_labels.front(), "Same as top");
+    EXPECT_EQ(option_def("extruder").enum_labels.size(), 6u);
+    EXPECT_TRUE(option_def("extruder").enum_values.empty());
+    EXPECT_EQ(option_def("machine_max_speed_e").full_label, "Maximum speed E");
+    EXPECT_EQ(option_def("machine_max_speed_e").tooltip, "Maximum speed of E axis");
+    EXPECT_EQ(option_def("machine_end_gcode").default_value->serialize(),
               "M104 S0 ; turn off temperature\\nG28 X0  ; home X axis\\nM84     ; disable "
               "motors\\n");
     EXPECT_EQ(
-        static_cast<const ConfigOptionStrings&>(*def("filament_end_gcode").default_value).values,
+        static_cast<const ConfigOptionStrings&>(*option_def("filament_end_gcode").default_value)
+            .values,
         std::vector<std::string>{" "});
     EXPECT_EQ(static_cast<const ConfigOptionStrings&>(
-                  *def("small_area_infill_flow_compensation_model").default_value)
+                  *option_def("small_area_infill_flow_compensation_model").default_value)
                   .values.size(),
               10u);
-    EXPECT_EQ(def("print_host").cli, ConfigOptionDefinition::nocli);
-    EXPECT_EQ(def("inner_wall_speed").aliases, std::vector<std::string>{"perimeter_feed_rate"});
-    EXPECT_TRUE(def("single_extruder_multi_material").read_only);
-    EXPECT_EQ(def("post_process").widget_flags, "serialized");
-    EXPECT_EQ(def("machine_start_gcode").height, 12);
+    EXPECT_EQ(option_def("print_host").cli, ConfigOptionDefinition::nocli);
+    EXPECT_EQ(option_def("inner_wall_speed").aliases,
+              std::vector<std::string>{"perimeter_feed_rate"});
+    EXPECT_TRUE(option_def("single_extruder_multi_material").read_only);
+    EXPECT_EQ(option_def("post_process").widget_flags, "serialized");
+    EXPECT_EQ(option_def("machine_start_gcode").height, 12);
 }
 
 } // namespace

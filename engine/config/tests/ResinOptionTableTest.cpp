@@ -1,27 +1,24 @@
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "engine/config/tests/OptionDef.hpp"
 
 #include <gtest/gtest.h>
 
 namespace Plyvex {
 namespace {
 
-const ConfigOptionDefinition& def(const std::string& key) {
-    const ConfigOptionDefinition* definition = print_config_def().get(key);
-    EXPECT_NE(definition, nullptr) << key;
-    return *definition;
-}
+using test::option_def;
 
 TEST(ResinOptionTableTest, LabelsAndPlaceholderTexts) {
-    EXPECT_EQ(def("display_pixels_x").label, "X");
-    EXPECT_EQ(def("display_pixels_x").full_label, " ");
-    EXPECT_EQ(def("display_pixels_y").label, "Y");
-    EXPECT_EQ(def("display_pixels_y").full_label, "");
-    EXPECT_EQ(def("hollowing_closing_distance").side_text, "mm");
-    EXPECT_EQ(def("material_vendor").tooltip, "");
-    EXPECT_EQ(def("material_vendor").cli, ConfigOptionDefinition::nocli);
-    EXPECT_EQ(def("support_pillar_connection_mode").enum_labels,
+    EXPECT_EQ(option_def("display_pixels_x").label, "X");
+    EXPECT_EQ(option_def("display_pixels_x").full_label, " ");
+    EXPECT_EQ(option_def("display_pixels_y").label, "Y");
+    EXPECT_EQ(option_def("display_pixels_y").full_label, "");
+    EXPECT_EQ(option_def("hollowing_closing_distance").side_text, "mm");
+    EXPECT_EQ(option_def("material_vendor").tooltip, "");
+    EXPECT_EQ(option_def("material_vendor").cli, ConfigOptionDefinition::nocli);
+    EXPECT_EQ(option_def("support_pillar_connection_mode").enum_labels,
               (std::vector<std::string>{" ", " ", " "}));
-    EXPECT_EQ(def("layer_height").technology, OptionTechnology::Any);
+    EXPECT_EQ(option_def("layer_height").technology, OptionTechnology::Any);
 }
 
 TEST(ResinOptionTableTest, DefaultsAndLimits) {
@@ -37,7 +34,7 @@ TEST(ResinOptionTableTest, DefaultsAndLimits) {
                     {"material_type", "Tough"},
                     {"display_mirror_x", "1"}};
     for (const auto& [key, text] : defaults)
-        EXPECT_EQ(def(key).create_default_option()->serialize(), text) << key;
+        EXPECT_EQ(option_def(key).create_default_option()->serialize(), text) << key;
 
     const struct {
         const char* key;
@@ -48,11 +45,11 @@ TEST(ResinOptionTableTest, DefaultsAndLimits) {
                   {"faded_layers", 3, 20},
                   {"display_width", 1, std::numeric_limits<int32_t>::max()}};
     for (const auto& [key, min, max] : limits) {
-        EXPECT_EQ(def(key).min, min) << key;
-        EXPECT_EQ(def(key).max, max) << key;
+        EXPECT_EQ(option_def(key).min, min) << key;
+        EXPECT_EQ(option_def(key).max, max) << key;
     }
     // A free text with suggestions, not a choice.
-    auto material = def("material_type").create_default_option();
+    auto material = option_def("material_type").create_default_option();
     EXPECT_TRUE(material->deserialize("Anything"));
 }
 

@@ -13,10 +13,12 @@
 #include "engine/fill/PolylinePaths.hpp"
 #include "engine/fill/tests/StripesFill.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +30,10 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 constexpr float half_pi = float(std::numbers::pi / 2.);
 
-ExPolygon rectangle(int32_t x0, int32_t y0, int32_t w, int32_t h) {
-    return ExPolygon(Polygon({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}}));
-}
+using test::rectangle_at;
 
 Surface surface_of(ExPolygon area, SurfaceType type = SurfaceType::Top) {
     return Surface(type, std::move(area));
@@ -132,7 +132,7 @@ TEST(FillFactory, EveryPatternValueGivesItsClass) {
 }
 
 TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
-    const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface square = surface_of(rectangle_at(0, 0, 10 * mm, 10 * mm));
     InfillParams params = solid_params();
     for (InfillPattern p :
          {ipConcentric, ipGyroid, ipHoneycomb, ipHilbertCurve, ipCross3D, ipTetrahedral}) {
@@ -154,7 +154,7 @@ TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
     quarter.configure(ipTetrahedral, {}, {}, 0, 4600, 420);
     Polylines lines;
     try {
-        quarter.fill_region(params, 1, {0.f, Point()}, rectangle(0, 0, mm, mm), lines);
+        quarter.fill_region(params, 1, {0.f, Point()}, rectangle_at(0, 0, mm, mm), lines);
         ADD_FAILURE();
     } catch (const RuntimeError& e) {
         EXPECT_NE(std::string(e.what()).find("\"tetrahedral\""), std::string::npos) << e.what();
@@ -163,7 +163,7 @@ TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
 
 TEST(FillClone, CopiesMembersAndExtrasAsOwned) {
     FillHoneycomb honeycomb;
-    honeycomb.no_overlap_areas = {rectangle(0, 0, mm, mm)};
+    honeycomb.no_overlap_areas = {rectangle_at(0, 0, mm, mm)};
     honeycomb.hexagon_cache[{0.2f, 0.45}].side = 7;
     honeycomb.spacing = 0.45;
     const std::unique_ptr<Fill> copy = honeycomb.clone();
@@ -205,7 +205,7 @@ TEST(FillDirection, AngleFromBridgeLayerStepAndThickness) {
         test::StripesFill f;
         f.angle = c.angle;
         f.layer_id = c.layer_id;
-        Surface s = surface_of(rectangle(0, 0, 4 * mm, 2 * mm));
+        Surface s = surface_of(rectangle_at(0, 0, 4 * mm, 2 * mm));
         s.bridge_angle = c.bridge_angle;
         s.thickness_layers = c.thickness_layers;
         EXPECT_FLOAT_EQ(f.direction_for_surface(s).first, c.expected);
@@ -215,7 +215,7 @@ TEST(FillDirection, AngleFromBridgeLayerStepAndThickness) {
 TEST(FillDirection, ReferencePointFromFrameOrSurface) {
     test::StripesFill f;
     f.angle = 0;
-    const Surface s = surface_of(rectangle(2 * mm, 4 * mm, 4 * mm, 2 * mm));
+    const Surface s = surface_of(rectangle_at(2 * mm, 4 * mm, 4 * mm, 2 * mm));
     EXPECT_EQ(f.direction_for_surface(s).second, Point(4 * mm, 5 * mm));
     f.bounding_box = BoundingBox(Point(-10, -20), Point(30, 40));
     EXPECT_EQ(f.direction_for_surface(s).second, Point(10, 10));
@@ -250,7 +250,7 @@ TEST(FillExtrusions, OneCollectionWithThePatternsPaths) {
     test::StripesFill f;
     f.angle = 0;
     f.spacing = 0.5;
-    const Surface s = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface s = surface_of(rectangle_at(0, 0, 10 * mm, 10 * mm));
     InfillParams params = solid_params();
     params.role = ExtrusionRole::SparseInfill;
     params.internal_flow = false;
@@ -301,7 +301,7 @@ TEST(FillExtrusions, NothingForSurfacesThatCannotBeFilled) {
         Fill& f = c.failing ? static_cast<Fill&>(failing) : stripes;
         f.angle = 0;
         f.spacing = c.spacing;
-        Surface s = surface_of(rectangle(0, 0, c.side, c.side));
+        Surface s = surface_of(rectangle_at(0, 0, c.side, c.side));
         s.thickness_layers = c.thickness_layers;
         Entities out;
         f.generate_extrusions(s, solid_params(), out.list);
@@ -332,7 +332,7 @@ struct GapFillCase : ::testing::Test {
         object_config.gap_fill_target.value = target;
         params.density = density;
         const auto s = int32_t(fill.spacing * mm);
-        const ExPolygon area = rectangle(0, 0, s * 103 / 10, 8 * mm);
+        const ExPolygon area = rectangle_at(0, 0, s * 103 / 10, 8 * mm);
         fill.no_overlap_areas = {area};
         Entities out;
         fill.generate_extrusions(surface_of(area, type), params, out.list);
@@ -373,9 +373,9 @@ TEST_F(GapFillCase, ShortGapLinesFilteredExceptOnBridges) {
 TEST_F(GapFillCase, GapFillStaysReversibleWhenThePatternIsNot) {
     params.reversible = false;
     const auto s = int32_t(fill.spacing * mm);
-    const ExPolygon area = rectangle(0, 0, s * 103 / 10, 8 * mm);
+    const ExPolygon area = rectangle_at(0, 0, s * 103 / 10, 8 * mm);
     // Away from the line ends: the gap is the open strip beside the last line.
-    fill.no_overlap_areas = {rectangle(0, mm, s * 103 / 10, 6 * mm)};
+    fill.no_overlap_areas = {rectangle_at(0, mm, s * 103 / 10, 6 * mm)};
     Entities out;
     fill.generate_extrusions(surface_of(area), params, out.list);
     ASSERT_EQ(out.list.size(), 1u);
@@ -392,7 +392,7 @@ TEST_F(GapFillCase, GapFillStaysReversibleWhenThePatternIsNot) {
 }
 
 TEST(FillPaths, EveryLineLiesInsideItsSurface) {
-    ExPolygon ring = rectangle(0, 0, 20 * mm, 20 * mm);
+    ExPolygon ring = rectangle_at(0, 0, 20 * mm, 20 * mm);
     ring.holes.push_back(
         Polygon({{5 * mm, 5 * mm}, {5 * mm, 12 * mm}, {12 * mm, 12 * mm}, {12 * mm, 5 * mm}}));
     const ExPolygon triangle(Polygon({{0, 0}, {30 * mm, 0}, {0, 17 * mm}}));

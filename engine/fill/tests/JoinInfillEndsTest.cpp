@@ -1,10 +1,12 @@
 #include "engine/fill/BoundaryGraph.hpp"
 #include "engine/fill/Fill.hpp"
 #include "engine/fill/FillLightning.hpp"
+#include "engine/fill/tests/FixedLightningTrees.hpp"
 #include "engine/fill/tests/StripesFill.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 ExPolygon square10() {
     return ExPolygon(Polygon({{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}, {0, 10 * mm}}));
@@ -199,15 +201,9 @@ TEST(CapsuleHit, PartOfASegmentNearAnotherSegment) {
     }
 }
 
-// Lightning trees as given lines, clipped to the limit.
-struct FixedTrees : FillLightning::LayerTrees {
-    Polylines lines;
-    Polylines layer_polylines(const Polygons& limit, int32_t) const override {
-        return clip_intersect_polylines(lines, limit);
-    }
-};
-struct FixedGenerator : FillLightning::TreeBuilder {
-    std::vector<FixedTrees> layers;
+// Each layer's lightning trees given.
+struct PerLayerTreesGenerator : FillLightning::TreeBuilder {
+    std::vector<test::FixedTrees> layers;
     size_t layer_count() const override { return layers.size(); }
     const FillLightning::LayerTrees& trees_for_layer(size_t layer) const override {
         return layers.at(layer);
@@ -215,7 +211,7 @@ struct FixedGenerator : FillLightning::TreeBuilder {
 };
 
 TEST(LightningFiller, LinesOfTheLayersTreesJoinedOrChained) {
-    FixedGenerator generator;
+    PerLayerTreesGenerator generator;
     generator.layers.resize(2);
     generator.layers[1].lines = two_lines();
     FillLightning::Filler filler;
@@ -260,7 +256,7 @@ TEST(LightningFiller, GeneratorComesFromTheInstalledFactory) {
         [](const PrintObject&,
            const std::function<void()>& cancel) -> std::unique_ptr<FillLightning::TreeBuilder> {
             cancel();
-            return std::make_unique<FixedGenerator>();
+            return std::make_unique<PerLayerTreesGenerator>();
         });
     bool asked = false;
     const auto built = build_lightning_generator(object, [&] { asked = true; });

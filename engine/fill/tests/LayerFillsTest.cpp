@@ -4,7 +4,9 @@
 #include "engine/fill/FillQuarter.hpp"
 #include "engine/fill/Ironing.hpp"
 #include "engine/fill/NarrowSolidFill.hpp"
+#include "engine/fill/tests/FixedLightningTrees.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -12,6 +14,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +25,9 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
-ExPolygon rectangle(int32_t x0, int32_t y0, int32_t w, int32_t h) {
-    return ExPolygon(Polygon({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}}));
-}
+using test::rectangle_at;
 
 // A wide 20 x 20 mm square with a 4 mm wide, 30 mm long band off its side.
 ExPolygon square_with_band() {
@@ -47,15 +48,9 @@ double area_of(const ExPolygons& regions) {
     return a;
 }
 
-// Lightning trees: the given lines on every layer, clipped to the limit.
-struct FixedTrees : FillLightning::LayerTrees {
-    Polylines lines;
-    Polylines layer_polylines(const Polygons& limit, int32_t) const override {
-        return clip_intersect_polylines(lines, limit);
-    }
-};
-struct FixedGenerator : FillLightning::TreeBuilder {
-    FixedTrees trees;
+// Lightning trees: the given lines on every layer.
+struct SameTreesGenerator : FillLightning::TreeBuilder {
+    test::FixedTrees trees;
     size_t layer_count() const override { return 3; }
     const FillLightning::LayerTrees& trees_for_layer(size_t) const override { return trees; }
 };
@@ -137,11 +132,11 @@ TEST_F(LayerFillFixture, EqualRegionsShareOneGroupOthersDoNot) {
     PrintRegionConfig denser = base_config();
     denser.sparse_infill_density.value = 30;
     RegionLayer* c = add_region(1, denser);
-    add_fill(a, rectangle(0, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
-    add_fill(b, rectangle(10 * mm, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
-    add_fill(c, rectangle(20 * mm, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
+    add_fill(a, rectangle_at(0, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
+    add_fill(b, rectangle_at(10 * mm, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
+    add_fill(c, rectangle_at(20 * mm, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
     // Filled by nobody.
-    surfaces_append(a->fill_surfaces.surfaces, {rectangle(0, 20 * mm, 5 * mm, 5 * mm)},
+    surfaces_append(a->fill_surfaces.surfaces, {rectangle_at(0, 20 * mm, 5 * mm, 5 * mm)},
                     SurfaceType::InternalVoid);
 
     const std::vector<FillGroup> groups = collect_fill_groups(layer(1));
@@ -161,7 +156,7 @@ TEST_F(LayerFillFixture, EqualRegionsShareOneGroupOthersDoNot) {
     EXPECT_NEAR(shared.params.anchor_length, 4 * shared.params.spacing, 1e-5);
 
     // Filled: both squares' lines go to the first region, the other group's to the third.
-    FixedGenerator generator;
+    SameTreesGenerator generator;
     for (int32_t x = mm; x < 30 * mm; x += 2 * mm)
         generator.trees.lines.push_back(Polyline({{x, 2 * mm}, {x, 8 * mm}}));
     b->thin_fills.entities.push_back(new ExtrusionPath(ExtrusionRole::GapInfill));
@@ -228,7 +223,7 @@ TEST_F(LayerFillFixture, SurfaceTypesChoosePatternRoleAndFlow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RegionLayer* r = add_region(c.layer, base_config());
-        add_fill(r, rectangle(0, 0, 10 * mm, 10 * mm), c.type);
+        add_fill(r, rectangle_at(0, 0, 10 * mm, 10 * mm), c.type);
         const std::vector<FillGroup> groups = collect_fill_groups(layer(c.layer));
         ASSERT_EQ(groups.size(), 1u);
         const FillGroupParams& key = groups[0].params;
@@ -246,11 +241,11 @@ TEST_F(LayerFillFixture, SurfaceTypesChoosePatternRoleAndFlow) {
 
 TEST_F(LayerFillFixture, BridgesClaimTheirAreaFirst) {
     RegionLayer* r = add_region(1, base_config());
-    add_fill(r, rectangle(0, 0, 20 * mm, 10 * mm), SurfaceType::Internal);
-    Surface bridge(SurfaceType::BottomBridge, rectangle(5 * mm, 0, 5 * mm, 10 * mm));
+    add_fill(r, rectangle_at(0, 0, 20 * mm, 10 * mm), SurfaceType::Internal);
+    Surface bridge(SurfaceType::BottomBridge, rectangle_at(5 * mm, 0, 5 * mm, 10 * mm));
     bridge.bridge_angle = 0.5;
     r->fill_surfaces.surfaces.push_back(bridge);
-    add_fill(r, rectangle(30 * mm, 0, 5 * mm, 5 * mm), SurfaceType::Top);
+    add_fill(r, rectangle_at(30 * mm, 0, 5 * mm, 5 * mm), SurfaceType::Top);
     const std::vector<FillGroup> groups = collect_fill_groups(layer(1));
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].params.role, ExtrusionRole::Bridge);
@@ -309,14 +304,14 @@ TEST(NarrowSolidFill, BandsNarrowerThanFourMillimetresAreSplitOff) {
     group.surface = Surface(SurfaceType::InternalSolid, ExPolygon());
     // A wide 20 x 20 mm square alone, then with a 4 mm wide band hanging off
     // its side.
-    group.areas = {rectangle(0, 0, 20 * mm, 20 * mm)};
+    group.areas = {rectangle_at(0, 0, 20 * mm, 20 * mm)};
     ExPolygons normal, narrow;
     split_narrow_solid_fill(0, group, normal, narrow);
     EXPECT_TRUE(normal.empty());
     EXPECT_TRUE(narrow.empty());
 
     group.areas = {square_with_band()};
-    const ExPolygons band{rectangle(-30 * mm, 8 * mm, 30 * mm, 4 * mm)};
+    const ExPolygons band{rectangle_at(-30 * mm, 8 * mm, 30 * mm, 4 * mm)};
     // Lines run across the band on one of two successive layers and along it
     // on the other.
     size_t narrow_layers = 0;
@@ -378,15 +373,16 @@ TEST_F(LayerFillFixture, IroningTypesChooseLayersAndAreas) {
         config.ironing_type.value = c.type;
         config.sparse_infill_density.value = c.sparse_density;
         RegionLayer* r = add_region(c.layer, config);
-        surfaces_append(r->slices.surfaces, {rectangle(0, 0, 20 * mm, 5 * mm)}, SurfaceType::Top);
-        surfaces_append(r->slices.surfaces, {rectangle(0, 5 * mm, 20 * mm, 10 * mm)},
+        surfaces_append(r->slices.surfaces, {rectangle_at(0, 0, 20 * mm, 5 * mm)},
+                        SurfaceType::Top);
+        surfaces_append(r->slices.surfaces, {rectangle_at(0, 5 * mm, 20 * mm, 10 * mm)},
                         SurfaceType::Internal);
-        surfaces_append(r->slices.surfaces, {rectangle(0, 15 * mm, 20 * mm, 5 * mm)},
+        surfaces_append(r->slices.surfaces, {rectangle_at(0, 15 * mm, 20 * mm, 5 * mm)},
                         SurfaceType::Bottom);
         // Fill surfaces of the middle: solid, with a 2 mm sparse stripe.
-        add_fill(r, rectangle(0, 5 * mm, 20 * mm, 8 * mm), SurfaceType::InternalSolid);
-        add_fill(r, rectangle(0, 13 * mm, 20 * mm, 2 * mm), SurfaceType::Internal);
-        l.sliced_polygons = {rectangle(0, 0, 20 * mm, 20 * mm)};
+        add_fill(r, rectangle_at(0, 5 * mm, 20 * mm, 8 * mm), SurfaceType::InternalSolid);
+        add_fill(r, rectangle_at(0, 13 * mm, 20 * mm, 2 * mm), SurfaceType::Internal);
+        l.sliced_polygons = {rectangle_at(0, 0, 20 * mm, 20 * mm)};
 
         const std::vector<IroningSpan> spans = collect_ironing_spans(l);
         if (c.area == 0) {
@@ -406,8 +402,8 @@ TEST_F(LayerFillFixture, IroningWithoutNozzleIsSkipped) {
     PrintRegionConfig config = base_config();
     config.ironing_type.value = itTopSurfaces;
     RegionLayer* r = add_region(1, config);
-    surfaces_append(r->slices.surfaces, {rectangle(0, 0, 20 * mm, 5 * mm)}, SurfaceType::Top);
-    layer(1).sliced_polygons = {rectangle(0, 0, 20 * mm, 20 * mm)};
+    surfaces_append(r->slices.surfaces, {rectangle_at(0, 0, 20 * mm, 5 * mm)}, SurfaceType::Top);
+    layer(1).sliced_polygons = {rectangle_at(0, 0, 20 * mm, 20 * mm)};
     EXPECT_TRUE(collect_ironing_spans(layer(1)).empty());
     layer(1).generate_ironing();
     EXPECT_TRUE(r->fills.entities.empty());

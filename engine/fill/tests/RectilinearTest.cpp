@@ -3,7 +3,9 @@
 #include "engine/fill/ScanGraph.hpp"
 #include "engine/fill/ScanLines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +18,13 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 // The fill angle at which the scan frame is the world frame: the lines run along y.
 constexpr float upright = -1.5707964f;
 
-ExPolygon rectangle(int32_t x0, int32_t y0, int32_t w, int32_t h) {
-    return ExPolygon(Polygon({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}}));
-}
+using test::rectangle_at;
 
-Surface surface_of(ExPolygon area) {
+Surface solid_surface(ExPolygon area) {
     return Surface(SurfaceType::InternalSolid, std::move(area));
 }
 
@@ -152,13 +152,13 @@ TEST(ScanLineCutting, CrossingsOutOfOrderFailTheFill) {
     f.overlap = 0.025;
     Polylines out{Polyline({{1, 2}, {3, 4}})};
     const Polylines before = out;
-    EXPECT_THROW(f.scan_into(surface_of(ExPolygon(eight)), sparse(0.2f, 0), out),
+    EXPECT_THROW(f.scan_into(solid_surface(ExPolygon(eight)), sparse(0.2f, 0), out),
                  InfillFailedException);
     EXPECT_EQ(out, before);
 }
 
 TEST(ScanLineCutting, GridPointsLieStrictlyInside) {
-    const ExPolygon square = rectangle(0, 0, 10, 10);
+    const ExPolygon square = rectangle_at(0, 0, 10, 10);
     const BoundingBox box(Point(0, 0), Point(10, 10));
     const Points points = sample_grid_points(square, 5, box);
     // Lines at x = 0 and 5; heights 0 and 10 are crossings and stay out.
@@ -188,7 +188,7 @@ TEST(ScanLineCutting, InnerHolesThatMeetAreMerged) {
 // Line placement and tracing -----------------------------------------------------
 
 TEST(RectilinearFill, SquareGivesOneZigZagOrSeparateStrokes) {
-    const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 10 * mm, 10 * mm));
     // Lines 2.5 mm apart (less a unit: the density is a float) through the
     // centre; those near 0 and 10 mm miss the inner contour 0.25 mm inside.
     const int32_t s = int32_t(0.5 / 1e-6 / double(0.2f));
@@ -233,7 +233,7 @@ TEST(RectilinearFill, SquareGivesOneZigZagOrSeparateStrokes) {
 }
 
 TEST(RectilinearFill, SolidFillStretchesTheSpacingToTheWidth) {
-    const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 10 * mm, 10 * mm));
     InfillParams params = sparse(1.f, 0.f);
     FillRectilinear f = filler(0.5);
     const Polylines out = f.generate_paths(square, params);
@@ -254,7 +254,7 @@ TEST(RectilinearFill, SolidFillStretchesTheSpacingToTheWidth) {
 }
 
 TEST(RectilinearFill, UnusableDensityOrSpacingGivesNoLines) {
-    const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 10 * mm, 10 * mm));
     struct Case {
         double spacing;
         float density;
@@ -272,7 +272,7 @@ TEST(RectilinearFill, UnusableDensityOrSpacingGivesNoLines) {
 // The family ------------------------------------------------------------------------
 
 TEST(RectilinearFamily, AlignedKeepsItsDirectionOnOddLayers) {
-    const Surface square = surface_of(rectangle(0, 0, 10 * mm, 10 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 10 * mm, 10 * mm));
     const InfillParams params = sparse(0.2f, 0.f);
     auto run = [&](Fill& f, uint64_t layer) {
         f.spacing = 0.5;
@@ -296,7 +296,7 @@ TEST(RectilinearFamily, AlignedKeepsItsDirectionOnOddLayers) {
 }
 
 TEST(RectilinearFamily, GridRunsTheOtherWayOnOddLayers) {
-    const Surface square = surface_of(rectangle(0, 0, 20 * mm, 20 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 20 * mm, 20 * mm));
     auto run = [&](uint64_t layer) {
         FillGrid f = filler<FillGrid>(0.5, 0.f);
         f.layer_id = layer;
@@ -314,7 +314,7 @@ TEST(RectilinearFamily, GridRunsTheOtherWayOnOddLayers) {
 }
 
 TEST(RectilinearFamily, SweepShiftsOfStarsAndCubic) {
-    const Surface square = surface_of(rectangle(0, 0, 20 * mm, 20 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 20 * mm, 20 * mm));
     const InfillParams params = sparse(0.2f, 1000.f);
     constexpr float third = 1.0471976f;
     constexpr float two_thirds = 2.0943952f;
@@ -343,7 +343,7 @@ TEST(RectilinearFamily, SweepShiftsOfStarsAndCubic) {
 }
 
 TEST(RectilinearFamily, SweepsShareTheDensityAndKeepAMarginFromTheEdges) {
-    const Surface square = surface_of(rectangle(0, 0, 20 * mm, 20 * mm));
+    const Surface square = solid_surface(rectangle_at(0, 0, 20 * mm, 20 * mm));
     SweepProbe probe;
     probe.spacing = 0.5;
     probe.angle = upright;
@@ -385,7 +385,7 @@ TEST(RectilinearFamily, SupportBaseWithoutRoomGivesNothing) {
     FillSupportBase f = filler<FillSupportBase>(1.0, 0.f);
     // 0.8 mm wide: the half-spacing shrink leaves nothing.
     EXPECT_TRUE(
-        f.generate_paths(surface_of(rectangle(0, 0, 10 * mm, mm * 8 / 10)), sparse(0.5f, 1.f))
+        f.generate_paths(solid_surface(rectangle_at(0, 0, 10 * mm, mm * 8 / 10)), sparse(0.5f, 1.f))
             .empty());
 }
 
@@ -464,7 +464,7 @@ TEST(RectilinearProperty, RandomRegionsAreCoveredOnceAndNeverLeft) {
             FillRectilinear f = filler(0.45);
             Polylines out;
             try {
-                out = f.generate_paths(surface_of(region), params);
+                out = f.generate_paths(solid_surface(region), params);
             } catch (const InfillFailedException&) {
                 ADD_FAILURE() << "a clean region failed to fill";
                 continue;
@@ -476,8 +476,8 @@ TEST(RectilinearProperty, RandomRegionsAreCoveredOnceAndNeverLeft) {
         }
         // At any angle nothing leaves the region.
         FillRectilinear turned = filler(0.45, 0.3f + float(round));
-        EXPECT_LE(length_of(clip_diff_polylines(turned.generate_paths(surface_of(region), params),
-                                                region)),
+        EXPECT_LE(length_of(clip_diff_polylines(
+                      turned.generate_paths(solid_surface(region), params), region)),
                   2.0);
     }
 }
@@ -546,7 +546,7 @@ TEST(MonotonicOrder, EveryBlockOnceAfterItsLeftNeighboursAndRepeatable) {
 }
 
 TEST(MonotonicOrder, PrecedenceWithoutAWayOnStillOrdersEveryBlock) {
-    MonotoneCase c(rectangle(0, 0, 10 * mm, 10 * mm), mm);
+    MonotoneCase c(rectangle_at(0, 0, 10 * mm, 10 * mm), mm);
     ASSERT_EQ(c.blocks.size(), 1u);
     EXPECT_EQ(c.order().size(), 1u);
     // Copies of the one block waiting for each other in a ring behind a free one.
@@ -578,13 +578,13 @@ TEST(MonotonicFill, SameSurfaceSameOrderAndLinesKeepTheirSide) {
     const ExPolygon region = random_region(rng);
     FillMonotonic a = filler<FillMonotonic>(0.45, 0.4f);
     FillMonotonic b = filler<FillMonotonic>(0.45, 0.4f);
-    const Polylines first = a.generate_paths(surface_of(region), sparse(0.3f, 1000.f));
+    const Polylines first = a.generate_paths(solid_surface(region), sparse(0.3f, 1000.f));
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(b.generate_paths(surface_of(region), sparse(0.3f, 1000.f)), first);
+    EXPECT_EQ(b.generate_paths(solid_surface(region), sparse(0.3f, 1000.f)), first);
 
     // Monotonic lines are never joined: every path is one two-point stroke.
     FillMonotonicLines lines = filler<FillMonotonicLines>(0.45);
-    const Polylines strokes = lines.generate_paths(surface_of(region), sparse(0.3f, 1000.f));
+    const Polylines strokes = lines.generate_paths(solid_surface(region), sparse(0.3f, 1000.f));
     ASSERT_FALSE(strokes.empty());
     for (const Polyline& p : strokes) {
         ASSERT_EQ(p.points.size(), 2u);

@@ -12,7 +12,7 @@
 namespace Plyvex {
 namespace {
 
-ThumbnailData image(uint32_t w, uint32_t h) {
+ThumbnailData patterned_image(uint32_t w, uint32_t h) {
     ThumbnailData t;
     t.width = w;
     t.height = h;
@@ -82,7 +82,7 @@ TEST(ThumbnailBlocks, Base64BlockDecodesToTheEncoderOutput) {
     for (const GCodeThumbnailsFormat format : {gtfPNG, gtfQOI, gtfVxPNG}) {
         SCOPED_TRACE(int(format));
         ThumbnailsParams asked;
-        ThumbnailData picture = image(40, 30);
+        ThumbnailData picture = patterned_image(40, 30);
         picture.host_values = {3, 9, 0};
         const std::string text = blocks({picture}, format, &asked);
         EXPECT_EQ(asked.plate_id, 7);
@@ -108,16 +108,17 @@ TEST(ThumbnailBlocks, Base64BlockDecodesToTheEncoderOutput) {
 }
 
 TEST(ThumbnailBlocks, ScreenFormatsCountFilledImages) {
-    ThumbnailData unfilled = image(4, 4);
+    ThumbnailData unfilled = patterned_image(4, 4);
     unfilled.pixels.pop_back();
-    const std::string btt = blocks({image(200, 200)}, gtfBTT_TFT);
+    const std::string btt = blocks({patterned_image(200, 200)}, gtfBTT_TFT);
     EXPECT_EQ(btt.rfind(";00c800c8\r\n", 0), 0u);
     EXPECT_TRUE(btt.ends_with("; bigtree thumbnail end\r\n\r\n"));
     // An unfilled image before the last leaves the counter behind: no end line.
-    EXPECT_EQ(blocks({unfilled, image(8, 8)}, gtfBTT_TFT).find("bigtree thumbnail end"),
+    EXPECT_EQ(blocks({unfilled, patterned_image(8, 8)}, gtfBTT_TFT).find("bigtree thumbnail end"),
               std::string::npos);
 
-    const std::string colpic = blocks({unfilled, image(8, 8), image(4, 4)}, gtfColPic);
+    const std::string colpic =
+        blocks({unfilled, patterned_image(8, 8), patterned_image(4, 4)}, gtfColPic);
     EXPECT_EQ(colpic.find("\n\n;gimage:"), 0u);
     EXPECT_NE(colpic.find("\n\n\n\n;simage:"), std::string::npos);
     EXPECT_EQ(colpic.find(";gimage:"), colpic.rfind(";gimage:"));
@@ -132,7 +133,7 @@ TEST(ThumbnailBlocks, NothingWithoutCallbackOrForOversizedImages) {
     EXPECT_EQ(std::ifstream(scratch.path("t.gcode")).peek(), EOF);
 
     // Within the fill test but beyond the size cap.
-    EXPECT_EQ(blocks({image(max_thumbnail_side + 1, 1)}, gtfPNG), "");
+    EXPECT_EQ(blocks({patterned_image(max_thumbnail_side + 1, 1)}, gtfPNG), "");
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 namespace Plyvex {
 namespace {
 
-using testing_support::circle_points;
-using testing_support::spans_tile;
+using test::circle_points;
+using test::spans_tile;
 
 constexpr double radius_10mm = 10000000;
 constexpr double tolerance = 10000;

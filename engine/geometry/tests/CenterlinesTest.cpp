@@ -1,6 +1,7 @@
 #include "engine/geometry/CenterlineBuilder.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1'000'000;
+using testing_support::mm;
 constexpr int32_t tenth = mm / 10;
 constexpr double min_width = 0.1 * mm;
 constexpr double max_width = 1.0 * mm;

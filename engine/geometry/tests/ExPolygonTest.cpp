@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Plyvex;
+namespace Plyvex {
 
 namespace {
 
@@ -88,3 +88,5 @@ TEST(ExPolygon, ListOperations) {
     EXPECT_EQ(dst[0].holes.size(), 1u);
     EXPECT_EQ(dst[2].contour, square(5, 6));
 }
+
+} // namespace Plyvex

@@ -10,7 +10,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 TEST(Line, Angles) {
     struct Case {

@@ -9,7 +9,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 TEST(Point, RotateCosSinRoundsHalfAwayFromZero) {
     Point p{3, 0};

@@ -9,14 +9,14 @@
 namespace Plyvex {
 namespace {
 
-using testing_support::circle_points;
-using testing_support::spans_tile;
+using test::circle_points;
+using test::spans_tile;
 
 constexpr double radius = 1000000;
 
 // A straight lead-in, a counter-clockwise quarter arc of radius 1 mm about
 // the origin sampled every 10 degrees, then a straight tail.
-Polyline fitted_fixture() {
+Polyline fitted_quarter_circle() {
     Polyline pl{{int32_t(radius), -500000}};
     for (const Point& p : circle_points(radius, 0, 90, 10))
         pl.points.push_back(p);
@@ -38,7 +38,7 @@ double off_circle(const Point& p, const FittedArc& arc) {
 }
 
 TEST(PolylineCutting, FixtureHasAnArcBetweenTwoLines) {
-    const Polyline pl = fitted_fixture();
+    const Polyline pl = fitted_quarter_circle();
     ASSERT_EQ(pl.fitting.size(), 3u);
     EXPECT_EQ(arc_span_index(pl), 1u);
     EXPECT_TRUE(spans_tile(pl));
@@ -70,12 +70,12 @@ TEST(PolylineCutting, EveryEditKeepsSpansTiling) {
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
-        Polyline pl = fitted_fixture();
+        Polyline pl = fitted_quarter_circle();
         edit(pl);
         EXPECT_TRUE(spans_tile(pl));
     }
 
-    const Polyline pl = fitted_fixture();
+    const Polyline pl = fitted_quarter_circle();
     for (size_t i = 0; i < pl.points.size(); ++i) {
         SCOPED_TRACE(i);
         Polyline p1, p2;
@@ -123,7 +123,7 @@ TEST(PolylineCutting, ShortenEnd) {
 }
 
 TEST(PolylineCutting, ShortenIntoAnArcEndsOnTheCircle) {
-    Polyline pl = fitted_fixture();
+    Polyline pl = fitted_quarter_circle();
     // Past the 500,000 tail and 400,000 into the arc.
     pl.shorten_end(900000);
     ASSERT_EQ(pl.fitting.size(), 2u);
@@ -161,7 +161,7 @@ TEST(PolylineCutting, SplitAtIndex) {
 
     // Inside an arc: both pieces keep a clipped arc and share a joint on the
     // circle.
-    const Polyline fitted = fitted_fixture();
+    const Polyline fitted = fitted_quarter_circle();
     ASSERT_EQ(arc_span_index(fitted), 1u);
     const FittedSpan& arc = fitted.fitting[1];
     const size_t inside = (arc.start_index + arc.end_index) / 2;

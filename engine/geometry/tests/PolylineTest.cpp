@@ -9,8 +9,8 @@
 namespace Plyvex {
 namespace {
 
-using testing_support::quarter_arc;
-using testing_support::spans_tile;
+using test::quarter_arc;
+using test::spans_tile;
 
 FittedSpan arc_span(uint64_t start, uint64_t end, const FittedArc& arc) {
     return {start, end, arc_path_type(arc.direction), arc};
@@ -18,14 +18,14 @@ FittedSpan arc_span(uint64_t start, uint64_t end, const FittedArc& arc) {
 
 // Five points: a straight run [0, 2] then a quarter arc [2, 4] of radius 1000
 // about (0, 0) from (1000, 0) to (0, 1000).
-Polyline fitted_fixture() {
+Polyline line_then_arc() {
     Polyline pl{{1000, -2000}, {1000, -1000}, {1000, 0}, {707, 707}, {0, 1000}};
     pl.fitting = {FittedSpan::linear(0, 2), arc_span(2, 4, quarter_arc(1000))};
     return pl;
 }
 
 TEST(Polyline, AppendAndPrependPoint) {
-    Polyline pl = fitted_fixture();
+    Polyline pl = line_then_arc();
     const Polyline before = pl;
     pl.append_point({0, 1000});
     EXPECT_EQ(pl, before);
@@ -50,7 +50,7 @@ TEST(Polyline, AppendAndPrependPoint) {
 }
 
 TEST(Polyline, ReverseDirectionTurnsArcs) {
-    Polyline pl = fitted_fixture();
+    Polyline pl = line_then_arc();
     pl.reverse_direction();
     EXPECT_EQ(pl.points.front(), Point(0, 1000));
     ASSERT_EQ(pl.fitting.size(), 2u);
@@ -67,7 +67,7 @@ TEST(Polyline, ReverseDirectionTurnsArcs) {
     EXPECT_EQ(pl.fitting[1], FittedSpan::linear(2, 4));
 
     pl.reverse_direction();
-    EXPECT_EQ(pl, fitted_fixture());
+    EXPECT_EQ(pl, line_then_arc());
 }
 
 TEST(Polyline, Joining) {
@@ -81,7 +81,7 @@ TEST(Polyline, Joining) {
     // Fitted O behind unfitted T: a linear span over T, then O's spans
     // shifted by the joint's index.
     Polyline u{{0, -3000}, {1000, -2500}};
-    u.append_polyline(fitted_fixture());
+    u.append_polyline(line_then_arc());
     ASSERT_EQ(u.fitting.size(), 3u);
     EXPECT_EQ(u.fitting[0], FittedSpan::linear(0, 2));
     EXPECT_EQ(u.fitting[1], FittedSpan::linear(2, 4));
@@ -90,7 +90,7 @@ TEST(Polyline, Joining) {
     EXPECT_TRUE(spans_tile(u));
 
     // Unfitted O behind fitted T: a linear span for O's points.
-    Polyline v = fitted_fixture();
+    Polyline v = line_then_arc();
     v.append_polyline(Polyline{{0, 1000}, {-10, 1000}, {-20, 1000}});
     ASSERT_EQ(v.fitting.size(), 3u);
     EXPECT_EQ(v.fitting[2], FittedSpan::linear(4, 6));
@@ -98,13 +98,13 @@ TEST(Polyline, Joining) {
 
     // Moving into an empty polyline takes the storage; the source is emptied.
     Polyline empty;
-    Polyline source = fitted_fixture();
+    Polyline source = line_then_arc();
     empty.append_moved(std::move(source));
-    EXPECT_EQ(empty, fitted_fixture());
+    EXPECT_EQ(empty, line_then_arc());
     EXPECT_TRUE(source.points.empty());
     EXPECT_TRUE(source.fitting.empty());
     Polyline w{{5, 5}, {0, -3000}};
-    Polyline other = fitted_fixture();
+    Polyline other = line_then_arc();
     w.append_moved(std::move(other));
     EXPECT_EQ(w.points.size(), 7u);
     EXPECT_TRUE(spans_tile(w));
@@ -112,10 +112,10 @@ TEST(Polyline, Joining) {
 }
 
 TEST(Polyline, MoveConstructionKeepsSourcePointsAndTakesSpans) {
-    Polyline source = fitted_fixture();
+    Polyline source = line_then_arc();
     Polyline target(std::move(source));
-    EXPECT_EQ(target, fitted_fixture());
-    EXPECT_EQ(source.points, fitted_fixture().points);
+    EXPECT_EQ(target, line_then_arc());
+    EXPECT_EQ(source.points, line_then_arc().points);
     EXPECT_TRUE(source.fitting.empty());
 }
 
@@ -123,13 +123,13 @@ TEST(Polyline, ParallelSegmentsReductionAndDegenerates) {
     EXPECT_TRUE((Polyline{{0, 0}, {10, 0}, {5, 0}}).all_segments_parallel());
     EXPECT_FALSE((Polyline{{0, 0}, {10, 0}, {10, 5}}).all_segments_parallel());
 
-    Polyline pl = fitted_fixture();
+    Polyline pl = line_then_arc();
     pl.reduce_points(10);
     EXPECT_TRUE(pl.fitting.empty());
     EXPECT_EQ(pl.points.front(), Point(1000, -2000));
     EXPECT_EQ(pl.points.size(), 4u);
 
-    Polyline b = fitted_fixture();
+    Polyline b = line_then_arc();
     Polylines list{Polyline{{1, 1}}, b, Polyline{}};
     EXPECT_TRUE(polylines_remove_degenerate(list));
     ASSERT_EQ(list.size(), 1u);

@@ -20,7 +20,7 @@ inline void PrintTo(const FittedSpan& s, std::ostream* os) {
 
 } // namespace Plyvex
 
-namespace Plyvex::testing_support {
+namespace Plyvex::test {
 
 // The spans of a fitted polyline tile [0, n - 1] in order and every arc
 // span's type matches its direction.
@@ -72,4 +72,4 @@ inline FittedArc quarter_arc(double r) {
     return arc;
 }
 
-} // namespace Plyvex::testing_support
+} // namespace Plyvex::test

@@ -35,8 +35,9 @@ TEST_F(MacroHostileInput, DeepNestingIsRefused) {
         const std::string text = error(tmpl);
         EXPECT_TRUE(text.starts_with(at_line_1("Nesting too deep"))) << text;
     }
-    // Realistic depths stay far below the limit.
-    const int depth = MacroGrammar::max_nesting / 2;
+    // Realistic depths stay far below the limit (the grammar's, not the test
+    // fixture named after it).
+    const int depth = Plyvex::MacroGrammar::max_nesting / 2;
     EXPECT_EQ(expand("{" + repeated("(", depth) + "1" + repeated(")", depth) + "}"), "1");
     EXPECT_EQ(expand(repeated("{if true}", depth) + "x" + repeated("{endif}", depth)), "x");
 }

@@ -3,6 +3,7 @@
 // Small meshes shared by the model tests, and the refined elephant of CGAL's data.
 
 #include "engine/model/IndexedMesh.hpp"
+#include "engine/model/TriangleMesh.hpp"
 
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ namespace Plyvex::test {
 IndexedMesh tetrahedron();
 // Axis-aligned cube of the given side, centred at `centre`, 12 faces wound outward.
 IndexedMesh cube(float side, const Vec3f& centre = Vec3f::Zero());
+// The same cube as a TriangleMesh.
+inline TriangleMesh cube_mesh(float side = 10, const Vec3f& centre = Vec3f::Zero()) {
+    return TriangleMesh(cube(side, centre));
+}
 // Axis-aligned box with the given corners, wound like the cube.
 IndexedMesh box(const Vec3f& min, const Vec3f& max);
 // A triangle mesh of CGAL's data (data/meshes/<name>.off); empty when

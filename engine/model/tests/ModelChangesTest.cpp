@@ -7,9 +7,7 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh cube_mesh() {
-    return TriangleMesh(test::cube(10));
-}
+using test::cube_mesh;
 
 TEST(ModelChanges, ObjectLists) {
     Model model;

@@ -8,9 +8,7 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh cube_mesh(float side, const Vec3f& centre = Vec3f::Zero()) {
-    return TriangleMesh(test::cube(side, centre));
-}
+using test::cube_mesh;
 
 TEST(ModelPlacement, Boxes) {
     Model model;

@@ -10,9 +10,7 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh cube_mesh(float side = 10) {
-    return TriangleMesh(test::cube(side));
-}
+using test::cube_mesh;
 
 TEST(ModelQueries, ExportNames) {
     struct Case {

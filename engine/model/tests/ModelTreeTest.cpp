@@ -11,9 +11,7 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh cube_mesh(float side, const Vec3f& centre = Vec3f::Zero()) {
-    return TriangleMesh(test::cube(side, centre));
-}
+using test::cube_mesh;
 
 // Records what the model hands to the backup manager.
 class BackupRecorder : public ::testing::Test {

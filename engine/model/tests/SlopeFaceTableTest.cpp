@@ -7,10 +7,6 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh box(const Vec3f& min, const Vec3f& max) {
-    return TriangleMesh(test::box(min, max));
-}
-
 // A square pyramid whose four sides rise at 45 degrees.
 TriangleMesh pyramid() {
     IndexedMesh mesh;
@@ -60,8 +56,8 @@ TEST(SlopeFaceTable, QualityPicksTheDeviation) {
 
 TEST(SlopeFaceTable, LayersStopAtFlatFacesAndSkipTouchingTops) {
     // A 20 mm box under a 10 mm box: the step at z = 5 ends the layer below it.
-    const SlopeFaceTable table =
-        table_of({box({0, 0, 0}, {20, 20, 5}), box({5, 5, 5}, {15, 15, 10})});
+    const SlopeFaceTable table = table_of({TriangleMesh(test::box({0, 0, 0}, {20, 20, 5})),
+                                           TriangleMesh(test::box({5, 5, 5}, {15, 15, 10}))});
     size_t cursor = 0;
     EXPECT_EQ(table.next_height(1.f, 0.5f, cursor), 0.5f); // walls limit nothing below max
     EXPECT_EQ(table.next_height(4.85f, 0.5f, cursor), 5.f - 4.85f);

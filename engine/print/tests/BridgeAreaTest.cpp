@@ -2,6 +2,7 @@
 #include "engine/print/BridgeAnchorDirection.hpp"
 
 #include "engine/geometry/PolygonList.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 constexpr double pi = std::numbers::pi;
 
 Polygon box(double x0, double y0, double x1, double y1) {

@@ -13,8 +13,8 @@ namespace {
 
 using test::areas_by_kind;
 using test::LayerStack;
+using test::mm;
 using test::rect;
-constexpr int32_t mm = test::mm;
 
 // Sparse lines along x every 2 mm over the layer's fill area.
 Polylines horizontal_lines(const Layer& layer) {

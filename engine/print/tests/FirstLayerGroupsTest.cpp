@@ -5,6 +5,7 @@
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using test::rectangle;
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 ExPolygons box_x(int32_t x0, int32_t x1) {
     return {ExPolygon(rectangle(x0, 0, x1, 10 * mm))};

@@ -9,6 +9,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <cstdint>
 #include <map>
@@ -17,7 +18,7 @@
 
 namespace Plyvex::test {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 inline ExPolygon rect(double x0, double y0, double x1, double y1) {
     const auto s = [](double v) { return int32_t(v * mm); };

@@ -9,6 +9,7 @@
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 ExPolygon square(int32_t x0, int32_t y0, int32_t side) {
     return ExPolygon(Polygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}}));

@@ -2,6 +2,7 @@
 
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 Lines ring(const Points& pts) {
     Lines out;

@@ -13,6 +13,7 @@
 #include "engine/slicing/MeshSlicer.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -23,7 +24,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm2 = 1e12;
+using testing_support::mm2;
 
 // A model object placed once, made into a print object of a print with
 // default settings and 0.2 mm layers.

@@ -7,6 +7,7 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace Plyvex::test {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 inline ExPolygon square_at(int32_t x0, int32_t y0, int32_t side) {
     return ExPolygon(Polygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}}));

@@ -9,6 +9,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 // A print with one bare object of `layers` 0.2 mm layers and fake stages
 // that record what ran; the installed stages are restored afterwards.

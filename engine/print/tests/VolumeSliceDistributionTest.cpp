@@ -2,6 +2,8 @@
 
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/slicing/tests/AreaSums.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,8 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm = 1e6;
-constexpr double mm2 = mm * mm;
+using testing_support::mm;
+using testing_support::mm2;
 
 ExPolygons square(double x0, double y0, double x1, double y1) {
     Polygon p;
@@ -22,13 +24,6 @@ ExPolygons square(double x0, double y0, double x1, double y1) {
         Point(int32_t(x0 * mm), int32_t(y0 * mm)), Point(int32_t(x1 * mm), int32_t(y0 * mm)),
         Point(int32_t(x1 * mm), int32_t(y1 * mm)), Point(int32_t(x0 * mm), int32_t(y1 * mm))};
     return {ExPolygon(p)};
-}
-
-double area(const ExPolygons& regions) {
-    double sum = 0;
-    for (const ExPolygon& e : regions)
-        sum += e.net_area();
-    return sum / mm2;
 }
 
 // One volume of a test object with the slices it has at every height.
@@ -157,7 +152,8 @@ TEST(VolumeSliceDistribution, ClipsAndMergesTheVolumesOfOneHeight) {
                                  [] {});
         for (const Expect& e : c.expected) {
             const ExPolygons& got = region_slices[size_t(e.region)][0];
-            EXPECT_NEAR(area(got), e.area, 1e-6) << c.name << " region " << e.region;
+            EXPECT_NEAR(test::net_area_sum(got) / mm2, e.area, 1e-6)
+                << c.name << " region " << e.region;
             EXPECT_EQ(got.size(), e.pieces) << c.name << " region " << e.region;
         }
         for (const auto& held : layout.store)
@@ -183,7 +179,8 @@ TEST(VolumeSliceDistribution, EachHeightUsesItsOwnRangeAndLayer) {
         const double expected[2][4] = {{begin == 0 ? 100. : 0., 0, 0, 0}, {0, 100, 0, 100}};
         for (size_t region = 0; region < 2; ++region)
             for (size_t layer = 0; layer < 4; ++layer)
-                EXPECT_NEAR(area(region_slices[region][layer]), expected[region][layer], 1e-6)
+                EXPECT_NEAR(test::net_area_sum(region_slices[region][layer]) / mm2,
+                            expected[region][layer], 1e-6)
                     << "begin " << begin << " region " << region << " layer " << layer;
         EXPECT_FALSE(layout.store[0]->slices[2].empty());
     }

@@ -2,6 +2,8 @@
 
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/slicing/tests/AreaSums.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm2 = 1e12;
-
-double area(const ExPolygons& regions) {
-    double sum = 0;
-    for (const ExPolygon& e : regions)
-        sum += e.net_area();
-    return sum / mm2;
-}
+using testing_support::mm2;
 
 std::vector<float> heights(float first, float step, size_t count) {
     std::vector<float> zs;
@@ -70,7 +65,8 @@ TEST_F(VolumeSlicingFixture, PartsSideBySideEachKeepTheirRegion) {
     ASSERT_EQ(regions.size(), 2u);
     for (size_t r = 0; r < 2; ++r)
         for (size_t k = 0; k < 10; ++k)
-            EXPECT_NEAR(area(regions[r][k]), 100, 1e-3) << "region " << r << " layer " << k;
+            EXPECT_NEAR(test::net_area_sum(regions[r][k]) / mm2, 100, 1e-3)
+                << "region " << r << " layer " << k;
 }
 
 TEST_F(VolumeSlicingFixture, NegativePartCutsAndModifierSplits) {
@@ -81,12 +77,12 @@ TEST_F(VolumeSlicingFixture, NegativePartCutsAndModifierSplits) {
     set_option(modifier, "wall_loops", "6");
     const auto regions = slice({0.5f, 5.f, 9.f});
     ASSERT_EQ(regions.size(), 2u);
-    EXPECT_NEAR(area(regions[0][0]), 100, 1e-3);
+    EXPECT_NEAR(test::net_area_sum(regions[0][0]) / mm2, 100, 1e-3);
     EXPECT_TRUE(regions[1][0].empty());
-    EXPECT_NEAR(area(regions[0][1]), 96, 1e-3);
+    EXPECT_NEAR(test::net_area_sum(regions[0][1]) / mm2, 96, 1e-3);
     // The modifier reaches 2 mm over the part's side: only 3 mm by 4 mm lie inside.
-    EXPECT_NEAR(area(regions[0][2]), 88, 1e-3);
-    EXPECT_NEAR(area(regions[1][2]), 12, 1e-3);
+    EXPECT_NEAR(test::net_area_sum(regions[0][2]) / mm2, 88, 1e-3);
+    EXPECT_NEAR(test::net_area_sum(regions[1][2]) / mm2, 12, 1e-3);
 }
 
 TEST_F(VolumeSlicingFixture, FilamentShrinkScalesTheRegion) {
@@ -100,7 +96,7 @@ TEST_F(VolumeSlicingFixture, FilamentShrinkScalesTheRegion) {
          {Case{100, 100}, Case{98, 100 / (0.98 * 0.98)}, Case{0, 100}, Case{-5, 100}}) {
         print_config.filament_shrink.values = {c.shrink};
         const auto regions = slice({5.f});
-        EXPECT_NEAR(area(regions[0][0]), c.area, 1e-2) << "shrink " << c.shrink;
+        EXPECT_NEAR(test::net_area_sum(regions[0][0]) / mm2, c.area, 1e-2) << "shrink " << c.shrink;
     }
 }
 
@@ -110,7 +106,7 @@ TEST_F(VolumeSlicingFixture, MirroredVolumeStillSlicesSolid) {
     mirror.linear()(0, 0) = -1;
     part->set_transformation_matrix(mirror);
     const auto regions = slice({5.f});
-    EXPECT_NEAR(area(regions[0][0]), 100, 1e-3);
+    EXPECT_NEAR(test::net_area_sum(regions[0][0]) / mm2, 100, 1e-3);
 }
 
 TEST_F(VolumeSlicingFixture, NoHeightsGiveNoVolumeSlices) {
@@ -131,7 +127,7 @@ TEST_F(VolumeSlicingFixture, VolumeInTwoRangesIsSlicedOnlyInsideThem) {
     ASSERT_EQ(slices.size(), zs.size());
     for (size_t k = 0; k < zs.size(); ++k) {
         const bool inside = zs[k] < 5 || zs[k] >= 10;
-        EXPECT_NEAR(area(slices[k]), inside ? 400 : 0, 1e-3) << "z " << zs[k];
+        EXPECT_NEAR(test::net_area_sum(slices[k]) / mm2, inside ? 400 : 0, 1e-3) << "z " << zs[k];
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/slicing/ElephantFootCompensation.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 using test::clockwise;
 using test::rectangle;
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 // Outer-wall flow of width 0.42 mm and spacing 0.38 mm: a = 0.8 mm.
 const Flow wall_flow(0.42f, 0.2f, 0.38f, 0.4f, false);

@@ -4,6 +4,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/FlowErrors.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 // A straight 10 mm path along x.
 ExtrusionPath straight(ExtrusionRole role, float width, float height, int32_t y = 0) {

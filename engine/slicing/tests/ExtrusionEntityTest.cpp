@@ -5,6 +5,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
 #include "engine/slicing/ExtrusionPathSloped.hpp"
+#include "engine/slicing/tests/ExtrusionPathFixture.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,15 @@
 namespace Plyvex {
 namespace {
 
-ExtrusionPath path(ExtrusionRole role, Points pts, double mm3 = 0.1) {
-    ExtrusionPath p(role);
-    p.polyline = Polyline(std::move(pts));
-    p.mm3_per_mm = mm3;
-    p.width = 0.45f;
-    p.height = 0.2f;
-    return p;
-}
+using test::extrusion_path;
 
 // A square loop of side 10 mm in two paths.
 ExtrusionLoop square_loop() {
     ExtrusionPaths paths;
-    paths.push_back(path(ExtrusionRole::OuterWall, {{0, 0}, {10000000, 0}, {10000000, 10000000}}));
-    paths.push_back(path(ExtrusionRole::OuterWall, {{10000000, 10000000}, {0, 10000000}, {0, 0}}));
+    paths.push_back(
+        extrusion_path(ExtrusionRole::OuterWall, {{0, 0}, {10000000, 0}, {10000000, 10000000}}));
+    paths.push_back(
+        extrusion_path(ExtrusionRole::OuterWall, {{10000000, 10000000}, {0, 10000000}, {0, 0}}));
     return ExtrusionLoop(std::move(paths), 1);
 }
 
@@ -63,7 +59,7 @@ TEST(ExtrusionPath, DefaultsCopiesAndVariants) {
     empty.collect_polylines(out);
     EXPECT_TRUE(out.empty());
 
-    ExtrusionPath p = path(ExtrusionRole::SparseInfill, {{0, 0}, {2000000, 0}}, 0.5);
+    ExtrusionPath p = extrusion_path(ExtrusionRole::SparseInfill, {{0, 0}, {2000000, 0}}, 0.5);
     EXPECT_DOUBLE_EQ(p.length(), 2000000);
     EXPECT_DOUBLE_EQ(p.total_volume(), 1.0);
     p.polyline.fitting.push_back(FittedSpan{});
@@ -84,7 +80,7 @@ TEST(ExtrusionPath, DefaultsCopiesAndVariants) {
     p.forbid_reverse();
     EXPECT_FALSE(p.can_reverse());
 
-    const ExtrusionPathOriented oriented(p.polyline, path(ExtrusionRole::Ironing, {}));
+    const ExtrusionPathOriented oriented(p.polyline, extrusion_path(ExtrusionRole::Ironing, {}));
     EXPECT_FALSE(oriented.can_reverse());
     std::unique_ptr<ExtrusionEntity> oc(oriented.clone());
     EXPECT_NE(dynamic_cast<ExtrusionPathOriented*>(oc.get()), nullptr);
@@ -102,8 +98,8 @@ TEST(ExtrusionMultiPath, ChainOperations) {
     EXPECT_EQ(empty.length(), 0.0);
 
     ExtrusionMultiPath mp;
-    mp.paths.push_back(path(ExtrusionRole::InnerWall, {{0, 0}, {10, 0}}, 0.3));
-    mp.paths.push_back(path(ExtrusionRole::OuterWall, {{10, 0}, {10, 10}, {0, 10}}, 0.2));
+    mp.paths.push_back(extrusion_path(ExtrusionRole::InnerWall, {{0, 0}, {10, 0}}, 0.3));
+    mp.paths.push_back(extrusion_path(ExtrusionRole::OuterWall, {{10, 0}, {10, 10}, {0, 10}}, 0.2));
     EXPECT_EQ(mp.role(), ExtrusionRole::InnerWall);
     EXPECT_EQ(mp.min_mm3_per_mm(), 0.2);
     EXPECT_EQ(mp.as_polyline().points, (Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
@@ -154,7 +150,8 @@ TEST(ExtrusionLoop, Smoothness) {
     EXPECT_FALSE(square.is_smooth(2.0, 1.0));
     // A thin spike folds back on itself.
     ExtrusionPaths spike;
-    spike.push_back(path(ExtrusionRole::OuterWall, {{0, 0}, {10000000, 0}, {0, 500000}, {0, 0}}));
+    spike.push_back(
+        extrusion_path(ExtrusionRole::OuterWall, {{0, 0}, {10000000, 0}, {0, 500000}, {0, 0}}));
     EXPECT_FALSE(ExtrusionLoop(std::move(spike), 0).is_smooth(0.5, 1.0));
     // An arm longer than the whole loop must not spin forever.
     EXPECT_FALSE(square.is_smooth(4.0, 1000.0));
@@ -167,8 +164,8 @@ TEST(ExtrusionChains, RoleLastPointAndVolume) {
     const Point a{0, 0}, b{10 * mm, 0}, c{10 * mm, 5 * mm};
     const auto two_paths = [&] {
         ExtrusionPaths paths;
-        paths.push_back(path(ExtrusionRole::InternalSolidInfill, {a, b}, 0.05));
-        paths.push_back(path(ExtrusionRole::SparseInfill, {b, c}, 0.1));
+        paths.push_back(extrusion_path(ExtrusionRole::InternalSolidInfill, {a, b}, 0.05));
+        paths.push_back(extrusion_path(ExtrusionRole::SparseInfill, {b, c}, 0.1));
         return paths;
     };
     ExtrusionMultiPath chain;
@@ -202,7 +199,7 @@ TEST(ExtrusionChains, RoleLastPointAndVolume) {
 
 TEST(ExtrusionEntity, WallIndexSurvivesCopiesAndMoves) {
     ExtrusionPaths paths;
-    paths.push_back(path(ExtrusionRole::OuterWall, {{0, 0}, {10, 0}, {0, 10}, {0, 0}}));
+    paths.push_back(extrusion_path(ExtrusionRole::OuterWall, {{0, 0}, {10, 0}, {0, 10}, {0, 0}}));
     ExtrusionLoop loop(std::move(paths), 1);
     EXPECT_EQ(loop.wall_index, -1);
     EXPECT_EQ(ExtrusionPath(ExtrusionRole::Skirt).wall_index, -1);
@@ -211,7 +208,7 @@ TEST(ExtrusionEntity, WallIndexSurvivesCopiesAndMoves) {
     chain.wall_index = 3;
     ExtrusionEntityCollection group;
     group.wall_index = 4;
-    ExtrusionPath single = path(ExtrusionRole::InnerWall, {{0, 0}, {5, 0}});
+    ExtrusionPath single = extrusion_path(ExtrusionRole::InnerWall, {{0, 0}, {5, 0}});
     single.wall_index = 5;
     for (ExtrusionEntity* e : std::vector<ExtrusionEntity*>{&loop, &chain, &group, &single}) {
         const int32_t index = e->wall_index;
@@ -268,11 +265,13 @@ TEST(ExtrusionEntityCollection, RolesFlagsAndFailures) {
 TEST(ExtrusionEntityCollection, OwnershipReverseAndFlatten) {
     ExtrusionEntityCollection inner;
     inner.no_sort = true;
-    inner.entities.push_back(new ExtrusionPath(path(ExtrusionRole::Skirt, {{0, 0}, {5, 0}})));
+    inner.entities.push_back(
+        new ExtrusionPath(extrusion_path(ExtrusionRole::Skirt, {{0, 0}, {5, 0}})));
     inner.entities.push_back(square_loop().clone());
 
     ExtrusionEntityCollection outer;
-    outer.entities.push_back(new ExtrusionPath(path(ExtrusionRole::Brim, {{7, 7}, {9, 9}})));
+    outer.entities.push_back(
+        new ExtrusionPath(extrusion_path(ExtrusionRole::Brim, {{7, 7}, {9, 9}})));
     outer.append_copies({&inner});
     EXPECT_EQ(outer.leaf_count(), 3u);
 
@@ -315,9 +314,9 @@ TEST(ExtrusionEntityCollection, OwnershipReverseAndFlatten) {
 }
 
 TEST(ExtrusionEntityCollection, ChainedCopy) {
-    ExtrusionPath a = path(ExtrusionRole::SparseInfill, {{100, 0}, {0, 0}});
-    ExtrusionPath b = path(ExtrusionRole::TopSurface, {{200, 0}, {300, 0}});
-    ExtrusionPath c = path(ExtrusionRole::SparseInfill, {{1000, 0}, {500, 0}});
+    ExtrusionPath a = extrusion_path(ExtrusionRole::SparseInfill, {{100, 0}, {0, 0}});
+    ExtrusionPath b = extrusion_path(ExtrusionRole::TopSurface, {{200, 0}, {300, 0}});
+    ExtrusionPath c = extrusion_path(ExtrusionRole::SparseInfill, {{1000, 0}, {500, 0}});
     const ExtrusionEntitiesPtr given{&a, &b, &c};
 
     const auto all =

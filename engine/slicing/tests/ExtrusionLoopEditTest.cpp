@@ -1,5 +1,7 @@
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionLoopSloped.hpp"
+#include "engine/slicing/tests/ExtrusionPathFixture.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +11,16 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
-ExtrusionPath path(ExtrusionRole role, Points pts) {
-    ExtrusionPath p(role);
-    p.polyline = Polyline(std::move(pts));
-    p.mm3_per_mm = 0.05;
-    p.width = 0.45f;
-    p.height = 0.2f;
-    return p;
-}
+using test::extrusion_path;
 
 // A 10 mm square from (0, 0), counter-clockwise, in two paths.
 ExtrusionLoop square(ExtrusionRole first_role = ExtrusionRole::OuterWall) {
     ExtrusionPaths paths;
-    paths.push_back(path(first_role, {{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}}));
-    paths.push_back(path(ExtrusionRole::OuterWall, {{10 * mm, 10 * mm}, {0, 10 * mm}, {0, 0}}));
+    paths.push_back(extrusion_path(first_role, {{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}}, 0.05));
+    paths.push_back(
+        extrusion_path(ExtrusionRole::OuterWall, {{10 * mm, 10 * mm}, {0, 10 * mm}, {0, 0}}, 0.05));
     return ExtrusionLoop(std::move(paths), 0);
 }
 
@@ -55,7 +51,8 @@ TEST(ExtrusionLoopEdit, SplitAtVertex) {
     expect_closed(near, 40.0 * mm);
 
     ExtrusionPaths one;
-    one.push_back(path(ExtrusionRole::InnerWall, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+    one.push_back(
+        extrusion_path(ExtrusionRole::InnerWall, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 0.05));
     ExtrusionLoop single(std::move(one), 0);
     EXPECT_TRUE(single.split_at_vertex({10, 0}, 0));
     EXPECT_EQ(single.paths[0].polyline.points, (Points{{10, 0}, {10, 10}, {0, 0}, {10, 0}}));
@@ -81,7 +78,8 @@ TEST(ExtrusionLoopEdit, ClosestPathPoint) {
     EXPECT_EQ(near->foot_pt, (Point{0, 2}));
     // With overhangs only, the preference has nothing to choose from.
     ExtrusionPaths overhangs;
-    overhangs.push_back(path(ExtrusionRole::Bridge, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+    overhangs.push_back(
+        extrusion_path(ExtrusionRole::Bridge, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 0.05));
     EXPECT_EQ(ExtrusionLoop(std::move(overhangs), 0).closest_path_point({5, -3}, true)->foot_pt,
               (Point{5, 0}));
     EXPECT_FALSE(ExtrusionLoop(ExtrusionPaths(), 0).closest_path_point({0, 0}, false));

@@ -14,7 +14,7 @@ namespace Plyvex {
 using testing_support::SplitMix;
 namespace {
 
-ExtrusionPath path(Points pts) {
+ExtrusionPath infill_path(Points pts) {
     ExtrusionPath p(ExtrusionRole::SparseInfill);
     p.polyline = Polyline(std::move(pts));
     return p;
@@ -22,7 +22,7 @@ ExtrusionPath path(Points pts) {
 
 ExtrusionLoop loop_at(int32_t x, int32_t y) {
     ExtrusionPaths paths;
-    paths.push_back(path({{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y}}));
+    paths.push_back(infill_path({{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y}}));
     return ExtrusionLoop(std::move(paths), 0);
 }
 
@@ -39,8 +39,8 @@ TEST(ExtrusionOrdering, EntitiesNeverReverseLoopsAndHonourTheirRule) {
     // The loop is nearest through its end point, the oriented path only at
     // its first point, the plain path is entered at its end.
     ExtrusionLoop loop = loop_at(0, 0);
-    ExtrusionPathOriented oriented(Polyline{{100, 0}, {40, 0}}, path({}));
-    ExtrusionPath plain = path({{300, 0}, {200, 0}});
+    ExtrusionPathOriented oriented(Polyline{{100, 0}, {40, 0}}, infill_path({}));
+    ExtrusionPath plain = infill_path({{300, 0}, {200, 0}});
     const Points loop_points = loop.paths[0].polyline.points;
     ExtrusionEntitiesPtr entities{&plain, &oriented, &loop};
     reorder_extrusion_entities_by_chaining(entities, Point{0, 0});
@@ -50,13 +50,13 @@ TEST(ExtrusionOrdering, EntitiesNeverReverseLoopsAndHonourTheirRule) {
     EXPECT_EQ(plain.first_point(), (Point{200, 0}));
 
     // Paths are reversed freely, whatever their own flag.
-    ExtrusionPaths paths{path({{5000000, 0}, {0, 0}})};
+    ExtrusionPaths paths{infill_path({{5000000, 0}, {0, 0}})};
     paths[0].forbid_reverse();
     reorder_extrusion_paths_by_chaining(paths, Point{0, 0});
     EXPECT_EQ(paths[0].first_point(), (Point{0, 0}));
 
     // A step naming no path is refused before anything is moved.
-    ExtrusionPaths two{path({{0, 0}, {10, 0}}), path({{20, 0}, {30, 0}})};
+    ExtrusionPaths two{infill_path({{0, 0}, {10, 0}}), infill_path({{20, 0}, {30, 0}})};
     EXPECT_THROW(apply_path_order(two, {{1, true}, {2, false}}), InvalidArgument);
     EXPECT_EQ(two[1].first_point(), (Point{20, 0}));
     apply_path_order(two, {{1, true}, {0, false}});
@@ -82,10 +82,11 @@ TEST(ExtrusionOrdering, RandomEntitiesAppearOnceAndLoopsKeepTheirDirection) {
                 break;
             }
             case 1:
-                owned.emplace_back(new ExtrusionPathOriented(Polyline{{x, y}, {y, x}}, path({})));
+                owned.emplace_back(
+                    new ExtrusionPathOriented(Polyline{{x, y}, {y, x}}, infill_path({})));
                 break;
             default:
-                owned.emplace_back(new ExtrusionPath(path({{x, y}, {y, x}})));
+                owned.emplace_back(new ExtrusionPath(infill_path({{x, y}, {y, x}})));
             }
             entities.push_back(owned.back().get());
         }

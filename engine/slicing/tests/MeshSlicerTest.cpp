@@ -4,6 +4,8 @@
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
+#include "engine/slicing/tests/NoCancel.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm2 = 1e12;
+using testing_support::mm2;
 
 // Axis-aligned box from its lower corner and its sides, wound outward.
 IndexedMesh box(float x, float y, float z, float sx, float sy, float sz) {
@@ -34,7 +36,7 @@ IndexedMesh hollow_box() {
     return merged(box(0, 0, 0, 20, 20, 20), inner);
 }
 
-const auto no_cancel = [] {};
+using test::no_cancel;
 
 TEST(MeshSlicer, SliceMeshGivesLoopsPerPlane) {
     const IndexedMesh cube = box(0, 0, 0, 10, 10, 10);

@@ -1,4 +1,6 @@
 #include "engine/slicing/PointRing.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,9 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm = 1e6;
+using testing_support::mm;
 
-Point at_mm(double x, double y) {
-    return Point(int32_t(std::lround(x * mm)), int32_t(std::lround(y * mm)));
-}
+using test::at_mm;
 
 Points points_mm(std::initializer_list<std::pair<double, double>> xy) {
     Points out;

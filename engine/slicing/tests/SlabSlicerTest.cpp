@@ -3,6 +3,8 @@
 #include "engine/slicing/MeshSlicer.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
 #include "engine/slicing/tests/MeshFixtures.hpp"
+#include "engine/slicing/tests/NoCancel.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
@@ -12,8 +14,8 @@
 namespace Plyvex {
 namespace {
 
-constexpr double mm2 = 1e12;
-const auto no_cancel = [] {};
+using test::no_cancel;
+using testing_support::mm2;
 
 // Square base 10 x 10 on z = 0, apex (5, 5, 10).
 IndexedMesh pyramid() {

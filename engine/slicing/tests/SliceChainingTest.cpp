@@ -1,7 +1,9 @@
 #include "engine/slicing/SliceChaining.hpp"
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/slicing/LayerLoops.hpp"
 #include "engine/slicing/tests/AreaSums.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,9 @@
 namespace Plyvex {
 namespace {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
-Point at_mm(double x, double y) {
-    return Point(int32_t(std::lround(x * mm)), int32_t(std::lround(y * mm)));
-}
+using test::at_mm;
 
 OpenChain chain(ChainEndRef start, ChainEndRef end, std::initializer_list<Point> points) {
     OpenChain c;

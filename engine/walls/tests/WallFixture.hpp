@@ -9,12 +9,13 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/SurfaceSet.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <cstdint>
 
 namespace Plyvex::walls_test {
 
-constexpr int32_t mm = 1000000;
+using testing_support::mm;
 
 inline Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});

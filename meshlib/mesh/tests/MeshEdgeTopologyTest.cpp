@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -16,16 +14,14 @@
 
 #include "TempPath.h"
 #include "meshlib/mesh/ThreadedAsciiStl.h"
+#include "testing/FileBytes.hpp"
 
 using facetweave::MeshEdgeTopology;
 using trimesh::vec3;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_bytes;
 
 std::string stem(const std::string& name) {
     return facetweave::testing::tempPath("topo_" + name);
@@ -59,20 +55,20 @@ TEST(StlDump, BinaryAndAsciiLayouts) {
     MeshEdgeTopology empty;
     ASSERT_TRUE(empty.writeSTL(stem("empty").c_str(), true));
     ASSERT_TRUE(empty.writeSTL(stem("empty").c_str(), false));
-    EXPECT_EQ(slurp(stem("empty") + "_bin.stl"), std::string(80, ' ') + std::string(4, '\0'));
-    EXPECT_EQ(slurp(stem("empty") + "_ast.stl"), "solid WRAP\nendsolid WRAP");
+    EXPECT_EQ(file_bytes(stem("empty") + "_bin.stl"), std::string(80, ' ') + std::string(4, '\0'));
+    EXPECT_EQ(file_bytes(stem("empty") + "_ast.stl"), "solid WRAP\nendsolid WRAP");
 
     // Normals are computed when missing.
     MeshEdgeTopology tri = fromFaces({{0, 0, 0}, {2, 0, 0}, {0, 0.5f, 1e7f}}, {{0, 1, 2}});
     ASSERT_TRUE(tri.writeSTL(stem("tri").c_str(), true));
     ASSERT_TRUE(tri.writeSTL(stem("tri").c_str(), false));
-    const std::string bin = slurp(stem("tri") + "_bin.stl");
+    const std::string bin = file_bytes(stem("tri") + "_bin.stl");
     ASSERT_EQ(bin.size(), 134u);
     EXPECT_EQ(bin[80], 1);
     float x1 = 0;
     std::memcpy(&x1, bin.data() + 84 + 24, 4); // second vertex x
     EXPECT_EQ(x1, 2.0f);
-    EXPECT_EQ(slurp(stem("tri") + "_ast.stl"),
+    EXPECT_EQ(file_bytes(stem("tri") + "_ast.stl"),
               "solid WRAP\nfacet normal 0 -1 5e-08\nouter loop\nvertex 0 0 0\nvertex 2 0 0\n"
               "vertex 0 0.5 1e+07\nendloop\nendfacet\nendsolid WRAP");
     for (const char* suffix : {"empty_bin.stl", "empty_ast.stl", "tri_bin.stl", "tri_ast.stl"}) {
@@ -108,7 +104,7 @@ TEST(StlDump, ThreadedDumpWritesEveryFacetOnceAndWhole) {
     const std::string path = stem("threaded_ast.stl");
     ASSERT_TRUE(facetweave::detail::writeThreadedAsciiStl(t, path, {100, 10, 8}));
 
-    std::istringstream in(slurp(path));
+    std::istringstream in(file_bytes(path));
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "solid ASCII_STL");

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "TempPath.h"
+#include "testing/FileBytes.hpp"
 
 using facetweave::SvgColor;
 using facetweave::SvgColorName;
@@ -15,12 +14,7 @@ using facetweave::SvgWriter;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::file_bytes;
 
 using facetweave::testing::tempPath;
 
@@ -38,8 +32,8 @@ TEST(SvgWriter, HeadAndTailFollowTheFileKind) {
     const std::string svg = tempPath("a.svg");
     { SvgWriter w(html, box(10, 20), 2.0, SvgColor(10, 20, 30)); }
     { SvgWriter w(svg, box(10, 20), 2.0); }
-    const std::string h = slurp(html);
-    const std::string s = slurp(svg);
+    const std::string h = file_bytes(html);
+    const std::string s = file_bytes(svg);
     EXPECT_EQ(h.rfind("<!DOCTYPE html><html><body>\n<svg \n", 0), 0u);
     EXPECT_EQ(h.substr(h.size() - 14), "</body></html>");
     EXPECT_NE(h.find("<rect width=\"100%\" height=\"100%\" fill=\"rgb(10,20,30)\"/>\n"),
@@ -63,7 +57,7 @@ TEST(SvgWriter, PolygonsAreClosedAndRainbowColoursRunByPosition) {
             SvgColorName::Rainbow, 2.0f);
         w.writePoint({3, 4}, true, 2, SvgColorName::Red);
     }
-    const std::string s = slurp(path);
+    const std::string s = file_bytes(path);
     EXPECT_NE(s.find("<line x1=\"5.000000\" y1=\"6.000000\" x2=\"5.000000\" y2=\"6.000000\" "
                      "style=\"stroke:blue;stroke-width:1.000000\" />\n"),
               std::string::npos);

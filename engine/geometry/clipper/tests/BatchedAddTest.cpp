@@ -1,25 +1,20 @@
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/PathSource.hpp"
+#include "engine/geometry/clipper/tests/PathFixtures.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace Plyvex;
-using namespace Plyvex::ClipperLib;
+namespace Plyvex::ClipperLib {
 
 namespace {
 
 using test::clockwise;
 using test::rectangle;
+using test::total_area;
 
-double total_area(const Paths& paths) {
-    double a = 0;
-    for (const Path& p : paths)
-        a += path_signed_area(p);
-    return a;
-}
 Paths unite(Clipper& c) {
     Paths out;
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
@@ -148,3 +143,5 @@ TEST(BatchedAdd, NamedAddsYieldEveryOutlineWithTheirRole) {
         EXPECT_GT(total_area(a), 0);
     }
 }
+
+} // namespace Plyvex::ClipperLib

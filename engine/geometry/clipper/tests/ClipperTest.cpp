@@ -1,5 +1,6 @@
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/tests/FillOracle.hpp"
+#include "engine/geometry/clipper/tests/PathFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,8 @@
 namespace Plyvex::ClipperLib {
 namespace {
 
-Path square(int32_t x, int32_t y, int32_t side) {
-    return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
+using test::square_path;
+using test::total_area;
 
 Path rotated(const Path& path, double angle) {
     Path out;
@@ -20,13 +20,6 @@ Path rotated(const Path& path, double angle) {
         out.push_back({int32_t(std::lround(p.x * std::cos(angle) - p.y * std::sin(angle))),
                        int32_t(std::lround(p.x * std::sin(angle) + p.y * std::cos(angle)))});
     return out;
-}
-
-double total_area(const Paths& paths) {
-    double a = 0;
-    for (const Path& p : paths)
-        a += path_signed_area(p);
-    return a;
 }
 
 Paths run(ClipType type, const Paths& subject, const Paths& clip, FillRule fill = FillRule::NonZero,
@@ -42,7 +35,7 @@ Paths run(ClipType type, const Paths& subject, const Paths& clip, FillRule fill 
 }
 
 TEST(ClipperBooleans, TwoOverlappingSquares) {
-    const Paths a{square(0, 0, 10)}, b{square(5, 5, 10)};
+    const Paths a{square_path(0, 0, 10)}, b{square_path(5, 5, 10)};
     struct Case {
         ClipType type;
         size_t rings;
@@ -60,7 +53,7 @@ TEST(ClipperBooleans, TwoOverlappingSquares) {
 }
 
 TEST(ClipperBooleans, DifferenceLeavesClockwiseHoleAndReverseSolutionSwapsSigns) {
-    const Paths outer{square(0, 0, 100)}, inner{square(25, 25, 50)};
+    const Paths outer{square_path(0, 0, 100)}, inner{square_path(25, 25, 50)};
     for (bool reverse : {false, true}) {
         const Paths out = run(ClipType::Difference, outer, inner, FillRule::NonZero,
                               reverse ? ClipperEngine::option_reverse_solution : 0);
@@ -77,7 +70,7 @@ TEST(ClipperBooleans, DifferenceLeavesClockwiseHoleAndReverseSolutionSwapsSigns)
 
 TEST(ClipperBooleans, SharedSideIsJoinedAway) {
     // The second square has an extra vertex in the middle of its outer side.
-    const Paths left{square(0, 0, 10)};
+    const Paths left{square_path(0, 0, 10)};
     const Paths right{{{10, 0}, {20, 0}, {20, 5}, {20, 10}, {10, 10}}};
     const Paths out = run(ClipType::Union, left, right);
     ASSERT_EQ(out.size(), 1u);
@@ -120,8 +113,9 @@ TEST(ClipperBooleans, FigureEightUnderEachFillRule) {
 TEST(ClipperBooleans, HorizontalEdgesGiveTheAreaOfARotatedCopy) {
     // Flat bottoms and tops, and two shapes touching along horizontal edges.
     const Paths subject{{{0, 0}, {4000, 0}, {4000, 3000}, {2000, 3000}, {2000, 1000}, {0, 1000}},
-                        square(1000, 3000, 2000)};
-    const Paths clip{square(500, -500, 2500), {{3000, 1000}, {6000, 1000}, {6000, 1000 + 2000}}};
+                        square_path(1000, 3000, 2000)};
+    const Paths clip{square_path(500, -500, 2500),
+                     {{3000, 1000}, {6000, 1000}, {6000, 1000 + 2000}}};
     const double angle = 0.01;
     Paths subject_r, clip_r;
     for (const Path& p : subject)
@@ -191,8 +185,8 @@ TEST(ClipperBooleans, DegenerateInputsKeepTheirFill) {
 }
 
 TEST(ClipperTree, OuterHoleIslandNesting) {
-    const Paths subject{square(0, 0, 100), square(40, 40, 20)};
-    const Paths clip{square(20, 20, 60)};
+    const Paths subject{square_path(0, 0, 100), square_path(40, 40, 20)};
+    const Paths clip{square_path(20, 20, 60)};
     Clipper c;
     for (const Path& p : subject)
         c.AddPath(p, PathRole::Subject, true);
@@ -227,7 +221,7 @@ TEST(ClipperTree, OpenPathIsCutByTheClip) {
                           Case{ClipType::Difference, {{{-10, 5}, {0, 5}}, {{10, 5}, {20, 5}}}}}) {
         Clipper clipper;
         clipper.AddPath(line, PathRole::Subject, false);
-        clipper.AddPath(square(0, 0, 10), PathRole::Clip, true);
+        clipper.AddPath(square_path(0, 0, 10), PathRole::Clip, true);
         PolyTree tree;
         ASSERT_TRUE(clipper.execute_to_tree(c.type, tree, FillRule::NonZero, FillRule::NonZero));
         std::vector<Path> got;
@@ -246,7 +240,7 @@ TEST(ClipperTree, OpenPathIsCutByTheClip) {
 
 TEST(ClipperLifecycle, EmptyClipperSucceedsEmpty) {
     Clipper c;
-    Paths out{square(0, 0, 1)};
+    Paths out{square_path(0, 0, 1)};
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
     EXPECT_TRUE(out.empty());
     PolyTree tree;
@@ -257,7 +251,7 @@ TEST(ClipperLifecycle, EmptyClipperSucceedsEmpty) {
 // Every execution sweeps all added paths, whatever ran before on the clipper,
 // and gives what a fresh clipper gives.
 TEST(ClipperLifecycle, EachExecutionSweepsTheAddedPaths) {
-    const Paths subject{square(0, 0, 10), square(20, 0, 10)}, clip{square(5, 5, 20)};
+    const Paths subject{square_path(0, 0, 10), square_path(20, 0, 10)}, clip{square_path(5, 5, 20)};
     Clipper c;
     for (const Path& p : subject)
         c.AddPath(p, PathRole::Subject, true);
@@ -275,7 +269,7 @@ TEST(ClipperLifecycle, EachExecutionSweepsTheAddedPaths) {
     }
 
     c.clear();
-    c.AddPath(square(0, 0, 10), PathRole::Subject, true);
+    c.AddPath(square_path(0, 0, 10), PathRole::Subject, true);
     Paths out;
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
     ASSERT_EQ(out.size(), 1u) << "clear drops the earlier paths";
@@ -330,7 +324,7 @@ TEST(ClipperIntake, DegeneratePaths) {
         bool accepted;
     };
     const Case cases[] = {
-        {"square", square(0, 0, 10), true, true},
+        {"square", square_path(0, 0, 10), true, true},
         {"repeated first point at the end",
          {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
          true,
@@ -387,7 +381,7 @@ TEST(ClipperIntake, Bounds) {
 }
 
 TEST(ClipperMeasures, AreaAndPointInPath) {
-    const Path sq = square(0, 0, 10);
+    const Path sq = square_path(0, 0, 10);
     EXPECT_DOUBLE_EQ(path_signed_area(sq), 100);
     EXPECT_DOUBLE_EQ(path_signed_area(Path(sq.rbegin(), sq.rend())), -100);
     EXPECT_DOUBLE_EQ(path_signed_area({{0, 0}, {10, 10}}), 0);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-using namespace Plyvex::ClipperLib_Z;
+namespace Plyvex::ClipperLib_Z {
 
 namespace {
 
@@ -120,3 +120,5 @@ TEST(ClipperZ, AddsCompareZAndTreesFlattenInPreOrder) {
     flatten_polytree_to_paths(PolyTree(), flat);
     EXPECT_TRUE(flat.empty());
 }
+
+} // namespace Plyvex::ClipperLib_Z

@@ -1,4 +1,5 @@
 #include "engine/geometry/clipper/OffsetBuilder.hpp"
+#include "engine/geometry/clipper/tests/PathFixtures.hpp"
 #include "testing/SplitMix.hpp"
 
 #include <polyclipping/clipper.hpp>
@@ -14,16 +15,8 @@ namespace Plyvex::ClipperLib {
 using testing_support::SplitMix;
 namespace {
 
-Path square(int32_t x, int32_t y, int32_t side) {
-    return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
-
-double total_area(const Paths& paths) {
-    double a = 0;
-    for (const Path& p : paths)
-        a += path_signed_area(p);
-    return a;
-}
+using test::square_path;
+using test::total_area;
 
 Paths offset(const Paths& paths, double delta, JoinType join, EndType end,
              double arc_tolerance = 0.25) {
@@ -37,7 +30,7 @@ Paths offset(const Paths& paths, double delta, JoinType join, EndType end,
 }
 
 TEST(OffsetBuilder, SquareGrowsWithEachJoin) {
-    const Paths sq{square(0, 0, 100)};
+    const Paths sq{square_path(0, 0, 100)};
     const Paths miter = offset(sq, 10, JoinType::Miter, EndType::ClosedPolygon);
     ASSERT_EQ(miter.size(), 1u);
     EXPECT_EQ(miter[0].size(), 4u);
@@ -50,7 +43,7 @@ TEST(OffsetBuilder, SquareGrowsWithEachJoin) {
     EXPECT_LT(path_signed_area(cut[0]), 120.0 * 120);
 
     const double round_area = 1000.0 * 1000 + 4 * 1000 * 100 + std::numbers::pi * 100 * 100;
-    const Paths big{square(0, 0, 1000)};
+    const Paths big{square_path(0, 0, 1000)};
     const Paths fine = offset(big, 100, JoinType::Round, EndType::ClosedPolygon);
     const Paths coarse = offset(big, 100, JoinType::Round, EndType::ClosedPolygon, 10);
     ASSERT_EQ(fine.size(), 1u);
@@ -62,7 +55,7 @@ TEST(OffsetBuilder, SquareGrowsWithEachJoin) {
 }
 
 TEST(OffsetBuilder, SquareShrinksAndVanishes) {
-    const Paths sq{square(0, 0, 100)};
+    const Paths sq{square_path(0, 0, 100)};
     for (JoinType join : {JoinType::Square, JoinType::Round, JoinType::Miter}) {
         const Paths in = offset(sq, -10, join, EndType::ClosedPolygon);
         ASSERT_EQ(in.size(), 1u);
@@ -72,7 +65,7 @@ TEST(OffsetBuilder, SquareShrinksAndVanishes) {
 }
 
 TEST(OffsetBuilder, ClockwiseOutlineStillGrowsAndHolesShrink) {
-    const Path outer = square(0, 0, 100);
+    const Path outer = square_path(0, 0, 100);
     const Path hole{{30, 30}, {30, 70}, {70, 70}, {70, 30}}; // clockwise
     const Paths grown =
         offset({Path(outer.rbegin(), outer.rend()), Path(hole.rbegin(), hole.rend())}, 5,
@@ -84,10 +77,10 @@ TEST(OffsetBuilder, ClockwiseOutlineStillGrowsAndHolesShrink) {
 
 TEST(OffsetBuilder, ZeroDeltaUnitesClosedPolygonsOnly) {
     OffsetBuilder b;
-    b.add_path(square(0, 0, 10), JoinType::Miter, EndType::ClosedPolygon);
-    b.add_path(square(5, 5, 10), JoinType::Miter, EndType::ClosedPolygon);
+    b.add_path(square_path(0, 0, 10), JoinType::Miter, EndType::ClosedPolygon);
+    b.add_path(square_path(5, 5, 10), JoinType::Miter, EndType::ClosedPolygon);
     b.add_path({{0, 50}, {50, 50}}, JoinType::Miter, EndType::OpenButt);
-    b.add_path(square(100, 100, 10), JoinType::Miter, EndType::ClosedLine);
+    b.add_path(square_path(100, 100, 10), JoinType::Miter, EndType::ClosedLine);
     Paths out;
     ASSERT_TRUE(b.run(out, 0));
     ASSERT_EQ(out.size(), 1u);
@@ -120,7 +113,7 @@ TEST(OffsetBuilder, OpenPathEnds) {
         EXPECT_TRUE(offset(line, -100, JoinType::Round, c.end).empty());
     }
     // A closed line is offset on both sides: a frame around the square.
-    const Paths frame = offset({square(0, 0, 100)}, 5, JoinType::Miter, EndType::ClosedLine);
+    const Paths frame = offset({square_path(0, 0, 100)}, 5, JoinType::Miter, EndType::ClosedLine);
     EXPECT_DOUBLE_EQ(total_area(frame), 110.0 * 110 - 90.0 * 90);
 }
 
@@ -146,7 +139,7 @@ TEST(OffsetBuilder, RepeatedOrNearLastPointIsDropped) {
 
 TEST(OffsetBuilder, OutOfRangeResultIsRejected) {
     OffsetBuilder b;
-    b.add_path(square(0, 0, 100), JoinType::Miter, EndType::ClosedPolygon);
+    b.add_path(square_path(0, 0, 100), JoinType::Miter, EndType::ClosedPolygon);
     Paths out;
     try {
         (void)b.run(out, 2.0e9);
@@ -160,7 +153,7 @@ TEST(OffsetBuilder, TinyDeltaWithoutArcToleranceStaysFinite) {
     // With arc tolerance 0 a delta below 1/8 unit takes acos outside [-1, 1].
     OffsetBuilder b;
     b.arc_tolerance = 0;
-    b.add_path(square(0, 0, 100), JoinType::Round, EndType::ClosedPolygon);
+    b.add_path(square_path(0, 0, 100), JoinType::Round, EndType::ClosedPolygon);
     b.add_path({{500, 500}}, JoinType::Round, EndType::OpenRound);
     Paths out;
     ASSERT_TRUE(b.run(out, 0.1));

@@ -1,26 +1,17 @@
 #include "engine/geometry/ops/ClipOps.hpp"
+#include "engine/geometry/clipper/tests/PathFixtures.hpp"
 #include "engine/geometry/ops/PolyTreeOps.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace Plyvex;
-using namespace Plyvex::ops;
+namespace Plyvex::ops {
 
 namespace {
 
-Polygon rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return Polygon{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-Polygon reversed(Polygon p) {
-    std::reverse(p.points.begin(), p.points.end());
-    return p;
-}
-double total_area(const Paths& paths) {
-    double a = 0;
-    for (const Path& p : paths)
-        a += ClipperLib::path_signed_area(p);
-    return a;
-}
+using test::clockwise;
+using test::rectangle;
+using test::total_area;
 
 struct FakeSurface {
     int64_t type = 0;
@@ -30,14 +21,15 @@ struct FakeSurface {
 } // namespace
 
 TEST(ClipOps, RegionSourcesYieldContoursThenHoles) {
-    const ExPolygon holed(rect(0, 0, 100, 100), {reversed(rect(40, 40, 60, 60))});
+    const ExPolygon holed(rectangle(0, 0, 100, 100), {clockwise(rectangle(40, 40, 60, 60))});
     ExPolygon bad_hole = holed;
     bad_hole.holes.push_back(Polygon{{1, 1}, {2, 2}});
-    const std::vector<FakeSurface> surfaces{{0, holed}, {0, ExPolygon(rect(200, 0, 300, 100))}};
+    const std::vector<FakeSurface> surfaces{{0, holed},
+                                            {0, ExPolygon(rectangle(200, 0, 300, 100))}};
     std::vector<const FakeSurface*> pointers{&surfaces[0], &surfaces[1]};
     EXPECT_EQ(path_source(surfaces).size(), 3u);
 
-    const Polygons whole{rect(-10, -10, 400, 400)};
+    const Polygons whole{rectangle(-10, -10, 400, 400)};
     const double expected = 9600 + 10000;
     EXPECT_DOUBLE_EQ(total_area(clip_to_paths_direct(ClipType::Intersection, path_source(surfaces),
                                                      path_source(whole), FillRule::NonZero)),
@@ -51,8 +43,8 @@ TEST(ClipOps, RegionSourcesYieldContoursThenHoles) {
 }
 
 TEST(ClipOps, SafetyOffsetClosesEdgeToEdgeStrip) {
-    const Polygon square = rect(0, 0, 1000, 1000);
-    const Polygon nearly = rect(0, 0, 1000, 995);
+    const Polygon square = rectangle(0, 0, 1000, 1000);
+    const Polygon nearly = rectangle(0, 0, 1000, 995);
     const Paths strip = clip_to_paths(ClipType::Difference, path_source(square),
                                       path_source(nearly), FillRule::NonZero, SafetyOffset::No);
     EXPECT_DOUBLE_EQ(total_area(strip), 5000);
@@ -76,7 +68,7 @@ TEST(ClipOps, SafetyOffsetClosesEdgeToEdgeStrip) {
 }
 
 TEST(ClipOps, RawOffsetMovesHolesTheOtherWay) {
-    const ExPolygon holed(rect(0, 0, 100, 100), {reversed(rect(30, 30, 70, 70))});
+    const ExPolygon holed(rectangle(0, 0, 100, 100), {clockwise(rectangle(30, 30, 70, 70))});
     const Paths grown =
         raw_offset(path_source(holed), 10, JoinType::Miter, 3.0, EndType::ClosedPolygon);
     ASSERT_EQ(grown.size(), 2u);
@@ -100,8 +92,9 @@ TEST(ClipOps, SmallHelpers) {
 }
 
 TEST(PolyTreeOps, IslandsInHolesBecomeSeparateRegions) {
-    const Paths nested{rect(0, 0, 100, 100).points, reversed(rect(20, 20, 80, 80)).points,
-                       rect(40, 40, 60, 60).points, rect(200, 0, 210, 10).points};
+    const Paths nested{rectangle(0, 0, 100, 100).points,
+                       clockwise(rectangle(20, 20, 80, 80)).points,
+                       rectangle(40, 40, 60, 60).points, rectangle(200, 0, 210, 10).points};
     PolyTree tree = clip_to_polytree(ClipType::Union, path_source(nested), EmptySource{},
                                      FillRule::NonZero, SafetyOffset::No);
     ASSERT_EQ(tree.children.size(), 2u);
@@ -121,7 +114,9 @@ TEST(PolyTreeOps, IslandsInHolesBecomeSeparateRegions) {
         EXPECT_TRUE(child->contour.empty());
 
     EXPECT_TRUE(clip_to_polytree_direct(ClipType::Difference, path_source(nested),
-                                        path_source(Polygons{rect(-1, -1, 300, 300)}),
+                                        path_source(Polygons{rectangle(-1, -1, 300, 300)}),
                                         FillRule::NonZero)
                     .all_nodes.empty());
 }
+
+} // namespace Plyvex::ops

@@ -13,7 +13,7 @@ using test::clockwise;
 using test::rectangle;
 using test::same_ring;
 
-const Polygon square_1000 = rectangle(0, 0, 1000, 1000);
+using test::square_1000;
 
 TEST(OffsetPolygons, GrowShrinkAndVanish) {
     struct Case {

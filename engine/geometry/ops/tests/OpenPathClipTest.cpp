@@ -1,18 +1,18 @@
 #include "engine/geometry/ops/OpenPathClip.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace Plyvex;
-using namespace Plyvex::ops;
+namespace Plyvex::ops {
 
 namespace {
-Polygon rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return Polygon{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
+
+using test::rectangle;
+
 } // namespace
 
 TEST(OpenPathClip, LinesAcrossARegion) {
-    const Polygons clip{rect(0, 0, 100, 100)};
+    const Polygons clip{rectangle(0, 0, 100, 100)};
     const Polylines lines{Polyline{{-50, 50}, {150, 50}}, Polyline{{10, 10}, {90, 10}},
                           Polyline{{5, 5}, {5, 5}}};
     const Polylines inside =
@@ -25,7 +25,8 @@ TEST(OpenPathClip, LinesAcrossARegion) {
         for (const Point& p : piece.points)
             EXPECT_TRUE(p.x <= 0 || p.x >= 100);
 
-    const ExPolygon region(rect(0, 0, 100, 100), {Polygon{{40, 0}, {40, 100}, {60, 100}, {60, 0}}});
+    const ExPolygon region(rectangle(0, 0, 100, 100),
+                           {Polygon{{40, 0}, {40, 100}, {60, 100}, {60, 0}}});
     EXPECT_TRUE(
         clip_open_paths(ClipType::Intersection, path_source(Polylines{}), path_source(region))
             .empty());
@@ -34,13 +35,13 @@ TEST(OpenPathClip, LinesAcrossARegion) {
 TEST(OpenPathClip, OutlineCutAtItsStartIsRejoined) {
     // Starts inside the clip, leaves it on the right and comes back.
     const Polygons subject{Polygon{{50, 10}, {150, 10}, {150, 90}, {50, 90}}};
-    const Polygons clip{rect(0, 0, 100, 100)};
+    const Polygons clip{rectangle(0, 0, 100, 100)};
     const Polylines pieces = clip_polygons_as_outlines(ClipType::Intersection, subject, clip);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].points.size(), 4u);
 
-    const Polylines whole =
-        clip_polygons_as_outlines(ClipType::Intersection, Polygons{rect(10, 10, 20, 20)}, clip);
+    const Polylines whole = clip_polygons_as_outlines(ClipType::Intersection,
+                                                      Polygons{rectangle(10, 10, 20, 20)}, clip);
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].points.front(), whole[0].points.back());
 }
@@ -70,3 +71,5 @@ TEST(OpenPathClip, RejoinCases) {
             EXPECT_EQ(l[i].points, c.out[i].points);
     }
 }
+
+} // namespace Plyvex::ops

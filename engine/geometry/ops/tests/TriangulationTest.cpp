@@ -1,6 +1,7 @@
 #include "engine/geometry/ops/Triangulation.hpp"
 
 #include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,14 @@ namespace {
 using test::clockwise;
 using test::rectangle;
 
-constexpr int32_t mm = 1'000'000;
+using testing_support::mm;
 
 double signed_area(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
     return ((b - a).x() * (c - a).y() - (b - a).y() * (c - a).x()) / 2;
 }
 
 // Sum of the triangles' signed areas in mm², from the first to the end one.
-double total_area(const Vec3ds& corners, size_t first = 0, size_t end = SIZE_MAX) {
+double triangles_area(const Vec3ds& corners, size_t first = 0, size_t end = SIZE_MAX) {
     double sum = 0;
     for (size_t i = first; i + 2 < std::min(end, corners.size()); i += 3)
         sum += signed_area(corners[i], corners[i + 1], corners[i + 2]);
@@ -39,7 +40,7 @@ TEST(Triangulation, SquareAtHeightAndFlipped) {
     // Counter-clockwise triangles covering the square once.
     for (size_t i = 0; i < plain.size(); i += 3)
         EXPECT_GT(signed_area(plain[i], plain[i + 1], plain[i + 2]), 0);
-    EXPECT_DOUBLE_EQ(total_area(plain), 1.0);
+    EXPECT_DOUBLE_EQ(triangles_area(plain), 1.0);
 
     const Vec3ds flipped = triangulate_expolygon_3d(square, 0.2, true);
     ASSERT_EQ(flipped.size(), 6u);
@@ -56,7 +57,7 @@ TEST(Triangulation, HoleIsLeftOut) {
     const Vec3ds corners = triangulate_expolygon_3d(ring, 1.5, false);
     ASSERT_FALSE(corners.empty());
     ASSERT_EQ(corners.size() % 3, 0u);
-    EXPECT_NEAR(total_area(corners), 100 - 16, 1e-9);
+    EXPECT_NEAR(triangles_area(corners), 100 - 16, 1e-9);
     for (size_t i = 0; i < corners.size(); i += 3) {
         EXPECT_GT(signed_area(corners[i], corners[i + 1], corners[i + 2]), 0);
         const Vec3d centroid = (corners[i] + corners[i + 1] + corners[i + 2]) / 3;
@@ -71,17 +72,17 @@ TEST(Triangulation, ShapesOfAListStayApartAndInOrder) {
                                ExPolygon(rectangle(mm, mm, 4 * mm, 3 * mm))};
     const Vec3ds corners = triangulate_expolygons(shapes, 0, false);
     // The overlap is covered twice, the first shape's triangles come first.
-    EXPECT_NEAR(total_area(corners), 4 + 6, 1e-9);
+    EXPECT_NEAR(triangles_area(corners), 4 + 6, 1e-9);
     const size_t first = triangulate_expolygon_3d(shapes[0], 0, false).size();
-    EXPECT_NEAR(total_area(corners, 0, first), 4, 1e-9);
-    EXPECT_NEAR(total_area(corners, first), 6, 1e-9);
+    EXPECT_NEAR(triangles_area(corners, 0, first), 4, 1e-9);
+    EXPECT_NEAR(triangles_area(corners, first), 6, 1e-9);
 
     // A shape larger than the first reuses the one buffer.
     const ExPolygons growing = {
         ExPolygon(rectangle(0, 0, mm, mm)),
         ExPolygon(Polygon{
             {0, 0}, {4 * mm, 0}, {5 * mm, 2 * mm}, {4 * mm, 4 * mm}, {0, 4 * mm}, {-mm, 2 * mm}})};
-    EXPECT_NEAR(total_area(triangulate_expolygons(growing, 0, false)), 1 + 20, 1e-9);
+    EXPECT_NEAR(triangles_area(triangulate_expolygons(growing, 0, false)), 1 + 20, 1e-9);
 }
 
 TEST(Triangulation, CrossingContourGetsItsCrossingPoint) {

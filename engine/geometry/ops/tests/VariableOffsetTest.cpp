@@ -18,18 +18,7 @@ using ClipperLib::FillRule;
 using ClipperLib::Path;
 using ClipperLib::Paths;
 
-const Points square_1000{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-
-// Same ring whatever vertex it starts at.
-bool same_ring(Path a, Path b) {
-    if (a.size() != b.size() || a.empty())
-        return false;
-    const auto it = std::find(b.begin(), b.end(), a.front());
-    if (it == b.end())
-        return false;
-    std::rotate(b.begin(), it, b.end());
-    return a == b;
-}
+using test::same_ring;
 
 Paths shrink_contour(const Points& outline, const std::vector<float>& d) {
     return union_in_frame(mitered_offset_per_vertex(outline, d, 2), FillRule::Negative, true);
@@ -37,26 +26,26 @@ Paths shrink_contour(const Points& outline, const std::vector<float>& d) {
 
 TEST(MiteredOffsetPerVertex, InwardCornersFoldAndTheFrameUnionRemovesTheLoops) {
     const std::vector<float> d(4, -100.f);
-    const Path raw = mitered_offset_per_vertex(square_1000, d, 2);
+    const Path raw = mitered_offset_per_vertex(test::square_1000.points, d, 2);
     ASSERT_EQ(raw.size(), 12u);
     // The corner (1000,0): incoming edge moved in, the vertex, outgoing edge moved in.
     EXPECT_EQ(Path(raw.begin() + 3, raw.begin() + 6), (Path{{1000, 100}, {1000, 0}, {900, 0}}));
 
-    const Paths shrunk = shrink_contour(square_1000, d);
+    const Paths shrunk = shrink_contour(test::square_1000.points, d);
     ASSERT_EQ(shrunk.size(), 1u);
     EXPECT_TRUE(same_ring(shrunk[0], Path{{100, 100}, {900, 100}, {900, 900}, {100, 900}}));
     EXPECT_GT(ClipperLib::path_signed_area(shrunk[0]), 0);
 }
 
 TEST(MiteredOffsetPerVertex, ZeroDistanceGivesTheOutlineBack) {
-    const Paths same = shrink_contour(square_1000, std::vector<float>(4, 0.f));
+    const Paths same = shrink_contour(test::square_1000.points, std::vector<float>(4, 0.f));
     ASSERT_EQ(same.size(), 1u);
-    EXPECT_TRUE(same_ring(same[0], square_1000));
+    EXPECT_TRUE(same_ring(same[0], test::square_1000.points));
 }
 
 TEST(MiteredOffsetPerVertex, DistancesApplyPerVertex) {
     // Only the right edge's two ends move in: the right side lands at x = 800.
-    const Paths shrunk = shrink_contour(square_1000, {0.f, -200.f, -200.f, 0.f});
+    const Paths shrunk = shrink_contour(test::square_1000.points, {0.f, -200.f, -200.f, 0.f});
     ASSERT_EQ(shrunk.size(), 1u);
     const auto [lo, hi] =
         std::minmax_element(shrunk[0].begin(), shrunk[0].end(),
@@ -70,7 +59,7 @@ TEST(MiteredOffsetPerVertex, RepeatedPointsAreSkippedWithTheirDistances) {
     // The distances of the repeats would pull the shape elsewhere if read.
     const std::vector<float> d{-100, -500, -100, -500, -100, -100, -500};
     EXPECT_EQ(shrink_contour(repeated, d),
-              shrink_contour(square_1000, std::vector<float>(4, -100.f)));
+              shrink_contour(test::square_1000.points, std::vector<float>(4, -100.f)));
 }
 
 TEST(MiteredOffsetPerVertex, DegenerateInputGivesNothingAndShortListsThrow) {
@@ -78,8 +67,10 @@ TEST(MiteredOffsetPerVertex, DegenerateInputGivesNothingAndShortListsThrow) {
     EXPECT_TRUE(mitered_offset_per_vertex({{5, 5}, {5, 5}, {5, 5}}, {-1, -1, -1}, 2).empty());
     EXPECT_TRUE(mitered_offset_per_vertex({{0, 0}, {10, 0}}, {-1, -1}, 2).empty());
     EXPECT_TRUE(union_in_frame({}, FillRule::Negative, true).empty());
-    EXPECT_THROW(mitered_offset_per_vertex(square_1000, {-100, -100}, 2), InvalidArgument);
-    EXPECT_THROW(mitered_offset_per_vertex(square_1000, {-100, -100, -100}, 2), InvalidArgument);
+    EXPECT_THROW(mitered_offset_per_vertex(test::square_1000.points, {-100, -100}, 2),
+                 InvalidArgument);
+    EXPECT_THROW(mitered_offset_per_vertex(test::square_1000.points, {-100, -100, -100}, 2),
+                 InvalidArgument);
 }
 
 double net_area(const ExPolygons& regions) {

@@ -13,12 +13,12 @@ namespace Plyvex {
 using testing_support::SplitMix;
 namespace {
 
-constexpr size_t none = std::numeric_limits<size_t>::max();
+constexpr size_t no_slot = std::numeric_limits<size_t>::max();
 
 struct Rec {
     char name;
     double key;
-    size_t queue_slot = none;
+    size_t queue_slot = no_slot;
 };
 
 template <typename Heap>
@@ -65,7 +65,7 @@ TEST(IndexedHeap, RemoveAndUpdate) {
 
     heap.remove(4);
     EXPECT_EQ(order_of(heap, recs), "ABCD") << "removing the last only shrinks";
-    EXPECT_EQ(recs[4].queue_slot, none);
+    EXPECT_EQ(recs[4].queue_slot, no_slot);
 
     std::deque<Rec> more{{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}, {'E', 5}};
     IndexedHeap<Rec, HeapSlots::Keep> plain;
@@ -80,11 +80,11 @@ TEST(IndexedHeap, RemoveAndUpdate) {
     single.push(recs[0]);
     single.pop();
     EXPECT_TRUE(single.empty());
-    EXPECT_EQ(recs[0].queue_slot, none);
+    EXPECT_EQ(recs[0].queue_slot, no_slot);
 
     heap.clear();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(recs[i].queue_slot, none);
+        EXPECT_EQ(recs[i].queue_slot, no_slot);
 }
 
 TEST(IndexedHeap, RandomOperationsKeepOrderAndSlots) {
@@ -97,14 +97,14 @@ TEST(IndexedHeap, RandomOperationsKeepOrderAndSlots) {
     auto check = [&] {
         size_t queued = 0;
         for (const Rec& r : recs)
-            if (r.queue_slot != none)
+            if (r.queue_slot != no_slot)
                 ++queued;
         ASSERT_EQ(queued, heap.size());
     };
     for (int step = 0; step < 3000; ++step) {
         Rec& r = recs[rng.below(uint32_t(recs.size()))];
         const uint32_t op = rng.below(4);
-        if (r.queue_slot == none) {
+        if (r.queue_slot == no_slot) {
             heap.push(r);
         } else if (op == 0) {
             heap.remove(r.queue_slot);
@@ -124,7 +124,7 @@ TEST(IndexedHeap, RandomOperationsKeepOrderAndSlots) {
         EXPECT_GE(top.key, last);
         last = top.key;
         heap.pop();
-        EXPECT_EQ(top.queue_slot, none);
+        EXPECT_EQ(top.queue_slot, no_slot);
     }
 }
 

@@ -22,21 +22,22 @@ auto tree_over(const Pts& pts) {
     return tree;
 }
 
-constexpr size_t none = std::numeric_limits<size_t>::max();
+constexpr size_t no_node = std::numeric_limits<size_t>::max();
 
 TEST(IndexedPointTree, NodeTableLayout) {
     EXPECT_TRUE(tree_over({}).nodes().empty());
 
     const Pts one{{7, 7}};
     const auto t1 = tree_over(one);
-    EXPECT_EQ(t1.nodes(), (std::vector<size_t>{0, none}));
+    EXPECT_EQ(t1.nodes(), (std::vector<size_t>{0, no_node}));
     EXPECT_EQ(t1.nearest(0, 0, [](size_t) { return true; }), 0u);
-    EXPECT_EQ(t1.nearest(0, 0, [](size_t) { return false; }), none);
+    EXPECT_EQ(t1.nearest(0, 0, [](size_t) { return false; }), no_node);
 
     // Median-of-three selection with x = 5 1 4 2 3: the root is the point at
     // x = 3, left subtree over x < 3 split on y, right subtree over x > 3.
     const Pts five{{5, 0}, {1, 0}, {4, 0}, {2, 0}, {3, 0}};
-    EXPECT_EQ(tree_over(five).nodes(), (std::vector<size_t>{4, 1, 2, none, 3, none, 0, none}));
+    EXPECT_EQ(tree_over(five).nodes(),
+              (std::vector<size_t>{4, 1, 2, no_node, 3, no_node, 0, no_node}));
 
     EXPECT_EQ(tree_over(Pts(3, {0, 0})).nodes().size(), 4u);
     EXPECT_EQ(tree_over(Pts(4, {0, 0})).nodes().size(), 8u);
@@ -56,7 +57,7 @@ TEST(IndexedPointTree, EqualDistanceGoesToTheLaterVisitedPoint) {
 void expect_valid_tree(const Pts& pts, const std::vector<size_t>& nodes) {
     std::vector<int> seen(pts.size(), 0);
     for (size_t node = 0; node < nodes.size(); ++node) {
-        if (nodes[node] == none)
+        if (nodes[node] == no_node)
             continue;
         ++seen[nodes[node]];
         int depth = 0;
@@ -69,7 +70,7 @@ void expect_valid_tree(const Pts& pts, const std::vector<size_t>& nodes) {
         while (!stack.empty()) {
             auto [k, left] = stack.back();
             stack.pop_back();
-            if (k >= nodes.size() || nodes[k] == none)
+            if (k >= nodes.size() || nodes[k] == no_node)
                 continue;
             if (left)
                 EXPECT_LE(pts[nodes[k]][axis], split);
@@ -88,7 +89,7 @@ void expect_valid_tree(const Pts& pts, const std::vector<size_t>& nodes) {
 // distance to the splitting line.
 template <typename Tree, typename Filter>
 size_t reference_nearest(const Tree& tree, const Pts& pts, double qx, double qy, Filter filter) {
-    size_t best = none;
+    size_t best = no_node;
     double best_dist = std::numeric_limits<double>::max();
     tree.visit([&](size_t index, int axis) {
         if (filter(index)) {
