@@ -30,6 +30,10 @@ inline ExPolygon rectangle_at(int32_t x0, int32_t y0, int32_t w, int32_t h) {
     return ExPolygon(Polygon({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}}));
 }
 
+inline ExPolygon square_at(int32_t x0, int32_t y0, int32_t side) {
+    return rectangle_at(x0, y0, side, side);
+}
+
 // The 1000 x 1000 square at the origin, counter-clockwise.
 inline const Polygon square_1000 = rectangle(0, 0, 1000, 1000);
 

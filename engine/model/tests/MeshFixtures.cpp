@@ -37,6 +37,14 @@ IndexedMesh box(const Vec3f& min, const Vec3f& max) {
     return mesh;
 }
 
+IndexedMesh pyramid(float side, float height) {
+    const float h = side / 2;
+    IndexedMesh mesh;
+    mesh.vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}, {0, 0, height}};
+    mesh.indices = {{0, 2, 1}, {0, 3, 2}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+    return mesh;
+}
+
 namespace {
 
 // One member of a gzip-compressed tar archive, or nothing.

@@ -20,6 +20,9 @@ inline TriangleMesh cube_mesh(float side = 10, const Vec3f& centre = Vec3f::Zero
 }
 // Axis-aligned box with the given corners, wound like the cube.
 IndexedMesh box(const Vec3f& min, const Vec3f& max);
+// Square pyramid on z = 0 with its base of the given side centred at the
+// origin and its apex at the given height, wound outward.
+IndexedMesh pyramid(float side, float height);
 // A triangle mesh of CGAL's data (data/meshes/<name>.off); empty when
 // libcgal-demo is not installed or the mesh is missing or not all triangles.
 std::optional<IndexedMesh> cgal_data_mesh(const std::string& name);

@@ -7,14 +7,6 @@
 namespace Plyvex {
 namespace {
 
-// A square pyramid whose four sides rise at 45 degrees.
-TriangleMesh pyramid() {
-    IndexedMesh mesh;
-    mesh.vertices = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}, {0, 0, 10}};
-    mesh.indices = {{0, 2, 1}, {0, 3, 2}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
-    return TriangleMesh(mesh);
-}
-
 const SlopeLayerHeights heights{0.2, 0.1, 0.5};
 
 SlopeFaceTable table_of(const std::vector<TriangleMesh>& parts) {
@@ -38,7 +30,8 @@ TEST(SlopeFaceTable, SlopeLimits) {
 }
 
 TEST(SlopeFaceTable, QualityPicksTheDeviation) {
-    const SlopeFaceTable table = table_of({pyramid()});
+    // A pyramid whose four sides rise at 45 degrees.
+    const SlopeFaceTable table = table_of({TriangleMesh(test::pyramid(20, 10))});
     ASSERT_EQ(table.faces().size(), 6u);
     EXPECT_EQ(table.faces()[0].z_high, 0.f); // the base sorts first
     struct Case {

@@ -18,7 +18,7 @@ using test::rectangle;
 using test::square_at;
 
 // A 10 mm square with a 4 mm square hole in its middle.
-ExPolygon ring() {
+ExPolygon holed_square() {
     return ExPolygon(rectangle(0, 0, 10 * mm, 10 * mm),
                      {clockwise(rectangle(3 * mm, 3 * mm, 7 * mm, 7 * mm))});
 }
@@ -30,7 +30,7 @@ TEST(CompensateContoursAndHoles, EachOutlineMovesByItsOwnDelta) {
     };
     for (const Case& c : {Case{0, 0, 10, 4}, Case{100000, 0, 10.2, 4}, Case{0, 100000, 10, 4.2},
                           Case{-100000, -100000, 9.8, 3.8}}) {
-        const ExPolygons out = compensate_contours_and_holes(c.contour, c.hole, {ring()});
+        const ExPolygons out = compensate_contours_and_holes(c.contour, c.hole, {holed_square()});
         ASSERT_EQ(out.size(), 1u);
         ASSERT_EQ(out[0].holes.size(), 1u);
         const BoundingBox outer = out[0].contour.extents();
@@ -41,7 +41,7 @@ TEST(CompensateContoursAndHoles, EachOutlineMovesByItsOwnDelta) {
         EXPECT_TRUE(out[0].holes[0].has_clockwise_orientation());
     }
     // A shrink past half the width takes the region and its holes with it.
-    EXPECT_TRUE(compensate_contours_and_holes(-6. * mm, 1. * mm, {ring()}).empty());
+    EXPECT_TRUE(compensate_contours_and_holes(-6. * mm, 1. * mm, {holed_square()}).empty());
 }
 
 TEST(CompensateLayerSize, ElephantFootFallsOffOverItsLayers) {
@@ -60,7 +60,7 @@ struct CompensateLayerSizeTest : test::ObjectStack {};
 TEST_F(CompensateLayerSizeTest, SingleRegionGrowsThenShrinks) {
     add_region();
     make_layers(1);
-    set_slices(0, 0, {ring()});
+    set_slices(0, 0, {holed_square()});
     std::vector<ExPolygons> before;
     compensate_layer_size(*object, -100000.f, 100000.f, 0.f, before, 0, 1);
     const ExPolygons out = slices_of(0, 0);
@@ -150,13 +150,13 @@ TEST_F(CompensateLayerSizeTest, IslandBoxesAndRawSlices) {
 TEST_F(CompensateLayerSizeTest, CanceledPrintStopsBeforeTheLayer) {
     add_region();
     make_layers(1);
-    set_slices(0, 0, {ring()});
+    set_slices(0, 0, {holed_square()});
     print.cancel();
     std::vector<ExPolygons> before;
     EXPECT_THROW(compensate_layer_size(*object, 0.f, 100000.f, 0.f, before, 0, 1),
                  CanceledException);
     EXPECT_THROW(compute_island_boxes(*object, 0, 1), CanceledException);
-    EXPECT_EQ(slices_of(0, 0), ExPolygons{ring()});
+    EXPECT_EQ(slices_of(0, 0), ExPolygons{holed_square()});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/print/Layer.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/print/PerimeterGeneratorInput.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -24,9 +25,7 @@ namespace {
 
 using testing_support::mm;
 
-ExPolygon square(int32_t x0, int32_t y0, int32_t side) {
-    return ExPolygon(Polygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}}));
-}
+using test::square_at;
 
 double area_of(const ExPolygons& regions) {
     double a = 0;
@@ -135,8 +134,9 @@ TEST_F(LayerFixture, RegionsWithEqualWallSettingsAreWalledTogether) {
         RegionLayer* a = l.add_region(region(base_config()));
         RegionLayer* b = l.add_region(region(second));
         // Two touching 10 mm squares.
-        surfaces_append(a->slices.surfaces, {square(0, 0, 10 * mm)}, SurfaceType::Internal);
-        surfaces_append(b->slices.surfaces, {square(10 * mm, 0, 10 * mm)}, SurfaceType::Internal);
+        surfaces_append(a->slices.surfaces, {square_at(0, 0, 10 * mm)}, SurfaceType::Internal);
+        surfaces_append(b->slices.surfaces, {square_at(10 * mm, 0, 10 * mm)},
+                        SurfaceType::Internal);
         a->perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::InnerWall));
         b->perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::InnerWall));
 
@@ -185,7 +185,7 @@ TEST_F(LayerFixture, WallGeneratorInputPerLayer) {
     print.config().initial_layer_line_width = ConfigOptionFloatOrPercent(0.5, false);
     for (size_t i = 0; i < 3; ++i) {
         RegionLayer* rl = layer(i).add_region(r);
-        surfaces_append(rl->slices.surfaces, {square(0, 0, 5 * mm)}, SurfaceType::Internal);
+        surfaces_append(rl->slices.surfaces, {square_at(0, 0, 5 * mm)}, SurfaceType::Internal);
         testing::internal::CaptureStdout();
         layer(i).build_perimeters();
         testing::internal::GetCapturedStdout();
@@ -236,10 +236,10 @@ TEST_F(LayerFixture, IslandsUnionAndRawSlices) {
     RegionLayer* a = l.add_region(region(base_config()));
     RegionLayer* b = l.add_region(region(base_config()));
     RegionLayer* c = l.add_region(region(nothing));
-    surfaces_append(a->slices.surfaces, {square(0, 0, 10 * mm), square(50 * mm, 0, 2 * mm)},
+    surfaces_append(a->slices.surfaces, {square_at(0, 0, 10 * mm), square_at(50 * mm, 0, 2 * mm)},
                     SurfaceType::Top);
-    surfaces_append(b->slices.surfaces, {square(10 * mm, 0, 10 * mm)}, SurfaceType::Internal);
-    surfaces_append(c->slices.surfaces, {square(100 * mm, 0, 10 * mm)}, SurfaceType::Internal);
+    surfaces_append(b->slices.surfaces, {square_at(10 * mm, 0, 10 * mm)}, SurfaceType::Internal);
+    surfaces_append(c->slices.surfaces, {square_at(100 * mm, 0, 10 * mm)}, SurfaceType::Internal);
     EXPECT_FALSE(l.has_no_slices());
 
     // Touching regions merge exactly with a zero offset; a region printing nothing is left out.
@@ -301,7 +301,7 @@ TEST_F(LayerFixture, FillSurfaceTypesAndClipping) {
         print.config().spiral_mode.value = c.spiral;
         RegionLayer* rl = layer(1).add_region(region(config));
         for (SurfaceType t : {Top, Bottom, BottomBridge, Internal})
-            rl->fill_surfaces.surfaces.emplace_back(t, square(0, 0, mm));
+            rl->fill_surfaces.surfaces.emplace_back(t, square_at(0, 0, mm));
         rl->adjust_fill_surface_types();
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(rl->fill_surfaces.surfaces[i].surface_type, c.after[i]) << c.name << i;
@@ -310,13 +310,13 @@ TEST_F(LayerFixture, FillSurfaceTypesAndClipping) {
     // Clipping by type: groups in type order, slice order inside a type,
     // and a slice of no known type is left out.
     RegionLayer* rl = layer(0).add_region(region(base_config()));
-    rl->slices.surfaces.emplace_back(Internal, square(0, 0, 10 * mm));
-    rl->slices.surfaces.emplace_back(Top, square(20 * mm, 0, 10 * mm));
-    rl->slices.surfaces.emplace_back(SurfaceType(9), square(40 * mm, 0, 10 * mm));
-    rl->slices.surfaces.emplace_back(Internal, square(60 * mm, 0, 10 * mm));
+    rl->slices.surfaces.emplace_back(Internal, square_at(0, 0, 10 * mm));
+    rl->slices.surfaces.emplace_back(Top, square_at(20 * mm, 0, 10 * mm));
+    rl->slices.surfaces.emplace_back(SurfaceType(9), square_at(40 * mm, 0, 10 * mm));
+    rl->slices.surfaces.emplace_back(Internal, square_at(60 * mm, 0, 10 * mm));
     rl->clip_surfaces_by_type();
     EXPECT_TRUE(rl->fill_surfaces.surfaces.empty());
-    rl->fill_expolygons = {square(5 * mm, 0, 60 * mm)};
+    rl->fill_expolygons = {square_at(5 * mm, 0, 60 * mm)};
     rl->clip_surfaces_by_type();
     std::vector<SurfaceType> types;
     for (const Surface& s : rl->fill_surfaces.surfaces)
@@ -452,7 +452,7 @@ TEST_F(LayerFixture, Simplification) {
     support->support_fills.append_moved(*fills.entities[0]);
     EXPECT_TRUE(support->has_extrusions());
 
-    layer(0).sharp_tails = {square(0, 0, mm)};
+    layer(0).sharp_tails = {square_at(0, 0, mm)};
     layer(0).sharp_tail_heights[&layer(0).sharp_tails[0]] = 0.2;
     object->delete_support_layers();
     EXPECT_TRUE(object->support_layers().empty());

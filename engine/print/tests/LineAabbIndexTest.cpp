@@ -17,7 +17,7 @@ namespace {
 
 using testing_support::mm;
 
-Lines ring(const Points& pts) {
+Lines closed_lines(const Points& pts) {
     Lines out;
     for (size_t i = 0; i < pts.size(); ++i)
         out.emplace_back(pts[i], pts[(i + 1) % pts.size()]);
@@ -26,9 +26,9 @@ Lines ring(const Points& pts) {
 
 // A 10 mm square with a 4 mm square hole in its middle.
 Lines framed_square() {
-    Lines out = ring({{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}, {0, 10 * mm}});
+    Lines out = closed_lines({{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}, {0, 10 * mm}});
     const Lines hole =
-        ring({{3 * mm, 3 * mm}, {3 * mm, 7 * mm}, {7 * mm, 7 * mm}, {7 * mm, 3 * mm}});
+        closed_lines({{3 * mm, 3 * mm}, {3 * mm, 7 * mm}, {7 * mm, 7 * mm}, {7 * mm, 3 * mm}});
     out.insert(out.end(), hole.begin(), hole.end());
     return out;
 }

@@ -61,14 +61,6 @@ Transform3d translation(double x, double y, double z) {
     return t;
 }
 
-// Square pyramid: base of side 10 on z = 0 centred on the axis, apex at z = 10.
-TriangleMesh pyramid() {
-    IndexedMesh m;
-    m.vertices = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, {0, 0, 10}};
-    m.indices = {{0, 2, 1}, {0, 3, 2}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
-    return TriangleMesh(m);
-}
-
 // An object of the model with one placement; volumes are added by the tests.
 struct RegionSetFixture : ::testing::Test {
     Model model;
@@ -129,7 +121,8 @@ TEST_F(RegionSetFixture, ExtentsDropTheXYPlacementAndKeepZ) {
 }
 
 TEST_F(RegionSetFixture, ExtentsPerRangeCutEdgesAtTheWidenedBounds) {
-    ModelVolume* apex = object->add_volume(pyramid(), ModelVolumeType::MODEL_PART);
+    ModelVolume* apex =
+        object->add_volume(TriangleMesh(test::pyramid(10, 10)), ModelVolumeType::MODEL_PART);
     ModelConfig low;
     const LayerConfigRanges ranges{{{0, 5}, low}};
     build(build_layer_ranges(ranges));

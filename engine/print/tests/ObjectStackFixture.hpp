@@ -2,6 +2,7 @@
 // A print with one object holding a stack of 0.2 mm layers, each with region
 // layers of regions made on demand: the ground for the per-layer slice passes.
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -18,10 +19,6 @@
 namespace Plyvex::test {
 
 using testing_support::mm;
-
-inline ExPolygon square_at(int32_t x0, int32_t y0, int32_t side) {
-    return ExPolygon(Polygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}}));
-}
 
 inline double net_area_of(const ExPolygons& regions) {
     double a = 0;

@@ -196,15 +196,6 @@ TEST(SlicingParams, SmoothingStaysWithinTheLimits) {
     EXPECT_EQ(gaussian_smooth_height_profile(short_profile, p, {3, false}), short_profile);
 }
 
-// Square pyramid of the given base side and height, standing on z = 0.
-TriangleMesh pyramid(float side, float height) {
-    const float h = side / 2;
-    IndexedMesh m;
-    m.vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}, {0, 0, height}};
-    m.indices = {{0, 2, 1}, {0, 3, 2}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
-    return TriangleMesh(m);
-}
-
 TEST(SlicingParams, AdaptiveProfileFollowsTheSlopes) {
     Configs c;
     c.print.initial_layer_print_height.value = 0.2;
@@ -215,7 +206,7 @@ TEST(SlicingParams, AdaptiveProfileFollowsTheSlopes) {
     };
     const std::vector<Case> cases{{"walls", TriangleMesh(test::cube(4, {0, 0, 2})), 0},
                                   {"walls on a raft", TriangleMesh(test::cube(4, {0, 0, 2})), 2},
-                                  {"shallow slopes", pyramid(40, 4), 0}};
+                                  {"shallow slopes", TriangleMesh(test::pyramid(40, 4)), 0}};
     std::vector<double> mean_heights;
     for (const Case& k : cases) {
         Model model;

@@ -18,7 +18,7 @@ namespace {
 using testing_support::mm;
 using testing_support::mm2;
 
-ExPolygons square(double x0, double y0, double x1, double y1) {
+ExPolygons rectangle_mm(double x0, double y0, double x1, double y1) {
     Polygon p;
     p.points = {
         Point(int32_t(x0 * mm), int32_t(y0 * mm)), Point(int32_t(x1 * mm), int32_t(y0 * mm)),
@@ -107,40 +107,40 @@ TEST(VolumeSliceDistribution, ClipsAndMergesTheVolumesOfOneHeight) {
     };
     const std::vector<Case> cases{
         {"negative part cuts the part before it",
-         {{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}},
-          {negative, -1, -1, {3, 3, 7, 7}, {square(3, 3, 7, 7)}}},
+         {{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}},
+          {negative, -1, -1, {3, 3, 7, 7}, {rectangle_mm(3, 3, 7, 7)}}},
          1,
          {{0, 84, 1}}},
         {"negative part before the part cuts nothing",
-         {{negative, -1, -1, {3, 3, 7, 7}, {square(3, 3, 7, 7)}},
-          {part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}}},
+         {{negative, -1, -1, {3, 3, 7, 7}, {rectangle_mm(3, 3, 7, 7)}},
+          {part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}}},
          1,
          {{0, 100, 1}}},
         {"modifier on two parents",
-         {{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}},
-          {part, -1, 1, {10, 0, 20, 10}, {square(10, 0, 20, 10)}},
-          {modifier, 0, 2, {5, 0, 15, 10}, {square(5, 0, 15, 10)}},
+         {{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}},
+          {part, -1, 1, {10, 0, 20, 10}, {rectangle_mm(10, 0, 20, 10)}},
+          {modifier, 0, 2, {5, 0, 15, 10}, {rectangle_mm(5, 0, 15, 10)}},
           {modifier, 1, 3, {5, 0, 15, 10}, {}, 2}},
          4,
          {{0, 50, 1}, {1, 50, 1}, {2, 50, 1}, {3, 50, 1}}},
         {"modifier over an empty parent",
          {{part, -1, 0, {0, 0, 10, 10}, {{}}},
-          {modifier, 0, 1, {5, 0, 15, 10}, {square(5, 0, 15, 10)}}},
+          {modifier, 0, 1, {5, 0, 15, 10}, {rectangle_mm(5, 0, 15, 10)}}},
          2,
          {{0, 0, 0}, {1, 0, 0}}},
         {"same-region parts merge without a seam",
-         {{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}},
-          {part, -1, 0, {5, 0, 15, 10}, {square(5, 0, 15, 10)}}},
+         {{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}},
+          {part, -1, 0, {5, 0, 15, 10}, {rectangle_mm(5, 0, 15, 10)}}},
          1,
          {{0, 150, 1}}},
         {"later part takes its area from the earlier",
-         {{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}},
-          {part, -1, 1, {5, 0, 15, 10}, {square(5, 0, 15, 10)}}},
+         {{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}},
+          {part, -1, 1, {5, 0, 15, 10}, {rectangle_mm(5, 0, 15, 10)}}},
          2,
          {{0, 50, 1}, {1, 100, 1}}},
         {"parts whose boxes are apart are not clipped",
-         {{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10)}},
-          {part, -1, 1, {11, 0, 15, 10}, {square(5, 0, 15, 10)}}},
+         {{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10)}},
+          {part, -1, 1, {11, 0, 15, 10}, {rectangle_mm(5, 0, 15, 10)}}},
          2,
          {{0, 100, 1}, {1, 100, 1}}},
     };
@@ -165,7 +165,7 @@ TEST(VolumeSliceDistribution, ClipsAndMergesTheVolumesOfOneHeight) {
 TEST(VolumeSliceDistribution, EachHeightUsesItsOwnRangeAndLayer) {
     // One part, region 0 below z 1 and region 1 from there; layer 2 is not
     // among the heights and stays untouched.
-    const std::vector<ExPolygons> four(4, square(0, 0, 10, 10));
+    const std::vector<ExPolygons> four(4, rectangle_mm(0, 0, 10, 10));
     const std::vector<std::vector<VolumeSpec>> specs{{{part, -1, 0, {0, 0, 10, 10}, four}},
                                                      {{part, -1, 1, {0, 0, 10, 10}, four}}};
     const SliceHeights heights{{0, 0.5f}, {1, 1.f}, {3, 1.5f}};
@@ -187,9 +187,10 @@ TEST(VolumeSliceDistribution, EachHeightUsesItsOwnRangeAndLayer) {
 }
 
 TEST(VolumeSliceDistribution, CancelStopsAfterTheCurrentHeight) {
-    Layout layout({{0, 10}},
-                  {{{part, -1, 0, {0, 0, 10, 10}, {square(0, 0, 10, 10), square(0, 0, 10, 10)}}}},
-                  1);
+    Layout layout(
+        {{0, 10}},
+        {{{part, -1, 0, {0, 0, 10, 10}, {rectangle_mm(0, 0, 10, 10), rectangle_mm(0, 0, 10, 10)}}}},
+        1);
     std::vector<std::vector<ExPolygons>> region_slices(1, std::vector<ExPolygons>(2));
     EXPECT_THROW(distribute_volume_slices(0, 2, {{0, 0.5f}, {1, 1.f}}, layout.ranges, layout.slices,
                                           region_slices,

@@ -16,7 +16,7 @@ using testing_support::mm;
 using test::extrusion_path;
 
 // A 10 mm square from (0, 0), counter-clockwise, in two paths.
-ExtrusionLoop square(ExtrusionRole first_role = ExtrusionRole::OuterWall) {
+ExtrusionLoop two_path_square(ExtrusionRole first_role = ExtrusionRole::OuterWall) {
     ExtrusionPaths paths;
     paths.push_back(extrusion_path(first_role, {{0, 0}, {10 * mm, 0}, {10 * mm, 10 * mm}}, 0.05));
     paths.push_back(
@@ -35,7 +35,7 @@ void expect_closed(const ExtrusionLoop& loop, double length) {
 }
 
 TEST(ExtrusionLoopEdit, SplitAtVertex) {
-    ExtrusionLoop loop = square();
+    ExtrusionLoop loop = two_path_square();
     EXPECT_FALSE(loop.split_at_vertex({5, 5}, 0));
     EXPECT_EQ(loop.paths.size(), 2u);
 
@@ -44,7 +44,7 @@ TEST(ExtrusionLoopEdit, SplitAtVertex) {
     EXPECT_EQ(loop.paths.size(), 3u);
     expect_closed(loop, 40.0 * mm);
 
-    ExtrusionLoop near = square();
+    ExtrusionLoop near = two_path_square();
     EXPECT_FALSE(near.split_at_vertex({10 * mm + 7, 3}, 5));
     EXPECT_TRUE(near.split_at_vertex({10 * mm + 3, 4}, 10));
     EXPECT_EQ(near.first_point(), (Point{10 * mm, 0}));
@@ -61,7 +61,7 @@ TEST(ExtrusionLoopEdit, SplitAtVertex) {
 }
 
 TEST(ExtrusionLoopEdit, ClosestPathPoint) {
-    const ExtrusionLoop loop = square(ExtrusionRole::OverhangWall);
+    const ExtrusionLoop loop = two_path_square(ExtrusionRole::OverhangWall);
     // Nearest to the bottom side, in the first path's first segment.
     std::optional<ClosestPathPoint> near = loop.closest_path_point({3 * mm, -7}, false);
     ASSERT_TRUE(near);
@@ -86,7 +86,7 @@ TEST(ExtrusionLoopEdit, ClosestPathPoint) {
 }
 
 TEST(ExtrusionLoopEdit, SplitAtPoint) {
-    ExtrusionLoop loop = square();
+    ExtrusionLoop loop = two_path_square();
     loop.split_at_point({5 * mm, -100}, false, 1000);
     EXPECT_EQ(loop.first_point(), (Point{5 * mm, 0}));
     expect_closed(loop, 40.0 * mm);
@@ -96,13 +96,13 @@ TEST(ExtrusionLoopEdit, SplitAtPoint) {
     }
 
     // Near a vertex the split snaps to it.
-    ExtrusionLoop snapped = square();
+    ExtrusionLoop snapped = two_path_square();
     snapped.split_at_point({10 * mm - 500, 300}, false, 1000);
     EXPECT_EQ(snapped.first_point(), (Point{10 * mm, 0}));
     expect_closed(snapped, 40.0 * mm);
 
     // A bridge path is avoided when another path exists.
-    ExtrusionLoop bridged = square(ExtrusionRole::Bridge);
+    ExtrusionLoop bridged = two_path_square(ExtrusionRole::Bridge);
     bridged.split_at_point({5 * mm, 5000}, true, 1000);
     EXPECT_EQ(bridged.first_point(), (Point{0, 5000}));
     expect_closed(bridged, 40.0 * mm);
@@ -113,7 +113,7 @@ TEST(ExtrusionLoopEdit, SplitAtPoint) {
 }
 
 TEST(ExtrusionLoopEdit, ClipEnd) {
-    ExtrusionLoop loop = square();
+    ExtrusionLoop loop = two_path_square();
     ExtrusionPaths out;
     loop.clip_end(15 * mm, out);
     ASSERT_EQ(out.size(), 2u);
@@ -132,7 +132,7 @@ TEST(ExtrusionLoopEdit, ClipEnd) {
 }
 
 TEST(ExtrusionLoopSloped, RisingStartAndFinishingPass) {
-    const ExtrusionLoop base = square();
+    const ExtrusionLoop base = two_path_square();
     const ExtrusionLoopSloped sloped(base.paths, 0, 5.0, 1.0 * mm, 0.5, 1);
     ASSERT_EQ(sloped.starts.size(), 1u);
     const ExtrusionPathSloped& start = sloped.starts[0];

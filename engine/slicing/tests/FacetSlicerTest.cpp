@@ -14,7 +14,7 @@ namespace Plyvex {
 namespace {
 
 // The cube [0, side]^3.
-IndexedMesh box(float side) {
+IndexedMesh corner_cube(float side) {
     return test::cube(side, Vec3f(side / 2, side / 2, side / 2));
 }
 
@@ -141,7 +141,7 @@ TEST(FacetSlicer, ExtentAndPlaneRange) {
 }
 
 TEST(FacetSlicer, ClosedBoxLinesPairUpByEdgeWithSolidOnTheLeft) {
-    const IndexedMesh cube = box(10);
+    const IndexedMesh cube = corner_cube(10);
     const auto ids = indexed_mesh_edge_ids(cube);
     // At the bottom face the side facets only give bottom edges, which the
     // makers drop; at the top face they give top edges.
@@ -174,7 +174,7 @@ TEST(FacetSlicer, ClosedBoxLinesPairUpByEdgeWithSolidOnTheLeft) {
 }
 
 TEST(FacetSlicer, EmptyInputsAndCancellation) {
-    const IndexedMesh cube = box(1);
+    const IndexedMesh cube = corner_cube(1);
     const auto ids = indexed_mesh_edge_ids(cube);
     EXPECT_EQ(make_slice_lines({}, {}, {}, {0.f, 1.f}, {}, [] {}).size(), 2u);
     EXPECT_TRUE(make_slice_lines(cube.vertices, cube.indices, ids, {}, {}, [] {}).empty());
@@ -189,7 +189,7 @@ TEST(FacetSlicer, EmptyInputsAndCancellation) {
 }
 
 TEST(FacetSlicer, VerticesBeyondTheIntegerRangeAreRefused) {
-    const IndexedMesh cube = box(1);
+    const IndexedMesh cube = corner_cube(1);
     const auto ids = indexed_mesh_edge_ids(cube);
     for (const float bad : {1074.f, -1074.f, std::nanf("")}) {
         SCOPED_TRACE(bad);
@@ -209,7 +209,7 @@ TEST(FacetSlicer, VerticesBeyondTheIntegerRangeAreRefused) {
 }
 
 TEST(FacetSlicer, PlacementsAgree) {
-    const IndexedMesh cube = box(10);
+    const IndexedMesh cube = corner_cube(10);
     const auto ids = indexed_mesh_edge_ids(cube);
     std::vector<Vec3f> placed = cube.vertices;
     for (Vec3f& v : placed)

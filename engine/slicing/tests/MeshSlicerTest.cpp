@@ -17,7 +17,7 @@ namespace {
 using testing_support::mm2;
 
 // Axis-aligned box from its lower corner and its sides, wound outward.
-IndexedMesh box(float x, float y, float z, float sx, float sy, float sz) {
+IndexedMesh box_at(float x, float y, float z, float sx, float sy, float sz) {
     IndexedMesh m = test::cube(1);
     for (Vec3f& v : m.vertices)
         v = Vec3f(x + (v.x() + 0.5f) * sx, y + (v.y() + 0.5f) * sy, z + (v.z() + 0.5f) * sz);
@@ -31,15 +31,15 @@ IndexedMesh merged(IndexedMesh a, const IndexedMesh& b) {
 
 // A 20 mm box with a 10 mm box cut out of its middle (inner faces reversed).
 IndexedMesh hollow_box() {
-    IndexedMesh inner = box(5, 5, 5, 10, 10, 10);
+    IndexedMesh inner = box_at(5, 5, 5, 10, 10, 10);
     indexed_mesh_flip_triangles(inner);
-    return merged(box(0, 0, 0, 20, 20, 20), inner);
+    return merged(box_at(0, 0, 0, 20, 20, 20), inner);
 }
 
 using test::no_cancel;
 
 TEST(MeshSlicer, SliceMeshGivesLoopsPerPlane) {
-    const IndexedMesh cube = box(0, 0, 0, 10, 10, 10);
+    const IndexedMesh cube = box_at(0, 0, 0, 10, 10, 10);
     const auto layers = slice_mesh(cube, {-1.f, 2.f, 5.f, 11.f}, {}, no_cancel);
     ASSERT_EQ(layers.size(), 4u);
     EXPECT_TRUE(layers[0].empty());
@@ -58,7 +58,7 @@ TEST(MeshSlicer, SliceMeshGivesLoopsPerPlane) {
 }
 
 TEST(MeshSlicer, TransformsMoveTheMesh) {
-    const IndexedMesh cube = box(0, 0, 0, 10, 10, 10);
+    const IndexedMesh cube = box_at(0, 0, 0, 10, 10, 10);
     MeshSliceOptions shifted;
     shifted.transform = Transform3d(Eigen::Translation3d(100, -50, -5));
     for (const auto& layer : {slice_mesh(cube, {0.f, 2.f}, shifted, no_cancel)[1],
@@ -115,7 +115,7 @@ TEST(MeshSlicer, LoopModesOfRegions) {
 
     // Of two islands the largest-outer mode keeps the larger one, through
     // both entries.
-    const IndexedMesh islands = merged(box(0, 0, 0, 10, 10, 10), box(20, 0, 0, 5, 5, 10));
+    const IndexedMesh islands = merged(box_at(0, 0, 0, 10, 10, 10), box_at(20, 0, 0, 5, 5, 10));
     MeshSliceExOptions largest;
     largest.loop_mode = LoopMode::LargestOuter;
     const auto regions = slice_mesh_to_expolygons(islands, zs, largest, no_cancel);
@@ -128,7 +128,8 @@ TEST(MeshSlicer, LoopModesOfRegions) {
 
 TEST(MeshSlicer, GapClosingAndGrowth) {
     // Two 10 mm boxes 0.08 mm apart.
-    const IndexedMesh cracked = merged(box(0, 0, 0, 10, 10, 10), box(10.08f, 0, 0, 10, 10, 10));
+    const IndexedMesh cracked =
+        merged(box_at(0, 0, 0, 10, 10, 10), box_at(10.08f, 0, 0, 10, 10, 10));
     struct Case {
         const char* name;
         float radius;

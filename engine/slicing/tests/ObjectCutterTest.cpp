@@ -11,7 +11,7 @@
 namespace Plyvex {
 namespace {
 
-TriangleMesh box(const Vec3f& min, const Vec3f& max) {
+TriangleMesh box_mesh(const Vec3f& min, const Vec3f& max) {
     return TriangleMesh(test::box(min, max));
 }
 
@@ -21,7 +21,7 @@ struct CubeObject {
     ModelObject* object = model.add_object();
     CubeObject() {
         object->name = "cube";
-        object->add_volume(box({0, 0, 0}, {10, 10, 10}))->name = "body";
+        object->add_volume(box_mesh({0, 0, 0}, {10, 10, 10}))->name = "body";
         object->add_instance();
     }
 };
@@ -74,11 +74,11 @@ TEST(ObjectCutter, KeepsTheAskedSides) {
 
 TEST(ObjectCutter, ModifiersGoToTheSidesTheyReach) {
     CubeObject cube;
-    cube.object->add_volume(box({2, 2, 6}, {8, 8, 9}), ModelVolumeType::PARAMETER_MODIFIER)->name =
-        "above";
-    cube.object->add_volume(box({2, 2, 2}, {8, 8, 6}), ModelVolumeType::PARAMETER_MODIFIER)->name =
-        "across";
-    cube.object->add_volume(box({30, 30, 0}, {35, 35, 2}), ModelVolumeType::PARAMETER_MODIFIER)
+    cube.object->add_volume(box_mesh({2, 2, 6}, {8, 8, 9}), ModelVolumeType::PARAMETER_MODIFIER)
+        ->name = "above";
+    cube.object->add_volume(box_mesh({2, 2, 2}, {8, 8, 6}), ModelVolumeType::PARAMETER_MODIFIER)
+        ->name = "across";
+    cube.object->add_volume(box_mesh({30, 30, 0}, {35, 35, 2}), ModelVolumeType::PARAMETER_MODIFIER)
         ->name = "far";
     const ModelObjectPtrs pieces = cut(*cube.object, KeepUpper | KeepLower);
     ASSERT_EQ(pieces.size(), 2u);
@@ -103,7 +103,7 @@ TEST(ObjectCutter, PartsDowelsAndPlacement) {
     EXPECT_FALSE(parts[0]->volumes[1]->cut_info.from_upper);
 
     ModelVolume* dowel =
-        cube.object->add_volume(box({4, 4, 2}, {6, 6, 6}), ModelVolumeType::NEGATIVE_VOLUME);
+        cube.object->add_volume(box_mesh({4, 4, 2}, {6, 6, 6}), ModelVolumeType::NEGATIVE_VOLUME);
     dowel->name = "pin";
     dowel->cut_info.is_connector = true;
     dowel->cut_info.is_processed = false;

@@ -1,5 +1,6 @@
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
 
+#include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/FlowErrors.hpp"
 #include "engine/utils/Exception.hpp"
@@ -13,12 +14,7 @@ namespace {
 
 const Flow flow(0.45f, 0.2f, Flow::spacing(0.45f, 0.2f), 0.4f, false);
 
-ThickPolyline chain(Points points, std::vector<double> widths) {
-    ThickPolyline t;
-    t.points = std::move(points);
-    t.width = std::move(widths);
-    return t;
-}
+using test::thick_chain;
 
 // The flow spacing the conversion gives a mean width in units.
 float spacing_of(const ExtrusionPath& path) {
@@ -27,7 +23,7 @@ float spacing_of(const ExtrusionPath& path) {
 
 TEST(ThickPolylineExtrusion, ConstantWidthGivesOnePath) {
     const ThickPolyline t =
-        chain({{0, 0}, {1000000, 0}, {1000000, 1000000}}, {400000, 400000, 400000, 400000});
+        thick_chain({{0, 0}, {1000000, 0}, {1000000, 1000000}}, {400000, 400000, 400000, 400000});
     const ExtrusionPaths paths =
         thick_polyline_to_extrusion_paths(t, ExtrusionRole::GapInfill, flow, 50000);
     ASSERT_EQ(paths.size(), 1u);
@@ -46,7 +42,7 @@ TEST(ThickPolylineExtrusion, ConstantWidthGivesOnePath) {
 TEST(ThickPolylineExtrusion, GrowingWidthSplitsIntoEqualSteps) {
     // 0.4 mm to 0.6 mm with a 0.05 mm tolerance: four lines of equal length,
     // each starting its own piece.
-    const ThickPolyline t = chain({{0, 0}, {4000000, 0}}, {400000, 600000});
+    const ThickPolyline t = thick_chain({{0, 0}, {4000000, 0}}, {400000, 600000});
     const Points joints = {{0, 0}, {1000000, 0}, {2000000, 0}, {3000000, 0}, {4000000, 0}};
 
     const ExtrusionPaths paths =
@@ -77,8 +73,9 @@ TEST(ThickPolylineExtrusion, GrowingWidthSplitsIntoEqualSteps) {
 
 TEST(ThickPolylineExtrusion, MultiPathAbsorbsTinyLinesAndKeepsBridgeFlow) {
     // A 50-unit line first, then one in the middle.
-    const ThickPolyline t = chain({{0, 0}, {50, 0}, {1000000, 0}, {1000030, 0}, {2000000, 0}},
-                                  {400000, 400000, 400000, 400000, 400000, 400000, 400000, 400000});
+    const ThickPolyline t =
+        thick_chain({{0, 0}, {50, 0}, {1000000, 0}, {1000030, 0}, {2000000, 0}},
+                    {400000, 400000, 400000, 400000, 400000, 400000, 400000, 400000});
     const ExtrusionMultiPath multi =
         thick_polyline_to_multi_path(t, ExtrusionRole::GapInfill, flow, 50000, 100);
     ASSERT_EQ(multi.paths.size(), 1u);
@@ -87,7 +84,7 @@ TEST(ThickPolylineExtrusion, MultiPathAbsorbsTinyLinesAndKeepsBridgeFlow) {
     // Overhang walls with a bridge flow keep the flow whatever the widths.
     const Flow bridge(0.4f, 0.4f, 0.45f, 0.4f, true);
     const ThickPolyline steps =
-        chain({{0, 0}, {1000000, 0}, {2000000, 0}}, {300000, 300000, 500000, 500000});
+        thick_chain({{0, 0}, {1000000, 0}, {2000000, 0}}, {300000, 300000, 500000, 500000});
     const ExtrusionMultiPath overhang =
         thick_polyline_to_multi_path(steps, ExtrusionRole::OverhangWall, bridge, 50000, 100);
     ASSERT_EQ(overhang.paths.size(), 1u);
@@ -98,7 +95,7 @@ TEST(ThickPolylineExtrusion, MultiPathAbsorbsTinyLinesAndKeepsBridgeFlow) {
 }
 
 TEST(ThickPolylineExtrusion, Errors) {
-    const ThickPolyline t = chain({{0, 0}, {1000000, 0}}, {400000, 400000});
+    const ThickPolyline t = thick_chain({{0, 0}, {1000000, 0}}, {400000, 400000});
     for (float tolerance : {0.f, -1.f}) {
         EXPECT_THROW(
             thick_polyline_to_extrusion_paths(t, ExtrusionRole::GapInfill, flow, tolerance),
@@ -108,11 +105,11 @@ TEST(ThickPolylineExtrusion, Errors) {
             InvalidArgument);
     }
     // A tolerance that would cut a segment finer than the grid.
-    EXPECT_THROW(thick_polyline_to_extrusion_paths(chain({{0, 0}, {1000, 0}}, {0, 400000}),
+    EXPECT_THROW(thick_polyline_to_extrusion_paths(thick_chain({{0, 0}, {1000, 0}}, {0, 400000}),
                                                    ExtrusionRole::GapInfill, flow, 1),
                  InvalidArgument);
     // Too narrow to extrude.
-    const ThickPolyline narrow = chain({{0, 0}, {1000000, 0}}, {0, 0});
+    const ThickPolyline narrow = thick_chain({{0, 0}, {1000000, 0}}, {0, 0});
     EXPECT_THROW(thick_polyline_to_extrusion_paths(narrow, ExtrusionRole::GapInfill, flow, 50000),
                  FlowErrorNegativeSpacing);
     EXPECT_THROW(thick_polyline_to_multi_path(narrow, ExtrusionRole::GapInfill, flow, 50000, 100),
@@ -122,13 +119,13 @@ TEST(ThickPolylineExtrusion, Errors) {
 TEST(ThickPolylineExtrusion, ListBecomesLoopsAndPaths) {
     const ThickPolylines list = {
         // closed: a loop of two pieces
-        chain({{0, 0}, {2000000, 0}, {2000000, 2000000}, {0, 0}},
-              {400000, 400000, 600000, 600000, 600000, 600000}),
+        thick_chain({{0, 0}, {2000000, 0}, {2000000, 2000000}, {0, 0}},
+                    {400000, 400000, 600000, 600000, 600000, 600000}),
         // open: one entity per piece
-        chain({{0, 5000000}, {2000000, 5000000}, {4000000, 5000000}},
-              {400000, 400000, 600000, 600000}),
+        thick_chain({{0, 5000000}, {2000000, 5000000}, {4000000, 5000000}},
+                    {400000, 400000, 600000, 600000}),
         // all below the length threshold: nothing
-        chain({{0, 0}, {50, 0}}, {400000, 400000}),
+        thick_chain({{0, 0}, {50, 0}}, {400000, 400000}),
     };
     ExtrusionEntitiesPtr out;
     thick_polylines_to_extrusions(list, ExtrusionRole::GapInfill, flow, out);

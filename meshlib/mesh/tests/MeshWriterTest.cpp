@@ -24,7 +24,7 @@ std::string readFile(const fs::path& p) {
 }
 
 // Two triangles of a unit square with colours and confidences.
-TriMesh square() {
+TriMesh square_mesh() {
     TriMesh m;
     m.vertices = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0.5f), vec3(0, 1, 0)};
     m.faces = {TriMesh::Face(0, 1, 2), TriMesh::Face(0, 2, 3)};
@@ -76,7 +76,7 @@ TEST_F(Writers, EachFormatByteForByte) {
         {"obj:", "plain.ply", "square_plain.obj"},
     };
     for (const auto& c : cases) {
-        TriMesh m = square();
+        TriMesh m = square_mesh();
         expectGolden(m, c.prefixes, c.file, c.golden);
         EXPECT_EQ(m.faces.size(), 2u);
         EXPECT_EQ(m.colors.size(), 4u);
@@ -104,7 +104,7 @@ TEST_F(Writers, GridAndStripsAreWrittenAsTheyAre) {
 }
 
 TEST_F(Writers, ObjWithMaterialsAndTextures) {
-    TriMesh m = square();
+    TriMesh m = square_mesh();
     m.texcoords = {trimesh::vec2(0.34f, 0.66f), trimesh::vec2(1, 0)};
     m.texfaces = {trimesh::ivec3(0, 1, 0), trimesh::ivec3(1, 1, 0)};
     m.facematerials = {1, 0};
@@ -130,7 +130,7 @@ TEST_F(Writers, ObjWithMaterialsAndTextures) {
 }
 
 TEST_F(Writers, FailuresAndReasons) {
-    TriMesh m = square();
+    TriMesh m = square_mesh();
     trimesh::ScopedLogCapture log;
     int reason = 0;
     EXPECT_FALSE(m.saveByFormat("", reason));
@@ -156,14 +156,14 @@ TEST_F(Writers, FailuresAndReasons) {
         EXPECT_EQ(reason, 0);
     }
 
-    TriMesh bad = square();
+    TriMesh bad = square_mesh();
     bad.faces[1][2] = 17;
     EXPECT_FALSE(bad.saveToFile((dir / "bad.ply").string()));
     EXPECT_FALSE(fs::exists(dir / "bad.ply"));
 }
 
 TEST_F(Writers, PrefixesChooseFormatAndStandardOutput) {
-    TriMesh m = square();
+    TriMesh m = square_mesh();
     ASSERT_TRUE(m.saveToFile("obj:" + (dir / "mesh.ply").string()));
     EXPECT_EQ(readFile(dir / "mesh.ply").substr(0, 6), "# OBJ\n");
     ASSERT_TRUE(m.saveToFile((dir / "data.xyz").string()));

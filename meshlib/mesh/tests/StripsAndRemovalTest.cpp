@@ -18,7 +18,7 @@ std::vector<std::array<int, 3>> faceSet(const TriMesh& m) {
     std::sort(out.begin(), out.end());
     return out;
 }
-TriMesh points(int n) {
+TriMesh scattered_points(int n) {
     TriMesh m;
     for (int i = 0; i < n; ++i)
         m.vertices.emplace_back(float(i), float(i * i % 7), 1.0f);
@@ -27,7 +27,7 @@ TriMesh points(int n) {
 } // namespace
 
 TEST(Strips, FormConversionAndUnpacking) {
-    TriMesh m = points(7);
+    TriMesh m = scattered_points(7);
     m.tristrips = {3, 0, 1, 2, 4, 3, 4, 5, 6};
     m.convertStrips(TriMesh::Terminated);
     EXPECT_EQ(m.tristrips, (std::vector<int>{0, 1, 2, -1, 3, 4, 5, 6, -1}));
@@ -36,7 +36,7 @@ TEST(Strips, FormConversionAndUnpacking) {
     m.convertStrips(TriMesh::Length);
     EXPECT_EQ(m.tristrips, (std::vector<int>{3, 0, 1, 2, 4, 3, 4, 5, 6}));
 
-    TriMesh u = points(4);
+    TriMesh u = scattered_points(4);
     u.tristrips = {0, 1, 2, 3, -1};
     u.unpackTriangleStrips();
     EXPECT_EQ(u.faces, (std::vector<TriMesh::Face>{{0, 1, 2}, {2, 1, 3}}));
@@ -51,7 +51,7 @@ TEST(Strips, MalformedStripsAreLeftAlone) {
         {0, 1, -1, 2, -1}, // terminated strips too short
     };
     for (const auto& strips : bad) {
-        TriMesh m = points(4);
+        TriMesh m = scattered_points(4);
         m.tristrips = strips;
         trimesh::ScopedLogCapture log;
         m.unpackTriangleStrips();
@@ -67,7 +67,7 @@ TEST(Strips, MalformedStripsAreLeftAlone) {
 }
 
 TEST(Strips, BuildRoundTripsFaces) {
-    TriMesh single = points(3);
+    TriMesh single = scattered_points(3);
     single.faces = {TriMesh::Face(0, 1, 2)};
     trimesh::ScopedLogCapture log;
     single.buildTriangleStrips();
@@ -153,7 +153,7 @@ TEST(Removal, RemoveFaces) {
     EXPECT_TRUE(m.acrossfaces.empty());
     EXPECT_TRUE(m.vertexfaces.empty());
 
-    TriMesh three = points(5);
+    TriMesh three = scattered_points(5);
     three.faces = {{0, 1, 2}, {1, 2, 3}, {2, 3, 4}};
     three.computeBoundingBox();
     three.removeFaces({false, true, false});
@@ -167,7 +167,7 @@ TEST(Removal, RemoveFaces) {
 }
 
 TEST(Removal, RemapVerts) {
-    TriMesh m = points(3);
+    TriMesh m = scattered_points(3);
     m.faces = {TriMesh::Face(0, 1, 2)};
     m.normals = {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1)};
     const TriMesh before = m;
@@ -203,7 +203,7 @@ TEST(Removal, RemapVerts) {
 }
 
 TEST(Removal, RemoveVerticesKeepsMeshConsistent) {
-    TriMesh m = points(5);
+    TriMesh m = scattered_points(5);
     m.faces = {{0, 1, 2}, {2, 3, 4}};
     m.computeBoundingBox();
     m.removeVertices({false, false, false, false, true});
@@ -213,7 +213,7 @@ TEST(Removal, RemoveVerticesKeepsMeshConsistent) {
     EXPECT_EQ(m.bbox.max[0], 3.0f);
 
     // Strips only: orphans go, the strips use the new indices, no faces stay.
-    TriMesh s = points(6);
+    TriMesh s = scattered_points(6);
     s.tristrips = {4, 1, 2, 4, 5};
     s.removeOrphanVertices();
     EXPECT_EQ(s.vertices.size(), 4u);
@@ -221,7 +221,7 @@ TEST(Removal, RemoveVerticesKeepsMeshConsistent) {
     TriMesh unpacked = s;
     unpacked.tristrips = s.tristrips;
     unpacked.unpackTriangleStrips();
-    TriMesh expected = points(4);
+    TriMesh expected = scattered_points(4);
     expected.faces = {{0, 1, 2}, {2, 1, 3}};
     EXPECT_EQ(faceSet(unpacked), faceSet(expected));
 }
