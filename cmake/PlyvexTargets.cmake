@@ -123,6 +123,14 @@ function(plyvex_area deliverable name)
     endif()
 endfunction()
 
+# Unity builds of the area tests: a sanitizer build spends most of a test
+# file's time parsing the headers it shares with its neighbours, so the files
+# of an area compile in batches of PLYVEX_UNITY_BATCH, one compiler run each.
+# The helpers of an area's test files are therefore unique across the area
+# (shared ones live in a header, the rest carry distinct names).
+option(PLYVEX_UNITY_TESTS "Compile the tests of each area in batches" ON)
+set(PLYVEX_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+
 function(plyvex_area_tests)
     get_property(names GLOBAL PROPERTY PLYVEX_AREA_TESTS)
     foreach(name IN LISTS names)
@@ -133,6 +141,10 @@ function(plyvex_area_tests)
                          TEST_SOURCE_DIR ${dir}/tests)
         if(TARGET ${name}_tests)
             plyvex_precompile(${name}_tests ${deliverable} <gtest/gtest.h>)
+            if(PLYVEX_UNITY_TESTS)
+                set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON
+                                      UNITY_BUILD_BATCH_SIZE ${PLYVEX_UNITY_BATCH})
+            endif()
         endif()
     endforeach()
 endfunction()
