@@ -56,8 +56,6 @@ protected:
     const fs::path& dir = scratch.dir();
 };
 
-} // namespace
-
 TEST_F(Writers, EachFormatByteForByte) {
     struct Case {
         std::string prefixes, file, golden;
@@ -179,3 +177,5 @@ TEST_F(Writers, PrefixesChooseFormatAndStandardOutput) {
     EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 8), "OFF\n4 2 ");
     EXPECT_EQ(log.messages(), "Writing standard output... Done.\n");
 }
+
+} // namespace
