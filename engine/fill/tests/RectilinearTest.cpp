@@ -169,9 +169,9 @@ TEST(ScanLineCutting, GridPointsLieStrictlyInside) {
 // Holes 0.3 mm apart, each grown by 0.225 mm into the inner contours: they
 // must come out as one hole, or the lines between them would be cut twice.
 TEST(ScanLineCutting, InnerHolesThatMeetAreMerged) {
-    ExPolygon region = rectangle(0, 0, 10 * mm, 10 * mm);
+    ExPolygon region = rectangle_at(0, 0, 10 * mm, 10 * mm);
     for (const int32_t x0 : {2 * mm, 3300000}) {
-        Polygon hole = rectangle(x0, 2 * mm, mm, mm).contour;
+        Polygon hole = rectangle_at(x0, 2 * mm, mm, mm).contour;
         std::reverse(hole.points.begin(), hole.points.end());
         region.holes.push_back(hole);
     }
