@@ -1,9 +1,16 @@
 // Rectilinear infill of every layer of the refined elephant (x100, 0.2 mm
-// layers), at 20 % and at 100 %, beside one clipper difference per island of
-// the same layer's raw lines (the same spacing and angle) and the island.
-// The fill of a layer is to cost less than that difference.
+// layers), at 20 % and at 100 %, each side beside one clipper difference per
+// island of straight lines at the fill's spacing and angle:
+// - the whole fill (BM_RectilinearFill) against the difference of the lines
+//   and the island as sliced (BM_ClipperDifferenceOfLayerLines);
+// - the fill's work once its region is shrunk, cutting, linking and tracing
+//   (BM_RectilinearFillInShrunkRegion), against the difference of the lines
+//   and that same shrunk region (BM_ClipperDifferenceOfShrunkRegionLines).
+// The fill of a layer is to cost less than the difference.
 
 #include "engine/fill/FillRectilinear.hpp"
+#include "engine/fill/ScanLines.hpp"
+#include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/slicing/MeshSlicer.hpp"
@@ -58,10 +65,9 @@ float layer_angle(size_t layer) {
     return base_angle + (layer % 2 == 1 ? float(std::numbers::pi / 2) : 0.f);
 }
 
-// Straight lines across the island's box at the fill's spacing and angle.
-Polylines raw_lines(const ExPolygon& island, double angle, double distance) {
+// Straight lines across the box at the given spacing and angle.
+Polylines raw_lines(const BoundingBox& box, double angle, double distance) {
     const double c = std::cos(angle), s = std::sin(angle);
-    const BoundingBox box = island.contour.extents();
     const Point centre = box.midpoint();
     const double reach = std::hypot(double(box.max.x - box.min.x), double(box.max.y - box.min.y));
     Polylines lines;
@@ -71,6 +77,33 @@ Polylines raw_lines(const ExPolygon& island, double angle, double distance) {
                                   {int32_t(x0 + reach / 2 * c), int32_t(y0 + reach / 2 * s)}}));
     }
     return lines;
+}
+
+double line_distance(int64_t percent) {
+    return spacing_mm / 1e-6 / (double(percent) / 100.);
+}
+
+// The filler of layer l, as the fill of a whole layer sets it up.
+FillRectilinear layer_filler(size_t l) {
+    FillRectilinear fill;
+    fill.layer_id = l;
+    fill.angle = base_angle;
+    fill.spacing = spacing_mm;
+    return fill;
+}
+
+// Each island's region turned and shrunk as the fill prepares it.
+const std::vector<std::vector<OffsetSweepRegion>>&
+shrunk_regions(const std::vector<ExPolygons>& layers) {
+    static const std::vector<std::vector<OffsetSweepRegion>> regions = [&layers] {
+        std::vector<std::vector<OffsetSweepRegion>> out(layers.size());
+        for (size_t l = 0; l < layers.size(); ++l)
+            for (const ExPolygon& island : layers[l])
+                out[l].push_back(
+                    layer_filler(l).scan_line_region(Surface(SurfaceType::Internal, island), 0.f));
+        return out;
+    }();
+    return regions;
 }
 
 void set_counters(benchmark::State& state, const std::vector<ExPolygons>& layers, size_t paths) {
@@ -92,9 +125,7 @@ void BM_RectilinearFill(benchmark::State& state) {
     for (auto _ : state) {
         paths = 0;
         for (size_t l = 0; l < layers->size(); ++l) {
-            FillRectilinear fill;
-            fill.layer_id = l;
-            fill.angle = base_angle;
+            FillRectilinear fill = layer_filler(l);
             for (const ExPolygon& island : (*layers)[l]) {
                 fill.spacing = spacing_mm;
                 paths += fill.generate_paths(Surface(SurfaceType::Internal, island), params).size();
@@ -111,11 +142,11 @@ void BM_ClipperDifferenceOfLayerLines(benchmark::State& state) {
         state.SkipWithError("libcgal-demo is not installed: no refined elephant");
         return;
     }
-    const double distance = spacing_mm / 1e-6 / (double(state.range(0)) / 100.);
     std::vector<std::vector<Polylines>> lines(layers->size());
     for (size_t l = 0; l < layers->size(); ++l)
         for (const ExPolygon& island : (*layers)[l])
-            lines[l].push_back(raw_lines(island, double(layer_angle(l)), distance));
+            lines[l].push_back(raw_lines(island.contour.extents(), double(layer_angle(l)),
+                                         line_distance(state.range(0))));
     size_t paths = 0;
     for (auto _ : state) {
         paths = 0;
@@ -127,8 +158,65 @@ void BM_ClipperDifferenceOfLayerLines(benchmark::State& state) {
     set_counters(state, *layers, paths);
 }
 
+void BM_RectilinearFillInShrunkRegion(benchmark::State& state) {
+    const std::vector<ExPolygons>* layers = elephant_layers();
+    if (!layers) {
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+        return;
+    }
+    const std::vector<std::vector<OffsetSweepRegion>>& regions = shrunk_regions(*layers);
+    const InfillParams params = params_for(state.range(0));
+    size_t paths = 0;
+    Polylines out;
+    for (auto _ : state) {
+        paths = 0;
+        for (size_t l = 0; l < layers->size(); ++l) {
+            FillRectilinear fill = layer_filler(l);
+            for (size_t i = 0; i < regions[l].size(); ++i) {
+                fill.spacing = spacing_mm;
+                out.clear();
+                fill.fill_scan_line_region(regions[l][i],
+                                           Surface(SurfaceType::Internal, (*layers)[l][i]), params,
+                                           0.f, 0.f, out);
+                paths += out.size();
+            }
+        }
+        benchmark::DoNotOptimize(paths);
+    }
+    set_counters(state, *layers, paths);
+}
+
+// The regions are turned so that the fill's lines run along y.
+void BM_ClipperDifferenceOfShrunkRegionLines(benchmark::State& state) {
+    const std::vector<ExPolygons>* layers = elephant_layers();
+    if (!layers) {
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+        return;
+    }
+    const std::vector<std::vector<OffsetSweepRegion>>& regions = shrunk_regions(*layers);
+    std::vector<std::vector<Polylines>> lines(layers->size());
+    for (size_t l = 0; l < layers->size(); ++l)
+        for (const OffsetSweepRegion& region : regions[l])
+            lines[l].push_back(raw_lines(extents_of_polygons(region.inner), std::numbers::pi / 2,
+                                         line_distance(state.range(0))));
+    size_t paths = 0;
+    for (auto _ : state) {
+        paths = 0;
+        for (size_t l = 0; l < layers->size(); ++l)
+            for (size_t i = 0; i < lines[l].size(); ++i)
+                paths += clip_diff_polylines(lines[l][i], regions[l][i].inner).size();
+        benchmark::DoNotOptimize(paths);
+    }
+    set_counters(state, *layers, paths);
+}
+
 BENCHMARK(BM_RectilinearFill)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperDifferenceOfLayerLines)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectilinearFillInShrunkRegion)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipperDifferenceOfShrunkRegionLines)
+    ->Arg(20)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Plyvex

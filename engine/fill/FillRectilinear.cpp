@@ -38,15 +38,27 @@ bool wants_deep_interior_thinning(const InfillParams& params) {
 
 void FillRectilinear::fill_by_scan_lines(const Surface& surface, const InfillParams& params,
                                          float angle_base, float pattern_shift, Polylines& out) {
+    if (scan_line_distance(spacing, params.density) == 0)
+        return;
+    fill_scan_line_region(scan_line_region(surface, angle_base), surface, params, angle_base,
+                          pattern_shift, out);
+}
+
+OffsetSweepRegion FillRectilinear::scan_line_region(const Surface& surface,
+                                                    float angle_base) const {
+    const float angle = direction_for_surface(surface).first + angle_base;
+    const auto offset1 = int32_t(float((overlap - 0.050000011920928955 * spacing) / mm_per_unit));
+    const auto offset2 = int32_t(float((overlap - 0.5 * spacing) / mm_per_unit));
+    return OffsetSweepRegion(surface.expolygon, -angle, offset1, offset2);
+}
+
+void FillRectilinear::fill_scan_line_region(const OffsetSweepRegion& region, const Surface& surface,
+                                            const InfillParams& params, float angle_base,
+                                            float pattern_shift, Polylines& out) {
     const FillDirection direction = direction_for_surface(surface);
     const float angle = direction.first + angle_base;
     int32_t distance = scan_line_distance(spacing, params.density);
-    if (distance == 0)
-        return;
-    const auto offset1 = int32_t(float((overlap - 0.050000011920928955 * spacing) / mm_per_unit));
-    const auto offset2 = int32_t(float((overlap - 0.5 * spacing) / mm_per_unit));
-    const OffsetSweepRegion region(surface.expolygon, -angle, offset1, offset2);
-    if (region.inner_count == 0)
+    if (distance == 0 || region.inner_count == 0)
         return;
 
     const BoundingBox box = region.source.contour.extents();

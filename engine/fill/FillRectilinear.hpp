@@ -11,6 +11,8 @@
 
 namespace Plyvex {
 
+struct OffsetSweepRegion;
+
 // One set of parallel lines of a multi-direction fill.
 struct SweepSpec {
     // Radians added to the fill direction.
@@ -25,6 +27,15 @@ public:
         return std::make_unique<FillRectilinear>(*this);
     }
     Polylines generate_paths(const Surface& surface, const InfillParams& params) override;
+
+    // The two halves of fill_by_scan_lines, apart so that the line work can be
+    // measured on its own: the surface turned so that the lines run along y
+    // and shrunk twice, then the lines cut from that region, linked and
+    // traced (arguments as for fill_by_scan_lines).
+    OffsetSweepRegion scan_line_region(const Surface& surface, float angle_base) const;
+    void fill_scan_line_region(const OffsetSweepRegion& region, const Surface& surface,
+                               const InfillParams& params, float angle_base, float pattern_shift,
+                               Polylines& out);
 
 protected:
     // Lines along the fill direction turned by angle_base, at the spacing the
