@@ -218,15 +218,18 @@ private:
     void watch_around(Edge* e);
     void finish_scanbeam(int32_t top_y);
     void finish_scanbeam_scanning(int32_t top_y);
-    void pass_intermediate_vertex(Edge*& e);
-    void schedule_top(Edge* e);
+    // With top_at_root, e's top is the root of m_tops and the next edge's
+    // top takes its place there.
+    void pass_intermediate_vertex(Edge*& e, bool top_at_root = false);
+    void schedule_top(Edge* e, bool at_root = false);
+    Edge* lone_intermediate_top(int32_t top_y) const;
     void collect_ending_edges(int32_t top_y);
     template <class Visit>
     void visit_blocks(Visit visit);
     void DoMaxima(Edge* e);
     void sweep_horizontals();
     void sweep_horizontal(Edge* h);
-    void UpdateEdgeIntoAEL(Edge*& e);
+    void UpdateEdgeIntoAEL(Edge*& e, bool top_at_root = false);
     void remove_from_active(Edge* e);
     void swap_in_active(Edge* a, Edge* b);
     void swap_in_sorted(Edge* a, Edge* b);

@@ -659,6 +659,7 @@ int32_t Clipper<Traits>::x_at_top(Edge* e, int32_t top_y) {
 namespace sweep {
 
 inline constexpr auto check_order = [](const auto& a, const auto& b) { return a.y < b.y; };
+inline constexpr auto top_order = [](const auto& a, const auto& b) { return a.first < b.first; };
 
 // The highest height at or below from_y where the X of b, right of a, can
 // round to less than a's while both edges last. A rounded X lies within half
@@ -911,24 +912,53 @@ bool Clipper<Traits>::fix_crossing_order() {
 }
 
 template <class Traits>
-void Clipper<Traits>::schedule_top(Edge* e) {
+void Clipper<Traits>::schedule_top(Edge* e, bool at_root) {
     if (strictly_simple) {
         this->push_scanbeam(e->top.y);
         return;
     }
-    m_tops.emplace_back(e->top.y, e);
-    std::push_heap(m_tops.begin(), m_tops.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!at_root) {
+        m_tops.emplace_back(e->top.y, e);
+        std::push_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
+        return;
+    }
+    // e's top replaces the root and sinks to its place.
+    const std::pair<int32_t, Edge*> entry(e->top.y, e);
+    const size_t n = m_tops.size();
+    size_t i = 0;
+    for (size_t c = 1; c < n; c = 2 * i + 1) {
+        if (c + 1 < n && sweep::top_order(m_tops[c], m_tops[c + 1]))
+            ++c;
+        if (!sweep::top_order(entry, m_tops[c]))
+            break;
+        m_tops[i] = m_tops[c];
+        i = c;
+    }
+    m_tops[i] = entry;
+}
+
+// The edge at the root of m_tops when it is the only one to end at top_y and
+// its bound goes on with an edge that is not horizontal; else null.
+template <class Traits>
+auto Clipper<Traits>::lone_intermediate_top(int32_t top_y) const -> Edge* {
+    const size_t n = m_tops.size();
+    if (n == 0 || m_tops[0].first != top_y || (n > 1 && m_tops[1].first >= top_y) ||
+        (n > 2 && m_tops[2].first >= top_y))
+        return nullptr;
+    Edge* e = m_tops[0].second;
+    if (e->top.y != top_y || !e->next_in_bound || e->next_in_bound->is_horizontal() ||
+        !sweep::is_active(e, this->m_active))
+        return nullptr;
+    return e;
 }
 
 // m_ending: the active edges whose top lies at top_y, by the X of their top.
 template <class Traits>
 void Clipper<Traits>::collect_ending_edges(int32_t top_y) {
-    auto lower = [](const auto& a, const auto& b) { return a.first < b.first; };
     m_ending.clear();
     while (!m_tops.empty() && m_tops.front().first >= top_y) {
         Edge* e = m_tops.front().second;
-        std::pop_heap(m_tops.begin(), m_tops.end(), lower);
+        std::pop_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
         m_tops.pop_back();
         if (sweep::is_active(e, this->m_active) && e->top.y == top_y)
             m_ending.push_back(e);
@@ -964,6 +994,14 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
     m_sweep_y = top_y;
     if (strictly_simple) {
         finish_scanbeam_scanning(top_y);
+        return;
+    }
+    // Most scanbeams end one edge whose bound goes on upwards. Of the passes
+    // below only its hand-over applies to it, their walks along the edges at
+    // its X cost more than the hand-over, and the next edge's top can take
+    // the place of this one's in the heap.
+    if (Edge* e = lone_intermediate_top(top_y)) {
+        pass_intermediate_vertex(e, true);
         return;
     }
     collect_ending_edges(top_y);
@@ -1061,9 +1099,9 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
 // An edge that reached a vertex where its bound goes on hands over to the next
 // edge of the bound (e becomes that edge).
 template <class Traits>
-void Clipper<Traits>::pass_intermediate_vertex(Edge*& e) {
+void Clipper<Traits>::pass_intermediate_vertex(Edge*& e, bool top_at_root) {
     RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
-    UpdateEdgeIntoAEL(e);
+    UpdateEdgeIntoAEL(e, top_at_root);
     if (op)
         join_with_neighbour(e, op, e->bottom, e->top, false);
 }
@@ -1258,7 +1296,7 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
 }
 
 template <class Traits>
-void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e) {
+void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e, bool top_at_root) {
     if (!e->next_in_bound)
         throw typename Traits::Exception("UpdateEdgeIntoAEL: invalid call");
     Edge* n = e->next_in_bound;
@@ -1281,7 +1319,7 @@ void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e) {
     n->tested_y = no_height;
     watch_around(n);
     if (!n->is_horizontal())
-        schedule_top(n);
+        schedule_top(n, top_at_root);
     e = n;
 }
 
