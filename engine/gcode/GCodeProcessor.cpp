@@ -21,18 +21,6 @@ namespace {
 
 constexpr float unset_value = std::numeric_limits<float>::max();
 
-// The command word: after leading blanks, up to a blank, line end or comment.
-std::string_view command_word(const std::string& raw) {
-    size_t begin = 0;
-    while (begin < raw.size() && (raw[begin] == ' ' || raw[begin] == '\t'))
-        ++begin;
-    size_t end = begin;
-    while (end < raw.size() && raw[end] != '\0' && raw[end] != '\t' && raw[end] != '\n' &&
-           raw[end] != '\r' && raw[end] != ' ' && raw[end] != ';')
-        ++end;
-    return std::string_view(raw).substr(begin, end - begin);
-}
-
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
@@ -223,7 +211,7 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
     ++line_id_;
     start_ = end_;
     const std::string& raw = line.raw();
-    const std::string_view word = command_word(raw);
+    const std::string_view word = line.command();
     if ((flavor_ == gcfKlipper || flavor_ == gcfNorvantaOS) &&
         equals_ignoring_case(word, "SET_VELOCITY_LIMIT")) {
         handle_velocity_limit_command(line);

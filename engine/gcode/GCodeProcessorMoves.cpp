@@ -292,7 +292,8 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
         last_line_id_ = line_id_;
     const Point3f offset = tool_offset();
     const bool arc = path_type != MovePathType::NotArc;
-    GCodeMoveRecord move;
+    // Filled in place: the list is far larger than the caches, a copy would pass twice.
+    GCodeMoveRecord& move = result_.moves.emplace_back();
     move.line_no = last_line_id_;
     move.type = type;
     move.extrusion_role = extrusion_role_;
@@ -308,7 +309,7 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
     move.mm3_per_mm = mm3_per_mm_;
     move.fan_speed = fan_speed_;
     move.temperature = entry_or_last(extruder_temperatures_, extruder_id_, 0.f);
-    move.time = float(result_.moves.size());
+    move.time = float(result_.moves.size() - 1);
     move.layer_time = float(layer_id_);
     move.path_type = path_type;
     if (arc) {
@@ -323,7 +324,6 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
                               float(p[1] + y_offset_) + offset[1],
                               (in_start_gcode_ ? first_layer_height_ : p[2]) + offset[2]});
     }
-    result_.moves.push_back(move);
     if (type == MoveType::Seam)
         ++seam_count_;
     else if (type == MoveType::ColorChange || type == MoveType::PausePrint)

@@ -55,8 +55,8 @@ constexpr char axis_letters[] = "XYZEFIJP";
 // gives the nearest float unless the double falls exactly halfway between two floats. That
 // case and any other form go to fast_float.
 fast_float::from_chars_result read_float(const char* first, const char* last, float& value) {
-    constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = first;
     const bool negative = p != last && *p == '-';
     if (negative)

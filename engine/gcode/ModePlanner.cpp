@@ -75,10 +75,11 @@ void reverse_step(PlanBlock& c, float next_entry) {
 void recompute_step(PlanBlock& c, float next_entry, bool next_stale) {
     if (!c.flags.profile_stale && !next_stale)
         return;
-    PlanBlock copy = c;
-    copy.profile.exit = next_entry;
-    copy.compute_profile();
-    c.trapezoid = copy.trapezoid;
+    // The block keeps its own exit speed; only the trapezoid follows the next entry.
+    const float own_exit = c.profile.exit;
+    c.profile.exit = next_entry;
+    c.compute_profile();
+    c.profile.exit = own_exit;
     c.flags.profile_stale = false;
 }
 

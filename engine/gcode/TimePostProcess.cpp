@@ -133,7 +133,8 @@ public:
         }
     }
 
-    // One complete input line with its line end (none for a last line without one).
+    // One complete input line with its line end (none for a last line without one). The
+    // line may stay referenced until release_input().
     void handle_line(std::string_view line) {
         ++line_number_;
         std::string replacement;
@@ -152,8 +153,14 @@ public:
                 add_offset(delta);
             append(replacement);
         } else {
-            append_line(line);
+            pass_line(line);
         }
+    }
+
+    // Copies the input lines still referenced: their buffer is about to change.
+    void release_input() {
+        out_ += passed_;
+        passed_ = {};
         if (out_.size() > flush_size)
             flush();
     }
@@ -189,6 +196,7 @@ private:
 
     // Appends text of any number of lines, noting its line ends.
     void append(std::string_view text) {
+        release_input();
         const size_t base = written_ + out_.size();
         const char* const begin = text.data();
         const char* const end = begin + text.size();
@@ -200,11 +208,18 @@ private:
         out_ += text;
     }
 
-    // Appends one input line: a line feed can only be its last character.
-    void append_line(std::string_view line) {
-        out_ += line;
+    // Passes one input line on unchanged: most lines follow the previous one in the read
+    // buffer and join its span, copied out as one block. A line feed can only be the line's
+    // last character.
+    void pass_line(std::string_view line) {
+        if (passed_.data() + passed_.size() == line.data())
+            passed_ = std::string_view(passed_.data(), passed_.size() + line.size());
+        else {
+            release_input();
+            passed_ = line;
+        }
         if (!line.empty() && line.back() == '\n')
-            line_ends_.push_back(written_ + out_.size());
+            line_ends_.push_back(written_ + out_.size() + passed_.size());
     }
 
     void flush() {
@@ -360,6 +375,8 @@ private:
     float extra_seconds_;
     std::array<ModeState, time_mode_count> modes_;
     std::string out_;
+    // Input lines passed on since the last copy into out_; they follow its text.
+    std::string_view passed_;
     size_t written_ = 0;
     uint32_t line_number_ = 0;
     uint64_t motion_ordinal_ = 0;
@@ -413,6 +430,7 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
             if (*p == '\n')
                 carried += *p++;
             processor.handle_line(carried);
+            processor.release_input();
             carried.clear();
             pending_cr = false;
         }
@@ -445,13 +463,17 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
             } else {
                 carried.append(p, next);
                 processor.handle_line(carried);
+                processor.release_input();
                 carried.clear();
             }
             p = next;
         }
+        processor.release_input();
     }
-    if (!carried.empty())
+    if (!carried.empty()) {
         processor.handle_line(carried);
+        processor.release_input();
+    }
     buffer = {};
     processor.finish();
     if (!output.close_and_commit())

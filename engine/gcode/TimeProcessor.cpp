@@ -130,8 +130,8 @@ void TimeProcessor::finish_block(const ModeLimits& limits, ModePlanner& planner,
     block.entry_speed_limit = vmax;
     block.rest_speed = s;
     block.flags.reaches_top_speed = reachable >= curr.feedrate;
+    // The trapezoid waits for the exit speed, which the planner sets before the block is timed.
     block.flags.profile_stale = true;
-    block.compute_profile();
     planner.push(block);
 }
 
