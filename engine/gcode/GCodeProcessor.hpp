@@ -175,11 +175,17 @@ private:
     void close_custom_gcode_interval(int type) {
         time_processor_.close_custom_gcode_interval(type);
     }
-    // The current tool's entry of a per-filament list, the last one beyond it.
-    float filament_diameter() const;
-    float filament_density() const;
+    // The current tool's entry of a per-tool list, the last one beyond it.
+    template <class T>
+    T tool_entry(const std::vector<T>& list, T fallback) const {
+        if (list.empty())
+            return fallback;
+        return extruder_id_ < list.size() ? list[extruder_id_] : list.back();
+    }
+    float filament_diameter() const { return tool_entry(result_.filament_diameters, 1.75f); }
+    float filament_density() const { return tool_entry(result_.filament_densities, 1.245f); }
     float unit_scale() const { return inches_ ? 25.4f : 1.f; }
-    Point3f tool_offset() const;
+    Point3f tool_offset() const { return tool_entry(extruder_offsets_, Point3f{}); }
     bool own_producer(bool producers_enabled) const { return !producers_enabled || producer_ == 1; }
 
     GCodeReader reader_;

@@ -14,28 +14,12 @@ constexpr double arc_tolerance = 0.0125;
 // A huge radius would give a step of 0 and an endless list.
 constexpr size_t max_arc_points = 10000;
 
-template <class T>
-T entry_or_last(const std::vector<T>& list, size_t index, T fallback) {
-    if (list.empty())
-        return fallback;
-    return index < list.size() ? list[index] : list.back();
-}
-
 } // namespace
 
-float GCodeProcessor::filament_diameter() const {
-    return entry_or_last(result_.filament_diameters, extruder_id_, 1.75f);
-}
+// The helpers of the moves below are called for every motion line and from this file only:
+// inline.
 
-float GCodeProcessor::filament_density() const {
-    return entry_or_last(result_.filament_densities, extruder_id_, 1.245f);
-}
-
-Point3f GCodeProcessor::tool_offset() const {
-    return entry_or_last(extruder_offsets_, extruder_id_, Point3f{});
-}
-
-MoveType GCodeProcessor::classify_move(const Position& delta) const {
+inline MoveType GCodeProcessor::classify_move(const Position& delta) const {
     const bool plane = delta[X] != 0 || delta[Y] != 0;
     const bool any = plane || delta[Z] != 0;
     if (wiping_)
@@ -47,7 +31,7 @@ MoveType GCodeProcessor::classify_move(const Position& delta) const {
     return any ? MoveType::Travel : MoveType::Noop;
 }
 
-void GCodeProcessor::tally_extrusion(double delta_e, double length, double area) {
+inline void GCodeProcessor::tally_extrusion(double delta_e, double length, double area) {
     const double volume = area * delta_e;
     const double d = filament_diameter();
     mm3_per_mm_ = float(volume / length);
@@ -87,7 +71,7 @@ void GCodeProcessor::tally_extrusion(double delta_e, double length, double area)
     width_ = std::min(width_, std::max(2.f, 4.f * height_));
 }
 
-void GCodeProcessor::tally_unretract(double volume) {
+inline void GCodeProcessor::tally_unretract(double volume) {
     if (flushing_) {
         if (volume < old_filament_volume_) {
             filament_usage_.add_flush(last_extruder_id_, volume);
@@ -103,7 +87,7 @@ void GCodeProcessor::tally_unretract(double volume) {
     }
 }
 
-void GCodeProcessor::find_seam(MoveType type) {
+inline void GCodeProcessor::find_seam(MoveType type) {
     if (result_.moves.empty())
         return;
     const Point3f offset = tool_offset();
@@ -138,7 +122,7 @@ void GCodeProcessor::find_seam(MoveType type) {
     seam_finder_.active = false;
 }
 
-double GCodeProcessor::begin_motion(const GCodeReader::GCodeLine& line) {
+inline double GCodeProcessor::begin_motion(const GCodeReader::GCodeLine& line) {
     const double d = filament_diameter();
     ++motion_line_;
     time_processor_.stealth_limits_enabled = true;
@@ -308,7 +292,7 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
     move.height = height_;
     move.mm3_per_mm = mm3_per_mm_;
     move.fan_speed = fan_speed_;
-    move.temperature = entry_or_last(extruder_temperatures_, extruder_id_, 0.f);
+    move.temperature = tool_entry(extruder_temperatures_, 0.f);
     move.time = float(result_.moves.size() - 1);
     move.layer_time = float(layer_id_);
     move.path_type = path_type;

@@ -85,7 +85,8 @@ void recompute_step(PlanBlock& c, float next_entry, bool next_stale) {
 
 } // namespace
 
-void ModePlanner::forward_pass() {
+// This, add_planned and book run for every block, called from this file only: inline.
+inline void ModePlanner::forward_pass() {
     for (size_t i = std::max<size_t>(forwarded_, 1); i < blocks.size(); ++i)
         forward_step(blocks[i - 1], blocks[i]);
     forwarded_ = blocks.size();
@@ -145,7 +146,7 @@ void ModePlanner::plan_fixed_prefix() {
     next_prefix_check_ = std::max<size_t>(1024, 2 * blocks.size());
 }
 
-void ModePlanner::add_planned(const PlanBlock& block) {
+inline void ModePlanner::add_planned(const PlanBlock& block) {
     ++planned_count_;
     if (!planned_.empty()) {
         PlannedRun& last = planned_.back();
@@ -159,8 +160,8 @@ void ModePlanner::add_planned(const PlanBlock& block) {
         {block.layer_id, 1, block.move_type, block.role, block.flags.in_start_block});
 }
 
-void ModePlanner::book(MoveType move_type, ExtrusionRole role, uint32_t layer_id,
-                       bool in_start_block, MotionLineTime& entry, float t) {
+inline void ModePlanner::book(MoveType move_type, ExtrusionRole role, uint32_t layer_id,
+                              bool in_start_block, MotionLineTime& entry, float t) {
     time += t;
     custom_interval.running += t;
     if (move_type != MoveType::Travel || !in_start_block)

@@ -9,18 +9,6 @@ namespace Plyvex {
 
 namespace {
 
-// Truncation toward zero that never overflows: NaN gives 0, out-of-range values the nearest
-// int32.
-int32_t truncate_clamped(float value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.f)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.f)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
 // Each "%s" of `mask` in turn takes the next of `values`.
 std::string fill_mask(std::string_view mask, std::initializer_list<std::string_view> values) {
     std::string out;
@@ -70,17 +58,6 @@ std::string format_progress_line(std::string_view mask, int32_t first, int32_t s
 
 std::string format_stop_line(std::string_view mask, std::string_view value) {
     return fill_mask(mask, {value});
-}
-
-int32_t whole_minutes(float seconds) {
-    return truncate_clamped((seconds + 0.5f) / 60.f);
-}
-
-int32_t progress_percent(float elapsed, float total) {
-    if (!(total > 0))
-        return 0;
-    const int32_t percent = truncate_clamped(elapsed * 100.f / total);
-    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
 }
 
 } // namespace Plyvex

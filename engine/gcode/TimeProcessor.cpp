@@ -54,7 +54,8 @@ void TimeProcessor::refresh_limits() {
     limits_stale_ = false;
 }
 
-float TimeProcessor::junction_speed(const ModeLimits& limits, const ModePlanner& planner) {
+// This and finish_block run for every block, called from this file only: inline.
+inline float TimeProcessor::junction_speed(const ModeLimits& limits, const ModePlanner& planner) {
     const MotionState& prev = planner.previous;
     const MotionState& curr = planner.current;
     if (planner.blocks.empty() || !(prev.feedrate > 0.0001f))
@@ -113,8 +114,8 @@ float TimeProcessor::junction_speed(const ModeLimits& limits, const ModePlanner&
     return vmax;
 }
 
-void TimeProcessor::finish_block(const ModeLimits& limits, ModePlanner& planner, PlanBlock& block,
-                                 float acceleration, double distance) {
+inline void TimeProcessor::finish_block(const ModeLimits& limits, ModePlanner& planner,
+                                        PlanBlock& block, float acceleration, double distance) {
     MotionState& curr = planner.current;
     curr.rest_speed = curr.feedrate;
     for (Axis a : all_axes) {
