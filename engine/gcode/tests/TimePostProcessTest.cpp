@@ -176,6 +176,30 @@ TEST_F(TimePostProcessTest, LineEndsSplitBetweenReadsAndEmptyInput) {
     EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{2, 4}));
 }
 
+TEST_F(TimePostProcessTest, LinesOfManyReadsPassWithProgressLinesBetween) {
+    // Two reads' worth of motion lines, progress changing in each read: the lines around
+    // every inserted line and those cut by the end of a read come out whole and in order.
+    std::string input;
+    std::string expected;
+    for (uint32_t k = 0; k < 130000; ++k) {
+        const std::string line = "G1 X" + std::to_string(k) + "\n";
+        if (k == 50000)
+            expected += "M73 P50 R50\n";
+        if (k == 100000)
+            expected += "M73 P75 R25\n";
+        input += line;
+        expected += line;
+    }
+    ASSERT_GT(input.size(), 2 * 655360u);
+    expected += "; gcode_lines = 130003";
+    times.planners[0].time = 6000;
+    times.planners[0].motion_line_times = {{50000, 3000}, {100000, 4500}};
+    GCodeMoveList moves = moves_at({50001, 100001});
+    EXPECT_TRUE(run(input, moves) == expected);
+    EXPECT_EQ(line_ends, line_feed_ends(expected));
+    EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{50002, 100003}));
+}
+
 TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
     GCodeMoveList moves = moves_at({1});
     const auto message_of = [&](const std::string& target) {
