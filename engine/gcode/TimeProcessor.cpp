@@ -11,14 +11,6 @@ namespace {
 constexpr std::array<TimeProcessor::Axis, 4> all_axes = {TimeProcessor::X, TimeProcessor::Y,
                                                          TimeProcessor::Z, TimeProcessor::E};
 
-// Unit vector of (x, y, z); zero for a zero vector.
-Point3f heading(double x, double y, double z) {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    if (length == 0)
-        return {0, 0, 0};
-    return {float(x / length), float(y / length), float(z / length)};
-}
-
 float select_time(const std::vector<float>& times, size_t tool) {
     if (times.empty())
         return 0;
@@ -174,6 +166,11 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
     const double xyz = std::sqrt(d[X] * d[X] + d[Y] * d[Y] + d[Z] * d[Z]);
     const double distance = xyz > 0 ? xyz : std::abs(d[E]);
     const double inv = 1. / distance;
+    // Unit vector of the move in space, zero for a move of the extruder alone; the same in
+    // every mode.
+    const Point3f heading = xyz == 0
+                                ? Point3f{0, 0, 0}
+                                : Point3f{float(d[X] / xyz), float(d[Y] / xyz), float(d[Z] / xyz)};
     if (limits_stale_)
         refresh_limits();
     for (size_t m = 0; m < time_mode_count; ++m) {
@@ -184,7 +181,7 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
         MotionState& curr = planner.current;
         curr.feedrate =
             std::max(move.feedrate, d[E] != 0 ? limits.min_extruding : limits.min_travel);
-        curr.start_heading = curr.end_heading = heading(d[X], d[Y], d[Z]);
+        curr.start_heading = curr.end_heading = heading;
         PlanBlock block = new_block(move, distance);
 
         // Cornering: the speed at which the centripetal acceleration on the circle that the
