@@ -6,7 +6,7 @@ namespace stratum {
 
 namespace {
 
-const Settings& or_empty(const std::shared_ptr<Settings>& settings) {
+const Settings& settings_or_empty(const std::shared_ptr<Settings>& settings) {
     static const Settings empty;
     return settings ? *settings : empty;
 }
@@ -15,26 +15,26 @@ const Settings& or_empty(const std::shared_ptr<Settings>& settings) {
 
 std::vector<double> generateObjectLayers(std::shared_ptr<Settings> settings, MeshList meshes,
                                          std::vector<double> profile) {
-    return slice_core()->object_layers_for_meshes(or_empty(settings), meshes, profile);
+    return slice_core()->object_layers_for_meshes(settings_or_empty(settings), meshes, profile);
 }
 
 std::vector<double> getLayerHeightProfileAdaptive(std::shared_ptr<Settings> settings,
                                                   MeshList meshes, float quality) {
     if (meshes.empty())
         return {};
-    return slice_core()->adaptive_profile_for_meshes(or_empty(settings), meshes, quality);
+    return slice_core()->adaptive_profile_for_meshes(settings_or_empty(settings), meshes, quality);
 }
 
 std::vector<double> smooth_height_profile(std::shared_ptr<Settings> settings, MeshList meshes,
                                           std::vector<double> profile, unsigned radius,
                                           bool keepMin) {
-    return slice_core()->smooth_profile_for_meshes(or_empty(settings), meshes, profile, radius,
-                                                   keepMin);
+    return slice_core()->smooth_profile_for_meshes(settings_or_empty(settings), meshes, profile,
+                                                   radius, keepMin);
 }
 
 std::vector<double> updateObjectLayers(std::shared_ptr<Settings> settings, MeshList meshes,
                                        std::vector<double> profile) {
-    return slice_core()->update_profile_for_meshes(or_empty(settings), meshes, profile);
+    return slice_core()->update_profile_for_meshes(settings_or_empty(settings), meshes, profile);
 }
 
 } // namespace stratum

@@ -31,7 +31,7 @@ void write_strings(BinaryWriter& writer, const std::vector<std::string>& strings
         writer.write_string(text);
 }
 
-void write_object(BinaryWriter& writer, const VxObject& object, int version) {
+void write_scene_object(BinaryWriter& writer, const VxObject& object, int version) {
     write_settings_blob(writer, *object.settings);
     const trimesh::TriMesh* mesh = object.mesh.get();
     writer.write_i32(mesh ? 1 : 0);
@@ -156,7 +156,7 @@ void write_scene_body(std::ostream& out, const VxScene& scene, int version) {
         write_settings_blob(writer, *group->settings);
         writer.write_i32(static_cast<int32_t>(group->objects.size()));
         for (const VxObject& object : group->objects)
-            write_object(writer, object, version);
+            write_scene_object(writer, object, version);
         if (version >= first_version_with_placement)
             write_transform(writer, group->transform);
     }

@@ -42,11 +42,8 @@ namespace {
 
 const ConfigOptionDefinition& definition_or_alias(const ConfigDefinition& table,
                                                   const std::string& key) {
-    if (const ConfigOptionDefinition* def = table.get(key))
+    if (const ConfigOptionDefinition* def = table.get_or_alias(key))
         return *def;
-    for (const auto& [def_key, def] : table.options)
-        if (std::find(def.aliases.begin(), def.aliases.end(), key) != def.aliases.end())
-            return def;
     throw UnknownOptionException(key);
 }
 

@@ -15,7 +15,7 @@ constexpr double epsilon = scaled_geometry_epsilon;
 constexpr int32_t grid_cell = 10000000;
 
 // A length walked around a closed contour of length total.
-double wrapped(double length, double total) {
+double wrapped_length(double length, double total) {
     return length < 0 ? length + total : length;
 }
 
@@ -214,12 +214,12 @@ void mark_boundary_near_infill(BoundaryGraph& graph, const Polylines& lines, con
                     if (t != o)
                         for (ContourEnd* between = t->next; between != o; between = between->next)
                             between->take_all();
-                    const double t_free = wrapped(m - t->position, total);
+                    const double t_free = wrapped_length(m - t->position, total);
                     if (t_free < t->free_length_next) {
                         t->free_length_next = t_free;
                         t->next_clipped = true;
                     }
-                    const double o_free = wrapped(o->position - h, total);
+                    const double o_free = wrapped_length(o->position - h, total);
                     if (o_free < o->free_length_prev) {
                         o->free_length_prev = o_free;
                         o->prev_clipped = true;
@@ -240,7 +240,7 @@ void mark_boundary_near_infill(BoundaryGraph& graph, const Polylines& lines, con
 } // namespace
 
 double BoundaryGraph::forward_distance(const ContourEnd& from, const ContourEnd& to) const {
-    return wrapped(to.position - from.position, contour_length(from.contour));
+    return wrapped_length(to.position - from.position, contour_length(from.contour));
 }
 
 std::optional<std::pair<double, double>> segment_hits_capsule(const Point& p, const Point& q,
@@ -366,8 +366,8 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
             if (end->alone()) {
                 end->free_length_prev = end->free_length_next = total;
             } else {
-                end->free_length_prev = wrapped(end->position - end->prev->position, total);
-                end->free_length_next = wrapped(end->next->position - end->position, total);
+                end->free_length_prev = wrapped_length(end->position - end->prev->position, total);
+                end->free_length_next = wrapped_length(end->next->position - end->position, total);
             }
         }
     }
@@ -404,10 +404,10 @@ double append_contour_limited(const BoundaryGraph& graph, size_t contour, size_t
         const size_t from = k;
         k = step(k, pts.size(), forward);
         // Back at i after a whole turn: the full length, not 0.
-        const double d =
-            k == i ? total
-                   : wrapped(forward ? positions[k] - positions[i] : positions[i] - positions[k],
-                             total);
+        const double d = k == i ? total
+                                : wrapped_length(forward ? positions[k] - positions[i]
+                                                         : positions[i] - positions[k],
+                                                 total);
         if (length <= d) {
             out.push_back(interpolate(pts[from], pts[k], (length - previous) / (d - previous)));
             return length;

@@ -10,8 +10,6 @@ namespace Plyvex {
 
 namespace {
 
-constexpr double epsilon = scaled_geometry_epsilon;
-
 // Which slot holds each line after joins: a joined pair lives in its lower slot.
 class LineSlots {
 public:
@@ -90,7 +88,7 @@ struct Joiner {
                 continue;
             if (c.length < anchor_max) {
                 join(e, n, true);
-            } else if (anchor > epsilon) {
+            } else if (anchor > scaled_geometry_epsilon) {
                 anchor_end(e, n, true);
                 anchor_end(n, e, false);
             }
@@ -128,7 +126,8 @@ struct Joiner {
                 continue;
             if (join_to_neighbour(e))
                 continue;
-            if (anchor > epsilon && std::max(e.free_length_prev, e.free_length_next) > epsilon) {
+            if (anchor > scaled_geometry_epsilon &&
+                std::max(e.free_length_prev, e.free_length_next) > scaled_geometry_epsilon) {
                 if (e.free_length_prev > e.free_length_next)
                     anchor_end(e, *e.prev, false);
                 else

@@ -11,18 +11,13 @@ namespace Plyvex {
 
 namespace {
 
-constexpr double two_pi = 2 * std::numbers::pi;
+constexpr double full_circle = 2 * std::numbers::pi;
 // Cross products of three points not above this (units squared) count as
 // collinear: the double just above 1e8.
 constexpr double collinearity_bound = 100000000.00000001;
 // Feet closer than this (segment parameter) to an end are not interior.
 constexpr double interior_foot_margin = 5e-6;
 constexpr double minimum_sweep = 1e-4;
-
-double polar_angle(const Point& p, const Point& c) {
-    const double a = std::atan2(double(p.y) - double(c.y), double(p.x) - double(c.x));
-    return a < 0 ? a + two_pi : a;
-}
 
 double deviation(const ArcCircle& circle, const Point& p) {
     return std::abs(distance(p, circle.center) - circle.radius);
@@ -159,16 +154,16 @@ std::optional<FittedArc> arc_from_circle(const ArcCircle& circle, const Point& s
         if (ts < tm && tm < te) {
             direction = ArcDirection::CounterClockwise;
             sweep = te - ts;
-        } else if ((0 <= tm && tm < ts) || (te < tm && tm < two_pi)) {
+        } else if ((0 <= tm && tm < ts) || (te < tm && tm < full_circle)) {
             direction = ArcDirection::Clockwise;
-            sweep = two_pi - te + ts;
+            sweep = full_circle - te + ts;
         } else {
             return std::nullopt;
         }
     } else if (ts > te) {
-        if ((ts < tm && tm < two_pi) || (0 < tm && tm < te)) {
+        if ((ts < tm && tm < full_circle) || (0 < tm && tm < te)) {
             direction = ArcDirection::CounterClockwise;
-            sweep = two_pi - ts + te;
+            sweep = full_circle - ts + te;
         } else if (te < tm && tm < ts) {
             direction = ArcDirection::Clockwise;
             sweep = ts - te;
@@ -183,7 +178,7 @@ std::optional<FittedArc> arc_from_circle(const ArcCircle& circle, const Point& s
     double length = circle.radius * sweep;
     if (std::abs(length - expected_length) / expected_length >= relative_tolerance) {
         // Perhaps the other way round the circle.
-        sweep = std::abs(sweep - two_pi);
+        sweep = std::abs(sweep - full_circle);
         length = circle.radius * sweep;
         if (std::abs(length - expected_length) / expected_length >= relative_tolerance)
             return std::nullopt;

@@ -50,6 +50,11 @@ public:
 
 using BoundingBoxes = std::vector<BoundingBox>;
 
+// Whether the boxes share a point (touching sides count), whether defined or not.
+inline bool boxes_overlap(const BoundingBox& a, const BoundingBox& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
 // Each non-empty list contributes the box of its extremes, even one point.
 BoundingBox extents_of_point_lists(const std::vector<Points>& lists);
 BoundingBox extents_of_lines(const Lines& lines);

@@ -8,7 +8,7 @@ namespace Plyvex {
 namespace {
 
 // Positive when p lies left of the direction a -> b.
-int64_t cross(const Point& a, const Point& b, const Point& p) {
+int64_t turn(const Point& a, const Point& b, const Point& p) {
     return (int64_t(b.x) - a.x) * (int64_t(p.y) - a.y) -
            (int64_t(b.y) - a.y) * (int64_t(p.x) - a.x);
 }
@@ -27,12 +27,12 @@ Polygon convex_hull_of_points(Points points) {
     out.resize(2 * n);
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-        while (k >= 2 && cross(out[k - 2], out[k - 1], points[i]) <= 0)
+        while (k >= 2 && turn(out[k - 2], out[k - 1], points[i]) <= 0)
             --k;
         out[k++] = points[i];
     }
     for (size_t i = n - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && cross(out[k - 2], out[k - 1], points[i]) <= 0)
+        while (k >= t && turn(out[k - 2], out[k - 1], points[i]) <= 0)
             --k;
         out[k++] = points[i];
     }

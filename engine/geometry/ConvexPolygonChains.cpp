@@ -17,7 +17,7 @@ void trim_vertical_end(Vec2ds& chain) {
     chain.resize(first + 1);
 }
 
-double cross(const Vec2d& u, const Vec2d& v) {
+double cross_z(const Vec2d& u, const Vec2d& v) {
     return u.x() * v.y() - u.y() * v.x();
 }
 
@@ -71,7 +71,7 @@ bool ConvexPolygonChains::contains(const Vec2d& pt) const {
         return false;
     const Vec2d& q0 = *(q - 1);
     const Vec2d& r0 = *(r - 1);
-    return cross(*q - q0, pt - q0) >= 0 && cross(*r - r0, pt - r0) <= 0;
+    return cross_z(*q - q0, pt - q0) >= 0 && cross_z(*r - r0, pt - r0) <= 0;
 }
 
 } // namespace Plyvex

@@ -10,12 +10,6 @@ namespace {
 
 constexpr double two_pi = 2 * std::numbers::pi;
 
-// Polar angle of p about c in [0, 2*pi).
-double polar_angle(const Point& p, const Point& c) {
-    const double a = std::atan2(double(p.y) - double(c.y), double(p.x) - double(c.x));
-    return a < 0 ? a + two_pi : a;
-}
-
 // Point on the circle in the direction of p.
 Point on_circle(const Point& p, const Point& c, double radius) {
     Vec2d u = (p - c).to_vec2d();
@@ -24,6 +18,11 @@ Point on_circle(const Point& p, const Point& c, double radius) {
 }
 
 } // namespace
+
+double polar_angle(const Point& p, const Point& c) {
+    const double a = std::atan2(double(p.y) - double(c.y), double(p.x) - double(c.x));
+    return a < 0 ? a + two_pi : a;
+}
 
 void FittedArc::update_angles() {
     polar_start_theta = polar_angle(start_point, center);

@@ -40,6 +40,9 @@ struct FittedArc {
     bool reverse();
 };
 
+// Polar angle of p about c in [0, 2*pi).
+double polar_angle(const Point& p, const Point& c);
+
 // Span path type that matches an arc's direction.
 inline SpanPathType arc_path_type(ArcDirection direction) {
     return direction == ArcDirection::CounterClockwise ? SpanPathType::ArcCounterClockwise

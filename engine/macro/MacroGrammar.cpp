@@ -14,11 +14,9 @@
 #include <string>
 #include <utility>
 
-namespace Plyvex {
+namespace Plyvex::client {
 
 namespace {
-
-using namespace client;
 
 // In the order the keyword table was first filled.
 constexpr std::string_view keywords[] = {"and",
@@ -838,12 +836,17 @@ private:
 
 } // namespace
 
-std::string MacroGrammar::parse(std::string_view tmpl, MyContext& context) {
-    return Parser(tmpl, context).start();
+} // namespace Plyvex::client
+
+namespace Plyvex {
+
+std::string MacroGrammar::parse(std::string_view tmpl, client::MyContext& context) {
+    return client::Parser(tmpl, context).start();
 }
 
 bool MacroGrammar::is_keyword(std::string_view word) {
-    return std::find(std::begin(keywords), std::end(keywords), word) != std::end(keywords);
+    return std::find(std::begin(client::keywords), std::end(client::keywords), word) !=
+           std::end(client::keywords);
 }
 
 const std::map<std::string, std::string>& rule_error_messages() {

@@ -73,7 +73,7 @@ int32_t integer_value(const expr& value) {
     return value.kind() == mvInt ? value.i() : double_to_int(value.d());
 }
 
-void require_numeric(const expr& value) {
+void require_numeric_right_side(const expr& value) {
     if (!value.numeric())
         throw_macro_error(value.source_range, "Right side is not a numeric expression");
 }
@@ -260,11 +260,11 @@ void MyContext::assign_variable(const OptWithPos& reference, const expr& value) 
         switch (option.type()) {
         case coFloats:
         case coPercents:
-            require_numeric(value);
+            require_numeric_right_side(value);
             as_mutable<ConfigOptionVector<double>>(option).values[index] = value.as_double();
             break;
         case coInts:
-            require_numeric(value);
+            require_numeric_right_side(value);
             as_mutable<ConfigOptionVector<int32_t>>(option).values[index] = integer_value(value);
             break;
         case coStrings:
@@ -282,11 +282,11 @@ void MyContext::assign_variable(const OptWithPos& reference, const expr& value) 
     switch (option.type()) {
     case coFloat:
     case coPercent:
-        require_numeric(value);
+        require_numeric_right_side(value);
         as_mutable<ConfigOptionFloat>(option).value = value.as_double();
         break;
     case coInt:
-        require_numeric(value);
+        require_numeric_right_side(value);
         as_mutable<ConfigOptionInt>(option).value = integer_value(value);
         break;
     case coString:

@@ -29,10 +29,6 @@ VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
 
 namespace {
 
-constexpr int next_corner(int k) {
-    return k == 2 ? 0 : k + 1;
-}
-
 // Position of vertex v in the face (the first one), or -1.
 int position_of(const Vec3i32& face, int32_t v) {
     return face[0] == v ? 0 : face[1] == v ? 1 : face[2] == v ? 2 : -1;

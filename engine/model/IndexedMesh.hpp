@@ -43,6 +43,11 @@ struct IndexedMesh {
     bool operator==(const IndexedMesh&) const = default;
 };
 
+// The corner after corner k of a face: edge k ends there.
+constexpr int next_corner(int k) {
+    return k == 2 ? 0 : k + 1;
+}
+
 // Enclosed volume in single precision, measured from the first vertex; 0 without
 // faces or vertices.
 float indexed_mesh_volume(const IndexedMesh& mesh);

@@ -14,10 +14,6 @@ namespace Plyvex {
 
 namespace {
 
-constexpr int next_corner(int k) {
-    return k == 2 ? 0 : k + 1;
-}
-
 // Records built only to be numbered: huge pages spare the first fill its
 // page faults.
 using RecordBuffer = std::vector<EdgeRecord, NoInitAllocator<EdgeRecord>>;

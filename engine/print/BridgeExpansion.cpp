@@ -29,10 +29,6 @@ Lines lines_of(const Polylines& polylines) {
     return out;
 }
 
-void append(Polygons& into, const Polygons& from) {
-    into.insert(into.end(), from.begin(), from.end());
-}
-
 // By the lower corner of the boxes, x first; beyond two candidates all but
 // the first then by distance from the first one's upper corner.
 void order_candidates(BridgeCandidates& list) {
@@ -66,7 +62,7 @@ Polygons polygons_of_kinds(const SurfaceSet& set, std::initializer_list<SurfaceT
     for (const Surface& s : set.surfaces)
         if (std::find(kinds.begin(), kinds.end(), s.surface_type) != kinds.end()) {
             out.push_back(s.expolygon.contour);
-            append(out, s.expolygon.holes);
+            polygons_append(out, s.expolygon.holes);
         }
     return out;
 }
@@ -118,20 +114,22 @@ void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint
             if (layers[cluster[k]]->print_z < bottom_z)
                 break;
             for (const BridgeCandidate& c : candidates.at(cluster[k]))
-                append(bridged_below, c.new_polys);
+                polygons_append(bridged_below, c.new_polys);
         }
         deep = offset_polygons(clip_diff(deep, bridged_below), 1.5f * sp);
 
         Polygons expansion, fill, lightning;
         for (const RegionLayer* r : layer.layer_regions) {
-            append(expansion, polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal,
-                                                                   SurfaceType::InternalSolid}));
+            polygons_append(expansion,
+                            polygons_of_kinds(r->fill_surfaces,
+                                              {SurfaceType::Internal, SurfaceType::InternalSolid}));
             for (const ExPolygon& e : r->fill_expolygons) {
                 fill.push_back(e.contour);
-                append(fill, e.holes);
+                polygons_append(fill, e.holes);
             }
             if (r->region().config().sparse_infill_pattern.value == ipLightning)
-                append(lightning, polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal}));
+                polygons_append(lightning,
+                                polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal}));
         }
         fill = grow_then_shrink(fill, 100.f, 100.f);
         expansion = clip_intersect(grow_then_shrink(expansion, 100.f, 100.f), deep);

@@ -25,10 +25,6 @@ namespace {
 
 constexpr float height_factor = 0.9f;
 
-void append(Polygons& into, const Polygons& from) {
-    into.insert(into.end(), from.begin(), from.end());
-}
-
 int32_t solid_spacing(const RegionLayer& r) {
     return scaled_flow_length(r.flow(FlowRole::InternalSolidInfill).spacing());
 }
@@ -43,11 +39,11 @@ BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBrid
     const double sp = solid_spacing(*layer.layer_regions.front());
     Polygons unsupported, solid;
     for (const RegionLayer* r : lower.layer_regions) {
-        append(unsupported, expolygons_to_polygons(r->fill_expolygons));
+        polygons_append(unsupported, expolygons_to_polygons(r->fill_expolygons));
         const bool dense = r->region().config().sparse_infill_density.value == 100;
         for (const Surface& s : r->fill_surfaces.surfaces)
             if (dense || s.surface_type != SurfaceType::Internal)
-                append(solid, expolygon_to_polygons(s.expolygon));
+                polygons_append(solid, expolygon_to_polygons(s.expolygon));
     }
     unsupported = grow_then_shrink(unsupported, 100.f, 100.f);
     const double factor = filter == ibfDisabled ? 3 : 1;
@@ -129,12 +125,13 @@ void write_back(const Layer& layer, const BridgeCandidates* own, const BridgeCan
     Polygons cut;
     if (own)
         for (const BridgeCandidate& c : *own)
-            append(cut, c.new_polys);
+            polygons_append(cut, c.new_polys);
     Polygons rims;
     if (above)
         for (const BridgeCandidate& c : *above)
-            append(rims, clip_diff(c.new_polys,
-                                   offset_polygons(c.new_polys, float(-solid_spacing(*c.region)))));
+            polygons_append(
+                rims, clip_diff(c.new_polys,
+                                offset_polygons(c.new_polys, float(-solid_spacing(*c.region)))));
     for (RegionLayer* r : layer.layer_regions) {
         Polygons edge =
             expolygons_to_polygons(offset_to_expolygons(r->fill_surfaces.surfaces, 10.f));

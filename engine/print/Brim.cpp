@@ -15,7 +15,6 @@ namespace Plyvex {
 
 namespace {
 
-constexpr double arc_tolerance = 0.0125 / 1e-6;
 constexpr double reduce_tolerance = 12500;
 
 // The plate origin as a whole-unit shift.
@@ -31,7 +30,7 @@ void reduce_each(ExPolygons& regions) {
 }
 
 ExPolygons offset_round(const ExPolygons& regions, float delta) {
-    return offset_to_expolygons(regions, delta, JoinType::Round, arc_tolerance);
+    return offset_to_expolygons(regions, delta, JoinType::Round, brim_arc_tolerance);
 }
 
 // The first layer, first support layer and brim of the object over all its

@@ -21,20 +21,19 @@ namespace Plyvex {
 
 namespace {
 
-constexpr double arc_tolerance = 0.0125 / 1e-6;
 constexpr double miter_limit = 3.;
 
 ExPolygons grown_round(const Polygons& polygons, float delta) {
-    return offset_to_expolygons(polygons, delta, JoinType::Round, arc_tolerance);
+    return offset_to_expolygons(polygons, delta, JoinType::Round, brim_arc_tolerance);
 }
 ExPolygons grown_round(const ExPolygons& regions, float delta) {
-    return offset_to_expolygons(regions, delta, JoinType::Round, arc_tolerance);
+    return offset_to_expolygons(regions, delta, JoinType::Round, brim_arc_tolerance);
 }
 ExPolygons mitred(const Polygons& polygons, float delta) {
     return offset_to_expolygons(polygons, delta, JoinType::Miter, miter_limit);
 }
 
-void append(ExPolygons& to, ExPolygons&& from) {
+void append_moved(ExPolygons& to, ExPolygons&& from) {
     append_expolygons_moving(to, from);
 }
 
@@ -125,33 +124,34 @@ void add_island_brim(const BrimSettings& b, const ExPolygon& island, float q, do
     if (b.outer) {
         const ExPolygons grown = grown_round(Polygons{island.contour}, b.gap);
         if (b.type == btBrimEars)
-            append(out.brim, clip_diff_expolygons(
-                                 brim_ears(grown, round_toward_zero(width - b.gap - b.spacing),
-                                           b.ear_length, b.ear_angle, true),
-                                 grown));
+            append_moved(
+                out.brim,
+                clip_diff_expolygons(brim_ears(grown, round_toward_zero(width - b.gap - b.spacing),
+                                               b.ear_length, b.ear_angle, true),
+                                     grown));
         else
-            append(out.brim, clip_diff_expolygons(grown_round(grown, width), grown));
+            append_moved(out.brim, clip_diff_expolygons(grown_round(grown, width), grown));
     }
     if (b.inner) {
         const ExPolygons inner = mitred(holes, -b.gap);
         const ExPolygons core = mitred(holes, -(q + b.gap));
         if (b.type == btBrimEars)
-            append(out.brim,
-                   clip_diff_expolygons(brim_ears(inner, round_toward_zero(q - b.gap - b.spacing),
-                                                  b.ear_length, b.ear_angle, false),
-                                        core));
+            append_moved(out.brim, clip_diff_expolygons(
+                                       brim_ears(inner, round_toward_zero(q - b.gap - b.spacing),
+                                                 b.ear_length, b.ear_angle, false),
+                                       core));
         else
-            append(out.brim, clip_diff_expolygons(inner, core));
+            append_moved(out.brim, clip_diff_expolygons(inner, core));
     }
     // Along the inside of holes without a brim of their own, so that another
     // object standing in the hole keeps its brim off the rim.
     if (!b.inner)
-        append(out.no_brim, clip_diff_expolygons(holes, mitred(holes, -5000000.f)));
+        append_moved(out.no_brim, clip_diff_expolygons(holes, mitred(holes, -5000000.f)));
     if (!b.outer)
-        append(out.no_brim,
-               clip_diff_expolygons(mitred(Polygons{island.contour}, no_brim_offset), holes));
+        append_moved(out.no_brim,
+                     clip_diff_expolygons(mitred(Polygons{island.contour}, no_brim_offset), holes));
     if (!b.inner && !b.outer)
-        append(out.no_brim, mitred(holes, -no_brim_offset));
+        append_moved(out.no_brim, mitred(holes, -no_brim_offset));
 }
 
 ExPolygons support_obstacles(const PrintObject& object, const BrimSettings& b,
@@ -168,12 +168,13 @@ ExPolygons support_obstacles(const PrintObject& object, const BrimSettings& b,
     } else if (first.support_type == 1) {
         for (const ExPolygon& island : first.sliced_polygons) {
             if (!b.outer)
-                append(out, clip_diff_expolygons(mitred(Polygons{island.contour}, no_brim_offset),
-                                                 island.holes));
+                append_moved(out,
+                             clip_diff_expolygons(mitred(Polygons{island.contour}, no_brim_offset),
+                                                  island.holes));
             if (!b.inner && !b.outer)
-                append(out, mitred(holes_as_areas(island), -no_brim_offset));
+                append_moved(out, mitred(holes_as_areas(island), -no_brim_offset));
             if (b.inner || b.outer)
-                append(out, mitred(Polygons{island.contour}, 0.f));
+                append_moved(out, mitred(Polygons{island.contour}, 0.f));
             out.push_back(island);
         }
     }
@@ -285,10 +286,10 @@ ExPolygons compute_brim_areas(const Print& print, float no_brim_offset,
                 for (const PrintInstance& instance : object->instances()) {
                     const Point shift = instance.shift_relative_to_plate();
                     if (!own.brim.empty())
-                        append(object_brim_areas[id],
-                               clip_diff_expolygons(shifted(own.brim, shift), result));
-                    append(no_brim, shifted(own.no_brim, shift));
-                    append(footprints, shifted(footprint, shift));
+                        append_moved(object_brim_areas[id],
+                                     clip_diff_expolygons(shifted(own.brim, shift), result));
+                    append_moved(no_brim, shifted(own.no_brim, shift));
+                    append_moved(footprints, shifted(footprint, shift));
                 }
                 if (const auto it = object_brim_areas.find(id); it != object_brim_areas.end())
                     result.insert(result.end(), it->second.begin(), it->second.end());
@@ -303,7 +304,7 @@ ExPolygons compute_brim_areas(const Print& print, float no_brim_offset,
                 const ExPolygons obstacles = support_obstacles(*object, b, no_brim_offset);
                 flags.support = false;
                 for (const PrintInstance& instance : object->instances())
-                    append(no_brim, shifted(obstacles, instance.shift_relative_to_plate()));
+                    append_moved(no_brim, shifted(obstacles, instance.shift_relative_to_plate()));
             }
         }
     }

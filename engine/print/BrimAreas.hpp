@@ -16,6 +16,9 @@ namespace Plyvex {
 
 class Print;
 
+// Arc tolerance of the brim's round offsets: 12.5 um in scaled units.
+constexpr double brim_arc_tolerance = 0.0125 / 1e-6;
+
 // Fills `object_brim_areas` (object id -> its brim islands) and returns all
 // kept brim islands, object by object in print order. `no_brim_offset` is the
 // distance (scaled) kept clear around what gets no brim. `object_filaments`

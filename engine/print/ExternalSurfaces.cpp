@@ -38,10 +38,6 @@ BoundingBox box_of(const ExPolygon& e) {
     return BoundingBox(e.contour.points);
 }
 
-bool boxes_overlap(const BoundingBox& a, const BoundingBox& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
-}
-
 struct BridgeRecord {
     ExPolygon expolygon;
     uint32_t group;

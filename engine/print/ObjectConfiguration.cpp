@@ -8,6 +8,7 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/VolumeRegionConfig.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/SortUnique.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@
 namespace Plyvex {
 
 namespace {
-
-void sort_unique(std::vector<unsigned int>& list) {
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-}
 
 // The slicing parameters number filaments from 1, extruder lists from 0.
 std::vector<uint32_t> filament_numbers(const std::vector<unsigned int>& extruders) {

@@ -27,10 +27,6 @@ constexpr float merge_closing = 1000.f;
 std::mutex segmentation_mutex;
 ColorSegmentation installed_segmentation;
 
-bool boxes_overlap(const BoundingBox& a, const BoundingBox& b) {
-    return !(a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y);
-}
-
 struct PaintedArea {
     ExPolygons areas;
     BoundingBox box;

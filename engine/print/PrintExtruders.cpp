@@ -2,19 +2,11 @@
 #include "engine/model/ModelVolume.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/utils/SortUnique.hpp"
 
 #include <algorithm>
 
 namespace Plyvex {
-
-namespace {
-
-void sort_unique(std::vector<unsigned int>& extruders) {
-    std::sort(extruders.begin(), extruders.end());
-    extruders.erase(std::unique(extruders.begin(), extruders.end()), extruders.end());
-}
-
-} // namespace
 
 std::vector<unsigned int> Print::object_extruders() const {
     std::vector<unsigned int> extruders;

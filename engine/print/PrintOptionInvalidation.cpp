@@ -1,6 +1,7 @@
 // Which steps a changed option key makes stale.
 
 #include "engine/print/Print.hpp"
+#include "engine/utils/SortUnique.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -216,12 +217,6 @@ const KeySet& path_keys() {
     static const KeySet keys{"initial_layer_line_width", "min_layer_height", "max_layer_height",
                              "enable_arc_fitting",       "print_order",      "wall_sequence"};
     return keys;
-}
-
-template <class T>
-void sort_unique(std::vector<T>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
 } // namespace

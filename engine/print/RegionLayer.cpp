@@ -25,7 +25,7 @@ const PrintObject& object_of(const Layer& layer) {
     return *layer.object;
 }
 
-const Print& print_of(const Layer& layer) {
+const Print& print_of_layer(const Layer& layer) {
     const Print* print = object_of(layer).print();
     if (!print)
         throw RuntimeError("The layer's object belongs to no print");
@@ -58,7 +58,7 @@ Flow RegionLayer::flow(FlowRole role, double layer_height) const {
 Flow RegionLayer::flow_for_bridge(FlowRole role, bool thick) const {
     const double bridge_flow = m_region->config().bridge_flow.value;
     if (thick) {
-        const ConfigOptionFloats& nozzles = print_of(*m_layer).config().nozzle_diameter;
+        const ConfigOptionFloats& nozzles = print_of_layer(*m_layer).config().nozzle_diameter;
         const unsigned extruder = m_region->extruder(role);
         const float nozzle =
             float(nozzles.get_at(extruder >= 1 && extruder <= nozzles.size() ? extruder - 1 : 0));
@@ -82,7 +82,7 @@ void RegionLayer::make_perimeters(const SurfaceSet& slices_to_wall, SurfaceSet& 
 
     const Layer& layer = *m_layer;
     const PrintObject& object = object_of(layer);
-    const PrintConfig& print_config = print_of(layer).config();
+    const PrintConfig& print_config = print_of_layer(layer).config();
     const PrintRegionConfig& region_config = m_region->config();
     const bool spiral_layer =
         print_config.spiral_mode.value &&
@@ -115,7 +115,7 @@ void RegionLayer::make_perimeters(const SurfaceSet& slices_to_wall, SurfaceSet& 
 }
 
 void RegionLayer::adjust_fill_surface_types() {
-    const PrintConfig& print_config = print_of(*m_layer).config();
+    const PrintConfig& print_config = print_of_layer(*m_layer).config();
     const PrintRegionConfig& config = m_region->config();
     const bool spiral = print_config.spiral_mode.value;
     for (Surface& s : fill_surfaces.surfaces) {
@@ -150,7 +150,7 @@ void RegionLayer::clip_surfaces_by_type() {
 }
 
 void RegionLayer::simplify_entity_collection(ExtrusionEntityCollection& collection) const {
-    const PrintConfig& config = print_of(*m_layer).config();
+    const PrintConfig& config = print_of_layer(*m_layer).config();
     visit_extrusion_paths(
         collection,
         [&](ExtrusionPath& path, bool in_chain) {
@@ -163,19 +163,19 @@ void RegionLayer::simplify_entity_collection(ExtrusionEntityCollection& collecti
 }
 
 void RegionLayer::simplify_path_chain(ExtrusionMultiPath& chain) const {
-    const PrintConfig& config = print_of(*m_layer).config();
+    const PrintConfig& config = print_of_layer(*m_layer).config();
     for (ExtrusionPath& path : chain.paths)
         simplify_chain_path(path, config);
 }
 
 void RegionLayer::simplify_path_chain(ExtrusionLoop& loop) const {
-    const PrintConfig& config = print_of(*m_layer).config();
+    const PrintConfig& config = print_of_layer(*m_layer).config();
     for (ExtrusionPath& path : loop.paths)
         simplify_chain_path(path, config);
 }
 
 void RegionLayer::simplify_path(ExtrusionPath& path) const {
-    const Print& print = print_of(*m_layer);
+    const Print& print = print_of_layer(*m_layer);
     double tolerance = print.config().resolution.value / mm_per_unit;
     if (print.calib_params().mode == CalibMode::ArcTolerance)
         tolerance = m_region->config().arc_tolerance.value * 1000.;

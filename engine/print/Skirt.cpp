@@ -12,13 +12,14 @@ namespace Plyvex {
 
 namespace {
 
-constexpr double arc_tolerance = 100000;
+constexpr double skirt_arc_tolerance = 100000;
 constexpr double simplify_tolerance = 50000;
 
 // The hull offset by `delta` with round joins, simplified.
 Polygons skirt_outline(const Polygon& hull, float delta) {
-    return simplify_polygons_each(offset_polygons(hull, delta, JoinType::Round, arc_tolerance),
-                                  simplify_tolerance, false);
+    return simplify_polygons_each(
+        offset_polygons(hull, delta, JoinType::Round, skirt_arc_tolerance), simplify_tolerance,
+        false);
 }
 
 ExtrusionLoop skirt_loop(const Polygon& polygon, const Flow& flow, float height) {
@@ -117,7 +118,7 @@ void Print::make_skirt() {
     m_skirt.reverse();
 
     for (const Polygon& polygon :
-         offset_polygons(hull, distance + float(spacing / 2), JoinType::Round, arc_tolerance))
+         offset_polygons(hull, distance + float(spacing / 2), JoinType::Round, skirt_arc_tolerance))
         m_skirt_hull.insert(m_skirt_hull.end(), polygon.points.begin(), polygon.points.end());
 
     for (auto& [object, object_hull] : object_hulls) {

@@ -11,7 +11,7 @@ namespace Plyvex {
 namespace {
 
 // Closes the seams between merged pieces of one region.
-constexpr float merge_closing = 100.f;
+constexpr float seam_closing = 100.f;
 
 struct SliceRecord {
     ExPolygons expolygons;
@@ -91,7 +91,7 @@ void merge_into_regions(std::vector<SliceRecord>& records, size_t layer,
                       std::back_inserter(first.expolygons));
         if (j > i + 1)
             first.expolygons =
-                offset_twice_expolygons(first.expolygons, merge_closing, -merge_closing);
+                offset_twice_expolygons(first.expolygons, seam_closing, -seam_closing);
         region_slices.at(size_t(first.region_id)).at(layer) = std::move(first.expolygons);
         i = j;
     }

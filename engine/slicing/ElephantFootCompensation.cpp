@@ -20,7 +20,7 @@ constexpr float smoothing_strength = 0.3f;
 constexpr size_t smoothing_passes = 3;
 constexpr double offset_miter_limit = 2.;
 
-int64_t cross(const Point& o, const Point& a, const Point& b) {
+int64_t turn(const Point& o, const Point& a, const Point& b) {
     return (int64_t(a.x) - o.x) * (int64_t(b.y) - o.y) -
            (int64_t(a.y) - o.y) * (int64_t(b.x) - o.x);
 }
@@ -31,8 +31,8 @@ bool inside_corner(const GridContour& outline, size_t i, const Point& p) {
     const Point& prev = outline.predecessor(i);
     const Point& vertex = outline.point(i);
     const Point& next = outline.segment_end(i);
-    const bool left_in = cross(prev, vertex, p) > 0;
-    const bool left_out = cross(vertex, next, p) > 0;
+    const bool left_in = turn(prev, vertex, p) > 0;
+    const bool left_out = turn(vertex, next, p) > 0;
     const int64_t turn = (int64_t(vertex.x) - prev.x) * (int64_t(next.y) - vertex.y) -
                          (int64_t(vertex.y) - prev.y) * (int64_t(next.x) - vertex.x);
     return turn > 0 ? left_in && left_out : left_in || left_out;
@@ -171,7 +171,7 @@ std::vector<float> free_distances_along_outline(const SegmentGrid& grid, size_t 
                         if (delta < search_radius + epsilon) {
                             bool inner;
                             if (t > 0 && t < 1)
-                                inner = cross(a, b, p) > 0;
+                                inner = turn(a, b, p) > 0;
                             else
                                 inner = inside_corner(
                                     outline, t <= 0 ? s : (s + 1) % outline.num_points(), p);

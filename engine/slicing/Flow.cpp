@@ -13,9 +13,7 @@
 namespace Plyvex {
 
 namespace {
-// 1 - pi/4, the area lost at the rounded sides of a flat extrusion, in the
-// two precisions the formulas use.
-constexpr float flat_side_loss_f = 0.21460183f;
+// 1 - pi/4 in double precision (Flow::flat_side_loss_f is the single one).
 constexpr double flat_side_loss = 0.21460183660255172;
 constexpr double pi = 3.141592653589793;
 

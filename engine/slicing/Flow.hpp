@@ -59,6 +59,10 @@ public:
                                      const ConfigOptionResolver& config,
                                      uint32_t first_printing_extruder);
 
+    // 1 - pi/4 in single precision: the part of the height times width that the
+    // rounded sides of a flat extrusion lose.
+    static constexpr float flat_side_loss_f = 0.21460183f;
+
     // Spacing of a flat extrusion; throws FlowErrorNegativeSpacing when not positive.
     static float spacing(float width, float height);
     static float width_from_spacing(float spacing, float height);

@@ -13,8 +13,6 @@ namespace Plyvex {
 
 namespace {
 
-// 1 - pi/4 in single precision: the width lost to the rounded sides.
-constexpr float flat_side_loss = 0.21460183f;
 // Tolerance of the whole-list conversion, 0.05 mm.
 constexpr float list_tolerance = 50000.f;
 
@@ -26,7 +24,7 @@ void check_tolerance(float tolerance) {
 
 // Width in mm whose flat spacing is the given mean width in units.
 float width_mm(const Flow& flow, double mean_width) {
-    return float(mean_width) * float(mm_per_unit) + flow.height() * flat_side_loss;
+    return float(mean_width) * float(mm_per_unit) + flow.height() * Flow::flat_side_loss_f;
 }
 
 void apply_flow(ExtrusionPath& path, const Flow& flow) {
@@ -174,7 +172,7 @@ ExtrusionMultiPath thick_polyline_to_multi_path(const ThickPolyline& thick_polyl
         const double widest = std::max(line.a_width, line.b_width);
         const Flow segment_flow = role == ExtrusionRole::OverhangWall && flow.bridge()
                                       ? flow
-                                      : flow.with_width(flow.height() * flat_side_loss +
+                                      : flow.with_width(flow.height() * Flow::flat_side_loss_f +
                                                         float(widest) * float(mm_per_unit));
         if (path.polyline.points.empty()) {
             path.polyline.append_point(line.a);

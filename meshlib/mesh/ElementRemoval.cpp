@@ -1,6 +1,7 @@
 // Removing faces and vertices, and renumbering vertices, while keeping the
 // rest of the mesh consistent.
 
+#include "meshlib/mesh/ReleaseStorage.h"
 #include "meshlib/mesh/StripWalk.h"
 #include "trimesh/Log.h"
 #include "trimesh/TriMesh.h"
@@ -9,11 +10,6 @@
 
 namespace trimesh {
 namespace {
-
-template <class T>
-void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
 
 // Moves entry i to table[i] for the kept entries, then trims to `count`.
 template <class T>
@@ -39,15 +35,15 @@ void TriMesh::removeFaces(const std::vector<bool>& toRemove) {
         logError("removeFaces: %zu flags for %zu faces - nothing removed.\n", toRemove.size(),
                  faces.size());
         if (!hadFaces)
-            release(faces);
+            release_storage(faces);
         return;
     }
-    release(tristrips);
-    release(vertexfaces);
-    release(vertexneighbors);
-    release(acrossfaces);
-    release(pointareas);
-    release(facecornerareas);
+    release_storage(tristrips);
+    release_storage(vertexfaces);
+    release_storage(vertexneighbors);
+    release_storage(acrossfaces);
+    release_storage(pointareas);
+    release_storage(facecornerareas);
     logMessage("Removing faces... ");
     std::size_t kept = 0;
     for (std::size_t i = 0; i < faces.size(); ++i)
@@ -63,7 +59,7 @@ void TriMesh::removeFaces(const std::vector<bool>& toRemove) {
     if (hadStrips)
         buildTriangleStrips(Length);
     if (!hadFaces)
-        release(faces);
+        release_storage(faces);
     bbox.valid = false;
     bsphere.valid = false;
 }
@@ -102,7 +98,7 @@ void TriMesh::removeOrphanVertices() {
             unused[f[k]] = false;
     removeVertices(unused);
     if (!hadFaces)
-        release(faces);
+        release_storage(faces);
 }
 
 void remap_verts(TriMesh* mesh, const std::vector<int>& table) {
@@ -144,11 +140,11 @@ void remap_verts(TriMesh* mesh, const std::vector<int>& table) {
     const bool hadStrips = !m.tristrips.empty();
     if (dropsSome) {
         if (hadGrid) {
-            release(m.faces);
-            release(m.tristrips);
+            release_storage(m.faces);
+            release_storage(m.tristrips);
         } else if (hadStrips) {
             m.needFaces();
-            release(m.tristrips);
+            release_storage(m.tristrips);
         }
     }
 
@@ -191,8 +187,8 @@ void remap_verts(TriMesh* mesh, const std::vector<int>& table) {
     }
 
     if (!m.pointareas.empty() || !m.facecornerareas.empty()) {
-        release(m.pointareas);
-        release(m.facecornerareas);
+        release_storage(m.pointareas);
+        release_storage(m.facecornerareas);
         m.computePointAreas();
     }
     if (m.bbox.valid) {
@@ -206,9 +202,9 @@ void remap_verts(TriMesh* mesh, const std::vector<int>& table) {
     const bool neighbors = !m.vertexneighbors.empty();
     const bool vfaces = !m.vertexfaces.empty();
     const bool across = !m.acrossfaces.empty();
-    release(m.vertexneighbors);
-    release(m.vertexfaces);
-    release(m.acrossfaces);
+    release_storage(m.vertexneighbors);
+    release_storage(m.vertexfaces);
+    release_storage(m.acrossfaces);
     if (neighbors)
         m.buildVertexNeighbors();
     if (vfaces)
@@ -219,7 +215,7 @@ void remap_verts(TriMesh* mesh, const std::vector<int>& table) {
     if (hadStrips)
         m.buildTriangleStrips(TriMesh::Length);
     if (!hadFaces)
-        release(m.faces);
+        release_storage(m.faces);
 }
 
 } // namespace trimesh

@@ -1,5 +1,6 @@
 #include "trimesh/TriMesh.h"
 
+#include "meshlib/mesh/ReleaseStorage.h"
 #include "trimesh/Log.h"
 
 #include <utility>
@@ -17,32 +18,25 @@ TriMesh& TriMesh::operator=(const TriMesh& other) {
     return *this;
 }
 
-namespace {
-template <class T>
-void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
-} // namespace
-
 void TriMesh::clear() {
-    release(vertices);
-    release(faces);
-    release(tristrips);
-    release(rangegrid);
-    release(colors);
-    release(confidences);
-    release(vertexmarks);
-    release(normals);
-    release(auxdirs1);
-    release(auxdirs2);
-    release(auxscalars1);
-    release(auxscalars2);
-    release(auxvec4s);
-    release(facecornerareas);
-    release(pointareas);
-    release(vertexneighbors);
-    release(vertexfaces);
-    release(acrossfaces);
+    release_storage(vertices);
+    release_storage(faces);
+    release_storage(tristrips);
+    release_storage(rangegrid);
+    release_storage(colors);
+    release_storage(confidences);
+    release_storage(vertexmarks);
+    release_storage(normals);
+    release_storage(auxdirs1);
+    release_storage(auxdirs2);
+    release_storage(auxscalars1);
+    release_storage(auxscalars2);
+    release_storage(auxvec4s);
+    release_storage(facecornerareas);
+    release_storage(pointareas);
+    release_storage(vertexneighbors);
+    release_storage(vertexfaces);
+    release_storage(acrossfaces);
     gridcols = gridrows = -1;
     auxcounter = 0;
     bbox.valid = false;

@@ -54,17 +54,6 @@ void set_or_throw(ConfigBase& config, const std::string& key, const std::string&
             (boost::format("Invalid value provided for parameter %1%: %2%") % key % text).str());
 }
 
-const ConfigOptionDefinition* definition_or_alias(const ConfigDefinition& table,
-                                                  const std::string& key) {
-    if (const ConfigOptionDefinition* def = table.get(key))
-        return def;
-    for (const auto& entry : table.options)
-        if (std::find(entry.second.aliases.begin(), entry.second.aliases.end(), key) !=
-            entry.second.aliases.end())
-            return &entry.second;
-    return nullptr;
-}
-
 // The option text of an array member; false when an item is not a string.
 bool array_text(const nlohmann::json& items, const ConfigOptionDefinition* def, std::string& text) {
     const bool strings = def != nullptr && def->type == coStrings;
@@ -182,7 +171,7 @@ int32_t ConfigBase::load_from_json(const std::string& path, SubstitutionLog& log
                     log.unrecognized_keys.push_back(name);
                     continue;
                 }
-                const ConfigOptionDefinition* definition = definition_or_alias(*def(), key);
+                const ConfigOptionDefinition* definition = def()->get_or_alias(key);
                 if (definition != nullptr)
                     key = definition->key;
                 std::string text;

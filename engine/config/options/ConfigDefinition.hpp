@@ -20,6 +20,9 @@ public:
     ConfigOptionDefinition* add_nullable(const std::string& key, ConfigOptionTypeCode type);
 
     const ConfigOptionDefinition* get(const std::string& key) const;
+    // The definition of `key` or, failing that, of the option with `key` among its
+    // aliases; null when there is neither.
+    const ConfigOptionDefinition* get_or_alias(const std::string& key) const;
 };
 
 } // namespace Plyvex

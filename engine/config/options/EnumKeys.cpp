@@ -193,4 +193,7 @@ PLYVEX_ENUM_KEYS_AND_NAMES(WallSequence, {"inner wall/outer wall", wsInnerOuter}
 PLYVEX_ENUM_KEYS(ZHopType, {"Auto Lift", zhtAuto}, {"Normal Lift", zhtNormal},
                  {"Slope Lift", zhtSlope}, {"Spiral Lift", zhtSpiral})
 
+#undef PLYVEX_ENUM_KEYS_AND_NAMES
+#undef PLYVEX_ENUM_KEYS
+
 } // namespace Plyvex

@@ -6,7 +6,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow common_option_table[] = {
     {
         .key = "printer_technology",
         .type = coEnum,
@@ -217,7 +217,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> common_option_rows() {
-    return rows;
+    return common_option_table;
 }
 
 } // namespace Plyvex

@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
     {
         .key = "has_scarf_joint_seam",
         .type = coBool,
@@ -534,7 +534,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_machine_limit_and_cooling_rows() {
-    return rows;
+    return machine_limit_and_cooling_table;
 }
 
 } // namespace Plyvex

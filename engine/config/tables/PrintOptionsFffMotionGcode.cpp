@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow motion_and_gcode_table[] = {
     {
         .key = "outer_wall_acceleration",
         .type = coFloat,
@@ -789,7 +789,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_motion_and_gcode_rows() {
-    return rows;
+    return motion_and_gcode_table;
 }
 
 } // namespace Plyvex

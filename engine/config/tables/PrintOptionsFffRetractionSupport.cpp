@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow retraction_seam_and_support_table[] = {
     {
         .key = "retraction_minimum_travel",
         .type = coFloats,
@@ -839,7 +839,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_retraction_seam_and_support_rows() {
-    return rows;
+    return retraction_seam_and_support_table;
 }
 
 } // namespace Plyvex

@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow bed_shell_and_bridge_table[] = {
     {
         .key = "reduce_crossing_wall",
         .type = coBool,
@@ -696,7 +696,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_bed_shell_and_bridge_rows() {
-    return rows;
+    return bed_shell_and_bridge_table;
 }
 
 } // namespace Plyvex

@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
     {
         .key = "support_base_pattern",
         .type = coEnum,
@@ -865,7 +865,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_support_tower_and_wall_generator_rows() {
-    return rows;
+    return support_tower_and_wall_generator_table;
 }
 
 } // namespace Plyvex

@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
     {
         .key = "ensure_vertical_shell_thickness",
         .type = coEnum,
@@ -765,7 +765,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> fff_wall_extruder_and_filament_rows() {
-    return rows;
+    return wall_extruder_and_filament_table;
 }
 
 } // namespace Plyvex

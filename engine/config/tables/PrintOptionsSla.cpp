@@ -7,7 +7,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr PrintOptionRow rows[] = {
+constexpr PrintOptionRow sla_option_table[] = {
     {
         .key = "display_width",
         .type = coFloat,
@@ -737,7 +737,7 @@ constexpr PrintOptionRow rows[] = {
 } // namespace
 
 std::span<const PrintOptionRow> sla_option_rows() {
-    return rows;
+    return sla_option_table;
 }
 
 } // namespace Plyvex

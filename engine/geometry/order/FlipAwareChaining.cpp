@@ -39,11 +39,11 @@ struct ChainSummary {
     uint64_t parent = 0;
 };
 
-double distance(const LinkedChainEnd& a, const LinkedChainEnd& b) {
+double end_distance(const LinkedChainEnd& a, const LinkedChainEnd& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
-ChainSteps chain_single(const Points& end_points, const std::optional<Point>& start) {
+ChainSteps chain_single_flip_aware(const Points& end_points, const std::optional<Point>& start) {
     bool reversed = false;
     if (start) {
         auto sq = [&](const Point& p) {
@@ -82,7 +82,7 @@ public:
             LinkedChainEnd& e = m_ends[q];
             e.candidate = m_tree.nearest(
                 e.x, e.y, [this, q](size_t k) { return k != m_start && k != q && k != (q ^ 1); });
-            e.key = distance(e, m_ends[e.candidate]);
+            e.key = end_distance(e, m_ends[e.candidate]);
         }
         for (size_t q = 0; q < m_ends.size(); ++q)
             if (q != m_start)
@@ -159,7 +159,7 @@ private:
         const uint64_t h = root(e0 != 0 ? e0 : m_ends[f].chain_id);
         if (g == h && g != 0)
             return refresh(d), false;
-        const double t = distance(de, m_ends[e]) + (d0 != 0 ? flip_penalty(g) : 0) +
+        const double t = end_distance(de, m_ends[e]) + (d0 != 0 ? flip_penalty(g) : 0) +
                          (e0 != 0 ? flip_penalty(h) : 0);
         if (std::abs(t - de.key) > 100.00000000000001)
             return refresh(d), false;
@@ -193,9 +193,9 @@ private:
         joined.end_a = v ? (v->end_a != d ? v->end_a : v->end_b) : s;
         joined.end_b = w ? (w->end_a != e ? w->end_a : w->end_b) : f;
         joined.current_length =
-            (v ? v->current_length : 0) + (w ? w->current_length : 0) + distance(de, m_ends[e]);
+            (v ? v->current_length : 0) + (w ? w->current_length : 0) + end_distance(de, m_ends[e]);
         joined.flipped_length = (v ? v->flipped_length : 0) + (w ? w->flipped_length : 0) +
-                                distance(m_ends[f], m_ends[s]);
+                                end_distance(m_ends[f], m_ends[s]);
         joined.parent = id;
         m_summaries[id] = joined;
 
@@ -242,9 +242,10 @@ private:
             return ck == 0 || !is_outer_end_of(m_start, x);
         });
         qe.candidate = k;
-        qe.key = k == none ? std::numeric_limits<double>::max()
-                           : distance(qe, m_ends[k]) + (qe.chain_id != 0 ? flip_penalty(c) : 0) +
-                                 flip_penalty(m_ends[k].chain_id);
+        qe.key = k == none
+                     ? std::numeric_limits<double>::max()
+                     : end_distance(qe, m_ends[k]) + (qe.chain_id != 0 ? flip_penalty(c) : 0) +
+                           flip_penalty(m_ends[k].chain_id);
         remove_if_queued(q);
         m_queue.push(qe);
     }
@@ -338,7 +339,7 @@ ChainSteps flip_aware_chain_end_points(const Points& end_points,
     if (n == 0)
         return {};
     if (n == 1)
-        return chain_single(end_points, start);
+        return chain_single_flip_aware(end_points, start);
     return FlipAwareChainer(end_points).run(start);
 }
 

@@ -12,7 +12,7 @@ namespace Plyvex {
 
 namespace {
 
-constexpr size_t none = std::numeric_limits<size_t>::max();
+constexpr size_t no_index = std::numeric_limits<size_t>::max();
 
 // End point k belongs to item k / 2; k ^ 1 is the item's other end point.
 struct ChainEnd {
@@ -22,9 +22,9 @@ struct ChainEnd {
     uint64_t chain_id = 0;
     // Nearest acceptable candidate while chaining, afterwards the end point
     // this one is connected to.
-    size_t link = none;
+    size_t link = no_index;
     double key = std::numeric_limits<double>::max();
-    size_t queue_slot = none;
+    size_t queue_slot = no_index;
 };
 
 double squared_distance(const ChainEnd& a, const ChainEnd& b) {
@@ -64,7 +64,7 @@ public:
     }
 
     ChainSteps run(const std::optional<Point>& start) {
-        size_t first = none;
+        size_t first = no_index;
         if (start) {
             first = m_tree.nearest(double(start->x), double(start->y),
                                    [this](size_t k) { return enterable(k); });
@@ -89,10 +89,10 @@ public:
         if (!start) {
             first = index_of(m_queue.top());
             m_queue.pop();
-            m_ends[first].link = none;
+            m_ends[first].link = no_index;
         }
         const size_t last = index_of(m_queue.top());
-        m_ends[last].link = none;
+        m_ends[last].link = no_index;
         m_queue.pop();
 
         ChainSteps steps;
@@ -153,7 +153,7 @@ private:
             }
         }
         // Re-aim at the nearest free end point that would not close a loop.
-        e1.link = none;
+        e1.link = no_index;
         const uint64_t own = root(m_ends[k1 ^ 1].chain_id);
         e1.link = m_tree.nearest(e1.x, e1.y, [&](size_t j) {
             return j != k1 && j != (k1 ^ 1) && m_ends[j].chain_id == 0 &&
@@ -168,13 +168,13 @@ private:
     // backwards against its rule (or the links do not cover every item).
     bool walk(size_t k, ChainSteps& steps) const {
         steps.clear();
-        while (k != none && steps.size() < m_n) {
+        while (k != no_index && steps.size() < m_n) {
             if (k % 2 == 1 && !m_reversible[k / 2])
                 return false;
             steps.push_back({k / 2, k % 2 == 1});
             k = m_ends[k ^ 1].link;
         }
-        return k == none && steps.size() == m_n;
+        return k == no_index && steps.size() == m_n;
     }
 
     // Greedy nearest-neighbour walk that honours the reversal rule.
