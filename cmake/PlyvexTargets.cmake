@@ -76,9 +76,71 @@ function(plyvex_precompile target deliverable)
     endif()
 endfunction()
 
+# Unity builds: a sanitizer build spends most of a file's time parsing the
+# headers it shares with its neighbours, so the files of an area (its library
+# and its tests alike) compile in batches of PLYVEX_UNITY_BATCH, one compiler
+# run each. The file-local names of an area (static and anonymous-namespace
+# functions, types and constants) are therefore distinct across the area,
+# whatever their parameters (an alias may repeat for the same type): shared
+# helpers live in a header, the rest carry names of their own. A source file
+# leaves no macro and no using-directive to the files after it.
+option(PLYVEX_UNITY_LIBS "Compile the library sources of each area in batches" ON)
+option(PLYVEX_UNITY_TESTS "Compile the tests of each area in batches" ON)
+set(PLYVEX_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+# Sets <out> to the sources <target> compiles: batch files that include the
+# given sources in path order (a stable composition keeps the compiler cache's
+# keys stable), and the files with compile settings of their own or marked
+# SKIP_UNITY_BUILD_INCLUSION. The batches
+# name their files relative to the checkout (CMake's own unity files hold
+# absolute paths), so that the compiler cache serves checkouts in any folder.
+function(plyvex_unity_batches out target)
+    set(sources ${ARGN})
+    list(SORT sources)
+    set(compiled)
+    set(batch)
+    set(count 0)
+    set(index 0)
+    foreach(source IN LISTS sources)
+        set(own_settings FALSE)
+        foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                         SKIP_UNITY_BUILD_INCLUSION)
+            get_source_file_property(value ${source} ${property})
+            if(value)
+                set(own_settings TRUE)
+            endif()
+        endforeach()
+        if(own_settings)
+            list(APPEND compiled ${source})
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        string(APPEND batch "#include \"${relative}\"\n")
+        math(EXPR count "${count} + 1")
+        if(count EQUAL PLYVEX_UNITY_BATCH)
+            set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${batch}")
+            list(APPEND compiled ${file})
+            math(EXPR index "${index} + 1")
+            set(batch)
+            set(count 0)
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+        file(CONFIGURE OUTPUT ${file} CONTENT "${batch}")
+        list(APPEND compiled ${file})
+    endif()
+    set(${out} ${compiled} PARENT_SCOPE)
+endfunction()
+
 function(plyvex_component deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(plyvex_${name} OBJECT ${ARG_SOURCES})
+    set(sources ${ARG_SOURCES})
+    if(PLYVEX_UNITY_LIBS)
+        plyvex_unity_batches(sources plyvex_${name} ${sources})
+    endif()
+    add_library(plyvex_${name} OBJECT ${sources})
     plyvex_precompile(plyvex_${name} ${deliverable})
     target_include_directories(plyvex_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_LIBS)
@@ -121,50 +183,6 @@ function(plyvex_area deliverable name)
                      "${deliverable};${CMAKE_CURRENT_SOURCE_DIR};${tests}")
         set_property(GLOBAL PROPERTY PLYVEX_AREA_TEST_LIBS_${name} "${ARG_TEST_LIBS}")
     endif()
-endfunction()
-
-# Unity builds of the area tests: a sanitizer build spends most of a test
-# file's time parsing the headers it shares with its neighbours, so the files
-# of an area compile in batches of PLYVEX_UNITY_BATCH, one compiler run each.
-# The helpers of an area's test files are therefore unique across the area
-# (shared ones live in a header, the rest carry distinct names).
-option(PLYVEX_UNITY_TESTS "Compile the tests of each area in batches" ON)
-set(PLYVEX_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
-
-# Sets <out> to the sources <target> compiles: batch files that include the
-# given test files, and the files with compile options of their own. The
-# batches name their files relative to the checkout (CMake's own unity files
-# hold absolute paths), so that the compiler cache serves checkouts in any
-# folder.
-function(plyvex_unity_batches out target)
-    set(compiled)
-    set(batch)
-    set(count 0)
-    set(index 0)
-    foreach(source IN LISTS ARGN)
-        get_source_file_property(options ${source} COMPILE_OPTIONS)
-        if(options)
-            list(APPEND compiled ${source})
-            continue()
-        endif()
-        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-        string(APPEND batch "#include \"${relative}\"\n")
-        math(EXPR count "${count} + 1")
-        if(count EQUAL PLYVEX_UNITY_BATCH)
-            set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
-            file(CONFIGURE OUTPUT ${file} CONTENT "${batch}")
-            list(APPEND compiled ${file})
-            math(EXPR index "${index} + 1")
-            set(batch)
-            set(count 0)
-        endif()
-    endforeach()
-    if(count GREATER 0)
-        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
-        file(CONFIGURE OUTPUT ${file} CONTENT "${batch}")
-        list(APPEND compiled ${file})
-    endif()
-    set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
 
 function(plyvex_area_tests)
