@@ -10,6 +10,13 @@
 # <target>_LISTING_FAILED, so that it can never pass unnoticed.
 
 set(PLYVEX_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PlyvexGTestSuitesList.cmake)
+
+# The suites that take far longer than the rest in the sanitizer build, with
+# their rough seconds: CTest starts them first while it has no timings of its
+# own (a new build folder), so that a parallel run does not end on one of them
+# running alone. Later runs order by the timings CTest records.
+set(PLYVEX_GTEST_SUITE_COSTS ApiEndToEnd=140 ClipperDifferential=60 SliceFixture=40
+    ElephantSlicing=30 PaintedProjection=25 InfillPreparationPasses=20)
 set(PLYVEX_GTEST_LIST_TIMEOUT 120
     CACHE STRING "Seconds a test binary may take to list its tests when CTest starts")
 
@@ -27,6 +34,7 @@ plyvex_gtest_list_suites(
     SUITES_FILE [==[${base}_suites.cmake]==]
     WORKING_DIRECTORY [==[${ARG_WORKING_DIRECTORY}]==]
     ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]
+    COSTS [==[${PLYVEX_GTEST_SUITE_COSTS}]==]
     CMAKE_COMMAND [==[${CMAKE_COMMAND}]==]
     TIMEOUT ${PLYVEX_GTEST_LIST_TIMEOUT})
 include(\"\${plyvex_gtest_suites_file}\")

@@ -20,7 +20,7 @@ endfunction()
 # plyvex_gtest_suites_file to the file that registers the tests.
 function(plyvex_gtest_list_suites)
     cmake_parse_arguments(ARG "" "TARGET;BINARY;SUITES_FILE;WORKING_DIRECTORY;CMAKE_COMMAND;TIMEOUT"
-                          "ENVIRONMENT" ${ARGN})
+                          "ENVIRONMENT;COSTS" ${ARGN})
     set(common TARGET ${ARG_TARGET} SUITES_FILE ${ARG_SUITES_FILE} CMAKE_COMMAND ${ARG_CMAKE_COMMAND})
     if(NOT EXISTS "${ARG_BINARY}")
         _plyvex_gtest_failing_test(register ${ARG_TARGET}_NOT_BUILT
@@ -83,6 +83,13 @@ set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${ARG_WOR
 ")
         if(suite MATCHES "^DISABLED_")
             string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
+        endif()
+        # A known long suite (<suite>=<seconds>) starts first.
+        set(cost ${ARG_COSTS})
+        list(FILTER cost INCLUDE REGEX "^${suite}=")
+        if(cost)
+            string(REGEX REPLACE "^[^=]*=" "" cost "${cost}")
+            string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES COST ${cost})\n")
         endif()
     endforeach()
     file(WRITE ${ARG_SUITES_FILE} "${content}")
