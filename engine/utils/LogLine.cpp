@@ -15,6 +15,9 @@ void write_line(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     text += '\n';
+    // Load-time initialisers log too: the standard streams are made to exist before
+    // the first line, whichever object file the linker set to initialise first.
+    static const std::ios_base::Init streams;
     static std::mutex mutex;
     const std::lock_guard<std::mutex> lock(mutex);
     std::cout.write(text.data(), std::streamsize(text.size()));
