@@ -87,6 +87,10 @@ endfunction()
 option(PLYVEX_UNITY_LIBS "Compile the library sources of each area in batches" ON)
 option(PLYVEX_UNITY_TESTS "Compile the tests of each area in batches" ON)
 set(PLYVEX_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+# The fuzz targets link single objects of these areas' components (see
+# fuzz/CMakeLists.txt); a batch would bring its neighbours along, and with them
+# the areas above that they use, so the fuzz tree compiles them file by file.
+set(PLYVEX_FUZZ_SINGLE_OBJECT_AREAS gcode engine_api)
 
 # Sets <out> to the sources <target> compiles: batch files that include the
 # given sources in path order (a stable composition keeps the compiler cache's
@@ -137,7 +141,7 @@ endfunction()
 function(plyvex_component deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     set(sources ${ARG_SOURCES})
-    if(PLYVEX_UNITY_LIBS)
+    if(PLYVEX_UNITY_LIBS AND NOT (PLYVEX_FUZZ AND name IN_LIST PLYVEX_FUZZ_SINGLE_OBJECT_AREAS))
         plyvex_unity_batches(sources plyvex_${name} ${sources})
     endif()
     add_library(plyvex_${name} OBJECT ${sources})
