@@ -51,6 +51,14 @@ const std::vector<ExPolygons>* elephant_layers() {
     return layers ? &*layers : nullptr;
 }
 
+// The elephant's layers, or null after marking the benchmark skipped.
+const std::vector<ExPolygons>* elephant_layers_or_skip(benchmark::State& state) {
+    const std::vector<ExPolygons>* layers = elephant_layers();
+    if (!layers)
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    return layers;
+}
+
 InfillParams params_for(int64_t percent) {
     InfillParams p;
     p.density = float(percent) / 100.f;
@@ -114,12 +122,25 @@ void set_counters(benchmark::State& state, const std::vector<ExPolygons>& layers
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RectilinearFill(benchmark::State& state) {
-    const std::vector<ExPolygons>* layers = elephant_layers();
-    if (!layers) {
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
-        return;
+// One clipper difference per island of its lines and the region region_of(layer, island).
+template <class RegionOf>
+void time_differences(benchmark::State& state, const std::vector<ExPolygons>& layers,
+                      const std::vector<std::vector<Polylines>>& lines, RegionOf region_of) {
+    size_t paths = 0;
+    for (auto _ : state) {
+        paths = 0;
+        for (size_t l = 0; l < lines.size(); ++l)
+            for (size_t i = 0; i < lines[l].size(); ++i)
+                paths += clip_diff_polylines(lines[l][i], region_of(l, i)).size();
+        benchmark::DoNotOptimize(paths);
     }
+    set_counters(state, layers, paths);
+}
+
+void BM_RectilinearFill(benchmark::State& state) {
+    const std::vector<ExPolygons>* layers = elephant_layers_or_skip(state);
+    if (!layers)
+        return;
     const InfillParams params = params_for(state.range(0));
     size_t paths = 0;
     for (auto _ : state) {
@@ -137,33 +158,22 @@ void BM_RectilinearFill(benchmark::State& state) {
 }
 
 void BM_ClipperDifferenceOfLayerLines(benchmark::State& state) {
-    const std::vector<ExPolygons>* layers = elephant_layers();
-    if (!layers) {
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    const std::vector<ExPolygons>* layers = elephant_layers_or_skip(state);
+    if (!layers)
         return;
-    }
     std::vector<std::vector<Polylines>> lines(layers->size());
     for (size_t l = 0; l < layers->size(); ++l)
         for (const ExPolygon& island : (*layers)[l])
             lines[l].push_back(raw_lines(island.contour.extents(), double(layer_angle(l)),
                                          line_distance(state.range(0))));
-    size_t paths = 0;
-    for (auto _ : state) {
-        paths = 0;
-        for (size_t l = 0; l < layers->size(); ++l)
-            for (size_t i = 0; i < lines[l].size(); ++i)
-                paths += clip_diff_polylines(lines[l][i], (*layers)[l][i]).size();
-        benchmark::DoNotOptimize(paths);
-    }
-    set_counters(state, *layers, paths);
+    time_differences(state, *layers, lines,
+                     [&](size_t l, size_t i) -> const ExPolygon& { return (*layers)[l][i]; });
 }
 
 void BM_RectilinearFillInShrunkRegion(benchmark::State& state) {
-    const std::vector<ExPolygons>* layers = elephant_layers();
-    if (!layers) {
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    const std::vector<ExPolygons>* layers = elephant_layers_or_skip(state);
+    if (!layers)
         return;
-    }
     const std::vector<std::vector<OffsetSweepRegion>>& regions = shrunk_regions(*layers);
     const InfillParams params = params_for(state.range(0));
     size_t paths = 0;
@@ -188,26 +198,17 @@ void BM_RectilinearFillInShrunkRegion(benchmark::State& state) {
 
 // The regions are turned so that the fill's lines run along y.
 void BM_ClipperDifferenceOfShrunkRegionLines(benchmark::State& state) {
-    const std::vector<ExPolygons>* layers = elephant_layers();
-    if (!layers) {
-        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+    const std::vector<ExPolygons>* layers = elephant_layers_or_skip(state);
+    if (!layers)
         return;
-    }
     const std::vector<std::vector<OffsetSweepRegion>>& regions = shrunk_regions(*layers);
     std::vector<std::vector<Polylines>> lines(layers->size());
     for (size_t l = 0; l < layers->size(); ++l)
         for (const OffsetSweepRegion& region : regions[l])
             lines[l].push_back(raw_lines(extents_of_polygons(region.inner), std::numbers::pi / 2,
                                          line_distance(state.range(0))));
-    size_t paths = 0;
-    for (auto _ : state) {
-        paths = 0;
-        for (size_t l = 0; l < layers->size(); ++l)
-            for (size_t i = 0; i < lines[l].size(); ++i)
-                paths += clip_diff_polylines(lines[l][i], regions[l][i].inner).size();
-        benchmark::DoNotOptimize(paths);
-    }
-    set_counters(state, *layers, paths);
+    time_differences(state, *layers, lines,
+                     [&](size_t l, size_t i) -> const Polygons& { return regions[l][i].inner; });
 }
 
 BENCHMARK(BM_RectilinearFill)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
