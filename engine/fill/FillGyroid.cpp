@@ -126,6 +126,22 @@ Polylines gyroid_wave_set(double z, double density, double spacing, double width
     return waves;
 }
 
+Polylines gyroid_region_waves(const ExPolygon& region, double z, float density, double spacing) {
+    const double adjusted = std::max(0., double(density) * 2.44);
+    const int32_t distance = scan_line_distance(spacing, adjusted);
+    if (distance <= 0)
+        return {};
+    BoundingBox box = region.contour.extents();
+    const auto module = int32_t(std::round(double(distance) * gyroid_period));
+    box.align_min_to_grid(Point(module, module));
+    const double width = double(box.extent().x / distance + 1);
+    const double height = double(box.extent().y / distance + 1);
+    Polylines waves = gyroid_wave_set(z / mm_per_unit, adjusted, spacing, width, height);
+    for (Polyline& wave : waves)
+        wave.shift_by(box.min);
+    return waves;
+}
+
 void FillGyroid::fill_region(const InfillParams& params, unsigned int, const FillDirection&,
                              ExPolygon region, Polylines& out) {
     const double base_angle = angle == undefined_angle ? 0. : double(angle);
@@ -134,19 +150,9 @@ void FillGyroid::fill_region(const InfillParams& params, unsigned int, const Fil
     if (rotated)
         region.rotate_by_angle(-double(rotation));
 
-    const double density = std::max(0., double(params.density) * 2.44);
-    const int32_t distance = scan_line_distance(spacing, density);
-    if (distance <= 0)
+    Polylines lines = gyroid_region_waves(region, z, params.density, spacing);
+    if (lines.empty())
         return;
-    BoundingBox box = region.contour.extents();
-    const auto module = int32_t(std::round(double(distance) * gyroid_period));
-    box.align_min_to_grid(Point(module, module));
-    const double width = double(box.extent().x / distance + 1);
-    const double height = double(box.extent().y / distance + 1);
-
-    Polylines lines = gyroid_wave_set(z / mm_per_unit, density, spacing, width, height);
-    for (Polyline& line : lines)
-        line.shift_by(box.min);
     lines = clip_intersect_polylines(lines, region);
     const double min_length = gyroid_min_length_spacings * spacing / mm_per_unit;
     std::erase_if(lines, [min_length](const Polyline& l) { return l.total_length() < min_length; });

@@ -37,6 +37,12 @@ Polyline gyroid_build_wave(const GyroidSamples& samples, double width, double he
 // spacing (mm), over width x height wave units from the origin.
 Polylines gyroid_wave_set(double z, double density, double spacing, double width, double height);
 
+// The waves of a layer at height z (mm) over the region's box, its origin
+// snapped to whole wave modules so that regions and layers line up;
+// unclipped. None for a density (fraction) and spacing (mm) that give no
+// line distance in [1, 2^30] units.
+Polylines gyroid_region_waves(const ExPolygon& region, double z, float density, double spacing);
+
 // Lines tracing a gyroid surface cut at the layer's height. The pattern turns
 // with the filler's angle only, never from layer to layer, and its waves line
 // up across regions and layers.
