@@ -374,7 +374,7 @@ bool Node::clip_to_outlines(const Polygons& outlines, const SegmentGrid& grid,
                 if (!f.inside)
                     cut(child, f.node->m_position);
                 else if (outline_crossing_near_end(child->m_position, f.node->m_position, grid,
-                                                   reach, crossing)) {
+                                                   reach, crossing, outline_touch_tolerance)) {
                     cut(child, std::nullopt);
                     f.reanchor = true;
                 } else
@@ -504,7 +504,8 @@ bool segment_hits_outline(const Point& a, const Point& b, const SegmentGrid& gri
 }
 
 bool outline_crossing_near_end(const Point& a, const Point& b, const SegmentGrid& grid,
-                               int32_t largest, Point& out) {
+                               int32_t largest, Point& out, int32_t skip_at_end) {
+    const double skip_sq = skip_at_end < 0 ? -1. : double(skip_at_end) * skip_at_end;
     double best = std::numeric_limits<double>::max();
     double best_x = 0;
     double best_y = 0;
@@ -529,7 +530,7 @@ bool outline_crossing_near_end(const Point& a, const Point& b, const SegmentGrid
             const double x = s.x + t * ux;
             const double y = s.y + t * uy;
             const double d = (x - b.x) * (x - b.x) + (y - b.y) * (y - b.y);
-            if (d < best) {
+            if (d > skip_sq && d < best) {
                 best = d;
                 best_x = x;
                 best_y = y;

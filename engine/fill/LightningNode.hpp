@@ -34,6 +34,9 @@ struct BranchJunction {
 // Always owned through shared references (Node::create); never copied.
 class Node : public std::enable_shared_from_this<Node> {
 public:
+    // A link ending this close to the outline ends on it rather than crossing
+    // it: roots stand on the outline at truncated foot points.
+    static constexpr int32_t outline_touch_tolerance = 10;
     // Nodes in the middle of a branch (1 to 3 links) attract new branches by
     // this many support radii more than junctions and bare roots.
     static constexpr int32_t valence_boost = 4;
@@ -80,8 +83,9 @@ public:
     BranchJunction smooth_branches(int32_t magnitude, const Point& junction_above,
                                    int32_t distance_so_far, int64_t merge_distance_sq);
     // Whether this node survives on a layer bounded by the outlines. Children
-    // of a node outside, and children whose link leaves the outline near this
-    // node, become roots of their own appended to cut_loose.
+    // of a node outside, and children whose link crosses the outline near this
+    // node (not merely ending on it here), become roots of their own appended
+    // to cut_loose.
     bool clip_to_outlines(const Polygons& outlines, const SegmentGrid& grid, NodeSPtrs& cut_loose);
     // Copies this tree, trims, smooths and clips the copy for the layer below
     // and appends what survives (cut-loose parts first) to lower_roots.
@@ -114,9 +118,10 @@ BoundingBox subtree_extents(const NodeSPtrs& roots);
 // the grid (only its part inside the grid is looked at).
 bool segment_hits_outline(const Point& a, const Point& b, const SegmentGrid& grid);
 // The crossing of a-b with the outline nearest to b, when it lies closer to b
-// than largest; out is left alone otherwise.
+// than largest; out is left alone otherwise. Crossings within skip_at_end of
+// b are passed over (a segment that only ends on the outline).
 bool outline_crossing_near_end(const Point& a, const Point& b, const SegmentGrid& grid,
-                               int32_t largest, Point& out);
+                               int32_t largest, Point& out, int32_t skip_at_end = -1);
 
 // Truncated Euclidean distance.
 int32_t truncated_distance(const Point& a, const Point& b);

@@ -127,9 +127,12 @@ TEST(LightningNode, ClipCutsBranchesThatLeaveTheOutline) {
     const std::vector<NodeSPtr> c = node_chain({{500, 500}, {500, 900}});
     EXPECT_FALSE(c[0]->clip_to_outlines({}, grid, cut));
     EXPECT_EQ(c[0]->children().size(), 1u);
-    // On the outline edge counts as inside.
-    const NodeSPtr edge = Node::create({1000, 500});
-    EXPECT_TRUE(edge->clip_to_outlines(outlines, grid, cut));
+    // On the outline edge counts as inside, and a root standing there keeps
+    // the branch that merely ends on the outline.
+    const std::vector<NodeSPtr> edge = node_chain({{1000, 500}, {600, 500}});
+    EXPECT_TRUE(edge[0]->clip_to_outlines(outlines, grid, cut));
+    EXPECT_EQ(edge[0]->children().size(), 1u);
+    EXPECT_TRUE(cut.empty());
     // A node outside drops; its inside child becomes a root anchored at it.
     const std::vector<NodeSPtr> out = node_chain({{1500, 500}, {800, 500}, {800, 200}});
     EXPECT_FALSE(out[0]->clip_to_outlines(outlines, grid, cut));
@@ -221,6 +224,12 @@ TEST(LightningNode, OutlineContacts) {
     EXPECT_FALSE(
         FillLightning::outline_crossing_near_end({200, 0}, {800, 0}, grid, 5000, crossing));
     EXPECT_EQ(crossing, Point(-1, -1));
+    // Ending on the outline: a crossing at the end, unless passed over.
+    EXPECT_TRUE(
+        FillLightning::outline_crossing_near_end({500, 500}, {1000, 500}, grid, 600, crossing));
+    EXPECT_EQ(crossing, Point(1000, 500));
+    EXPECT_FALSE(
+        FillLightning::outline_crossing_near_end({500, 500}, {1000, 500}, grid, 600, crossing, 10));
 }
 
 TEST(LightningNode, WalkThroughCellCorners) {
