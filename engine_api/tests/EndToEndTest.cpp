@@ -191,7 +191,7 @@ TEST(ApiEndToEnd, CubeSlicesToGCodeTheConsumersAcceptOnAnyThreadCount) {
 }
 
 // The lightning trees grow with a parallel anchor search.
-TEST(ApiEndToEnd, LightningCubeIsTheSameOnAnyThreadCount) {
+TEST(ApiEndToEndLightning, CubeIsTheSameOnAnyThreadCount) {
     end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "lightning", true,
                      {{"sparse_infill_pattern", "lightning"}});
 }
