@@ -110,6 +110,55 @@ TEST(LightningSamples, MarkingAndEdgeCases) {
     EXPECT_NE(far.next_unsupported(first), first);
 }
 
+TEST(LightningForest, AnchorOnTheWallOrTheCheapestReachableNode) {
+    // A 40 mm square with a slit hole at x = 13 mm; one tree from the left
+    // wall: root (0, 20), child (10, 20).
+    Polygons outlines = trees_square(0, 0, 40 * mm);
+    outlines.push_back(
+        test::clockwise(test::rectangle(13 * mm, 15 * mm, 13 * mm + mm / 5, 25 * mm)));
+    const BoundingBox box = extents_of_polygons(outlines);
+    SegmentGrid grid;
+    grid.build_from_polygons(outlines, FillLightning::lightning_cell_size);
+    const FillLightning::LayerOutlineInput in{outlines, box, grid, 3 * mm, mm / 5};
+    FillLightning::Forest forest;
+    const FillLightning::NodeSPtr root =
+        FillLightning::Node::create({0, 20 * mm}, Point(0, 20 * mm));
+    const FillLightning::NodeSPtr child = root->attach_child(Point(10 * mm, 20 * mm));
+    forest.tree_roots.push_back(root);
+    const FillLightning::NodeGrid nodes = forest.index_nodes(box);
+    struct Case {
+        const char* name;
+        Point p;
+        const FillLightning::Node* excluded;
+        FillLightning::NodeSPtr node;
+        Point point;
+    };
+    const Case cases[] = {
+        {"within the wall's reach", {mm / 10, 5 * mm}, nullptr, nullptr, {0, 5 * mm}},
+        {"the boosted branch end", {12 * mm, 20 * mm}, nullptr, child, {10 * mm, 20 * mm}},
+        {"its own tree excluded", {12 * mm, 20 * mm}, root.get(), nullptr, {13 * mm, 20 * mm}},
+        {"cheaper nodes behind the slit",
+         {16 * mm, 20 * mm},
+         nullptr,
+         nullptr,
+         {13 * mm + mm / 5, 20 * mm}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FillLightning::AnchorChoice a =
+            forest.choose_anchor(c.p, in, in.wall_support_radius, nodes, c.excluded);
+        EXPECT_EQ(a.node, c.node);
+        EXPECT_EQ(a.point(), c.point);
+    }
+    // Hanging a point on an outline point makes a new tree.
+    const auto [leaf, new_root] =
+        forest.attach_point({5 * mm, 5 * mm}, {nullptr, Point(0, 5 * mm)});
+    ASSERT_TRUE(new_root);
+    EXPECT_EQ(leaf->parent(), new_root);
+    EXPECT_EQ(forest.tree_roots.back(), new_root);
+    EXPECT_EQ(new_root->last_anchor(), Point(0, 5 * mm));
+}
+
 TEST(LightningGenerator, LengthsAndRadiiFromTheSettings) {
     EXPECT_EQ(FillLightning::lightning_layer_length(0.08), 79999);
     EXPECT_EQ(FillLightning::lightning_layer_length(0.15), 149999);
