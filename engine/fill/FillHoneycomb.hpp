@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace Plyvex {
 
@@ -33,21 +34,51 @@ public:
     float layer_angle_step(size_t index) const override {
         return float(index % 3) * float(std::numbers::pi / 3.);
     }
-    void fill_region(const InfillParams&, unsigned int, const FillDirection&, ExPolygon,
-                     Polylines&) override {
-        throw_pattern_not_built("honeycomb");
-    }
+    // Columns of mirrored zig-zag pairs in the frame turned by the
+    // direction's angle, aligned to the hexagon grid and clipped to the
+    // region. Density 0 or less, no number, or a line distance outside
+    // [1, 2^30] units gives no lines.
+    void fill_region(const InfillParams& params, unsigned int thickness_layers,
+                     const FillDirection& direction, ExPolygon region, Polylines& out) override;
 };
+
+// The hexagon sizes for a density and a spacing (mm); false when they give
+// no usable line distance.
+bool hexagon_geometry_for(float density, double spacing, HexagonGeometry& out);
+
+// The section at height z of a stack of truncated octahedra: columns or rows
+// of trapezoid waves whose amplitude follows a triangle wave in z. Scaled
+// units as doubles; g is the grid size.
+//
+// Triangle wave of period 2g and amplitude g/2, zero at v = 0.
+double honeycomb3d_triangle_wave(double v, double g);
+// The wave at position t along a line at height z.
+double honeycomb3d_octagon_wave(double t, double g, double z);
+// Where a line at height z turns within one period: [0] on a straight layer.
+std::vector<double> honeycomb3d_turn_points(double z, double g);
+// Coordinates along a line from base to length, and across it about
+// offset_base (direction +1 or -1); both lists have the same length.
+std::vector<double> honeycomb3d_along_coordinates(double g, const std::vector<double>& turns,
+                                                  double base, double length);
+std::vector<double> honeycomb3d_across_coordinates(double z, double g,
+                                                   const std::vector<double>& turns, double base,
+                                                   double length, double offset_base,
+                                                   double direction);
+// The lines of one layer over width x height from the origin: columns
+// (alternately up and down) or rows (from y = g, alternately left and right).
+std::vector<Vec2ds> honeycomb3d_grid_lines(double z, double g, uint32_t width, uint32_t height);
+Polylines honeycomb3d_grid_polylines(double z, double g, uint32_t width, uint32_t height);
 
 class Fill3DHoneycomb : public Fill {
 public:
     std::unique_ptr<Fill> clone() const override {
         return std::make_unique<Fill3DHoneycomb>(*this);
     }
-    void fill_region(const InfillParams&, unsigned int, const FillDirection&, ExPolygon,
-                     Polylines&) override {
-        throw_pattern_not_built("3dhoneycomb");
-    }
+    // thickness_layers is taken as a height of that many millimetres. Density
+    // 0 or less, no number, a grid size outside [1, 2^30] units or
+    // thickness_layers 0 give no lines; the direction is ignored.
+    void fill_region(const InfillParams& params, unsigned int thickness_layers,
+                     const FillDirection& direction, ExPolygon region, Polylines& out) override;
 };
 
 } // namespace Plyvex

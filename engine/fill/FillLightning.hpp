@@ -30,7 +30,7 @@ class TreeBuilder {
 public:
     virtual ~TreeBuilder() = default;
     virtual size_t layer_count() const = 0;
-    // layer < layer_count().
+    // An empty layer past the last one.
     virtual const LayerTrees& trees_for_layer(size_t layer) const = 0;
 };
 

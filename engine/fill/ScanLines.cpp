@@ -219,10 +219,10 @@ ScanLines cut_scan_lines(const OffsetSweepRegion& region, size_t count, int32_t 
     return lines;
 }
 
-int32_t scan_line_distance(double spacing, float density) {
-    if (!(density > 0.f))
+int32_t scan_line_distance(double spacing, double density) {
+    if (!(density > 0.))
         return 0;
-    const double distance = spacing / mm_per_unit / double(density);
+    const double distance = spacing / mm_per_unit / density;
     if (!(distance >= 1. && distance <= double(int32_t(1) << 30)))
         return 0;
     return int32_t(distance);

@@ -114,7 +114,7 @@ ScanLines cut_scan_lines(const OffsetSweepRegion& region, size_t count, int32_t 
 
 // Line distance in units for a spacing in mm at a density; 0 when they give
 // none (a density of 0 or less or no number, a distance outside [1, 2^30]).
-int32_t scan_line_distance(double spacing, float density);
+int32_t scan_line_distance(double spacing, double density);
 // A shift in mm as units modulo the line distance, in [0, distance); 0 for
 // a shift that is no finite number.
 int32_t scan_shift_units(float shift, int32_t distance);

@@ -1,7 +1,10 @@
 #include "engine/gcode/EngineStages.hpp"
 
+#include "engine/fill/FillLightning.hpp"
+#include "engine/fill/LightningGenerator.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/ToolpathConflictDetector.hpp"
+#include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 
@@ -15,6 +18,14 @@ void install_engine_stages() {
         install_wall_generator();
         install_gcode_export();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
+        FillLightning::set_generator_factory(&FillLightning::make_generator);
+        ObjectStepStages stages = object_step_stages();
+        stages.lightning_generator = [](const PrintObject& object,
+                                        const std::function<void()>& cancel) {
+            return std::shared_ptr<const FillLightning::TreeBuilder>(
+                build_lightning_generator(object, cancel));
+        };
+        set_object_step_stages(std::move(stages));
     });
 }
 

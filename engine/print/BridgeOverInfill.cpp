@@ -173,12 +173,7 @@ void write_back(const Layer& layer, const BridgeCandidates* own, const BridgeCan
 void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& candidates,
                               const BridgeInfillStages& stages) {
     const LayerPtrs& layers = object.layers();
-    bool needed = false;
-    for (size_t r = 0; r < printing_region_count(object); ++r) {
-        const PrintRegionConfig& c = printing_region(object, r).config();
-        needed = needed || (c.sparse_infill_density.value > 0 &&
-                            c.sparse_infill_pattern.value == ipLightning);
-    }
+    const bool needed = prints_lightning_infill(object);
     std::vector<std::vector<Surfaces>> backup(layers.size());
     parallel_for_layers(layers.size(), 1, [&](size_t l) {
         const auto it = candidates.find(l);

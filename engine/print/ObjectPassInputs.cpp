@@ -2,6 +2,7 @@
 
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/PrintRegion.hpp"
 #include "engine/utils/Exception.hpp"
 
 namespace Plyvex {
@@ -19,6 +20,15 @@ size_t printing_region_count(const PrintObject& object) {
 
 const PrintRegion& printing_region(const PrintObject& object, size_t index) {
     return object.layers().front()->layer_regions[index]->region();
+}
+
+bool prints_lightning_infill(const PrintObject& object) {
+    for (size_t r = 0; r < printing_region_count(object); ++r) {
+        const PrintRegionConfig& c = printing_region(object, r).config();
+        if (c.sparse_infill_density.value > 0 && c.sparse_infill_pattern.value == ipLightning)
+            return true;
+    }
+    return false;
 }
 
 } // namespace Plyvex

@@ -22,6 +22,8 @@ size_t printing_region_count(const PrintObject& object);
 // The region at that index (taken from the first layer); the object must
 // have layers.
 const PrintRegion& printing_region(const PrintObject& object, size_t index);
+// Some printing region asks for lightning infill above 0 %.
+bool prints_lightning_infill(const PrintObject& object);
 
 // A flow length (mm) in scaled units, truncated toward zero.
 inline int32_t scaled_flow_length(float mm) {

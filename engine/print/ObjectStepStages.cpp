@@ -42,5 +42,10 @@ template const std::function<void(PrintObject&)>&
 required_stage(const std::function<void(PrintObject&)>&, const char*);
 template const std::function<void(PrintObject&, const std::function<void()>&)>&
 required_stage(const std::function<void(PrintObject&, const std::function<void()>&)>&, const char*);
+template const std::function<std::shared_ptr<const FillLightning::TreeBuilder>(
+    const PrintObject&, const std::function<void()>&)>&
+required_stage(const std::function<std::shared_ptr<const FillLightning::TreeBuilder>(
+                   const PrintObject&, const std::function<void()>&)>&,
+               const char*);
 
 } // namespace Plyvex

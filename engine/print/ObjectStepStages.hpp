@@ -6,10 +6,15 @@
 // never silently.
 
 #include <functional>
+#include <memory>
 
 namespace Plyvex {
 
 class PrintObject;
+
+namespace FillLightning {
+class TreeBuilder;
+} // namespace FillLightning
 
 // What the tree support's overhang detection found in its check-only run.
 struct SupportNecessityFindings {
@@ -31,6 +36,12 @@ struct ObjectStepStages {
     // with support type "tree(auto)". Advisory: without it the support step
     // logs that nothing was checked and goes on.
     std::function<SupportNecessityFindings(PrintObject&)> support_necessity;
+    // The lightning infill generator of the object, grown from its current
+    // fill surfaces; `cancel` throws CanceledException when the print is
+    // canceled.
+    std::function<std::shared_ptr<const FillLightning::TreeBuilder>(
+        const PrintObject&, const std::function<void()>& cancel)>
+        lightning_generator;
 };
 
 // Replaces the installed stages.

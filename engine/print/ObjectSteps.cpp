@@ -5,11 +5,13 @@
 
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/BridgeOverInfill.hpp"
 #include "engine/print/CurledExtrusions.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectLayerPasses.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
+#include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -75,7 +77,13 @@ void PrintObject::prepare_infill() {
     raise_if_canceled();
     trim_sparse_infill();
     raise_if_canceled();
-    bridge_over_infill();
+    BridgeInfillStages bridge_stages;
+    if (const auto& build = object_step_stages().lightning_generator)
+        bridge_stages.rebuild_lightning = [build](PrintObject& object) {
+            object.set_lightning_generator(
+                build(object, [&object] { object.raise_if_canceled(); }));
+        };
+    bridge_over_infill(bridge_stages);
     raise_if_canceled();
     apply_infill_combination();
     raise_if_canceled();
@@ -96,6 +104,13 @@ void PrintObject::generate_infill() {
     if (!mark_step_started(PrintObjectStep::Infill))
         return;
     owning_print().report_status(35, translate_text("Generating infill toolpath"));
+    // Grown from the final fill surfaces, read by every layer's fill.
+    if (prints_lightning_infill(*this))
+        set_lightning_generator(
+            required_stage(object_step_stages().lightning_generator,
+                           "lightning infill generator")(*this, [this] { raise_if_canceled(); }));
+    else
+        set_lightning_generator(nullptr);
     LogLine() << "Filling layers in parallel - start";
     run_layer_pass(*this, LayerPass::BuildFills);
     raise_if_canceled();

@@ -134,12 +134,10 @@ TEST(FillFactory, EveryPatternValueGivesItsClass) {
 TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
     const Surface square = surface_of(rectangle_at(0, 0, 10 * mm, 10 * mm));
     InfillParams params = solid_params();
-    for (InfillPattern p :
-         {ipConcentric, ipGyroid, ipHoneycomb, ipHilbertCurve, ipCross3D, ipTetrahedral}) {
+    for (InfillPattern p : {ipHilbertCurve, ipCross3D, ipTetrahedral}) {
         const std::unique_ptr<Fill> fill = Fill::create_for_pattern(p);
         fill->spacing = 0.45;
         fill->angle = 0;
-        params.variable_width = p == ipConcentric;
         Entities out;
         try {
             fill->generate_extrusions(square, params, out.list);
