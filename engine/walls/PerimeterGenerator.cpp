@@ -66,9 +66,10 @@ namespace {
 
 void run_walls(const PerimeterGeneratorInput& input, WallGeneratorRoad road) {
     PerimeterGenerator generator(input);
-    if (road != WallGeneratorRoad::FixedWidth)
-        throw RuntimeError("Variable-width walls are not available in this build");
-    generator.generate_fixed_width_walls();
+    if (road == WallGeneratorRoad::VariableWidth)
+        generator.generate_variable_width_walls();
+    else
+        generator.generate_fixed_width_walls();
 }
 
 } // namespace

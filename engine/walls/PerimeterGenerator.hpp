@@ -38,6 +38,8 @@ public:
 
     // Walls of constant width by repeated inward offsets.
     void generate_fixed_width_walls();
+    // Walls of variable width from the skeleton of each surface.
+    void generate_variable_width_walls();
 
     // Walls of an island counting from 0 for the outer wall; -1 for none.
     int32_t wall_count(const Surface& surface) const;

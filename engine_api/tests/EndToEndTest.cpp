@@ -80,9 +80,8 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
                                int threads, const EndToEndSettings& settings) {
     const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
-    // Default settings, but on the fixed-width wall road: the variable-width
-    // one is not built yet.
-    scene->addSceneParameter("wall_generator", "classic");
+    // Default settings (variable-width walls), without the narrow solid
+    // infill the engine does not have yet.
     scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     for (const auto& [key, value] : settings)
         scene->addSceneParameter(key, value);

@@ -28,6 +28,12 @@ Options parse_options(const std::vector<std::string>& arguments) {
             if (equals == std::string::npos || equals == 0)
                 throw std::runtime_error("--set needs KEY=VALUE, not " + pair);
             options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        } else if (arg == "--threads") {
+            std::istringstream in(value());
+            in.imbue(std::locale::classic());
+            if (!(in >> options.threads) || !in.eof() || options.threads < 1 ||
+                options.threads > 1024)
+                throw std::runtime_error("--threads needs a count from 1 to 1024");
         } else if (arg == "--analyse" || arg == "--analyze") {
             options.analyse = true;
         } else if (arg == "--quiet") {
@@ -52,9 +58,10 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
-           "[--analyse] [--quiet]\n"
+           "[--threads N] [--analyse] [--quiet]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
            "  --set KEY=VALUE  a print setting (repeatable)\n"
+           "  --threads N      slice with N worker threads (default: all cores)\n"
            "  --analyse        print the time and filament totals of the G-code\n"
            "  --quiet          no progress bar\n"
            "Ctrl-C stops a running slice.\n";

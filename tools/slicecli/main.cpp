@@ -12,6 +12,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +63,8 @@ std::string bed_outline(const slicecli::Options& options) {
 std::shared_ptr<stratum::VxScene> build_scene(const slicecli::Options& options,
                                               std::shared_ptr<trimesh::TriMesh> mesh) {
     auto scene = std::make_shared<stratum::VxScene>();
-    // The variable-width wall road (the default walls, and narrow solid
-    // infill) is not in this engine yet: slice on the fixed-width road unless
-    // the user asks otherwise.
-    scene->addSceneParameter("wall_generator", "classic");
+    // Narrow solid infill (concentric, of variable width) is not in this
+    // engine yet: slice without it unless the user asks otherwise.
     scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     for (const auto& [key, value] : options.settings)
         scene->addSceneParameter(key, value);
@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
 
         slicecli::ConsoleTracer tracer(!options.quiet);
         stratum::VxSlice slice;
-        slice.sliceFromScene(scene, &tracer);
+        tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
+        arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
         tracer.finish();
         if (!tracer.failures().empty()) {
             for (const std::string& failure : tracer.failures())

@@ -144,13 +144,15 @@ TEST(FixedWidthWalls, GapBetweenWallsIsFilled) {
     EXPECT_TRUE(g.gap_fill.entities.empty()) << "shorter than the filter";
 }
 
-TEST(FixedWidthWalls, InstalledGeneratorRunsTheFixedRoadOnly) {
+TEST(FixedWidthWalls, InstalledGeneratorRunsBothRoads) {
     install_wall_generator();
-    WallFixture g;
-    g.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
-    EXPECT_THROW(run_wall_generator(g.input(), WallGeneratorRoad::VariableWidth), RuntimeError);
-    run_wall_generator(g.input(), WallGeneratorRoad::FixedWidth);
-    EXPECT_EQ(g.walls.entities.size(), 1u);
+    for (const WallGeneratorRoad road :
+         {WallGeneratorRoad::FixedWidth, WallGeneratorRoad::VariableWidth}) {
+        WallFixture g;
+        g.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
+        run_wall_generator(g.input(), road);
+        EXPECT_EQ(g.walls.entities.size(), 1u);
+    }
     set_wall_generator(nullptr);
 }
 

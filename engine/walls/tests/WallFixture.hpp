@@ -92,6 +92,11 @@ struct WallFixture {
         PerimeterGenerator generator(input());
         generator.generate_fixed_width_walls();
     }
+
+    void run_variable_width() {
+        PerimeterGenerator generator(input());
+        generator.generate_variable_width_walls();
+    }
 };
 
 } // namespace Plyvex::walls_test

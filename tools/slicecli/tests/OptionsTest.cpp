@@ -33,6 +33,8 @@ TEST(SliceCliOptions, WrongUseSaysWhatIsWrong) {
         {{"--bogus", "-o", "x", "--cube", "5"}, "unknown option --bogus"},
         {{"--set", "nokey", "-o", "x", "--cube", "5"}, "--set needs KEY=VALUE"},
         {{"--cube", "5", "-o"}, "-o needs a value"},
+        {{"--cube", "5", "-o", "x", "--threads", "0"}, "--threads needs a count"},
+        {{"--cube", "5", "-o", "x", "--threads", "2x"}, "--threads needs a count"},
     };
     for (const auto& c : cases) {
         try {

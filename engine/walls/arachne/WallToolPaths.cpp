@@ -1,0 +1,306 @@
+#include "engine/walls/arachne/WallToolPaths.hpp"
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/slicing/Flow.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/walls/arachne/BeadingStrategyFactory.hpp"
+#include "engine/walls/arachne/CellGrid.hpp"
+#include "engine/walls/arachne/OutlineRepair.hpp"
+#include "engine/walls/arachne/PolylineJoiner.hpp"
+#include "engine/walls/arachne/SkeletalTrapezoidation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace Plyvex::Arachne {
+
+namespace {
+
+int32_t to_units(float mm) {
+    return int32_t(mm / 0.000001f);
+}
+
+void drop_degenerate(Polygons& polygons) {
+    std::erase_if(polygons, [](const Polygon& p) { return p.points.size() < 3; });
+}
+
+void drop_short_lines(VariableWidthLines& lines) {
+    std::erase_if(lines, [](const ExtrusionLine& l) { return l.junctions.size() < 2; });
+}
+
+struct LineLoc {
+    ExtrusionJunction junction;
+    uint32_t line = 0;
+};
+
+struct LineLocPoint {
+    Point operator()(const LineLoc& l) const { return l.junction.point; }
+};
+
+} // namespace
+
+WallParams wall_params_from_config(int32_t layer_index, const PrintObjectConfig& object,
+                                   const PrintConfig& print) {
+    const std::vector<double>& nozzles = print.nozzle_diameter.values;
+    if (nozzles.empty())
+        throw InvalidArgument("No nozzle diameter is set: variable-width walls cannot be sized");
+    const double nozzle = *std::min_element(nozzles.begin(), nozzles.end());
+    auto percent = [nozzle](double value) { return float(value * 0.01 * nozzle); };
+    WallParams p;
+    if (object.min_feature_size.value != 0)
+        p.min_feature_size = percent(object.min_feature_size.value);
+    p.min_length_factor =
+        object.min_length_factor.value != 0 ? float(object.min_length_factor.value) : 0.5f;
+    const double bead =
+        layer_index == 0 ? object.initial_layer_min_bead_width.value : object.min_bead_width.value;
+    if (bead != 0)
+        p.min_bead_width = percent(bead);
+    if (object.wall_transition_filter_deviation.value != 0)
+        p.wall_transition_filter_deviation = percent(object.wall_transition_filter_deviation.value);
+    if (object.wall_transition_length.value != 0)
+        p.wall_transition_length = percent(object.wall_transition_length.value);
+    p.wall_transition_angle = float(object.wall_transition_angle.value);
+    p.wall_distribution_count = object.wall_distribution_count.value;
+    p.half_width_line_limit = false;
+    return p;
+}
+
+WallToolPaths::WallToolPaths(const Polygons& outline, int32_t outer_bead_width,
+                             int32_t inner_bead_width, uint64_t wall_count, int32_t outer_inset,
+                             double layer_height, const WallParams& settings)
+    : m_outline(outline), m_outer_bead_width(outer_bead_width),
+      m_inner_bead_width(inner_bead_width), m_wall_count(wall_count), m_outer_inset(outer_inset),
+      m_layer_height(layer_height), m_min_feature_size(to_units(settings.min_feature_size)),
+      m_min_bead_width(to_units(settings.min_bead_width)),
+      m_min_area_side(double(outer_bead_width) * 0.5),
+      m_filter_deviation(to_units(settings.wall_transition_filter_deviation)),
+      m_settings(settings) {}
+
+const std::vector<VariableWidthLines>& WallToolPaths::toolpaths() {
+    if (!m_generated)
+        buildToolpaths();
+    return m_lines;
+}
+
+const Polygons& WallToolPaths::innerContour() {
+    if (m_wall_count == 0)
+        return m_outline;
+    if (!m_generated)
+        buildToolpaths();
+    return m_inner_contour;
+}
+
+void WallToolPaths::buildToolpaths() {
+    if (m_wall_count == 0)
+        return;
+    const double angle = double(m_settings.wall_transition_angle * 3.1415927f / 180.f);
+
+    // Close gaps and drop slivers narrower than about 0.025 mm.
+    Polygons prepared =
+        offset_polygons(offset_polygons(offset_polygons(m_outline, -12499.f), 24998.f), -12499.f);
+    for (Polygon& p : prepared)
+        simplifyPolygon(p, 250000000000, 625000000);
+    drop_degenerate(prepared);
+    pushApartNearContacts(12499, prepared);
+    dropReversalVertices(prepared);
+    for (Polygon& p : prepared)
+        dropStraightVertices(p, 0.005);
+    drop_degenerate(prepared);
+    pushApartNearContacts(12499, prepared);
+    dropReversalVertices(prepared);
+    dropSmallAreas(prepared, m_min_area_side * m_min_area_side, false);
+    prepared = clip_union(prepared);
+    double area = 0;
+    for (const Polygon& p : prepared)
+        area += p.signed_area();
+    if (prepared.empty() || area <= 0)
+        return;
+
+    const float outer_w =
+        Flow::width_from_spacing(float(m_outer_bead_width * 0.000001), float(m_layer_height));
+    const float inner_w =
+        Flow::width_from_spacing(float(m_inner_bead_width * 0.000001), float(m_layer_height));
+    const auto transition_length = int32_t(m_settings.wall_transition_length / 0.000001f);
+    const double min_w = m_min_bead_width * 0.000001;
+    auto clamp_ratio = [](double r) { return r > 0.99 ? 0.99 : (r < 0.01 ? 0.01 : r); };
+
+    BeadingChainParams chain;
+    chain.outer_bead_width = m_outer_bead_width;
+    chain.inner_bead_width = m_inner_bead_width;
+    chain.transition_length = transition_length;
+    chain.transition_angle = float(angle);
+    chain.thin_walls = true;
+    chain.min_output_width = m_min_bead_width;
+    chain.min_input_width = m_min_feature_size;
+    chain.odd_split_ratio = clamp_ratio(2 * min_w / double(outer_w) - 1);
+    chain.even_add_ratio = clamp_ratio(min_w / double(inner_w));
+    chain.max_bead_count =
+        m_wall_count < 1073741823 ? int32_t(2 * m_wall_count) : std::numeric_limits<int32_t>::max();
+    chain.outer_wall_offset = m_outer_inset;
+    chain.distribution_radius = m_settings.wall_distribution_count;
+    chain.min_line_ratio = 0.5;
+    const BeadingStrategyPtr strategy = make_beading_strategy(chain);
+    {
+        SkeletalTrapezoidation skeleton(prepared, *strategy, strategy->transitionAngle(), 800000,
+                                        100000000, m_filter_deviation, transition_length);
+        skeleton.generateWallLines(m_lines);
+    }
+    joinWallLines(m_lines, m_inner_bead_width);
+    dropShortOddLines();
+    extractInnerContour();
+    for (VariableWidthLines& wall : m_lines) {
+        for (ExtrusionLine& line : wall)
+            line.simplify(250000000000, 625000000, 2000000);
+        drop_short_lines(wall);
+    }
+    std::erase_if(m_lines, [](const VariableWidthLines& wall) { return wall.empty(); });
+    m_generated = true;
+}
+
+void WallToolPaths::joinWallLines(std::vector<VariableWidthLines>& walls,
+                                  int32_t inner_bead_width) {
+    for (VariableWidthLines& wall : walls) {
+        // Pieces of fewer than two junctions carry no path.
+        drop_short_lines(wall);
+        VariableWidthLines lines, loops;
+        PolylineJoiner::join(wall, lines, loops, inner_bead_width - 1, 10000);
+        wall = std::move(lines);
+        for (ExtrusionLine& loop : loops) {
+            if (loop.junctions.empty())
+                continue;
+            const Point first = loop.junctions.front().point;
+            const Point last = loop.junctions.back().point;
+            if (first != last && distance(first, last) < double(inner_bead_width - 1))
+                loop.junctions.push_back(loop.junctions.front());
+            loop.is_closed = true;
+            wall.push_back(std::move(loop));
+        }
+    }
+}
+
+void WallToolPaths::dropShortOddLines() {
+    for (VariableWidthLines& wall : m_lines) {
+        for (size_t i = 0; i < wall.size();) {
+            const ExtrusionLine& line = wall[i];
+            if (!line.is_odd || line.is_closed) {
+                ++i;
+                continue;
+            }
+            int32_t narrowest = std::numeric_limits<int32_t>::max();
+            for (const ExtrusionJunction& j : line.junctions)
+                narrowest = std::min(narrowest, j.width);
+            const auto limit =
+                m_settings.half_width_line_limit
+                    ? int64_t(narrowest / 2)
+                    : int64_t(int32_t(float(narrowest) * m_settings.min_length_factor));
+            bool long_enough = false;
+            if (!line.junctions.empty()) {
+                int64_t sum =
+                    truncated_distance(line.junctions.back().point, line.junctions.front().point);
+                long_enough = sum >= limit;
+                for (size_t k = 1; !long_enough && k < line.junctions.size(); ++k) {
+                    sum += truncated_distance(line.junctions[k - 1].point, line.junctions[k].point);
+                    long_enough = sum >= limit;
+                }
+            }
+            if (long_enough) {
+                ++i;
+                continue;
+            }
+            if (i + 1 != wall.size())
+                wall[i] = std::move(wall.back());
+            wall.pop_back();
+        }
+    }
+}
+
+void WallToolPaths::extractInnerContour() {
+    m_inner_contour.clear();
+    std::vector<VariableWidthLines> kept;
+    for (VariableWidthLines& wall : m_lines) {
+        if (wall.empty())
+            continue;
+        const ExtrusionLine* last_with_junctions = nullptr;
+        for (const ExtrusionLine& line : wall)
+            if (!line.junctions.empty())
+                last_with_junctions = &line;
+        const bool marker =
+            last_with_junctions != nullptr && last_with_junctions->junctions.front().width == 0;
+        if (!marker) {
+            kept.push_back(std::move(wall));
+            continue;
+        }
+        for (const ExtrusionLine& line : wall) {
+            if (line.is_odd || !line.is_closed)
+                continue;
+            Polygon& contour = m_inner_contour.emplace_back();
+            for (const ExtrusionJunction& j : line.junctions)
+                contour.points.push_back(j.point);
+        }
+    }
+    m_lines = std::move(kept);
+    m_inner_contour = clip_union(m_inner_contour, ops::FillRule::EvenOdd);
+}
+
+std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>>
+WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bool outer_to_inner) {
+    std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>> order;
+    int32_t max_width = 0;
+    size_t junctions = 0;
+    for (const ExtrusionLine* line : lines) {
+        junctions += line->junctions.size();
+        for (const ExtrusionJunction& j : line->junctions)
+            max_width = std::max(max_width, j.width);
+    }
+    if (max_width == 0)
+        return order;
+    const auto radius = int32_t(float(max_width) * 1.9f);
+    PointBucketGrid<LineLoc, LineLocPoint> grid(radius, junctions);
+    std::vector<LineLoc> all;
+    all.reserve(junctions);
+    for (uint32_t i = 0; i < lines.size(); ++i)
+        for (const ExtrusionJunction& j : lines[i]->junctions) {
+            all.push_back({j, i});
+            grid.insert(all.back());
+        }
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    auto add = [&](uint32_t before, uint32_t after) {
+        if (seen.emplace(before, after).second)
+            order.emplace_back(lines[before], lines[after]);
+    };
+    for (const LineLoc& h : all) {
+        const ExtrusionLine& h_line = *lines[h.line];
+        grid.nearby(h.junction.point, radius, [&](const LineLoc& n) {
+            const ExtrusionLine& n_line = *lines[n.line];
+            if (n.line == h.line || n_line.wall_index == h_line.wall_index ||
+                std::max(n_line.wall_index, h_line.wall_index) -
+                        std::min(n_line.wall_index, h_line.wall_index) >
+                    1)
+                return true;
+            const auto r = int64_t(float((h.junction.width + n.junction.width) / 2) * 1.9f);
+            const int64_t dx = int64_t(h.junction.point.x) - n.junction.point.x;
+            const int64_t dy = int64_t(h.junction.point.y) - n.junction.point.y;
+            if (std::llabs(dx) > r || std::llabs(dy) > r || dx * dx + dy * dy > r * r)
+                return true;
+            if (!h_line.is_odd && !n_line.is_odd) {
+                if ((n_line.wall_index < h_line.wall_index) == outer_to_inner)
+                    add(n.line, h.line);
+                else
+                    add(h.line, n.line);
+            } else if (h_line.is_odd && !n_line.is_odd) {
+                if (n_line.wall_index < h_line.wall_index)
+                    add(n.line, h.line);
+            } else if (!h_line.is_odd && n_line.is_odd) {
+                if (h_line.wall_index < n_line.wall_index)
+                    add(h.line, n.line);
+            }
+            return true;
+        });
+    }
+    return order;
+}
+
+} // namespace Plyvex::Arachne
