@@ -8,6 +8,7 @@
 
 #include "engine/config/DynamicConfig.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/CoolingBuffer.hpp"
 #include "engine/gcode/FlowCompensationModel.hpp"
 #include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -359,6 +361,9 @@ public:
     // The fan-command shifter's step over a block of text (flush: nothing stays buffered);
     // none until the fan stage has one.
     std::function<std::string(const std::string& text, bool flush)> fan_shifter;
+    // The cooling stage of this export, made by the first layer run; the object-by-object
+    // road moves it to each object's start.
+    std::unique_ptr<CoolingBuffer> cooling_buffer;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

@@ -168,6 +168,7 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     last_height = current_print_z = max_layer_z = 0;
     overhang_fan_on = support_interface_fan_on = false;
     fan_shifter = nullptr;
+    cooling_buffer.reset();
     writer.mirel_model_name = pc.printer_model.value.find("Mirel") != std::string::npos;
     total_layer_count = Plyvex::total_layer_count(print);
 

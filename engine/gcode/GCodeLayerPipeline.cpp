@@ -1,4 +1,3 @@
-#include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
@@ -50,8 +49,14 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
                                   GCodeOutputStream& stream, bool& first_output) {
     check_post_processors(composer);
     LayerPipelineStages stages;
-    // Temporary: the cooling buffer passes the text on without its markers until it lands.
-    stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
+    if (!composer.cooling_buffer) {
+        composer.cooling_buffer = std::make_unique<CoolingBuffer>(print.config(), composer.writer);
+        composer.cooling_buffer->current_tool =
+            unsigned(std::max(composer.current_extruder.load(), 0));
+    }
+    stages.cool = [buffer = composer.cooling_buffer.get()](LayerResult&& layer) {
+        return buffer->feed_layer(layer.gcode, layer.layer_id, layer.cooling_flush);
+    };
     if (composer.fan_shifter)
         stages.shift_fans = [&composer](std::string&& text) {
             return composer.fan_shifter(text, true);
@@ -115,6 +120,9 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
                                         bool tool_changed) {
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output);
+    // Each object starts where the travel between objects left the tool.
+    cooling_buffer->reset_position(writer.position());
+    cooling_buffer->current_tool = unsigned(std::max(current_extruder.load(), 0));
     stages.layer_count = layers.size();
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
