@@ -169,6 +169,9 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
             timed.kind = move;
             const bool set_position = move == TimedLineKind::SetPosition;
             std::array<float, 7> next = position_;
+            // A relative E counts from 0 on every line, also on one without an E word.
+            if (relative_e && !set_position)
+                next[cool_e] = 0;
             for (size_t i = 3; i < line.size();) {
                 while (i < line.size() && is_cooling_blank(line[i]))
                     ++i;

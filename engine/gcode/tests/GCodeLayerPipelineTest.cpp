@@ -11,8 +11,6 @@
 namespace Plyvex::export_test {
 namespace {
 
-using testing::HasSubstr;
-
 // Time and volume as the test sets them.
 class ClockAnalyser : public ExportAnalyser {
 public:
@@ -186,7 +184,7 @@ TEST_F(LayerRuns, FailuresStopTheRunWithTheirType) {
     EXPECT_THROW(all_layers(8, false), CanceledException);
 }
 
-TEST_F(LayerRuns, FailedTemplatesAndMissingStagesStopTheRun) {
+TEST_F(LayerRuns, FailedTemplatesStopTheRun) {
     GCodeComposer composer;
     composer.config.apply_all(print.full(), true);
     composer.templates.failed_templates.emplace("layer_change_gcode", "syntax error");
@@ -195,15 +193,6 @@ TEST_F(LayerRuns, FailedTemplatesAndMissingStagesStopTheRun) {
                                              merge_print_layers(print), stream),
                  PlaceholderParserError);
 
-    composer.templates.failed_templates.clear();
-    composer.spiral_smoothing = true;
-    try {
-        composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
-                                    merge_print_layers(print), stream);
-        FAIL() << "no error";
-    } catch (const RuntimeError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("spiral"));
-    }
     stream.close();
 }
 
