@@ -40,13 +40,15 @@ float spiral_line_xy_length(const GCodeReader::GCodeLine& line, const GCodeReade
 
 // The point of segment a-b nearest to p and its distance.
 double nearest_on_segment(const Vec2f& p, const Vec2f& a, const Vec2f& b, Vec2f& q) {
-    const Vec2d ad = a.cast<double>(), bd = b.cast<double>(), pd = p.cast<double>();
-    const Vec2d ab = bd - ad;
-    const double length2 = ab.squaredNorm();
-    const double t = length2 > 0 ? std::clamp((pd - ad).dot(ab) / length2, 0.0, 1.0) : 0.0;
-    const Vec2d nearest = ad + t * ab;
-    q = nearest.cast<float>();
-    return (pd - nearest).norm();
+    const double ax = a.x(), ay = a.y();
+    const double abx = double(b.x()) - ax, aby = double(b.y()) - ay;
+    const double apx = double(p.x()) - ax, apy = double(p.y()) - ay;
+    const double length2 = abx * abx + aby * aby;
+    const double t = length2 > 0 ? std::clamp((apx * abx + apy * aby) / length2, 0.0, 1.0) : 0.0;
+    const double qx = ax + t * abx, qy = ay + t * aby;
+    q = Vec2f(float(qx), float(qy));
+    const double dx = double(p.x()) - qx, dy = double(p.y()) - qy;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 void append_line(std::string& out, const std::string& line) {
@@ -81,76 +83,78 @@ PathNearestPoint nearest_point_on_path(const Vec2f& p, const std::vector<Vec2f>&
     return result;
 }
 
-// The previous path's segments in a grid whose cells are at least the smoothing limit
-// wide, so a query looks at the few segments that may lie within the limit.
-struct SpiralModeSmoother::PathIndex {
+// The path's segments in a grid whose cells are at least `within` wide, so a query looks
+// at the few segments that may lie closer than that.
+struct NearPathIndex::Grid {
     SegmentGrid grid;
     // Half-width of the square of cells a query looks at, scaled.
     int64_t reach = 0;
 };
 
-SpiralModeSmoother::SpiralModeSmoother(const PrintConfig& config)
-    : relative_e_(config.use_relative_e_distances.value), smooth_(config.spiral_mode_smooth.value) {
-    reader_.take_config(static_cast<const GCodeConfig&>(config));
-    reader_.set_position(GCodeAxis::Z, float(config.z_offset.value));
-}
-
-void SpiralModeSmoother::index_previous_path() {
-    previous_index_.reset();
-    if (!smooth_ || !previous_path_ || previous_path_->size() < 2 || !(max_xy_smoothing_ > 0))
+NearPathIndex::NearPathIndex(const std::vector<Vec2f>& path, float within)
+    : path_(path), within_(within) {
+    if (path.size() < 2 || !(within > 0))
         return;
     Points scaled;
-    scaled.reserve(previous_path_->size());
-    Vec2f low = previous_path_->front(), high = low;
-    for (const Vec2f& p : *previous_path_) {
+    scaled.reserve(path.size());
+    Vec2f low = path.front(), high = low;
+    for (const Vec2f& p : path) {
         scaled.push_back(spiral_scaled(p));
         low = low.cwiseMin(p);
         high = high.cwiseMax(p);
     }
     // Cells at least as wide as the limit, and never more than 2048 a side.
     const float extent = (high - low).maxCoeff();
-    const double cell = std::max<double>({max_xy_smoothing_, extent / 2048.0, 0.01});
-    auto index = std::make_shared<PathIndex>();
-    index->grid.build_from_point_lists({scaled}, int32_t(std::ceil(cell * spiral_scale)), false);
+    const double cell = std::max<double>({within, extent / 2048.0, 0.01});
+    grid_ = std::make_unique<Grid>();
+    grid_->grid.build_from_point_lists({scaled}, int32_t(std::ceil(cell * spiral_scale)), false);
     // The limit and a margin for the rounding of the scaled points.
-    index->reach = int64_t(std::ceil((double(max_xy_smoothing_) + 0.001) * spiral_scale));
-    previous_index_ = std::move(index);
+    grid_->reach = int64_t(std::ceil((double(within) + 0.001) * spiral_scale));
 }
 
-std::optional<Vec2f> SpiralModeSmoother::pull_target(const Vec2f& p) const {
-    if (!previous_index_)
-        return std::nullopt;
-    const SegmentGrid& grid = previous_index_->grid;
-    const std::vector<Vec2f>& path = *previous_path_;
+NearPathIndex::~NearPathIndex() = default;
+
+PathNearestPoint NearPathIndex::nearest(const Vec2f& p) const {
+    PathNearestPoint result;
+    if (!grid_)
+        return result;
+    const SegmentGrid& grid = grid_->grid;
     const Point s = spiral_scaled(p);
-    const int64_t r = grid.resolution(), reach = previous_index_->reach;
+    const int64_t r = grid.resolution(), reach = grid_->reach;
     const int64_t px = int64_t(s.x) - grid.box().min.x, py = int64_t(s.y) - grid.box().min.y;
     if (px + reach < 0 || py + reach < 0)
-        return std::nullopt;
+        return result;
     const int64_t col_lo = std::max<int64_t>(0, px - reach) / r;
     const int64_t col_hi = std::min<int64_t>((px + reach) / r, int64_t(grid.columns()) - 1);
     const int64_t row_lo = std::max<int64_t>(0, py - reach) / r;
     const int64_t row_hi = std::min<int64_t>((py + reach) / r, int64_t(grid.rows()) - 1);
     double best = std::numeric_limits<double>::max();
     size_t best_segment = 0;
-    Vec2f nearest = Vec2f::Zero();
     for (int64_t row = row_lo; row <= row_hi; ++row)
         for (int64_t col = col_lo; col <= col_hi; ++col)
             for (const auto& [contour, segment] : grid.cell_entries(uint64_t(row), uint64_t(col))) {
-                if (segment + 1 >= path.size())
+                // The closing segment of the grid's contour is not part of the open chain.
+                if (segment + 1 >= path_.size())
                     continue;
                 Vec2f q;
-                const double distance = nearest_on_segment(p, path[segment], path[segment + 1], q);
-                // The first segment of the path wins a tie, as in a scan along it.
+                const double distance =
+                    nearest_on_segment(p, path_[segment], path_[segment + 1], q);
+                // The first segment of the chain wins a tie, as in a scan along it.
                 if (distance < best || (distance == best && segment < best_segment)) {
                     best = distance;
                     best_segment = segment;
-                    nearest = q;
+                    result.point = q;
                 }
             }
-    if (!(double(max_xy_smoothing_) > best))
-        return std::nullopt;
-    return nearest;
+    result.found = double(within_) > best;
+    result.distance = best;
+    return result;
+}
+
+SpiralModeSmoother::SpiralModeSmoother(const PrintConfig& config)
+    : relative_e_(config.use_relative_e_distances.value), smooth_(config.spiral_mode_smooth.value) {
+    reader_.take_config(static_cast<const GCodeConfig&>(config));
+    reader_.set_position(GCodeAxis::Z, float(config.z_offset.value));
 }
 
 std::string SpiralModeSmoother::process_layer(std::string_view text, bool last_layer) {
@@ -189,13 +193,15 @@ std::string SpiralModeSmoother::process_layer(std::string_view text, bool last_l
     transition_out_ = last_layer && relative_e_;
     last_point_ =
         previous_path_ && !previous_path_->empty() ? previous_path_->back() : Vec2f::Zero();
-    index_previous_path();
+    previous_index_.reset();
+    if (smooth_ && previous_path_)
+        previous_index_.emplace(*previous_path_, max_xy_smoothing_);
     reader_.parse_text(text, [this](GCodeReader& reader, const GCodeReader::GCodeLine& line) {
         rewrite_line(reader, line);
     });
+    previous_index_.reset();
     previous_path_ = std::move(current_path_);
     current_path_ = {};
-    previous_index_.reset();
     return output_ + ramp_down_;
 }
 
@@ -242,9 +248,9 @@ void SpiralModeSmoother::rewrite_line(const GCodeReader& reader,
             line.has(GCodeAxis::X) ? line.value(GCodeAxis::X) : reader.position(GCodeAxis::X),
             line.has(GCodeAxis::Y) ? line.value(GCodeAxis::Y) : reader.position(GCodeAxis::Y));
         current_path_.push_back(point);
-        if (previous_path_) {
-            if (const std::optional<Vec2f> nearest = pull_target(point)) {
-                const Vec2f target = *nearest * (1 - f) + point * f;
+        if (previous_index_) {
+            if (const PathNearestPoint nearest = previous_index_->nearest(point); nearest.found) {
+                const Vec2f target = nearest.point * (1 - f) + point * f;
                 out.rewrite_word(GCodeAxis::X, target.x(), 3);
                 out.rewrite_word(GCodeAxis::Y, target.y(), 3);
                 // The E of a move is its own only with relative E; an absolute E is the

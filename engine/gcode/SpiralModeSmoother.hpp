@@ -29,6 +29,22 @@ struct PathNearestPoint {
 };
 PathNearestPoint nearest_point_on_path(const Vec2f& p, const std::vector<Vec2f>& path);
 
+// The same search limited to points closer than `within` (mm), through a grid of the
+// path's segments: found exactly when nearest_point_on_path finds a point closer than
+// `within`, and then the same point. Keeps a reference to `path`.
+class NearPathIndex {
+public:
+    NearPathIndex(const std::vector<Vec2f>& path, float within);
+    ~NearPathIndex();
+    PathNearestPoint nearest(const Vec2f& p) const;
+
+private:
+    struct Grid;
+    const std::vector<Vec2f>& path_;
+    float within_ = 0;
+    std::unique_ptr<Grid> grid_;
+};
+
 class SpiralModeSmoother {
 public:
     // Takes the G-code options, "z_offset" as the reader's start Z and "spiral_mode_smooth".
@@ -47,9 +63,6 @@ public:
 
 private:
     void rewrite_line(const GCodeReader& reader, const GCodeReader::GCodeLine& line);
-    // The previous path's point nearest to `p`, when it lies closer than the limit.
-    std::optional<Vec2f> pull_target(const Vec2f& p) const;
-    void index_previous_path();
 
     bool relative_e_ = false;
     bool smooth_ = false;
@@ -57,8 +70,8 @@ private:
     GCodeReader reader_;
     // Unsmoothed XY points of the extruding moves of the last spiral layer, none before it.
     std::optional<std::vector<Vec2f>> previous_path_;
-    struct PathIndex;
-    std::shared_ptr<const PathIndex> previous_index_;
+    // Over the previous path, while a layer is rewritten with smoothing.
+    std::optional<NearPathIndex> previous_index_;
 
     // State of one layer's rewrite.
     std::string output_;
