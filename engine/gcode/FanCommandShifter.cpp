@@ -42,6 +42,12 @@ void set_gcode_parameter_value(std::string& text, char letter, double value, int
     text.replace(first, last - std::min(first, last), number, size_t(r.ptr - number));
 }
 
+// The first part's share of a relative E, as written (5 decimals), so that the second
+// part's E is what is left of the move's and the two add up to it.
+double head_extrusion(double de, double f) {
+    return std::round(de * f * 1e5) / 1e5;
+}
+
 bool starts_with_g1(const std::string& text) {
     return text.size() > 2 && text.starts_with("G1 ");
 }
@@ -279,7 +285,8 @@ std::string FanCommandShifter::split_head(const QueuedLine& line, float f) const
     if (line.dz != 0)
         set_gcode_parameter_value(head, 'Z', line.z + line.dz * f, 3);
     if (line.de != 0)
-        set_gcode_parameter_value(head, 'E', relative_e_ ? line.de * f : line.e + line.de * f, 5);
+        set_gcode_parameter_value(head, 'E',
+                                  relative_e_ ? head_extrusion(line.de, f) : line.e + line.de * f, 5);
     return head;
 }
 
@@ -298,7 +305,7 @@ void FanCommandShifter::write_into_line(const QueuedLine& line, double offset,
         write_line(command);
         std::string tail = line.text;
         if (relative_e_ && line.de != 0)
-            set_gcode_parameter_value(tail, 'E', (1 - f) * line.de, 5);
+            set_gcode_parameter_value(tail, 'E', line.de - head_extrusion(line.de, f), 5);
         write_line(tail);
     }
 }
@@ -316,25 +323,26 @@ void FanCommandShifter::insert_into_line(size_t position, double offset, QueuedL
         return;
     }
     const float f = float(offset / tl);
+    const float de = line.de;
     QueuedLine head = line;
     head.text = split_head(line, f);
     head.time = float(tl) * f;
     head.dx *= f;
     head.dy *= f;
     head.dz *= f;
-    head.de *= f;
+    head.de = relative_e_ ? float(head_extrusion(de, f)) : de * f;
     line.time = float(tl) * (1 - f);
     line.x += line.dx * f;
     line.y += line.dy * f;
     line.z += line.dz * f;
     if (!relative_e_)
-        line.e += line.de * f;
+        line.e += de * f;
     line.dx *= 1 - f;
     line.dy *= 1 - f;
     line.dz *= 1 - f;
-    line.de *= 1 - f;
-    if (relative_e_ && line.de != 0)
-        set_gcode_parameter_value(line.text, 'E', line.de, 5);
+    line.de = relative_e_ ? float(de - head_extrusion(de, f)) : de * (1 - f);
+    if (relative_e_ && de != 0)
+        set_gcode_parameter_value(line.text, 'E', de - head_extrusion(de, f), 5);
     // Head, the queued line, then the rest of the move.
     const auto rest = queue_.insert(at, std::move(queued));
     queue_.insert(rest, std::move(head));

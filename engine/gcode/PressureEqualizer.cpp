@@ -26,14 +26,14 @@ bool ends_equalizer_word(const char* p, const char* end) {
 }
 
 // The number at `p`, which must end at a word's end; moves `p` past it.
-float read_equalizer_float(const char*& p, const char* end) {
+double read_equalizer_float(const char*& p, const char* end) {
     double value = 0;
     const auto r = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (r.ec != std::errc() || r.ptr == p || !ends_equalizer_word(r.ptr, end) ||
         !std::isfinite(float(value)))
         throw RuntimeError("PressureEqualizer: Error parsing a float");
     p = r.ptr;
-    return float(value);
+    return value;
 }
 
 int64_t read_equalizer_int(const char*& p, const char* end) {
@@ -62,12 +62,13 @@ bool is_bare_feed_line(std::string_view text) {
 } // namespace
 
 float PressureEqualizer::Line::length() const {
-    const float dx = end[ax] - start[ax], dy = end[ay] - start[ay], dz = end[az] - start[az];
+    const float dx = float(end[ax] - start[ax]), dy = float(end[ay] - start[ay]),
+                dz = float(end[az] - start[az]);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 float PressureEqualizer::Line::xy_length() const {
-    const float dx = end[ax] - start[ax], dy = end[ay] - start[ay];
+    const float dx = float(end[ax] - start[ax]), dy = float(end[ay] - start[ay]);
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -248,7 +249,7 @@ bool PressureEqualizer::read_line(std::string_view text, Line& line) {
 }
 
 void PressureEqualizer::read_move(std::string_view words, Line& line) {
-    std::array<float, axis_count> next = position_;
+    std::array<double, axis_count> next = position_;
     const char* p = words.data();
     const char* const end = p + words.size();
     while (p != end && *p != ';') {
@@ -264,7 +265,7 @@ void PressureEqualizer::read_move(std::string_view words, Line& line) {
             continue;
         }
         ++p;
-        float value = read_equalizer_float(p, end);
+        double value = read_equalizer_float(p, end);
         if (axis == ae && relative_e_)
             value += position_[ae];
         next[axis] = value;
@@ -281,12 +282,12 @@ void PressureEqualizer::read_move(std::string_view words, Line& line) {
             retracted_ = false;
         } else {
             line.kind = LineKind::Extrude;
-            const float de = next[ae] - position_[ae];
-            const float dx = next[ax] - position_[ax], dy = next[ay] - position_[ay],
-                        dz = next[az] - position_[az];
+            const float de = float(next[ae] - position_[ae]);
+            const float dx = float(next[ax] - position_[ax]), dy = float(next[ay] - position_[ay]),
+                        dz = float(next[az] - position_[az]);
             const bool known_tool = extruder_ >= 0 && uint64_t(extruder_) < cross_sections_.size();
             if (known_tool)
-                line.flow = next[af] * cross_sections_[size_t(extruder_)] *
+                line.flow = float(next[af]) * cross_sections_[size_t(extruder_)] *
                             std::sqrt(de * de / (dx * dx + dy * dy + dz * dz));
             line.start_flow = line.end_flow = line.flow;
             line.unlimited = !known_tool || line.role >= role_count || !(line.flow > 0) ||
@@ -426,6 +427,8 @@ void PressureEqualizer::emit_line(size_t index) {
     const float feed = line.feedrate();
     uint64_t pieces = uint64_t(std::ceil(double(length) / max_segment_length_));
     if (pieces <= 1) {
+        piece_e_origin_ = line.start[ae];
+        piece_e_written_ = 0;
         emit_move(index,
                   std::max(0.5f * (line.start_flow + line.end_flow) / line.flow, 0.05f) * feed,
                   comment);
@@ -453,14 +456,16 @@ void PressureEqualizer::emit_line(size_t index) {
             pieces = uint64_t(std::ceil(double(ramp_length) / max_segment_length_));
         }
     }
-    const std::array<float, axis_count> move_end = line.end;
-    const auto set_end = [&](const std::array<float, axis_count>& from,
-                             const std::array<float, axis_count>& to, double share) {
+    piece_e_origin_ = line.start[ae];
+    piece_e_written_ = 0;
+    const std::array<double, axis_count> move_end = line.end;
+    const auto set_end = [&](const std::array<double, axis_count>& from,
+                             const std::array<double, axis_count>& to, double share) {
         for (size_t a : {ax, ay, az, ae})
-            line.end[a] = float(from[a] + (to[a] - from[a]) * share);
+            line.end[a] = from[a] + (to[a] - from[a]) * share;
         line.present |= uint8_t((1u << ax) | (1u << ay) | (1u << az) | (1u << ae));
     };
-    std::array<float, axis_count> ramp_start = line.start, ramp_end = move_end;
+    std::array<double, axis_count> ramp_start = line.start, ramp_end = move_end;
     if (steady_length > 0 && !rising) {
         // Falling: the steady part at the start speed first, the ramp down after it.
         set_end(line.start, move_end, double(steady_length) / length);
@@ -469,7 +474,7 @@ void PressureEqualizer::emit_line(size_t index) {
         line.start = line.end;
         ramp_start = line.start;
     } else if (steady_length > 0) {
-        const std::array<float, axis_count> from = line.start;
+        const std::array<double, axis_count> from = line.start;
         set_end(from, move_end, double(ramp_length) / length);
         ramp_end = line.end;
     }
@@ -506,8 +511,17 @@ void PressureEqualizer::emit_move(size_t index, float feed, std::string_view com
     for (size_t a : {ax, ay, az})
         if (line.present & (1u << a))
             move.append_word(letters[a], line.end[a], 3);
-    if (line.present & (1u << ae))
-        move.append_e(relative_e_ ? line.end[ae] - line.start[ae] : line.end[ae]);
+    if (line.present & (1u << ae)) {
+        if (relative_e_) {
+            // The pieces' E as differences of the rounded E reached, so that they add up to
+            // the move's E however many there are.
+            const double reached = std::round((line.end[ae] - piece_e_origin_) * 1e5) / 1e5;
+            move.append_e(reached - piece_e_written_);
+            piece_e_written_ = reached;
+        } else {
+            move.append_e(line.end[ae]);
+        }
+    }
     move.append(comment);
     append_output(move.finish_line(), false);
 }

@@ -59,8 +59,9 @@ private:
         // The line's text in text_, without its newline.
         size_t raw_offset = 0;
         size_t raw_length = 0;
-        std::array<float, axis_count> start{};
-        std::array<float, axis_count> end{};
+        // mm (F in mm/min); in double, so that a long print's absolute E keeps its decimals.
+        std::array<double, axis_count> start{};
+        std::array<double, axis_count> end{};
         // mm³/min.
         float flow = 0;
         float start_flow = 0;
@@ -75,7 +76,7 @@ private:
         }
         float length() const;
         float xy_length() const;
-        float feedrate() const { return end[af]; }
+        float feedrate() const { return float(end[af]); }
     };
 
     void parse_layer_text(std::string_view text);
@@ -93,12 +94,16 @@ private:
     std::array<float, role_count> positive_limits_{};
     std::array<float, role_count> negative_limits_{};
     std::vector<float> cross_sections_;
-    std::array<float, axis_count> position_{};
+    std::array<double, axis_count> position_{};
     int64_t extruder_ = 0;
     uint32_t role_ = 0;
     bool retracted_ = true;
     bool relative_e_ = false;
     float max_segment_length_ = 2.f;
+    // Relative E of the pieces of one move: its start, and the E written so far, so that
+    // the rounded pieces add up to the move's E.
+    double piece_e_origin_ = 0;
+    double piece_e_written_ = 0;
     bool block_open_ = false;
     std::string output_;
     size_t previous_output_length_ = 0;
