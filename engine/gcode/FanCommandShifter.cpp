@@ -285,8 +285,8 @@ std::string FanCommandShifter::split_head(const QueuedLine& line, float f) const
     if (line.dz != 0)
         set_gcode_parameter_value(head, 'Z', line.z + line.dz * f, 3);
     if (line.de != 0)
-        set_gcode_parameter_value(head, 'E',
-                                  relative_e_ ? head_extrusion(line.de, f) : line.e + line.de * f, 5);
+        set_gcode_parameter_value(
+            head, 'E', relative_e_ ? head_extrusion(line.de, f) : line.e + line.de * f, 5);
     return head;
 }
 

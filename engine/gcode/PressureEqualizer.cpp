@@ -16,7 +16,6 @@ namespace Plyvex {
 
 namespace {
 
-constexpr float no_flow_limit = std::numeric_limits<float>::max();
 constexpr uint32_t ironing_role = uint32_t(ExtrusionRole::Ironing);
 constexpr uint32_t bridge_role = uint32_t(ExtrusionRole::Bridge);
 
@@ -60,12 +59,6 @@ bool is_bare_feed_line(std::string_view text) {
 }
 
 } // namespace
-
-float PressureEqualizer::Line::length() const {
-    const float dx = float(end[ax] - start[ax]), dy = float(end[ay] - start[ay]),
-                dz = float(end[az] - start[az]);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 float PressureEqualizer::Line::xy_length() const {
     const float dx = float(end[ax] - start[ax]), dy = float(end[ay] - start[ay]);
@@ -245,6 +238,13 @@ bool PressureEqualizer::read_line(std::string_view text, Line& line) {
     }
     line.extruder = extruder_;
     line.end = position_;
+    const float dx = float(line.end[ax] - line.start[ax]),
+                dy = float(line.end[ay] - line.start[ay]),
+                dz = float(line.end[az] - line.start[az]);
+    line.move_length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    line.extrudes = !line.unlimited &&
+                    (line.end[ax] != line.start[ax] || line.end[ay] != line.start[ay]) &&
+                    line.end[ae] > line.start[ae];
     return true;
 }
 
@@ -302,11 +302,13 @@ void PressureEqualizer::read_move(std::string_view words, Line& line) {
 void PressureEqualizer::limit_flow_changes(size_t first, size_t last) {
     if (last - first < 2 || !lines_[last].extruding())
         return;
-    std::array<float, role_count> table;
+    // Each pass carries the limiting flow of one role only, the role of the line it starts
+    // from (roles 1 to 19 with a limit take part; ironing passes its neighbours' flow on).
     // Backward: a line may end no faster than the next one starts, plus what the slope
     // allows over the line.
-    table.fill(no_flow_limit);
-    table[lines_[last].role] = lines_[last].start_flow;
+    const uint32_t backward_role = lines_[last].role;
+    const float backward_slope = backward_role >= 1 ? negative_limits_[backward_role] : 0.f;
+    float carried = lines_[last].start_flow;
     size_t idx = last;
     while (idx != first) {
         size_t prev = idx - 1;
@@ -314,93 +316,84 @@ void PressureEqualizer::limit_flow_changes(size_t first, size_t last) {
             --prev;
         if (!lines_[prev].extruding())
             break;
-        if (lines_[idx].role == ironing_role) {
+        if (lines_[idx].role == ironing_role || backward_slope == 0) {
             idx = prev;
             continue;
         }
+        const float s = backward_slope;
         const float following = lines_[idx].start_flow;
         Line& line = lines_[prev];
         const bool changeable =
             line.adjustable && line.role != ironing_role && line.role != bridge_role;
-        for (size_t r = 1; r < role_count; ++r) {
-            const float s = negative_limits_[r];
-            if (s == 0 || table[r] == no_flow_limit)
-                continue;
-            float e = table[r];
-            if (r == line.role)
-                e = std::min(following, e);
-            if (changeable) {
-                if (line.end_flow > e) {
-                    line.end_flow = e;
-                    line.negative_used = s;
-                    line.modified = true;
-                } else if (r == line.role) {
-                    e = line.end_flow;
-                }
-            } else {
+        float e = carried;
+        if (backward_role == line.role)
+            e = std::min(following, e);
+        if (changeable) {
+            if (line.end_flow > e) {
+                line.end_flow = e;
+                line.negative_used = s;
+                line.modified = true;
+            } else if (backward_role == line.role) {
                 e = line.end_flow;
             }
-            if (line.adjustable) {
-                const float v =
-                    std::sqrt(e * e + line.length() * 2 * line.flow * s / line.feedrate());
-                if (v < line.start_flow) {
-                    line.start_flow = v;
-                    line.negative_used = s;
-                    line.modified = true;
-                }
-            }
-            if (line.role != ironing_role)
-                table[r] = line.start_flow;
+        } else {
+            e = line.end_flow;
         }
+        if (line.adjustable) {
+            const float v = std::sqrt(e * e + line.length() * 2 * line.flow * s / line.feedrate());
+            if (v < line.start_flow) {
+                line.start_flow = v;
+                line.negative_used = s;
+                line.modified = true;
+            }
+        }
+        if (line.role != ironing_role)
+            carried = line.start_flow;
         idx = prev;
     }
     // Forward: a line may start no faster than the one before ends.
-    table.fill(no_flow_limit);
-    table[lines_[idx].role] = lines_[idx].end_flow;
+    const uint32_t forward_role = lines_[idx].role;
+    const float forward_slope = forward_role >= 1 ? positive_limits_[forward_role] : 0.f;
+    carried = lines_[idx].end_flow;
     while (idx != last) {
         size_t next = idx + 1;
         while (next < last && !lines_[next].extruding())
             ++next;
         if (!lines_[next].extruding())
             break;
-        if (lines_[idx].role == ironing_role) {
+        if (lines_[idx].role == ironing_role || forward_slope == 0) {
             idx = next;
             continue;
         }
+        const float s = forward_slope;
         const float preceding = lines_[idx].end_flow;
         Line& line = lines_[next];
         const bool changeable =
             line.adjustable && line.role != ironing_role && line.role != bridge_role;
-        for (size_t r = 1; r < role_count; ++r) {
-            const float s = positive_limits_[r];
-            if (s == 0 || table[r] == no_flow_limit)
-                continue;
-            float b = table[r];
-            if (changeable) {
-                if (r == line.role && b > preceding)
-                    b = preceding;
-            } else {
-                b = line.start_flow;
-            }
-            if (line.start_flow > b) {
-                line.start_flow = b;
+        float b = carried;
+        if (changeable) {
+            if (forward_role == line.role && b > preceding)
+                b = preceding;
+        } else {
+            b = line.start_flow;
+        }
+        if (line.start_flow > b) {
+            line.start_flow = b;
+            line.positive_used = s;
+            line.modified = true;
+        } else if (forward_role == line.role) {
+            b = line.start_flow;
+        }
+        if (line.adjustable) {
+            const float v = std::sqrt(b * b + line.length() * 2 * line.flow * s / line.feedrate());
+            if (v < line.end_flow) {
+                line.end_flow = v;
                 line.positive_used = s;
                 line.modified = true;
-            } else if (r == line.role) {
-                b = line.start_flow;
             }
-            if (line.adjustable) {
-                const float v =
-                    std::sqrt(b * b + line.length() * 2 * line.flow * s / line.feedrate());
-                if (v < line.end_flow) {
-                    line.end_flow = v;
-                    line.positive_used = s;
-                    line.modified = true;
-                }
-            }
-            if (line.role != ironing_role)
-                table[r] = line.end_flow;
         }
+        if (line.role != ironing_role)
+            carried = line.end_flow;
         idx = next;
     }
 }

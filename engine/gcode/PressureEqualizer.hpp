@@ -70,11 +70,13 @@ private:
         float positive_used = 0;
         float negative_used = 0;
 
-        bool extruding() const {
-            return !unlimited && (end[ax] != start[ax] || end[ay] != start[ay]) &&
-                   end[ae] > start[ae];
-        }
-        float length() const;
+        // Moves along XY while E grows, and its flow may be limited; set when read.
+        bool extrudes = false;
+        // mm, 3-D; set when read.
+        float move_length = 0;
+
+        bool extruding() const { return extrudes; }
+        float length() const { return move_length; }
         float xy_length() const;
         float feedrate() const { return float(end[af]); }
     };

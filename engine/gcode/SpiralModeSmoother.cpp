@@ -130,22 +130,36 @@ PathNearestPoint NearPathIndex::nearest(const Vec2f& p) const {
     const int64_t row_hi = std::min<int64_t>((py + reach) / r, int64_t(grid.rows()) - 1);
     double best = std::numeric_limits<double>::max();
     size_t best_segment = 0;
-    for (int64_t row = row_lo; row <= row_hi; ++row)
-        for (int64_t col = col_lo; col <= col_hi; ++col)
-            for (const auto& [contour, segment] : grid.cell_entries(uint64_t(row), uint64_t(col))) {
-                // The closing segment of the grid's contour is not part of the open chain.
-                if (segment + 1 >= path_.size())
-                    continue;
-                Vec2f q;
-                const double distance =
-                    nearest_on_segment(p, path_[segment], path_[segment + 1], q);
-                // The first segment of the chain wins a tie, as in a scan along it.
-                if (distance < best || (distance == best && segment < best_segment)) {
-                    best = distance;
-                    best_segment = segment;
-                    result.point = q;
-                }
+    const auto scan_cell = [&](int64_t row, int64_t col) {
+        for (const auto& [contour, segment] : grid.cell_entries(uint64_t(row), uint64_t(col))) {
+            // The closing segment of the grid's contour is not part of the open chain.
+            if (segment + 1 >= path_.size())
+                continue;
+            Vec2f q;
+            const double distance = nearest_on_segment(p, path_[segment], path_[segment + 1], q);
+            // The first segment of the chain wins a tie, as in a scan along it.
+            if (distance < best || (distance == best && segment < best_segment)) {
+                best = distance;
+                best_segment = segment;
+                result.point = q;
             }
+        }
+    };
+    // The point's own cell first; then only the cells that may hold something nearer than
+    // the best found (with a margin for the rounding of the scaled points).
+    const int64_t own_col = std::clamp<int64_t>(px / r, col_lo, col_hi);
+    const int64_t own_row = std::clamp<int64_t>(py / r, row_lo, row_hi);
+    scan_cell(own_row, own_col);
+    for (int64_t row = row_lo; row <= row_hi; ++row)
+        for (int64_t col = col_lo; col <= col_hi; ++col) {
+            if (row == own_row && col == own_col)
+                continue;
+            const double gap_x = double(std::max<int64_t>({0, col * r - px, px - (col + 1) * r}));
+            const double gap_y = double(std::max<int64_t>({0, row * r - py, py - (row + 1) * r}));
+            if (std::sqrt(gap_x * gap_x + gap_y * gap_y) / spiral_scale > best + 0.001)
+                continue;
+            scan_cell(row, col);
+        }
     result.found = double(within_) > best;
     result.distance = best;
     return result;
@@ -202,7 +216,10 @@ std::string SpiralModeSmoother::process_layer(std::string_view text, bool last_l
     previous_index_.reset();
     previous_path_ = std::move(current_path_);
     current_path_ = {};
-    return output_ + ramp_down_;
+    std::string out = std::move(output_);
+    out += ramp_down_;
+    output_.clear();
+    return out;
 }
 
 void SpiralModeSmoother::rewrite_line(const GCodeReader& reader,
@@ -217,7 +234,9 @@ void SpiralModeSmoother::rewrite_line(const GCodeReader& reader,
     const float d = spiral_line_xy_length(line, reader);
     if (spiral_line_retracts(line, reader) || (extrudes && d < 0.0001f))
         return;
-    GCodeReader::GCodeLine out = line;
+    // A copy the buffer of which lives on from line to line.
+    GCodeReader::GCodeLine& out = edited_;
+    out = line;
     if (line.has(GCodeAxis::Z)) {
         out.rewrite_word(GCodeAxis::Z, start_z_, 3);
         append_line(output_, out.raw());
@@ -238,7 +257,8 @@ void SpiralModeSmoother::rewrite_line(const GCodeReader& reader,
     if (transition_in_) {
         out.rewrite_word(GCodeAxis::E, f * e, 5);
     } else if (transition_out_) {
-        GCodeReader::GCodeLine ramp = line;
+        GCodeReader::GCodeLine& ramp = ramp_line_;
+        ramp = line;
         ramp.rewrite_word(GCodeAxis::E, (1 - f) * e, 5);
         append_line(ramp_down_, ramp.raw());
     }

@@ -84,6 +84,8 @@ private:
     bool transition_in_ = false;
     bool transition_out_ = false;
     Vec2f last_point_ = Vec2f::Zero();
+    GCodeReader::GCodeLine edited_;
+    GCodeReader::GCodeLine ramp_line_;
 };
 
 } // namespace Plyvex

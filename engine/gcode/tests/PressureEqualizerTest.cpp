@@ -105,6 +105,8 @@ TEST_F(EqualizerTest, RolesAndBlocksItLeavesAlone) {
         {"unknown tool", "T3\n" + equalizer_run(4)},
         {"unknown role", equalizer_run(25)},
         {"no change", equalizer_run(4, "", 6000)},
+        // No feedrate, no flow to limit: neither side changes.
+        {"zero feed", equalizer_run(4, "", 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
