@@ -179,7 +179,7 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     writer.position_known = false;
     start_gcode_filament = find_last_tool_in_gcode(start_gcode);
     if (!start_gcode.empty() && fan_shifter)
-        stream.write(fan_shifter("", true));
+        stream.write(fan_shifter->process_block("", true));
     if (vendor)
         emit_first_layer_extruder_temperatures(stream, print, start_gcode, initial, true);
     // The exhaust fan at the highest speed any filtering extruder asks for.
@@ -274,7 +274,9 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
         }
     }
 
-    // End sequence.
+    // End sequence, after anything the fan-command shifter still holds.
+    if (fan_shifter)
+        stream.write(fan_shifter->process_block("", true));
     std::string end = retract(false, true, LiftKind::Normal);
     writer.emit_pending_object_labels(end);
     end += writer.emit_fan_speed(0);

@@ -8,6 +8,8 @@
 
 #include "engine/config/DynamicConfig.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/CoolingBuffer.hpp"
+#include "engine/gcode/FanCommandShifter.hpp"
 #include "engine/gcode/FlowCompensationModel.hpp"
 #include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
@@ -17,8 +19,10 @@
 #include "engine/gcode/MotionLimits.hpp"
 #include "engine/gcode/OozePrevention.hpp"
 #include "engine/gcode/OverhangEstimator.hpp"
+#include "engine/gcode/PressureEqualizer.hpp"
 #include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/SkirtBrimPlacement.hpp"
+#include "engine/gcode/SpiralModeSmoother.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
 #include "engine/gcode/ToolChangePlan.hpp"
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -356,9 +361,14 @@ public:
     // both set by the start sequence.
     OozePreventionState ooze_prevention;
     std::array<Vec2d, 3> filament_change_travel{Vec2d::Zero(), Vec2d::Zero(), Vec2d::Zero()};
-    // The fan-command shifter's step over a block of text (flush: nothing stays buffered);
-    // none until the fan stage has one.
-    std::function<std::string(const std::string& text, bool flush)> fan_shifter;
+    // The layer post-processors of this export, made by its first layer run when the
+    // options ask for them (the cooling buffer always); the object-by-object road moves the
+    // cooling buffer to each object's start. The fan-command shifter is made by the fan
+    // stage on first use.
+    std::unique_ptr<SpiralModeSmoother> spiral_smoother;
+    std::unique_ptr<PressureEqualizer> pressure_equalizer;
+    std::unique_ptr<CoolingBuffer> cooling_buffer;
+    std::unique_ptr<FanCommandShifter> fan_shifter;
 };
 
 // Layer count for the "; total layers count" line and the layer-count placeholder:

@@ -167,7 +167,10 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     calibration_overrides = DynamicConfig();
     last_height = current_print_z = max_layer_z = 0;
     overhang_fan_on = support_interface_fan_on = false;
-    fan_shifter = nullptr;
+    spiral_smoother.reset();
+    pressure_equalizer.reset();
+    cooling_buffer.reset();
+    fan_shifter.reset();
     writer.mirel_model_name = pc.printer_model.value.find("Mirel") != std::string::npos;
     total_layer_count = Plyvex::total_layer_count(print);
 

@@ -1,10 +1,8 @@
-#include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/Print.hpp"
-#include "engine/utils/Exception.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
@@ -33,28 +31,57 @@ GCodeComposer::LayerProcessor& layer_processor() {
     return processor;
 }
 
-// The post-processors the options ask for must exist: a file without them would be
-// written as if they had run.
-void check_post_processors(const GCodeComposer& composer) {
-    if (composer.spiral_smoothing)
-        throw RuntimeError("G-code export: spiral vase smoothing is not available yet");
-    if (composer.pressure_equalizing)
-        throw RuntimeError("G-code export: the pressure equalizer is not available yet");
-    if ((composer.config.fan_speedup_time.value != 0 || composer.config.fan_kickstart.value > 0) &&
-        !composer.fan_shifter)
-        throw RuntimeError("G-code export: fan speed-up and kick-start are not available yet");
+// The post-processors of this export, made on its first run; they keep their state (the
+// tool position, the fan speeds, a layer held back) from one run to the next.
+void make_post_processors(GCodeComposer& composer, const Print& print) {
+    const PrintConfig& pc = print.config();
+    if (composer.spiral_smoothing && !composer.spiral_smoother)
+        composer.spiral_smoother = std::make_unique<SpiralModeSmoother>(pc);
+    if (composer.spiral_smoother) {
+        const double nozzle = entry_or_first(pc.nozzle_diameter.values,
+                                             size_t(std::max(composer.current_extruder.load(), 0)));
+        const ConfigOptionFloatOrPercent& limit = pc.spiral_mode_max_xy_smoothing;
+        composer.spiral_smoother->set_max_xy_smoothing(
+            float(limit.percent ? limit.value * nozzle / 100 : limit.value));
+    }
+    if (composer.pressure_equalizing && !composer.pressure_equalizer)
+        composer.pressure_equalizer = std::make_unique<PressureEqualizer>(pc);
+    if (!composer.cooling_buffer) {
+        composer.cooling_buffer = std::make_unique<CoolingBuffer>(pc, composer.writer);
+        composer.cooling_buffer->current_tool =
+            unsigned(std::max(composer.current_extruder.load(), 0));
+    }
 }
 
-// The stages shared by both kinds of run; `generate` is the run's own.
+// The stages shared by both kinds of run; `generate` is the run's own, `layer_count` the
+// number of layers it generates.
 LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
-                                  GCodeOutputStream& stream, bool& first_output) {
-    check_post_processors(composer);
+                                  GCodeOutputStream& stream, bool& first_output,
+                                  size_t layer_count) {
+    make_post_processors(composer, print);
     LayerPipelineStages stages;
-    // Temporary: the cooling buffer passes the text on without its markers until it lands.
-    stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
-    if (composer.fan_shifter)
-        stages.shift_fans = [&composer](std::string&& text) {
-            return composer.fan_shifter(text, true);
+    stages.layer_count = layer_count;
+    if (SpiralModeSmoother* smoother = composer.spiral_smoother.get())
+        stages.smooth_spiral = [smoother, layer_count,
+                                seen = size_t(0)](LayerResult&& layer) mutable {
+            smoother->transition = layer.spiral_enabled && !smoother->enabled;
+            smoother->enabled = layer.spiral_enabled;
+            layer.gcode = smoother->process_layer(layer.gcode, ++seen == layer_count);
+            return std::move(layer);
+        };
+    if (PressureEqualizer* equalizer = composer.pressure_equalizer.get())
+        stages.equalise = [equalizer](LayerResult&& layer) {
+            return equalizer->equalize_layer(std::move(layer));
+        };
+    stages.cool = [buffer = composer.cooling_buffer.get()](LayerResult&& layer) {
+        return buffer->feed_layer(layer.gcode, layer.layer_id, layer.cooling_flush);
+    };
+    const PrintConfig& pc = print.config();
+    if (pc.fan_speedup_time.value != 0 || pc.fan_kickstart.value > 0)
+        stages.shift_fans = [&composer, &pc](std::string&& text) {
+            if (!composer.fan_shifter)
+                composer.fan_shifter = std::make_unique<FanCommandShifter>(pc);
+            return composer.fan_shifter->process_block(text, true);
         };
     else
         stages.shift_fans = [](std::string&& text) { return std::move(text); };
@@ -99,8 +126,7 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
                                        const std::vector<PrintZLayers>& heights,
                                        GCodeOutputStream& stream) {
     bool first_output = true;
-    LayerPipelineStages stages = common_stages(*this, print, stream, first_output);
-    stages.layer_count = heights.size();
+    LayerPipelineStages stages = common_stages(*this, print, stream, first_output, heights.size());
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
         return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
@@ -114,8 +140,10 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
                                         size_t instance_index, GCodeOutputStream& stream,
                                         bool tool_changed) {
     bool first_output = true;
-    LayerPipelineStages stages = common_stages(*this, print, stream, first_output);
-    stages.layer_count = layers.size();
+    LayerPipelineStages stages = common_stages(*this, print, stream, first_output, layers.size());
+    // Each object starts where the travel between objects left the tool.
+    cooling_buffer->reset_position(writer.position());
+    cooling_buffer->current_tool = unsigned(std::max(current_extruder.load(), 0));
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
         return process_layer(print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()),

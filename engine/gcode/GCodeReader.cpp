@@ -4,6 +4,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -149,10 +150,13 @@ bool GCodeReader::GCodeLine::word_value(char letter, float& value) const {
 }
 
 void GCodeReader::GCodeLine::rewrite_word(GCodeAxis axis, double value, int decimals) {
-    std::string number(400 + size_t(std::max(decimals, 0)), '\0');
-    const auto r = std::to_chars(number.data(), number.data() + number.size(), value,
-                                 std::chars_format::fixed, std::max(decimals, 0));
-    number.resize(size_t(r.ptr - number.data()));
+    // Room for any double in fixed notation (at most 309 digits before the point) without
+    // an allocation per word.
+    char buffer[400 + 32];
+    const int digits = std::clamp(decimals, 0, 32);
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+    const std::string_view number(buffer, size_t(r.ptr - buffer));
     const char letter = axis_letters[size_t(axis)];
     if (has(axis)) {
         const char pattern[] = {' ', letter, '\0'};
@@ -168,11 +172,13 @@ void GCodeReader::GCodeLine::rewrite_word(GCodeAxis axis, double value, int deci
         // Right after the command, also when the line starts with blanks.
         const size_t after_command = command_begin_ + command_size_;
         const size_t blank_at = raw_.find(' ', after_command);
-        std::string word = std::string(" ") + letter + number;
+        char word[sizeof buffer + 2] = {' ', letter};
+        std::copy(number.begin(), number.end(), word + 2);
+        const std::string_view text(word, number.size() + 2);
         if (blank_at == std::string::npos)
-            raw_ += word;
+            raw_ += text;
         else
-            raw_.insert(blank_at, word);
+            raw_.insert(blank_at, text);
     }
     values_[size_t(axis)] = float(value);
     mask_ |= axis_bit(axis);

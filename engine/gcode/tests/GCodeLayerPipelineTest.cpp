@@ -11,8 +11,6 @@
 namespace Plyvex::export_test {
 namespace {
 
-using testing::HasSubstr;
-
 // Time and volume as the test sets them.
 class ClockAnalyser : public ExportAnalyser {
 public:
@@ -103,6 +101,7 @@ protected:
                 if (throw_at && layers.front().print_z() > *throw_at)
                     throw SlicingError("too thin", 9);
                 result.gcode = text + "\nG1 X1 F600;_EXTRUDE_SET_SPEED\n";
+                result.cooling_flush = true;
                 return result;
             });
         print.set_status_callback(
@@ -147,11 +146,13 @@ protected:
 TEST_F(LayerRuns, AllObjectsGiveTheSameBytesOnEveryRoad) {
     const std::string serial = all_layers(1, true);
     const auto lines = lines_of(serial);
-    ASSERT_EQ(lines.size(), 30u * 4);
-    EXPECT_EQ(lines[0], "; layer 0.200000 0.200020 0.200040 all");
-    EXPECT_EQ(lines[1], "G1 X1 F600");
-    EXPECT_EQ(lines[2], ";TIME_ELAPSED:0.000000");
-    EXPECT_EQ(lines[29 * 4], "; layer - - 6.000040 all last");
+    // The fan of the bed layer once, since every layer here counts as the first.
+    ASSERT_EQ(lines.size(), 1 + 30u * 4);
+    EXPECT_THAT(lines[0], testing::StartsWith("M106 S0"));
+    EXPECT_EQ(lines[1], "; layer 0.200000 0.200020 0.200040 all");
+    EXPECT_EQ(lines[2], "G1 X1 F600");
+    EXPECT_EQ(lines[3], ";TIME_ELAPSED:0.000000");
+    EXPECT_EQ(lines[1 + 29 * 4], "; layer - - 6.000040 all last");
     EXPECT_EQ(statuses.size(), 30u);
     EXPECT_EQ(statuses[4], "Generating G-code: layer 5");
     EXPECT_EQ(all_layers(1, false), serial);
@@ -169,9 +170,9 @@ TEST_F(LayerRuns, OneObjectRunsForItsInstance) {
         stream.close();
     }
     const auto lines = lines_of(read_file(scratch.path("object.gcode")));
-    ASSERT_EQ(lines.size(), 25u * 4);
-    EXPECT_EQ(lines[0], "; layer 0.200020 copy 3 changed");
-    EXPECT_EQ(lines[24 * 4], "; layer 5.000020 copy 3 last changed");
+    ASSERT_EQ(lines.size(), 1 + 25u * 4);
+    EXPECT_EQ(lines[1], "; layer 0.200020 copy 3 changed");
+    EXPECT_EQ(lines[1 + 24 * 4], "; layer 5.000020 copy 3 last changed");
 }
 
 TEST_F(LayerRuns, FailuresStopTheRunWithTheirType) {
@@ -183,7 +184,7 @@ TEST_F(LayerRuns, FailuresStopTheRunWithTheirType) {
     EXPECT_THROW(all_layers(8, false), CanceledException);
 }
 
-TEST_F(LayerRuns, FailedTemplatesAndMissingStagesStopTheRun) {
+TEST_F(LayerRuns, FailedTemplatesStopTheRun) {
     GCodeComposer composer;
     composer.config.apply_all(print.full(), true);
     composer.templates.failed_templates.emplace("layer_change_gcode", "syntax error");
@@ -192,15 +193,6 @@ TEST_F(LayerRuns, FailedTemplatesAndMissingStagesStopTheRun) {
                                              merge_print_layers(print), stream),
                  PlaceholderParserError);
 
-    composer.templates.failed_templates.clear();
-    composer.spiral_smoothing = true;
-    try {
-        composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
-                                    merge_print_layers(print), stream);
-        FAIL() << "no error";
-    } catch (const RuntimeError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("spiral"));
-    }
     stream.close();
 }
 

@@ -14,7 +14,7 @@
 namespace Plyvex {
 namespace {
 
-using Line = GCodeReader::GCodeLine;
+using ReaderLine = GCodeReader::GCodeLine;
 
 struct WordCase {
     const char* text;
@@ -25,11 +25,11 @@ struct WordCase {
 
 // The text is copied into a buffer of its exact size, so any read past the end trips
 // AddressSanitizer.
-Line split(GCodeReader& reader, std::string_view text, std::string_view* command = nullptr,
-           size_t* consumed = nullptr) {
+ReaderLine split(GCodeReader& reader, std::string_view text, std::string_view* command = nullptr,
+                 size_t* consumed = nullptr) {
     std::unique_ptr<char[]> exact(new char[text.size()]);
     std::copy(text.begin(), text.end(), exact.get());
-    Line line;
+    ReaderLine line;
     std::string_view cmd;
     const char* next = reader.split_line(exact.get(), exact.get() + text.size(), line, cmd);
     if (consumed)
@@ -69,12 +69,12 @@ TEST(GCodeReaderSplit, WordsOfALine) {
         SCOPED_TRACE(c.text);
         GCodeReader reader;
         std::string_view command;
-        const Line line = split(reader, c.text, &command);
+        const ReaderLine line = split(reader, c.text, &command);
         EXPECT_EQ(command, c.command);
         EXPECT_EQ(line.raw(), c.text);
-        uint32_t mask = c.other_word ? Line::other_word_bit : 0;
+        uint32_t mask = c.other_word ? ReaderLine::other_word_bit : 0;
         for (const auto& [axis, value] : c.words) {
-            mask |= Line::axis_bit(axis);
+            mask |= ReaderLine::axis_bit(axis);
             EXPECT_FLOAT_EQ(line.value(axis), value);
         }
         EXPECT_EQ(line.mask(), mask);
@@ -102,7 +102,7 @@ TEST(GCodeReaderSplit, NumbersReadAsTheNearestFloat) {
         float expected = 0;
         std::from_chars(number.data(), number.data() + number.size(), expected);
         GCodeReader reader;
-        const Line line = split(reader, "G1 X" + number + " Y1");
+        const ReaderLine line = split(reader, "G1 X" + number + " Y1");
         ASSERT_TRUE(line.has(GCodeAxis::X));
         EXPECT_EQ(std::bit_cast<uint32_t>(line.value(GCodeAxis::X)),
                   std::bit_cast<uint32_t>(expected));
@@ -134,7 +134,7 @@ TEST(GCodeReaderSplit, LineEndsAndRawText) {
     }
     // The scan stops at the end it is given, also inside a number.
     GCodeReader reader;
-    const Line cut = split(reader, std::string_view("G1 X12", 5));
+    const ReaderLine cut = split(reader, std::string_view("G1 X12", 5));
     EXPECT_FLOAT_EQ(cut.value(GCodeAxis::X), 1.f);
 }
 
@@ -143,7 +143,7 @@ TEST(GCodeReaderPosition, MovesUpdateThePositionAfterTheCallback) {
     std::vector<float> x_seen;
     reader.parse_text(
         "G1 X1 Y2 F300\nG01 X5\ng1 X6\nG4 P7\nG0 X3\nG92 X0 E0\nG3 I4 X8\n",
-        [&](GCodeReader& r, const Line&) { x_seen.push_back(r.position(GCodeAxis::X)); });
+        [&](GCodeReader& r, const ReaderLine&) { x_seen.push_back(r.position(GCodeAxis::X)); });
     EXPECT_EQ(x_seen, (std::vector<float>{0, 1, 1, 1, 1, 3, 0}));
     EXPECT_FLOAT_EQ(reader.position(GCodeAxis::X), 8);
     EXPECT_FLOAT_EQ(reader.position(GCodeAxis::I), 4);
@@ -159,7 +159,7 @@ TEST(GCodeReaderPosition, RelativeExtrusionStartsEachLineFromZero) {
     reader.take_config(config);
     reader.set_position(GCodeAxis::E, 7);
     std::vector<float> seen;
-    reader.parse_text("G1 X1 E.5\nG1 X2\nG1 X3 E1.5\n", [&](GCodeReader& r, const Line&) {
+    reader.parse_text("G1 X1 E.5\nG1 X2\nG1 X3 E1.5\n", [&](GCodeReader& r, const ReaderLine&) {
         seen.push_back(r.position(GCodeAxis::E));
     });
     EXPECT_EQ(seen, (std::vector<float>{0, .5f, 0}));
@@ -169,7 +169,7 @@ TEST(GCodeReaderPosition, RelativeExtrusionStartsEachLineFromZero) {
 TEST(GCodeReaderText, CallbackStopsTheParseAndNulEndsTheText) {
     GCodeReader reader;
     int calls = 0;
-    reader.parse_text("G1 X1\nG1 X2\nG1 X3\nG1 X4\n", [&](GCodeReader& r, const Line&) {
+    reader.parse_text("G1 X1\nG1 X2\nG1 X3\nG1 X4\n", [&](GCodeReader& r, const ReaderLine&) {
         if (++calls == 3)
             r.stop_parsing();
     });
@@ -178,13 +178,13 @@ TEST(GCodeReaderText, CallbackStopsTheParseAndNulEndsTheText) {
 
     std::vector<std::string> raws;
     reader.parse_text(std::string_view("G1 X1\n\nG1 X2\0G1 X3\n", 20),
-                      [&](GCodeReader&, const Line& line) { raws.push_back(line.raw()); });
+                      [&](GCodeReader&, const ReaderLine& line) { raws.push_back(line.raw()); });
     EXPECT_EQ(raws, (std::vector<std::string>{"G1 X1", "", "G1 X2"}));
 }
 
 TEST(GCodeReaderLine, WordQueriesAndRewrites) {
     GCodeReader reader;
-    Line line = split(reader, "G1 Xa X5 S7 ; T1");
+    ReaderLine line = split(reader, "G1 Xa X5 S7 ; T1");
     EXPECT_TRUE(line.has_word('S'));
     EXPECT_FALSE(line.has_word('T'));
     EXPECT_FALSE(line.has_word('s'));
@@ -213,7 +213,7 @@ TEST(GCodeReaderLine, WordQueriesAndRewrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Line rewritten = split(reader, c.text);
+        ReaderLine rewritten = split(reader, c.text);
         rewritten.rewrite_word(c.axis, c.value, c.decimals);
         EXPECT_EQ(rewritten.raw(), c.raw);
         EXPECT_TRUE(rewritten.has(c.axis));
@@ -230,7 +230,7 @@ protected:
         std::vector<std::string> lines;
         std::vector<size_t> local_ends;
         EXPECT_TRUE(reader.parse_file(
-            path, [&](GCodeReader&, const Line& line) { lines.push_back(line.raw()); },
+            path, [&](GCodeReader&, const ReaderLine& line) { lines.push_back(line.raw()); },
             ends ? *ends : local_ends));
         return lines;
     }
@@ -265,14 +265,14 @@ TEST_F(GCodeReaderFile, LineNumbersAreDropped) {
     std::vector<size_t> ends;
     reader.parse_file(
         write("numbered.gcode", "N123 G1 X5*77\n  n7  G1 X6\nG1 X7\n"),
-        [&](GCodeReader&, const Line& line) {
+        [&](GCodeReader&, const ReaderLine& line) {
             commands.emplace_back(line.command());
             masks.push_back(line.mask());
         },
         ends);
     EXPECT_EQ(commands, (std::vector<std::string>{"G1", "G1", "G1"}));
-    EXPECT_EQ(masks, (std::vector<uint32_t>{0, Line::axis_bit(GCodeAxis::X),
-                                            Line::axis_bit(GCodeAxis::X)}));
+    EXPECT_EQ(masks, (std::vector<uint32_t>{0, ReaderLine::axis_bit(GCodeAxis::X),
+                                            ReaderLine::axis_bit(GCodeAxis::X)}));
     EXPECT_FLOAT_EQ(reader.position(GCodeAxis::X), 7);
 }
 
@@ -300,7 +300,7 @@ TEST_F(GCodeReaderFile, UnopenableFileThrows) {
     GCodeReader reader;
     std::vector<size_t> ends;
     EXPECT_THROW(reader.parse_file(
-                     path("missing.gcode"), [](GCodeReader&, const Line&) {}, ends),
+                     path("missing.gcode"), [](GCodeReader&, const ReaderLine&) {}, ends),
                  FileIOError);
     EXPECT_THROW(reader.for_each_raw_line(path("missing.gcode"), [](const char*, const char*) {}),
                  FileIOError);

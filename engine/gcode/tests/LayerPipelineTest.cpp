@@ -1,5 +1,4 @@
 #include "engine/gcode/LayerPipeline.hpp"
-#include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
@@ -27,7 +26,7 @@ struct RecordingStages {
             }
             LayerResult layer;
             layer.layer_id = i;
-            layer.gcode = "G1 Z" + std::to_string(i) + " ;_EXTRUDE_SET_SPEED\n";
+            layer.gcode = "G1 Z" + std::to_string(i) + " \n";
             return layer;
         };
         stages.smooth_spiral = [](LayerResult&& layer) {
@@ -42,7 +41,7 @@ struct RecordingStages {
                     return LayerResult::make_nop();
                 return std::move(layer);
             };
-        stages.cool = [](LayerResult&& layer) { return strip_cooling_markers(layer.gcode); };
+        stages.cool = [](LayerResult&& layer) { return std::move(layer.gcode); };
         stages.shift_fans = [](std::string&& text) { return text + "fan\n"; };
         stages.output = [this](std::string&& text) {
             // Slow output lets generation run ahead as far as it may.
@@ -127,16 +126,6 @@ TEST(LayerPipeline, AFailureStopsTheRunWithItsOwnType) {
         for (const std::string& text : recording.texts)
             EXPECT_THAT(text, testing::Not(HasSubstr("Z7 ")));
     }
-}
-
-TEST(CoolingMarkers, StandInLeavesOnlyPlainGCode) {
-    EXPECT_EQ(strip_cooling_markers("G1 F1800;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
-                                    "G1 X1 E1\n;_EXTRUDE_END\n;_OVERHANG_FAN_START\n"
-                                    "G1 X2 E0.1 ;_WIPE\n;_FORCE_RESUME_FAN_SPEED\n"
-                                    ";_EXTRUSION_ROLE:4\n;_GP_FIRST_LINE_M73_PLACEHOLDER\n"
-                                    ";_DURING_PRINT_EXHAUST_FAN\nM106 S0"),
-              "G1 F1800\nG1 X1 E1\nG1 X2 E0.1 \n;_GP_FIRST_LINE_M73_PLACEHOLDER\n"
-              ";_DURING_PRINT_EXHAUST_FAN\nM106 S0");
 }
 
 } // namespace

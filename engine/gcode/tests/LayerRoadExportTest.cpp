@@ -194,7 +194,9 @@ TEST_F(LayerRoadExport, ObjectByObjectMovesToTheOriginBetweenInstances) {
     // The template between objects heats the nozzle for the first layer, since it does not.
     EXPECT_THAT(text,
                 HasSubstr("travel_to_xyz\nM104 S215 ; set nozzle temperature\n; next object 1\n"));
-    EXPECT_THAT(text, HasSubstr("; next object 2\n;LAYER_CHANGE\n;Z:0.2\n"));
+    // Every object starts with the fan of its first layer written again.
+    EXPECT_THAT(text, HasSubstr("; next object 2\nM106 S0 ; disable fan\n;LAYER_CHANGE\n;Z:0.2\n"));
+    EXPECT_EQ(layer_road_count(text, "M106 S0 ; disable fan\n;LAYER_CHANGE\n;Z:0.2\n"), 3u);
     EXPECT_EQ(layer_road_roles(text), "WIWIWIWIWIWI");
 }
 

@@ -20,14 +20,7 @@ protected:
     void SetUp() override {
         ExportTest::SetUp();
         GCodeComposer::install_executable_block_writer(
-            [this](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
-                // The export clears the shifter; this one stands in for the fan stage's.
-                if (with_shifter)
-                    composer.fan_shifter = [this](const std::string& text, bool flush) {
-                        if (text.empty() && flush)
-                            ++empty_flushes;
-                        return text.empty() ? std::string("; shifter flushed\n") : text;
-                    };
+            [](GCodeComposer& composer, Print& print, GCodeOutputStream& stream) {
                 composer.write_start_layers_end(print, stream);
             });
         print.set("machine_end_gcode", "; the end");
@@ -78,27 +71,7 @@ protected:
     TestPrint print;
     PrintRegionConfig region_config;
     PrintRegion region{PrintRegionConfig(), 0};
-    bool with_shifter = false;
-    int empty_flushes = 0;
 };
-
-TEST_F(StartStepsExport, TheFanShifterIsFlushedAfterTheStartGCode) {
-    with_shifter = true;
-    print.set("machine_start_gcode", "G28");
-    const std::string text = export_to(print, "flushed.gcode");
-    EXPECT_EQ(empty_flushes, 1);
-    EXPECT_THAT(text, HasSubstr("G28\n; shifter flushed\n"));
-    EXPECT_LT(text.find("; shifter flushed"), text.find("G90\n"));
-
-    // Nothing to flush after an empty start G-code; without a shifter nothing is asked.
-    empty_flushes = 0;
-    print.set("machine_start_gcode", "");
-    EXPECT_THAT(export_to(print, "empty.gcode"), testing::Not(HasSubstr("; shifter flushed")));
-    EXPECT_EQ(empty_flushes, 0);
-    with_shifter = false;
-    print.set("machine_start_gcode", "G28");
-    EXPECT_THAT(export_to(print, "none.gcode"), testing::Not(HasSubstr("; shifter flushed")));
-}
 
 TEST_F(StartStepsExport, StandbyPointsRingTheSkirtForEveryNozzle) {
     use_two_extruders();
