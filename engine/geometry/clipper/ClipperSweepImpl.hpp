@@ -141,12 +141,12 @@ bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2
         return e2.current.x < x1;
     if (e2.top.y > e1.top.y) {
         const int32_t x = x_at(e1, e2.top.y);
-        if (e2.top.x != x || e1.is_horizontal())
+        if (e2.top.x != x || e1.is_horizontal() || e1.path == e2.path)
             return e2.top.x < x;
         return side_of_line(e1, e2.top) < 0;
     }
     const int32_t x = x_at(e2, e1.top.y);
-    if (e1.top.x != x || e2.is_horizontal())
+    if (e1.top.x != x || e2.is_horizontal() || e1.path == e2.path)
         return e1.top.x > x;
     return side_of_line(e2, e1.top) > 0;
 }
@@ -788,7 +788,7 @@ bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int3
                   int32_t top_y) {
     if (xb != xa)
         return xb < xa;
-    return nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
+    return a.path != b.path && nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
 }
 
 } // namespace sweep
