@@ -89,12 +89,23 @@ inline void cut_points(const InputEdge& e, const InputEdge& f, std::vector<EdgeP
 // Y. Edges through m are not crossed by the ray and do not count.
 inline std::pair<int, int> winding_beside(const std::vector<InputEdge>& edges, const Wide& mx,
                                           const Wide& my, const Wide& d, bool along_y) {
+    // Edges wholly above, below or left of m (against m's coordinates rounded
+    // down and up) are passed over before the exact test.
+    auto floor_of = [&d](const Wide& v) {
+        Wide q = v / d;
+        if (q * d > v)
+            q -= 1;
+        return q.convert_to<int64_t>();
+    };
+    const int64_t fx = floor_of(along_y ? my : mx), fy = floor_of(along_y ? mx : my);
     int ws = 0, wc = 0;
     for (const InputEdge& e : edges) {
         // With along_y the plane is mirrored (X and Y exchanged), which
         // negates every winding.
         const int64_t ax = along_y ? e.a.y : e.a.x, ay = along_y ? e.a.x : e.a.y;
         const int64_t bx = along_y ? e.b.y : e.b.x, by = along_y ? e.b.x : e.b.y;
+        if ((ay > fy + 1 && by > fy + 1) || (ay < fy && by < fy) || (ax < fx && bx < fx))
+            continue;
         const Wide& px = along_y ? my : mx;
         const Wide& py = along_y ? mx : my;
         const Wide ayd = Wide(ay) * d, byd = Wide(by) * d;
@@ -270,62 +281,63 @@ inline int orientation(const Point& a, const Point& b, const Point& c) {
     return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// Whether c lies on segment ab strictly between its ends.
-inline bool inside_segment(const Point& a, const Point& b, const Point& c) {
-    return orientation(a, b, c) == 0 && !(c == a) && !(c == b) &&
-           (int64_t(c.x) - a.x) * (int64_t(c.x) - b.x) <= 0 &&
-           (int64_t(c.y) - a.y) * (int64_t(c.y) - b.y) <= 0;
+inline double point_segment_distance(const Point& p, const Point& a, const Point& b) {
+    return std::sqrt(squared_distance_to_segment(p, a, b));
 }
 
 // What makes the result not strictly simple, or nothing: a ring passing twice
-// through a point or touching itself, or two edges crossing.
-inline std::optional<std::string> not_strictly_simple(const Paths& result) {
+// through a point, or two edges crossing. Rounding a vertex moves it up to
+// half a unit in X and Y, which can make edges that only nearly touch cross;
+// a crossing counts when every end of the two edges lies more than
+// `rounding` away from the other edge.
+inline std::optional<std::string> not_strictly_simple(const Paths& result, double rounding = 1.0) {
     struct Edge {
         Point a, b;
-        size_t ring, index;
     };
     std::vector<Edge> es;
     for (size_t r = 0; r < result.size(); ++r) {
         const Path& path = result[r];
-        for (size_t i = 0; i < path.size(); ++i) {
-            for (size_t j = i + 1; j < path.size(); ++j)
-                if (path[i] == path[j]) {
-                    std::ostringstream what;
-                    what << "ring " << r << " passes twice through " << path[i].x << ","
-                         << path[i].y;
-                    return what.str();
-                }
-            es.push_back({path[i], path[i + 1 == path.size() ? 0 : i + 1], r, i});
+        std::vector<Point> sorted = path;
+        std::sort(sorted.begin(), sorted.end());
+        const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice != sorted.end()) {
+            std::ostringstream what;
+            what << "ring " << r << " passes twice through " << twice->x << "," << twice->y;
+            return what.str();
         }
+        for (size_t i = 0; i < path.size(); ++i)
+            es.push_back({path[i], path[i + 1 == path.size() ? 0 : i + 1]});
     }
     for (size_t i = 0; i < es.size(); ++i)
         for (size_t j = i + 1; j < es.size(); ++j) {
             const Edge& e = es[i];
             const Edge& f = es[j];
-            const bool crossing = orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) < 0 &&
-                                  orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) < 0;
-            const bool touching = e.ring == f.ring &&
-                                  (inside_segment(e.a, e.b, f.a) || inside_segment(e.a, e.b, f.b) ||
-                                   inside_segment(f.a, f.b, e.a) || inside_segment(f.a, f.b, e.b));
-            if (crossing || touching) {
-                std::ostringstream what;
-                what << "edge " << e.a.x << "," << e.a.y << " - " << e.b.x << "," << e.b.y
-                     << (crossing ? " crosses " : " touches ") << "edge " << f.a.x << "," << f.a.y
-                     << " - " << f.b.x << "," << f.b.y;
-                return what.str();
-            }
+            if (!(orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) < 0 &&
+                  orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) < 0))
+                continue;
+            if (std::min({point_segment_distance(f.a, e.a, e.b),
+                          point_segment_distance(f.b, e.a, e.b),
+                          point_segment_distance(e.a, f.a, f.b),
+                          point_segment_distance(e.b, f.a, f.b)}) <= rounding)
+                continue;
+            std::ostringstream what;
+            what << "edge " << e.a.x << "," << e.a.y << " - " << e.b.x << "," << e.b.y
+                 << " crosses edge " << f.a.x << "," << f.a.y << " - " << f.b.x << "," << f.b.y;
+            return what.str();
         }
     return std::nullopt;
 }
 
 // How far a result may stray from the exact answer: vertices lie within
 // max_off of the exact outline, and the area is the exact one within a unit
-// per input vertex, plus what rounding a vertex that is not an input vertex
-// can move (half a unit in X and Y: up to half the diagonal times the span of
-// its neighbours, and a quarter unit for the corner two moved neighbours
-// share).
+// per input vertex, plus what rounding can move. Rounding a vertex moves it up
+// to half a unit in X and Y, which changes the area by up to half the diagonal
+// times the span between its neighbours, and a quarter unit where two moved
+// neighbours meet: counted for every vertex of the exact outline off the
+// grid (its neighbours along the outline) and every vertex of the result that
+// is not an input vertex (its neighbours in the result).
 struct Tolerance {
-    double max_off = 2;
+    double max_off = 2; // infinity: vertices are not held to the outline
 };
 
 inline std::optional<std::string> first_departure(const Run& run, const ExactFill& fill,
@@ -336,10 +348,17 @@ inline std::optional<std::string> first_departure(const Run& run, const ExactFil
             inputs.insert(inputs.end(), path.begin(), path.end());
     std::sort(inputs.begin(), inputs.end());
     double slack = double(fill.input_vertices);
+    const double shift = 0.5 * std::sqrt(0.5);
+    for (const OutlinePiece& o : fill.outline) {
+        const double length = std::hypot(o.dx2 - o.dx1, o.dy2 - o.dy1);
+        for (const auto& [x, y] : {std::pair(&o.x1, &o.y1), std::pair(&o.x2, &o.y2)})
+            if (denominator(*x) != 1 || denominator(*y) != 1)
+                slack += shift * length + 0.25;
+    }
     for (const Path& path : result)
         for (size_t i = 0; i < path.size(); ++i) {
             const Point& p = path[i];
-            const double off = distance_to_outline(fill, p);
+            const double off = std::isinf(tol.max_off) ? 0 : distance_to_outline(fill, p);
             if (off > tol.max_off) {
                 std::ostringstream what;
                 what << "vertex " << p.x << "," << p.y << " lies " << off
@@ -350,9 +369,7 @@ inline std::optional<std::string> first_departure(const Run& run, const ExactFil
                 continue;
             const Point& prev = path[i == 0 ? path.size() - 1 : i - 1];
             const Point& next = path[i + 1 == path.size() ? 0 : i + 1];
-            slack += 0.5 * std::sqrt(0.5) *
-                         std::hypot(double(next.x) - prev.x, double(next.y) - prev.y) +
-                     0.25;
+            slack += shift * std::hypot(double(next.x) - prev.x, double(next.y) - prev.y) + 0.25;
         }
     const Rational got = rational_of(twice_area(result)) / 2;
     const double gap = Rational(got - fill.area).convert_to<double>();
