@@ -128,42 +128,21 @@ TEST(ClipperExactAnswer, NearlyCoincidentLongEdges) {
 // A ring that runs through its own vertices and edges again: the union splits
 // it into rings, and each must bound what its orientation says.
 TEST(ClipperExactAnswer, SelfTouchingRings) {
+    // Rounded crossings leave one vertex of the ring split off at (10,30)
+    // just inside the other piece; that vertex alone made an outline of area
+    // 69 a clockwise hole, so the result summed to -9 where the fill is 126.3.
+    const Path ring{{15, 5},  {10, 30}, {5, 20},  {10, 30}, {15, 25}, {25, 0},
+                    {10, 25}, {5, 20},  {15, 25}, {10, 30}, {5, 20},  {15, 10}};
     const ExactCase cases[] = {
-        // Rounded crossings leave one vertex of the ring split off at (10,30)
-        // just inside the other piece; that vertex alone made an outline of
-        // area 69 a clockwise hole, so the result summed to -9 where the fill
-        // is 126.3.
         {"a split piece with one vertex across the other",
-         {{{15, 5},
-           {10, 30},
-           {5, 20},
-           {10, 30},
-           {15, 25},
-           {25, 0},
-           {10, 25},
-           {5, 20},
-           {15, 25},
-           {10, 30},
-           {5, 20},
-           {15, 10}}},
+         {ring},
          {},
          ClipType::Union,
          FillRule::NonZero,
          0,
          1},
         {"the same, strictly simple",
-         {{{15, 5},
-           {10, 30},
-           {5, 20},
-           {10, 30},
-           {15, 25},
-           {25, 0},
-           {10, 25},
-           {5, 20},
-           {15, 25},
-           {10, 30},
-           {5, 20},
-           {15, 10}}},
+         {ring},
          {},
          ClipType::Union,
          FillRule::NonZero,
