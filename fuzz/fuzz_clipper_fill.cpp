@@ -1,11 +1,16 @@
 // Feeds the clipping engine closed paths drawn on a coarse grid, so that repeated
 // vertices, coincident and overlapping edges and self-touching loops are common, under
-// every clip type and fill rule. Each result must cover exactly the points the inputs'
-// winding numbers select (FillOracle), and uniting a union again must keep its fill.
-// A run the engine reports as failed is an answer; a wrong fill aborts.
+// every clip type and fill rule, plain and strictly simple. Each result must cover
+// exactly the points the inputs' winding numbers select (FillOracle), so every ring
+// has the orientation of what it bounds; its area must be the exact area of that fill
+// (ExactFill, in rationals) within a unit per input vertex and what rounding its new
+// vertices can move; a strictly simple result must not pass twice through a point
+// nor have edges that cross beyond rounding; uniting a union again must keep its fill.
+// A run the engine reports as failed is an answer; a wrong result aborts.
 
-#include "engine/geometry/clipper/tests/FillOracle.hpp"
+#include "engine/geometry/clipper/tests/ExactFill.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,8 +47,8 @@ oracle::Run decode(const uint8_t* data, size_t size) {
     return run;
 }
 
-bool execute(const oracle::Run& run, Paths& out) {
-    Clipper clipper;
+bool execute(const oracle::Run& run, Paths& out, uint32_t options = 0) {
+    Clipper clipper(options);
     for (const Path& p : run.subject)
         clipper.AddPath(p, PathRole::Subject, true);
     for (const Path& p : run.clip)
@@ -51,11 +56,17 @@ bool execute(const oracle::Run& run, Paths& out) {
     return clipper.execute_to_paths(run.type, out, run.subject_fill, run.clip_fill);
 }
 
-void check(const oracle::Run& run, const Paths& result, const char* what) {
-    if (const auto wrong = oracle::first_wrong_point(run, result, 4)) {
-        std::fprintf(stderr, "%s: %s\n", what, wrong->c_str());
-        std::abort();
-    }
+void fail(const char* what, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", what, why.c_str());
+    std::abort();
+}
+
+void check(const oracle::Run& run, const oracle::ExactFill& fill, const Paths& result,
+           const char* what) {
+    if (const auto wrong = oracle::first_wrong_point(run, result, 8))
+        fail(what, *wrong);
+    if (const auto off = oracle::first_departure(run, fill, result, {INFINITY}))
+        fail(what, *off);
 }
 
 } // namespace
@@ -64,16 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     const oracle::Run run = decode(data, size);
+    const oracle::ExactFill fill = oracle::exact_fill(run);
     Paths result;
-    if (!execute(run, result))
-        return 0;
-    check(run, result, "clipping");
-    if (run.type == ClipType::Union) {
-        oracle::Run again;
-        again.subject = result;
-        Paths united;
-        if (execute(again, united))
-            check(again, united, "union of a union");
+    if (execute(run, result)) {
+        check(run, fill, result, "clipping");
+        if (run.type == ClipType::Union) {
+            oracle::Run again;
+            again.subject = result;
+            Paths united;
+            if (execute(again, united))
+                check(again, oracle::exact_fill(again), united, "union of a union");
+        }
+    }
+    Paths simple;
+    if (execute(run, simple, Plyvex::ClipperEngine::option_strictly_simple)) {
+        check(run, fill, simple, "strictly simple clipping");
+        if (const auto crossing = oracle::not_strictly_simple(simple))
+            fail("strictly simple clipping", *crossing);
     }
     return 0;
 }

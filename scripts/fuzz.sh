@@ -2,18 +2,18 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each one for a short, seeded session over its seed corpus. A crash leaves its input
 # in the build folder and fails the script.
-#   PLYVEX_FUZZ_SECONDS  time per target (default 20: five targets in the time four took at 25)
+#   PLYVEX_FUZZ_SECONDS  time per target (default 17: six targets in about the time five
+#                        took at 20)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
-#                        expansion, the G-code reader and the scene file reader; clipper_fill
-#                        checks clipping results against the inputs' winding numbers and is run
-#                        on demand until the fill faults it finds are fixed)
+#                        expansion, the G-code reader, the scene file reader and clipper_fill,
+#                        which holds clipping results to the exact fill of their inputs)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
 build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
-seconds="${PLYVEX_FUZZ_SECONDS:-20}"
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader scene_file}"
+seconds="${PLYVEX_FUZZ_SECONDS:-17}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader scene_file clipper_fill}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \

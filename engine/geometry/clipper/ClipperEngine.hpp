@@ -84,6 +84,7 @@ protected:
     size_t m_minima_left = 0;
     std::vector<EdgeBlock> m_edge_blocks;
     bool m_has_open_paths = false;
+    int32_t m_paths_added = 0;
     std::vector<int32_t> m_scanbeam; // max-heap
     std::vector<int32_t> m_maxima;
     Edge* m_active = nullptr;

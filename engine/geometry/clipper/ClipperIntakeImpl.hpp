@@ -24,7 +24,7 @@ E* remove_edge(E* e) {
 // Every field written one by one: assigning a value-initialised record
 // compiles to a string store whose start-up cost dominated path intake.
 template <class E, class P>
-void reset_edge(E& e, const P& at, E* next, E* prev) {
+void reset_edge(E& e, const P& at, E* next, E* prev, int32_t path) {
     e.bottom = P{};
     e.current = at;
     e.top = P{};
@@ -49,6 +49,7 @@ void reset_edge(E& e, const P& at, E* next, E* prev) {
     e.group = -1;
     e.tested_y = no_height;
     e.index_node = -1;
+    e.path = path;
     e.tested_next = nullptr;
 }
 
@@ -120,9 +121,10 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
         if (!intake::in_range(path[size_t(i)]))
             throw typename Traits::Exception("Coordinate outside allowed range");
 
+    const int32_t path_number = m_paths_added++;
     for (int32_t i = 0; i <= highest; ++i)
         intake::reset_edge(edges[i], path[size_t(i)], &edges[i == highest ? 0 : i + 1],
-                           &edges[i == 0 ? highest : i - 1]);
+                           &edges[i == 0 ? highest : i - 1], path_number);
 
     // Drop repeated vertices, and collinear ones of closed paths.
     Edge* start = edges;

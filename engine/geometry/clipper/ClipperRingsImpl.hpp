@@ -73,19 +73,31 @@ int point_in_ring(const P& pt, const RP* start, int32_t scale = 1) {
 }
 
 // Whether ring a lies inside ring b, for rings whose outlines touch but do
-// not cross: decided by the first vertex of a off b's outline. When every
-// vertex of a lies on it (b can run out to them along zero-width spikes that
-// are tidied away only later), the midpoints of a's edges decide.
+// not cross: decided by the vertices of a off b's outline, three at most, by
+// majority (rounded crossings can leave a vertex of a just across b's outline
+// where the two rings meet, and the first vertex alone then turned an outline
+// into a hole). When every vertex of a lies on it (b can run out to them
+// along zero-width spikes that are tidied away only later), the midpoints of
+// a's edges decide.
 template <class RP>
 bool ring_inside_ring(const RP* a, const RP* b) {
     using P = decltype(a->point);
     const RP* p = a;
+    int inside = 0, outside = 0;
+    bool first_inside = false;
     do {
         const int r = point_in_ring(p->point, b);
-        if (r >= 0)
-            return r > 0;
+        if (r >= 0) {
+            if (inside + outside == 0)
+                first_inside = r > 0;
+            (r > 0 ? inside : outside) += 1;
+            if (inside + outside == 3)
+                break;
+        }
         p = p->next;
     } while (p != a);
+    if (inside + outside > 0)
+        return inside == outside ? first_inside : inside > outside;
     do {
         P mid = p->point;
         mid.x = p->point.x + p->next->point.x;

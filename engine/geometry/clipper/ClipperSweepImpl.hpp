@@ -28,19 +28,52 @@ inline int counted_winding(int32_t count, FillRule rule) {
     }
 }
 
+// n / d rounded half away from zero, d > 0.
+inline __int128 divide_rounded(__int128 n, __int128 d) {
+    return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
+}
+
+// The crossing of the lines through two edges, exact and then rounded; false
+// when they are parallel. Deltas fit in 32 bits and their products in 64, so
+// the numerators stay below 2^96.
+template <class P>
+bool exact_crossing(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int64_t& x, int64_t& y) {
+    const __int128 den = __int128(e1.delta_x) * e2.delta_y - __int128(e1.delta_y) * e2.delta_x;
+    if (den == 0)
+        return false;
+    const int64_t qx = int64_t(e2.bottom.x) - e1.bottom.x, qy = int64_t(e2.bottom.y) - e1.bottom.y;
+    __int128 t = __int128(qx) * e2.delta_y - __int128(qy) * e2.delta_x;
+    __int128 d = den;
+    if (d < 0) {
+        d = -d;
+        t = -t;
+    }
+    const __int128 dx = divide_rounded(t * e1.delta_x, d), dy = divide_rounded(t * e1.delta_y, d);
+    constexpr __int128 far = __int128(1) << 62;
+    x = int64_t(std::clamp<__int128>(e1.bottom.x + dx, -far, far));
+    y = int64_t(std::clamp<__int128>(e1.bottom.y + dy, -far, far));
+    return true;
+}
+
 // Where two edges that change order inside the scanbeam from bottom_y up to
 // top_y cross.
 template <class P>
 P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t bottom_y, int32_t top_y) {
     const double s1 = e1.inverse_slope, s2 = e2.inverse_slope;
     P ip{};
-    if (s1 == s2) {
-        ip.y = bottom_y;
-        ip.x = x_at(e1, ip.y);
-        return ip;
-    }
     int64_t x, y;
-    if (e1.delta_x == 0) {
+    // Nearly parallel edges: the slopes' difference loses the digits that
+    // place the crossing, which can then land millions of units along the
+    // edges from where they meet, so such crossings are computed exactly.
+    bool exact = false;
+    if (s1 == s2) {
+        if (!exact_crossing(e1, e2, x, y)) {
+            ip.y = bottom_y;
+            ip.x = x_at(e1, ip.y);
+            return ip;
+        }
+        exact = true;
+    } else if (e1.delta_x == 0) {
         x = e1.bottom.x;
         y = e2.is_horizontal()
                 ? e2.bottom.y
@@ -54,8 +87,18 @@ P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t bottom_
         const double b1 = double(e1.bottom.x) - double(e1.bottom.y) * s1;
         const double b2 = double(e2.bottom.x) - double(e2.bottom.y) * s2;
         const double q = (b2 - b1) / (s1 - s2);
-        y = round_wide(q);
-        x = std::fabs(s1) < std::fabs(s2) ? round_wide(s1 * q + b1) : round_wide(s2 * q + b2);
+        // Rounding errors of the terms, carried through the division.
+        const double error =
+            4.5e-16 *
+            (std::fabs(b1) + std::fabs(b2) + std::fabs(q) * (std::fabs(s1) + std::fabs(s2))) /
+            std::fabs(s1 - s2);
+        if (error * (1 + std::fabs(s1) + std::fabs(s2)) > 1.0 / 16) {
+            exact = exact_crossing(e1, e2, x, y);
+        }
+        if (!exact) {
+            y = round_wide(q);
+            x = std::fabs(s1) < std::fabs(s2) ? round_wide(s1 * q + b1) : round_wide(s2 * q + b2);
+        }
     }
     if (y < e1.top.y || y < e2.top.y) {
         y = std::max(e1.top.y, e2.top.y);
@@ -76,15 +119,36 @@ P crossing_point(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int32_t bottom_
     return ip;
 }
 
+// Which side of the line through a non-horizontal edge p lies on: negative
+// left (smaller X), positive right, 0 on it. Exact.
+template <class P>
+int side_of_line(const SweepEdge<P>& e, const P& p) {
+    const __int128 v = __int128(int64_t(p.x) - e.bottom.x) * e.delta_y -
+                       __int128(int64_t(p.y) - e.bottom.y) * e.delta_x;
+    // delta_y < 0: an edge runs from its bottom toward smaller Y.
+    return v < 0 ? 1 : v > 0 ? -1 : 0;
+}
+
 // Whether e2, standing at its bottom, belongs before e1, now at x1, in the
-// active list.
+// active list. Edges that start at one X are ordered by where the lower of
+// their tops lies against the other's line, exactly: a top within half a
+// unit of the other line rounds onto it, and nearly coincident edges then
+// took the order they were inserted in, which left a zero-width sliver of
+// the wrong fill between them along their whole length.
 template <class P>
 bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2) {
     if (e2.current.x != x1)
         return e2.current.x < x1;
-    if (e2.top.y > e1.top.y)
-        return e2.top.x < x_at(e1, e2.top.y);
-    return e1.top.x > x_at(e2, e1.top.y);
+    if (e2.top.y > e1.top.y) {
+        const int32_t x = x_at(e1, e2.top.y);
+        if (e2.top.x != x || e1.is_horizontal() || e1.path == e2.path)
+            return e2.top.x < x;
+        return side_of_line(e1, e2.top) < 0;
+    }
+    const int32_t x = x_at(e2, e1.top.y);
+    if (e1.top.x != x || e2.is_horizontal() || e1.path == e2.path)
+        return e1.top.x > x;
+    return side_of_line(e2, e1.top) > 0;
 }
 
 template <class P>
@@ -693,6 +757,40 @@ bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b, int32_t from_y
     return true;
 }
 
+// Nearly parallel edges whose X at a height round to the same value can
+// have crossed already: they meet at a shallow angle, and waiting until the
+// rounded values part would put their crossing far along them from where it
+// is (a zero-width needle of the wrong fill between them). For them the
+// exact X at the height decides; at steeper angles the rounded values part
+// within a unit or two of the crossing and decide as before.
+template <class P>
+bool nearly_parallel(const SweepEdge<P>& a, const SweepEdge<P>& b) {
+    const double sa = a.inverse_slope, sb = b.inverse_slope;
+    return std::fabs(sa - sb) < 0.5 * (1 + std::max(std::fabs(sa), std::fabs(sb)));
+}
+
+// Whether b lies exactly left of a at height y, both edges spanning it (not
+// horizontal). X = bottom.x + delta_x (y - bottom.y) / delta_y with delta_y < 0;
+// both sides are multiplied by the positive a.delta_y b.delta_y.
+template <class P>
+bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
+    const __int128 nb =
+        __int128(b.bottom.x) * b.delta_y + __int128(b.delta_x) * (int64_t(y) - b.bottom.y);
+    const __int128 na =
+        __int128(a.bottom.x) * a.delta_y + __int128(a.delta_x) * (int64_t(y) - a.bottom.y);
+    return nb * a.delta_y < na * b.delta_y;
+}
+
+// Whether b, right of a in the active list, belongs left of it at the top of
+// the scanbeam, given their rounded X there.
+template <class P>
+bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
+                  int32_t top_y) {
+    if (xb != xa)
+        return xb < xa;
+    return a.path != b.path && nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
+}
+
 } // namespace sweep
 
 template <class Traits>
@@ -738,7 +836,7 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
             continue;
         a->tested_y = top_y;
         a->tested_next = b;
-        if (x_at_top(b, top_y) < x_at_top(a, top_y))
+        if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y))
             m_inverted.push_back(a);
         else
             watch_pair(a, b, top_y - 1);
@@ -777,7 +875,8 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         for (int32_t pass = 0;; ++pass) {
             bool changed = false;
             for (size_t i = 0; i + 1 < end; ++i) {
-                if (m_run_x[i + 1] < m_run_x[i]) {
+                if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1],
+                                        top_y)) {
                     Edge* e = m_run[i];
                     Edge* n = m_run[i + 1];
                     m_pass_crossings.push_back(
@@ -836,7 +935,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(n, top_y);
-            if (x >= group.high)
+            if (x > group.high || (x == group.high && !sweep::nearly_parallel(*group.last, *n)))
                 break;
             take(n);
             group.last = n;
@@ -853,7 +952,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(p, top_y);
-            if (x <= group.low)
+            if (x < group.low || (x == group.low && !sweep::nearly_parallel(*group.first, *p)))
                 break;
             take(p);
             group.first = p;

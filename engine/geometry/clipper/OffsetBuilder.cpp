@@ -83,11 +83,20 @@ void OffsetBuilder::fix_orientations() {
     }
 }
 
+// A growth that leaves the engine's range cannot be represented. A shrink's
+// outline can leave it only at the loops it makes around convex corners that
+// lie at the edge of the range, loops the union removes; such a point is
+// pulled back into the range, no farther from its corner than it was, so the
+// loop still lies within the shrink distance of the input.
 void OffsetBuilder::append(double x, double y) {
-    const int64_t rx = ClipperEngine::round_wide(x), ry = ClipperEngine::round_wide(y);
-    if (rx < ClipperEngine::coordinate_low || rx > ClipperEngine::coordinate_high ||
-        ry < ClipperEngine::coordinate_low || ry > ClipperEngine::coordinate_high)
-        throw clipperException("Coordinate outside allowed range");
+    int64_t rx = ClipperEngine::round_wide(x), ry = ClipperEngine::round_wide(y);
+    constexpr int64_t low = ClipperEngine::coordinate_low, high = ClipperEngine::coordinate_high;
+    if (rx < low || rx > high || ry < low || ry > high) {
+        if (m_delta >= 0)
+            throw clipperException("Coordinate outside allowed range");
+        rx = std::clamp(rx, low, high);
+        ry = std::clamp(ry, low, high);
+    }
     m_dest.push_back({int32_t(rx), int32_t(ry)});
 }
 
@@ -314,8 +323,18 @@ bool OffsetBuilder::run(Paths& out, double delta) {
                                         FillRule::Positive);
 
     // Shrinking: unite the reversed outlines inside a frame 10 units beyond
-    // the box, then drop the frame.
+    // the box, then drop the frame. Where the box lies too near the edge of
+    // the range for a frame, the outlines are united on their own: the
+    // frame's union selects the complement of what they wind round at least
+    // once, so the positive rule gives the same region.
     const IntRect r = clipper.bounds();
+    constexpr int64_t margin = 10;
+    if (int64_t(r.left) - margin < ClipperEngine::coordinate_low ||
+        int64_t(r.top) - margin < ClipperEngine::coordinate_low ||
+        int64_t(r.right) + margin > ClipperEngine::coordinate_high ||
+        int64_t(r.bottom) + margin > ClipperEngine::coordinate_high)
+        return clipper.execute_to_paths(ClipType::Union, out, FillRule::Positive,
+                                        FillRule::Positive);
     clipper.AddPath({{r.left - 10, r.bottom + 10},
                      {r.right + 10, r.bottom + 10},
                      {r.right + 10, r.top - 10},

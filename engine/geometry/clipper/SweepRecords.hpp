@@ -48,6 +48,8 @@ struct SweepEdge {
     int32_t group;
     int32_t tested_y;
     int32_t index_node;
+    // Which added path the edge belongs to (paths are counted per clipper).
+    int32_t path;
     SweepEdge* tested_next;
 
     bool is_horizontal() const { return delta_y == 0; }

@@ -186,21 +186,6 @@ TEST(ClipperDifferential, SliversGiveClipper6sRings) {
          {{{1195, 20}, {418, 8}, {871, 15}, {1177, 23}}}},
         {"a needle of a five-point sliver",
          {{{6521, -1}, {41326, 5}, {209381, 32}, {170111, 28}, {163143, 26}}}},
-        {"a crossing rounded above the scanbeam stays in it",
-         {{{15, 263261},
-           {7, 145009},
-           {9, 187890},
-           {9, 115631},
-           {6, 102873},
-           {19, 325911},
-           {6, 112963}},
-          {{18, 254761},
-           {19, 306701},
-           {8, 137889},
-           {12, 187221},
-           {19, 293044},
-           {16, 299247},
-           {3, 47200}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

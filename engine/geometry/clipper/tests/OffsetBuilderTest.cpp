@@ -149,6 +149,50 @@ TEST(OffsetBuilder, OutOfRangeResultIsRejected) {
     }
 }
 
+// A shrink needs no room beyond its input: shapes at the edge of the range
+// shrink as they would anywhere else, while growing them past it still fails.
+TEST(OffsetBuilder, ShrinkAtTheEdgeOfTheRange) {
+    constexpr int32_t low = ClipperEngine::coordinate_low, high = ClipperEngine::coordinate_high;
+    struct Case {
+        const char* what;
+        Path path;
+        double area; // of the shrunk shape
+    };
+    const Case cases[] = {
+        {"square 5 units inside the top corner", square_path(high - 1005, high - 1005, 1000),
+         800.0 * 800},
+        {"square on the bottom corner", square_path(low, low, 1000), 800.0 * 800},
+        {"square spanning the whole range", square_path(low, low, high - low), 0},
+        // The loop the shrink makes around its sharp tip reaches past the
+        // range and is pulled back into it.
+        {"thin spike with its tip on the edge",
+         {{high - 100000, high - 200}, {high, high}, {high - 100000, high - 100}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (JoinType join : {JoinType::Miter, JoinType::Square, JoinType::Round}) {
+            OffsetBuilder b;
+            b.add_path(c.path, join, EndType::ClosedPolygon);
+            Paths out;
+            ASSERT_TRUE(b.run(out, -100));
+            if (c.area > 0) {
+                ASSERT_EQ(out.size(), 1u);
+                EXPECT_DOUBLE_EQ(path_signed_area(out[0]), c.area);
+            } else if (c.area == 0) {
+                ASSERT_EQ(out.size(), 1u);
+                EXPECT_GT(path_signed_area(out[0]), 0);
+            } else {
+                EXPECT_TRUE(out.empty()) << "a spike thinner than the shrink vanishes";
+            }
+        }
+        OffsetBuilder grow;
+        grow.add_path(c.path, JoinType::Miter, EndType::ClosedPolygon);
+        Paths out;
+        EXPECT_THROW((void)grow.run(out, 10), clipperException);
+    }
+}
+
 TEST(OffsetBuilder, TinyDeltaWithoutArcToleranceStaysFinite) {
     // With arc tolerance 0 a delta below 1/8 unit takes acos outside [-1, 1].
     OffsetBuilder b;

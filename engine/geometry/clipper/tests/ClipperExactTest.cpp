@@ -1,0 +1,157 @@
+// Clipping results held to the exact answer of their inputs (ExactFill): the
+// filled region the inputs' winding numbers select, its outline and its area
+// in rational arithmetic. Each case is a reduced input on which the engine
+// once returned a wrong region.
+
+#include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/clipper/tests/ExactFill.hpp"
+
+#include <gtest/gtest.h>
+
+namespace Plyvex::ClipperLib {
+namespace {
+
+struct ExactCase {
+    const char* what;
+    Paths subject;
+    Paths clip;
+    ClipType type;
+    FillRule fill;
+    uint32_t options;
+    int32_t sample_step; // grid of the sample points of the winding check
+};
+
+void expect_exact_answer(const ExactCase& c) {
+    SCOPED_TRACE(c.what);
+    oracle::Run run;
+    run.subject = c.subject;
+    run.clip = c.clip;
+    run.type = c.type;
+    run.subject_fill = run.clip_fill = c.fill;
+    Clipper clipper(c.options);
+    for (const Path& p : c.subject)
+        clipper.AddPath(p, PathRole::Subject, true);
+    for (const Path& p : c.clip)
+        clipper.AddPath(p, PathRole::Clip, true);
+    Paths out;
+    ASSERT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    EXPECT_EQ(oracle::first_wrong_point(run, out, c.sample_step, 0.5), std::nullopt);
+    const oracle::ExactFill fill = oracle::exact_fill(run);
+    EXPECT_EQ(oracle::first_departure(run, fill, out, {1.0}), std::nullopt);
+    if (c.options & ClipperEngine::option_strictly_simple) {
+        EXPECT_EQ(oracle::not_strictly_simple(out), std::nullopt);
+    }
+}
+
+// Long edges of two shapes that nearly coincide, as where a wall and the
+// infill of a CAD model meet: the union must not keep a zero-width needle of
+// the wrong fill between them.
+TEST(ClipperExactAnswer, NearlyCoincidentLongEdges) {
+    const ExactCase cases[] = {
+        // The second shape's side runs through vertices within a unit of the
+        // first's edge, on its inner side: the edges leave their common
+        // vertex in an order rounding cannot tell.
+        {"edges leaving one vertex within a unit of each other",
+         {{{-731141, 291914},
+           {46177269, -101958589},
+           {61652545, -116864575},
+           {17297994, -20180950}},
+          {{4031622, -16927541},
+           {42870429, -101588000},
+           {46177269, -101958589},
+           {30610088, -68025396},
+           {14901712, -33784429},
+           {-731141, 291914}}},
+         {},
+         ClipType::Union,
+         FillRule::Positive,
+         0,
+         1 << 20},
+        // Vertices of one side fall on both sides of the other edge: the
+        // edges cross where their rounded positions still agree.
+        {"edges crossing where their rounded positions agree",
+         {{{805594, -83730},
+           {3604769, -5897005},
+           {6401232, -11704652},
+           {9226711, -17572553},
+           {12094863, -23529079},
+           {19517936, -18285152},
+           {10644686, 142649}},
+          {{735649, -6985667}, {9756599, -25720209}, {12094865, -23529081}, {805594, -83730}}},
+         {},
+         ClipType::Union,
+         FillRule::Positive,
+         0,
+         1 << 18},
+        // Two edges 60 mm long, 3 units apart at one end and crossing in the
+        // middle: the crossing belongs where the exact lines meet, not
+        // millions of units along them where rounding first shows it.
+        {"edges crossing at a shallow angle",
+         {{{-13720291, 12942427},
+           {-20561441, 29126956},
+           {-40649521, 37563179},
+           {-35015118, 61044826},
+           {174085, 883425}},
+          {{174083, 883425}, {-35015115, 61044827}, {-12430261, 33882990}}},
+         {},
+         ClipType::Union,
+         FillRule::Negative,
+         0,
+         1 << 20},
+        // Long, nearly vertical slivers whose crossings round above the
+        // scanbeam that finds them.
+        {"a crossing rounded above the scanbeam stays in it",
+         {{{15, 263261},
+           {7, 145009},
+           {9, 187890},
+           {9, 115631},
+           {6, 102873},
+           {19, 325911},
+           {6, 112963}},
+          {{18, 254761},
+           {19, 306701},
+           {8, 137889},
+           {12, 187221},
+           {19, 293044},
+           {16, 299247},
+           {3, 47200}}},
+         {},
+         ClipType::Union,
+         FillRule::EvenOdd,
+         0,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+}
+
+// A ring that runs through its own vertices and edges again: the union splits
+// it into rings, and each must bound what its orientation says.
+TEST(ClipperExactAnswer, SelfTouchingRings) {
+    // Rounded crossings leave one vertex of the ring split off at (10,30)
+    // just inside the other piece; that vertex alone made an outline of area
+    // 69 a clockwise hole, so the result summed to -9 where the fill is 126.3.
+    const Path ring{{15, 5},  {10, 30}, {5, 20},  {10, 30}, {15, 25}, {25, 0},
+                    {10, 25}, {5, 20},  {15, 25}, {10, 30}, {5, 20},  {15, 10}};
+    const ExactCase cases[] = {
+        {"a split piece with one vertex across the other",
+         {ring},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         0,
+         1},
+        {"the same, strictly simple",
+         {ring},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         ClipperEngine::option_strictly_simple,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+}
+
+} // namespace
+} // namespace Plyvex::ClipperLib
