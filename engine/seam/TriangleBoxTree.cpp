@@ -1,0 +1,320 @@
+#include "engine/seam/TriangleBoxTree.hpp"
+
+#include "engine/seam/MedianSelect.hpp"
+#include "engine/utils/PowerOfTwo.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace Plyvex {
+
+namespace {
+
+// Build input: one per triangle, dropped once the tree stands.
+struct TriangleBoxEntry {
+    size_t triangle;
+    Box3f box;
+    Vec3f centroid;
+};
+
+void build_box_node(std::vector<BoxNode>& nodes, std::span<TriangleBoxEntry> entries, size_t node,
+                    size_t left, size_t right) {
+    if (left == right) {
+        nodes[node].item = int64_t(entries[left].triangle);
+        nodes[node].box = entries[left].box;
+        return;
+    }
+    Box3f box;
+    for (size_t i = left; i <= right; ++i)
+        box.extend(entries[i].box);
+    const Vec3f extent = box.max - box.min;
+    const int axis = extent.z() > extent.x() && extent.z() > extent.y() ? 2
+                     : extent.y() > extent.x()                          ? 1
+                                                                        : 0;
+    const size_t center = (left + right) / 2;
+    median_select(entries, left, right, center,
+                  [axis](const TriangleBoxEntry& e) { return e.centroid[axis]; });
+    nodes[node].item = BoxNode::inner;
+    nodes[node].box = box;
+    build_box_node(nodes, entries, 2 * node + 1, left, center);
+    build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
+}
+
+Vec3d corner_of(const IndexedMesh& mesh, size_t face, int k) {
+    return mesh.corner(face, k).cast<double>();
+}
+
+Vec3d inverse_of(const Vec3d& direction) {
+    return {1. / direction.x(), 1. / direction.y(), 1. / direction.z()};
+}
+
+// The ray of one query with what every node test needs.
+struct BoxTreeRay {
+    const IndexedMesh& mesh;
+    const std::vector<BoxNode>& nodes;
+    Vec3d origin;
+    Vec3d direction;
+    Vec3d inverse;
+    double epsilon;
+
+    std::optional<RayHit> leaf_hit(int64_t triangle) const {
+        const size_t f = size_t(triangle);
+        std::optional<RayHit> hit =
+            ray_triangle_hit(origin, direction, corner_of(mesh, f, 0), corner_of(mesh, f, 1),
+                             corner_of(mesh, f, 2), epsilon);
+        if (!hit || !(hit->t > 0))
+            return std::nullopt;
+        hit->face = int32_t(triangle);
+        return hit;
+    }
+
+    // The leaf does not compare with the limit: its parent does.
+    std::optional<RayHit> first_hit(size_t node, double limit) const {
+        const BoxNode& n = nodes[node];
+        if (n.item == BoxNode::empty || !ray_box_overlap(origin, inverse, n.box, 0, limit))
+            return std::nullopt;
+        if (n.item >= 0)
+            return leaf_hit(n.item);
+        std::optional<RayHit> best;
+        if (std::optional<RayHit> left = first_hit(2 * node + 1, limit); left && left->t < limit) {
+            best = left;
+            limit = left->t;
+        }
+        if (std::optional<RayHit> right = first_hit(2 * node + 2, limit); right && right->t < limit)
+            best = right;
+        return best;
+    }
+
+    void all_hits(size_t node, std::vector<RayHit>& hits) const {
+        const BoxNode& n = nodes[node];
+        if (n.item == BoxNode::empty ||
+            !ray_box_overlap(origin, inverse, n.box, 0, std::numeric_limits<double>::infinity()))
+            return;
+        if (n.item >= 0) {
+            if (std::optional<RayHit> hit = leaf_hit(n.item))
+                hits.push_back(*hit);
+            return;
+        }
+        all_hits(2 * node + 1, hits);
+        all_hits(2 * node + 2, hits);
+    }
+};
+
+bool box_contains(const Box3f& box, const Vec3f& p) {
+    return (p.array() >= box.min.array()).all() && (p.array() <= box.max.array()).all();
+}
+
+float box_squared_distance(const Box3f& box, const Vec3f& p) {
+    float d = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float gap = p[k] < box.min[k]   ? box.min[k] - p[k]
+                          : p[k] > box.max[k] ? p[k] - box.max[k]
+                                              : 0.f;
+        d += gap * gap;
+    }
+    return d;
+}
+
+Vec3f normalised_or_zero(const Vec3f& v) {
+    const float n2 = v.squaredNorm();
+    return n2 > 0 ? Vec3f(v / std::sqrt(n2)) : v;
+}
+
+} // namespace
+
+TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation) {
+    TriangleBoxTree tree;
+    const size_t n = mesh.indices.size();
+    if (n == 0)
+        return tree;
+    std::vector<TriangleBoxEntry> entries(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3f& a = mesh.corner(i, 0);
+        const Vec3f& b = mesh.corner(i, 1);
+        const Vec3f& c = mesh.corner(i, 2);
+        entries[i].triangle = i;
+        entries[i].box.min = a.cwiseMin(b).cwiseMin(c) - Vec3f::Constant(inflation);
+        entries[i].box.max = a.cwiseMax(b).cwiseMax(c) + Vec3f::Constant(inflation);
+        entries[i].centroid = (a + b + c) / 3.f;
+    }
+    tree.nodes.resize(2 * size_t(round_up_to_power_of_two(n)) - 1);
+    build_box_node(tree.nodes, entries, 0, 0, n - 1);
+    return tree;
+}
+
+bool ray_box_overlap(const Vec3d& origin, const Vec3d& inverse_direction, const Box3f& box,
+                     double t0, double t1) {
+    if (box.min.x() > box.max.x())
+        return false;
+    const auto slab = [&](int axis, double& entry, double& exit) {
+        const double lo = box.min[axis];
+        const double hi = box.max[axis];
+        const bool negative = inverse_direction[axis] < 0;
+        entry = ((negative ? hi : lo) - origin[axis]) * inverse_direction[axis];
+        exit = ((negative ? lo : hi) - origin[axis]) * inverse_direction[axis];
+    };
+    double tmin, tmax, tymin, tymax, tzmin, tzmax;
+    slab(0, tmin, tmax);
+    slab(1, tymin, tymax);
+    if (tmin > tymax || tymin > tmax)
+        return false;
+    tmin = std::max(tmin, tymin);
+    tmax = std::min(tmax, tymax);
+    slab(2, tzmin, tzmax);
+    if (tzmin > tmax || tmin > tzmax)
+        return false;
+    return std::max(tmin, tzmin) < t1 && std::min(tmax, tzmax) > t0;
+}
+
+std::optional<RayHit> ray_triangle_hit(const Vec3d& origin, const Vec3d& direction, const Vec3d& a,
+                                       const Vec3d& b, const Vec3d& c, double epsilon) {
+    const Vec3d e1 = b - a;
+    const Vec3d e2 = c - a;
+    const Vec3d p = direction.cross(e2);
+    const double det = e1.dot(p);
+    const Vec3d s = origin - a;
+    Vec3d q;
+    double u, v;
+    if (det > epsilon) {
+        u = s.dot(p);
+        if (u < 0 || u > det)
+            return std::nullopt;
+        q = s.cross(e1);
+        v = direction.dot(q);
+        if (v < 0 || u + v > det)
+            return std::nullopt;
+    } else if (det < -epsilon) {
+        u = s.dot(p);
+        if (u > 0 || u < det)
+            return std::nullopt;
+        q = s.cross(e1);
+        v = direction.dot(q);
+        if (v > 0 || u + v < det)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    RayHit hit;
+    hit.t = float(e2.dot(q) / det);
+    hit.u = float(u / det);
+    hit.v = float(v / det);
+    return hit;
+}
+
+std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTree& tree,
+                                    const Vec3d& origin, const Vec3d& direction, double epsilon) {
+    if (tree.empty())
+        return std::nullopt;
+    const BoxTreeRay ray{mesh, tree.nodes, origin, direction, inverse_of(direction), epsilon};
+    return ray.first_hit(0, std::numeric_limits<double>::infinity());
+}
+
+bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
+                  const Vec3d& direction, std::vector<RayHit>& hits, double epsilon) {
+    hits.clear();
+    if (tree.empty())
+        return false;
+    hits.reserve(8);
+    const BoxTreeRay ray{mesh, tree.nodes, origin, direction, inverse_of(direction), epsilon};
+    ray.all_hits(0, hits);
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
+        return a.t < b.t || (a.t == b.t && a.face < b.face);
+    });
+    return !hits.empty();
+}
+
+Vec3f closest_point_on_triangle(const Vec3f& p, const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+    const Vec3f ab = b - a;
+    const Vec3f ac = c - a;
+    const Vec3f ap = p - a;
+    const float d1 = ab.dot(ap);
+    const float d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    const Vec3f bp = p - b;
+    const float d3 = ab.dot(bp);
+    const float d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    const float vc = d1 * d4 - d3 * d2;
+    // A zero edge a-b has no region of its own (d1 - d3 would be 0).
+    if (a != b && vc <= 0 && d1 >= 0 && d3 <= 0)
+        return a + ab * (d1 / (d1 - d3));
+    const Vec3f cp = p - c;
+    const float d5 = ab.dot(cp);
+    const float d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float s = 1.f / (va + vb + vc);
+    return a + ab * (vb * s) + ac * (vc * s);
+}
+
+void closest_triangle_search(const IndexedMesh& mesh, const TriangleBoxTree& tree, size_t node,
+                             const Vec3f& p, float lower_bound, float& upper_bound,
+                             int64_t& best_face, Vec3f& best_point) {
+    if (lower_bound > upper_bound)
+        return;
+    const BoxNode& n = tree.nodes[node];
+    if (n.item >= 0) {
+        const size_t f = size_t(n.item);
+        const Vec3f c =
+            closest_point_on_triangle(p, mesh.corner(f, 0), mesh.corner(f, 1), mesh.corner(f, 2));
+        const float d = (p - c).squaredNorm();
+        if (d < upper_bound) {
+            upper_bound = d;
+            best_face = n.item;
+            best_point = c;
+        }
+        return;
+    }
+    if (n.item != BoxNode::inner)
+        return;
+    const size_t children[2] = {2 * node + 1, 2 * node + 2};
+    bool looked[2] = {false, false};
+    for (int k = 0; k < 2; ++k) {
+        const BoxNode& child = tree.nodes[children[k]];
+        if (child.item != BoxNode::empty && box_contains(child.box, p)) {
+            closest_triangle_search(mesh, tree, children[k], p, lower_bound, upper_bound, best_face,
+                                    best_point);
+            looked[k] = true;
+        }
+    }
+    float distance[2];
+    for (int k = 0; k < 2; ++k) {
+        const BoxNode& child = tree.nodes[children[k]];
+        distance[k] = child.item == BoxNode::empty ? std::numeric_limits<float>::infinity()
+                                                   : box_squared_distance(child.box, p);
+    }
+    const int order[2] = {distance[1] > distance[0] ? 0 : 1, distance[1] > distance[0] ? 1 : 0};
+    for (const int k : order)
+        if (!looked[k] && distance[k] < upper_bound)
+            closest_triangle_search(mesh, tree, children[k], p, lower_bound, upper_bound, best_face,
+                                    best_point);
+}
+
+bool any_triangle_within(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3f& point,
+                         float squared_radius) {
+    if (tree.empty())
+        return false;
+    float upper = squared_radius;
+    int64_t face = -1;
+    Vec3f best = Vec3f::Constant(std::numeric_limits<float>::quiet_NaN());
+    closest_triangle_search(mesh, tree, 0, point, 0.f, upper, face, best);
+    return best.allFinite();
+}
+
+Vec3f triangle_unit_normal(const IndexedMesh& mesh, size_t face) {
+    const Vec3f& a = mesh.corner(face, 0);
+    const Vec3f& b = mesh.corner(face, 1);
+    const Vec3f& c = mesh.corner(face, 2);
+    return normalised_or_zero(normalised_or_zero((b - a).cross(c - b)));
+}
+
+} // namespace Plyvex
