@@ -17,7 +17,6 @@
 #include "engine/gcode/MotionLimits.hpp"
 #include "engine/gcode/OozePrevention.hpp"
 #include "engine/gcode/OverhangEstimator.hpp"
-#include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/SkirtBrimPlacement.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
@@ -25,6 +24,7 @@
 #include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/gcode/Wipe.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/seam/SeamPlacer.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
 #include <array>

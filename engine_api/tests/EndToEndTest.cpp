@@ -114,25 +114,6 @@ void end_to_end_expect_gpx_accepts(const std::string& path, const std::string& g
         ADD_FAILURE() << entry;
 }
 
-struct EndToEndGcoder {
-    int layers = 0;
-    double filament = 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmax = 0;
-};
-
-bool end_to_end_gcoder(const std::string& path, EndToEndGcoder& out) {
-    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
-                                "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
-                                "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
-                                "g.ymin, g.ymax, g.zmax)' '" +
-                                path + "'";
-    int status = -1;
-    const std::string printed = Plyvex::gcode_consumers::run_command(command, status);
-    return status == 0 &&
-           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
-                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
-}
-
 // The engine's own total: "; filament used [mm] = " in the file's statistics.
 double end_to_end_engine_filament(const std::string& gcode) {
     const std::string key = "; filament used [mm] = ";
@@ -163,8 +144,8 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
         end_to_end_expect_gpx_accepts(path, sliced.gcode);
     if (!have_gcoder)
         return;
-    EndToEndGcoder read;
-    ASSERT_TRUE(end_to_end_gcoder(path, read));
+    Plyvex::gcode_consumers::GcoderSummary read;
+    ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_summary(path, read));
     const double engine_filament = end_to_end_engine_filament(sliced.gcode);
     EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
     EXPECT_NEAR(read.zmax, size.z(), 0.3);

@@ -55,6 +55,15 @@ struct SeamObject {
         add_region();
     }
 
+    // A further object of the print; the layers added from now on are its.
+    PrintObject* add_object() {
+        object = new PrintObject(&print);
+        print.objects().push_back(object);
+        object->config().line_width = ConfigOptionFloatOrPercent(0.45, false);
+        object->config().layer_height.value = 0.2;
+        return object;
+    }
+
     const PrintRegion* add_region() {
         PrintRegionConfig c;
         c.wall_filament.value = 1;
