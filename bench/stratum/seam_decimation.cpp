@@ -1,8 +1,9 @@
 // Decimating the refined elephant subdivided twice (x100, 1,422,848
 // triangles) to the seam visibility's 16,000 triangles, beside building the
 // face-neighbour table of the same mesh on the task-scheduler pool (which the
-// decimation itself starts with). `vs_face_neighbours` is the decimation's
-// time over the fastest table build of this run.
+// decimation itself starts with) and on one thread. `vs_face_neighbours` and
+// `vs_serial_face_neighbours` are the decimation's time over the fastest
+// table builds of this run.
 
 #include "bench/stratum/fastest_repetition.hpp"
 #include "bench/stratum/made_once.hpp"
@@ -23,6 +24,7 @@ namespace {
 struct DecimationInput {
     IndexedMesh mesh;
     double neighbours_seconds = std::numeric_limits<double>::max();
+    double serial_neighbours_seconds = std::numeric_limits<double>::max();
 
     explicit DecimationInput(const IndexedMesh& elephant) : mesh(subdivided(subdivided(elephant))) {
         for (int run = 0; run < 3; ++run) {
@@ -32,6 +34,13 @@ struct DecimationInput {
             neighbours_seconds = std::min(
                 neighbours_seconds,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const auto serial_start = std::chrono::steady_clock::now();
+            const std::vector<Vec3i32> serial = indexed_mesh_face_neighbors(mesh);
+            benchmark::DoNotOptimize(serial.data());
+            serial_neighbours_seconds = std::min(
+                serial_neighbours_seconds,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - serial_start)
+                    .count());
         }
     }
 };
@@ -72,8 +81,9 @@ void BM_CollapseShortEdgesTo16000(benchmark::State& state) {
         left = mesh.indices.size();
     }
     state.counters["triangles_left"] = double(left);
-    state.counters["vs_face_neighbours"] =
-        seconds / double(state.iterations()) / input->neighbours_seconds;
+    const double mean = seconds / double(state.iterations());
+    state.counters["vs_face_neighbours"] = mean / input->neighbours_seconds;
+    state.counters["vs_serial_face_neighbours"] = mean / input->serial_neighbours_seconds;
 }
 BENCHMARK(BM_CollapseShortEdgesTo16000)
     ->Unit(benchmark::kMillisecond)

@@ -15,17 +15,21 @@ namespace {
 
 constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
+// The shuffled walk jumps all over the mesh: the triangles this far ahead are
+// fetched early, their corners' vertices half as far ahead.
+constexpr size_t prefetch_ahead = 16;
 
-// Union-find over the vertices: a merged vertex points at the one it merged into.
+// Union-find over the vertices (indices fit 32 bits, as the faces' do): a
+// merged vertex points at the one it merged into.
 struct VertexForest {
-    std::vector<size_t> parent;
+    std::vector<uint32_t> parent;
 
     size_t root(size_t v) {
-        size_t r = v;
+        uint32_t r = uint32_t(v);
         while (parent[r] != r)
             r = parent[r];
         while (parent[v] != r) {
-            const size_t next = parent[v];
+            const uint32_t next = parent[v];
             parent[v] = r;
             v = next;
         }
@@ -76,7 +80,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     VertexForest forest;
     forest.parent.resize(mesh.vertices.size());
     for (size_t v = 0; v < forest.parent.size(); ++v)
-        forest.parent[v] = v;
+        forest.parent[v] = uint32_t(v);
     std::vector<uint8_t> removed(mesh.indices.size(), 0);
     std::vector<Vec3i32> neighbours = indexed_mesh_face_neighbors_parallel(mesh);
     const std::vector<float> flatness = vertex_flatness(mesh);
@@ -92,7 +96,21 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         const float squared_limit = limit * limit;
         portable_shuffle(std::span<int32_t>(triangles), generator);
         int32_t goal = int32_t(triangles.size() - target_triangles);
-        for (const int32_t f : triangles) {
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            if (i + prefetch_ahead < triangles.size()) {
+                const auto ahead = size_t(triangles[i + prefetch_ahead]);
+                __builtin_prefetch(&removed[ahead]);
+                __builtin_prefetch(&mesh.indices[ahead]);
+                __builtin_prefetch(&neighbours[ahead]);
+            }
+            if (i + prefetch_ahead / 2 < triangles.size()) {
+                const Vec3i32& near = mesh.indices[size_t(triangles[i + prefetch_ahead / 2])];
+                for (int k = 0; k < 3; ++k) {
+                    __builtin_prefetch(&forest.parent[size_t(near[k])]);
+                    __builtin_prefetch(&mesh.vertices[size_t(near[k])]);
+                }
+            }
+            const int32_t f = triangles[i];
             if (removed[size_t(f)])
                 continue;
             const Vec3i32& corners = mesh.indices[size_t(f)];
@@ -102,9 +120,9 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
                 if ((mesh.vertices[a] - mesh.vertices[b]).squaredNorm() > squared_limit)
                     continue;
                 if (flatness[b] < flatness[a])
-                    forest.parent[a] = b;
+                    forest.parent[a] = uint32_t(b);
                 else
-                    forest.parent[b] = a;
+                    forest.parent[b] = uint32_t(a);
                 const int32_t across = neighbours[size_t(f)][k];
                 unlink_collapsed_face(neighbours, removed, f, across);
                 if (across >= 0)

@@ -4,6 +4,7 @@
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -45,23 +46,78 @@ Vec3d corner_of(const IndexedMesh& mesh, size_t face, int k) {
     return mesh.corner(face, k).cast<double>();
 }
 
-Vec3d inverse_of(const Vec3d& direction) {
-    return {1. / direction.x(), 1. / direction.y(), 1. / direction.z()};
+// Robust slab test (Williams et al. 2005) of the ray against a box over the open
+// interval (t0, t1); the entry parameter goes to `entry`.
+inline bool slab_overlap(const double origin[3], const double inverse[3], const bool negative[3],
+                         const Box3f& box, double t0, double t1, double& entry) {
+    const auto side = [&](int axis, bool far) {
+        return double(far != negative[axis] ? box.max[axis] : box.min[axis]);
+    };
+    double tmin = (side(0, false) - origin[0]) * inverse[0];
+    double tmax = (side(0, true) - origin[0]) * inverse[0];
+    const double tymin = (side(1, false) - origin[1]) * inverse[1];
+    const double tymax = (side(1, true) - origin[1]) * inverse[1];
+    if (tmin > tymax || tymin > tmax)
+        return false;
+    tmin = std::max(tmin, tymin);
+    tmax = std::min(tmax, tymax);
+    const double tzmin = (side(2, false) - origin[2]) * inverse[2];
+    const double tzmax = (side(2, true) - origin[2]) * inverse[2];
+    if (tzmin > tmax || tmin > tzmax)
+        return false;
+    entry = std::max(tmin, tzmin);
+    return entry < t1 && std::min(tmax, tzmax) > t0;
 }
+
+// The best hit of a first-hit search: its place among the leaves (left to
+// right) settles ties, `limit` is the interval's end the boxes are tested with.
+struct NearestHit {
+    RayHit hit;
+    size_t key = 0;
+    double limit = std::numeric_limits<double>::infinity();
+
+    NearestHit() { hit.t = std::numeric_limits<float>::infinity(); }
+};
 
 // The ray of one query with what every node test needs.
 struct BoxTreeRay {
     const IndexedMesh& mesh;
     const std::vector<BoxNode>& nodes;
-    Vec3d origin;
+    Vec3d origin_vector;
     Vec3d direction;
-    Vec3d inverse;
+    double origin[3];
+    double inverse[3];
+    bool negative[3];
     double epsilon;
+    // Depth of the deepest slots: orders leaves from left to right.
+    int depth;
+
+    BoxTreeRay(const IndexedMesh& mesh, const std::vector<BoxNode>& nodes, const Vec3d& o,
+               const Vec3d& d, double epsilon)
+        : mesh(mesh), nodes(nodes), origin_vector(o), direction(d), epsilon(epsilon),
+          depth(std::bit_width(nodes.size()) - 1) {
+        for (int k = 0; k < 3; ++k) {
+            origin[k] = o[k];
+            inverse[k] = 1. / d[k];
+            negative[k] = inverse[k] < 0;
+        }
+    }
+
+    bool overlaps(const BoxNode& node, double t0, double t1, double& entry) const {
+        return node.item != BoxNode::empty &&
+               slab_overlap(origin, inverse, negative, node.box, t0, t1, entry);
+    }
+
+    // Left-to-right position of a slot among the deepest slots below or at it.
+    size_t order_key(size_t node) const {
+        const int node_depth = std::bit_width(node + 1) - 1;
+        return (node + 1) << (depth - node_depth);
+    }
 
     std::optional<RayHit> leaf_hit(int64_t triangle) const {
         const size_t f = size_t(triangle);
         std::optional<RayHit> hit =
-            ray_triangle_hit(origin, direction, corner_of(mesh, f, 0), corner_of(mesh, f, 1),
+            ray_triangle_hit(origin_vector, direction, corner_of(mesh, f, 0), corner_of(mesh, f, 1),
                              corner_of(mesh, f, 2), epsilon);
         if (!hit || !(hit->t > 0))
             return std::nullopt;
@@ -69,27 +125,45 @@ struct BoxTreeRay {
         return hit;
     }
 
-    // The leaf does not compare with the limit: its parent does.
-    std::optional<RayHit> first_hit(size_t node, double limit) const {
+    // The nearest hit below `node` improving on the best so far (smaller t, or
+    // the same t further left), nearer child first: the same hit as a
+    // left-first walk, found with fewer box tests.
+    void first_hit(size_t node, NearestHit& nearest) const {
         const BoxNode& n = nodes[node];
-        if (n.item == BoxNode::empty || !ray_box_overlap(origin, inverse, n.box, 0, limit))
-            return std::nullopt;
-        if (n.item >= 0)
-            return leaf_hit(n.item);
-        std::optional<RayHit> best;
-        if (std::optional<RayHit> left = first_hit(2 * node + 1, limit); left && left->t < limit) {
-            best = left;
-            limit = left->t;
+        if (n.item >= 0) {
+            const std::optional<RayHit> hit = leaf_hit(n.item);
+            if (!hit)
+                return;
+            const size_t key = order_key(node);
+            if (hit->t < nearest.hit.t || (hit->t == nearest.hit.t && key < nearest.key)) {
+                nearest.hit = *hit;
+                nearest.key = key;
+                // Boxes entered exactly at the best t may still hold a tie further left.
+                nearest.limit =
+                    std::nextafter(double(hit->t), std::numeric_limits<double>::infinity());
+            }
+            return;
         }
-        if (std::optional<RayHit> right = first_hit(2 * node + 2, limit); right && right->t < limit)
-            best = right;
-        return best;
+        const size_t left = 2 * node + 1, right = 2 * node + 2;
+        double left_entry = 0, right_entry = 0;
+        const bool left_open = overlaps(nodes[left], 0, nearest.limit, left_entry);
+        const bool right_open = overlaps(nodes[right], 0, nearest.limit, right_entry);
+        if (left_open && right_open && right_entry < left_entry) {
+            first_hit(right, nearest);
+            if (left_entry <= nearest.hit.t)
+                first_hit(left, nearest);
+            return;
+        }
+        if (left_open)
+            first_hit(left, nearest);
+        if (right_open && right_entry <= nearest.hit.t)
+            first_hit(right, nearest);
     }
 
     void all_hits(size_t node, std::vector<RayHit>& hits) const {
         const BoxNode& n = nodes[node];
-        if (n.item == BoxNode::empty ||
-            !ray_box_overlap(origin, inverse, n.box, 0, std::numeric_limits<double>::infinity()))
+        double entry = 0;
+        if (!overlaps(n, 0, std::numeric_limits<double>::infinity(), entry))
             return;
         if (n.item >= 0) {
             if (std::optional<RayHit> hit = leaf_hit(n.item))
@@ -147,24 +221,11 @@ bool ray_box_overlap(const Vec3d& origin, const Vec3d& inverse_direction, const 
                      double t0, double t1) {
     if (box.min.x() > box.max.x())
         return false;
-    const auto slab = [&](int axis, double& entry, double& exit) {
-        const double lo = box.min[axis];
-        const double hi = box.max[axis];
-        const bool negative = inverse_direction[axis] < 0;
-        entry = ((negative ? hi : lo) - origin[axis]) * inverse_direction[axis];
-        exit = ((negative ? lo : hi) - origin[axis]) * inverse_direction[axis];
-    };
-    double tmin, tmax, tymin, tymax, tzmin, tzmax;
-    slab(0, tmin, tmax);
-    slab(1, tymin, tymax);
-    if (tmin > tymax || tymin > tmax)
-        return false;
-    tmin = std::max(tmin, tymin);
-    tmax = std::min(tmax, tymax);
-    slab(2, tzmin, tzmax);
-    if (tzmin > tmax || tmin > tzmax)
-        return false;
-    return std::max(tmin, tzmin) < t1 && std::min(tmax, tzmax) > t0;
+    const double o[3] = {origin.x(), origin.y(), origin.z()};
+    const double inverse[3] = {inverse_direction.x(), inverse_direction.y(), inverse_direction.z()};
+    const bool negative[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    double entry = 0;
+    return slab_overlap(o, inverse, negative, box, t0, t1, entry);
 }
 
 std::optional<RayHit> ray_triangle_hit(const Vec3d& origin, const Vec3d& direction, const Vec3d& a,
@@ -206,8 +267,14 @@ std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTr
                                     const Vec3d& origin, const Vec3d& direction, double epsilon) {
     if (tree.empty())
         return std::nullopt;
-    const BoxTreeRay ray{mesh, tree.nodes, origin, direction, inverse_of(direction), epsilon};
-    return ray.first_hit(0, std::numeric_limits<double>::infinity());
+    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
+    NearestHit nearest;
+    double entry = 0;
+    if (ray.overlaps(tree.nodes[0], 0, nearest.limit, entry))
+        ray.first_hit(0, nearest);
+    if (nearest.hit.face < 0)
+        return std::nullopt;
+    return nearest.hit;
 }
 
 bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
@@ -216,7 +283,7 @@ bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Ve
     if (tree.empty())
         return false;
     hits.reserve(8);
-    const BoxTreeRay ray{mesh, tree.nodes, origin, direction, inverse_of(direction), epsilon};
+    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
     ray.all_hits(0, hits);
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
         return a.t < b.t || (a.t == b.t && a.face < b.face);

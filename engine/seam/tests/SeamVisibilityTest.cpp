@@ -105,6 +105,40 @@ TEST(SeamVisibility, WithNegativeVolumesProbesCountTheSolidsTheyCross) {
     }
 }
 
+TEST(SeamVisibility, SamplesBesideAWallAreHiddenTheSameOnOneAndEightThreads) {
+    // A floor with a wall standing on it: samples at the wall's foot lose probes.
+    IndexedMesh mesh = test::box({-10, -10, -1}, {10, 10, 0});
+    indexed_mesh_merge(mesh, test::box({-1, -10, 0}, {1, 10, 8}));
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    const SurfaceSampleSet samples = sample_surface_uniformly(3000, mesh);
+    const auto cast_on = [&](int threads) {
+        std::vector<float> v;
+        tbb::task_arena(threads).execute(
+            [&] { v = raycast_samples_visibility(tree, mesh, samples, mesh.indices.size()); });
+        return v;
+    };
+    const std::vector<float> serial = cast_on(1);
+    EXPECT_EQ(cast_on(8), serial);
+    // At the wall's foot more probes meet the wall than at the floor's far edges.
+    double near_sum = 0, far_sum = 0;
+    size_t near = 0, far = 0;
+    for (size_t i = 0; i < serial.size(); ++i) {
+        const Vec3f& p = samples.points[i];
+        if (p.z() != 0 || std::abs(p.y()) > 9)
+            continue;
+        if (std::abs(p.x()) > 1 && std::abs(p.x()) < 1.5f) {
+            near_sum += serial[i];
+            ++near;
+        } else if (std::abs(p.x()) > 9.5f) {
+            far_sum += serial[i];
+            ++far;
+        }
+    }
+    ASSERT_GT(near, 5u);
+    ASSERT_GT(far, 5u);
+    EXPECT_LT(near_sum / double(near) + 0.2, far_sum / double(far));
+}
+
 TEST(SeamVisibility, SamplingIsReproducibleAndFollowsTheArea) {
     IndexedMesh mesh;
     // Areas 2, 0 (degenerate) and 6 mm^2.
