@@ -4,6 +4,7 @@
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -125,39 +126,56 @@ struct BoxTreeRay {
         return hit;
     }
 
-    // The nearest hit below `node` improving on the best so far (smaller t, or
-    // the same t further left), nearer child first: the same hit as a
-    // left-first walk, found with fewer box tests.
-    void first_hit(size_t node, NearestHit& nearest) const {
-        const BoxNode& n = nodes[node];
-        if (n.item >= 0) {
-            const std::optional<RayHit> hit = leaf_hit(n.item);
-            if (!hit)
-                return;
-            const size_t key = order_key(node);
-            if (hit->t < nearest.hit.t || (hit->t == nearest.hit.t && key < nearest.key)) {
-                nearest.hit = *hit;
-                nearest.key = key;
-                // Boxes entered exactly at the best t may still hold a tie further left.
-                nearest.limit =
-                    std::nextafter(double(hit->t), std::numeric_limits<double>::infinity());
+    // The nearest hit improving on the best so far (smaller t, or the same t
+    // further left), nearer child first: the same hit as a left-first walk,
+    // found with fewer box tests. Iterative, with boxes waiting on a stack
+    // with their entry parameter (a full tree of 2^31 leaves is 32 deep).
+    void first_hit(NearestHit& nearest) const {
+        struct Waiting {
+            size_t node;
+            double entry;
+        };
+        std::array<Waiting, 72> stack;
+        size_t top = 0;
+        double entry = 0;
+        if (!overlaps(nodes[0], 0, nearest.limit, entry))
+            return;
+        stack[top++] = {0, entry};
+        while (top > 0) {
+            const Waiting waiting = stack[--top];
+            // Entered after the best hit: nothing better in there.
+            if (waiting.entry > nearest.hit.t)
+                continue;
+            const BoxNode& n = nodes[waiting.node];
+            if (n.item >= 0) {
+                const std::optional<RayHit> hit = leaf_hit(n.item);
+                if (!hit)
+                    continue;
+                const size_t key = order_key(waiting.node);
+                if (hit->t < nearest.hit.t || (hit->t == nearest.hit.t && key < nearest.key)) {
+                    nearest.hit = *hit;
+                    nearest.key = key;
+                    // Boxes entered exactly at the best t may still hold a tie further left.
+                    nearest.limit =
+                        std::nextafter(double(hit->t), std::numeric_limits<double>::infinity());
+                }
+                continue;
             }
-            return;
+            const size_t left = 2 * waiting.node + 1, right = left + 1;
+            double left_entry = 0, right_entry = 0;
+            const bool left_open = overlaps(nodes[left], 0, nearest.limit, left_entry);
+            const bool right_open = overlaps(nodes[right], 0, nearest.limit, right_entry);
+            // The nearer one goes on top.
+            if (left_open && right_open && right_entry < left_entry) {
+                stack[top++] = {left, left_entry};
+                stack[top++] = {right, right_entry};
+            } else {
+                if (right_open)
+                    stack[top++] = {right, right_entry};
+                if (left_open)
+                    stack[top++] = {left, left_entry};
+            }
         }
-        const size_t left = 2 * node + 1, right = 2 * node + 2;
-        double left_entry = 0, right_entry = 0;
-        const bool left_open = overlaps(nodes[left], 0, nearest.limit, left_entry);
-        const bool right_open = overlaps(nodes[right], 0, nearest.limit, right_entry);
-        if (left_open && right_open && right_entry < left_entry) {
-            first_hit(right, nearest);
-            if (left_entry <= nearest.hit.t)
-                first_hit(left, nearest);
-            return;
-        }
-        if (left_open)
-            first_hit(left, nearest);
-        if (right_open && right_entry <= nearest.hit.t)
-            first_hit(right, nearest);
     }
 
     void all_hits(size_t node, std::vector<RayHit>& hits) const {
@@ -269,9 +287,7 @@ std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTr
         return std::nullopt;
     const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
     NearestHit nearest;
-    double entry = 0;
-    if (ray.overlaps(tree.nodes[0], 0, nearest.limit, entry))
-        ray.first_hit(0, nearest);
+    ray.first_hit(nearest);
     if (nearest.hit.face < 0)
         return std::nullopt;
     return nearest.hit;
