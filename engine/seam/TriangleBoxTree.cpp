@@ -43,16 +43,74 @@ void build_box_node(std::vector<BoxNode>& nodes, std::span<TriangleBoxEntry> ent
     build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
 }
 
-Vec3d corner_of(const IndexedMesh& mesh, size_t face, int k) {
-    return mesh.corner(face, k).cast<double>();
+// Moller-Trumbore on plain doubles: the queries' innermost test, kept free of
+// vector temporaries.
+struct PlainVector {
+    double x, y, z;
+};
+
+inline PlainVector plain_minus(const PlainVector& a, const PlainVector& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline PlainVector plain_cross(const PlainVector& a, const PlainVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double plain_dot(const PlainVector& a, const PlainVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline bool plain_triangle_hit(const PlainVector& origin, const PlainVector& direction,
+                               const PlainVector& a, const PlainVector& b, const PlainVector& c,
+                               double epsilon, RayHit& hit) {
+    const PlainVector e1 = plain_minus(b, a);
+    const PlainVector e2 = plain_minus(c, a);
+    const PlainVector p = plain_cross(direction, e2);
+    const double det = plain_dot(e1, p);
+    const PlainVector s = plain_minus(origin, a);
+    PlainVector q;
+    double u, v;
+    if (det > epsilon) {
+        u = plain_dot(s, p);
+        if (u < 0 || u > det)
+            return false;
+        q = plain_cross(s, e1);
+        v = plain_dot(direction, q);
+        if (v < 0 || u + v > det)
+            return false;
+    } else if (det < -epsilon) {
+        u = plain_dot(s, p);
+        if (u > 0 || u < det)
+            return false;
+        q = plain_cross(s, e1);
+        v = plain_dot(direction, q);
+        if (v > 0 || u + v < det)
+            return false;
+    } else {
+        return false;
+    }
+    hit.t = float(plain_dot(e2, q) / det);
+    hit.u = float(u / det);
+    hit.v = float(v / det);
+    return true;
+}
+
+PlainVector plain_of(const Vec3d& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+PlainVector plain_corner(const IndexedMesh& mesh, size_t face, int k) {
+    const Vec3f& v = mesh.corner(face, k);
+    return {double(v.x()), double(v.y()), double(v.z())};
 }
 
 // Robust slab test (Williams et al. 2005) of the ray against a box over the open
 // interval (t0, t1); the entry parameter goes to `entry`.
 inline bool slab_overlap(const double origin[3], const double inverse[3], const bool negative[3],
                          const Box3f& box, double t0, double t1, double& entry) {
+    const float* lo = box.min.data();
+    const float* hi = box.max.data();
     const auto side = [&](int axis, bool far) {
-        return double(far != negative[axis] ? box.max[axis] : box.min[axis]);
+        return double(far != negative[axis] ? hi[axis] : lo[axis]);
     };
     double tmin = (side(0, false) - origin[0]) * inverse[0];
     double tmax = (side(0, true) - origin[0]) * inverse[0];
@@ -84,8 +142,8 @@ struct NearestHit {
 struct BoxTreeRay {
     const IndexedMesh& mesh;
     const std::vector<BoxNode>& nodes;
-    Vec3d origin_vector;
-    Vec3d direction;
+    PlainVector plain_origin;
+    PlainVector plain_direction;
     double origin[3];
     double inverse[3];
     bool negative[3];
@@ -95,8 +153,8 @@ struct BoxTreeRay {
 
     BoxTreeRay(const IndexedMesh& mesh, const std::vector<BoxNode>& nodes, const Vec3d& o,
                const Vec3d& d, double epsilon)
-        : mesh(mesh), nodes(nodes), origin_vector(o), direction(d), epsilon(epsilon),
-          depth(std::bit_width(nodes.size()) - 1) {
+        : mesh(mesh), nodes(nodes), plain_origin(plain_of(o)), plain_direction(plain_of(d)),
+          epsilon(epsilon), depth(std::bit_width(nodes.size()) - 1) {
         for (int k = 0; k < 3; ++k) {
             origin[k] = o[k];
             inverse[k] = 1. / d[k];
@@ -115,15 +173,15 @@ struct BoxTreeRay {
         return (node + 1) << (depth - node_depth);
     }
 
-    std::optional<RayHit> leaf_hit(int64_t triangle) const {
-        const size_t f = size_t(triangle);
-        std::optional<RayHit> hit =
-            ray_triangle_hit(origin_vector, direction, corner_of(mesh, f, 0), corner_of(mesh, f, 1),
-                             corner_of(mesh, f, 2), epsilon);
-        if (!hit || !(hit->t > 0))
-            return std::nullopt;
-        hit->face = int32_t(triangle);
-        return hit;
+    // The leaf's triangle hit with t > 0, written to `hit`.
+    bool leaf_hit(int64_t triangle, RayHit& hit) const {
+        const auto f = size_t(triangle);
+        if (!plain_triangle_hit(plain_origin, plain_direction, plain_corner(mesh, f, 0),
+                                plain_corner(mesh, f, 1), plain_corner(mesh, f, 2), epsilon, hit) ||
+            !(hit.t > 0))
+            return false;
+        hit.face = int32_t(triangle);
+        return true;
     }
 
     // The nearest hit improving on the best so far (smaller t, or the same t
@@ -148,16 +206,16 @@ struct BoxTreeRay {
                 continue;
             const BoxNode& n = nodes[waiting.node];
             if (n.item >= 0) {
-                const std::optional<RayHit> hit = leaf_hit(n.item);
-                if (!hit)
+                RayHit hit;
+                if (!leaf_hit(n.item, hit))
                     continue;
                 const size_t key = order_key(waiting.node);
-                if (hit->t < nearest.hit.t || (hit->t == nearest.hit.t && key < nearest.key)) {
-                    nearest.hit = *hit;
+                if (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key)) {
+                    nearest.hit = hit;
                     nearest.key = key;
                     // Boxes entered exactly at the best t may still hold a tie further left.
                     nearest.limit =
-                        std::nextafter(double(hit->t), std::numeric_limits<double>::infinity());
+                        std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
                 }
                 continue;
             }
@@ -184,8 +242,9 @@ struct BoxTreeRay {
         if (!overlaps(n, 0, std::numeric_limits<double>::infinity(), entry))
             return;
         if (n.item >= 0) {
-            if (std::optional<RayHit> hit = leaf_hit(n.item))
-                hits.push_back(*hit);
+            RayHit hit;
+            if (leaf_hit(n.item, hit))
+                hits.push_back(hit);
             return;
         }
         all_hits(2 * node + 1, hits);
@@ -248,36 +307,10 @@ bool ray_box_overlap(const Vec3d& origin, const Vec3d& inverse_direction, const 
 
 std::optional<RayHit> ray_triangle_hit(const Vec3d& origin, const Vec3d& direction, const Vec3d& a,
                                        const Vec3d& b, const Vec3d& c, double epsilon) {
-    const Vec3d e1 = b - a;
-    const Vec3d e2 = c - a;
-    const Vec3d p = direction.cross(e2);
-    const double det = e1.dot(p);
-    const Vec3d s = origin - a;
-    Vec3d q;
-    double u, v;
-    if (det > epsilon) {
-        u = s.dot(p);
-        if (u < 0 || u > det)
-            return std::nullopt;
-        q = s.cross(e1);
-        v = direction.dot(q);
-        if (v < 0 || u + v > det)
-            return std::nullopt;
-    } else if (det < -epsilon) {
-        u = s.dot(p);
-        if (u > 0 || u < det)
-            return std::nullopt;
-        q = s.cross(e1);
-        v = direction.dot(q);
-        if (v > 0 || u + v < det)
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
     RayHit hit;
-    hit.t = float(e2.dot(q) / det);
-    hit.u = float(u / det);
-    hit.v = float(v / det);
+    if (!plain_triangle_hit(plain_of(origin), plain_of(direction), plain_of(a), plain_of(b),
+                            plain_of(c), epsilon, hit))
+        return std::nullopt;
     return hit;
 }
 
