@@ -72,15 +72,20 @@ std::pair<Plyvex::Vec3f, Plyvex::Vec3f> end_to_end_bounds(const Plyvex::IndexedM
     return {low, high};
 }
 
-// Slices the mesh, standing in the middle of the bed, with default settings.
+using EndToEndSettings = std::vector<std::pair<std::string, std::string>>;
+
+// Slices the mesh, standing in the middle of the bed, with default settings
+// but for `settings`.
 EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
-                               int threads) {
+                               int threads, const EndToEndSettings& settings = {}) {
     const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
     // Default settings, but on the fixed-width wall road: the variable-width
     // one is not built yet.
     scene->addSceneParameter("wall_generator", "classic");
     scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
+    for (const auto& [key, value] : settings)
+        scene->addSceneParameter(key, value);
     const int group = scene->addOneGroup();
     scene->setGroupSceneObjectId(group, 11);
     const int object = scene->addObject2Group(group);
@@ -122,20 +127,23 @@ double end_to_end_engine_filament(const std::string& gcode) {
 }
 
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
-                      bool compare_threads) {
+                      bool compare_threads, const EndToEndSettings& settings = {},
+                      std::string* gcode = nullptr) {
     const auto [low, high] = end_to_end_bounds(mesh);
     const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
     const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
     testing_support::ScratchDir scratch;
     const std::string path = scratch.path(name + ".gcode");
-    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8);
+    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings);
     ASSERT_TRUE(sliced.failures.empty()) << sliced.failures.front();
     ASSERT_FALSE(sliced.gcode.empty());
+    if (gcode != nullptr)
+        *gcode = sliced.gcode;
     if (compare_threads) {
         const std::string serial_path = scratch.path(name + "_serial.gcode");
         const std::string serial =
-            end_to_end_without_stamp(end_to_end_slice(mesh, serial_path, 1).gcode);
+            end_to_end_without_stamp(end_to_end_slice(mesh, serial_path, 1, settings).gcode);
         EXPECT_TRUE(serial == end_to_end_without_stamp(sliced.gcode))
             << "1 and 8 threads differ first at: "
             << end_to_end_first_difference(serial, end_to_end_without_stamp(sliced.gcode));
@@ -164,6 +172,18 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
 
 TEST(ApiEndToEnd, CubeSlicesToGCodeTheConsumersAcceptOnAnyThreadCount) {
     end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "cube", true);
+}
+
+// Every seam position is a setting of the scene; whichever it is, the file is
+// whole and the same on any thread count.
+TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
+    for (const std::string mode : {"nearest", "aligned", "back", "random"}) {
+        SCOPED_TRACE(mode);
+        std::string gcode;
+        end_to_end_check(Plyvex::test::cube(10, Plyvex::Vec3f(0, 0, 5)), "seam_" + mode, true,
+                         {{"seam_position", mode}}, &gcode);
+        EXPECT_NE(gcode.find("; seam_position = " + mode + "\n"), std::string::npos);
+    }
 }
 
 // Tall on a small foot, so it gets a brim.
