@@ -3,6 +3,11 @@
 // G-code export to a scratch file, on 1 and on 8 threads. The time of each
 // stage comes from the print's own progress reports: the time between one
 // report and the next is charged to the stage the first one announced.
+//
+// Beside it, the seam placer's preparation (stock "aligned" seams) as a share
+// of the whole slice on 8 threads: after the slice (whose export prepares the
+// placer once itself) one more preparation of the same processed print, timed
+// alone.
 
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/gcode/EngineStages.hpp"
@@ -11,6 +16,7 @@
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/seam/SeamPlacer.hpp"
 
 #include "bench/stratum/made_once.hpp"
 
@@ -117,6 +123,42 @@ void BM_FullSliceElephant(benchmark::State& state) {
 BENCHMARK(BM_FullSliceElephant)
     ->Arg(1)
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void BM_SeamPrepareShareOfSlice(benchmark::State& state) {
+    FullSliceElephant* fixture = BenchSupport::made_once<FullSliceElephant>(
+        state, test::refined_elephant_on_bed, BenchSupport::no_elephant);
+    if (!fixture)
+        return;
+    install_engine_stages();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 8);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "bench_seam_prepare.gcode").string();
+    double slice = 0, prepare = 0;
+    for (auto _ : state) {
+        Print print;
+        const Clock::time_point start = Clock::now();
+        quietly([&] {
+            print.apply(fixture->model, fixture->config);
+            print.process();
+            print.generate_gcode_file(path, nullptr, nullptr, {});
+        });
+        const Clock::time_point sliced = Clock::now();
+        SeamPlacer placer;
+        placer.prepare(print, [] {});
+        const Clock::time_point prepared = Clock::now();
+        slice += std::chrono::duration<double>(sliced - start).count();
+        prepare += std::chrono::duration<double>(prepared - sliced).count();
+    }
+    std::filesystem::remove(path);
+    state.counters["slice_s"] = slice / double(state.iterations());
+    state.counters["prepare_s"] = prepare / double(state.iterations());
+    state.counters["prepare_share_pct"] = slice > 0 ? 100. * prepare / slice : 0.;
+}
+BENCHMARK(BM_SeamPrepareShareOfSlice)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

@@ -20,7 +20,6 @@
 #include "engine/gcode/OozePrevention.hpp"
 #include "engine/gcode/OverhangEstimator.hpp"
 #include "engine/gcode/PressureEqualizer.hpp"
-#include "engine/gcode/SeamPlacer.hpp"
 #include "engine/gcode/SkirtBrimPlacement.hpp"
 #include "engine/gcode/SpiralModeSmoother.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
@@ -29,6 +28,7 @@
 #include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/gcode/Wipe.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/seam/SeamPlacer.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
 #include <array>

@@ -75,9 +75,9 @@ std::pair<Plyvex::Vec3f, Plyvex::Vec3f> end_to_end_bounds(const Plyvex::IndexedM
 using EndToEndSettings = std::vector<std::pair<std::string, std::string>>;
 
 // Slices the mesh, standing in the middle of the bed, with default settings
-// but those given.
+// but for `settings`.
 EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
-                               int threads, const EndToEndSettings& settings) {
+                               int threads, const EndToEndSettings& settings = {}) {
     const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
     // Default settings (variable-width walls), without the narrow solid
@@ -118,25 +118,6 @@ void end_to_end_expect_gpx_accepts(const std::string& path, const std::string& g
         ADD_FAILURE() << entry;
 }
 
-struct EndToEndGcoder {
-    int layers = 0;
-    double filament = 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmax = 0;
-};
-
-bool end_to_end_gcoder(const std::string& path, EndToEndGcoder& out) {
-    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
-                                "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
-                                "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
-                                "g.ymin, g.ymax, g.zmax)' '" +
-                                path + "'";
-    int status = -1;
-    const std::string printed = Plyvex::gcode_consumers::run_command(command, status);
-    return status == 0 &&
-           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
-                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
-}
-
 // The engine's own total: "; filament used [mm] = " in the file's statistics.
 double end_to_end_engine_filament(const std::string& gcode) {
     const std::string key = "; filament used [mm] = ";
@@ -145,7 +126,8 @@ double end_to_end_engine_filament(const std::string& gcode) {
 }
 
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
-                      bool compare_threads, const EndToEndSettings& settings = {}) {
+                      bool compare_threads, const EndToEndSettings& settings = {},
+                      std::string* gcode = nullptr) {
     const auto [low, high] = end_to_end_bounds(mesh);
     const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
@@ -155,6 +137,8 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings);
     ASSERT_TRUE(sliced.failures.empty()) << sliced.failures.front();
     ASSERT_FALSE(sliced.gcode.empty());
+    if (gcode != nullptr)
+        *gcode = sliced.gcode;
     if (compare_threads) {
         const std::string serial_path = scratch.path(name + "_serial.gcode");
         const std::string serial =
@@ -167,8 +151,8 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
         end_to_end_expect_gpx_accepts(path, sliced.gcode);
     if (!have_gcoder)
         return;
-    EndToEndGcoder read;
-    ASSERT_TRUE(end_to_end_gcoder(path, read));
+    Plyvex::gcode_consumers::GcoderSummary read;
+    ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_summary(path, read));
     const double engine_filament = end_to_end_engine_filament(sliced.gcode);
     EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
     EXPECT_NEAR(read.zmax, size.z(), 0.3);
@@ -193,15 +177,25 @@ TEST(ApiEndToEnd, CubeSlicesToGCodeTheConsumersAcceptOnAnyThreadCount) {
 TEST(ApiEndToEndLightning, CubeIsTheSameOnAnyThreadCount) {
     end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "lightning", true,
                      {{"sparse_infill_pattern", "lightning"}});
-}
+    // Every seam position is a setting of the scene; whichever it is, the file is
+    // whole and the same on any thread count.
+    TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
+        for (const std::string mode : {"nearest", "aligned", "back", "random"}) {
+            SCOPED_TRACE(mode);
+            std::string gcode;
+            end_to_end_check(Plyvex::test::cube(10, Plyvex::Vec3f(0, 0, 5)), "seam_" + mode, true,
+                             {{"seam_position", mode}}, &gcode);
+            EXPECT_NE(gcode.find("; seam_position = " + mode + "\n"), std::string::npos);
+        }
+    }
 
-// Tall on a small foot, so it gets a brim.
-TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
-    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
-    if (!elephant)
-        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-    // One run: the thread comparison of this size belongs to the full-slice benchmark.
-    end_to_end_check(*elephant, "elephant", false);
-}
+    // Tall on a small foot, so it gets a brim.
+    TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
+        const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+        if (!elephant)
+            GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+        // One run: the thread comparison of this size belongs to the full-slice benchmark.
+        end_to_end_check(*elephant, "elephant", false);
+    }
 
 } // namespace

@@ -22,18 +22,18 @@ Options parse_options(const std::vector<std::string>& arguments) {
             in.imbue(std::locale::classic());
             if (!(in >> options.cube) || !(options.cube > 0) || options.cube > 1000)
                 throw std::runtime_error("--cube needs a size in mm above 0, up to 1000");
-        } else if (arg == "--set") {
-            const std::string& pair = value();
-            const size_t equals = pair.find('=');
-            if (equals == std::string::npos || equals == 0)
-                throw std::runtime_error("--set needs KEY=VALUE, not " + pair);
-            options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg == "--threads") {
             std::istringstream in(value());
             in.imbue(std::locale::classic());
             if (!(in >> options.threads) || !in.eof() || options.threads < 1 ||
                 options.threads > 1024)
                 throw std::runtime_error("--threads needs a count from 1 to 1024");
+        } else if (arg == "--set") {
+            const std::string& pair = value();
+            const size_t equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0)
+                throw std::runtime_error("--set needs KEY=VALUE, not " + pair);
+            options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg == "--analyse" || arg == "--analyze") {
             options.analyse = true;
         } else if (arg == "--quiet") {

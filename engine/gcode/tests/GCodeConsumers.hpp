@@ -34,6 +34,27 @@ inline std::string run_command(const std::string& command, int& status) {
     return out;
 }
 
+// What printrun's gcoder reads from a G-code file.
+struct GcoderSummary {
+    int layers = 0;
+    double filament = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmax = 0;
+};
+
+// False when gcoder fails on the file (or is not installed).
+inline bool gcoder_summary(const std::string& path, GcoderSummary& out) {
+    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+                                "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+                                "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
+                                "g.ymin, g.ymax, g.zmax)' '" +
+                                path + "'";
+    int status = -1;
+    const std::string printed = run_command(command, status);
+    return status == 0 &&
+           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
+                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
+}
+
 struct GpxCheck {
     int status = -1;
     std::string report;

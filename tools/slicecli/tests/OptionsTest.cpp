@@ -17,6 +17,8 @@ TEST(SliceCliOptions, ModelOutputAndSettings) {
     EXPECT_EQ(options.settings[1], (std::pair<std::string, std::string>{"a", "b=c"}));
     EXPECT_FLOAT_EQ(slicecli::parse_options({"--cube", "12.5", "-o", "c.gcode"}).cube, 12.5f);
     EXPECT_TRUE(slicecli::parse_options({"--help"}).help);
+    EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c", "--threads", "8"}).threads, 8);
+    EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c"}).threads, 0);
 }
 
 TEST(SliceCliOptions, WrongUseSaysWhatIsWrong) {

@@ -1,0 +1,159 @@
+#pragma once
+
+// A KD tree over a fixed list of 3-D points that answers radius and
+// closest-point queries. It stores point indices only, in one implicit array
+// (children of slot k at 2k + 1 and 2k + 2; a slot at depth h splits on axis
+// h mod 3), and reads coordinates through an accessor, so the points stay in
+// their own list, which must outlive the tree unchanged.
+//
+// Built once, the tree is only read; queries keep their state per call and
+// may run concurrently.
+
+#include "engine/geometry/Vec.hpp"
+#include "engine/seam/MedianSelect.hpp"
+
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <span>
+#include <vector>
+
+namespace Plyvex {
+
+// Which children of a slot a query visits next.
+enum class KdVisit : int32_t {
+    // Only the subtree of smaller coordinates.
+    Left = 0,
+    // Only the subtree of larger coordinates.
+    Right = 1,
+    // Both, the left one first.
+    Both = 2,
+};
+
+// `Accessor` is called as accessor(index, axis) and gives coordinate `axis`
+// (0 x, 1 y, 2 z) of point `index` as a float.
+template <class Accessor>
+class PointKdTree {
+public:
+    static constexpr size_t npos = std::numeric_limits<size_t>::max();
+
+    explicit PointKdTree(Accessor accessor = {}) : m_accessor(accessor) {}
+
+    // Builds over the points 0 .. count - 1, replacing what was there.
+    void build(size_t count);
+
+    const std::vector<size_t>& nodes() const { return m_nodes; }
+    float coordinate(size_t index, int axis) const { return m_accessor(index, axis); }
+    Vec3f point(size_t index) const {
+        return {m_accessor(index, 0), m_accessor(index, 1), m_accessor(index, 2)};
+    }
+
+    // Hands each slot's point to `visitor(index, axis)` in pre-order; the
+    // visitor answers which children to walk.
+    template <class Visitor>
+    void visit(Visitor& visitor) const {
+        visit_from(0, 0, visitor);
+    }
+
+private:
+    void build_range(std::span<size_t> indices, size_t lo, size_t hi, size_t node, int axis);
+
+    template <class Visitor>
+    void visit_from(size_t node, int axis, Visitor& visitor) const {
+        // The right subtree by iteration, the left one by recursion.
+        for (;;) {
+            if (node >= m_nodes.size() || m_nodes[node] == npos)
+                return;
+            const KdVisit next = visitor(m_nodes[node], axis);
+            axis = axis == 2 ? 0 : axis + 1;
+            if (next != KdVisit::Right)
+                visit_from(2 * node + 1, axis, visitor);
+            if (next == KdVisit::Left)
+                return;
+            node = 2 * node + 2;
+        }
+    }
+
+    Accessor m_accessor;
+    std::vector<size_t> m_nodes;
+};
+
+template <class Accessor>
+void PointKdTree<Accessor>::build(size_t count) {
+    m_nodes.clear();
+    if (count == 0)
+        return;
+    std::vector<size_t> indices(count);
+    std::iota(indices.begin(), indices.end(), size_t(0));
+    // The smallest power of two strictly above count.
+    size_t slots = 1;
+    while (slots <= count)
+        slots *= 2;
+    m_nodes.assign(slots, npos);
+    build_range(indices, 0, count - 1, 0, 0);
+}
+
+template <class Accessor>
+void PointKdTree<Accessor>::build_range(std::span<size_t> indices, size_t lo, size_t hi,
+                                        size_t node, int axis) {
+    for (;;) {
+        if (lo == hi) {
+            m_nodes[node] = indices[lo];
+            return;
+        }
+        const size_t mid = (lo + hi) / 2;
+        median_select(indices, lo, hi, mid, [this, axis](size_t i) { return m_accessor(i, axis); });
+        m_nodes[node] = indices[mid];
+        axis = axis == 2 ? 0 : axis + 1;
+        if (lo < mid)
+            build_range(indices, lo, mid - 1, 2 * node + 1, axis);
+        if (mid == hi)
+            return;
+        lo = mid + 1;
+        node = 2 * node + 2;
+    }
+}
+
+// Indices of the points whose squared distance to `point` is strictly below
+// radius^2, in pre-order (left subtrees first).
+template <class Accessor>
+std::vector<size_t> points_within_radius(const PointKdTree<Accessor>& tree, const Vec3f& point,
+                                         float radius) {
+    std::vector<size_t> found;
+    const float r2 = radius * radius;
+    auto visitor = [&](size_t index, int axis) {
+        const Vec3f p = tree.point(index);
+        if (r2 > (point - p).squaredNorm())
+            found.push_back(index);
+        const float diff = point[axis] - p[axis];
+        if (r2 + 0.0001f > diff * diff)
+            return KdVisit::Both;
+        return diff > 0 ? KdVisit::Right : KdVisit::Left;
+    };
+    tree.visit(visitor);
+    return found;
+}
+
+// The index of the point nearest to `point` (of equally near points the one
+// visited last), or npos for an empty tree.
+template <class Accessor>
+size_t closest_point_index(const PointKdTree<Accessor>& tree, const Vec3f& point) {
+    size_t best = PointKdTree<Accessor>::npos;
+    float best_d2 = std::numeric_limits<float>::max();
+    auto visitor = [&](size_t index, int axis) {
+        const Vec3f p = tree.point(index);
+        const float d2 = (point - p).squaredNorm();
+        if (d2 <= best_d2) {
+            best = index;
+            best_d2 = d2;
+        }
+        const float diff = point[axis] - p[axis];
+        if (best_d2 + 0.0001f > diff * diff)
+            return KdVisit::Both;
+        return diff > 0 ? KdVisit::Right : KdVisit::Left;
+    };
+    tree.visit(visitor);
+    return best;
+}
+
+} // namespace Plyvex

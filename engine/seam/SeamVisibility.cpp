@@ -1,0 +1,105 @@
+#include "engine/seam/SeamVisibility.hpp"
+
+#include "engine/model/IndexedMeshEditing.hpp"
+#include "engine/model/ModelObject.hpp"
+#include "engine/model/ModelVolume.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/seam/ShortEdgeCollapse.hpp"
+#include "engine/seam/SurfaceSampling.hpp"
+#include "engine/seam/VisibilityRaycast.hpp"
+
+#include <scrivo/KVLog.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Plyvex {
+
+namespace {
+
+constexpr size_t occlusion_triangles = 16000;
+constexpr size_t visibility_samples = 30000;
+
+void append_volume_mesh(IndexedMesh& into, const ModelVolume& volume) {
+    IndexedMesh mesh = volume.mesh().its;
+    indexed_mesh_transform(mesh, volume.get_matrix(), false);
+    indexed_mesh_merge(into, mesh);
+}
+
+} // namespace
+
+float visibility_sample_radius(float total_area, size_t sample_count) {
+    if (!(total_area > 0))
+        return 0;
+    const float density = float(sample_count) / total_area;
+    const float area = 4.f / (-std::log(0.9f) * density);
+    return float(std::sqrt(double(area) / std::numbers::pi));
+}
+
+void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
+                               std::function<void()> cancel) {
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
+    log.debug("SeamPlacer: gather occlusion meshes: start");
+    const Transform3d object_transform = object.centred_transformation();
+    IndexedMesh occlusion;
+    IndexedMesh negative;
+    if (const ModelObject* model_object = object.model_object())
+        for (const ModelVolume* volume : model_object->volumes) {
+            if (volume->type() == ModelVolumeType::MODEL_PART)
+                append_volume_mesh(occlusion, *volume);
+            else if (volume->type() == ModelVolumeType::NEGATIVE_VOLUME)
+                append_volume_mesh(negative, *volume);
+        }
+    cancel();
+    log.debug("SeamPlacer: gather occlusion meshes: end");
+
+    log.debug("SeamPlacer: decimate: start");
+    indexed_mesh_collapse_short_edges(occlusion, occlusion_triangles);
+    indexed_mesh_collapse_short_edges(negative, occlusion_triangles);
+    const size_t negative_start = occlusion.indices.size();
+    indexed_mesh_merge(occlusion, negative);
+    negative.clear();
+    indexed_mesh_transform(occlusion, object_transform, false);
+    log.debug("SeamPlacer: decimate: end");
+
+    log.debug("SeamPlacer: Compute visibility sample points: start");
+    info.samples = sample_surface_uniformly(visibility_samples, occlusion);
+    info.sample_tree = SampleTree(SamplePositions{&info.samples.points});
+    info.sample_tree.build(info.samples.points.size());
+    info.sample_radius = visibility_sample_radius(info.samples.total_area, visibility_samples);
+    log.debug("SeamPlacer: Compute visiblity sample points: end");
+    cancel();
+    log.debug("SeamPlacer: Mesh sample raidus: {}", info.sample_radius);
+
+    log.debug("SeamPlacer: build AABB tree: start");
+    const TriangleBoxTree tree = build_triangle_box_tree(occlusion, 0);
+    cancel();
+    log.debug("SeamPlacer: build AABB tree: end");
+    info.sample_visibility =
+        raycast_samples_visibility(tree, occlusion, info.samples, negative_start);
+    cancel();
+}
+
+void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const SeamModelInfo& info,
+                                  size_t begin, size_t end) {
+    const float r = info.sample_radius;
+    for (size_t i = begin; i < end; ++i)
+        for (CandidatePoint& candidate : layers[i].candidates) {
+            const std::vector<size_t> near =
+                points_within_radius(info.sample_tree, candidate.position, r);
+            if (near.empty()) {
+                candidate.visibility = 1.f;
+                continue;
+            }
+            float weighted = 0, weights = 0;
+            for (const size_t j : near) {
+                const Vec3f d = candidate.position - info.samples.points[j];
+                const float w = (r - std::abs(info.samples.normals[j].dot(d))) + (r - d.norm());
+                weighted += w * info.sample_visibility[j];
+                weights += w;
+            }
+            candidate.visibility = weighted / weights;
+        }
+}
+
+} // namespace Plyvex

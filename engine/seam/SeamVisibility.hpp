@@ -1,0 +1,38 @@
+#pragma once
+
+// The visibility model of an object (a decimated copy of its surface, 30000
+// samples spread over it with their visibility, a KD tree over them and a
+// search radius) and the visibility of the seam candidates taken from it.
+
+#include "engine/seam/SeamRecords.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace Plyvex {
+
+class PrintObject;
+
+// Radius (mm) of a disc that holds about 38 of `sample_count` samples on a
+// flat stretch of a surface of `total_area` mm^2: sqrt(4 / (-ln 0.9 d) / pi),
+// d the density. 0 without area.
+float visibility_sample_radius(float total_area, size_t sample_count);
+
+// Fills the visibility part of `info` for the object: its model parts and,
+// behind them, its negative volumes, each decimated to 16000 triangles, in the
+// object's frame; 30000 samples with their visibility, their tree and radius.
+// `cancel` throws to stop and is called between the stages; the record is
+// then left partly filled. Loops over triangles, samples and rays run in
+// parallel; the result does not depend on the thread count.
+void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
+                               std::function<void()> cancel);
+
+// For every candidate of layers [begin, end): the visibility of the samples
+// within the radius, weighted by how near they are and how well the
+// candidate lies in their plane; 1 where no sample is near. The body of a
+// parallel loop over layers.
+void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const SeamModelInfo& info,
+                                  size_t begin, size_t end);
+
+} // namespace Plyvex

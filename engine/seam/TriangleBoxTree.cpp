@@ -1,0 +1,436 @@
+#include "engine/seam/TriangleBoxTree.hpp"
+
+#include "engine/seam/MedianSelect.hpp"
+#include "engine/utils/PowerOfTwo.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <span>
+
+namespace Plyvex {
+
+namespace {
+
+// Build input: one per triangle, dropped once the tree stands.
+struct TriangleBoxEntry {
+    size_t triangle;
+    Box3f box;
+    Vec3f centroid;
+};
+
+void build_box_node(std::vector<BoxNode>& nodes, std::span<TriangleBoxEntry> entries, size_t node,
+                    size_t left, size_t right) {
+    if (left == right) {
+        nodes[node].item = int64_t(entries[left].triangle);
+        nodes[node].box = entries[left].box;
+        return;
+    }
+    Box3f box;
+    for (size_t i = left; i <= right; ++i)
+        box.extend(entries[i].box);
+    const Vec3f extent = box.max - box.min;
+    const int axis = extent.z() > extent.x() && extent.z() > extent.y() ? 2
+                     : extent.y() > extent.x()                          ? 1
+                                                                        : 0;
+    const size_t center = (left + right) / 2;
+    median_select(entries, left, right, center,
+                  [axis](const TriangleBoxEntry& e) { return e.centroid[axis]; });
+    nodes[node].item = BoxNode::inner;
+    nodes[node].box = box;
+    build_box_node(nodes, entries, 2 * node + 1, left, center);
+    build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
+}
+
+// Moller-Trumbore on plain doubles: the queries' innermost test, kept free of
+// vector temporaries.
+struct PlainVector {
+    double x, y, z;
+};
+
+inline PlainVector plain_minus(const PlainVector& a, const PlainVector& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline PlainVector plain_cross(const PlainVector& a, const PlainVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double plain_dot(const PlainVector& a, const PlainVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline bool plain_triangle_hit(const PlainVector& origin, const PlainVector& direction,
+                               const PlainVector& a, const PlainVector& b, const PlainVector& c,
+                               double epsilon, RayHit& hit) {
+    const PlainVector e1 = plain_minus(b, a);
+    const PlainVector e2 = plain_minus(c, a);
+    const PlainVector p = plain_cross(direction, e2);
+    const double det = plain_dot(e1, p);
+    const PlainVector s = plain_minus(origin, a);
+    PlainVector q;
+    double u, v;
+    if (det > epsilon) {
+        u = plain_dot(s, p);
+        if (u < 0 || u > det)
+            return false;
+        q = plain_cross(s, e1);
+        v = plain_dot(direction, q);
+        if (v < 0 || u + v > det)
+            return false;
+    } else if (det < -epsilon) {
+        u = plain_dot(s, p);
+        if (u > 0 || u < det)
+            return false;
+        q = plain_cross(s, e1);
+        v = plain_dot(direction, q);
+        if (v > 0 || u + v < det)
+            return false;
+    } else {
+        return false;
+    }
+    hit.t = float(plain_dot(e2, q) / det);
+    hit.u = float(u / det);
+    hit.v = float(v / det);
+    return true;
+}
+
+PlainVector plain_of(const Vec3d& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+PlainVector plain_corner(const IndexedMesh& mesh, size_t face, int k) {
+    const Vec3f& v = mesh.corner(face, k);
+    return {double(v.x()), double(v.y()), double(v.z())};
+}
+
+// Robust slab test (Williams et al. 2005) of the ray against a box over the open
+// interval (t0, t1); the entry parameter goes to `entry`.
+inline bool slab_overlap(const double origin[3], const double inverse[3], const bool negative[3],
+                         const Box3f& box, double t0, double t1, double& entry) {
+    const float* lo = box.min.data();
+    const float* hi = box.max.data();
+    const auto side = [&](int axis, bool far) {
+        return double(far != negative[axis] ? hi[axis] : lo[axis]);
+    };
+    double tmin = (side(0, false) - origin[0]) * inverse[0];
+    double tmax = (side(0, true) - origin[0]) * inverse[0];
+    const double tymin = (side(1, false) - origin[1]) * inverse[1];
+    const double tymax = (side(1, true) - origin[1]) * inverse[1];
+    if (tmin > tymax || tymin > tmax)
+        return false;
+    tmin = std::max(tmin, tymin);
+    tmax = std::min(tmax, tymax);
+    const double tzmin = (side(2, false) - origin[2]) * inverse[2];
+    const double tzmax = (side(2, true) - origin[2]) * inverse[2];
+    if (tzmin > tmax || tmin > tzmax)
+        return false;
+    entry = std::max(tmin, tzmin);
+    return entry < t1 && std::min(tmax, tzmax) > t0;
+}
+
+// The best hit of a first-hit search: its place among the leaves (left to
+// right) settles ties, `limit` is the interval's end the boxes are tested with.
+struct NearestHit {
+    RayHit hit;
+    size_t key = 0;
+    double limit = std::numeric_limits<double>::infinity();
+
+    NearestHit() { hit.t = std::numeric_limits<float>::infinity(); }
+};
+
+// The ray of one query with what every node test needs.
+struct BoxTreeRay {
+    const IndexedMesh& mesh;
+    const std::vector<BoxNode>& nodes;
+    PlainVector plain_origin;
+    PlainVector plain_direction;
+    double origin[3];
+    double inverse[3];
+    bool negative[3];
+    double epsilon;
+    // Depth of the deepest slots: orders leaves from left to right.
+    int depth;
+
+    BoxTreeRay(const IndexedMesh& mesh, const std::vector<BoxNode>& nodes, const Vec3d& o,
+               const Vec3d& d, double epsilon)
+        : mesh(mesh), nodes(nodes), plain_origin(plain_of(o)), plain_direction(plain_of(d)),
+          epsilon(epsilon), depth(std::bit_width(nodes.size()) - 1) {
+        for (int k = 0; k < 3; ++k) {
+            origin[k] = o[k];
+            inverse[k] = 1. / d[k];
+            negative[k] = inverse[k] < 0;
+        }
+    }
+
+    bool overlaps(const BoxNode& node, double t0, double t1, double& entry) const {
+        return node.item != BoxNode::empty &&
+               slab_overlap(origin, inverse, negative, node.box, t0, t1, entry);
+    }
+
+    // Left-to-right position of a slot among the deepest slots below or at it.
+    size_t order_key(size_t node) const {
+        const int node_depth = std::bit_width(node + 1) - 1;
+        return (node + 1) << (depth - node_depth);
+    }
+
+    // The leaf's triangle hit with t > 0, written to `hit`.
+    bool leaf_hit(int64_t triangle, RayHit& hit) const {
+        const auto f = size_t(triangle);
+        if (!plain_triangle_hit(plain_origin, plain_direction, plain_corner(mesh, f, 0),
+                                plain_corner(mesh, f, 1), plain_corner(mesh, f, 2), epsilon, hit) ||
+            !(hit.t > 0))
+            return false;
+        hit.face = int32_t(triangle);
+        return true;
+    }
+
+    // The nearest hit improving on the best so far (smaller t, or the same t
+    // further left), nearer child first: the same hit as a left-first walk,
+    // found with fewer box tests. Iterative, with boxes waiting on a stack
+    // with their entry parameter (a full tree of 2^31 leaves is 32 deep).
+    void first_hit(NearestHit& nearest) const {
+        struct Waiting {
+            size_t node;
+            double entry;
+        };
+        std::array<Waiting, 72> stack;
+        size_t top = 0;
+        double entry = 0;
+        if (!overlaps(nodes[0], 0, nearest.limit, entry))
+            return;
+        stack[top++] = {0, entry};
+        while (top > 0) {
+            const Waiting waiting = stack[--top];
+            // Entered after the best hit: nothing better in there.
+            if (waiting.entry > nearest.hit.t)
+                continue;
+            const BoxNode& n = nodes[waiting.node];
+            if (n.item >= 0) {
+                RayHit hit;
+                if (!leaf_hit(n.item, hit))
+                    continue;
+                const size_t key = order_key(waiting.node);
+                if (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key)) {
+                    nearest.hit = hit;
+                    nearest.key = key;
+                    // Boxes entered exactly at the best t may still hold a tie further left.
+                    nearest.limit =
+                        std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
+                }
+                continue;
+            }
+            const size_t left = 2 * waiting.node + 1, right = left + 1;
+            double left_entry = 0, right_entry = 0;
+            const bool left_open = overlaps(nodes[left], 0, nearest.limit, left_entry);
+            const bool right_open = overlaps(nodes[right], 0, nearest.limit, right_entry);
+            // The nearer one goes on top.
+            if (left_open && right_open && right_entry < left_entry) {
+                stack[top++] = {left, left_entry};
+                stack[top++] = {right, right_entry};
+            } else {
+                if (right_open)
+                    stack[top++] = {right, right_entry};
+                if (left_open)
+                    stack[top++] = {left, left_entry};
+            }
+        }
+    }
+
+    void all_hits(size_t node, std::vector<RayHit>& hits) const {
+        const BoxNode& n = nodes[node];
+        double entry = 0;
+        if (!overlaps(n, 0, std::numeric_limits<double>::infinity(), entry))
+            return;
+        if (n.item >= 0) {
+            RayHit hit;
+            if (leaf_hit(n.item, hit))
+                hits.push_back(hit);
+            return;
+        }
+        all_hits(2 * node + 1, hits);
+        all_hits(2 * node + 2, hits);
+    }
+};
+
+bool box_contains(const Box3f& box, const Vec3f& p) {
+    return (p.array() >= box.min.array()).all() && (p.array() <= box.max.array()).all();
+}
+
+float box_squared_distance(const Box3f& box, const Vec3f& p) {
+    float d = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float gap = p[k] < box.min[k]   ? box.min[k] - p[k]
+                          : p[k] > box.max[k] ? p[k] - box.max[k]
+                                              : 0.f;
+        d += gap * gap;
+    }
+    return d;
+}
+
+Vec3f normalised_or_zero(const Vec3f& v) {
+    const float n2 = v.squaredNorm();
+    return n2 > 0 ? Vec3f(v / std::sqrt(n2)) : v;
+}
+
+} // namespace
+
+TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation) {
+    TriangleBoxTree tree;
+    const size_t n = mesh.indices.size();
+    if (n == 0)
+        return tree;
+    std::vector<TriangleBoxEntry> entries(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3f& a = mesh.corner(i, 0);
+        const Vec3f& b = mesh.corner(i, 1);
+        const Vec3f& c = mesh.corner(i, 2);
+        entries[i].triangle = i;
+        entries[i].box.min = a.cwiseMin(b).cwiseMin(c) - Vec3f::Constant(inflation);
+        entries[i].box.max = a.cwiseMax(b).cwiseMax(c) + Vec3f::Constant(inflation);
+        entries[i].centroid = (a + b + c) / 3.f;
+    }
+    tree.nodes.resize(2 * size_t(round_up_to_power_of_two(n)) - 1);
+    build_box_node(tree.nodes, entries, 0, 0, n - 1);
+    return tree;
+}
+
+bool ray_box_overlap(const Vec3d& origin, const Vec3d& inverse_direction, const Box3f& box,
+                     double t0, double t1) {
+    if (box.min.x() > box.max.x())
+        return false;
+    const double o[3] = {origin.x(), origin.y(), origin.z()};
+    const double inverse[3] = {inverse_direction.x(), inverse_direction.y(), inverse_direction.z()};
+    const bool negative[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    double entry = 0;
+    return slab_overlap(o, inverse, negative, box, t0, t1, entry);
+}
+
+std::optional<RayHit> ray_triangle_hit(const Vec3d& origin, const Vec3d& direction, const Vec3d& a,
+                                       const Vec3d& b, const Vec3d& c, double epsilon) {
+    RayHit hit;
+    if (!plain_triangle_hit(plain_of(origin), plain_of(direction), plain_of(a), plain_of(b),
+                            plain_of(c), epsilon, hit))
+        return std::nullopt;
+    return hit;
+}
+
+std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTree& tree,
+                                    const Vec3d& origin, const Vec3d& direction, double epsilon) {
+    if (tree.empty())
+        return std::nullopt;
+    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
+    NearestHit nearest;
+    ray.first_hit(nearest);
+    if (nearest.hit.face < 0)
+        return std::nullopt;
+    return nearest.hit;
+}
+
+bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
+                  const Vec3d& direction, std::vector<RayHit>& hits, double epsilon) {
+    hits.clear();
+    if (tree.empty())
+        return false;
+    hits.reserve(8);
+    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
+    ray.all_hits(0, hits);
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
+        return a.t < b.t || (a.t == b.t && a.face < b.face);
+    });
+    return !hits.empty();
+}
+
+Vec3f closest_point_on_triangle(const Vec3f& p, const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+    const Vec3f ab = b - a;
+    const Vec3f ac = c - a;
+    const Vec3f ap = p - a;
+    const float d1 = ab.dot(ap);
+    const float d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    const Vec3f bp = p - b;
+    const float d3 = ab.dot(bp);
+    const float d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    const float vc = d1 * d4 - d3 * d2;
+    // A zero edge a-b has no region of its own (d1 - d3 would be 0).
+    if (a != b && vc <= 0 && d1 >= 0 && d3 <= 0)
+        return a + ab * (d1 / (d1 - d3));
+    const Vec3f cp = p - c;
+    const float d5 = ab.dot(cp);
+    const float d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float s = 1.f / (va + vb + vc);
+    return a + ab * (vb * s) + ac * (vc * s);
+}
+
+void closest_triangle_search(const IndexedMesh& mesh, const TriangleBoxTree& tree, size_t node,
+                             const Vec3f& p, float lower_bound, float& upper_bound,
+                             int64_t& best_face, Vec3f& best_point) {
+    if (lower_bound > upper_bound)
+        return;
+    const BoxNode& n = tree.nodes[node];
+    if (n.item >= 0) {
+        const size_t f = size_t(n.item);
+        const Vec3f c =
+            closest_point_on_triangle(p, mesh.corner(f, 0), mesh.corner(f, 1), mesh.corner(f, 2));
+        const float d = (p - c).squaredNorm();
+        if (d < upper_bound) {
+            upper_bound = d;
+            best_face = n.item;
+            best_point = c;
+        }
+        return;
+    }
+    if (n.item != BoxNode::inner)
+        return;
+    const size_t children[2] = {2 * node + 1, 2 * node + 2};
+    bool looked[2] = {false, false};
+    for (int k = 0; k < 2; ++k) {
+        const BoxNode& child = tree.nodes[children[k]];
+        if (child.item != BoxNode::empty && box_contains(child.box, p)) {
+            closest_triangle_search(mesh, tree, children[k], p, lower_bound, upper_bound, best_face,
+                                    best_point);
+            looked[k] = true;
+        }
+    }
+    float distance[2];
+    for (int k = 0; k < 2; ++k) {
+        const BoxNode& child = tree.nodes[children[k]];
+        distance[k] = child.item == BoxNode::empty ? std::numeric_limits<float>::infinity()
+                                                   : box_squared_distance(child.box, p);
+    }
+    const int order[2] = {distance[1] > distance[0] ? 0 : 1, distance[1] > distance[0] ? 1 : 0};
+    for (const int k : order)
+        if (!looked[k] && distance[k] < upper_bound)
+            closest_triangle_search(mesh, tree, children[k], p, lower_bound, upper_bound, best_face,
+                                    best_point);
+}
+
+bool any_triangle_within(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3f& point,
+                         float squared_radius) {
+    if (tree.empty())
+        return false;
+    float upper = squared_radius;
+    int64_t face = -1;
+    Vec3f best = Vec3f::Constant(std::numeric_limits<float>::quiet_NaN());
+    closest_triangle_search(mesh, tree, 0, point, 0.f, upper, face, best);
+    return best.allFinite();
+}
+
+Vec3f triangle_unit_normal(const IndexedMesh& mesh, size_t face) {
+    const Vec3f& a = mesh.corner(face, 0);
+    const Vec3f& b = mesh.corner(face, 1);
+    const Vec3f& c = mesh.corner(face, 2);
+    return normalised_or_zero(normalised_or_zero((b - a).cross(c - b)));
+}
+
+} // namespace Plyvex

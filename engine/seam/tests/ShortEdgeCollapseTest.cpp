@@ -1,0 +1,107 @@
+#include "engine/seam/ShortEdgeCollapse.hpp"
+
+#include "engine/model/tests/MeshFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Plyvex {
+namespace {
+
+// FNV-1a over the vertex coordinates' bytes, then the indices.
+uint64_t collapse_mesh_hash(const IndexedMesh& mesh) {
+    uint64_t h = 14695981039346656037ull;
+    const auto add = [&](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            h ^= bytes[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (const Vec3f& v : mesh.vertices)
+        add(v.data(), sizeof(float) * 3);
+    for (const Vec3i32& f : mesh.indices)
+        add(f.data(), sizeof(int32_t) * 3);
+    return h;
+}
+
+bool collapse_mesh_has_vertex(const IndexedMesh& mesh, const Vec3f& p) {
+    return std::find(mesh.vertices.begin(), mesh.vertices.end(), p) != mesh.vertices.end();
+}
+
+TEST(ShortEdgeCollapse, AMeshWithinTheTargetIsOnlyRebuilt) {
+    IndexedMesh mesh;
+    mesh.vertices = {{9, 9, 9}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    // A degenerate triangle, then two good ones; vertex 0 is unused.
+    mesh.indices = {{1, 1, 2}, {4, 3, 2}, {1, 2, 3}};
+    indexed_mesh_collapse_short_edges(mesh, 10);
+    // Renumbered in the order of first use, the triangle order kept.
+    EXPECT_EQ(mesh.vertices, std::vector<Vec3f>({{1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(mesh.indices, std::vector<Vec3i32>({{0, 1, 2}, {3, 2, 1}}));
+}
+
+TEST(ShortEdgeCollapse, TheVertexOnTheSharperCreaseSurvives) {
+    // Two triangles folded along p-q; the wing vertex a lies 0.1 mm from p.
+    // The collapsed edge runs a -> p, so on equal flatness a would stay.
+    const Vec3f a(0.1f, 0, 0), p(0, 0, 0), q(0, 5, 0), b(0, 2.5f, 4);
+    for (const bool flipped : {false, true}) {
+        IndexedMesh mesh;
+        mesh.vertices = {a, p, q, b};
+        mesh.indices = {{0, 1, 2}, {1, 3, 2}};
+        if (flipped)
+            std::swap(mesh.indices[0], mesh.indices[1]);
+        indexed_mesh_collapse_short_edges(mesh, 1);
+        ASSERT_EQ(mesh.indices.size(), 1u);
+        EXPECT_TRUE(collapse_mesh_has_vertex(mesh, p)) << "no midpoint is made";
+        EXPECT_FALSE(collapse_mesh_has_vertex(mesh, a));
+    }
+}
+
+TEST(ShortEdgeCollapse, AnOpenEdgeCountsTwoTrianglesAndThePassGoesOnLater) {
+    // Disjoint triangles: 2 with a 0.1 mm edge, 20 whose shortest edge is 0.35 mm.
+    // The goal of 2 ends the first pass (limit 0.2 mm) after one open-edge
+    // collapse; the second pass, at a limit of 0.39 mm, removes one triangle out
+    // of 21, nearly always a long one. Counted as one, both short triangles
+    // would go in the first pass.
+    IndexedMesh mesh;
+    const auto add_triangle = [&](const Vec3f& at, float edge) {
+        const int32_t v = int32_t(mesh.vertices.size());
+        mesh.vertices.insert(mesh.vertices.end(),
+                             {at, at + Vec3f(edge, 0, 0), at + Vec3f(0, 3, 0)});
+        mesh.indices.push_back({v, v + 1, v + 2});
+    };
+    for (int i = 0; i < 22; ++i)
+        add_triangle(Vec3f(float(i) * 10, 0, 0), i < 2 ? 0.1f : 0.35f);
+    indexed_mesh_collapse_short_edges(mesh, 20);
+    ASSERT_EQ(mesh.indices.size(), 20u);
+    size_t short_ones = 0;
+    for (size_t f = 0; f < mesh.indices.size(); ++f)
+        short_ones += (mesh.corner(f, 1) - mesh.corner(f, 0)).norm() < 0.2f;
+    EXPECT_EQ(short_ones, 1u);
+}
+
+TEST(ShortEdgeCollapse, ClosedMeshesKeepTheirVerticesAndStayWithinTheTarget) {
+    const IndexedMesh cube = test::cube(10);
+    IndexedMesh mesh = cube;
+    indexed_mesh_collapse_short_edges(mesh, 4);
+    EXPECT_LE(mesh.indices.size(), 4u);
+    for (const Vec3f& v : mesh.vertices)
+        EXPECT_TRUE(collapse_mesh_has_vertex(cube, v)) << "vertices only merge";
+}
+
+TEST(ShortEdgeCollapse, TheElephantDecimatesToAFixedMesh) {
+    std::optional<IndexedMesh> elephant = test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    indexed_mesh_collapse_short_edges(*elephant, 16000);
+    EXPECT_EQ(elephant->indices.size(), 15986u);
+    EXPECT_EQ(elephant->vertices.size(), 7989u);
+    // The shuffle is our own, so the result is the same with every standard library.
+    EXPECT_EQ(collapse_mesh_hash(*elephant), 4059628794223632998u)
+        << elephant->indices.size() << " triangles, " << elephant->vertices.size() << " vertices";
+}
+
+} // namespace
+} // namespace Plyvex

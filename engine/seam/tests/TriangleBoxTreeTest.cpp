@@ -1,0 +1,213 @@
+#include "engine/seam/TriangleBoxTree.hpp"
+
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/SplitMix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace Plyvex {
+namespace {
+
+// `count` random triangles in a 10 mm box, some of them small, some long.
+IndexedMesh box_tree_triangle_soup(size_t count, uint64_t seed) {
+    testing_support::SplitMix random(seed);
+    const auto coordinate = [&] { return float(random.unit() * 10.); };
+    IndexedMesh mesh;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3f a(coordinate(), coordinate(), coordinate());
+        const float size = i % 3 == 0 ? 4.f : 1.f;
+        for (int k = 0; k < 3; ++k)
+            mesh.vertices.push_back(k == 0 ? a
+                                           : Vec3f(a + size * Vec3f(float(random.unit()) - 0.5f,
+                                                                    float(random.unit()) - 0.5f,
+                                                                    float(random.unit()) - 0.5f)));
+        const int32_t v = int32_t(3 * i);
+        mesh.indices.push_back({v, v + 1, v + 2});
+    }
+    return mesh;
+}
+
+std::vector<RayHit> box_tree_brute_hits(const IndexedMesh& mesh, const Vec3d& origin,
+                                        const Vec3d& direction) {
+    std::vector<RayHit> hits;
+    for (size_t f = 0; f < mesh.indices.size(); ++f) {
+        std::optional<RayHit> hit = ray_triangle_hit(
+            origin, direction, mesh.corner(f, 0).cast<double>(), mesh.corner(f, 1).cast<double>(),
+            mesh.corner(f, 2).cast<double>(), 1e-6);
+        if (hit && hit->t > 0) {
+            hit->face = int32_t(f);
+            hits.push_back(*hit);
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
+        return a.t < b.t || (a.t == b.t && a.face < b.face);
+    });
+    return hits;
+}
+
+TEST(TriangleBoxTree, SlotCountIsTwiceThePowerOfTwoAboveTheTriangleCountLessOne) {
+    const IndexedMesh soup = box_tree_triangle_soup(8, 1);
+    const std::vector<std::pair<size_t, size_t>> cases = {{1, 1}, {2, 3},  {3, 7},
+                                                          {4, 7}, {5, 15}, {8, 15}};
+    for (const auto& [triangles, slots] : cases) {
+        IndexedMesh mesh = soup;
+        mesh.indices.resize(triangles);
+        const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+        ASSERT_EQ(tree.nodes.size(), slots) << triangles << " triangles";
+        size_t leaves = 0;
+        for (const BoxNode& node : tree.nodes) {
+            leaves += node.item >= 0;
+            if (node.item == BoxNode::empty) {
+                EXPECT_GT(node.box.min.x(), node.box.max.x()) << "an empty slot has an empty box";
+            }
+        }
+        EXPECT_EQ(leaves, triangles);
+    }
+    EXPECT_EQ(build_triangle_box_tree(soup, 0).nodes[0].item, BoxNode::inner);
+    EXPECT_EQ(build_triangle_box_tree(box_tree_triangle_soup(1, 2), 0).nodes[0].item, 0);
+}
+
+TEST(TriangleBoxTree, RayQueriesEqualABruteForceScan) {
+    const IndexedMesh mesh = box_tree_triangle_soup(300, 7);
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    testing_support::SplitMix random(11);
+    std::vector<RayHit> hits;
+    size_t rays_with_hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        const Vec3d origin(random.unit() * 14 - 2, random.unit() * 14 - 2, random.unit() * 14 - 2);
+        Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+        // Every third ray runs along an axis: two inverse components are infinite.
+        if (i % 3 == 0) {
+            const int axis = i % 2;
+            direction = Vec3d::Zero();
+            direction[axis] = i % 4 == 0 ? 1.5 : -1.5;
+        }
+        const std::vector<RayHit> expected = box_tree_brute_hits(mesh, origin, direction);
+        const std::optional<RayHit> first = ray_first_hit(mesh, tree, origin, direction, 1e-6);
+        ASSERT_EQ(first.has_value(), !expected.empty()) << "ray " << i;
+        ASSERT_EQ(ray_all_hits(mesh, tree, origin, direction, hits, 1e-6), !expected.empty());
+        ASSERT_EQ(hits.size(), expected.size()) << "ray " << i;
+        if (expected.empty())
+            continue;
+        ++rays_with_hits;
+        EXPECT_EQ(first->face, expected.front().face) << "ray " << i;
+        EXPECT_EQ(first->t, expected.front().t);
+        EXPECT_EQ(first->group, -1);
+        for (size_t k = 0; k < hits.size(); ++k) {
+            EXPECT_EQ(hits[k].face, expected[k].face) << "ray " << i << " hit " << k;
+            EXPECT_EQ(hits[k].t, expected[k].t);
+        }
+    }
+    EXPECT_GT(rays_with_hits, 100u);
+}
+
+TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {
+    const IndexedMesh mesh = box_tree_triangle_soup(200, 3);
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    testing_support::SplitMix random(5);
+    size_t near = 0;
+    for (int i = 0; i < 500; ++i) {
+        const Vec3f p(float(random.unit() * 12 - 1), float(random.unit() * 12 - 1),
+                      float(random.unit() * 12 - 1));
+        const float radius = float(random.unit() * 0.8);
+        float nearest = std::numeric_limits<float>::max();
+        for (size_t f = 0; f < mesh.indices.size(); ++f)
+            nearest = std::min(nearest,
+                               (p - closest_point_on_triangle(p, mesh.corner(f, 0),
+                                                              mesh.corner(f, 1), mesh.corner(f, 2)))
+                                   .squaredNorm());
+        const bool expected = nearest < radius * radius;
+        near += expected;
+        EXPECT_EQ(any_triangle_within(mesh, tree, p, radius * radius), expected) << "point " << i;
+    }
+    EXPECT_GT(near, 50u);
+}
+
+TEST(TriangleBoxTree, RaysStartingOnATriangleOrRunningAlongItMiss) {
+    // One triangle in z = 0.
+    IndexedMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    mesh.indices = {{0, 1, 2}};
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    std::vector<RayHit> hits;
+    // t = 0: the origin lies on the triangle.
+    EXPECT_FALSE(ray_first_hit(mesh, tree, {0.5, 0.5, 0}, {0, 0, 1}, 1e-6));
+    EXPECT_FALSE(ray_all_hits(mesh, tree, {0.5, 0.5, 0}, {0, 0, -1}, hits, 1e-6));
+    // Behind the origin.
+    EXPECT_FALSE(ray_first_hit(mesh, tree, {0.5, 0.5, 1}, {0, 0, 1}, 1e-6));
+    // In the triangle's plane, grazing its edge.
+    EXPECT_FALSE(ray_first_hit(mesh, tree, {-1, 0, 0}, {1, 0, 0}, 1e-6));
+    const std::optional<RayHit> down = ray_first_hit(mesh, tree, {0.5, 0.25, 1}, {0, 0, -2}, 1e-6);
+    ASSERT_TRUE(down);
+    EXPECT_FLOAT_EQ(down->t, 0.5f);
+    EXPECT_FLOAT_EQ(down->u, 0.25f);
+    EXPECT_FLOAT_EQ(down->v, 0.125f);
+    // The corner at distance 1 exactly is not within radius 1.
+    EXPECT_FALSE(any_triangle_within(mesh, tree, {0, 0, 1}, 1.f));
+    EXPECT_TRUE(any_triangle_within(mesh, tree, {0, 0, 1}, 1.0001f));
+}
+
+TEST(TriangleBoxTree, EqualHitsGoToTheLeftSubtreeAndAllHitsListsBoth) {
+    IndexedMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    mesh.indices = {{0, 1, 2}, {0, 1, 2}};
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    const std::optional<RayHit> hit = ray_first_hit(mesh, tree, {0.5, 0.5, 1}, {0, 0, -1}, 1e-6);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->face, tree.nodes[1].item);
+    std::vector<RayHit> hits;
+    ASSERT_TRUE(ray_all_hits(mesh, tree, {0.5, 0.5, 1}, {0, 0, -1}, hits, 1e-6));
+    EXPECT_EQ(hits.size(), 2u);
+}
+
+TEST(TriangleBoxTree, EqualExtentsSplitOnXAndZOnlyWhenStrictlyLongest) {
+    // Two small triangles, A (index 0) and B (index 1): the split axis decides which
+    // one goes left, the one with the smaller centroid on that axis.
+    struct SplitCase {
+        const char* name;
+        Vec3f a, b;
+        int64_t left;
+    };
+    for (const SplitCase& c : {SplitCase{"x and y equal: x", {3, 0, 0}, {0, 3, 0}, 1},
+                               SplitCase{"x and z equal: x", {3, 0, 0}, {0, 0, 3}, 1},
+                               SplitCase{"y longer than x: y", {3, 0, 0}, {0, 4, 0}, 0},
+                               SplitCase{"z strictly longest: z", {0, 0, 4}, {3, 0, 0}, 1}}) {
+        IndexedMesh mesh;
+        for (const Vec3f& p : {c.a, c.b})
+            for (const Vec3f& d : {Vec3f(0, 0, 0), Vec3f(0.1f, 0, 0.1f), Vec3f(0, 0.1f, 0)})
+                mesh.vertices.push_back(p + d);
+        mesh.indices = {{0, 1, 2}, {3, 4, 5}};
+        EXPECT_EQ(build_triangle_box_tree(mesh, 0).nodes[1].item, c.left) << c.name;
+    }
+}
+
+TEST(TriangleBoxTree, AnEmptyMeshHasNoNodesAndAnswersNothing) {
+    const IndexedMesh mesh;
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    EXPECT_TRUE(tree.nodes.empty());
+    std::vector<RayHit> hits(3);
+    EXPECT_FALSE(ray_first_hit(mesh, tree, {0, 0, 0}, {1, 0, 0}, 1e-6));
+    EXPECT_FALSE(ray_all_hits(mesh, tree, {0, 0, 0}, {1, 0, 0}, hits, 1e-6));
+    EXPECT_TRUE(hits.empty());
+    EXPECT_FALSE(any_triangle_within(mesh, tree, {0, 0, 0}, 1e6f));
+}
+
+TEST(TriangleBoxTree, UnitNormalFollowsTheCornerOrder) {
+    const IndexedMesh cube = test::cube(2);
+    for (size_t f = 0; f < cube.indices.size(); ++f) {
+        const Vec3f n = triangle_unit_normal(cube, f);
+        const Vec3f centre = (cube.corner(f, 0) + cube.corner(f, 1) + cube.corner(f, 2)) / 3.f;
+        EXPECT_NEAR(n.norm(), 1.f, 1e-6f);
+        EXPECT_GT(n.dot(centre), 0.f) << "face " << f << " faces outward";
+    }
+    IndexedMesh flat;
+    flat.vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    flat.indices = {{0, 1, 2}};
+    EXPECT_EQ(triangle_unit_normal(flat, 0), Vec3f::Zero());
+}
+
+} // namespace
+} // namespace Plyvex
