@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace Plyvex::BenchSupport {
 
@@ -21,6 +23,12 @@ Fixture* made_once(benchmark::State& state, Source source, const char* missing) 
     if (!made)
         state.SkipWithError(missing);
     return made.get();
+}
+
+// The fastest repetition: the machine is shared, and the minimum is the run least disturbed
+// by other load.
+inline double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 inline constexpr const char* no_elephant = "libcgal-demo is not installed: no refined elephant";
