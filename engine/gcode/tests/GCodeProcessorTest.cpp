@@ -46,6 +46,9 @@ TEST_F(GCodeProcessorTest, CommandsUpdateTheSimulatedMachine) {
         {"G4 P500\n", {}, 0.5f, -1},
         {"G4 S1 P500\n", {}, 1, -1},
         {"G4\n", {}, 0, -1},
+        // A negative dwell waits for nothing: the total never goes down.
+        {"G4 S2\nG4 S-60\n", {}, 2, -1},
+        {"G4 P-500\n", {}, 0, -1},
         {"M106 P2 S255\nG1 X10 F600\n", {M::Travel}, -1, 0},
         {"M106 P1 S127.5\nG1 X10 F600\n", {M::Travel}, -1, 50},
         {"M106\nG1 X10 F600\n", {M::Travel}, -1, 100},
@@ -175,6 +178,22 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     }
     EXPECT_LE(result.arc_points_of(result.moves[1]).size(), 10000u);
     EXPECT_GT(result.statistics.modes[0].time, 0);
+}
+
+// A file of another producer need not set an acceleration: the machine's stands in, so arcs
+// and corners keep their time.
+TEST_F(GCodeProcessorTest, UnsetAccelerationFallsBackToTheMachines) {
+    const std::string moves = "M83\nG1 F6000\nG3 X20 Y0 I10 J0 E1\nG1 X30 Y1 E1\nG1 X40 Y0 E1\n";
+    const double machine = MachineEnvelopeConfig().machine_max_acceleration_extruding.values[0];
+    GCodeProcessor unset;
+    const float unset_time = analyse(unset, moves).statistics.modes[0].time;
+    GCodeProcessor explicit_machine;
+    const float machine_time =
+        analyse(explicit_machine, "M204 S" + std::to_string(int(machine)) + "\n" + moves)
+            .statistics.modes[0]
+            .time;
+    EXPECT_GT(unset_time, 0.2f); // 31.4 mm of arc and 20 mm of lines at 100 mm/s at most
+    EXPECT_FLOAT_EQ(unset_time, machine_time);
 }
 
 } // namespace
