@@ -2,18 +2,24 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each one for a short, seeded session over its seed corpus. A crash leaves its input
 # in the build folder and fails the script.
-#   PLYVEX_FUZZ_SECONDS  time per target (default 20: five targets in the time four took at 25)
+#   PLYVEX_FUZZ_SECONDS  time per target, for every target (default: each target's own time
+#                        below, about 100 s in all)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
-#                        expansion, the G-code reader and the scene file reader; clipper_fill
-#                        checks clipping results against the inputs' winding numbers and is run
-#                        on demand until the fill faults it finds are fixed)
+#                        expansion, the G-code reader and processor, the scene file reader and
+#                        the example host's STL reader; clipper_fill checks clipping results
+#                        against the inputs' winding numbers and is run on demand until the fill
+#                        faults it finds are fixed)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
 build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
-seconds="${PLYVEX_FUZZ_SECONDS:-20}"
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader scene_file}"
+# Seconds per target: the template and processor targets have the most paths to find.
+declare -A target_seconds=(
+    [gcode_config]=13 [json_config]=13 [macro_template]=16 [gcode_reader]=13
+    [gcode_processor]=17 [scene_file]=14 [stl_reader]=14 [clipper_fill]=20
+)
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
@@ -34,6 +40,7 @@ for target in "${targets[@]}"; do
     work="$build/fuzz/run_$target"
     rm -rf "$work"
     mkdir -p "$work/corpus"
+    seconds="${PLYVEX_FUZZ_SECONDS:-${target_seconds[$target]:-20}}"
     echo "fuzz: $target for $seconds s"
     # New inputs go to the scratch corpus; the seeds in the repository stay as written.
     if ! (cd "$work" && "$repo_root/$build/fuzz/fuzz_$target" \
