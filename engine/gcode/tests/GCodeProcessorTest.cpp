@@ -180,6 +180,24 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     EXPECT_GT(result.statistics.modes[0].time, 0);
 }
 
+// Limits a foreign file sets may be nonsense: the total never goes down or becomes undefined.
+TEST_F(GCodeProcessorTest, NonsenseLimitsNeverGiveNegativeTime) {
+    const char* files[] = {
+        "M201 X-100 Y-100\nG1 X10 Y10 F6000\nG1 X20 Y0\nG1 X0 Y0\n",
+        "M203 X-5 Y-5\nG1 X10 Y10 F6000\nG1 X20 Y0\n",
+        "M204 S-1000\nG1 X10 Y10 F6000\nG2 X20 Y10 I5 J0\n",
+        "M205 X-8 Y-8\nG1 X10 Y10 F6000\nG1 X20 Y0\n",
+        "M221 S-100\nM83\nG1 X10 Y10 E5 F6000\nG1 X20 Y0 E-5\n",
+    };
+    for (const char* file : files) {
+        GCodeProcessor processor;
+        const float total = analyse(processor, file).statistics.modes[0].time;
+        EXPECT_TRUE(total >= 0) << file << total;
+        for (const float layer : processor.layer_time_list(0))
+            EXPECT_TRUE(layer >= 0) << file << layer;
+    }
+}
+
 // A file of another producer need not set an acceleration: the machine's stands in, so arcs
 // and corners keep their time.
 TEST_F(GCodeProcessorTest, UnsetAccelerationFallsBackToTheMachines) {
