@@ -62,7 +62,7 @@ void BM_PlainJsonParse(benchmark::State& state) {
 BENCHMARK(BM_PlainJsonParse)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", BenchSupport::fastest);
+    ->ComputeStatistics("min", BenchSupport::fastest_repetition);
 
 // The whole load: file checks, reading, the depth-limited parse and the (unknown) key.
 void BM_JsonPresetLoad(benchmark::State& state) {
@@ -82,7 +82,7 @@ void BM_JsonPresetLoad(benchmark::State& state) {
 BENCHMARK(BM_JsonPresetLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", BenchSupport::fastest);
+    ->ComputeStatistics("min", BenchSupport::fastest_repetition);
 
 } // namespace
 } // namespace Plyvex

@@ -25,9 +25,9 @@ Fixture* made_once(benchmark::State& state, Source source, const char* missing) 
     return made.get();
 }
 
-// The fastest repetition: the machine is shared, and the minimum is the run least disturbed
-// by other load.
-inline double fastest(const std::vector<double>& v) {
+// The fastest repetition, as a statistic: the machine is shared, and the
+// minimum is the run least disturbed by other load.
+inline double fastest_repetition(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <string_view>
 
 namespace Plyvex {
 
@@ -33,79 +34,36 @@ public:
     JsonTooDeep() : std::runtime_error("nesting deeper than 64 levels") {}
 };
 
-// Builds the document as the library's parser does, in one pass and linear in the input,
-// and refuses more than json_max_depth open arrays and objects. (The library's callback
-// parser rescans an array after each of its objects: quadratic.)
-class DepthLimitedBuilder final : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit DepthLimitedBuilder(nlohmann::json& root) : m_root(root) {}
-
-    bool null() override { return place(nullptr) != nullptr; }
-    bool boolean(bool value) override { return place(value) != nullptr; }
-    bool number_integer(number_integer_t value) override { return place(value) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) override { return place(value) != nullptr; }
-    bool number_float(number_float_t value, const string_t&) override {
-        return place(value) != nullptr;
+// Refuses text with more than json_max_depth open arrays and objects, in one pass before the
+// parse. (A depth callback would switch the library to its callback parser, which rescans an
+// array after each of its objects: quadratic in the input.)
+void refuse_deep_nesting(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"')
+            in_string = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > json_max_depth)
+                throw JsonTooDeep();
+        } else if (c == ']' || c == '}')
+            --depth;
     }
-    bool string(string_t& value) override { return place(std::move(value)) != nullptr; }
-    bool binary(binary_t& value) override {
-        return place(nlohmann::json::binary(std::move(value))) != nullptr;
-    }
-    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
-    bool key(string_t& name) override {
-        // A repeated key takes the last value, as in the library's parser.
-        m_member = &(*m_open.back())[name];
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::json::exception& error) override {
-        if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&error))
-            throw *parse;
-        throw std::runtime_error(error.what());
-    }
-
-private:
-    nlohmann::json* place(nlohmann::json&& value) {
-        if (m_open.empty()) {
-            m_root = std::move(value);
-            return &m_root;
-        }
-        nlohmann::json& container = *m_open.back();
-        if (container.is_array()) {
-            container.push_back(std::move(value));
-            return &container.back();
-        }
-        *m_member = std::move(value);
-        return m_member;
-    }
-    bool open(nlohmann::json&& container) {
-        if (m_open.size() >= size_t(json_max_depth))
-            throw JsonTooDeep();
-        m_open.push_back(place(std::move(container)));
-        return true;
-    }
-    bool close() {
-        m_open.pop_back();
-        return true;
-    }
-
-    nlohmann::json& m_root;
-    std::vector<nlohmann::json*> m_open;
-    nlohmann::json* m_member = nullptr;
-};
+}
 
 nlohmann::json parse_file(const std::string& path) {
     refuse_unreadable_config_file(path, config_file_max_bytes);
     std::ifstream file(path, std::ios::binary);
     file.exceptions(std::ios::badbit);
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    nlohmann::json root;
-    DepthLimitedBuilder builder(root);
-    nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);
-    return root;
+    refuse_deep_nesting(text);
+    return nlohmann::json::parse(text, nullptr, true, false);
 }
 
 void set_or_throw(ConfigBase& config, const std::string& key, const std::string& text,
