@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 namespace Plyvex {
 
@@ -61,9 +63,15 @@ nlohmann::json parse_file(const std::string& path) {
     refuse_unreadable_config_file(path, config_file_max_bytes);
     std::ifstream file(path, std::ios::binary);
     file.exceptions(std::ios::badbit);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    refuse_deep_nesting(text);
-    return nlohmann::json::parse(text, nullptr, true, false);
+    // One buffer of the file's size: a growing one would churn the allocator on every load.
+    // A missing file reads as empty, which the parser reports.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string bytes(ec ? 0 : size_t(size), '\0');
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(file.gcount()));
+    refuse_deep_nesting(bytes);
+    return nlohmann::json::parse(bytes, nullptr, true, false);
 }
 
 void set_or_throw(ConfigBase& config, const std::string& key, const std::string& text,
