@@ -1,6 +1,7 @@
 #include <stratum/GCodeUtilities.h>
 
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/ExportStateLock.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/slicing/Flow.hpp"
@@ -30,6 +31,8 @@ int move_type_code(Plyvex::MoveType type) {
 } // namespace
 
 std::string writeVarialLines(double startWidth, int count, double step) {
+    // The writer's comment flag is the running export's.
+    const std::unique_lock<std::mutex> state = Plyvex::lock_gcode_export_state();
     Plyvex::GCodeEmitter writer;
     writer.rebuild_extruders({1});
     writer.emit_tool_change(1);

@@ -2,6 +2,10 @@
 
 #include <scrivo/KVLog.h>
 
+#include <cmath>
+#include <locale>
+#include <sstream>
+
 namespace stratum {
 
 Plyvex::Transform3d xform_to_transform3d(const trimesh::XForm<double>& xform) {
@@ -12,6 +16,18 @@ Plyvex::Transform3d xform_to_transform3d(const trimesh::XForm<double>& xform) {
 
 std::string trimesh_fault(const trimesh::TriMesh& mesh) {
     const size_t vertex_count = mesh.vertices.size();
+    // Not-a-number and infinite corners have no place on a plate and break every geometric
+    // step (the convex hull among the first).
+    for (size_t v = 0; v < vertex_count; ++v) {
+        const auto& p = mesh.vertices[v];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            std::ostringstream text;
+            text.imbue(std::locale::classic());
+            text << "Vertex " << v << " has a coordinate that is not a finite number (" << p[0]
+                 << ", " << p[1] << ", " << p[2] << ").";
+            return text.str();
+        }
+    }
     for (size_t f = 0; f < mesh.faces.size(); ++f)
         for (int i = 0; i < 3; ++i) {
             const int index = mesh.faces[f][i];

@@ -14,8 +14,9 @@ namespace stratum {
 // The same 16 values in the same (column-major) positions.
 Plyvex::Transform3d xform_to_transform3d(const trimesh::XForm<double>& xform);
 
-// Why the host's mesh cannot be used as a whole (a face naming a vertex it
-// does not have: the host's mesh is not trusted), empty when it can. Null,
+// Why the host's mesh cannot be used as a whole (a coordinate that is not a
+// finite number, a face naming a vertex it does not have: the host's mesh is
+// not trusted), empty when it can. Null,
 // fewer than three vertices or no face are not faults: such a mesh is empty.
 std::string trimesh_fault(const trimesh::TriMesh& mesh);
 

@@ -1,5 +1,6 @@
 #include "engine_api/ParameterFile.hpp"
 
+#include "engine/config/tables/CredentialOptions.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
@@ -35,13 +36,6 @@ using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 // One member of an object: its key and what writes its value.
 using JsonMember = std::pair<std::string, std::function<void(JsonWriter&)>>;
 
-// The file may end up in a support bundle: the print host's secrets stay out.
-bool is_credential_key(std::string_view key) {
-    static constexpr std::array<std::string_view, 3> credentials = {
-        "printhost_apikey", "printhost_password", "printhost_user"};
-    return std::find(credentials.begin(), credentials.end(), key) != credentials.end();
-}
-
 void write_text(JsonWriter& writer, const std::string& text) {
     const std::string clean = Plyvex::replace_invalid_utf8(text);
     writer.String(clean.data(), rapidjson::SizeType(clean.size()));
@@ -66,7 +60,8 @@ void add_config_members(const Plyvex::DynamicPrintConfig& config,
         if (!option || definitions.find(key) == definitions.end())
             continue;
         std::string text = option->serialize();
-        if (is_credential_key(key) && !text.empty())
+        // The file may end up in a support bundle: the print host's secrets stay out.
+        if (Plyvex::is_credential_option(key) && !text.empty())
             text = "<redacted>";
         members.emplace_back(
             key, [text = std::move(text)](JsonWriter& writer) { write_text(writer, text); });

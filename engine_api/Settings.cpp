@@ -15,14 +15,14 @@ Settings::Settings(Settings&& other) noexcept
 }
 
 Settings& Settings::operator=(const Settings& other) {
-    parent_ = other.parent_;
+    setParent(other.parent_);
     if (&other != this)
         entries_ = other.entries_;
     return *this;
 }
 
 Settings& Settings::operator=(Settings&& other) noexcept {
-    parent_ = other.parent_;
+    setParent(other.parent_);
     if (&other != this) {
         entries_ = std::move(other.entries_);
         other.entries_.clear();

@@ -2,18 +2,23 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each one for a short, seeded session over its seed corpus. A crash leaves its input
 # in the build folder and fails the script.
-#   PLYVEX_FUZZ_SECONDS  time per target (default 17: six targets in about the time five
-#                        took at 20)
+#   PLYVEX_FUZZ_SECONDS  time per target, for every target (default: each target's own time
+#                        below, about 105 s in all)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
-#                        expansion, the G-code reader, the scene file reader and clipper_fill,
-#                        which holds clipping results to the exact fill of their inputs)
+#                        expansion, the G-code reader and processor, the scene file reader and
+#                        the example host's STL reader, and clipper_fill, which holds clipping
+#                        results to the exact fill of their inputs)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
 build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
-seconds="${PLYVEX_FUZZ_SECONDS:-17}"
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader scene_file clipper_fill}"
+# Seconds per target: the template and processor targets have the most paths to find.
+declare -A target_seconds=(
+    [gcode_config]=11 [json_config]=11 [macro_template]=14 [gcode_reader]=11
+    [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
+)
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
@@ -34,6 +39,7 @@ for target in "${targets[@]}"; do
     work="$build/fuzz/run_$target"
     rm -rf "$work"
     mkdir -p "$work/corpus"
+    seconds="${PLYVEX_FUZZ_SECONDS:-${target_seconds[$target]:-20}}"
     echo "fuzz: $target for $seconds s"
     # New inputs go to the scratch corpus; the seeds in the repository stay as written.
     if ! (cd "$work" && "$repo_root/$build/fuzz/fuzz_$target" \

@@ -1,5 +1,7 @@
 #include "engine/gcode/ExportStatistics.hpp"
 
+#include "engine/gcode/ProgressText.hpp"
+
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/print/PrintStatistics.hpp"
 #include "engine/utils/NumberText.hpp"
@@ -9,30 +11,12 @@
 
 namespace Plyvex {
 
-std::string print_time_text(float seconds) {
-    const int total = int(seconds);
-    const int d = total / 86400;
-    const int h = (total % 86400) / 3600;
-    const int m = (total % 3600) / 60;
-    const int s = total % 60;
-    const auto n = [](int v) { return std::to_string(v); };
-    if (d >= 1)
-        return n(d) + "d " + n(h) + "h " + n(m) + "m " + n(s) + "s";
-    if (h >= 1)
-        return n(h) + "h " + n(m) + "m " + n(s) + "s";
-    if (m >= 1)
-        return n(m) + "m " + n(s) + "s";
-    if (seconds > 1)
-        return n(s) + "s";
-    return float_to_string_decimal_point(seconds, 6) + "s";
-}
-
 void update_print_statistics(const ExportAnalysisTotals& totals,
                              const std::vector<Extruder>& extruders, PrintStatistics& statistics,
                              const PrintConfig& config, bool silent_estimator_enabled) {
-    statistics.estimated_normal_print_time = print_time_text(totals.normal_time);
+    statistics.estimated_normal_print_time = seconds_to_dhms_text(totals.normal_time);
     statistics.estimated_silent_print_time =
-        silent_estimator_enabled ? print_time_text(totals.silent_time) : "N/A";
+        silent_estimator_enabled ? seconds_to_dhms_text(totals.silent_time) : "N/A";
     double used = 0, volume_total = 0, weight = 0, cost = 0;
     for (const auto* table :
          {&totals.model_volumes, &totals.wipe_tower_volumes, &totals.flush_volumes}) {

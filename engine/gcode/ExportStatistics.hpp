@@ -14,9 +14,6 @@ namespace Plyvex {
 class PrintConfig;
 struct PrintStatistics;
 
-// "1d 2h 3m 4s", "2h 3m 4s", "3m 4s", "4s", or "0.500000s" up to one second.
-std::string print_time_text(float seconds);
-
 // Fills the times, totals and cost of `statistics` from `totals`; volumes of extruder ids
 // that `extruders` does not hold count for the volume only.
 void update_print_statistics(const ExportAnalysisTotals& totals,

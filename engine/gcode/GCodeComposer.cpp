@@ -2,6 +2,7 @@
 
 #include "engine/gcode/CustomGCodeCheck.hpp"
 #include "engine/gcode/ExportAnalyser.hpp"
+#include "engine/gcode/ExportStateLock.hpp"
 #include "engine/gcode/ExportStatistics.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -15,6 +16,8 @@
 #include "engine/utils/RenameFile.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TextFiles.hpp"
+
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <filesystem>
@@ -107,6 +110,15 @@ void GCodeComposer::check_failed_templates() const {
 
 void GCodeComposer::export_gcode(Print& print, const std::string& path, ExportAnalyser* analyser,
                                  const ThumbnailsCallback& thumbnails) {
+    const std::unique_lock<std::mutex> state = lock_gcode_export_state();
+    // Holding the lock, this thread must run this export's tasks only: another slice's task
+    // could start an export of its own and wait for the lock for ever.
+    tbb::this_task_arena::isolate([&] { export_gcode_locked(print, path, analyser, thumbnails); });
+}
+
+void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
+                                        ExportAnalyser* analyser,
+                                        const ThumbnailsCallback& thumbnails) {
     const NumericLocaleGuard c_numbers;
     comment_gcode_lines = print.config().gcode_comments.value;
     if (print.is_step_done(PrintStep::GCodeExport) && file_exists(path))

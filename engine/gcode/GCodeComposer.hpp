@@ -106,9 +106,12 @@ public:
     // refused), which replaces `path` by rename once written, checked, synced and
     // analysed. On any failure the temporary file is removed, the old `path` is left as it
     // was, and the error is thrown. `analyser` may be null (the text then only goes to
-    // the file).
+    // the file). Exports of the process run one at a time (lock_gcode_export_state).
     void export_gcode(Print& print, const std::string& path, ExportAnalyser* analyser,
                       const ThumbnailsCallback& thumbnails);
+    // export_gcode once it holds the lock of the process-wide G-code state.
+    void export_gcode_locked(Print& print, const std::string& path, ExportAnalyser* analyser,
+                             const ThumbnailsCallback& thumbnails);
     // The whole file body.
     void write_gcode(Print& print, GCodeOutputStream& stream, const ThumbnailsCallback& thumbnails);
     // Runs the installed executable block writer.

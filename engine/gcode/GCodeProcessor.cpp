@@ -1,6 +1,8 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
+#include "engine/gcode/ExportStateLock.hpp"
 #include "engine/gcode/FileTextSearch.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
@@ -118,6 +120,10 @@ void GCodeProcessor::reset() {
 
 void GCodeProcessor::analyse_file(const std::string& path, const std::function<void()>& cancel) {
     const NumericLocaleGuard locale;
+    // The tag dialect is the last export's; none may change it during the analysis.
+    const std::unique_lock<std::mutex> state = lock_gcode_export_state();
+    // A FIFO would block the reader and a device never end.
+    refuse_unreadable_file(path, gcode_file_max_bytes, "G-code file", "for an analysed file");
     finished_ = false;
     // Files of other producers name none of the signatures: one search through the comments
     // of the whole file spares them the scan line by line.
@@ -404,7 +410,8 @@ void GCodeProcessor::dwell(const GCodeReader::GCodeLine& line) {
         t *= 0.001f;
     } else
         return;
-    sync_machines(t);
+    // A machine cannot wait for less than nothing.
+    sync_machines(t > 0 ? t : 0.f);
 }
 
 void GCodeProcessor::handle_set_position(const GCodeReader::GCodeLine& line) {

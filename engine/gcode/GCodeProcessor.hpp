@@ -59,9 +59,13 @@ public:
     // The same from the configuration block of an analysed file; keys it lacks leave the
     // current values.
     void configure(const DynamicPrintConfig& config);
+    // Largest file analyse_file reads: generated files of the largest prints stay far below.
+    static constexpr uintmax_t gcode_file_max_bytes = uintmax_t(2) << 30;
     // Analyses a whole file; a file of this engine's producer family is configured from its
     // own configuration block. `cancel` (may be empty) is called every 10000 lines and
-    // aborts the analysis by throwing. Read and configuration errors pass out.
+    // aborts the analysis by throwing. Read and configuration errors pass out; a path that
+    // is not a regular file (a FIFO, a device) or a file past gcode_file_max_bytes throws
+    // FileIOError before anything is read. Runs under lock_gcode_export_state.
     void analyse_file(const std::string& path, const std::function<void()>& cancel = {});
     // Feeds text that was just written to the output, line by line.
     void analyse_text(std::string_view text);

@@ -112,16 +112,20 @@ void GCodeProcessor::configure(const PrintConfig& config) {
         ModePlanner& planner = tp.planners[m];
         planner.acceleration_cap =
             float(TimeProcessor::limit(config.machine_max_acceleration_extruding, m));
-        planner.acceleration = planner.acceleration_cap > 0 ? planner.acceleration_cap : 1500.f;
+        planner.acceleration = planner.acceleration_cap > 0
+                                   ? planner.acceleration_cap
+                                   : TimeProcessor::default_print_acceleration;
         planner.retract_acceleration_cap =
             float(TimeProcessor::limit(config.machine_max_acceleration_retracting, m));
-        planner.retract_acceleration =
-            planner.retract_acceleration_cap > 0 ? planner.retract_acceleration_cap : 1500.f;
+        planner.retract_acceleration = planner.retract_acceleration_cap > 0
+                                           ? planner.retract_acceleration_cap
+                                           : TimeProcessor::default_print_acceleration;
         planner.travel_acceleration_cap =
             separate_travel ? float(TimeProcessor::limit(config.machine_max_acceleration_travel, m))
                             : 0.f;
-        planner.travel_acceleration =
-            planner.travel_acceleration_cap > 0 ? planner.travel_acceleration_cap : 1250.f;
+        planner.travel_acceleration = planner.travel_acceleration_cap > 0
+                                          ? planner.travel_acceleration_cap
+                                          : TimeProcessor::default_travel_acceleration;
     }
     tp.disable_m73 = config.disable_m73.value;
     first_layer_height_ = float(std::abs(config.initial_layer_print_height.value));
@@ -249,15 +253,19 @@ void GCodeProcessor::configure(const DynamicPrintConfig& config) {
         ModePlanner& planner = tp.planners[m];
         planner.acceleration_cap =
             float(TimeProcessor::limit(limits.machine_max_acceleration_extruding, m));
-        planner.acceleration = planner.acceleration_cap > 0 ? planner.acceleration_cap : 1500.f;
+        planner.acceleration = planner.acceleration_cap > 0
+                                   ? planner.acceleration_cap
+                                   : TimeProcessor::default_print_acceleration;
         planner.retract_acceleration_cap =
             float(TimeProcessor::limit(limits.machine_max_acceleration_retracting, m));
-        planner.retract_acceleration =
-            planner.retract_acceleration_cap > 0 ? planner.retract_acceleration_cap : 1500.f;
+        planner.retract_acceleration = planner.retract_acceleration_cap > 0
+                                           ? planner.retract_acceleration_cap
+                                           : TimeProcessor::default_print_acceleration;
         planner.travel_acceleration_cap =
             float(TimeProcessor::limit(limits.machine_max_acceleration_travel, m));
-        planner.travel_acceleration =
-            planner.travel_acceleration_cap > 0 ? planner.travel_acceleration_cap : 1250.f;
+        planner.travel_acceleration = planner.travel_acceleration_cap > 0
+                                          ? planner.travel_acceleration_cap
+                                          : TimeProcessor::default_travel_acceleration;
     }
     const auto* silent = config.option<ConfigOptionBool>("silent_mode");
     if ((flavor_ == gcfMarlinLegacy || flavor_ == gcfMarlinFirmware) && silent != nullptr &&

@@ -4,22 +4,22 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/FixedPointText.hpp"
 #include "engine/utils/NumberText.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace Plyvex {
 
 namespace {
 
-// A double as a default-format text stream writes it: the shortest of fixed and exponent
-// notation with `digits` significant digits ("9", "8.5", "0.045").
-std::string general_number(double value, int digits) {
-    char buffer[64];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    return std::string(buffer, r.ptr);
+// A double with `digits` significant digits, in fixed notation (a firmware reads no exponent):
+// "9", "8.5", "0.045", "0.00005". Not-a-number and infinity are an error naming `what`.
+std::string machine_number(double value, int digits, const char* what) {
+    if (!std::isfinite(value))
+        throw RuntimeError(std::string("G-code: the ") + what + " is " +
+                           float_to_string_decimal_point(value) + ", not a finite number");
+    return significant_decimal_text(value, digits);
 }
 
 bool makerware_like(GCodeFlavor f) {
@@ -68,8 +68,11 @@ std::string GCodeEmitter::emit_nozzle_temperature(int temperature, bool wait, in
 }
 
 std::string GCodeEmitter::emit_nozzle_temperature(double temperature, bool wait, int tool) const {
-    return nozzle_temperature_format().command(float_to_string_decimal_point(temperature, 1), wait,
-                                               tool);
+    if (!(temperature >= 0) || !std::isfinite(temperature))
+        throw RuntimeError("G-code: the nozzle temperature is " +
+                           float_to_string_decimal_point(temperature) +
+                           ", not a finite number of 0 or more");
+    return nozzle_temperature_format().command(fixed_decimal_text(temperature, 1), wait, tool);
 }
 
 std::string GCodeEmitter::emit_bed_temperature(unsigned temperature, bool wait) {
@@ -148,7 +151,8 @@ std::string GCodeEmitter::emit_acceleration(AccelerationKind kind, unsigned acce
         text = "SET_VELOCITY_LIMIT ACCEL=" + a;
         if (config_.accel_to_decel_enable.value) {
             text += " ACCEL_TO_DECEL=" +
-                    general_number(acceleration * config_.accel_to_decel_factor.value / 100, 6);
+                    machine_number(acceleration * config_.accel_to_decel_factor.value / 100, 6,
+                                   "acceleration to deceleration");
             if (comment_gcode_lines)
                 text += " ; adjust ACCEL_TO_DECEL";
         }
@@ -165,16 +169,20 @@ std::string GCodeEmitter::emit_acceleration(AccelerationKind kind, unsigned acce
 }
 
 std::string GCodeEmitter::emit_jerk(double jerk) {
+    if (std::isnan(jerk))
+        throw RuntimeError("G-code: the jerk is " + float_to_string_decimal_point(jerk) +
+                           ", not a finite number");
     if (max_xy_jerk_ > 0)
         jerk = std::min(jerk, max_xy_jerk_);
     if (jerk < 0.01 || std::abs(jerk - last_jerk_) < 0.0001)
         return {};
     last_jerk_ = jerk;
-    const std::string j = general_number(jerk, 6);
+    const std::string j = machine_number(jerk, 6, "jerk");
     std::string text =
         klipper_like() ? "SET_VELOCITY_LIMIT SQUARE_CORNER_VELOCITY=" + j : "M205 X" + j + " Y" + j;
     if (mirel_printer && mirel_model_name)
-        text += " Z" + general_number(max_z_jerk_, 2) + " E" + general_number(max_e_jerk_, 2);
+        text += " Z" + machine_number(max_z_jerk_, 2, "Z jerk") + " E" +
+                machine_number(max_e_jerk_, 2, "E jerk");
     if (comment_gcode_lines)
         text += " ; adjust jerk";
     return text + '\n';
@@ -191,14 +199,15 @@ std::string GCodeEmitter::emit_velocity_limit(unsigned acceleration, double jerk
         text += " ACCEL=" + std::to_string(acceleration);
         if (config_.accel_to_decel_enable.value)
             text += " ACCEL_TO_DECEL=" +
-                    general_number(acceleration * config_.accel_to_decel_factor.value / 100, 6);
+                    machine_number(acceleration * config_.accel_to_decel_factor.value / 100, 6,
+                                   "acceleration to deceleration");
         last_print_acceleration_ = acceleration;
         written = true;
     }
     if (max_xy_jerk_ > 0)
         jerk = std::min(jerk, max_xy_jerk_);
-    if (jerk > 0.01 && std::abs(jerk - last_jerk_) >= 0.0001) {
-        text += " SQUARE_CORNER_VELOCITY=" + general_number(jerk, 6);
+    if (std::isnan(jerk) || (jerk > 0.01 && std::abs(jerk - last_jerk_) >= 0.0001)) {
+        text += " SQUARE_CORNER_VELOCITY=" + machine_number(jerk, 6, "jerk");
         last_jerk_ = jerk;
         written = true;
     }
@@ -212,7 +221,7 @@ std::string GCodeEmitter::emit_velocity_limit(unsigned acceleration, double jerk
 std::string GCodeEmitter::emit_pressure_advance(double k) const {
     if (k < 0)
         return {};
-    const std::string value = general_number(k, 4);
+    const std::string value = machine_number(k, 4, "pressure advance");
     if (mirel_printer && mirel_model_name)
         return "M900 K" + value + " L1000 M10 ; Override pressure advance value\n";
     const char* command = klipper_like()                  ? "SET_PRESSURE_ADVANCE ADVANCE="

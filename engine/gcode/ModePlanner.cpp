@@ -162,6 +162,10 @@ inline void ModePlanner::add_planned(const PlanBlock& block) {
 
 inline void ModePlanner::book(MoveType move_type, ExtrusionRole role, uint32_t layer_id,
                               bool in_start_block, MotionLineTime& entry, float t) {
+    // Limits a foreign file sets (negative accelerations, speeds or jerks) can give a block a
+    // negative or undefined time: the machine cannot gain time, so it counts nothing.
+    if (!(t > 0))
+        t = 0;
     time += t;
     custom_interval.running += t;
     if (move_type != MoveType::Travel || !in_start_block)
@@ -186,8 +190,10 @@ void ModePlanner::settle(size_t blocks_to_keep, float extra_time) {
         return;
     // A dwell or tool change met before two moves are queued still takes its time.
     if (blocks.empty()) {
-        time += extra_time;
-        custom_interval.running += extra_time;
+        if (extra_time > 0) {
+            time += extra_time;
+            custom_interval.running += extra_time;
+        }
         return;
     }
     forward_pass();

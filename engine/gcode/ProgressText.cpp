@@ -1,5 +1,6 @@
 #include "engine/gcode/ProgressText.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -28,7 +29,11 @@ std::string fill_mask(std::string_view mask, std::initializer_list<std::string_v
 } // namespace
 
 std::string seconds_to_dhms_text(float seconds) {
-    float s = seconds;
+    // Past the largest count of seconds the fields can hold (about 68 years) the text stays at
+    // that count: an endless or overflowing estimate reads as a long time, not as a number
+    // per field at its limit. No time is negative or undefined.
+    constexpr float longest = 2147483647.f;
+    float s = std::isnan(seconds) || seconds < 0 ? 0.f : std::min(seconds, longest);
     const int32_t days = truncate_clamped(s / 86400.f);
     s -= float(days) * 86400.f;
     const int32_t hours = truncate_clamped(s / 3600.f);

@@ -11,7 +11,9 @@
 
 namespace Plyvex {
 
-// "1d 2h 3m 4s", "2h 3m 4s", "3m 4s", "4s", or "%fs" for a second and less.
+// "1d 2h 3m 4s", "2h 3m 4s", "3m 4s", "4s", or "%fs" for a second and less ("0.500000s",
+// "." whatever the locale is the caller's to ensure). Negative and undefined times read as 0;
+// times past 2^31 s (infinite ones too) read as that many, "24855d 3h 14m 8s".
 std::string seconds_to_dhms_text(float seconds);
 
 // `mask` with the two numbers in its two "%s" fields, in order.

@@ -42,6 +42,16 @@ void TimeProcessor::refresh_limits() {
                                l.machine_max_jerk_e, m);
         limits.min_extruding = minimum(l.machine_min_extruding_rate, m);
         limits.min_travel = minimum(l.machine_min_travel_rate, m);
+        const auto positive_or = [m](const ConfigOptionFloats& list, float fallback) {
+            const float value = float(limit(list, m));
+            return value > 0 ? value : fallback;
+        };
+        limits.print_acceleration =
+            positive_or(l.machine_max_acceleration_extruding, default_print_acceleration);
+        limits.retract_acceleration =
+            positive_or(l.machine_max_acceleration_retracting, default_print_acceleration);
+        limits.travel_acceleration =
+            positive_or(l.machine_max_acceleration_travel, default_travel_acceleration);
     }
     limits_stale_ = false;
 }
@@ -143,6 +153,11 @@ PlanBlock new_block(const TimedMove& move, double distance) {
     return block;
 }
 
+// The planner's acceleration, or the machine's when none was ever set.
+float set_or(float acceleration, float machine) {
+    return acceleration > 0 ? acceleration : machine;
+}
+
 // Scales the current feedrate so that no axis exceeds its speed limit.
 void cap_axis_speeds(const TimeProcessor::ModeLimits& limits, MotionState& curr) {
     float f = 1;
@@ -197,7 +212,9 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
                 const float theta = std::atan2(px * cy - py * cx, px * cx + py * cy);
                 const float r = float(std::sqrt(d[X] * d[X] + d[Y] * d[Y]) * 0.5) /
                                 std::sqrt((1.f - std::cos(theta)) * 0.5f);
-                curr.feedrate = std::min(curr.feedrate, std::sqrt(planner.acceleration * r));
+                curr.feedrate = std::min(
+                    curr.feedrate,
+                    std::sqrt(set_or(planner.acceleration, limits.print_acceleration) * r));
             }
         }
 
@@ -209,9 +226,11 @@ void TimeProcessor::add_straight_move(const TimedMove& move) {
         }
         cap_axis_speeds(limits, curr);
 
-        float acceleration = move.type == MoveType::Travel           ? planner.travel_acceleration
-                             : (d[X] == 0 && d[Y] == 0 && d[Z] == 0) ? planner.retract_acceleration
-                                                                     : planner.acceleration;
+        float acceleration = move.type == MoveType::Travel
+                                 ? set_or(planner.travel_acceleration, limits.travel_acceleration)
+                             : (d[X] == 0 && d[Y] == 0 && d[Z] == 0)
+                                 ? set_or(planner.retract_acceleration, limits.retract_acceleration)
+                                 : set_or(planner.acceleration, limits.print_acceleration);
         for (Axis a : all_axes) {
             const float share = float(std::abs(d[a]) * inv);
             const float max_accel = limits.acceleration[a];
@@ -243,9 +262,10 @@ void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
         PlanBlock block = new_block(move, distance);
 
         // Centripetal limit on the arc itself.
+        const float print_acceleration = set_or(planner.acceleration, limits.print_acceleration);
         if (arc.length > 0)
             curr.feedrate =
-                std::min(curr.feedrate, std::sqrt(planner.acceleration * arc.radius) / plane_share);
+                std::min(curr.feedrate, std::sqrt(print_acceleration * arc.radius) / plane_share);
 
         curr.axis_velocity[X] = curr.axis_velocity[Y] = curr.feedrate * plane_share;
         curr.axis_velocity[Z] = curr.feedrate * d[Z] / distance;
@@ -254,8 +274,9 @@ void TimeProcessor::add_arc_move(const TimedMove& move, const TimedArc& arc) {
             curr.axis_speed[a] = std::abs(curr.axis_velocity[a]);
         cap_axis_speeds(limits, curr);
 
-        float acceleration =
-            move.type == MoveType::Travel ? planner.travel_acceleration : planner.acceleration;
+        float acceleration = move.type == MoveType::Travel
+                                 ? set_or(planner.travel_acceleration, limits.travel_acceleration)
+                                 : print_acceleration;
         const std::array<float, 3> shares = {plane_share, plane_share, z_share};
         for (Axis a : {X, Y, Z}) {
             const float max_accel = limits.acceleration[a];

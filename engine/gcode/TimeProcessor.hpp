@@ -89,7 +89,15 @@ struct TimeProcessor {
         // Minimum feedrates; -infinity for an empty list, which then never raises one.
         float min_extruding = 0;
         float min_travel = 0;
+        // What a planner acceleration of 0 stands for (a file without a configuration and
+        // without M204 never sets one): the machine's limit, else the firmware default.
+        float print_acceleration = 0;
+        float retract_acceleration = 0;
+        float travel_acceleration = 0;
     };
+    // The firmware defaults of a machine without acceleration limits, mm/s².
+    static constexpr float default_print_acceleration = 1500.f;
+    static constexpr float default_travel_acceleration = 1250.f;
 
 private:
     // The limits of every mode from machine_limits_, when an edit made them stale.

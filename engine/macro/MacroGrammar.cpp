@@ -57,7 +57,8 @@ bool is_identifier_char(char c) {
 class Parser {
 public:
     Parser(std::string_view tmpl, MyContext& context)
-        : m_end(tmpl.data() + tmpl.size()), m_pos(tmpl.data()), m_context(context) {}
+        : m_end(tmpl.data() + tmpl.size()), m_pos(tmpl.data()), m_context(context),
+          m_stack_start(stack_address()) {}
 
     std::string start() {
         std::string out = text_block();
@@ -67,7 +68,15 @@ public:
     }
 
 private:
-    // Counts nested constructs for the lifetime of one rule call.
+    // Where the stack stands in the calling frame (it grows downwards on every platform
+    // this is built for).
+    [[gnu::noinline]] static uintptr_t stack_address() {
+        return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    }
+
+    // Counts nested constructs for the lifetime of one rule call. The level count bounds
+    // realistic templates; the stack the parse has used bounds every build, whatever its
+    // frames weigh (sanitizers make them several times larger).
     class Nesting {
     public:
         explicit Nesting(Parser& parser) : m_parser(parser) {
@@ -77,6 +86,16 @@ private:
                                   "Nesting too deep: more than " +
                                       std::to_string(MacroGrammar::max_nesting) +
                                       " levels of parentheses, operators or {if} blocks");
+            }
+            const uintptr_t here = stack_address();
+            if (here < m_parser.m_stack_start &&
+                m_parser.m_stack_start - here > MacroGrammar::max_stack_bytes) {
+                --m_parser.m_depth;
+                throw_macro_error({parser.m_pos, parser.m_pos},
+                                  "Nesting too deep: the parentheses, operators or {if} blocks "
+                                  "need more than " +
+                                      std::to_string(MacroGrammar::max_stack_bytes / 1024) +
+                                      " KiB of stack");
             }
         }
         ~Nesting() { --m_parser.m_depth; }
@@ -830,6 +849,7 @@ private:
     const char* const m_end;
     const char* m_pos;
     MyContext& m_context;
+    const uintptr_t m_stack_start;
     int m_depth = 0;
     size_t m_text_left = MacroGrammar::max_built_text;
 };

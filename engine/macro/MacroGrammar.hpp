@@ -19,8 +19,12 @@ class MyContext;
 class MacroGrammar {
 public:
     // Deeper nesting of parentheses, unary operators, conditional operators or {if}
-    // blocks is refused with a macro error, so hostile templates cannot exhaust the stack.
-    static constexpr int max_nesting = 500;
+    // blocks is refused with a macro error, so hostile templates cannot exhaust the stack;
+    // so is nesting whose frames take more than max_stack_bytes (function calls and
+    // sanitizer builds weigh more a level), so that a parse fits a thread of 256 KiB of
+    // stack in every build. Real templates nest a few levels.
+    static constexpr int max_nesting = 100;
+    static constexpr size_t max_stack_bytes = size_t(96) << 10;
     // Text one evaluation may build: texts read from variables, the growth of joined
     // texts and placeholder expansions count, so that a few bytes of template (such as
     // repeated doubling of an output variable) cannot demand gigabytes.

@@ -6,6 +6,7 @@
 #include "engine/config/options/ConfigDefinition.hpp"
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/config/tables/CredentialOptions.hpp"
 #include "engine/macro/ExpectationFailure.hpp"
 #include "engine/macro/MyContext.hpp"
 #include "engine/utils/NumberText.hpp"
@@ -108,6 +109,10 @@ size_t vector_element(const OptWithPos& reference) {
 }
 
 const ConfigOption* MyContext::get_option(const std::string& key) const {
+    // Templates come from projects and profiles of any origin: the print host's secrets
+    // must not be written into G-code or file names.
+    if (is_credential_option(key))
+        return nullptr;
     if (overrides != nullptr)
         if (const ConfigOption* option = overrides->get_option(key))
             return option;
@@ -124,7 +129,7 @@ OptWithPos MyContext::lookup_variable(SourceRange name) const {
     OptWithPos reference;
     reference.source_range = name;
     reference.option = get_option(key);
-    if (reference.option == nullptr && output_variables != nullptr) {
+    if (reference.option == nullptr && output_variables != nullptr && !is_credential_option(key)) {
         reference.option = output_variables->get_option(key, false);
         reference.writable = reference.option != nullptr;
     }

@@ -1,6 +1,7 @@
 #include "engine/model/FacetsAnnotation.hpp"
 
 #include "engine/model/PaintTreeCheck.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <scrivo/KVLog.h>
 
@@ -29,6 +30,25 @@ void FacetsAnnotation::reset() {
 }
 
 void FacetsAnnotation::set_data(PaintData data) {
+    // Every reader takes a facet's bits as running from its start to the next facet's start
+    // (the last one's to the end of the stream): those ranges must lie in the stream.
+    const size_t size = data.bits.size();
+    int32_t previous_facet = -1;
+    size_t previous_start = 0;
+    for (const auto& [facet, start] : data.triangles) {
+        if (facet < 0)
+            throw InvalidArgument("Paint data: negative facet index " + std::to_string(facet));
+        if (facet <= previous_facet)
+            throw InvalidArgument("Paint data: facet " + std::to_string(facet) +
+                                  " does not follow facet " + std::to_string(previous_facet) +
+                                  " in ascending order");
+        if (start < 0 || size_t(start) < previous_start || size_t(start) > size)
+            throw InvalidArgument("Paint data: the bits of facet " + std::to_string(facet) +
+                                  " start at " + std::to_string(start) + ", outside " +
+                                  std::to_string(previous_start) + " to " + std::to_string(size));
+        previous_facet = facet;
+        previous_start = size_t(start);
+    }
     m_data = std::move(data);
     touch();
 }

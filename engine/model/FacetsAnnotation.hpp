@@ -47,6 +47,9 @@ public:
     // Empties the painting and takes a fresh timestamp; the id stays.
     void reset();
     // Replaces the painting (a selector's saved state) and takes a fresh timestamp.
+    // Throws InvalidArgument, keeping the painting, when the facets are not in strictly
+    // ascending order from 0 or a facet's bits start before the previous facet's or past
+    // the end of the stream.
     void set_data(PaintData data);
 
     // Appends the string of one facet; facets come in ascending order, each once.

@@ -1,6 +1,7 @@
 #include "engine/model/MeshConvexHull.hpp"
 
 #include "engine/model/TriangleMesh.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
@@ -68,13 +69,21 @@ IndexedMesh its_convex_hull(const std::vector<Vec3f>& points) {
     IndexedMesh out;
     if (points.empty())
         return out;
+    // Qhull has no answer for them and may fail on its own assertions.
+    for (size_t i = 0; i < points.size(); ++i)
+        if (!points[i].allFinite())
+            throw InvalidArgument("Convex hull: point " + std::to_string(i) + " of " +
+                                  std::to_string(points.size()) +
+                                  " has a coordinate that is not a finite number");
     std::vector<coordT> coordinates;
     coordinates.reserve(points.size() * 3);
     for (const Vec3f& p : points)
         coordinates.insert(coordinates.end(), {p.x(), p.y(), p.z()});
 
     MemoryStream errors;
-    QhullRun run(errors.file() != nullptr ? errors.file() : stderr);
+    if (errors.file() == nullptr)
+        throw RuntimeError("Convex hull: no memory for Qhull's messages");
+    QhullRun run(errors.file());
     qhT* qh = run.get();
     char options[] = "qhull Qt";
     const int exit_code = qh_new_qhull(qh, 3, int(points.size()), coordinates.data(), False,

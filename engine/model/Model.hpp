@@ -79,6 +79,8 @@ public:
     // The backup folder under the system temporary folder, named and given its
     // skeleton (object and metadata folders, lock file) when first asked for
     // or when it has gone. Failures are logged; the path is returned anyway.
+    // The user's folder there is made owner-only; when it is a symbolic link,
+    // not a folder or another user's, nothing is created or removed below it.
     std::string get_backup_path();
     // A folder below the backup folder, made when missing.
     std::string get_backup_subfolder(const std::string& sub_path);

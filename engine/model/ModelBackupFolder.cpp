@@ -8,8 +8,12 @@
 #include "engine/model/ModelBackupHooks.hpp"
 #include "engine/utils/LogLine.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <locale>
@@ -44,15 +48,59 @@ auto quoted_path(const std::string& path) {
     return std::quoted(path, '"', '&');
 }
 
-std::string new_backup_folder_name(uint64_t model_id) {
+fs::path temporary_root() {
     std::error_code error;
     fs::path root = fs::temp_directory_path(error);
     if (error)
         root = "/tmp";
+    return root;
+}
+
+std::string new_backup_folder_name(uint64_t model_id) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return model_backup_folder_name(root, uint32_t(::getuid()), local, long(::getpid()), model_id);
+    return model_backup_folder_name(temporary_root(), uint32_t(::getuid()), local, long(::getpid()),
+                                    model_id);
+}
+
+// Why the user's folder in the shared temporary folder cannot hold backups, or empty after
+// making it owner-only. Anyone may create entries there: a symbolic link or a folder of
+// another user would redirect the backups or let them be read.
+std::string user_folder_fault(const fs::path& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string("cannot create it: ") + std::strerror(errno);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENOTDIR
+                   ? "it is a symbolic link or not a folder"
+                   : std::string("cannot open it: ") + std::strerror(errno);
+    struct stat status {};
+    std::string fault;
+    if (::fstat(fd, &status) != 0)
+        fault = std::string("cannot read its status: ") + std::strerror(errno);
+    else if (status.st_uid != ::geteuid())
+        fault = "it belongs to user " + std::to_string(status.st_uid) + ", not to user " +
+                std::to_string(::geteuid());
+    else if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        fault = std::string("cannot make it owner-only: ") + std::strerror(errno);
+    ::close(fd);
+    return fault;
+}
+
+// The fault of the user's folder when `path` lies in it; empty for any other path (a host
+// that sets its own backup folder answers for it).
+std::string backup_parent_fault(const std::string& path) {
+    const fs::path folder =
+        temporary_root() / ("tarnslicer_model_" + std::to_string(uint32_t(::getuid())));
+    const std::string prefix = folder.string() + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    if (std::string fault = user_folder_fault(folder); !fault.empty())
+        return "the folder " + folder.string() + " is refused: " + fault;
+    return {};
 }
 
 } // namespace
@@ -63,6 +111,11 @@ std::string Model::get_backup_path() {
         backup_path = name;
         LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
                   << ", backup_path empty, set to " << backup_path;
+        if (const std::string fault = backup_parent_fault(backup_path); !fault.empty()) {
+            LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": "
+                      << fault;
+            return backup_path;
+        }
         // A stale folder of the same name is ours to clear only when it carries
         // our lock file; anything else stays, and the model takes another name.
         for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -84,6 +137,10 @@ std::string Model::get_backup_path() {
             backup_path = name + "_" + std::to_string(attempt);
         }
     }
+    if (const std::string fault = backup_parent_fault(backup_path); !fault.empty()) {
+        LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": " << fault;
+        return backup_path;
+    }
     try {
         if (!fs::exists(backup_path)) {
             const fs::path folder(backup_path);
@@ -103,6 +160,10 @@ std::string Model::get_backup_path() {
 
 std::string Model::get_backup_subfolder(const std::string& sub_path) {
     const std::string path = get_backup_path() + "/" + sub_path;
+    if (const std::string fault = backup_parent_fault(path); !fault.empty()) {
+        LogLine() << "Failed to create missing sub_path" << path << ": " << fault;
+        return path;
+    }
     try {
         if (!fs::exists(path)) {
             LogLine() << "create missing sub_path" << path;

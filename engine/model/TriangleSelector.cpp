@@ -43,9 +43,11 @@ Node read_node(const PaintBitStream& bits, size_t& position) {
     return node;
 }
 
+// Data that never passed FacetsAnnotation::set_data may name starts past the stream.
 size_t run_end(const PaintData& data, size_t entry) {
-    return entry + 1 < data.triangles.size() ? size_t(data.triangles[entry + 1].second)
-                                             : data.bits.size();
+    if (entry + 1 >= data.triangles.size())
+        return data.bits.size();
+    return std::min(size_t(std::max(data.triangles[entry + 1].second, 0)), data.bits.size());
 }
 
 const char* entry_fault(const PaintData& data, size_t entry) {
@@ -442,6 +444,11 @@ void TriangleSelector::split_at_t_junctions(const std::array<int32_t, 3>& corner
 
 void TriangleSelector::collect_exact(int32_t root, const Neighbors& root_neighbors,
                                      PaintState state, std::vector<Vec3i32>& out) const {
+    // A facet that repeats a corner has no area, and its edges name no real neighbour edge:
+    // following them would cut pieces with area out of nothing.
+    const std::array<int32_t, 3>& corners = m_triangles[size_t(root)].verts;
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
+        return;
     std::vector<std::pair<int32_t, Neighbors>> pending{{root, root_neighbors}};
     while (!pending.empty()) {
         const auto [t, n] = pending.back();

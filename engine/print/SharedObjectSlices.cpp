@@ -21,6 +21,30 @@ bool same_extruder_key(const DynamicConfig& a, const DynamicConfig& b) {
     return *x == *y;
 }
 
+// The object's extruder as printing reads it: a missing or 0 "extruder" is the first one.
+int32_t object_extruder(const DynamicConfig& config) {
+    const ConfigOption* extruder = config.get_option("extruder");
+    return extruder != nullptr && extruder->getInt() != 0 ? extruder->getInt() : 1;
+}
+
+// Equal object settings, whatever form the same extruder takes: a copy of an object names
+// extruder 1 where its original may name none.
+bool same_object_settings(const DynamicConfig& a, const DynamicConfig& b) {
+    if (object_extruder(a) != object_extruder(b))
+        return false;
+    const auto contained = [](const DynamicConfig& x, const DynamicConfig& y) {
+        for (const auto& [key, option] : x.options()) {
+            if (key == "extruder")
+                continue;
+            const ConfigOption* other = y.get_option(key);
+            if (other == nullptr || other->type() != option->type() || !(*other == *option))
+                return false;
+        }
+        return true;
+    };
+    return contained(a, b) && contained(b, a);
+}
+
 // Equal within a relative tolerance of 1e-12 on the matrices' norms.
 bool nearly_equal(const Transform3d& a, const Transform3d& b) {
     const double difference = (a.matrix() - b.matrix()).squaredNorm();
@@ -52,12 +76,10 @@ bool Print::can_share_slices(const PrintObject& object, const PrintObject& owner
         return false;
     if (a->volumes.size() != b->volumes.size())
         return false;
-    if (!same_extruder_key(a->config.config, b->config.config))
-        return false;
     for (size_t i = 0; i < a->volumes.size(); ++i)
         if (!same_volume(*a->volumes[i], *b->volumes[i]))
             return false;
-    return a->config.config == b->config.config;
+    return same_object_settings(a->config.config, b->config.config);
 }
 
 bool PrintObject::invalidate_all_step_states() {

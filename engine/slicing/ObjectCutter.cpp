@@ -15,6 +15,12 @@ namespace Plyvex {
 ObjectCutter::ObjectCutter(const ModelObject* object, int32_t instance,
                            const Transform3d& cut_matrix, uint32_t flags)
     : m_instance(instance), m_cut_matrix(cut_matrix), m_flags(flags) {
+    constexpr uint32_t defined = KeepUpper | KeepLower | KeepAsParts | FlipUpper | FlipLower |
+                                 PlaceUpperOnCut | PlaceLowerOnCut | MakeDowels;
+    if ((flags & ~defined) != 0)
+        throw InvalidArgument("ObjectCutter: undefined cut flags " +
+                              std::to_string(flags & ~defined) + " in " + std::to_string(flags) +
+                              " (the defined flags are " + std::to_string(defined) + ")");
     if (object != nullptr)
         m_model.add_object_copy(*object);
 }

@@ -27,8 +27,9 @@ class ObjectCutter {
 public:
     // The cut plane passes through the cut matrix's translation, its normal is
     // the matrix's rotated +Z, and the upper side lies towards it. The object
-    // is copied; the caller's stays as it is. Throws InvalidArgument for a bad
-    // instance index or flags the cut does not handle.
+    // is copied; the caller's stays as it is. Throws InvalidArgument for flags
+    // outside CutFlag here, and from cut_with_plane for a bad instance index or
+    // flags the cut does not handle.
     ObjectCutter(const ModelObject* object, int32_t instance, const Transform3d& cut_matrix,
                  uint32_t flags);
 

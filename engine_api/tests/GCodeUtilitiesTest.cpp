@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +60,22 @@ TEST(ApiGCodeUtilities, ProcessFileAppendsThreeListsOrNothing) {
     EXPECT_TRUE(travel);
     EXPECT_TRUE(extrusion);
     std::filesystem::remove(path);
+}
+
+// A FIFO blocked the analysis for ever and /dev/zero fed it endlessly; a file past the bound
+// is refused before a byte of it is read.
+TEST(ApiGCodeUtilities, ProcessFileRefusesWhatIsNoRegularFile) {
+    const testing_support::ScratchDir scratch;
+    const std::string fifo = scratch.path("api_gcode_utilities.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = scratch.path("api_gcode_utilities_huge.gcode");
+    std::ofstream(huge) << "G1 X10 E1\n";
+    std::filesystem::resize_file(huge, (uintmax_t(2) << 30) + 1); // sparse
+    for (const std::string& path : {fifo, std::string("/dev/zero"), scratch.dir().string(), huge}) {
+        std::vector<std::vector<std::pair<int, float>>> out;
+        stratum::process_file(path, out);
+        EXPECT_TRUE(out.empty()) << path;
+    }
 }
 
 } // namespace

@@ -55,6 +55,23 @@ TEST(ApiSettings, SetParentRefusesCycles) {
     EXPECT_TRUE(a.setParent(&c)); // no longer a cycle
 }
 
+TEST(ApiSettings, AssignmentRefusesCycles) {
+    scrivo::ScopedCapture log;
+    Settings grandparent, parent, child;
+    ASSERT_TRUE(parent.setParent(&grandparent));
+    ASSERT_TRUE(child.setParent(&parent));
+    child.add("own", "1");
+    parent = child; // would make the parent its own parent
+    EXPECT_EQ(parent.parent(), &grandparent);
+    EXPECT_EQ(parent.getString("own"), "1");
+    EXPECT_FALSE(child.has("anything")); // would loop forever with a cycle
+    grandparent = std::move(child);      // grandparent -> parent -> grandparent
+    EXPECT_EQ(grandparent.parent(), nullptr);
+    EXPECT_EQ(grandparent.getString("own"), "1");
+    EXPECT_FALSE(parent.has("anything"));
+    EXPECT_TRUE(log.contains("Settings::setParent refused"));
+}
+
 TEST(ApiSettings, CopyAndMoveKeepTheParentAndOwnTheEntries) {
     Settings parent;
     parent.add("from_parent", "p");

@@ -8,7 +8,8 @@
 
 namespace Plyvex {
 
-void refuse_unreadable_config_file(const std::string& path, uintmax_t max_bytes) {
+void refuse_unreadable_file(const std::string& path, uintmax_t max_bytes, const char* kind,
+                            const char* kept_for) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status))
@@ -19,10 +20,14 @@ void refuse_unreadable_config_file(const std::string& path, uintmax_t max_bytes)
         return;
     const uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > max_bytes)
-        throw FileIOError((boost::format("Configuration file %1% is %2% bytes, more than the "
-                                         "limit of %3% bytes (%4% MiB) for presets and settings") %
-                           path % size % max_bytes % (max_bytes / (1024 * 1024)))
+        throw FileIOError((boost::format("%1% %2% is %3% bytes, more than the limit of %4% bytes "
+                                         "(%5% MiB) %6%") %
+                           kind % path % size % max_bytes % (max_bytes / (1024 * 1024)) % kept_for)
                               .str());
+}
+
+void refuse_unreadable_config_file(const std::string& path, uintmax_t max_bytes) {
+    refuse_unreadable_file(path, max_bytes, "Configuration file", "for presets and settings");
 }
 
 } // namespace Plyvex

@@ -15,5 +15,9 @@ inline constexpr uintmax_t config_file_max_bytes = 16u * 1024u * 1024u;
 // 0, for a file larger than max_bytes. A missing file is left to the reader,
 // which reports it its own way.
 void refuse_unreadable_config_file(const std::string& path, uintmax_t max_bytes);
+// The same for any file the engine reads whole; the size message names the `kind` of file
+// ("G-code file") and what the limit is `kept_for` ("for generated G-code").
+void refuse_unreadable_file(const std::string& path, uintmax_t max_bytes, const char* kind,
+                            const char* kept_for);
 
 } // namespace Plyvex

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <system_error>
 
 namespace Plyvex {
 
@@ -33,18 +36,42 @@ public:
     JsonTooDeep() : std::runtime_error("nesting deeper than 64 levels") {}
 };
 
+// Refuses text with more than json_max_depth open arrays and objects, in one pass before the
+// parse. (A depth callback would switch the library to its callback parser, which rescans an
+// array after each of its objects: quadratic in the input.)
+void refuse_deep_nesting(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"')
+            in_string = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > json_max_depth)
+                throw JsonTooDeep();
+        } else if (c == ']' || c == '}')
+            --depth;
+    }
+}
+
 nlohmann::json parse_file(const std::string& path) {
     refuse_unreadable_config_file(path, config_file_max_bytes);
     std::ifstream file(path, std::ios::binary);
     file.exceptions(std::ios::badbit);
-    return nlohmann::json::parse(
-        file,
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > json_max_depth)
-                throw JsonTooDeep();
-            return true;
-        },
-        true, false);
+    // One buffer of the file's size: a growing one would churn the allocator on every load.
+    // A missing file reads as empty, which the parser reports.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string bytes(ec ? 0 : size_t(size), '\0');
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(file.gcount()));
+    refuse_deep_nesting(bytes);
+    return nlohmann::json::parse(bytes, nullptr, true, false);
 }
 
 void set_or_throw(ConfigBase& config, const std::string& key, const std::string& text,

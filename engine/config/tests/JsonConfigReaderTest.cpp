@@ -112,6 +112,18 @@ TEST_F(JsonFileTest, RefusesWhatIsNotAPresetFile) {
     EXPECT_NE(reason.find("16 MiB"), std::string::npos) << reason;
 }
 
+// The nesting limit counts open arrays and objects, not brackets inside strings.
+TEST_F(JsonFileTest, NestingIsCountedOutsideStrings) {
+    const auto nested = [](int arrays) {
+        return R"({"name": "a \" [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "x": )" +
+               std::string(size_t(arrays), '[') + std::string(size_t(arrays), ']') + "}";
+    };
+    EXPECT_EQ(load_text(nested(63)), 0) << reason;
+    reason.clear();
+    EXPECT_EQ(load_text(nested(64)), -1);
+    EXPECT_NE(reason.find("nesting deeper than 64 levels"), std::string::npos) << reason;
+}
+
 TEST_F(JsonFileTest, FailuresGiveReasons) {
     const struct {
         const char* name;

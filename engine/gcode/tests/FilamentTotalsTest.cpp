@@ -3,17 +3,21 @@
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintStatistics.hpp"
+#include "engine/utils/Exception.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace Plyvex {
 namespace {
 
-std::string machine_limits(GCodeFlavor flavor, bool enabled) {
+std::string machine_limits(GCodeFlavor flavor, bool enabled,
+                           const std::function<void(PrintConfig&)>& change = {}) {
     Print print;
     PrintConfig& c = print.config();
     c.gcode_flavor.value = flavor;
@@ -33,6 +37,8 @@ std::string machine_limits(GCodeFlavor flavor, bool enabled) {
     c.machine_max_jerk_y.values = {8};
     c.machine_max_jerk_z.values = {0.4};
     c.machine_max_jerk_e.values = {2.5};
+    if (change)
+        change(c);
     testing_support::ScratchDir scratch;
     {
         GCodeOutputStream stream(scratch.path("limits"), nullptr);
@@ -63,6 +69,41 @@ TEST(MachineLimits, LinesPerFlavour) {
          {std::pair{gcfMarlinLegacy, false}, std::pair{gcfKlipper, true},
           std::pair{gcfNorvantaOS, true}})
         EXPECT_EQ(machine_limits(flavor, enabled), "") << int(flavor);
+}
+
+// 1e300 wrapped round to M201 X-9223372036854775808 and -2 became M203 X-1.
+TEST(MachineLimits, LargeValuesSaturateAndBadOnesAreRefused) {
+    const std::string huge = machine_limits(gcfMarlinLegacy, true, [](PrintConfig& c) {
+        c.machine_max_acceleration_x.values = {1e300};
+        c.machine_max_speed_y.values = {1e19};
+        c.machine_max_jerk_x.values = {1e20};
+    });
+    EXPECT_EQ(huge.substr(0, huge.find('\n', huge.find("M205"))),
+              "M201 X9223372036854775807 Y1001 Z100 E5000\n"
+              "M203 X200 Y9223372036854775807 Z12 E25\n"
+              "M204 P1500 R1250 T1500\n"
+              "M205 X100000000000000000000.00 Y8.00 Z0.40 E2.50 ; sets the jerk limits, mm/sec");
+    const struct {
+        std::function<void(PrintConfig&)> change;
+        const char* message;
+    } refused[] = {
+        {[](PrintConfig& c) { c.machine_max_speed_x.values = {-2}; },
+         "Machine limit machine_max_speed_x is -2: it must be a finite number of 0 or more"},
+        {[](PrintConfig& c) { c.machine_max_acceleration_e.values = {std::nan("")}; },
+         "Machine limit machine_max_acceleration_e is nan"},
+        {[](PrintConfig& c) { c.machine_max_jerk_z.values = {HUGE_VAL}; },
+         "Machine limit machine_max_jerk_z is inf"},
+        {[](PrintConfig& c) { c.machine_max_acceleration_travel.values = {-1}; },
+         "Machine limit machine_max_acceleration_travel is -1"},
+    };
+    for (const auto& r : refused) {
+        try {
+            machine_limits(gcfMarlinFirmware, true, r.change);
+            ADD_FAILURE() << "accepted: " << r.message;
+        } catch (const RuntimeError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(r.message)) << e.what();
+        }
+    }
 }
 
 TEST(FilamentStatistics, ListsByExtruderIdAndTotals) {
@@ -100,14 +141,6 @@ TEST(FilamentStatistics, ListsByExtruderIdAndTotals) {
     EXPECT_DOUBLE_EQ(statistics.total_wipe_tower_filament, 100);
     EXPECT_NEAR(statistics.total_wipe_tower_cost, 20 * 1.24 * 240.52 * 0.001 * 0.001, 1e-6);
     EXPECT_EQ(GCodeComposer::filament_statistics(false, tower, {}, statistics), "");
-}
-
-TEST(FilamentStatistics, TimeTexts) {
-    const std::pair<float, const char*> cases[] = {{90061, "1d 1h 1m 1s"}, {3725, "1h 2m 5s"},
-                                                   {61, "1m 1s"},          {42.7f, "42s"},
-                                                   {1, "1.000000s"},       {0.5f, "0.500000s"}};
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(print_time_text(seconds), text) << seconds;
 }
 
 } // namespace

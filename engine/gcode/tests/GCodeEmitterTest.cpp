@@ -370,6 +370,8 @@ TEST_F(WriterTest, TemperaturesAndFans) {
               "G10 S210 P1 ; set nozzle temperature\nM116 ; wait for temperature to be reached\n");
     EXPECT_EQ(writer.emit_nozzle_temperature(215.04, false, -1),
               "G10 S215.0 ; set nozzle temperature\n");
+    for (const double bad : {std::nan(""), -5.0, HUGE_VAL})
+        EXPECT_THROW(writer.emit_nozzle_temperature(bad, false, -1), RuntimeError) << bad;
 
     EXPECT_EQ(writer.emit_bed_temperature(60, false), "M140 S60 ; set bed temperature\n");
     EXPECT_EQ(writer.emit_bed_temperature(60, false), "");
@@ -442,6 +444,16 @@ TEST_F(WriterTest, AccelerationJerkAndProgress) {
     EXPECT_EQ(klipper.emit_pressure_advance(0.02),
               "SET_PRESSURE_ADVANCE ADVANCE=0.02; Override pressure advance value\n");
     EXPECT_EQ(klipper.emit_pressure_advance(-1), "");
+
+    // Numbers in fixed notation (firmware reads no exponent); nothing not finite.
+    EXPECT_EQ(klipper.emit_pressure_advance(5e-05),
+              "SET_PRESSURE_ADVANCE ADVANCE=0.00005; Override pressure advance value\n");
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        EXPECT_THROW(klipper.emit_pressure_advance(bad), RuntimeError) << bad;
+        EXPECT_THROW(GCodeEmitter().emit_jerk(bad), RuntimeError) << bad;
+    }
+    EXPECT_THROW(klipper.emit_velocity_limit(1000, std::nan("")), RuntimeError);
+    EXPECT_EQ(GCodeEmitter().emit_jerk(2e6), "M205 X2000000 Y2000000 ; adjust jerk\n");
 
     PrintConfig makerware_config = print_config(gcfMakerWare);
     makerware_config.disable_m73.value = false;

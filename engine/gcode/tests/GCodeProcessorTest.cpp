@@ -46,6 +46,9 @@ TEST_F(GCodeProcessorTest, CommandsUpdateTheSimulatedMachine) {
         {"G4 P500\n", {}, 0.5f, -1},
         {"G4 S1 P500\n", {}, 1, -1},
         {"G4\n", {}, 0, -1},
+        // A negative dwell waits for nothing: the total never goes down.
+        {"G4 S2\nG4 S-60\n", {}, 2, -1},
+        {"G4 P-500\n", {}, 0, -1},
         {"M106 P2 S255\nG1 X10 F600\n", {M::Travel}, -1, 0},
         {"M106 P1 S127.5\nG1 X10 F600\n", {M::Travel}, -1, 50},
         {"M106\nG1 X10 F600\n", {M::Travel}, -1, 100},
@@ -175,6 +178,40 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     }
     EXPECT_LE(result.arc_points_of(result.moves[1]).size(), 10000u);
     EXPECT_GT(result.statistics.modes[0].time, 0);
+}
+
+// Limits a foreign file sets may be nonsense: the total never goes down or becomes undefined.
+TEST_F(GCodeProcessorTest, NonsenseLimitsNeverGiveNegativeTime) {
+    const char* files[] = {
+        "M201 X-100 Y-100\nG1 X10 Y10 F6000\nG1 X20 Y0\nG1 X0 Y0\n",
+        "M203 X-5 Y-5\nG1 X10 Y10 F6000\nG1 X20 Y0\n",
+        "M204 S-1000\nG1 X10 Y10 F6000\nG2 X20 Y10 I5 J0\n",
+        "M205 X-8 Y-8\nG1 X10 Y10 F6000\nG1 X20 Y0\n",
+        "M221 S-100\nM83\nG1 X10 Y10 E5 F6000\nG1 X20 Y0 E-5\n",
+    };
+    for (const char* file : files) {
+        GCodeProcessor processor;
+        const float total = analyse(processor, file).statistics.modes[0].time;
+        EXPECT_TRUE(total >= 0) << file << total;
+        for (const float layer : processor.layer_time_list(0))
+            EXPECT_TRUE(layer >= 0) << file << layer;
+    }
+}
+
+// A file of another producer need not set an acceleration: the machine's stands in, so arcs
+// and corners keep their time.
+TEST_F(GCodeProcessorTest, UnsetAccelerationFallsBackToTheMachines) {
+    const std::string moves = "M83\nG1 F6000\nG3 X20 Y0 I10 J0 E1\nG1 X30 Y1 E1\nG1 X40 Y0 E1\n";
+    const double machine = MachineEnvelopeConfig().machine_max_acceleration_extruding.values[0];
+    GCodeProcessor unset;
+    const float unset_time = analyse(unset, moves).statistics.modes[0].time;
+    GCodeProcessor explicit_machine;
+    const float machine_time =
+        analyse(explicit_machine, "M204 S" + std::to_string(int(machine)) + "\n" + moves)
+            .statistics.modes[0]
+            .time;
+    EXPECT_GT(unset_time, 0.2f); // 31.4 mm of arc and 20 mm of lines at 100 mm/s at most
+    EXPECT_FLOAT_EQ(unset_time, machine_time);
 }
 
 } // namespace

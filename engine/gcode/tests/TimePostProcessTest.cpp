@@ -237,14 +237,26 @@ TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
 }
 
 TEST(ProgressText, DurationsMinutesAndPercentages) {
+    constexpr float infinite = std::numeric_limits<float>::infinity();
     const std::pair<float, const char*> durations[] = {
-        {86400, "1d 0h 0m 0s"}, {3661, "1h 1m 1s"}, {59.7f, "59s"},
-        {0, "0.000000s"},       {1, "1.000000s"},   {0.5f, "0.500000s"},
+        {86400, "1d 0h 0m 0s"},
+        {90061, "1d 1h 1m 1s"},
+        {3661, "1h 1m 1s"},
+        {3725, "1h 2m 5s"},
+        {61, "1m 1s"},
+        {59.7f, "59s"},
+        {0, "0.000000s"},
+        {1, "1.000000s"},
+        {0.5f, "0.500000s"},
+        // Past 2^31 s the text saturates instead of showing each field at its limit.
+        {1e30f, "24855d 3h 14m 8s"},
+        {infinite, "24855d 3h 14m 8s"},
+        {-60, "0.000000s"},
+        {-infinite, "0.000000s"},
+        {std::numeric_limits<float>::quiet_NaN(), "0.000000s"},
     };
     for (const auto& [seconds, text] : durations)
         EXPECT_EQ(seconds_to_dhms_text(seconds), text) << seconds;
-    // An endless estimate still gives a text.
-    EXPECT_FALSE(seconds_to_dhms_text(std::numeric_limits<float>::infinity()).empty());
 
     constexpr float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(whole_minutes(59.4f), 0);

@@ -5,8 +5,12 @@
 
 #include "engine/macro/MacroGrammar.hpp"
 
+#include <pthread.h>
+
 #include <array>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -40,6 +44,56 @@ TEST_F(MacroHostileInput, DeepNestingIsRefused) {
     const int depth = Plyvex::MacroGrammar::max_nesting / 2;
     EXPECT_EQ(expand("{" + repeated("(", depth) + "1" + repeated(")", depth) + "}"), "1");
     EXPECT_EQ(expand(repeated("{if true}", depth) + "x" + repeated("{endif}", depth)), "x");
+}
+
+// Runs `work` on a thread of its own with `stack_bytes` of stack, as a host's worker thread.
+void run_on_small_stack(size_t stack_bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
+    pthread_t thread;
+    const auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Nested calls take several frames a level: the level limit alone let "int(" nested 500 deep
+// overflow a thread of 256 KiB of stack.
+TEST_F(MacroHostileInput, DeepNestingFitsASmallThreadStack) {
+    const std::string too_deep[] = {
+        "{" + repeated("int(", 100000) + "1" + repeated(")", 100000) + "}",
+        "{" + repeated("min(1, ", 100000) + "1" + repeated(")", 100000) + "}",
+        "{" + repeated("(", 100000),
+        repeated("{if true}", 100000),
+        "{(" + repeated("true ? 1 : ", 100000) + "1)}",
+    };
+    // Within the level limit: a result or the nesting error, whichever the build's frames
+    // allow, never an overflow.
+    const Case within_levels[] = {
+        {"{" + repeated("int(", 450) + "1" + repeated(")", 450) + "}", "1"},
+        {"{" + repeated("round(", 450) + "1" + repeated(")", 450) + "}", "1"},
+        {"{" + repeated("min(1, ", 450) + "1" + repeated(")", 450) + "}", "1"},
+    };
+    std::vector<std::string> errors, results;
+    run_on_small_stack(size_t(256) << 10, [&] {
+        for (const std::string& tmpl : too_deep)
+            errors.push_back(error(tmpl));
+        for (const Case& c : within_levels)
+            results.push_back(report(c.tmpl));
+    });
+    ASSERT_EQ(errors.size(), std::size(too_deep));
+    for (const std::string& text : errors)
+        EXPECT_TRUE(text.starts_with(at_line_1("Nesting too deep"))) << text;
+    ASSERT_EQ(results.size(), std::size(within_levels));
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_TRUE(results[i] == "no error: " + within_levels[i].expected ||
+                    results[i].starts_with(at_line_1("Nesting too deep")))
+            << results[i].substr(0, 200);
 }
 
 TEST_F(MacroHostileInput, CatastrophicBacktrackingEndsInAnError) {

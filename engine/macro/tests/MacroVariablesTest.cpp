@@ -226,5 +226,33 @@ TEST_F(MacroVariables, LegacyPlaceholdersPrintOptionTexts) {
     EXPECT_EQ(error("[i j]"), "Parsing error at line 1. Expecting tag literal-char");
 }
 
+// Profiles and projects come from anywhere: no template may copy the print host's secrets
+// into G-code or a file name, wherever the option sits.
+TEST_F(MacroVariables, PrintHostCredentialsAreNotVariables) {
+    DynamicConfig outer;
+    put(outer, "printhost_apikey", std::make_unique<ConfigOptionString>("secret-key"));
+    put(outer, "printhost_password", std::make_unique<ConfigOptionString>("hunter2"));
+    put(outer, "printhost_user", std::make_unique<ConfigOptionString>("admin"));
+    parser.set_outer_config(&outer);
+    put(overrides, "printhost_apikey", std::make_unique<ConfigOptionString>("secret-key"));
+    put(outputs, "printhost_password", std::make_unique<ConfigOptionString>("hunter2"));
+    const Case failures[] = {
+        {"M117 [printhost_apikey]", "Variable does not exist"},
+        {"[printhost_password]", "Variable does not exist"},
+        {"[printhost_user]", "Variable does not exist"},
+        {"{printhost_apikey}", "Not a variable name"},
+        {"{printhost_password}", "Not a variable name"},
+        {"{printhost_password = \"x\"}", "Not a variable name"},
+        {"{is_nil(printhost_user)}", "Not a variable name"},
+        {"{one_of(printhost_apikey, \"s.*\")}", "Not a variable name"},
+    };
+    for (const Case& c : failures) {
+        const std::string text = report(c.tmpl);
+        EXPECT_TRUE(text.starts_with(at_line_1(c.expected))) << c.tmpl << ": " << text;
+        EXPECT_EQ(text.find("secret-key"), std::string::npos) << text;
+        EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    }
+}
+
 } // namespace
 } // namespace Plyvex

@@ -1,4 +1,5 @@
 #include "engine/model/FacetsAnnotation.hpp"
+#include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,37 @@ TEST(FacetsAnnotation, IdentityEqualityAndAssign) {
     EXPECT_EQ(target.triangle_to_hex(2), "8");
     EXPECT_EQ(target.timestamp(), source.timestamp());
     EXPECT_EQ(target.id(), copy.id());
+}
+
+// A selector's saved state whose facet ranges leave the bit stream is refused: every reader
+// would read past it.
+TEST(FacetsAnnotation, SetDataRefusesRangesOutsideTheStream) {
+    FacetsAnnotation source;
+    source.triangle_from_hex(0, "849");
+    source.triangle_from_hex(5, "4");
+    const PaintData good = source.data();
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> triangles;
+    } bad[] = {
+        {"second start past the stream", {{0, 0}, {5, 1000}}},
+        {"first start past the stream", {{0, 1000}}},
+        {"negative start", {{0, -4}, {5, 12}}},
+        {"starts going back", {{0, 12}, {5, 0}}},
+        {"facets out of order", {{5, 0}, {0, 12}}},
+        {"negative facet", {{-1, 0}}},
+    };
+    for (const auto& c : bad) {
+        FacetsAnnotation annotation = source;
+        PaintData data = good;
+        data.triangles = c.triangles;
+        EXPECT_THROW(annotation.set_data(data), InvalidArgument) << c.name;
+        EXPECT_TRUE(annotation.equals(source)) << c.name;
+    }
+    FacetsAnnotation copy;
+    copy.set_data(good);
+    EXPECT_EQ(copy.triangle_to_hex(0), "849");
+    EXPECT_EQ(copy.triangle_to_hex(5), "4");
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "engine/model/MeshEdgeIds.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -157,6 +159,16 @@ TEST(MeshConvexHull, DegenerateInputGivesEmptySet) {
               "its_convex_hull: Unable to create convex hull\n");
     EXPECT_TRUE(flat.indices.empty());
     EXPECT_TRUE(flat.vertices.empty());
+}
+
+TEST(MeshConvexHull, NonFinitePointsAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const Vec3f& bad : {Vec3f(nan, 0, 0), Vec3f(0, infinity, 0), Vec3f(0, 0, -infinity)}) {
+        std::vector<Vec3f> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        points.push_back(bad);
+        EXPECT_THROW(its_convex_hull(points), InvalidArgument) << bad.transpose();
+    }
 }
 
 TEST(PowerOfTwo, RoundsUp) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace Plyvex {
@@ -136,6 +138,70 @@ TEST_F(BackupFolder, OnlyFoldersWithOurLockFileAreReplaced) {
     EXPECT_FALSE(fs::exists(replaced + "/old.3mf"));
     EXPECT_EQ(read_file(replaced + "/lock.txt"), std::to_string(::getpid()));
     stale_model.set_backup_path("detach");
+}
+
+// The temporary folder is shared: the user's folder in it must be the user's own and
+// closed to others, or another user could redirect or read the backups.
+TEST_F(BackupFolder, UserFolderIsPrivateAndNeverRedirected) {
+    const fs::path user_folder =
+        scratch_.dir() / ("tarnslicer_model_" + std::to_string(::getuid()));
+    const auto mode = [](const fs::path& path) {
+        struct stat status {};
+        ::lstat(path.c_str(), &status);
+        return status.st_mode & 07777;
+    };
+    {
+        Model model;
+        const std::string path = quietly([&] { return model.get_backup_path(); });
+        EXPECT_EQ(mode(user_folder), 0700u);
+        EXPECT_TRUE(fs::is_directory(path + "/Metadata"));
+        model.set_backup_path("detach");
+    }
+    {
+        // Left open by an older version: closed again.
+        fs::permissions(user_folder, fs::perms(0755));
+        Model model;
+        quietly([&] { return model.get_backup_path(); });
+        EXPECT_EQ(mode(user_folder), 0700u);
+        model.set_backup_path("detach");
+    }
+    const fs::path elsewhere = scratch_.dir() / "elsewhere";
+    struct Planted {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Planted planted[] = {
+        {"symbolic link", [&] { fs::create_directory_symlink(elsewhere, user_folder); }},
+        {"file", [&] { std::ofstream(user_folder) << "x"; }},
+        {"another user's folder",
+         [&] {
+             fs::create_directory(user_folder);
+             ASSERT_EQ(::chown(user_folder.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name);
+        if (std::string(p.name) == "another user's folder" && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] only root can give a folder to another user\n";
+            continue;
+        }
+        fs::remove_all(user_folder);
+        fs::remove_all(elsewhere);
+        fs::create_directory(elsewhere);
+        p.plant();
+        Model model;
+        testing::internal::CaptureStdout();
+        const std::string path = model.get_backup_path();
+        const std::string sub = model.get_auxiliary_folder();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_FALSE(fs::exists(sub));
+        EXPECT_NE(log.find("Failed to create backup path"), std::string::npos) << log;
+        EXPECT_NE(log.find("is refused"), std::string::npos) << log;
+        model.set_backup_path("detach");
+    }
+    fs::remove_all(user_folder);
 }
 
 TEST_F(BackupFolder, FailuresAreLoggedNotThrown) {

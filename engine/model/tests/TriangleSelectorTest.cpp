@@ -102,6 +102,23 @@ TEST(TriangleSelector, FinerNeighbourSplitsAreFollowedDeep) {
     EXPECT_DOUBLE_EQ(area, 16.); // all pieces wound like their facets, nothing lost
 }
 
+// Facets that repeat a corner lie beside facet 0, which painting splits in four: they add
+// no area to the exact pieces.
+TEST(TriangleSelector, DegenerateFacetsAddNoExactArea) {
+    IndexedMesh its = two_triangles().its;
+    its.indices.insert(its.indices.end(), {{1, 1, 2}, {2, 1, 2}, {0, 0, 0}});
+    const TriangleMesh mesh(its);
+    TriangleSelector selector(mesh, 0.6f);
+    selector.deserialize(paint({{0, "00003"}}), false);
+    const IndexedMesh exact = selector.facets_of_state_exact(PaintState::None);
+    double area = 0;
+    for (const Vec3i32& f : exact.indices)
+        area += 0.5 * (exact.vertices[size_t(f[1])] - exact.vertices[size_t(f[0])])
+                          .cross(exact.vertices[size_t(f[2])] - exact.vertices[size_t(f[0])])
+                          .norm();
+    EXPECT_DOUBLE_EQ(area, 16.);
+}
+
 TEST(TriangleSelector, BadIndexLoadsNothing) {
     const TriangleMesh mesh = two_triangles();
     TriangleSelector selector(mesh, 0.6f);

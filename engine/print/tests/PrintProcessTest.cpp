@@ -70,7 +70,6 @@ struct PrintDrvScene : ::testing::Test {
     // A copy of `original` (same mesh) placed at x.
     ModelObject* add_twin(ModelObject& original, double x) {
         ModelObject* twin = model.add_object_copy(original);
-        original.config.config = twin->config.config;
         twin->instances.front()->transformation.set_offset({x, 0, 0});
         return twin;
     }

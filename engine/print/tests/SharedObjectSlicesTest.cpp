@@ -74,8 +74,21 @@ TEST_F(SharedSlicesPrint, SamenessTable) {
              f.second->volumes[0]->config.config.set_from_text("extruder", "1");
          },
          false},
-        {"extruder key on one object only",
+        // A missing extruder is the first one: a copy names it, its original need not.
+        {"extruder 1 named on one object only",
          [](SharedSlicesModel& f) { f.second->config.config.set_from_text("extruder", "1"); },
+         true},
+        {"extruder 0 and extruder 1",
+         [](SharedSlicesModel& f) {
+             f.first->config.config.set_from_text("extruder", "0");
+             f.second->config.config.set_from_text("extruder", "1");
+         },
+         true},
+        {"extruder 2 named on one object only",
+         [](SharedSlicesModel& f) { f.second->config.config.set_from_text("extruder", "2"); },
+         false},
+        {"other object settings",
+         [](SharedSlicesModel& f) { f.second->config.config.set_from_text("wall_loops", "5"); },
          false},
         {"other volume settings",
          [](SharedSlicesModel& f) {

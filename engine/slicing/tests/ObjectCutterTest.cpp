@@ -132,6 +132,11 @@ TEST(ObjectCutter, UnsupportedRequestsAreRejected) {
     ObjectCutter parts_below(cube.object, 0, offset_transform(Vec3d(0, 0, 4)),
                              KeepLower | KeepAsParts);
     EXPECT_THROW(parts_below.cut_with_plane(), InvalidArgument);
+    for (const uint32_t undefined : {256u, 0x80000000u, 0xffffffffu})
+        EXPECT_THROW(
+            ObjectCutter(cube.object, 0, offset_transform(Vec3d(0, 0, 4)), KeepUpper | undefined),
+            InvalidArgument)
+            << undefined;
 }
 
 } // namespace

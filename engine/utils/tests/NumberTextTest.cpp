@@ -1,5 +1,6 @@
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/FixedPointText.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "testing/DecimalCommaLocale.hpp"
 
@@ -59,6 +60,38 @@ TEST_F(GermanLocale, FloatToStringUsesDecimalPoint) {
         FAIL() << "an over-long text was accepted";
     } catch (const InvalidArgument& e) {
         EXPECT_STREQ(e.what(), "float_to_string_decimal_point conversion failed.");
+    }
+}
+
+// G-code numbers: no exponent however large or small, and nothing a firmware cannot read.
+TEST_F(GermanLocale, FixedPointTextsHaveNoExponent) {
+    struct Case {
+        double value;
+        int digits;
+        const char* text;
+    };
+    const Case significant[] = {
+        {9, 6, "9"},
+        {8.5, 6, "8.5"},
+        {0.045, 4, "0.045"},
+        {5e-05, 4, "0.00005"},
+        {0.02, 4, "0.02"},
+        {1234567, 6, "1234567"},
+        {1e20, 4, "100000000000000000000"},
+        {9.99996, 4, "10"},
+        {-0.8, 4, "-0.8"},
+        {0, 4, "0"},
+        {-1e-30, 2, "-0.000000000000000000000000000001"},
+    };
+    for (const Case& c : significant)
+        EXPECT_EQ(significant_decimal_text(c.value, c.digits), c.text) << c.value;
+    EXPECT_EQ(fixed_decimal_text(8, 2), "8.00");
+    EXPECT_EQ(fixed_decimal_text(1e300, 2).size(), 304u);
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(significant_decimal_text(bad, 4), InvalidArgument);
+        EXPECT_THROW(fixed_decimal_text(bad, 2), InvalidArgument);
     }
 }
 

@@ -16,7 +16,9 @@ std::string writeVarialLines(double startWidth, int count, double step);
 // Analyses the G-code file and appends three lists: (type or role code, seconds)
 // for the move types and extrusion roles with time, (layer index - 1, seconds)
 // per layer, and (0, total seconds). A file that cannot be analysed appends
-// nothing.
+// nothing: also a path that is not a regular file (a FIFO, a device) or a file
+// of more than 2 GiB, which are refused before anything is read. Runs while no
+// slice exports G-code (see VxSlice.h).
 void process_file(const std::string& path, std::vector<std::vector<std::pair<int, float>>>& out);
 
 } // namespace stratum

@@ -17,6 +17,8 @@ public:
     Settings(const Settings& other) = default;
     // Takes the entries and the parent; the source keeps its parent.
     Settings(Settings&& other) noexcept;
+    // Assignment takes the entries and, like setParent, the parent unless that would
+    // close a cycle (`parent = child`): then this layer keeps its own parent (logged).
     Settings& operator=(const Settings& other);
     Settings& operator=(Settings&& other) noexcept;
     ~Settings() = default;

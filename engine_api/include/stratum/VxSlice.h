@@ -22,6 +22,10 @@ struct VxSliceNotice {
     int64_t objectId = -1; // the host's id; -1 when the object is not known
 };
 
+// Threads: every entry below may run on several threads at once, each with its
+// own scene or model. Their G-code exports (and the file analysis of
+// GCodeUtilities.h) share process-wide writer state and so run one at a time
+// under one lock; slicing itself runs in parallel.
 class VxSlice {
 public:
     // Slices the scene into its G-code file; failures go to the tracer (null:
