@@ -1,5 +1,6 @@
 #include <stratum/ParameterMeta.h>
 
+#include "engine/config/options/ConfigOptionDefinition.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 
 namespace stratum {
@@ -18,6 +19,15 @@ void parseMetasMap(ParameterMetaMap& metas) {
             meta->default_value = definition.default_value->serialize();
         metas.emplace(key, std::move(meta));
     }
+}
+
+std::string parameterValueError(const std::string& key, const std::string& value) {
+    const Plyvex::ConfigOptionDefinition* definition = Plyvex::print_config_def().get(key);
+    if (!definition)
+        return "unknown setting \"" + key + "\"";
+    if (!Plyvex::create_option_from_text(value, definition))
+        return "the value \"" + value + "\" of " + key + " cannot be read";
+    return {};
 }
 
 } // namespace stratum

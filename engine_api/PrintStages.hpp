@@ -8,8 +8,10 @@
 
 namespace stratum {
 
-// Checks the print before processing; the texts of its warnings (an error
-// found is logged: the host checks the plate before it slices).
+// Checks the print before processing and returns the texts of its warnings.
+// An error stops the slice: it leaves as VxSliceException with the error's
+// text (naming the object and the setting) and the engine id of the object's
+// model object (0 when it concerns none).
 std::vector<std::string> validate_print(Plyvex::Print& print);
 // Runs every step of the print; slicing failures leave as Plyvex::SlicingError
 // or Plyvex::SlicingErrors.

@@ -1,5 +1,7 @@
 #include "engine_api/SceneModel.hpp"
 
+#include <stratum/VxSliceException.h>
+
 #include "engine_api/HostRecords.hpp"
 #include "engine_api/MeshConversion.hpp"
 #include "engine_api/SliceModelBlocks.hpp"
@@ -37,6 +39,12 @@ void apply_settings(const Settings* settings, Plyvex::ModelConfig& target) {
 }
 
 void add_object_volume(Plyvex::ModelObject& object, const VxObject& source) {
+    // A broken mesh stops the slice with its fault, not later as an object
+    // without layers.
+    if (source.mesh)
+        if (const std::string fault = trimesh_fault(*source.mesh); !fault.empty())
+            throw VxSliceException("The mesh of \"" + source.name + "\" cannot be used: " + fault,
+                                   object.id());
     Plyvex::TriangleMesh mesh;
     if (!trimesh_to_triangle_mesh(source.mesh.get(), mesh) && source.mesh)
         scrivo::KVLog::Instance().error("build_model_from_scene: the mesh of \"{}\" is not usable "

@@ -27,6 +27,8 @@ struct SceneExtras {
 // group's host id against its new object in the scene. Settings objects are
 // read for their own entries only; a value that does not read keeps the
 // option's default. Every option the scene leaves unset takes its default.
+// A mesh with a fault (trimesh_fault) throws VxSliceException with the fault
+// and the engine id of its object.
 void build_model_from_scene(VxScene& scene, Plyvex::Model& model,
                             Plyvex::DynamicPrintConfig& config, SceneExtras& extras);
 

@@ -61,7 +61,9 @@ void export_print(Plyvex::Print& print, const std::string& path,
                   const std::function<void()>& on_export_failure) {
     try {
         Plyvex::ProcessorAnalyser analyser(&result);
-        print.generate_gcode_file(path, &analyser, &result.path_conflict, thumbnails);
+        // Into a folder, the file gets its name after the export.
+        result.filename =
+            print.generate_gcode_file(path, &analyser, &result.path_conflict, thumbnails);
     } catch (const std::exception& failure) {
         if (tracer)
             tracer->failed((std::string(failure.what()) + "@").c_str());
@@ -212,8 +214,6 @@ void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqgloba
     Plyvex::Model model;
     Plyvex::DynamicPrintConfig config;
     SceneExtras extras;
-    build_model_from_scene(*scene, model, config, extras);
-
     SliceTempParam param;
     param.zkl_printer = scene->zklPrinter;
     param.plate_index = scene->plateIndex;
@@ -221,6 +221,7 @@ void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqgloba
     param.temp_directory = scene->tempDirectory;
     param.extruder_count = int32_t(scene->extruderSettings.size());
     try {
+        build_model_from_scene(*scene, model, config, extras);
         slice_impl(model, config, param, extras.calibration, extras.thumbnails, extras.plates,
                    &tracer, &result);
     } catch (const VxSliceException& failure) {

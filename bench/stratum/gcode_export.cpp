@@ -1,5 +1,6 @@
 // The export's output stream: move lines written through it without an analyser, to a
-// file that is synced and closed as the export does, and to /dev/null (the stream alone).
+// file that is synced and closed as the export does, on disk and in memory (/dev/shm:
+// the stream alone, without the disk).
 
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
@@ -38,6 +39,10 @@ void write_all(const std::string& path, benchmark::State& state) {
     const std::vector<std::string>& text = lines();
     size_t bytes = 0;
     for (auto _ : state) {
+        // The stream creates its file exclusively: the last round's goes first.
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
         GCodeOutputStream stream(path, nullptr);
         for (const std::string& line : text)
             stream.write(line);
@@ -49,18 +54,25 @@ void write_all(const std::string& path, benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * text.size()));
 }
 
-void BM_OutputStreamToFile(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("plyvex_bench_export_" + std::to_string(::getpid()) + ".gcode"))
-                                 .string();
+void write_all_in(const std::filesystem::path& folder, benchmark::State& state) {
+    const std::string path =
+        (folder / ("plyvex_bench_export_" + std::to_string(::getpid()) + ".gcode")).string();
     write_all(path, state);
     std::filesystem::remove(path);
 }
+
+void BM_OutputStreamToFile(benchmark::State& state) {
+    write_all_in(std::filesystem::temp_directory_path(), state);
+}
 BENCHMARK(BM_OutputStreamToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OutputStreamToNull(benchmark::State& state) {
-    write_all("/dev/null", state);
+void BM_OutputStreamToMemory(benchmark::State& state) {
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        state.SkipWithError("no /dev/shm: no file system in memory");
+        return;
+    }
+    write_all_in("/dev/shm", state);
 }
-BENCHMARK(BM_OutputStreamToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutputStreamToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -182,6 +182,11 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
         stream.write(fan_shifter->process_block("", true));
     if (vendor)
         emit_first_layer_extruder_temperatures(stream, print, start_gcode, initial, true);
+    int start_nozzle;
+    emit_first_extruder_wait(
+        stream, print, start_gcode, initial,
+        vendor && !find_temperature_command(start_gcode, 104, 109,
+                                            writer.flavor() == gcfRepRapFirmware, start_nozzle));
     // The exhaust fan at the highest speed any filtering extruder asks for.
     const auto exhaust_fan = [&](const std::vector<int32_t>& speeds) {
         const std::optional<int> speed =

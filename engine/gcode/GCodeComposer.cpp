@@ -8,9 +8,12 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
+#include "engine/model/ModelObject.hpp"
 #include "engine/print/GCodeExportEntry.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/ExclusiveFile.hpp"
+#include "engine/utils/FileChecks.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "engine/utils/RenameFile.hpp"
@@ -124,6 +127,12 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
     if (print.is_step_done(PrintStep::GCodeExport) && file_exists(path))
         return;
     LogLine() << "Will export G-code to " << path << " soon";
+    // Never replace a device, a FIFO or one of the model's own files with G-code.
+    std::vector<std::string> inputs;
+    for (const ModelObject* object : print.model().objects)
+        if (!object->input_file.empty())
+            inputs.push_back(object->input_file);
+    refuse_unsafe_output_file(path, inputs);
     GCodeProcessor::vendor_dialect = print.is_vendor_printer();
     print.mark_step_started(PrintStep::GCodeExport);
 
@@ -148,14 +157,15 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
     std::optional<GCodeOutputStream> stream;
     try {
         stream.emplace(temporary.path(), analyser);
-    } catch (const FileIOError&) {
+    } catch (const FileIOError& error) {
+        temporary.release(); // not ours: whatever is there stays
         const std::string message =
             "G-code export to " + path + " failed.\nCannot open the file for writing.\n";
         LogLine() << message;
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty() && !std::filesystem::exists(parent))
             LogLine() << "the parent path " << parent.string() << " is not there!!!";
-        throw RuntimeError(message);
+        throw RuntimeError(message + error.what() + "\n");
     }
     write_gcode(print, *stream, thumbnails);
     if (!stream->close())
@@ -181,6 +191,10 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
     }
     LogLine() << "Finished processing gcode to " << temporary.path() << " ";
 
+    // The temporary file is owner-only; the output is as readable as any new file.
+    if (const std::error_code error = give_new_file_mode(temporary.path()))
+        LogLine() << "Cannot set the permissions of " << temporary.path() << ": "
+                  << error.message();
     if (const std::error_code error = rename_file(temporary.path(), path)) {
         throw RuntimeError("Failed to rename the output G-code file from " + temporary.path() +
                            " to " + path + "\nerror code " + error.message() + "\nIs " +

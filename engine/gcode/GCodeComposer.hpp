@@ -196,6 +196,12 @@ public:
     void emit_first_layer_extruder_temperatures(GCodeOutputStream& stream, const Print& print,
                                                 const std::string& gcode, unsigned extruder,
                                                 bool wait);
+    // The wait for the first extruder's first-layer temperature, written after the start
+    // G-code unless that waits itself (M109, or M116 for firmware that waits apart) or
+    // the engine already wrote the waits (`engine_waited`): a print must not start with a
+    // cold nozzle.
+    void emit_first_extruder_wait(GCodeOutputStream& stream, const Print& print,
+                                  const std::string& gcode, unsigned extruder, bool engine_waited);
     // Machine limit lines for the flavours that take them.
     void emit_machine_limits(GCodeOutputStream& stream, const Print& print) const;
     // Per-extruder filament lines (no final line feed); resets and fills `statistics`.

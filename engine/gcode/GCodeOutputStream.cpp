@@ -2,10 +2,10 @@
 
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/ExclusiveFile.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace Plyvex {
@@ -19,10 +19,7 @@ constexpr size_t stream_buffer_size = size_t(1) << 20;
 
 GCodeOutputStream::GCodeOutputStream(const std::string& path, ExportAnalyser* analyser)
     : file_(nullptr), analyser_(analyser) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw FileIOError("Cannot open " + path + ": " + std::strerror(errno));
+    const int fd = create_exclusive_file(path);
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         const int error = errno;

@@ -14,8 +14,9 @@ class ExportAnalyser;
 
 class GCodeOutputStream {
 public:
-    // Creates or truncates `path` for writing; a symbolic link at `path` is refused.
-    // Throws FileIOError with the system's reason when the file cannot be opened.
+    // Creates `path` for writing, owner-only (create_exclusive_file): anything already
+    // there, a symbolic link above all, is refused. Throws FileIOError with the reason
+    // when the file cannot be created.
     GCodeOutputStream(const std::string& path, ExportAnalyser* analyser);
     // Closes the file when close() was not called (the outcome is then lost).
     ~GCodeOutputStream();

@@ -137,4 +137,16 @@ void GCodeComposer::emit_first_layer_extruder_temperatures(GCodeOutputStream& st
     }
 }
 
+void GCodeComposer::emit_first_extruder_wait(GCodeOutputStream& stream, const Print& print,
+                                             const std::string& gcode, unsigned extruder,
+                                             bool engine_waited) {
+    int ignored;
+    if (engine_waited || find_temperature_command(gcode, 109, 116, false, ignored))
+        return;
+    const int temperature =
+        entry_or_first(print.config().nozzle_temperature_initial_layer.values, extruder);
+    if (temperature > 0)
+        stream.write(writer.emit_nozzle_temperature(temperature, true, int(extruder)));
+}
+
 } // namespace Plyvex

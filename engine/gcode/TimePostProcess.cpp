@@ -1,10 +1,15 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/ProgressText.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/ExclusiveFile.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/RenameFile.hpp"
+
+#include <scrivo/KVLog.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,14 +77,25 @@ struct FileClose {
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
 
-// The rewritten copy beside the input. Unless committed it is removed when it goes out of
-// scope, so no failure leaves a partial file behind.
+// The rewritten copy beside the input, created exclusively and owner-only: a link or
+// file planted under its name is refused, never written through. Unless committed it
+// is removed when it goes out of scope, so no failure leaves a partial file behind.
 class TemporaryOutput {
 public:
-    explicit TemporaryOutput(std::string path)
-        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {}
+    explicit TemporaryOutput(std::string path) : path_(std::move(path)) {
+        try {
+            const int fd = create_exclusive_file(path_);
+            file_.reset(::fdopen(fd, "wb"));
+            if (!file_) {
+                ::close(fd);
+                std::remove(path_.c_str());
+            }
+        } catch (const FileIOError& error) {
+            scrivo::KVLog::Instance().warn("{}: {}", log_head, error.what());
+        }
+    }
     ~TemporaryOutput() {
-        if (!committed_) {
+        if (file_ && !committed_) {
             file_.reset();
             std::remove(path_.c_str());
         }
@@ -92,12 +108,16 @@ public:
         return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size() &&
                !std::ferror(file_.get());
     }
-    // Closes the file, true when every byte reached it; the file then stays.
+    // Syncs and closes the file, true when every byte reached the disk; the file then
+    // stays. On false it is removed.
     bool close_and_commit() {
-        std::FILE* file = file_.release();
-        const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-        const bool closed = std::fclose(file) == 0;
+        const bool ok = std::fflush(file_.get()) == 0 && !std::ferror(file_.get()) &&
+                        ::fsync(::fileno(file_.get())) == 0;
+        const bool closed = std::fclose(file_.get()) == 0;
         committed_ = ok && closed;
+        if (!committed_)
+            std::remove(path_.c_str());
+        file_.release();
         return committed_;
     }
     const std::string& path() const { return path_; }

@@ -12,6 +12,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintCachedData.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/PrintableArea.hpp"
 #include "engine/print/SharedObjectSlices.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/utils/LogLine.hpp"
@@ -295,6 +296,7 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         if (skirt_enabled() && m_config.draft_shield.value == dsDisabled)
             make_skirt();
         finalize_first_layer_convex_hull();
+        check_skirt_on_bed(*this);
         mark_step_done(PrintStep::SkirtBrim);
         if (time_cost)
             *time_cost += seconds_since_epoch() - started;

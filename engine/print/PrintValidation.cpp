@@ -1,12 +1,14 @@
 // Settings and placements that cannot be printed, found before a slice
 // starts; the first failing check decides.
 
+#include "engine/config/OptionRanges.hpp"
 #include "engine/config/tables/EngineConstantTables.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
 #include "engine/print/BedTemperatureKey.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/PrintableArea.hpp"
 #include "engine/print/ValidationChecks.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateFormat.hpp"
@@ -124,8 +126,37 @@ ValidationResult Print::validate(ValidationResult* warning, Polygons* collision_
     const size_t nozzles = m_config.nozzle_diameter.values.size();
     if (m_objects.empty())
         return {};
+    // Values outside the option table's limits, anywhere they are set.
+    if (const auto error = first_option_out_of_range(m_full_print_config))
+        return result_of(error->message, error->key, nullptr);
+    // The settings of each object, its parts and its layer ranges, as the model sets them:
+    // the print's regions are not made before the slice.
+    for (const PrintObject* object : m_objects) {
+        std::optional<OptionRangeError> error = first_option_out_of_range(object->config());
+        if (const ModelObject* model_object = object->model_object()) {
+            if (!error)
+                error = first_option_out_of_range(model_object->config.config);
+            for (size_t v = 0; v < model_object->volumes.size() && !error; ++v)
+                error = first_option_out_of_range(model_object->volumes[v]->config.config);
+            for (auto range = model_object->layer_config_ranges.begin();
+                 range != model_object->layer_config_ranges.end() && !error; ++range)
+                error = first_option_out_of_range(range->second.config);
+        }
+        if (error)
+            return result_of(error->message, error->key, object);
+    }
     if (extruders.empty())
         return message_result("No extrusions under current settings.");
+    // First: the checks below plan layers, whose number follows the objects' size and
+    // the layer heights.
+    if (ValidationResult placement = check_objects_in_build_volume(*this); !placement.empty())
+        return placement;
+    if (!(m_config.initial_layer_print_height.value > 0))
+        return message_result("The first layer height must be above 0.",
+                              "initial_layer_print_height");
+    for (const PrintObject* object : m_objects)
+        if (!(object->config().layer_height.value > 0))
+            return message_result("The layer height must be above 0.", "layer_height", object);
 
     const bool by_object = m_config.print_sequence.value == psByObject;
     if (nozzles < 2 && extruders.size() > 1 && !by_object) {

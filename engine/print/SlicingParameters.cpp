@@ -150,6 +150,13 @@ std::vector<double> layer_intervals_from_height_profile(const ObjectSlicingParam
         }
         if (!(h > 0) || z + h <= z)
             throw InvalidArgument("A layer height must be positive");
+        // A profile may come from a project or a host: no layer thinner or thicker than
+        // the printer makes, which also bounds the layer count by the object's height.
+        // Bounds left at 0 are not set.
+        if (params.max_layer_height > 0)
+            h = std::min(h, std::max(params.max_layer_height, params.min_layer_height));
+        if (params.min_layer_height > 0)
+            h = std::max(h, params.min_layer_height);
         if (z + h / 2 >= height)
             break;
         out.push_back(z);

@@ -57,8 +57,10 @@ struct ObjectSlicingParams {
 
 using HeightProfile = std::vector<double>;
 
-// The layers the slicer cuts. Throws InvalidArgument for a profile of odd
-// length or a height that is not positive, which would never end.
+// The layers the slicer cuts. Heights of the profile are held to the
+// parameters' minimum and maximum layer height (where those are set, above 0).
+// Throws InvalidArgument for a profile of odd length or a height that is not
+// positive, which would never end.
 std::vector<double> layer_intervals_from_height_profile(const ObjectSlicingParams& params,
                                                         const HeightProfile& profile);
 // The layer heights of the object's ranges, the default height between them.

@@ -19,7 +19,9 @@
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -125,6 +127,37 @@ double end_to_end_engine_filament(const std::string& gcode) {
     return at == std::string::npos ? -1 : std::stod(gcode.substr(at + key.size()));
 }
 
+// A move that lays filament: X or Y and a positive E.
+bool end_to_end_extrudes(const std::string& line) {
+    if (line.rfind("G1 ", 0) != 0 ||
+        (line.find(" X") == std::string::npos && line.find(" Y") == std::string::npos))
+        return false;
+    const size_t e = line.find(" E");
+    return e != std::string::npos && std::atof(line.c_str() + e + 2) > 0;
+}
+
+// The nozzle is waited for before the first extrusion, and the end leaves the nozzle
+// and the bed heater off.
+void end_to_end_expect_heaters(const std::string& gcode) {
+    std::vector<std::string> lines;
+    std::istringstream stream(gcode);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    const auto first_extrusion =
+        std::find_if(lines.begin(), lines.end(), end_to_end_extrudes) - lines.begin();
+    const auto last_extrusion =
+        lines.rend() - std::find_if(lines.rbegin(), lines.rend(), end_to_end_extrudes) - 1;
+    ASSERT_LT(size_t(first_extrusion), lines.size());
+    const auto starts = [](const std::string& prefix) {
+        return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+    };
+    EXPECT_LT(std::find_if(lines.begin(), lines.end(), starts("M109 S")) - lines.begin(),
+              first_extrusion);
+    const auto after_last = lines.begin() + last_extrusion;
+    EXPECT_NE(std::find_if(after_last, lines.end(), starts("M104 S0")), lines.end());
+    EXPECT_NE(std::find_if(after_last, lines.end(), starts("M140 S0")), lines.end());
+}
+
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
                       bool compare_threads, const EndToEndSettings& settings = {},
                       std::string* gcode = nullptr) {
@@ -139,6 +172,7 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     ASSERT_FALSE(sliced.gcode.empty());
     if (gcode != nullptr)
         *gcode = sliced.gcode;
+    end_to_end_expect_heaters(sliced.gcode);
     if (compare_threads) {
         const std::string serial_path = scratch.path(name + "_serial.gcode");
         const std::string serial =

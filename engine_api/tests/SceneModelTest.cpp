@@ -1,4 +1,5 @@
 #include <stratum/VxScene.h>
+#include <stratum/VxSliceException.h>
 
 #include "engine_api/MeshConversion.hpp"
 #include "engine_api/SceneModel.hpp"
@@ -124,7 +125,7 @@ TEST(ApiSceneModel, AMeshAwayFromItsOriginKeepsItsPlace) {
     EXPECT_TRUE(box.max.isApprox(Plyvex::Vec3d(60, 40, 20), 1e-6)) << box.max.transpose();
 }
 
-TEST(ApiSceneModel, PaintNeedsOneEntryPerFaceAndBadMeshesStayEmpty) {
+TEST(ApiSceneModel, PaintNeedsOneEntryPerFaceAndBadMeshesStopTheBuild) {
     VxScene scene;
     const int group = scene.addOneGroup();
     const int index = scene.addObject2Group(group);
@@ -133,17 +134,25 @@ TEST(ApiSceneModel, PaintNeedsOneEntryPerFaceAndBadMeshesStayEmpty) {
     std::vector<std::string> short_seam(11, "8");
     scene.setOjbectMeshPaint(group, index, scene_model_cube(10), trimesh::XForm<double>(), {},
                              short_seam, support, "painted", {}, 0);
-    // A face naming a vertex the mesh does not have makes the mesh unusable.
-    auto broken = scene_model_cube(10);
-    broken->faces[5][1] = int(broken->vertices.size());
-    scene_model_add_object(scene, group, 0, "broken", broken);
-
     auto built = scene_model_build(scene);
     const Plyvex::ModelObject& object = *built->model.objects.at(0);
     const Plyvex::ModelVolume& painted = *object.volumes.at(0);
     EXPECT_FALSE(painted.supported_facets.empty());
     EXPECT_TRUE(painted.seam_facets.empty());
-    EXPECT_TRUE(object.volumes.at(1)->mesh().empty());
+
+    // A face naming a vertex the mesh does not have: the part would silently go
+    // missing from the print, so the build stops with the fault and the object.
+    auto broken = scene_model_cube(10);
+    broken->faces[5][1] = int(broken->vertices.size());
+    scene_model_add_object(scene, group, 0, "broken", broken);
+    try {
+        scene_model_build(scene);
+        ADD_FAILURE() << "no exception";
+    } catch (const stratum::VxSliceException& error) {
+        EXPECT_STREQ(error.what(), "The mesh of \"broken\" cannot be used: Face 5 refers to "
+                                   "vertex 8, but the mesh has 8 vertices.");
+        EXPECT_NE(error.objectId(), 0u);
+    }
 }
 
 TEST(ApiSceneModel, CalibrationOnlyWithAModeAndThumbnailsAndPlatesCopied) {

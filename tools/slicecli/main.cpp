@@ -3,9 +3,11 @@
 
 #include "tools/slicecli/ConsoleTracer.hpp"
 #include "tools/slicecli/Options.hpp"
+#include "tools/slicecli/SceneBuilder.hpp"
 #include "tools/slicecli/StlReader.hpp"
 
 #include <stratum/GCodeUtilities.h>
+#include <stratum/HostFiles.h>
 #include <stratum/ParameterMeta.h>
 #include <stratum/VxScene.h>
 #include <stratum/VxSlice.h>
@@ -28,70 +30,6 @@
 #include <vector>
 
 namespace {
-
-// The centre of the bed outline "x0xy0,x1xy1,...", (0, 0) when unreadable.
-std::pair<double, double> bed_centre(const std::string& outline) {
-    std::istringstream in(outline);
-    in.imbue(std::locale::classic());
-    double min_x = std::numeric_limits<double>::max(), min_y = min_x;
-    double max_x = std::numeric_limits<double>::lowest(), max_y = max_x;
-    double x, y;
-    char separator;
-    while (in >> x >> separator >> y) {
-        min_x = std::min(min_x, x);
-        max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y);
-        max_y = std::max(max_y, y);
-        in >> separator; // the comma between points
-    }
-    if (min_x > max_x)
-        return {0, 0};
-    return {(min_x + max_x) / 2, (min_y + max_y) / 2};
-}
-
-// The scene of one object standing in the middle of the bed.
-std::string bed_outline(const slicecli::Options& options) {
-    for (const auto& [key, value] : options.settings)
-        if (key == "printable_area")
-            return value;
-    stratum::ParameterMetaMap metas;
-    stratum::parseMetasMap(metas);
-    const auto found = metas.find("printable_area");
-    return found == metas.end() ? std::string() : found->second->default_value;
-}
-
-std::shared_ptr<stratum::VxScene> build_scene(const slicecli::Options& options,
-                                              std::shared_ptr<trimesh::TriMesh> mesh) {
-    auto scene = std::make_shared<stratum::VxScene>();
-    // Narrow solid infill (concentric, of variable width) is not in this
-    // engine yet: slice without it unless the user asks otherwise.
-    scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
-    for (const auto& [key, value] : options.settings)
-        scene->addSceneParameter(key, value);
-    scene->setOutputGCodeFileName(options.output);
-
-    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                    std::numeric_limits<float>::max()};
-    float high[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                     std::numeric_limits<float>::lowest()};
-    for (const auto& vertex : mesh->vertices)
-        for (int k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], vertex[k]);
-            high[k] = std::max(high[k], vertex[k]);
-        }
-    const auto [centre_x, centre_y] = bed_centre(bed_outline(options));
-
-    const int group = scene->addOneGroup();
-    scene->setGroupSceneObjectId(group, 1);
-    const int object = scene->addObject2Group(group);
-    scene->setOjbectMesh(group, object, mesh);
-    trimesh::XForm<double> placement;
-    placement.m[12] = centre_x - (double(low[0]) + high[0]) / 2;
-    placement.m[13] = centre_y - (double(low[1]) + high[1]) / 2;
-    placement.m[14] = -double(low[2]);
-    scene->setGroupTransform(group, placement);
-    return scene;
-}
 
 // The value after `prefix` on the G-code's statistics lines.
 std::string gcode_statistic(const std::string& path, const std::string& prefix) {
@@ -144,13 +82,27 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cout);
         return 0;
     }
+    // A setting the engine would not take is the user's typing error: say so
+    // rather than slice with something else.
+    for (const auto& [key, value] : options.settings)
+        if (const std::string error = stratum::parameterValueError(key, value); !error.empty()) {
+            std::cerr << "slicecli: --set " << key << "=" << value << ": " << error << "\n";
+            return 2;
+        }
     // The library's notes are for its developers; warnings and errors stay.
     scrivo::KVLog::Instance().set_min_level(scrivo::Level::warn);
     try {
+        std::vector<std::string> inputs;
+        if (options.cube == 0) {
+            stratum::checkInputFile(options.input);
+            inputs.push_back(options.input);
+        }
+        stratum::checkOutputFile(options.output, inputs);
         std::shared_ptr<trimesh::TriMesh> mesh = options.cube > 0
                                                      ? slicecli::make_cube(options.cube)
                                                      : slicecli::read_stl(options.input);
-        std::shared_ptr<stratum::VxScene> scene = build_scene(options, mesh);
+        std::shared_ptr<stratum::VxScene> scene =
+            slicecli::build_scene(options.settings, options.output, mesh);
 
         slicecli::ConsoleTracer tracer(!options.quiet);
         stratum::VxSlice slice;

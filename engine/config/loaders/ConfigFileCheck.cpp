@@ -1,6 +1,7 @@
 #include "engine/config/loaders/ConfigFileCheck.hpp"
 
 #include "engine/config/Exception.hpp"
+#include "engine/utils/FileChecks.hpp"
 
 #include <boost/format.hpp>
 
@@ -10,14 +11,10 @@ namespace Plyvex {
 
 void refuse_unreadable_file(const std::string& path, uintmax_t max_bytes, const char* kind,
                             const char* kept_for) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        return;
-    if (!std::filesystem::is_regular_file(status))
-        throw FileIOError((boost::format("Not a regular file: %1%") % path).str());
+    refuse_non_regular_file(path);
     if (max_bytes == 0)
         return;
+    std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > max_bytes)
         throw FileIOError((boost::format("%1% %2% is %3% bytes, more than the limit of %4% bytes "

@@ -705,7 +705,7 @@ constexpr PrintOptionRow motion_and_gcode_table[] = {
     {
         .key = "layer_change_gcode",
         .type = coString,
-        .default_text = "",
+        .default_text = "G92 E0\n",
         .mode = OptionMode::Advanced,
         .label = "Layer change G-code",
         .tooltip = "Inserted at every layer change, after the Z lift.",

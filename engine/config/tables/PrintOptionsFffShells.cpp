@@ -660,8 +660,8 @@ constexpr PrintOptionRow bed_shell_and_bridge_table[] = {
     {
         .key = "machine_end_gcode",
         .type = coString,
-        .default_text =
-            "M104 S0 ; turn off temperature\nG28 X0  ; home X axis\nM84     ; disable motors\n",
+        .default_text = "M104 S0 ; turn off nozzle\nM140 S0 ; turn off bed\nG28 X0  ; home X "
+                        "axis\nM84     ; disable motors\n",
         .mode = OptionMode::Advanced,
         .label = "End G-code",
         .tooltip = "End G-code of the whole print.",

@@ -209,8 +209,8 @@ TEST(PrintConfigDefinitionTest, RowsWithUnusualFields) {
     EXPECT_EQ(option_def("machine_max_speed_e").full_label, "Maximum speed E");
     EXPECT_EQ(option_def("machine_max_speed_e").tooltip, "Maximum speed of E axis");
     EXPECT_EQ(option_def("machine_end_gcode").default_value->serialize(),
-              "M104 S0 ; turn off temperature\\nG28 X0  ; home X axis\\nM84     ; disable "
-              "motors\\n");
+              "M104 S0 ; turn off nozzle\\nM140 S0 ; turn off bed\\nG28 X0  ; home X "
+              "axis\\nM84     ; disable motors\\n");
     EXPECT_EQ(
         static_cast<const ConfigOptionStrings&>(*option_def("filament_end_gcode").default_value)
             .values,

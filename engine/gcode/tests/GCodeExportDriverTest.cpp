@@ -4,8 +4,11 @@
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/print/GCodeExportEntry.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/FileSizeLimit.hpp"
 
 #include <gmock/gmock.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -34,6 +37,10 @@ TEST_F(ExportTest, SuccessReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_THAT(text, HasSubstr("; EXECUTABLE_BLOCK_START\n"));
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     EXPECT_TRUE(print.is_step_done(PrintStep::GCodeExport));
+    // Written owner-only, but published as readable as any new file.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0666 & ~mask));
 
     // Done and present: the file is not touched again; gone: it is written again.
     std::ofstream(target) << "kept";
@@ -49,6 +56,9 @@ TEST_F(ExportTest, EveryFailureKeepsTheOldTargetAndRemovesTheTemporaryFile) {
         // Prepares the failure; returns the path to export to.
         std::function<std::string(TestPrint&, ThumbnailsCallback&)> arrange;
         std::function<void(const std::function<void()>&)> expect_failure;
+        // What the case planted at the temporary name, which the export must leave
+        // alone (read through it); null: nothing may be left there.
+        const char* planted = nullptr;
     };
     const auto throws = [](auto tag, const char* message) {
         return [message](const std::function<void()>& run) {
@@ -101,7 +111,21 @@ TEST_F(ExportTest, EveryFailureKeepsTheOldTargetAndRemovesTheTemporaryFile) {
              fs::create_symlink(scratch.path("victim"), target + ".tmp");
              return target;
          },
-         throws(RuntimeError(""), "Cannot open the file for writing")},
+         throws(RuntimeError(""), "Cannot open the file for writing.\nCannot create the "
+                                  "temporary file"),
+         "victim"},
+        {"file at the temporary name (another export, or an interrupted one)",
+         [&](TestPrint&, ThumbnailsCallback&) {
+             std::ofstream(target + ".tmp") << "other";
+             return target;
+         },
+         throws(RuntimeError(""), "File exists"), "other"},
+        {"disk full",
+         [&](TestPrint& print, ThumbnailsCallback&) {
+             print.set("machine_start_gcode", std::string(100000, ';'));
+             return target;
+         },
+         throws(RuntimeError(""), "Is the disk full?")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,22 +136,78 @@ TEST_F(ExportTest, EveryFailureKeepsTheOldTargetAndRemovesTheTemporaryFile) {
         ThumbnailsCallback thumbnails;
         const std::string path = c.arrange(print, thumbnails);
         c.expect_failure([&] {
+            // A disk that takes 64 KiB, and no more, of any file.
+            testing_support::FileSizeLimit full_disk(65536);
             GCodeComposer composer;
             composer.export_gcode(print, path, nullptr, thumbnails);
         });
         EXPECT_EQ(read_file(target), "old");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+        if (c.planted)
+            EXPECT_EQ(read_file(path + ".tmp"), c.planted);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
         EXPECT_FALSE(print.is_step_done(PrintStep::GCodeExport));
-        if (fs::exists(scratch.path("victim"))) {
-            EXPECT_EQ(read_file(scratch.path("victim")), "victim");
-        }
+        fs::remove(path + ".tmp");
     }
 }
 
+TEST_F(ExportTest, RefusesTargetsThatAreNoOldOutput) {
+    install_stand_in_block();
+    TestPrint print;
+    print.add_object("cube", {0.2}, 1);
+    const std::string model_file = scratch.path("cube.stl");
+    std::ofstream(model_file) << "solid cube";
+    print.model().objects.front()->input_file = model_file;
+    const std::string fifo = scratch.path("fifo.gcode");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = scratch.path("device.gcode");
+    fs::create_symlink("/dev/null", device);
+    const std::string link_to_model = scratch.path("link.gcode");
+    fs::create_symlink(model_file, link_to_model);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "it exists and is not a regular file"},
+        {device, "it exists and is not a regular file"},
+        {scratch.dir().string(), "it is a directory"},
+        {model_file, "it is the input file " + model_file},
+        {link_to_model, "it is the input file " + model_file},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            GCodeComposer composer;
+            composer.export_gcode(print, path, nullptr, {});
+            ADD_FAILURE() << "no exception";
+        } catch (const FileIOError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("Cannot write the output " + path + ": " + reason));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_EQ(read_file(model_file), "solid cube");
+}
+
 TEST(GCodeOutputStream, WriteFailureIsReportedByClose) {
-    GCodeOutputStream stream("/dev/full", nullptr);
+    testing_support::ScratchDir scratch;
+    GCodeOutputStream stream(scratch.path("full.gcode"), nullptr);
+    const testing_support::FileSizeLimit full_disk(1024);
     stream.write(std::string(4096, 'G'));
     EXPECT_FALSE(stream.close());
+}
+
+TEST(GCodeOutputStream, CreatesItsFileOwnerOnlyAndNeverThroughALink) {
+    testing_support::ScratchDir scratch;
+    const std::string path = scratch.path("out.gcode");
+    {
+        GCodeOutputStream stream(path, nullptr);
+        EXPECT_TRUE(stream.close());
+    }
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string link = scratch.path("link.gcode");
+    fs::create_symlink("/dev/full", link);
+    EXPECT_THROW(GCodeOutputStream(link, nullptr), FileIOError);
+    EXPECT_THROW(GCodeOutputStream(path, nullptr), FileIOError);
 }
 
 TEST(GCodeOutputStream, LinesAndNullTexts) {

@@ -42,6 +42,7 @@ protected:
     std::string layer(std::string text, float time, double volume) {
         analyser.time = time;
         analyser.volume = volume;
+        std::filesystem::remove(scratch.path("layer.gcode")); // the stream creates it afresh
         GCodeOutputStream stream(scratch.path("layer.gcode"), &analyser);
         composer.write_layer_output(print, std::move(text), first_output, stream);
         stream.close();
@@ -127,6 +128,7 @@ protected:
         composer.config.apply_all(print.full(), true);
         composer.serial_layers = serial;
         {
+            std::filesystem::remove(scratch.path("layers.gcode")); // created afresh
             GCodeOutputStream stream(scratch.path("layers.gcode"), nullptr);
             tbb::task_arena arena(threads);
             arena.execute([&] {

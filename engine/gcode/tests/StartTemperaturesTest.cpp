@@ -38,6 +38,7 @@ protected:
         composer.writer.configure_from_print(print.config());
         composer.writer.rebuild_extruders({0, 1});
         {
+            std::filesystem::remove(scratch.path("t.gcode")); // the stream creates it afresh
             GCodeOutputStream stream(scratch.path("t.gcode"), nullptr);
             composer.emit_first_layer_bed_temperature(stream, print, start_gcode, 1, true);
             composer.emit_first_layer_extruder_temperatures(stream, print, start_gcode, 1, false);
@@ -67,6 +68,35 @@ TEST_F(FirstLayerTemperatures, TheStartGCodeMayHeatByItself) {
     // One nozzle for every filament: only the starting filament's temperature.
     print.config().single_extruder_multi_material.value = true;
     EXPECT_EQ(written("G28"), "M104 S220 ; set nozzle temperature\n");
+}
+
+// The nozzle is waited for once before the first extrusion, unless the start G-code or
+// the engine already waits.
+TEST_F(FirstLayerTemperatures, TheFirstExtruderIsWaitedForOnce) {
+    print.set("nozzle_temperature_initial_layer", "200,220");
+    print.config().single_extruder_multi_material.value = false;
+    composer.writer.configure_from_print(print.config());
+    composer.writer.rebuild_extruders({0, 1});
+    const std::string wait =
+        "M109 S220 T1 ; set nozzle temperature and wait for it to be reached\n";
+    const struct {
+        const char* start_gcode;
+        bool engine_waited;
+        std::string written;
+    } cases[] = {
+        {"G28\nG1 Z5", false, wait}, {"M104 S150 ; preheat for probing\nG29", false, wait},
+        {"M109 S215", false, ""},    {"M104 S215\nM116 ; wait for every heater", false, ""},
+        {"G28", true, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(scratch.path("w.gcode"));
+        {
+            GCodeOutputStream stream(scratch.path("w.gcode"), nullptr);
+            composer.emit_first_extruder_wait(stream, print, c.start_gcode, 1, c.engine_waited);
+            stream.close();
+        }
+        EXPECT_EQ(read_file(scratch.path("w.gcode")), c.written) << c.start_gcode;
+    }
 }
 
 } // namespace

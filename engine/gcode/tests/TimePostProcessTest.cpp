@@ -2,6 +2,7 @@
 #include "engine/gcode/ProgressText.hpp"
 #include "engine/utils/Exception.hpp"
 #include "testing/FileBytes.hpp"
+#include "testing/FileSizeLimit.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
@@ -220,19 +221,40 @@ TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
               "Time estimator post process export failed.\nError while reading from file.\n");
     EXPECT_FALSE(std::filesystem::exists(folder + ".postprocess"));
 
-    // The copy goes to a full device.
+    // A link planted at the copy's name is refused, never written through: neither the
+    // device nor a file it leads to is touched.
     const std::string input = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n" + std::string(70000, ';') + "\n";
     write_file(path, input);
-    std::filesystem::create_symlink("/dev/full", path + ".postprocess");
-    EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(path + ".postprocess"));
+    const std::string victim = scratch.path("victim");
+    write_file(victim, "victim");
+    for (const std::string& target : {std::string("/dev/full"), victim}) {
+        std::filesystem::create_symlink(target, path + ".postprocess");
+        EXPECT_EQ(message_of(path),
+                  "Time estimator post process export failed.\nCannot open file for writing.\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(path + ".postprocess"));
+        EXPECT_EQ(testing_support::file_bytes(path), input);
+        std::filesystem::remove(path + ".postprocess");
+    }
+    EXPECT_EQ(testing_support::file_bytes(victim), "victim");
+    EXPECT_EQ(moves.front().line_no, 1u);
+
+    // A full disk: the copy is removed and the file stays as it was.
+    {
+        const testing_support::FileSizeLimit full_disk(65536);
+        EXPECT_EQ(message_of(path),
+                  "Time estimator post process export failed.\nIs the disk full?\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".postprocess")));
     EXPECT_EQ(testing_support::file_bytes(path), input);
     EXPECT_EQ(moves.front().line_no, 1u);
 
     // Small enough for one write: the failure shows when the copy is closed.
     write_file(path, "G1 X1\n");
-    std::filesystem::create_symlink("/dev/full", path + ".postprocess");
-    EXPECT_EQ(message_of(path), "Time estimator post process export failed.\nIs the disk full?\n");
+    {
+        const testing_support::FileSizeLimit full_disk(2);
+        EXPECT_EQ(message_of(path),
+                  "Time estimator post process export failed.\nIs the disk full?\n");
+    }
     EXPECT_EQ(testing_support::file_bytes(path), "G1 X1\n");
 }
 

@@ -1,10 +1,16 @@
 #include "engine/print/GCodeExportEntry.hpp"
+#include "engine/model/Model.hpp"
+#include "engine/model/ModelObject.hpp"
 #include "engine/print/BedTemperatureKey.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/PrintStatistics.hpp"
+#include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -80,9 +86,15 @@ TEST_F(ExportEntryPrint, RethrowsEveryFailureAsAPlainErrorWithItsText) {
         [] { throw SlicingError("object too tall", 7); },
         [] { throw CanceledException(); },
         [] { throw std::out_of_range("bad index"); },
+        // A list of failures speaks through its first entry, not its own "Errors".
+        [] {
+            throw SlicingErrors({SlicingError("One object has empty initial layer", 7),
+                                 SlicingError("another", 8)});
+        },
     };
     const std::vector<std::string> texts = {"object too tall",
-                                            "Background processing has been canceled", "bad index"};
+                                            "Background processing has been canceled", "bad index",
+                                            "One object has empty initial layer"};
     for (size_t i = 0; i < failures.size(); ++i) {
         writer_failure = failures[i];
         try {
@@ -98,6 +110,56 @@ TEST_F(ExportEntryPrint, RethrowsEveryFailureAsAPlainErrorWithItsText) {
         ASSERT_TRUE(field.has_value());
         EXPECT_EQ(field->first_name, "a");
     }
+}
+
+// Into a folder, the default name template reads the finished print's values: the
+// first tool's filament and the print time.
+TEST_F(ExportEntryPrint, IntoAFolderTheNameTakesTheFinishedPrintsValues) {
+    testing_support::ScratchDir scratch;
+    Model model;
+    ModelObject* object = model.add_object();
+    object->name = "bracket.stl";
+    object->add_instance();
+    DynamicPrintConfig full;
+    full.apply_all(PrintConfig(), true);
+    full.apply_all(PrintObjectConfig(), true);
+    full.apply_all(PrintRegionConfig(), true);
+    full.set_from_text("filament_type", "PLA;PETG");
+    full.set_from_text("filename_format",
+                       "{input_filename_base}_{filament_type[initial_tool]}_{print_time}.gcode");
+    print.apply(model, full);
+    install_gcode_export_function(
+        [this](Print& p, const std::string& path, ExportAnalyser*, const auto&) {
+            std::ofstream(path) << "G1 X1\n";
+            written.push_back(path);
+            p.print_statistics().estimated_normal_print_time = "1h 2m 40s";
+            p.print_statistics().initial_tool = 1;
+            p.mark_step_started(PrintStep::GCodeExport);
+            p.mark_step_done(PrintStep::GCodeExport);
+        });
+    const std::string path =
+        print.generate_gcode_file(scratch.dir().string(), nullptr, nullptr, {});
+    EXPECT_EQ(path, scratch.path("bracket_PETG_1h3m.gcode"));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"bracket_PETG_1h3m.gcode"});
+    std::ifstream in(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "G1 X1\n");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(written[0]).parent_path(), scratch.dir());
+
+    // A name that leads to a device is refused, and nothing is left behind.
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/null", path);
+    print.mark_step_started(PrintStep::GCodeExport);
+    EXPECT_THROW(print.generate_gcode_file(scratch.dir().string(), nullptr, nullptr, {}),
+                 std::runtime_error);
+    files.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"bracket_PETG_1h3m.gcode"});
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 TEST_F(ExportEntryPrint, CopiesTheConflictReportEvenWhenEmpty) {

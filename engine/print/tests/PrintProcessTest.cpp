@@ -61,16 +61,17 @@ struct PrintDrvScene : ::testing::Test {
     void set(const std::string& key, const std::string& value) {
         ASSERT_TRUE(full.set_from_text(key, value)) << key;
     }
+    // On the default 200 mm bed, with room for the skirt.
     ModelObject* add_box(double x) {
         ModelObject* object = model.add_object();
         object->add_volume(TriangleMesh(test::box({0, 0, 0}, {4, 4, 1})));
-        object->add_instance()->transformation.set_offset({x, 0, 0});
+        object->add_instance()->transformation.set_offset({x + 50, 50, 0});
         return object;
     }
     // A copy of `original` (same mesh) placed at x.
     ModelObject* add_twin(ModelObject& original, double x) {
         ModelObject* twin = model.add_object_copy(original);
-        twin->instances.front()->transformation.set_offset({x, 0, 0});
+        twin->instances.front()->transformation.set_offset({x + 50, 50, 0});
         return twin;
     }
     std::vector<int> percents() const {

@@ -1,10 +1,13 @@
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/model/ModelConfig.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/Print.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,78 @@ TEST_F(PrintDrvValidation, ExtruderResetLines) {
     EXPECT_EQ(plate.params, (std::vector<std::string>{"1", "Cool Plate", "1"}));
 }
 
+// Placements the printer cannot reach are refused before any layer is planned, naming
+// the object; a part sunk below the bed does not count.
+TEST_F(PrintDrvValidation, EveryPlacementMustFitTheBuildVolume) {
+    const std::string area =
+        "The object box1 does not fit the printable area of the bed: move it onto the bed or "
+        "scale it down.";
+    const std::string height = "The object box1 exceeds the maximum build volume height.";
+    const struct {
+        const char* name;
+        Vec3d offset;
+        Vec3d size; // of the 10 mm box, by scaling
+        std::string message;
+    } cases[] = {
+        {"plate wider than the bed", {-52, -52, 0}, {30.4, 30.4, 0.5}, area},
+        {"over the edge", {195, 20, 0}, {1, 1, 1}, area},
+        {"off the bed", {500, 500, 0}, {1, 1, 1}, area},
+        {"100 m tall", {20, 20, 0}, {1, 1, 10000}, height},
+        {"scaled to 3e38 mm", {0, 0, 0}, {3e37, 3e37, 3e37}, area},
+        {"sunk half below the bed", {20, 20, -5}, {1, 1, 1}, ""},
+        {"on the bed", {20, 20, 0}, {1, 1, 1}, ""},
+    };
+    for (const auto& c : cases) {
+        model.clear_objects();
+        ModelObject* box = add_box(0);
+        box->instances.front()->transformation.set_scaling_factor(c.size);
+        box->instances.front()->transformation.set_offset(c.offset);
+        const ValidationResult result = validate();
+        EXPECT_EQ(result.message, c.message) << c.name;
+        if (!c.message.empty()) {
+            ASSERT_EQ(print.objects().size(), 1u);
+            EXPECT_EQ(result.object, print.objects().front()) << c.name;
+        }
+    }
+}
+
+TEST_F(PrintDrvValidation, LayerHeightsOfZeroAreRefused) {
+    add_box(20, 20);
+    set("initial_layer_print_height", "0");
+    EXPECT_EQ(validate().message, "The first layer height must be above 0.");
+    EXPECT_EQ(validate().opt_key, "initial_layer_print_height");
+    set("initial_layer_print_height", "0.2");
+    set("layer_height", "0");
+    EXPECT_EQ(validate().message, "The layer height must be above 0.");
+    EXPECT_EQ(validate().opt_key, "layer_height");
+}
+
+// Values the option table does not allow fail with the option's name, at the print's
+// level or set on one object.
+TEST_F(PrintDrvValidation, ValuesOutsideTheOptionLimitsNameTheOption) {
+    ModelObject* box = add_box(20, 20);
+    set("sparse_infill_density", "1e9");
+    ValidationResult result = validate();
+    EXPECT_EQ(result.message, "The value 1000000000 of sparse_infill_density is out of range: it "
+                              "must be between 0 and 100");
+    EXPECT_EQ(result.opt_key, "sparse_infill_density");
+    set("sparse_infill_density", "20%");
+    ASSERT_TRUE(validate().empty()) << validate().message;
+
+    ASSERT_TRUE(settings_set_option_text(&box->config, "sparse_infill_density", "-5%"));
+    result = validate();
+    EXPECT_EQ(
+        result.message,
+        "The value -5 of sparse_infill_density is out of range: it must be between 0 and 100");
+    EXPECT_EQ(result.object, print.objects().front());
+    ASSERT_TRUE(settings_set_option_text(&box->config, "sparse_infill_density", "100%"));
+    EXPECT_TRUE(validate().empty()) << validate().message;
+
+    full.option<ConfigOptionFloat>("travel_speed", true)->value =
+        std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(validate().message, "The value of travel_speed is not a finite number");
+}
+
 TEST_F(PrintDrvValidation, MotionWarningsNameTheKey) {
     add_box(0);
     for (const char* key :
@@ -154,7 +229,7 @@ TEST_F(PrintDrvValidation, MotionWarningsNameTheKey) {
           "initial_layer_jerk", "travel_jerk", "inner_wall_acceleration", "outer_wall_acceleration",
           "bridge_acceleration", "initial_layer_acceleration", "sparse_infill_acceleration",
           "internal_solid_infill_acceleration", "top_surface_acceleration", "travel_acceleration"})
-        set(key, "0");
+        set(key, print_config_def().get(key)->min > 0 ? "2" : "0"); // low, within the limits
     set("machine_max_jerk_x", "10");
     set("machine_max_jerk_y", "8");
     set("machine_max_acceleration_extruding", "1000");

@@ -142,6 +142,23 @@ TEST(SlicingParams, LayerIntervals) {
     EXPECT_THROW(layer_intervals_from_height_profile(no_minimum, {}), InvalidArgument);
 }
 
+// A profile of heights the printer cannot make (a project's 0.0001 mm, 5 mm) is held
+// to the printer's layer height limits, so a 20 mm object stays at a few hundred layers.
+TEST(SlicingParams, ProfileHeightsAreHeldToTheLimits) {
+    Configs c;
+    const ObjectSlicingParams p = c.params(20);
+    ASSERT_DOUBLE_EQ(p.min_layer_height, 0.07);
+    ASSERT_DOUBLE_EQ(p.max_layer_height, 0.3);
+    const std::vector<double> thin =
+        layer_intervals_from_height_profile(p, {0, 0.0001, 20, 0.0001});
+    EXPECT_LE(thin.size() / 2, size_t(20 / 0.07) + 2);
+    for (size_t i = 2; i + 1 < thin.size(); i += 2)
+        EXPECT_NEAR(thin[i + 1] - thin[i], 0.07, 1e-9) << i;
+    const std::vector<double> thick = layer_intervals_from_height_profile(p, {0, 5, 20, 5});
+    for (size_t i = 2; i + 1 < thick.size(); i += 2)
+        EXPECT_NEAR(thick[i + 1] - thick[i], 0.3, 1e-9) << i;
+}
+
 TEST(SlicingParams, ProfilesFromRangesAndTheFixedTest) {
     Configs c;
     ObjectSlicingParams p = c.params(4.0);

@@ -47,4 +47,11 @@ public:
 // that a scene lacking the key receives.
 void parseMetasMap(ParameterMetaMap& metas);
 
+// Why setting the scene parameter `key` to `value` would not take effect: the
+// engine knows no parameter of that name, or the text does not read as the
+// parameter's type. Empty when the engine takes the value. Limits are not
+// checked here: a value outside them fails the slice's validation, which
+// names the parameter.
+std::string parameterValueError(const std::string& key, const std::string& value);
+
 } // namespace stratum

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -24,7 +25,9 @@ struct SliceCliRun {
 
 SliceCliRun slice_cli_run(const std::string& arguments) {
     SliceCliRun run;
-    const std::string command = std::string(SLICECLI_PROGRAM) + " " + arguments + " 2>&1";
+    // A run that blocks (on a FIFO, say) fails the test instead of hanging it.
+    const std::string command =
+        "timeout 300 " + std::string(SLICECLI_PROGRAM) + " " + arguments + " 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -43,6 +46,80 @@ TEST(SliceCli, UnreadableModelsFailWithTheirReason) {
     const SliceCliRun run = slice_cli_run("'" + garbage + "' -o '" + scratch.path("g.gcode") + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("neither a binary STL file"), std::string::npos) << run.output;
+}
+
+std::string slice_cli_file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Files that are not what a model or an output should be are refused before
+// anything is read or written, and left as they were.
+TEST(SliceCli, RefusesInputsAndOutputsThatAreNoOrdinaryFiles) {
+    namespace fs = std::filesystem;
+    testing_support::ScratchDir scratch;
+    const std::string model = scratch.path("model.stl");
+    const std::string cube_stl =
+        "solid c\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 "
+        "0\nvertex 0 10 0\nendloop\nendfacet\nendsolid c\n";
+    std::ofstream(model) << cube_stl;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string full = scratch.path("full.gcode"); // a device in the user's folder
+    fs::create_symlink("/dev/full", full);
+    const std::string model_link = scratch.path("link.gcode");
+    fs::create_symlink(model, model_link);
+    const std::string out = scratch.path("out.gcode");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"'" + model + "' -o '" + model + "'", "it is the input file " + model},
+        {"'" + model + "' -o '" + model_link + "'", "it is the input file " + model},
+        {"'" + model + "' -o '" + fifo + "'", "it exists and is not a regular file"},
+        {"'" + model + "' -o '" + full + "'", "it exists and is not a regular file"},
+        {"--cube 10 -o '" + full + "'", "it exists and is not a regular file"},
+        {"'" + fifo + "' -o '" + out + "'", "Not a regular file: " + fifo},
+        {"'" + scratch.dir().string() + "' -o '" + out + "'",
+         scratch.dir().string() + " is a directory"},
+    };
+    for (const auto& c : cases) {
+        const SliceCliRun run = slice_cli_run("--quiet " + c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n"
+                                                                 << run.output;
+    }
+    EXPECT_EQ(slice_cli_file_text(model), cube_stl);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(full));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// Settings the engine would not take are errors of the command line; values
+// outside the option's limits fail the slice, naming the option.
+TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("cube.gcode");
+    const struct {
+        std::string setting;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"no_such_key=1", 2, "--set no_such_key=1: unknown setting \"no_such_key\""},
+        {"layer_height=abc", 2, "the value \"abc\" of layer_height cannot be read"},
+        {"sparse_infill_density=1e9", 1,
+         "slicing failed: The value 1000000000 of sparse_infill_density is out of range: it "
+         "must be between 0 and 100"},
+        {"sparse_infill_density=-5%", 1,
+         "The value -5 of sparse_infill_density is out of range: it must be between 0 and 100"},
+    };
+    for (const auto& c : cases) {
+        const SliceCliRun run =
+            slice_cli_run("--cube 10 --quiet --set '" + c.setting + "' -o '" + out + "'");
+        EXPECT_EQ(run.status, c.status) << c.setting << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.setting << "\n" << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.setting;
+    }
 }
 
 TEST(SliceCli, SlicesACubeAndAnalysesTheGCode) {

@@ -1,0 +1,99 @@
+#include "engine/config/OptionRanges.hpp"
+
+#include "engine/config/ConfigBase.hpp"
+#include "engine/config/options/ConfigDefinition.hpp"
+#include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/utils/NumberText.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace Plyvex {
+
+namespace {
+
+constexpr int32_t nil_int = std::numeric_limits<int32_t>::max();
+
+// The numbers an option holds, with nil entries left out; nullopt for a type
+// that holds no numbers.
+std::optional<std::vector<double>> option_numbers(const ConfigOption& option) {
+    std::vector<double> numbers;
+    const bool nullable = option.nullable();
+    switch (option.type()) {
+    case coFloat:
+    case coPercent:
+    case coFloatOrPercent:
+        numbers.push_back(static_cast<const ConfigOptionFloat&>(option).value);
+        break;
+    case coInt:
+        numbers.push_back(static_cast<const ConfigOptionInt&>(option).value);
+        break;
+    case coFloats:
+    case coPercents:
+        for (double value : static_cast<const ConfigOptionVector<double>&>(option).values)
+            if (!(nullable && std::isnan(value)))
+                numbers.push_back(value);
+        break;
+    case coFloatsOrPercents:
+        for (const FloatOrPercent& value :
+             static_cast<const ConfigOptionVector<FloatOrPercent>&>(option).values)
+            if (!(nullable && std::isnan(value.value)))
+                numbers.push_back(value.value);
+        break;
+    case coInts:
+        for (int32_t value : static_cast<const ConfigOptionVector<int32_t>&>(option).values)
+            if (!(nullable && value == nil_int))
+                numbers.push_back(value);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return numbers;
+}
+
+// The shortest text that reads back as `value`, without an exponent (1e9 is
+// written 1000000000), as a user types it.
+std::string number_text(double value) {
+    char text[400];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(text, end) : float_to_string_decimal_point(value);
+}
+
+} // namespace
+
+std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& config) {
+    const ConfigDefinition* table = config.def();
+    if (!table)
+        return std::nullopt;
+    for (const std::string& key : config.keys()) {
+        const ConfigOptionDefinition* definition = table->get(key);
+        const ConfigOption* option = config.get_option(key);
+        if (!definition || !option)
+            continue;
+        const std::optional<std::vector<double>> numbers = option_numbers(*option);
+        if (!numbers)
+            continue;
+        const bool has_min = definition->min != std::numeric_limits<int32_t>::min();
+        const bool has_max = definition->max != std::numeric_limits<int32_t>::max();
+        for (double value : *numbers) {
+            if (!std::isfinite(value))
+                return OptionRangeError{key, "The value of " + key + " is not a finite number"};
+            if ((has_min && value < definition->min) || (has_max && value > definition->max)) {
+                std::string range = has_min && has_max
+                                        ? "between " + std::to_string(definition->min) + " and " +
+                                              std::to_string(definition->max)
+                                    : has_min ? "at least " + std::to_string(definition->min)
+                                              : "at most " + std::to_string(definition->max);
+                return OptionRangeError{key, "The value " + number_text(value) + " of " + key +
+                                                 " is out of range: it must be " + range};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace Plyvex

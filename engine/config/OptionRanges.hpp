@@ -1,0 +1,27 @@
+#pragma once
+
+// Numeric option values against the limits of their definitions: a value the
+// option table does not allow (a density of 1e9 %, a negative width, a height
+// that is not a number) is found before anything is built from it.
+
+#include <optional>
+#include <string>
+
+namespace Plyvex {
+
+class ConfigBase;
+
+struct OptionRangeError {
+    std::string key;
+    // Names the option, the value and the allowed range.
+    std::string message;
+};
+
+// The first numeric option of `config` (keys in the configuration's order)
+// whose value, or one of whose list entries, is not a finite number or lies
+// outside the definition's minimum and maximum; nil entries of nullable
+// options are skipped. Options without a definition, texts, points, booleans
+// and enumerations are not checked.
+std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& config);
+
+} // namespace Plyvex
