@@ -211,25 +211,27 @@ TEST(ApiEndToEnd, CubeSlicesToGCodeTheConsumersAcceptOnAnyThreadCount) {
 TEST(ApiEndToEndLightning, CubeIsTheSameOnAnyThreadCount) {
     end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "lightning", true,
                      {{"sparse_infill_pattern", "lightning"}});
-    // Every seam position is a setting of the scene; whichever it is, the file is
-    // whole and the same on any thread count.
-    TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
-        for (const std::string mode : {"nearest", "aligned", "back", "random"}) {
-            SCOPED_TRACE(mode);
-            std::string gcode;
-            end_to_end_check(Plyvex::test::cube(10, Plyvex::Vec3f(0, 0, 5)), "seam_" + mode, true,
-                             {{"seam_position", mode}}, &gcode);
-            EXPECT_NE(gcode.find("; seam_position = " + mode + "\n"), std::string::npos);
-        }
-    }
+}
 
-    // Tall on a small foot, so it gets a brim.
-    TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
-        const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
-        if (!elephant)
-            GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-        // One run: the thread comparison of this size belongs to the full-slice benchmark.
-        end_to_end_check(*elephant, "elephant", false);
+// Every seam position is a setting of the scene; whichever it is, the file is
+// whole and the same on any thread count.
+TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
+    for (const std::string mode : {"nearest", "aligned", "back", "random"}) {
+        SCOPED_TRACE(mode);
+        std::string gcode;
+        end_to_end_check(Plyvex::test::cube(10, Plyvex::Vec3f(0, 0, 5)), "seam_" + mode, true,
+                         {{"seam_position", mode}}, &gcode);
+        EXPECT_NE(gcode.find("; seam_position = " + mode + "\n"), std::string::npos);
     }
+}
+
+// Tall on a small foot, so it gets a brim.
+TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    // One run: the thread comparison of this size belongs to the full-slice benchmark.
+    end_to_end_check(*elephant, "elephant", false);
+}
 
 } // namespace
