@@ -1,33 +1,14 @@
 #include "engine/fill/BoundaryGraph.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/fill/LineSlots.hpp"
 #include "engine/geometry/Tolerances.hpp"
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace Plyvex {
 
 namespace {
-
-// Which slot holds each line after joins: a joined pair lives in its lower slot.
-class LineSlots {
-public:
-    explicit LineSlots(size_t count) : m_slot(count) {
-        std::iota(m_slot.begin(), m_slot.end(), size_t(0));
-    }
-    size_t find(size_t line) {
-        size_t root = line;
-        while (m_slot[root] != root)
-            root = m_slot[root];
-        m_slot[line] = root;
-        return root;
-    }
-    void merge(size_t from, size_t into) { m_slot[from] = into; }
-
-private:
-    std::vector<size_t> m_slot;
-};
 
 struct Joiner {
     BoundaryGraph graph;
