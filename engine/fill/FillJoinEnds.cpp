@@ -23,24 +23,7 @@ struct Joiner {
 
     // Joins the line ending at e to the line starting at n along the boundary.
     void join(ContourEnd& e, ContourEnd& n, bool forward) {
-        const size_t i = line_of(e);
-        const size_t j = line_of(n);
-        Polyline& first = lines[i];
-        Polyline& second = lines[j];
-        if (!first.points.empty() && first.points.front() == graph.point_of(e))
-            first.reverse_direction();
-        if (!second.points.empty() && second.points.back() == graph.point_of(n))
-            second.reverse_direction();
-        append_contour_path(graph, first, second, e, n, forward);
-        second.points.clear();
-        second.fitting.clear();
-        if (j < i) {
-            std::swap(lines[i].points, lines[j].points);
-            std::swap(lines[i].fitting, lines[j].fitting);
-            slots.merge(i, j);
-        } else {
-            slots.merge(j, i);
-        }
+        join_lines_along(graph, lines, slots, e, n, forward);
     }
 
     void anchor_end(ContourEnd& e, ContourEnd& n, bool forward) {

@@ -3,8 +3,11 @@
 // Which slot of a line list holds each line after joins: a joined pair lives
 // in one slot and the other slot points to it.
 
+#include "engine/fill/BoundaryGraph.hpp"
+
 #include <cstddef>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -27,5 +30,30 @@ public:
 private:
     std::vector<size_t> m_slot;
 };
+
+// Joins the line holding e to the line holding n along the boundary from e
+// to n, each turned so that the path runs through e and then n; the joined
+// line stays in the lower slot. Ends 2i and 2i + 1 belong to line i.
+inline void join_lines_along(BoundaryGraph& graph, Polylines& lines, LineSlots& slots,
+                             ContourEnd& e, ContourEnd& n, bool forward) {
+    const size_t i = slots.find(size_t(&e - graph.ends.data()) / 2);
+    const size_t j = slots.find(size_t(&n - graph.ends.data()) / 2);
+    Polyline& first = lines[i];
+    Polyline& second = lines[j];
+    if (!first.points.empty() && first.points.front() == graph.point_of(e))
+        first.reverse_direction();
+    if (!second.points.empty() && second.points.back() == graph.point_of(n))
+        second.reverse_direction();
+    append_contour_path(graph, first, second, e, n, forward);
+    second.points.clear();
+    second.fitting.clear();
+    if (j < i) {
+        std::swap(lines[i].points, lines[j].points);
+        std::swap(lines[i].fitting, lines[j].fitting);
+        slots.merge(i, j);
+    } else {
+        slots.merge(j, i);
+    }
+}
 
 } // namespace Plyvex

@@ -443,22 +443,7 @@ void SupportBaseJoiner::take_boundary_stretch(ContourEnd& x, bool y_takes) {
         anchor();
         return;
     }
-    Polyline& first = m_lines[lx];
-    Polyline& second = m_lines[ly];
-    if (!first.points.empty() && first.points.front() == m_graph.point_of(x))
-        first.reverse_direction();
-    if (!second.points.empty() && second.points.back() == m_graph.point_of(y))
-        second.reverse_direction();
-    append_contour_path(m_graph, first, second, x, y, true);
-    second.points.clear();
-    second.fitting.clear();
-    if (ly < lx) {
-        std::swap(m_lines[lx].points, m_lines[ly].points);
-        std::swap(m_lines[lx].fitting, m_lines[ly].fitting);
-        m_slots.merge(lx, ly);
-    } else {
-        m_slots.merge(ly, lx);
-    }
+    join_lines_along(m_graph, m_lines, m_slots, x, y, true);
 }
 
 void SupportBaseJoiner::column_pass() {
