@@ -69,6 +69,12 @@ TEST(InfillHooks, LoneEndGetsAHookAlongTheTouchedLine) {
     const Polylines plain = hk_run({base, stem}, 50, 2e6);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[1], stem);
+    // A shallow line never reaches the probe beside the touched line: no
+    // crossing to hook from, so its end stays where it is.
+    const Polyline shallow{{5 * hk_mm, 0}, {6500000, 150000}};
+    const Polylines unhooked = hk_run({base, shallow}, 1e6, 2e6);
+    ASSERT_EQ(unhooked.size(), 2u);
+    EXPECT_EQ(unhooked[1], shallow);
 }
 
 TEST(InfillHooks, HookStopsShortOfAnObstacle) {
