@@ -85,9 +85,11 @@ public:
         join_touching_pairs();
         bridge_and_hook();
         Polylines out;
+        out.reserve(m_n);
+        // The points are moved over: the results carry no fitted spans.
         for (Polyline& pl : m_lines)
             if (!pl.points.empty())
-                out.push_back(std::move(pl));
+                out.emplace_back(std::move(pl.points));
         return out;
     }
 
