@@ -1,5 +1,6 @@
 #include "engine/fill/InfillHooks.hpp"
 
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/Rounding.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
@@ -82,6 +83,7 @@ public:
         for (size_t i = 0; i < m_n; ++i)
             m_absorbed_by[i] = i;
         index_boundary(boundary);
+        m_reach_cap = reach_cap(boundary);
         join_touching_pairs();
         bridge_and_hook();
         Polylines out;
@@ -111,6 +113,22 @@ private:
     std::vector<LineContact> m_contacts;
     std::vector<size_t> m_absorbed_by;
     std::vector<HookIndexValue> m_hits;
+    // No hook can pass the boundary, so its probe never needs to reach
+    // further than the extent of the lines and the boundary; this also keeps
+    // huge anchor lengths on the coordinate grid.
+    double m_reach_cap = 0;
+
+    double reach_cap(const ExPolygon& boundary) const {
+        Points pts = boundary.contour.points;
+        for (const Line& l : m_copies) {
+            pts.push_back(l.a);
+            pts.push_back(l.b);
+        }
+        if (pts.empty())
+            return 0;
+        const BoundingBox box(pts);
+        return (box.max.to_vec2d() - box.min.to_vec2d()).norm() + 1.;
+    }
 
     // The slot now carrying line j; only the entry looked up is shortened.
     size_t slot_of(size_t j) {
@@ -358,7 +376,7 @@ private:
     // obstacle or the polyline's own next segment.
     double hook_reach(const Point& ip, const Vec2d& dir, const std::optional<Point>& crossing,
                       const std::optional<Line>& other_hook) const {
-        double r = m_hook_length;
+        double r = std::min(m_hook_length, m_reach_cap);
         for (const HookIndexValue& v : m_hits) {
             const Vec2d a(hook_bg::get<0, 0>(v.first), hook_bg::get<0, 1>(v.first));
             const Vec2d b(hook_bg::get<1, 0>(v.first), hook_bg::get<1, 1>(v.first));
@@ -410,7 +428,8 @@ private:
         if (pl.points.size() >= 3)
             other_hook = second_segment_from(pl, contact.at_front);
         const Vec2d dir = hook_unit(m_copies[contact.touched_line]);
-        const Point step = hook_offset_point(dir, m_hook_length + 1.16 * m_hook_offset);
+        const Point step =
+            hook_offset_point(dir, std::min(m_hook_length + 1.16 * m_hook_offset, m_reach_cap));
         const double forward = reach_towards(ip, step, dir, contact, other_hook);
         double length = forward;
         if (forward < m_hook_length - eps) {

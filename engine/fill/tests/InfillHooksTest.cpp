@@ -69,6 +69,10 @@ TEST(InfillHooks, LoneEndGetsAHookAlongTheTouchedLine) {
     const Polylines plain = hk_run({base, stem}, 50, 2e6);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[1], stem);
+    // The longest hook length runs up to the boundary, the longer way back.
+    const Polylines longest = hk_run({base, stem}, 2147483648., 2e6);
+    ASSERT_EQ(longest.size(), 2u);
+    EXPECT_EQ(longest[1].points.front(), Point(-20 * hk_mm, 364500));
     // A shallow line never reaches the probe beside the touched line: no
     // crossing to hook from, so its end stays where it is.
     const Polyline shallow{{5 * hk_mm, 0}, {6500000, 150000}};
