@@ -1,33 +1,14 @@
 #include "engine/fill/BoundaryGraph.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/fill/LineSlots.hpp"
 #include "engine/geometry/Tolerances.hpp"
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace Plyvex {
 
 namespace {
-
-// Which slot holds each line after joins: a joined pair lives in its lower slot.
-class LineSlots {
-public:
-    explicit LineSlots(size_t count) : m_slot(count) {
-        std::iota(m_slot.begin(), m_slot.end(), size_t(0));
-    }
-    size_t find(size_t line) {
-        size_t root = line;
-        while (m_slot[root] != root)
-            root = m_slot[root];
-        m_slot[line] = root;
-        return root;
-    }
-    void merge(size_t from, size_t into) { m_slot[from] = into; }
-
-private:
-    std::vector<size_t> m_slot;
-};
 
 struct Joiner {
     BoundaryGraph graph;
@@ -42,24 +23,7 @@ struct Joiner {
 
     // Joins the line ending at e to the line starting at n along the boundary.
     void join(ContourEnd& e, ContourEnd& n, bool forward) {
-        const size_t i = line_of(e);
-        const size_t j = line_of(n);
-        Polyline& first = lines[i];
-        Polyline& second = lines[j];
-        if (!first.points.empty() && first.points.front() == graph.point_of(e))
-            first.reverse_direction();
-        if (!second.points.empty() && second.points.back() == graph.point_of(n))
-            second.reverse_direction();
-        append_contour_path(graph, first, second, e, n, forward);
-        second.points.clear();
-        second.fitting.clear();
-        if (j < i) {
-            std::swap(lines[i].points, lines[j].points);
-            std::swap(lines[i].fitting, lines[j].fitting);
-            slots.merge(i, j);
-        } else {
-            slots.merge(j, i);
-        }
+        join_lines_along(graph, lines, slots, e, n, forward);
     }
 
     void anchor_end(ContourEnd& e, ContourEnd& n, bool forward) {

@@ -124,8 +124,8 @@ void WallToolPaths::buildToolpaths() {
     const float inner_w =
         Flow::width_from_spacing(float(m_inner_bead_width * 0.000001), float(m_layer_height));
     const auto transition_length = int32_t(m_settings.wall_transition_length / 0.000001f);
-    const double min_w = m_min_bead_width * 0.000001;
-    auto clamp_ratio = [](double r) { return r > 0.99 ? 0.99 : (r < 0.01 ? 0.01 : r); };
+    const auto [odd_split, even_add] =
+        splitRatios(m_min_bead_width * 0.000001, double(outer_w), double(inner_w));
 
     BeadingChainParams chain;
     chain.outer_bead_width = m_outer_bead_width;
@@ -135,10 +135,9 @@ void WallToolPaths::buildToolpaths() {
     chain.thin_walls = true;
     chain.min_output_width = m_min_bead_width;
     chain.min_input_width = m_min_feature_size;
-    chain.odd_split_ratio = clamp_ratio(2 * min_w / double(outer_w) - 1);
-    chain.even_add_ratio = clamp_ratio(min_w / double(inner_w));
-    chain.max_bead_count =
-        m_wall_count < 1073741823 ? int32_t(2 * m_wall_count) : std::numeric_limits<int32_t>::max();
+    chain.odd_split_ratio = odd_split;
+    chain.even_add_ratio = even_add;
+    chain.max_bead_count = maxBeadCount(m_wall_count);
     chain.outer_wall_offset = m_outer_inset;
     chain.distribution_radius = m_settings.wall_distribution_count;
     chain.min_line_ratio = 0.5;
@@ -158,6 +157,17 @@ void WallToolPaths::buildToolpaths() {
     }
     std::erase_if(m_lines, [](const VariableWidthLines& wall) { return wall.empty(); });
     m_generated = true;
+}
+
+std::pair<double, double> WallToolPaths::splitRatios(double min_bead_width, double outer_width,
+                                                     double inner_width) {
+    auto clamp_ratio = [](double r) { return r > 0.99 ? 0.99 : (r < 0.01 ? 0.01 : r); };
+    return {clamp_ratio(2 * min_bead_width / outer_width - 1),
+            clamp_ratio(min_bead_width / inner_width)};
+}
+
+int32_t WallToolPaths::maxBeadCount(uint64_t wall_count) {
+    return wall_count < 1073741823 ? int32_t(2 * wall_count) : std::numeric_limits<int32_t>::max();
 }
 
 void WallToolPaths::joinWallLines(std::vector<VariableWidthLines>& walls,

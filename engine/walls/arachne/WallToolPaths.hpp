@@ -60,6 +60,14 @@ public:
     static std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>>
     getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bool outer_to_inner);
 
+    // Where an odd and an even bead count turn into the next count, from the
+    // narrowest bead and the outer and inner widths (mm), each clamped to
+    // [0.01, 0.99].
+    static std::pair<double, double> splitRatios(double min_bead_width, double outer_width,
+                                                 double inner_width);
+    // Beads the chain may lay: two per wall.
+    static int32_t maxBeadCount(uint64_t wall_count);
+
     // Stitches each wall's pieces into lines and loops; loops whose ends lie
     // nearer than inner_bead_width - 1 are closed by repeating the first
     // junction.

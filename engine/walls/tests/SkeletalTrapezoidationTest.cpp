@@ -152,7 +152,7 @@ TEST(SkeletonBeads, RandomOutlinesKeepEveryJunctionInside) {
     }
 }
 
-TEST(SkeletonBeads, ElephantLayersKeepEveryJunctionInside) {
+TEST(SkeletonElephant, EveryLayerKeepsEveryJunctionInside) {
     const std::optional<walls_test::ElephantStack> stack = walls_test::elephant_stack();
     if (!stack)
         GTEST_SKIP() << "libcgal-demo is not installed: no refined elephant";

@@ -198,22 +198,24 @@ std::string slice_cli_without_stamp(std::string gcode) {
     return gcode;
 }
 
-// Stock settings: variable-width walls. The same file on one and on eight
-// threads, read by gpx and printrun's gcoder.
-TEST(SliceCli, StockCubeIsTheSameOnAnyThreadCountAndConsumersReadIt) {
+// A 20 mm cube sliced with the extra arguments: the same file on one and on
+// eight threads, read by gpx and printrun's gcoder.
+void expect_cube_stable_and_readable(const std::string& extra) {
     testing_support::ScratchDir scratch;
     std::string gcode[2];
     const int threads[2] = {1, 8};
     for (int k = 0; k < 2; ++k) {
         const std::string out = scratch.path("cube" + std::to_string(threads[k]) + ".gcode");
-        const SliceCliRun run = slice_cli_run("--cube 20 --quiet --threads " +
-                                              std::to_string(threads[k]) + " -o '" + out + "'");
+        const SliceCliRun run =
+            slice_cli_run("--cube 20 --quiet --threads " + std::to_string(threads[k]) + " " +
+                          extra + " -o '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.output;
         gcode[k] = testing_support::file_bytes(out);
     }
     EXPECT_TRUE(slice_cli_without_stamp(gcode[0]) == slice_cli_without_stamp(gcode[1]))
         << "1 and 8 threads differ";
     EXPECT_NE(gcode[1].find(";TYPE:Outer wall"), std::string::npos);
+    EXPECT_NE(gcode[1].find(";TYPE:Sparse infill"), std::string::npos);
     const std::string path = scratch.path("cube8.gcode");
 
     namespace consumers = Plyvex::gcode_consumers;
@@ -252,6 +254,18 @@ TEST(SliceCli, StockCubeIsTheSameOnAnyThreadCountAndConsumersReadIt) {
     EXPECT_LE(dx, 40);
     EXPECT_GE(dy, 19.5);
     EXPECT_LE(dy, 40);
+}
+
+// Stock settings: variable-width walls.
+TEST(SliceCli, StockCubeIsTheSameOnAnyThreadCountAndConsumersReadIt) {
+    expect_cube_stable_and_readable("");
+}
+
+TEST(SliceCli, CubicInfillFromTheOctreesIsStableAndReadable) {
+    for (const char* pattern : {"adaptivecubic", "supportcubic"}) {
+        SCOPED_TRACE(pattern);
+        expect_cube_stable_and_readable(std::string("--set sparse_infill_pattern=") + pattern);
+    }
 }
 
 } // namespace
