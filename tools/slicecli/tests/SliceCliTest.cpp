@@ -158,6 +158,27 @@ TEST(SliceCli, InfillPatternsGiveGCodeTheConsumersAccept) {
     }
 }
 
+// The curve, line, cross and quarter patterns: each slices a cube into the
+// same G-code on one and on eight threads, with sparse infill on its layers,
+// and gpx and printrun's gcoder read it.
+TEST(SliceCli, CurveAndCrossPatternsAreTheSameOnAnyThreadCount) {
+    testing_support::ScratchDir scratch;
+    for (const std::string pattern : {"archimedeanchords", "hilbertcurve", "octagramspiral", "line",
+                                      "cross", "cross3d", "quarter_cubic", "tetrahedral"}) {
+        SCOPED_TRACE(pattern);
+        const std::string text = slice_cli_on_one_and_eight_threads(
+            scratch, pattern, "--cube 10 --set sparse_infill_pattern=" + pattern);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find("; sparse_infill_pattern = " + pattern), std::string::npos);
+        size_t infill = 0;
+        for (size_t at = text.find(";TYPE:Sparse infill"); at != std::string::npos;
+             at = text.find(";TYPE:Sparse infill", at + 1))
+            ++infill;
+        EXPECT_GT(infill, 20u);
+        slice_cli_expect_consumers_read(scratch.path(pattern + "8.gcode"));
+    }
+}
+
 // Stock settings: variable-width walls, narrow internal solid areas filled
 // with variable-width loops. The same file on one and on eight threads, read
 // by gpx and printrun's gcoder; also with concentric top surfaces, and for a
