@@ -158,16 +158,34 @@ TEST(SliceCli, InfillPatternsGiveGCodeTheConsumersAccept) {
     }
 }
 
-// The curve, line, cross and quarter patterns: each slices a cube into the
-// same G-code on one and on eight threads, with sparse infill on its layers,
-// and gpx and printrun's gcoder read it.
+// The curve, line, cross and quarter patterns, and the deep-interior
+// thinning of grid and zig-zag infill: each slices a cube into the same
+// G-code on one and on eight threads, with sparse infill on its layers, and
+// gpx and printrun's gcoder read it.
 TEST(SliceCli, CurveAndCrossPatternsAreTheSameOnAnyThreadCount) {
     testing_support::ScratchDir scratch;
-    for (const std::string pattern : {"archimedeanchords", "hilbertcurve", "octagramspiral", "line",
-                                      "cross", "cross3d", "quarter_cubic", "tetrahedral"}) {
+    struct Case {
+        std::string pattern;
+        // Thinning needs a cube deep enough inside for cuts.
+        std::string arguments;
+    };
+    const Case cases[] = {
+        {"archimedeanchords", "--cube 10"},
+        {"hilbertcurve", "--cube 10"},
+        {"octagramspiral", "--cube 10"},
+        {"line", "--cube 10"},
+        {"cross", "--cube 10"},
+        {"cross3d", "--cube 10"},
+        {"quarter_cubic", "--cube 10"},
+        {"tetrahedral", "--cube 10"},
+        {"grid", "--cube 30 --set ai_infill=1"},
+        {"zig-zag", "--cube 30 --set ai_infill=1"},
+    };
+    for (const Case& c : cases) {
+        const std::string& pattern = c.pattern;
         SCOPED_TRACE(pattern);
         const std::string text = slice_cli_on_one_and_eight_threads(
-            scratch, pattern, "--cube 10 --set sparse_infill_pattern=" + pattern);
+            scratch, pattern, c.arguments + " --set sparse_infill_pattern=" + pattern);
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("; sparse_infill_pattern = " + pattern), std::string::npos);
         size_t infill = 0;
