@@ -47,9 +47,6 @@ struct LightningBenchBox {
         full.set_from_text("layer_height", "0.2");
         full.set_from_text("initial_layer_print_height", "0.2");
         full.set_from_text("sparse_infill_pattern", "cubic");
-        // The variable-width wall road is not built yet.
-        full.set_from_text("wall_generator", "classic");
-        full.set_from_text("detect_narrow_internal_solid_infill", "0");
         install_wall_generator();
         print->set_status_callback([](const PrintBase::SlicingStatus&) {});
         print->apply(model, full);

@@ -8,6 +8,7 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/walls/arachne/WallToolPaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,30 +26,35 @@ size_t concentric_wall_count(const ExPolygon& region, int32_t width) {
     return size_t(std::max(extent.x, extent.y) / width + 1);
 }
 
-ConcentricBeadSettings concentric_bead_settings(const PrintConfig* config,
-                                                float transition_length_scale) {
+// The wall settings of the smallest nozzle; a transition length of 0 takes
+// the nozzle diameter.
+Arachne::WallParams concentric_wall_params(const PrintConfig* config, float transition_length) {
     const std::vector<double>* nozzles = config ? &config->nozzle_diameter.values : nullptr;
     if (nozzles == nullptr || nozzles->empty())
         throw RuntimeError("The variable-width concentric infill needs the nozzle diameters of "
                            "the print");
     const double d = *std::min_element(nozzles->begin(), nozzles->end());
-    ConcentricBeadSettings s;
+    Arachne::WallParams s;
     s.min_bead_width = float(0.85 * d);
     s.min_feature_size = float(0.25 * d);
-    s.wall_transition_length = transition_length_scale > 0 ? transition_length_scale : float(d);
+    s.wall_transition_length = transition_length > 0 ? transition_length : float(d);
     s.wall_transition_angle = 10.f;
     s.wall_transition_filter_deviation = float(0.25 * d);
     s.wall_distribution_count = 1;
     return s;
 }
 
-// Appends the tool paths' lines with two junctions or more as thick
+// Appends the variable-width walls filling the outline (beads of
+// line_width, no outer inset) with two junctions or more as thick
 // polylines; a closed one starts at its point nearest the reference, which
 // then moves to the end of the line when `follow` is set.
-void concentric_append_walls(const std::vector<Arachne::VariableWidthLines>& walls,
+void concentric_append_walls(const Polygons& outline, int32_t line_width, size_t wall_count,
+                             double layer_height, const Arachne::WallParams& params,
                              ThickPolylines& out, bool follow) {
+    Arachne::WallToolPaths paths(outline, line_width, line_width, wall_count, 0, layer_height,
+                                 params);
     Point reference(0, 0);
-    for (const Arachne::VariableWidthLines& wall : walls)
+    for (const Arachne::VariableWidthLines& wall : paths.toolpaths())
         for (const Arachne::ExtrusionLine& line : wall) {
             if (line.junctions.size() < 2)
                 continue;
@@ -144,11 +150,9 @@ void FillConcentric::fill_region_variable_width(const InfillParams& params,
     if (params.density > concentric_solid_density && !params.keep_spacing) {
         const size_t walls = concentric_wall_count(region, line_width);
         const Polygons outline = offset_polygons(region, float(line_width * 0.5));
-        const std::vector<Arachne::VariableWidthLines> paths =
-            concentric_wall_paths(outline, line_width, walls, params.layer_height,
-                                  concentric_bead_settings(print_config, 0.f));
         const size_t first = out.size();
-        concentric_append_walls(paths, out, true);
+        concentric_append_walls(outline, line_width, walls, params.layer_height,
+                                concentric_wall_params(print_config, 0.f), out, true);
         concentric_shorten_thick(out, first, loop_clip_length);
         chain_thick_polylines(out);
         return;
@@ -165,12 +169,10 @@ void FillConcentricInternal::generate_extrusions(const Surface&, const InfillPar
     if (width_units >= 1. && width_units <= double(int32_t(1) << 30)) {
         const auto line_width = int32_t(width_units);
         for (const ExPolygon& region : no_overlap_areas) {
-            const std::vector<Arachne::VariableWidthLines> paths = concentric_wall_paths(
-                expolygon_to_polygons(region), line_width,
-                concentric_wall_count(region, line_width), params.layer_height,
-                concentric_bead_settings(print_config, 0.4f));
             const size_t first = lines.size();
-            concentric_append_walls(paths, lines, false);
+            concentric_append_walls(expolygon_to_polygons(region), line_width,
+                                    concentric_wall_count(region, line_width), params.layer_height,
+                                    concentric_wall_params(print_config, 0.4f), lines, false);
             concentric_shorten_thick(lines, first, loop_clip_length);
             chain_thick_polylines(lines);
         }

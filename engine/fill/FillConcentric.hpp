@@ -5,7 +5,6 @@
 // that solid regions fill without gaps; and the variable-width fill of
 // narrow internal solid areas. Neither turns with the fill direction.
 
-#include "engine/fill/ConcentricWallPaths.hpp"
 #include "engine/fill/Fill.hpp"
 
 namespace Plyvex {
@@ -22,8 +21,9 @@ public:
     void fill_region(const InfillParams& params, unsigned int thickness_layers,
                      const FillDirection& direction, ExPolygon region, Polylines& out) override;
     // A solid fill takes variable-width loops from the wall tool paths
-    // (throws RuntimeError while they are not installed), the list chained
-    // afterwards; any other density the fixed loops at a constant width.
+    // (throws RuntimeError without the print's nozzle diameters), the list
+    // chained afterwards; any other density the fixed loops at a constant
+    // width.
     void fill_region_variable_width(const InfillParams& params, unsigned int thickness_layers,
                                     const FillDirection& direction, ExPolygon region,
                                     ThickPolylines& out) override;
@@ -37,8 +37,8 @@ public:
     bool keeps_path_order() const override { return true; }
     // One collection of the variable-width loops of every no_overlap_areas
     // region, at the flow's spacing; the surface is ignored. Nothing when no
-    // loop remains. Throws RuntimeError while the wall tool paths are not
-    // installed, and the flow's error for an invalid spacing.
+    // loop remains. Throws RuntimeError without the print's nozzle
+    // diameters, and the flow's error for an invalid spacing.
     void generate_extrusions(const Surface& surface, const InfillParams& params,
                              ExtrusionEntitiesPtr& out) override;
 };

@@ -1,6 +1,7 @@
 #include "engine/fill/FillRectilinear.hpp"
 
 #include "engine/config/static/PrintRegionConfig.hpp"
+#include "engine/fill/AiInfillRefinement.hpp"
 #include "engine/fill/MonotoneBlocks.hpp"
 #include "engine/fill/ScanGraph.hpp"
 #include "engine/fill/ScanLines.hpp"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Plyvex {
 
@@ -26,12 +28,6 @@ constexpr float two_thirds_pi = 2.0943952f;
 bool wants_deep_interior_thinning(const InfillParams& params) {
     return params.region_config != nullptr && params.region_config->ai_infill.value &&
            params.role == ExtrusionRole::SparseInfill;
-}
-
-// Thinning the deep interior of sparse infill is not part of the engine yet;
-// plain infill in its place would pass for the requested one.
-[[noreturn]] void throw_deep_interior_thinning_not_built() {
-    throw RuntimeError("AI infill refinement is not implemented");
 }
 
 } // namespace
@@ -106,7 +102,8 @@ void FillRectilinear::fill_scan_line_region(const OffsetSweepRegion& region, con
         out[i].drop_repeated_points();
     }
     if (out.size() > first && wants_deep_interior_thinning(params))
-        throw_deep_interior_thinning_not_built();
+        refine_ai_infill(region, lines, BoundingBox(Point(int32_t(min_x), box.min.y), box.max),
+                         double(angle), distance, out, first);
 }
 
 void FillRectilinear::fill_by_sweeps(const Surface& surface, InfillParams& params,
@@ -133,19 +130,23 @@ void FillRectilinear::fill_by_sweeps(const Surface& surface, InfillParams& param
                         scan_shift_units(sweep.pattern_shift, distance), strokes);
         sweep_ends.push_back(strokes.size());
     }
+    std::optional<AiInfillPlan> thinning;
     if (wants_deep_interior_thinning(params) && sweeps.size() == 2 &&
         sweep_ends[1] > sweep_ends[0] && strokes.size() >= 5)
-        throw_deep_interior_thinning_not_built();
+        thinning = plan_ai_grid_infill(strokes, sweep_ends, region, distance);
 
+    const size_t first = out.size();
     if (params.joins_disabled() || strokes.size() < 2) {
         if (strokes.size() >= 2)
             strokes = order_polylines_by_chaining(std::move(strokes));
         out.insert(out.end(), std::make_move_iterator(strokes.begin()),
                    std::make_move_iterator(strokes.end()));
-        return;
+    } else {
+        join_infill_ends(std::move(strokes), region.outer, surface.expolygon.contour.extents(), out,
+                         spacing, params);
     }
-    join_infill_ends(std::move(strokes), region.outer, surface.expolygon.contour.extents(), out,
-                     spacing, params);
+    if (thinning)
+        apply_ai_cuts(*thinning, true, out, first);
 }
 
 Polylines FillRectilinear::generate_paths(const Surface& surface, const InfillParams& params) {

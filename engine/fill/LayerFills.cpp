@@ -3,6 +3,7 @@
 #include "engine/fill/FillGroups.hpp"
 #include "engine/fill/FillLightning.hpp"
 #include "engine/fill/FillQuarter.hpp"
+#include "engine/fill/LightningGenerator.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/print/Layer.hpp"
@@ -48,7 +49,14 @@ std::unique_ptr<Fill> make_group_filler(const Layer& layer, const FillGroup& gro
     // default sparse infill, whatever the group's region says.
     const PrintRegionConfig& defaults = print.default_region_config();
     const double density = defaults.sparse_infill_density.value;
-    const double line_width = defaults.sparse_infill_line_width.value;
+    // A width of 0 means "automatic" and a percentage is of the nozzle: both
+    // resolve as the lightning infill resolves them, or the patterns would
+    // get a zero line distance and print no infill at all.
+    const ConfigOptionFloatOrPercent& width_option = defaults.sparse_infill_line_width;
+    const double line_width =
+        width_option.percent || width_option.value < 0.0001
+            ? double(FillLightning::lightning_line_width(object)) * mm_per_unit
+            : width_option.value;
     const double width_um = line_width * 1000.;
     if (pattern == ipLightning) {
         static_cast<FillLightning::Filler&>(*filler).generator = lightning_generator;

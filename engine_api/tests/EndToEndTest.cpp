@@ -82,9 +82,6 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
                                int threads, const EndToEndSettings& settings = {}) {
     const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
-    // Default settings (variable-width walls), without the narrow solid
-    // infill the engine does not have yet.
-    scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     for (const auto& [key, value] : settings)
         scene->addSceneParameter(key, value);
     const int group = scene->addOneGroup();
@@ -104,20 +101,6 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
     tbb::task_arena arena(threads);
     arena.execute([&] { stratum::VxSlice().sliceFromScene(scene, &tracer); });
     return {testing_support::file_bytes(path), tracer.failures};
-}
-
-// gpx finds no syntax error but on commands of firmware it does not translate for.
-void end_to_end_expect_gpx_accepts(const std::string& path, const std::string& gcode) {
-    std::vector<std::string> lines;
-    std::istringstream stream(gcode);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    const Plyvex::gcode_consumers::GpxCheck check = Plyvex::gcode_consumers::gpx_check(
-        path, path + ".x3g", lines,
-        {"G2", "G3", "G10", "G11", "M201", "M203", "M204", "M205", "M486", "M900"});
-    EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
-    for (const std::string& entry : check.unexpected)
-        ADD_FAILURE() << entry;
 }
 
 // The engine's own total: "; filament used [mm] = " in the file's statistics.
@@ -182,11 +165,12 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
             << end_to_end_first_difference(serial, end_to_end_without_stamp(sliced.gcode));
     }
     if (have_gpx)
-        end_to_end_expect_gpx_accepts(path, sliced.gcode);
+        Plyvex::gcode_consumers::expect_gpx_accepts(path);
     if (!have_gcoder)
         return;
-    Plyvex::gcode_consumers::GcoderSummary read;
-    ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_summary(path, read));
+    Plyvex::gcode_consumers::GcoderFigures read;
+    std::string printed;
+    ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(path, read, printed)) << printed;
     const double engine_filament = end_to_end_engine_filament(sliced.gcode);
     EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
     EXPECT_NEAR(read.zmax, size.z(), 0.3);

@@ -47,9 +47,6 @@ std::shared_ptr<stratum::VxScene> build_scene(const SettingList& settings,
                                               const std::string& output,
                                               std::shared_ptr<trimesh::TriMesh> mesh) {
     auto scene = std::make_shared<stratum::VxScene>();
-    // Narrow solid infill (concentric, of variable width) is not in this
-    // engine yet: slice without it unless the user asks otherwise.
-    scene->addSceneParameter("detect_narrow_internal_solid_infill", "0");
     for (const auto& [key, value] : settings)
         scene->addSceneParameter(key, value);
     scene->setOutputGCodeFileName(output);

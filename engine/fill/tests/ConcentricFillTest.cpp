@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -123,68 +124,49 @@ TEST(ConcentricFill, UnusableDensityOrSpacingGivesNoLoops) {
     }
 }
 
-// Wall tool paths standing in for the walls area: every wall a closed
-// rectangle ring of the outline's box, inset by a bead per wall, its
-// junctions starting at the top right corner and repeating it at the end.
-std::vector<Arachne::VariableWidthLines> concentric_fake_walls(const Polygons& outline,
-                                                               int32_t bead_width,
-                                                               size_t wall_count, double,
-                                                               const ConcentricBeadSettings&) {
-    std::vector<Arachne::VariableWidthLines> walls;
-    BoundingBox box;
-    for (const Polygon& p : outline)
-        for (const Point& q : p.points)
-            box.include(q);
-    for (size_t w = 0; w < wall_count; ++w) {
-        const int32_t inset = int32_t(w) * bead_width + bead_width / 2;
-        const Point lo = box.min + Point(inset, inset);
-        const Point hi = box.max - Point(inset, inset);
-        if (lo.x >= hi.x || lo.y >= hi.y)
-            break;
-        Arachne::ExtrusionLine line(w, false);
-        line.is_closed = true;
-        for (const Point& p : {hi, Point(lo.x, hi.y), lo, Point(hi.x, lo.y), hi})
-            line.junctions.emplace_back(p, bead_width + int32_t(w), w);
-        walls.push_back({line});
-        // A line of one junction is skipped.
-        walls.back().emplace_back(w, true);
-        walls.back().back().junctions.emplace_back(lo, bead_width, w);
-    }
-    return walls;
+// The area a thick polyline covers: each segment's length times its mean
+// width (units squared).
+double concentric_covered_area(const ThickPolylines& lines) {
+    double area = 0;
+    for (const ThickPolyline& t : lines)
+        for (size_t i = 0; i + 1 < t.points.size(); ++i)
+            area += std::sqrt(double(squared_distance(t.points[i], t.points[i + 1]))) * 0.5 *
+                    (t.width[2 * i] + t.width[2 * i + 1]);
+    return area;
 }
 
-struct ConcentricWallsInstalled {
-    ConcentricWallsInstalled() { set_concentric_wall_paths(&concentric_fake_walls); }
-    ~ConcentricWallsInstalled() { set_concentric_wall_paths(nullptr); }
-};
-
-TEST(ConcentricFill, VariableWidthLoopsFromTheWallToolPaths) {
+TEST(ConcentricFill, VariableWidthLoopsFillTheSolidRegion) {
     PrintConfig config;
     config.nozzle_diameter.values = {0.6, 0.4};
     FillConcentric fill;
     fill.spacing = 0.5;
     fill.print_config = &config;
-    const ExPolygon square = rectangle_at(0, 0, 4 * mm, 4 * mm);
+    // 4.3 mm: no whole number of 0.5 mm beads fits, the widths must vary.
+    const ExPolygon square = rectangle_at(0, 0, 4 * mm + 300000, 4 * mm + 300000);
     ThickPolylines out;
-    EXPECT_THROW(
-        fill.fill_region_variable_width(concentric_params(1.f), 1, {0.f, Point()}, square, out),
-        RuntimeError);
-    const ConcentricWallsInstalled installed;
     fill.fill_region_variable_width(concentric_params(1.f), 1, {0.f, Point()}, square, out);
     ASSERT_GE(out.size(), 3u);
+    bool varies = false;
     for (const ThickPolyline& t : out) {
-        EXPECT_EQ(t.points.front(), t.points.back());
+        ASSERT_GE(t.points.size(), 2u);
         EXPECT_EQ(t.width.size(), 2 * (t.points.size() - 1));
+        for (double w : t.width) {
+            EXPECT_GT(w, 0.2 * mm);
+            EXPECT_LT(w, 1.2 * mm);
+            varies = varies || std::abs(w - 500000) > 1000;
+        }
     }
-    // The outer ring (of the region grown by half a line) starts at its
-    // corner nearest the origin, the next one nearest the end of the outer.
-    size_t starts_at_origin = 0, starts_next_to_it = 0;
-    for (const ThickPolyline& t : out) {
-        starts_at_origin += t.points.front() == Point(0, 0) && t.width.front() == 500000;
-        starts_next_to_it += t.points.front() == Point(500000, 500000);
-    }
-    EXPECT_EQ(starts_at_origin, 1u);
-    EXPECT_EQ(starts_next_to_it, 1u);
+    EXPECT_TRUE(varies);
+    // The region grown by half a line, covered within a few percent.
+    const double grown = (4.3 * mm + 500000) * (4.3 * mm + 500000);
+    EXPECT_NEAR(concentric_covered_area(out), grown, 0.06 * grown);
+    // The outermost loop is closed and starts at its point nearest the origin.
+    const auto outer = std::max_element(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.total_length() < b.total_length();
+    });
+    EXPECT_EQ(outer->points.front(), outer->points.back());
+    for (const Point& p : outer->points)
+        EXPECT_GE(squared_distance(p, Point()), squared_distance(outer->points.front(), Point()));
 
     // Below full density: the fixed loops, every width the line width.
     ThickPolylines sparse;
@@ -193,6 +175,12 @@ TEST(ConcentricFill, VariableWidthLoopsFromTheWallToolPaths) {
     for (const ThickPolyline& t : sparse)
         for (double w : t.width)
             EXPECT_EQ(w, 500000);
+
+    // Without the nozzle diameters the beads cannot be sized.
+    fill.print_config = nullptr;
+    EXPECT_THROW(
+        fill.fill_region_variable_width(concentric_params(1.f), 1, {0.f, Point()}, square, out),
+        RuntimeError);
 }
 
 TEST(ConcentricInternalFill, OneCollectionOfTheNoOverlapAreas) {
@@ -201,7 +189,6 @@ TEST(ConcentricInternalFill, OneCollectionOfTheNoOverlapAreas) {
     FillConcentricInternal fill;
     fill.spacing = 0.45;
     fill.print_config = &config;
-    const ConcentricWallsInstalled installed;
     const Surface ignored(SurfaceType::InternalSolid, rectangle_at(0, 0, mm, mm));
     ExtrusionEntitiesPtr out;
     fill.generate_extrusions(ignored, concentric_params(1.f), out);

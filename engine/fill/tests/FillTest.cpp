@@ -131,34 +131,6 @@ TEST(FillFactory, EveryPatternValueGivesItsClass) {
     }
 }
 
-TEST(FillFactory, PatternsWithoutEngineRefuseToFill) {
-    const Surface square = surface_of(rectangle_at(0, 0, 10 * mm, 10 * mm));
-    InfillParams params = solid_params();
-    for (InfillPattern p : {ipHilbertCurve, ipCross3D, ipTetrahedral}) {
-        const std::unique_ptr<Fill> fill = Fill::create_for_pattern(p);
-        fill->spacing = 0.45;
-        fill->angle = 0;
-        Entities out;
-        try {
-            fill->generate_extrusions(square, params, out.list);
-            ADD_FAILURE() << int(p) << " filled without an engine";
-        } catch (const RuntimeError& e) {
-            EXPECT_NE(std::string(e.what()).find("not implemented"), std::string::npos) << e.what();
-        }
-        EXPECT_TRUE(out.list.empty());
-    }
-    // The message names the pattern, also for shared classes.
-    FillQuarter quarter;
-    quarter.configure(ipTetrahedral, {}, {}, 0, 4600, 420);
-    Polylines lines;
-    try {
-        quarter.fill_region(params, 1, {0.f, Point()}, rectangle_at(0, 0, mm, mm), lines);
-        ADD_FAILURE();
-    } catch (const RuntimeError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"tetrahedral\""), std::string::npos) << e.what();
-    }
-}
-
 TEST(FillClone, CopiesMembersAndExtrasAsOwned) {
     FillHoneycomb honeycomb;
     honeycomb.no_overlap_areas = {rectangle_at(0, 0, mm, mm)};

@@ -282,8 +282,11 @@ TEST_F(LayerFillFixture, CrossAndQuarterTakeThePrintsDefaultSparseSettings) {
                   BoundingBox(Point(-20 * mm, -20 * mm), Point(20 * mm, 20 * mm)));
         EXPECT_EQ(filler->max_link_length, 0);
         if (auto* cross = dynamic_cast<FillCross*>(filler.get())) {
-            EXPECT_EQ(cross->provider_settings.line_distance, c.distance);
-            EXPECT_EQ(cross->provider_settings.line_width, 450);
+            ASSERT_TRUE(cross->provider);
+            // The density the curve is refined for: width over distance.
+            const auto& density = dynamic_cast<const Cross::UniformDensityProvider&>(
+                *cross->provider->density_provider);
+            EXPECT_FLOAT_EQ(density.density({}), 450.f / float(c.distance));
             EXPECT_EQ(cross->offset, Point(7, 9));
             EXPECT_EQ(cross->pattern, int32_t(c.pattern));
         } else {

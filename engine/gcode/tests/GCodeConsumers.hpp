@@ -3,8 +3,11 @@
 // Real readers of exported files: gpx (syntax, translating for a Replicator 2X) and
 // printrun's gcoder, run as the Debian packages install them.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,27 +35,6 @@ inline std::string run_command(const std::string& command, int& status) {
         out.append(buffer, n);
     status = ::pclose(pipe);
     return out;
-}
-
-// What printrun's gcoder reads from a G-code file.
-struct GcoderSummary {
-    int layers = 0;
-    double filament = 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmax = 0;
-};
-
-// False when gcoder fails on the file (or is not installed).
-inline bool gcoder_summary(const std::string& path, GcoderSummary& out) {
-    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
-                                "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
-                                "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
-                                "g.ymin, g.ymax, g.zmax)' '" +
-                                path + "'";
-    int status = -1;
-    const std::string printed = run_command(command, status);
-    return status == 0 &&
-           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
-                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
 }
 
 struct GpxCheck {
@@ -87,6 +69,53 @@ inline GpxCheck gpx_check(const std::string& gcode_path, const std::string& x3g_
             check.unexpected.push_back(entry + " / on: " + line);
     }
     return check;
+}
+
+// Commands of firmware gpx does not translate for the Replicator 2X: arcs,
+// firmware retraction, motion limits, object labels, pressure advance.
+inline const std::set<std::string> gpx_foreign_commands{"G2",   "G3",   "G10",  "G11",  "M201",
+                                                        "M203", "M204", "M205", "M486", "M900"};
+
+// gpx over a whole exported file (the x3g beside it), a syntax error
+// counting only outside gpx_foreign_commands.
+inline GpxCheck gpx_check_file(const std::string& gcode_path) {
+    std::vector<std::string> lines;
+    std::ifstream in(gcode_path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return gpx_check(gcode_path, gcode_path + ".x3g", lines, gpx_foreign_commands);
+}
+
+// A test failure for every syntax error gpx finds outside
+// gpx_foreign_commands, and for a failing exit status.
+inline void expect_gpx_accepts(const std::string& gcode_path) {
+    const GpxCheck check = gpx_check_file(gcode_path);
+    EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
+    for (const std::string& entry : check.unexpected)
+        ADD_FAILURE() << entry;
+}
+
+// What printrun's gcoder reads of a file: layers, filament (mm) and the
+// extent of the moves (mm).
+struct GcoderFigures {
+    int layers = 0;
+    double filament = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmax = 0;
+};
+
+// False when gcoder fails or prints something else; `printed` holds its output.
+inline bool gcoder_figures(const std::string& gcode_path, GcoderFigures& out,
+                           std::string& printed) {
+    int status = -1;
+    printed = run_command("/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+                          "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+                          "print(g.layers_count, g.filament_length, g.xmin, g.xmax, "
+                          "g.ymin, g.ymax, g.zmax)' '" +
+                              gcode_path + "' 2>&1",
+                          status);
+    return status == 0 &&
+           std::sscanf(printed.c_str(), "%d %lf %lf %lf %lf %lf %lf", &out.layers, &out.filament,
+                       &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
 }
 
 } // namespace Plyvex::gcode_consumers

@@ -107,22 +107,13 @@ std::vector<std::array<double, 2>> seam_outer_wall_starts(const std::string& gco
     return starts;
 }
 
-void seam_expect_consumers_accept(const std::string& path, const std::string& gcode) {
-    if (std::filesystem::exists(consumers::gpx_path)) {
-        std::vector<std::string> lines;
-        std::istringstream stream(gcode);
-        for (std::string line; std::getline(stream, line);)
-            lines.push_back(line);
-        const consumers::GpxCheck check = consumers::gpx_check(
-            path, path + ".x3g", lines,
-            {"G2", "G3", "G10", "G11", "M201", "M203", "M204", "M205", "M486", "M900"});
-        EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
-        for (const std::string& entry : check.unexpected)
-            ADD_FAILURE() << entry;
-    }
+void seam_expect_consumers_accept(const std::string& path) {
+    if (std::filesystem::exists(consumers::gpx_path))
+        consumers::expect_gpx_accepts(path);
     if (consumers::gcoder_available()) {
-        consumers::GcoderSummary read;
-        ASSERT_TRUE(consumers::gcoder_summary(path, read)) << path;
+        consumers::GcoderFigures read;
+        std::string printed;
+        ASSERT_TRUE(consumers::gcoder_figures(path, read, printed)) << path << ": " << printed;
         EXPECT_GT(read.layers, 10);
     }
 }
@@ -146,7 +137,7 @@ TEST(SliceCliSeams, AlignedSeamsLineUpOnACylinderAndACubeOnAnyThreadCount) {
             EXPECT_LE(std::hypot(starts[i][0] - starts[i - 1][0], starts[i][1] - starts[i - 1][1]),
                       0.1)
                 << model << ": layers " << i << " and " << i + 1;
-        seam_expect_consumers_accept(path, eight.gcode);
+        seam_expect_consumers_accept(path);
     }
 }
 
@@ -160,7 +151,7 @@ TEST(SliceCliSeams, EverySeamPositionSlicesAndRandomIsReproducible) {
         ASSERT_EQ(slice.status, 0) << mode << ": " << slice.output;
         EXPECT_NE(slice.gcode.find("; seam_position = " + mode), std::string::npos) << mode;
         EXPECT_EQ(seam_outer_wall_starts(slice.gcode).size(), 50u) << mode;
-        seam_expect_consumers_accept(path, slice.gcode);
+        seam_expect_consumers_accept(path);
         if (mode == "random") {
             const SeamSlice again =
                 seam_slice("--cube 10", scratch.path("again.gcode"), 3, setting);
