@@ -1,5 +1,6 @@
 // Booleans of the engine's own clipper against Clipper 6 on the same inputs:
-// union of n random polygons, and a gear minus 1000 holes.
+// union of n random polygons, their intersection with n others, and a gear
+// minus 1000 holes.
 
 #include "bench/stratum/clipper_shapes.hpp"
 
@@ -28,6 +29,41 @@ void BM_UnionClipper6(benchmark::State& state) {
         c.AddPaths(polygons, ::ClipperLib::ptSubject, true);
         ::ClipperLib::Paths out;
         c.Execute(::ClipperLib::ctUnion, out, ::ClipperLib::pftNonZero, ::ClipperLib::pftNonZero);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// n random polygons against n others over the same square, both non-zero.
+Ours other_polygons(size_t n) {
+    Ours out = random_polygons(n + 1);
+    out.pop_back();
+    return out;
+}
+
+void BM_IntersectionOurs(benchmark::State& state) {
+    const Ours subject = random_polygons(size_t(state.range(0)));
+    const Ours clip = other_polygons(size_t(state.range(0)));
+    for (auto _ : state) {
+        ClipperLib::Clipper c;
+        c.add_paths(subject, ClipperLib::PathRole::Subject, true);
+        c.add_paths(clip, ClipperLib::PathRole::Clip, true);
+        Ours out;
+        c.execute_to_paths(ClipperLib::ClipType::Intersection, out, ClipperLib::FillRule::NonZero,
+                           ClipperLib::FillRule::NonZero);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_IntersectionClipper6(benchmark::State& state) {
+    const ::ClipperLib::Paths subject = to_reference(random_polygons(size_t(state.range(0))));
+    const ::ClipperLib::Paths clip = to_reference(other_polygons(size_t(state.range(0))));
+    for (auto _ : state) {
+        ::ClipperLib::Clipper c;
+        c.AddPaths(subject, ::ClipperLib::ptSubject, true);
+        c.AddPaths(clip, ::ClipperLib::ptClip, true);
+        ::ClipperLib::Paths out;
+        c.Execute(::ClipperLib::ctIntersection, out, ::ClipperLib::pftNonZero,
+                  ::ClipperLib::pftNonZero);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -63,6 +99,8 @@ void BM_GearMinusHolesClipper6(benchmark::State& state) {
 
 BENCHMARK(BM_UnionOurs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnionClipper6)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectionOurs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectionClipper6)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GearMinusHolesOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GearMinusHolesClipper6)->Unit(benchmark::kMillisecond);
 

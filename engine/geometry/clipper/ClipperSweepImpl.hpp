@@ -55,6 +55,18 @@ bool exact_crossing(const SweepEdge<P>& e1, const SweepEdge<P>& e2, int64_t& x, 
     return true;
 }
 
+// The height at which the lines through two crossing edges meet, to about
+// 2^-64 of it: it orders crossings whose rounded heights agree.
+template <class P>
+long double fine_crossing_y(const SweepEdge<P>& e1, const SweepEdge<P>& e2) {
+    const __int128 den = __int128(e1.delta_x) * e2.delta_y - __int128(e1.delta_y) * e2.delta_x;
+    if (den == 0)
+        return e1.bottom.y;
+    const int64_t qx = int64_t(e2.bottom.x) - e1.bottom.x, qy = int64_t(e2.bottom.y) - e1.bottom.y;
+    const __int128 t = __int128(qx) * e2.delta_y - __int128(qy) * e2.delta_x;
+    return (long double)e1.bottom.y + (long double)t * e1.delta_y / (long double)den;
+}
+
 // Where two edges that change order inside the scanbeam from bottom_y up to
 // top_y cross.
 template <class P>
@@ -987,8 +999,16 @@ bool Clipper<Traits>::fix_crossing_order() {
                 break;
         }
     }
-    auto lower = [](const CrossingRecord<Point>& a, const CrossingRecord<Point>& b) {
-        return a.point.y > b.point.y;
+    // Under StrictlySimple, crossings that round to one height keep the order
+    // of their true heights: taken out of it, three crossings close together
+    // join the wrong pieces of the edges and leave two of them crossing in the
+    // result. Other runs keep the rounded order their results have always had.
+    const bool fine = strictly_simple;
+    auto lower = [fine](const CrossingRecord<Point>& a, const CrossingRecord<Point>& b) {
+        if (a.point.y != b.point.y || !fine)
+            return a.point.y > b.point.y;
+        return sweep::fine_crossing_y(*a.first, *a.second) >
+               sweep::fine_crossing_y(*b.first, *b.second);
     };
     if (!std::is_sorted(m_crossings.begin(), m_crossings.end(), lower))
         std::stable_sort(m_crossings.begin(), m_crossings.end(), lower);

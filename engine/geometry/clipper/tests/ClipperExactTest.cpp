@@ -153,5 +153,29 @@ TEST(ClipperExactAnswer, SelfTouchingRings) {
         expect_exact_answer(c);
 }
 
+// A ring crossing itself four times near one spot: the strictly simple result
+// must not keep two of its pieces crossing there.
+TEST(ClipperExactAnswer, StrictlySimpleAroundNearbyCrossings) {
+    const Path ring{{208, 144}, {48, 0}, {96, 16}, {0, 80}, {0, 0}, {224, 80}};
+    const ExactCase cases[] = {
+        {"exclusive or with nothing",
+         {ring},
+         {},
+         ClipType::Xor,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"union",
+         {ring},
+         {},
+         ClipType::Union,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
