@@ -7,6 +7,7 @@
 // derive them by the same rules except where the variant says otherwise.
 
 #include "engine/config/options/Enumerations.hpp"
+#include "engine/fill/Fill.hpp"
 #include "engine/slicing/Flow.hpp"
 
 #include <cstddef>
@@ -75,8 +76,5 @@ struct SupportGenParams {
 
 // Rectilinear above a density of 0.95, else the support base filler.
 InfillPattern support_pattern_by_density(double density);
-
-// Value 18 of InfillPattern, which has no option text: the support base filler.
-inline constexpr InfillPattern ipSupportBase = InfillPattern(18);
 
 } // namespace Plyvex
