@@ -22,6 +22,11 @@ Options parse_options(const std::vector<std::string>& arguments) {
             in.imbue(std::locale::classic());
             if (!(in >> options.cube) || !(options.cube > 0) || options.cube > 1000)
                 throw std::runtime_error("--cube needs a size in mm above 0, up to 1000");
+        } else if (arg == "--threads") {
+            std::istringstream in(value());
+            in.imbue(std::locale::classic());
+            if (!(in >> options.threads) || options.threads < 1 || options.threads > 1024)
+                throw std::runtime_error("--threads needs a count from 1 to 1024");
         } else if (arg == "--set") {
             const std::string& pair = value();
             const size_t equals = pair.find('=');
@@ -52,9 +57,10 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
-           "[--analyse] [--quiet]\n"
+           "[--threads N] [--analyse] [--quiet]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
            "  --set KEY=VALUE  a print setting (repeatable)\n"
+           "  --threads N      slice on N worker threads (default: all)\n"
            "  --analyse        print the time and filament totals of the G-code\n"
            "  --quiet          no progress bar\n"
            "Ctrl-C stops a running slice.\n";

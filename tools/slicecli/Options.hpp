@@ -13,6 +13,8 @@ struct Options {
     float cube = 0; // mm; 0: the model comes from `input`
     std::string output;
     std::vector<std::pair<std::string, std::string>> settings;
+    // Worker threads of the slice; 0: as many as the machine has.
+    int threads = 0;
     bool analyse = false;
     bool quiet = false;
     bool help = false;

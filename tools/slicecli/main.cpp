@@ -12,6 +12,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +156,12 @@ int main(int argc, char** argv) {
 
         slicecli::ConsoleTracer tracer(!options.quiet);
         stratum::VxSlice slice;
-        slice.sliceFromScene(scene, &tracer);
+        if (options.threads > 0) {
+            tbb::task_arena arena(options.threads);
+            arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
+        } else {
+            slice.sliceFromScene(scene, &tracer);
+        }
         tracer.finish();
         if (!tracer.failures().empty()) {
             for (const std::string& failure : tracer.failures())

@@ -17,6 +17,8 @@ TEST(SliceCliOptions, ModelOutputAndSettings) {
     EXPECT_EQ(options.settings[1], (std::pair<std::string, std::string>{"a", "b=c"}));
     EXPECT_FLOAT_EQ(slicecli::parse_options({"--cube", "12.5", "-o", "c.gcode"}).cube, 12.5f);
     EXPECT_TRUE(slicecli::parse_options({"--help"}).help);
+    EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c.gcode", "--threads", "8"}).threads,
+              8);
 }
 
 TEST(SliceCliOptions, WrongUseSaysWhatIsWrong) {
@@ -33,6 +35,7 @@ TEST(SliceCliOptions, WrongUseSaysWhatIsWrong) {
         {{"--bogus", "-o", "x", "--cube", "5"}, "unknown option --bogus"},
         {{"--set", "nokey", "-o", "x", "--cube", "5"}, "--set needs KEY=VALUE"},
         {{"--cube", "5", "-o"}, "-o needs a value"},
+        {{"--cube", "5", "-o", "x", "--threads", "0"}, "--threads needs a count"},
     };
     for (const auto& c : cases) {
         try {

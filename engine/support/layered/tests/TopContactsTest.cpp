@@ -4,11 +4,9 @@
 #include "engine/support/layered/TopContacts.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
-#include "engine/model/Model.hpp"
-#include "engine/model/tests/MeshFixtures.hpp"
-#include "engine/print/ObjectRegionSet.hpp"
 #include "engine/support/layered/IntermediateLayers.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
+#include "engine/support/layered/tests/ElephantObject.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -50,61 +48,6 @@ TEST(MergeCloseContacts, WithinTheSmallestHeightTheLowerAbsorbs) {
             kept.push_back(l->print_z);
         EXPECT_EQ(kept, c.kept) << c.name;
     }
-}
-
-// The refined elephant sliced at 0.2 mm with support on.
-struct ElephantContacts {
-    Model model;
-    ModelObject* model_object = model.add_object();
-    Print print;
-    PrintObject* object = nullptr;
-
-    explicit ElephantContacts(IndexedMesh mesh) {
-        model_object->add_instance();
-        print.config().resolution.value = 0.01;
-        print.config().filament_shrink.values = {100.};
-        print.config().filament_diameter.values = {1.75};
-        print.config().nozzle_diameter.values = {0.4};
-        print.config().initial_layer_print_height.value = 0.2;
-        float height = 0;
-        for (const Vec3f& v : mesh.vertices)
-            height = std::max(height, v.z());
-        model_object->add_volume(TriangleMesh(std::move(mesh)), ModelVolumeType::MODEL_PART);
-        PrintInstances instances{{nullptr, model_object->instances[0], {}}};
-        object = new PrintObject(&print, model_object, Transform3d::Identity(), instances);
-        print.objects().push_back(object);
-        PrintObjectConfig& config = object->config();
-        config.layer_height.value = 0.2;
-        config.enable_support.value = true;
-        config.support_type.value = stNormalAuto;
-        config.support_threshold_angle.value = 30;
-        config.support_object_xy_distance.value = 0.35;
-        config.support_base_pattern_spacing.value = 2.5;
-        config.support_line_width = ConfigOptionFloatOrPercent(0.42, false);
-        config.elefant_foot_compensation_layers.value = 1;
-        config.make_overhang_printable_angle.value = 90;
-        auto* set = new ObjectRegionSet;
-        PrintRegionConfig defaults;
-        defaults.wall_filament.value = 1;
-        defaults.sparse_infill_filament.value = 1;
-        defaults.solid_infill_filament.value = 1;
-        defaults.outer_wall_line_width = ConfigOptionFloatOrPercent(0.42, false);
-        build_object_region_set(*set, model_object->volumes, build_layer_ranges({}), defaults,
-                                Transform3d::Identity(), 1, 0, {});
-        object->set_region_set(ObjectRegionSetRef(set));
-        object->slicing_parameters() =
-            ObjectSlicingParams::from_config(print.config(), config, double(height), {});
-        object->slice();
-    }
-};
-
-const ElephantContacts* elephant_contacts() {
-    static const std::unique_ptr<ElephantContacts> made =
-        []() -> std::unique_ptr<ElephantContacts> {
-        std::optional<IndexedMesh> mesh = test::refined_elephant_on_bed();
-        return mesh ? std::make_unique<ElephantContacts>(std::move(*mesh)) : nullptr;
-    }();
-    return made.get();
 }
 
 struct ContactRecord {
