@@ -45,14 +45,32 @@ void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
 }
 
 // The largest distance from a contour point of q to the nearest vertex of
-// the part of q resting on the grown lower layer.
+// the part of q resting on the grown lower layer. The vertices are sorted by
+// x, so each search stops once the x distance alone exceeds the best found.
 double overhang_reach(const ExPolygon& q, const Polygons& resting) {
+    Points vertices;
+    for (const Polygon& polygon : resting)
+        vertices.insert(vertices.end(), polygon.points.begin(), polygon.points.end());
+    if (vertices.empty())
+        return 0;
+    std::sort(vertices.begin(), vertices.end());
     double reach = 0;
     for (const Point& p : q.contour.points) {
         double nearest = std::numeric_limits<double>::infinity();
-        for (const Polygon& polygon : resting)
-            for (const Point& v : polygon.points)
-                nearest = std::min(nearest, squared_distance(p, v));
+        const auto start = std::lower_bound(vertices.begin(), vertices.end(), Point(p.x, p.y));
+        for (auto it = start; it != vertices.end(); ++it) {
+            const double dx = double(it->x) - double(p.x);
+            if (dx * dx >= nearest)
+                break;
+            nearest = std::min(nearest, squared_distance(p, *it));
+        }
+        for (auto it = start; it != vertices.begin();) {
+            --it;
+            const double dx = double(p.x) - double(it->x);
+            if (dx * dx >= nearest)
+                break;
+            nearest = std::min(nearest, squared_distance(p, *it));
+        }
         reach = std::max(reach, nearest);
     }
     return std::sqrt(reach);

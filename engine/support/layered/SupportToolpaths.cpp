@@ -272,19 +272,8 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
                         source.nozzle_diameter(), source.bridge());
         }
         float angle = as_base ? base_angle : contact_angle;
-        if (setup.classic && top_layers > 1 && kind == TopContactSlot && bridge_angle >= 0) {
-            const int a = int(angle * 180.f / std::numbers::pi_v<float>);
-            const int b = int(bridge_angle * 180. / std::numbers::pi);
-            int best = 0;
-            for (const int candidate : {a, a + 90}) {
-                int d = std::abs(candidate - b);
-                d = std::min(d, 180 - d);
-                if (d > best) {
-                    best = d;
-                    angle = float(candidate) * std::numbers::pi_v<float> / 180.f;
-                }
-            }
-        }
+        if (setup.classic && top_layers > 1 && kind == TopContactSlot && bridge_angle >= 0)
+            angle = contact_angle_across_bridge(angle, bridge_angle);
         InfillParams fill_params =
             support_infill_params(float(as_base ? params.base_density : params.interface_density));
         Fill& filler = *fillers.contact;
@@ -381,6 +370,22 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
 }
 
 } // namespace
+
+float contact_angle_across_bridge(float angle, double bridge_angle) {
+    const int a = int(angle * 180.f / std::numbers::pi_v<float>);
+    const int b = int(bridge_angle * 180. / std::numbers::pi);
+    int best = 0;
+    float out = angle;
+    for (const int candidate : {a, a + 90}) {
+        int d = std::abs(candidate - b);
+        d = std::min(d, 180 - d);
+        if (d > best) {
+            best = d;
+            out = float(candidate) * std::numbers::pi_v<float> / 180.f;
+        }
+    }
+    return out;
+}
 
 void build_support_toolpaths(PrintObject& object, const SupportGenParams& params,
                              const SupportGenLayerLists& lists) {

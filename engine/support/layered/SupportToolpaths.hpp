@@ -24,4 +24,9 @@ struct SupportGenParams;
 void build_support_toolpaths(PrintObject& object, const SupportGenParams& params,
                              const SupportGenLayerLists& lists);
 
+// The contact angle (radians) turned, in whole degrees, to whichever of it
+// and it + 90 degrees crosses the bridge above (radians) the most; the angle
+// itself when both cross it alike.
+float contact_angle_across_bridge(float angle, double bridge_angle);
+
 } // namespace Plyvex

@@ -170,7 +170,8 @@ SupportGCodeScan scan_support_gcode(const std::string& gcode) {
 }
 
 // gpx finds no syntax error; gcoder reads every layer, the engine's filament and a box on the bed.
-void expect_consumers_accept(const std::string& path, const std::string& gcode, double height) {
+void expect_consumers_accept(const std::string& path, const std::string& gcode, double height,
+                             double layer_height) {
     if (std::filesystem::exists(Plyvex::gcode_consumers::gpx_path)) {
         const Plyvex::gcode_consumers::GpxCheck check =
             Plyvex::gcode_consumers::gpx_check_export(path, gcode);
@@ -184,7 +185,7 @@ void expect_consumers_accept(const std::string& path, const std::string& gcode, 
     ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_summary(path, read));
     const double filament = Plyvex::gcode_consumers::engine_filament_mm(gcode);
     EXPECT_NEAR(read.filament, filament, 0.005 * filament);
-    EXPECT_GE(read.layers, int(height / 0.2));
+    EXPECT_GE(read.layers, int(height / layer_height));
     EXPECT_GE(read.xmin, 0.);
     EXPECT_GE(read.ymin, 0.);
     EXPECT_LE(read.xmax, 350.);
@@ -203,7 +204,7 @@ TEST(SliceCliSupport, TShapeGetsSupportUnderBothArmsOnly) {
         ASSERT_EQ(run.status, 0) << run.output;
         gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
         if (threads == 8)
-            expect_consumers_accept(out, gcode[0], 14.);
+            expect_consumers_accept(out, gcode[0], 14., 0.2);
     }
     EXPECT_TRUE(Plyvex::gcode_consumers::without_stamp(gcode[0]) ==
                 Plyvex::gcode_consumers::without_stamp(gcode[1]))
@@ -262,11 +263,13 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
     const std::string stl = scratch.path("elephant.stl");
     write_binary_stl(stl, triangles);
     const std::string out = scratch.path("elephant.gcode");
-    const SupportCliRun run = support_cli_run("'" + stl + "' -o '" + out + "' --quiet" +
-                                              std::string(support_cli_settings));
+    // 0.3 mm layers keep the sanitizer build's run short.
+    const SupportCliRun run =
+        support_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
+                        std::string(support_cli_settings));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string gcode = testing_support::file_bytes(out);
-    expect_consumers_accept(out, gcode, double(height));
+    expect_consumers_accept(out, gcode, double(height), 0.3);
     const SupportGCodeScan scan = scan_support_gcode(gcode);
     for (const std::string& type : scan.first_layer_types)
         EXPECT_TRUE(type == "Support" || type == "Support interface") << type;

@@ -9,11 +9,13 @@
 #include "engine/support/layered/ExtrudedSupportLayer.hpp"
 #include "engine/support/layered/OverlapSplit.hpp"
 #include "engine/support/layered/SupportFills.hpp"
+#include "engine/support/layered/SupportToolpaths.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 
 namespace Plyvex::support_test {
 namespace {
@@ -187,6 +189,18 @@ TEST(ContactLoops, WithoutOverhangNoLoops) {
     EXPECT_TRUE(slot.extrusions.empty());
     ASSERT_TRUE(slot.override_polygons);
     EXPECT_NEAR(area_mm2(*slot.override_polygons), 400., 1e-6);
+}
+
+TEST(ContactAngle, TurnsAcrossTheBridgeAbove) {
+    const auto degrees = [](double d) { return d * std::numbers::pi / 180.; };
+    const auto in_degrees = [](float r) { return double(r) * 180. / std::numbers::pi; };
+    // 45 degrees under a bridge at 45 degrees: 135 crosses it.
+    EXPECT_NEAR(in_degrees(contact_angle_across_bridge(float(degrees(45)), degrees(45))), 135.,
+                1e-4);
+    // Already across: kept.
+    EXPECT_NEAR(in_degrees(contact_angle_across_bridge(float(degrees(90)), 0.)), 90., 1e-4);
+    // 0 under a bridge at 45 degrees: 0 and 90 cross it alike, the first stays.
+    EXPECT_NEAR(in_degrees(contact_angle_across_bridge(0.f, degrees(45))), 0., 1e-4);
 }
 
 } // namespace
