@@ -23,24 +23,33 @@ PrintObjectSupportMaterial::PrintObjectSupportMaterial(PrintObject& object)
 
 void PrintObjectSupportMaterial::build_support_layers() {
     scrivo::KVLog& log = scrivo::KVLog::Instance();
-    const Print& print = *m_object.print();
-    const ObjectSlicingParams& slicing = m_object.slicing_parameters();
     log.debug("Support generator - Start");
     SupportGenLayerStorage storage;
     SupportGenLayerLists lists;
+    if (!install_support_records(storage, lists))
+        return;
+    log.debug("Support generator - Generating tool paths");
+    build_support_toolpaths(m_object, m_params, lists);
+    log.debug("Support generator - End");
+}
 
+bool PrintObjectSupportMaterial::install_support_records(SupportGenLayerStorage& storage,
+                                                         SupportGenLayerLists& lists) {
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
+    const Print& print = *m_object.print();
+    const ObjectSlicingParams& slicing = m_object.slicing_parameters();
     log.debug("Support generator - Creating top contacts");
     std::vector<Polygons> covered = buildplate_covered(m_object);
     lists.top_contacts = top_contact_layers(m_object, m_params, covered, storage);
     if (lists.top_contacts.empty() || print.canceled())
-        return;
+        return false;
 
     log.debug("Support generator - Creating bottom contacts");
     std::vector<Polygons> support_areas;
     lists.bottom_contacts = bottom_contact_layers(m_object, m_params, lists.top_contacts, covered,
                                                   storage, support_areas);
     if (print.canceled())
-        return;
+        return false;
 
     log.debug("Support generator - Creating intermediate layers - indices");
     lists.intermediate_layers = place_intermediate_layers(m_object, m_params, lists.bottom_contacts,
@@ -71,7 +80,7 @@ void PrintObjectSupportMaterial::build_support_layers() {
         build_raft_layers(m_object, m_params, lists.top_contacts, lists.interface_layers,
                           lists.base_interface_layers, lists.intermediate_layers, storage);
     if (print.canceled())
-        return;
+        return false;
 
     log.debug("Support generator - Creating layers");
     const bool follows_object = !print.config().independent_support_layer_height.value;
@@ -79,10 +88,7 @@ void PrintObjectSupportMaterial::build_support_layers() {
                            follows_object && !m_params.zero_top_gap
                                ? std::optional<double>(m_params.min_support_layer_height)
                                : std::nullopt);
-
-    log.debug("Support generator - Generating tool paths");
-    build_support_toolpaths(m_object, m_params, lists);
-    log.debug("Support generator - End");
+    return true;
 }
 
 void install_layered_support() {

@@ -6,6 +6,7 @@
 // with their toolpaths.
 
 #include "engine/support/layered/SupportGenParams.hpp"
+#include "engine/support/layered/SupportLayerInstall.hpp"
 
 namespace Plyvex {
 
@@ -23,6 +24,11 @@ public:
     // SlicingError for settings that place no layers, and what the fillers
     // throw for a pattern not built.
     void build_support_layers();
+
+    // The pipeline up to its toolpaths: the records (kept in `storage`, listed
+    // in `lists`) installed as the object's support layers. False, with
+    // nothing installed, where build_support_layers returns quietly.
+    bool install_support_records(SupportGenLayerStorage& storage, SupportGenLayerLists& lists);
 
     const SupportGenParams& params() const { return m_params; }
 

@@ -405,32 +405,45 @@ SupportGenLayerPtrs top_contact_layers(PrintObject& object, const SupportGenPara
     if (print.canceled())
         return {};
 
+    // Each layer writes its own two slots, so the records keep layer order
+    // whatever order the lock hands out their storage in.
     SupportGenLayerPtrs slots(2 * count, nullptr);
-    for (size_t i = first; i < count; ++i) {
-        Polygons overhang = expolygons_to_polygons(overhangs[i]);
-        const Polygons lower = lower_polygons_of(i);
-        ContactTrimCache cache;
-        const LayerContactAreas areas = contact_areas_for_layer(
-            *layers[i], i, overhang, lower, config, masks, cache, params.xy_gap);
-        if (areas.contact_area.empty() && overhang.empty())
-            continue;
-        const AllocatedContacts made = allocate_contact_layers(object, params, i, storage, lock);
-        if (made.contact == nullptr)
-            continue;
-        populate_contact_layer(*made.contact, i, params, config, cache, overhang,
-                               areas.contact_area, areas.enforced_area, lower,
-                               float(areas.min_wall_width));
-        slots[2 * i] = made.contact;
-        if (made.bridging != nullptr) {
-            SupportGenLayer& bridging = *made.bridging;
-            bridging.polygons = made.contact->polygons;
-            bridging.contact_area = std::make_unique<Polygons>(*made.contact->contact_area);
-            bridging.overhang_area = std::make_unique<Polygons>(*made.contact->overhang_area);
-            if (made.contact->enforced_area)
-                bridging.enforced_area = std::make_unique<Polygons>(*made.contact->enforced_area);
-            slots[2 * i + 1] = &bridging;
-        }
-    }
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(first, std::max(first, count)),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i < range.end(); ++i) {
+                if (print.canceled())
+                    return;
+                Polygons overhang = expolygons_to_polygons(overhangs[i]);
+                const Polygons lower = lower_polygons_of(i);
+                ContactTrimCache cache;
+                const LayerContactAreas areas = contact_areas_for_layer(
+                    *layers[i], i, overhang, lower, config, masks, cache, params.xy_gap);
+                if (areas.contact_area.empty() && overhang.empty())
+                    continue;
+                const AllocatedContacts made =
+                    allocate_contact_layers(object, params, i, storage, lock);
+                if (made.contact == nullptr)
+                    continue;
+                populate_contact_layer(*made.contact, i, params, config, cache, overhang,
+                                       areas.contact_area, areas.enforced_area, lower,
+                                       float(areas.min_wall_width));
+                slots[2 * i] = made.contact;
+                if (made.bridging != nullptr) {
+                    SupportGenLayer& bridging = *made.bridging;
+                    bridging.polygons = made.contact->polygons;
+                    bridging.contact_area = std::make_unique<Polygons>(*made.contact->contact_area);
+                    bridging.overhang_area =
+                        std::make_unique<Polygons>(*made.contact->overhang_area);
+                    if (made.contact->enforced_area)
+                        bridging.enforced_area =
+                            std::make_unique<Polygons>(*made.contact->enforced_area);
+                    slots[2 * i + 1] = &bridging;
+                }
+            }
+        });
+    if (print.canceled())
+        return {};
     std::erase(slots, nullptr);
     merge_close_contact_layers(object.slicing_parameters(), params.min_support_layer_height, slots);
     scrivo::KVLog::Instance().debug(
