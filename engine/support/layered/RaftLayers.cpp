@@ -66,6 +66,10 @@ bool bottom_at_raft(const SupportGenLayerPtrs& layers, double raft_interface_top
 
 } // namespace
 
+int raft_widening_steps(float inflation, float line_width) {
+    return int(std::max(5.f, std::ceil(inflation / line_width)));
+}
+
 SupportGenLayerPtrs build_raft_layers(const PrintObject& object, const SupportGenParams& params,
                                       const SupportGenLayerPtrs& top_contacts,
                                       const SupportGenLayerPtrs& interface_layers,
@@ -122,10 +126,11 @@ SupportGenLayerPtrs build_raft_layers(const PrintObject& object, const SupportGe
                     "columns are not widened by {} mm",
                     params.first_layer_flow.width(), config.raft_first_layer_expansion.value);
             if (first_inflation > 100.00000000000001 && line > 0.f) {
-                const float steps = std::max(5.f, std::ceil(first_inflation / line));
-                for (int i = 0; i < int(steps); ++i)
+                const int steps = raft_widening_steps(first_inflation, line);
+                for (int i = 0; i < steps; ++i)
                     columns->polygons = clip_diff(
-                        offset_polygons(columns->polygons, first_inflation / steps), trimming);
+                        offset_polygons(columns->polygons, first_inflation / float(steps)),
+                        trimming);
             } else {
                 columns->polygons = clip_diff(columns->polygons, trimming);
             }

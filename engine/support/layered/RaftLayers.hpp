@@ -23,4 +23,9 @@ SupportGenLayerPtrs build_raft_layers(const PrintObject& object, const SupportGe
                                       const SupportGenLayerPtrs& intermediate_layers,
                                       SupportGenLayerStorage& storage);
 
+// The steps a first-layer inflation (scaled) is grown in, a step at most
+// one first-layer line width (scaled, above 0) and never fewer than five, so
+// that each step is trimmed clear of the object before the next.
+int raft_widening_steps(float inflation, float line_width);
+
 } // namespace Plyvex

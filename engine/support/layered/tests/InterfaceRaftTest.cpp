@@ -178,6 +178,14 @@ TEST(RaftLayers, WithoutARaftTheFirstColumnsWidenAroundTheObject) {
     }
 }
 
+TEST(RaftLayers, WideningStepsAreLineWidthsButFiveAtLeast) {
+    const float line = 420000.f;
+    EXPECT_EQ(raft_widening_steps(3 * line, line), 5);
+    EXPECT_EQ(raft_widening_steps(7 * line, line), 7);
+    EXPECT_EQ(raft_widening_steps(7 * line + 1000.f, line), 8);
+    EXPECT_EQ(raft_widening_steps(200.f, line), 5);
+}
+
 TEST(RaftLayers, FirstLayerSupportLeavesTheBrimZone) {
     RaftScene scene(0);
     PrintObjectConfig& config = scene.stack.object->config();
