@@ -135,12 +135,14 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                             offset_polygons(overhang, float(expansion), JoinType::Square, 0.);
                 }
                 for (const ExPolygon& raw : region->raw_slices) {
+                    // The area first: it rules out most islands without an offset.
+                    if (!(raw.net_area() < sharp_tail_max_area))
+                        continue;
                     if (offset_polygons(raw, -0.5f * w).empty())
                         continue;
                     if (expolygon_sets_overlap(offset_to_expolygons(raw, 0.5f * w), wide_lower))
                         continue;
-                    if (!(raw.net_area() < sharp_tail_max_area) ||
-                        offset_polygons(raw, -0.1f * w).empty())
+                    if (offset_polygons(raw, -0.1f * w).empty())
                         continue;
                     const Polygons floating = offset_polygons(clip_diff_expolygons(raw, wide_lower),
                                                               0.05f * w, JoinType::Miter, 3.);

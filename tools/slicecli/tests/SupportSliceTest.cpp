@@ -273,24 +273,35 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
     const SupportGCodeScan scan = scan_support_gcode(gcode);
     for (const std::string& type : scan.first_layer_types)
         EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
-    // Support reaches up under the trunk and the ears, well above the feet.
+    // Support reaches up under the head (its trunk and ears, at the front of
+    // the body, the walls' high y) well above the feet, and everything that
+    // high stands in front of the middle of the body.
+    const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
     double highest = 0;
-    for (const SupportExtrusion& s : scan.support)
+    for (const SupportExtrusion& s : scan.support) {
         highest = std::max(highest, s.z);
-    EXPECT_GT(highest, 0.4 * double(height));
+        if (s.z > 0.7 * double(height)) {
+            EXPECT_GT(s.y, middle_y) << "support high above the bed at " << s.x << "," << s.y;
+        }
+    }
+    EXPECT_GT(highest, 0.75 * double(height));
 }
 
-TEST(SliceCliSupport, SupportOnTheBedNamesTheMissingFiller) {
-    // Without a raft the first support layer is filled concentric, which
-    // this engine does not have yet: the slice fails and says so.
+TEST(SliceCliSupport, AMissingSupportFillerFailsTheSliceByName) {
+    // The cross filler of the support base, and the joins of the raft's
+    // support base lines, are not in this engine yet: the slice fails naming
+    // whichever it met first, rather than printing without support.
     testing_support::ScratchDir scratch;
     const std::string stl = write_t_shape(scratch);
-    const SupportCliRun run =
-        support_cli_run("'" + stl + "' -o '" + scratch.path("t.gcode") +
-                        "' --quiet --set enable_support=1 --set support_base_pattern=zigzag"
-                        " --set support_interface_spacing=0");
+    const std::string out = scratch.path("t.gcode");
+    const SupportCliRun run = support_cli_run(
+        "'" + stl + "' -o '" + out + "' --quiet --set enable_support=1 --set raft_layers=3" +
+        " --set support_base_pattern=cross");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("concentric"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.find("cross") != std::string::npos ||
+                run.output.find("support base") != std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -151,13 +151,19 @@ TEST(ClassicSupportDriver, ACanceledRunInstallsNothing) {
 }
 
 TEST(ClassicSupportDriver, FillersNotBuiltFailTheRunWithTheirName) {
-    // Without a raft the first support layer's base is concentric.
-    CantileverScene scene(0);
+    // The cross filler of the support base, and the joins of the raft's
+    // support base lines, are not in this engine yet: whichever a layer
+    // meets first fails the run under its own name.
+    CantileverScene scene;
+    scene.stack.object->config().support_base_pattern.value = smpCross;
     try {
         scene.generate(8);
-        ADD_FAILURE() << "support without a raft sliced although the concentric filler is missing";
+        ADD_FAILURE() << "support sliced although the cross filler is missing";
     } catch (const RuntimeError& e) {
-        EXPECT_NE(std::string(e.what()).find("concentric"), std::string::npos) << e.what();
+        const std::string what = e.what();
+        EXPECT_TRUE(what.find("cross") != std::string::npos ||
+                    what.find("support base") != std::string::npos)
+            << what;
     }
 }
 
