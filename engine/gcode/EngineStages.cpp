@@ -6,6 +6,7 @@
 #include "engine/gcode/ToolpathConflictDetector.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
+#include "engine/support/layered/PrintObjectSupportMaterial.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 
 #include <mutex>
@@ -17,6 +18,7 @@ void install_engine_stages() {
     std::call_once(installed, [] {
         install_wall_generator();
         install_gcode_export();
+        install_layered_support();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
         FillLightning::set_generator_factory(&FillLightning::make_generator);
         ObjectStepStages stages = object_step_stages();

@@ -2,7 +2,8 @@
 
 // The stages of a slice that lower areas reach through seams (the wall
 // generator for the print's steps, the G-code export for its export entry,
-// the path-conflict check for its processing).
+// the path-conflict check for its processing, the layered support generator
+// for the support step).
 // Whoever drives a whole slice installs them once.
 
 namespace Plyvex {

@@ -20,6 +20,31 @@ bool polygons_contain_point(const Polygons& polygons, const Point& p, bool borde
     return count % 2 == 1;
 }
 
+Polygons polygons_simplify_by_tolerance(const Polygons& polygons, double tolerance) {
+    constexpr double merge_distance = 10000.;
+    Polygons out;
+    out.reserve(polygons.size());
+    for (const Polygon& polygon : polygons) {
+        Polygon merged;
+        merged.points.reserve(polygon.points.size());
+        for (const Point& p : polygon.points)
+            if (merged.points.empty() ||
+                squared_distance(p, merged.points.back()) >= merge_distance * merge_distance)
+                merged.points.push_back(p);
+        // The closing edge merges too.
+        while (merged.points.size() > 1 &&
+               squared_distance(merged.points.back(), merged.points.front()) <
+                   merge_distance * merge_distance)
+            merged.points.pop_back();
+        if (merged.points.size() < 3)
+            continue;
+        merged.reduce_points(tolerance);
+        if (merged.points.size() >= 3)
+            out.push_back(std::move(merged));
+    }
+    return out;
+}
+
 double polygons_signed_area(const Polygons& polygons) {
     double area = 0;
     for (const Polygon& p : polygons)

@@ -19,6 +19,12 @@ double polygons_signed_area(const Polygons& polygons);
 // strictly simple). Polygons never merge with each other.
 Polygons simplify_polygons_each(const Polygons& polygons, double tolerance, bool strictly_simple);
 
+// Per polygon: runs of vertices closer than 10000 units (0.01 mm) merged into
+// their first one, then the vertices within `tolerance` (units) of the
+// outline dropped; polygons left with fewer than 3 points are dropped. No
+// union: the result may self-intersect where the input nearly did.
+Polygons polygons_simplify_by_tolerance(const Polygons& polygons, double tolerance);
+
 // Strictly simple union of the whole list under the non-zero rule.
 Polygons simplify_polygons(const Polygons& polygons, bool preserve_collinear);
 

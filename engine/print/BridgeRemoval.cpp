@@ -7,32 +7,13 @@
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/print/StraightBridges.hpp"
 #include "engine/slicing/SurfaceType.hpp"
 
 #include <cmath>
 
 namespace Plyvex {
 namespace {
-
-bool box_contains(const BoundingBox& box, const Point& p) {
-    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
-}
-
-// Both ends lie on islands of the lower layer.
-bool ends_supported(const Layer& lower, const Point& a, const Point& b) {
-    bool a_on = false;
-    bool b_on = false;
-    for (size_t i = 0; i < lower.sliced_polygons.size() && !(a_on && b_on); ++i) {
-        const ExPolygon& island = lower.sliced_polygons[i];
-        const BoundingBox box = i < lower.sliced_bboxes.size() ? lower.sliced_bboxes[i]
-                                                               : BoundingBox(island.contour.points);
-        if (!a_on && box_contains(box, a) && island.contains_point(a, true))
-            a_on = true;
-        if (!b_on && box_contains(box, b) && island.contains_point(b, true))
-            b_on = true;
-    }
-    return a_on && b_on;
-}
 
 Polygon rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return Polygon(Points{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
@@ -54,22 +35,12 @@ void PrintObject::remove_bridges_from_overhangs(const Layer& lower_layer,
         current_layer.object != nullptr && current_layer.object->config().thick_bridges.value;
     Polygons all_bridges;
     for (const RegionLayer* region : current_layer.layer_regions) {
-        const Polylines overhang_walls =
-            clip_diff_polylines(region->perimeters.as_polylines(), lower_grown);
-        const Flow flow = region->flow_for_bridge(FlowRole::InnerWall, thick);
-        const float bridge_width =
-            float(std::max(int64_t(std::trunc(double(flow.width()) / 1e-6)),
-                           int64_t(std::trunc(double(flow.spacing()) / 1e-6))));
+        const float bridge_width = bridge_line_width_units(*region, thick);
         const float strip_half_width = bridge_width * 0.5f + 10.f;
 
         Polygons bridges;
-        for (Polyline wall : overhang_walls) {
-            if (wall.points.size() < 2 || !wall.all_segments_parallel())
-                continue;
-            wall.lengthen_start(extrusion_width);
-            wall.lengthen_end(extrusion_width);
-            if (!ends_supported(lower_layer, wall.points.front(), wall.points.back()))
-                continue;
+        for (Polyline wall :
+             straight_wall_bridges(lower_layer, *region, lower_grown, extrusion_width)) {
             Polylines pieces;
             const double length = wall.total_length();
             if (length > double(max_bridge_length + 10.f)) {

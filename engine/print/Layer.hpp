@@ -11,7 +11,7 @@
 #include "engine/print/RegionLayer.hpp"
 
 #include <cstddef>
-#include <map>
+#include <vector>
 
 namespace Plyvex {
 
@@ -33,11 +33,13 @@ public:
     double slice_z;
     double print_z;
     double height;
-    // Overhangs found by the tree support to start in mid-air, and to be cantilevers.
+    // Islands found by the support generators to start in mid-air (sharp
+    // tails), and overhangs reaching far from what carries them.
     ExPolygons sharp_tails;
     ExPolygons cantilevers;
-    // Height (mm) at which each sharp tail area was found.
-    std::map<const ExPolygon*, double> sharp_tail_heights;
+    // The height (mm) of each sharp tail up to this layer, index-aligned
+    // with sharp_tails.
+    std::vector<double> sharp_tail_heights;
     // The islands, in chained order, and one box per island.
     ExPolygons sliced_polygons;
     std::vector<BoundingBox> sliced_bboxes;

@@ -453,7 +453,7 @@ TEST_F(LayerFixture, Simplification) {
     EXPECT_TRUE(support->has_extrusions());
 
     layer(0).sharp_tails = {square_at(0, 0, mm)};
-    layer(0).sharp_tail_heights[&layer(0).sharp_tails[0]] = 0.2;
+    layer(0).sharp_tail_heights = {0.2};
     object->delete_support_layers();
     EXPECT_TRUE(object->support_layers().empty());
     EXPECT_TRUE(layer(0).sharp_tails.empty());

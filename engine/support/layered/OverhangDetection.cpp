@@ -1,0 +1,283 @@
+// Overhang detection of the classic support generator.
+
+#include "engine/support/layered/OverhangDetection.hpp"
+
+#include "engine/config/static/PrintConfig.hpp"
+#include "engine/config/static/PrintObjectConfig.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/support/layered/BridgeSubtraction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace Plyvex {
+namespace {
+
+// Islands this narrow on layer 0 start as sharp tails; tails stop growing past 16 mm.
+constexpr double sharp_tail_max_width = 6000000.;
+constexpr double sharp_tail_max_area = 3.6e13;
+constexpr double sharp_tail_max_height = 16.;
+constexpr double cantilever_min_reach = 3000000.;
+
+float outer_wall_width_units(const RegionLayer& region) {
+    return float(int64_t(double(region.flow(FlowRole::OuterWall).width()) / 1e-6));
+}
+
+Polygons region_slice_polygons(const RegionLayer& region) {
+    Polygons out;
+    for (const Surface& surface : region.slices.surfaces) {
+        const Polygons outline = expolygon_to_polygons(surface.expolygon);
+        out.insert(out.end(), outline.begin(), outline.end());
+    }
+    return out;
+}
+
+void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
+    layer.sharp_tails.push_back(island);
+    layer.sharp_tail_heights.push_back(height);
+}
+
+// The largest distance from a contour point of q to the nearest vertex of
+// the part of q resting on the grown lower layer. The vertices are sorted by
+// x, so each search stops once the x distance alone exceeds the best found.
+double overhang_reach(const ExPolygon& q, const Polygons& resting) {
+    Points vertices;
+    for (const Polygon& polygon : resting)
+        vertices.insert(vertices.end(), polygon.points.begin(), polygon.points.end());
+    if (vertices.empty())
+        return 0;
+    std::sort(vertices.begin(), vertices.end());
+    double reach = 0;
+    for (const Point& p : q.contour.points) {
+        double nearest = std::numeric_limits<double>::infinity();
+        const auto start = std::lower_bound(vertices.begin(), vertices.end(), Point(p.x, p.y));
+        for (auto it = start; it != vertices.end(); ++it) {
+            const double dx = double(it->x) - double(p.x);
+            if (dx * dx >= nearest)
+                break;
+            nearest = std::min(nearest, squared_distance(p, *it));
+        }
+        for (auto it = start; it != vertices.begin();) {
+            --it;
+            const double dx = double(p.x) - double(it->x);
+            if (dx * dx >= nearest)
+                break;
+            nearest = std::min(nearest, squared_distance(p, *it));
+        }
+        reach = std::max(reach, nearest);
+    }
+    return std::sqrt(reach);
+}
+
+bool box_is_narrow(const BoundingBox& box) {
+    return double(box.max.x - box.min.x) <= sharp_tail_max_width ||
+           double(box.max.y - box.min.y) <= sharp_tail_max_width;
+}
+
+} // namespace
+
+ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lower_polygons,
+                                  const PrintConfig& print_config,
+                                  const PrintObjectConfig& object_config,
+                                  const SupportMasks& masks) {
+    const int32_t t = object_config.support_threshold_angle.value;
+    const double threshold = double(std::min(t >= 1 ? t + 1 : 0, 89)) * std::numbers::pi / 180.;
+    const double expansion = object_config.support_expansion.value / 1e-6;
+    const bool buildplate_only = masks.has_buildplate_covered();
+
+    Polygons overhang_polygons;
+    const Layer* lower = layer.lower_layer;
+    if (index == 0) {
+        overhang_polygons = expolygons_to_polygons(layer.sliced_polygons);
+        for (const ExPolygon& island : layer.sliced_polygons)
+            if (box_is_narrow(BoundingBox(island.contour.points)))
+                record_sharp_tail(layer, island, layer.height);
+    } else if (!layer.layer_regions.empty() && lower != nullptr) {
+        const float w0 = outer_wall_width_units(*layer.layer_regions.front());
+        ExPolygons wide_lower;
+        for (const ExPolygon& island : lower->sliced_polygons)
+            if (!offset_polygons(island, -0.5f * w0).empty())
+                wide_lower.push_back(island);
+        for (const RegionLayer* region : layer.layer_regions) {
+            const float w = outer_wall_width_units(*region);
+            float d = 0.5f * w;
+            if (int32_t(index) < object_config.enforce_support_layers.value)
+                d = 0;
+            else if (threshold > 0)
+                d = float(lower->height / std::tan(threshold) / 1e-6);
+            const Polygons region_polygons = region_slice_polygons(*region);
+            Polygons overhang;
+            if (d == 0) {
+                overhang = clip_diff(region_polygons, lower_polygons);
+                if (buildplate_only)
+                    overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
+            } else if (object_config.support_type.value != stNormalAuto) {
+                continue;
+            } else {
+                overhang = clip_diff(region_polygons,
+                                     offset_polygons(lower_polygons, d, JoinType::Square, 0.));
+                if (buildplate_only && !(*masks.buildplate_covered)[index].empty())
+                    overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
+                if (!overhang.empty()) {
+                    overhang =
+                        clip_diff(clip_intersect(offset_polygons(overhang, d, JoinType::Square, 0.),
+                                                 region_polygons),
+                                  lower_polygons);
+                    if (expansion != 0)
+                        overhang =
+                            offset_polygons(overhang, float(expansion), JoinType::Square, 0.);
+                }
+                for (const ExPolygon& raw : region->raw_slices) {
+                    // The area first: it rules out most islands without an offset.
+                    if (!(raw.net_area() < sharp_tail_max_area))
+                        continue;
+                    if (offset_polygons(raw, -0.5f * w).empty())
+                        continue;
+                    if (expolygon_sets_overlap(offset_to_expolygons(raw, 0.5f * w), wide_lower))
+                        continue;
+                    if (offset_polygons(raw, -0.1f * w).empty())
+                        continue;
+                    const Polygons floating = offset_polygons(clip_diff_expolygons(raw, wide_lower),
+                                                              0.05f * w, JoinType::Miter, 3.);
+                    record_sharp_tail(layer, raw, layer.height);
+                    overhang.insert(overhang.end(), floating.begin(), floating.end());
+                }
+            }
+            if (overhang.empty())
+                continue;
+            if (!masks.blocker_masks.empty() && !masks.blocker_masks[index].empty())
+                overhang =
+                    clip_diff(overhang, offset_polygons(clip_union(masks.blocker_masks[index]),
+                                                        100000.f, JoinType::Miter, 3.));
+            if (object_config.bridge_no_support.value)
+                subtract_bridges_from_overhangs(print_config, *lower, lower_polygons, *region, w,
+                                                overhang);
+            if (overhang.empty() || offset_polygons(overhang, -0.1f * w).empty())
+                continue;
+            overhang_polygons.insert(overhang_polygons.end(), overhang.begin(), overhang.end());
+        }
+    }
+
+    ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
+    if (lower != nullptr && !result.empty()) {
+        const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
+        for (const ExPolygon& q : result) {
+            const Polygons resting = clip_intersect(q, grown_lower);
+            if (!resting.empty() && overhang_reach(q, resting) > cantilever_min_reach)
+                layer.cantilevers.push_back(q);
+        }
+    }
+    return result;
+}
+
+void propagate_sharp_tails(PrintObject& object, size_t first_layer, double line_width,
+                           std::vector<ExPolygons>& overhangs) {
+    const Print* print = object.print();
+    for (size_t i = first_layer; i < overhangs.size() && i < object.layers().size(); ++i) {
+        if (print != nullptr && print->canceled())
+            return;
+        Layer& layer = *object.layers()[i];
+        const Layer* lower = layer.lower_layer;
+        if (lower == nullptr)
+            continue;
+        const BoundingBox tails_box = extents_of_expolygons(lower->sharp_tails);
+        for (const ExPolygon& island : layer.sliced_polygons) {
+            double height = double(float(layer.height));
+            const ExPolygons touching = clip_intersect_expolygons(island, lower->sharp_tails);
+            if (touching.empty())
+                continue;
+            const BoundingBox touching_box = extents_of_expolygons(touching);
+            if (double(touching_box.max.x - touching_box.min.x) > sharp_tail_max_width &&
+                double(touching_box.max.y - touching_box.min.y) > sharp_tail_max_width)
+                continue;
+            for (size_t k = 0; k < lower->sharp_tails.size(); ++k)
+                if (lower->sharp_tails[k].overlaps_with(island)) {
+                    if (k < lower->sharp_tail_heights.size())
+                        height += lower->sharp_tail_heights[k];
+                    break;
+                }
+            if (height > sharp_tail_max_height)
+                continue;
+            const ExPolygons beyond = clip_diff_expolygons(island, lower->sharp_tails);
+            const BoundingBox beyond_box = extents_of_expolygons(beyond);
+            const Point beyond_size = beyond_box.max - beyond_box.min;
+            const Point tails_size = tails_box.max - tails_box.min;
+            if (double(beyond_size.x) - double(tails_size.x) > 5000000. &&
+                double(beyond_size.y) - double(tails_size.y) > 5000000.)
+                continue;
+            if (!offset_polygons(beyond, float(-5. * line_width)).empty())
+                continue;
+            const ExPolygons unsupported = clip_diff_expolygons(island, lower->sliced_polygons);
+            overhangs[i].insert(overhangs[i].end(), unsupported.begin(), unsupported.end());
+            record_sharp_tail(layer, island, height);
+        }
+    }
+}
+
+void OverhangGroup::insert(ExPolygon& overhang, int32_t layer) {
+    overhangs_by_layer[layer].push_back(&overhang);
+    const ExPolygons grown = grow_offset > 1e-4 ? offset_to_expolygons(overhang, float(grow_offset))
+                                                : ExPolygons{overhang};
+    if (!grown.empty())
+        merged_area = clip_union_expolygons(merged_area, grown);
+    min_layer = std::min(min_layer, layer);
+    max_layer = std::max(max_layer, layer);
+}
+
+OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPolygon& overhang,
+                                      int32_t layer, double grow_offset) {
+    for (OverhangGroup& group : groups) {
+        if (layer < 1 || layer < group.min_layer - 1 || layer > group.max_layer + 1)
+            continue;
+        if (expolygon_sets_overlap(offset_to_expolygons(overhang, float(group.grow_offset)),
+                                   group.merged_area)) {
+            group.insert(overhang, layer);
+            return group;
+        }
+    }
+    OverhangGroup& group = groups.emplace_back();
+    group.grow_offset = grow_offset;
+    group.insert(overhang, layer);
+    return group;
+}
+
+void remove_small_overhangs(const PrintObject& object, size_t first_layer, double line_width,
+                            std::vector<ExPolygons>& overhangs) {
+    std::vector<OverhangGroup> groups;
+    for (size_t i = first_layer; i < overhangs.size() && i < object.layers().size(); ++i) {
+        const Layer& layer = *object.layers()[i];
+        for (ExPolygon& overhang : overhangs[i]) {
+            OverhangGroup& group = add_to_overhang_groups(groups, overhang, int32_t(i), line_width);
+            if (expolygon_sets_overlap({overhang}, layer.cantilevers))
+                group.is_cantilever = true;
+        }
+    }
+    for (OverhangGroup& group : groups) {
+        for (int32_t j = group.min_layer; j <= group.max_layer && !group.is_sharp_tail; ++j)
+            if (size_t(j) < object.layers().size() &&
+                expolygon_sets_overlap(object.layers()[size_t(j)]->sharp_tails, group.merged_area))
+                group.is_sharp_tail = true;
+        if (group.is_sharp_tail || group.is_cantilever)
+            continue;
+        const ExPolygons core = offset_to_expolygons(group.merged_area, float(-line_width));
+        const BoundingBox box = extents_of_expolygons(core);
+        const double sx = core.empty() ? 0. : double(box.max.x - box.min.x);
+        const double sy = core.empty() ? 0. : double(box.max.y - box.min.y);
+        group.is_small = sx < 2. * line_width || sy < 2. * line_width;
+        if (group.is_small)
+            for (auto& [layer, members] : group.overhangs_by_layer)
+                for (ExPolygon* overhang : members) {
+                    overhang->contour.points.clear();
+                    overhang->holes.clear();
+                }
+    }
+}
+
+} // namespace Plyvex

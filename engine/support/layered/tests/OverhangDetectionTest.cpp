@@ -1,0 +1,184 @@
+// Overhang detection of the classic support: the threshold angle, sharp
+// tails, cantilevers and the bridges that need no support.
+
+#include "engine/support/layered/OverhangDetection.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/slicing/SurfaceType.hpp"
+#include "engine/support/layered/BridgeSubtraction.hpp"
+#include "engine/support/layered/tests/SupportFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace Plyvex::support_test {
+namespace {
+
+struct OverhangScene {
+    SupportStack stack;
+    SupportMasks masks;
+
+    // A 10 mm square under `upper`.
+    explicit OverhangScene(const ExPolygons& upper) {
+        stack.build_layers({{rect(0, 0, 10, 10)}, upper});
+        for (Layer* layer : stack.object->layers())
+            layer->layer_regions[0]->raw_slices = layer->layer_regions[0]->slices.to_expolygons();
+    }
+    ExPolygons detect() {
+        Layer& upper = stack.layer(1);
+        return detect_layer_overhangs(upper, 1,
+                                      expolygons_to_polygons(stack.layer(0).sliced_polygons),
+                                      stack.print.config(), stack.object->config(), masks);
+    }
+};
+
+TEST(LayerOverhangs, ThresholdAngleSetsTheLedgeThatNeedsSupport) {
+    struct Case {
+        int threshold;
+        double ledge_mm;
+        bool overhang;
+    };
+    // Angle 0: half the 0.45 mm wall (0.225 mm); 30: 31 degrees (0.333 mm);
+    // 88 and above: 89 degrees (0.0035 mm), a ledge that survives 0.045 mm shrinks.
+    const Case cases[] = {{0, 0.2, false}, {0, 0.3, true},  {30, 0.3, false}, {30, 0.4, true},
+                          {88, 0.1, true}, {89, 0.1, true}, {30, 0.1, false}, {88, 0.05, false}};
+    for (const Case& c : cases) {
+        OverhangScene scene({rect(0, 0, 10 + c.ledge_mm, 10)});
+        scene.stack.object->config().support_threshold_angle.value = c.threshold;
+        const ExPolygons found = scene.detect();
+        EXPECT_EQ(!found.empty(), c.overhang) << c.threshold << " deg, " << c.ledge_mm << " mm";
+        if (c.overhang) {
+            EXPECT_NEAR(area_mm2(found), 10 * c.ledge_mm, 0.02);
+        }
+    }
+}
+
+TEST(LayerOverhangs, EnforcedLayersAndManualTypes) {
+    // Below enforce_support_layers every ledge counts, whatever the type.
+    OverhangScene scene({rect(0, 0, 10.1, 10)});
+    scene.stack.object->config().support_type.value = stNormal;
+    EXPECT_TRUE(scene.detect().empty());
+    scene.stack.object->config().enforce_support_layers.value = 2;
+    EXPECT_NEAR(area_mm2(scene.detect()), 1.0, 0.01);
+}
+
+TEST(LayerOverhangs, FloatingIslandsBecomeSharpTailsWhenSmall) {
+    struct Case {
+        double side_y;
+        bool sharp_tail;
+    };
+    // 5 x 6 = 30 mm² and 5 x 8 = 40 mm², 10 mm away from the lower island.
+    for (const Case c : {Case{6, true}, Case{8, false}}) {
+        OverhangScene scene({rect(0, 0, 10, 10), rect(20, 0, 25, c.side_y)});
+        const ExPolygons found = scene.detect();
+        // A sharp tail joins grown by 0.0225 mm (0.05 of the wall) on every side.
+        const double grown = c.sharp_tail ? 0.045 : 0.;
+        EXPECT_NEAR(area_mm2(found), (5 + grown) * (c.side_y + grown), 0.01) << c.side_y;
+        const Layer& upper = scene.stack.layer(1);
+        EXPECT_EQ(upper.sharp_tails.size(), c.sharp_tail ? 1u : 0u) << c.side_y;
+        EXPECT_EQ(upper.sharp_tail_heights.size(), upper.sharp_tails.size());
+        if (c.sharp_tail) {
+            EXPECT_DOUBLE_EQ(upper.sharp_tail_heights[0], 0.2);
+        }
+    }
+}
+
+TEST(LayerOverhangs, CantileversReachBeyondThreeMillimetres) {
+    struct Case {
+        double bar_mm;
+        bool cantilever;
+    };
+    for (const Case c : {Case{5, true}, Case{3, false}}) {
+        // A 2 mm wide bar out of the square's side.
+        OverhangScene scene({rect(0, 0, 10, 10), rect(10, 4, 10 + c.bar_mm, 6)});
+        scene.stack.object->config().support_threshold_angle.value = 0;
+        scene.stack.layer(1).sliced_polygons =
+            clip_union_expolygons(ExPolygons{rect(0, 0, 10, 10), rect(9, 4, 10 + c.bar_mm, 6)});
+        const ExPolygons found = scene.detect();
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(scene.stack.layer(1).cantilevers.size(), c.cantilever ? 1u : 0u) << c.bar_mm;
+    }
+}
+
+// Two 10 mm islands 10 mm apart under a wall spanning them at y = 5 mm.
+struct BridgeScene {
+    SupportStack stack;
+    Polygons overhangs;
+
+    BridgeScene() {
+        stack.build_layers({{rect(0, 0, 10, 10), rect(20, 0, 30, 10)}, {rect(0, 0, 30, 10)}});
+        set_wall({{5 * mm, 5 * mm}, {25 * mm, 5 * mm}});
+        overhangs = rect_polygons(11, 4.9, 19, 5.1);
+    }
+    RegionLayer& region() { return stack.region_layer(1); }
+    void set_wall(Points points) {
+        region().perimeters.clear();
+        auto* wall = new ExtrusionPath(ExtrusionRole::InnerWall);
+        wall->polyline.points = std::move(points);
+        region().perimeters.entities.push_back(wall);
+    }
+    // The overhang area left by the classic (or the shared) form, mm².
+    double left(bool shared = false) {
+        Polygons remaining = overhangs;
+        const float w = 450000.f;
+        if (shared)
+            subtract_bridges_from_overhangs(stack.print.config(), stack.layer(0), region(), w,
+                                            remaining);
+        else
+            subtract_bridges_from_overhangs(stack.print.config(), stack.layer(0),
+                                            expolygons_to_polygons(stack.layer(0).sliced_polygons),
+                                            region(), w, remaining);
+        return area_mm2(remaining);
+    }
+};
+
+TEST(BridgeSubtraction, WhatEachFormLeavesSupported) {
+    const double whole = area_mm2(BridgeScene().overhangs);
+    struct Case {
+        const char* name;
+        std::function<void(BridgeScene&)> set;
+        double classic;
+        double shared;
+    };
+    const auto no_walls = [](BridgeScene& s) { s.region().perimeters.clear(); };
+    const auto bridge_surface = [no_walls](double angle) {
+        return [no_walls, angle](BridgeScene& s) {
+            no_walls(s);
+            Surface bridge(SurfaceType::BottomBridge, rect(10, 0, 20, 10));
+            bridge.bridge_angle = angle;
+            s.region().fill_surfaces.surfaces.push_back(bridge);
+        };
+    };
+    const Case cases[] = {
+        {"straight wall on both islands", [](BridgeScene&) {}, 0., 0.},
+        {"curved wall",
+         [](BridgeScene& s) {
+             s.set_wall({{5 * mm, 5 * mm}, {15 * mm, 5 * mm + 300000}, {25 * mm, 5 * mm}});
+         },
+         whole, whole},
+        {"one end in mid-air",
+         [](BridgeScene& s) {
+             s.set_wall({{5 * mm, 5 * mm}, {15 * mm, 5 * mm}});
+         },
+         whole, whole},
+        {"bottom bridge", bridge_surface(0.), 0., 0.},
+        {"bottom bridge without an angle", bridge_surface(-1.), whole, whole},
+        // An unsupported edge 1.3 mm from the overhang: only the shared form's 1.5 mm reaches it.
+        {"unsupported edge 1.3 mm away",
+         [](BridgeScene& s) {
+             s.region().unsupported_bridge_edges = {
+                 Polyline(Points{{11 * mm, 6400000}, {19 * mm, 6400000}})};
+         },
+         0., whole},
+        {"nothing to bridge", no_walls, whole, whole},
+    };
+    for (const Case& c : cases) {
+        BridgeScene scene;
+        c.set(scene);
+        EXPECT_NEAR(scene.left(false), c.classic, 1e-3) << c.name << " (classic)";
+        EXPECT_NEAR(scene.left(true), c.shared, 1e-3) << c.name << " (shared)";
+    }
+}
+
+} // namespace
+} // namespace Plyvex::support_test

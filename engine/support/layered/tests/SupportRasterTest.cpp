@@ -1,0 +1,162 @@
+// Grid-snapped support areas: growth within grid cells, the object as a
+// wall, tracing back, and the guards against grids that cannot be built.
+
+#include "engine/support/layered/SupportRaster.hpp"
+#include "engine/geometry/PolygonList.hpp"
+#include "engine/support/layered/tests/SupportFixtures.hpp"
+#include "interfaces/scrivo/KVLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Plyvex::support_test {
+namespace {
+
+// Cells of 2.9 mm at 0.4 mm lines: 7 pixels of 2.9 / 7 mm per cell.
+SupportRasterParams raster_params(double angle = 0) {
+    SupportRasterParams p;
+    p.style = smsGrid;
+    p.grid_resolution = 2.9;
+    p.angle = angle;
+    p.extrusion_width = 0.4;
+    p.closing_radius = 2.0;
+    p.slice_expansion = 205005;
+    p.propagate_expansion = -3;
+    return p;
+}
+
+bool raster_pixel_at(const SupportRaster& raster, double x_mm, double y_mm) {
+    const auto x =
+        int32_t(std::floor((x_mm * mm - raster.raster_box().min.x) / raster.pixel_size()));
+    const auto y =
+        int32_t(std::floor((y_mm * mm - raster.raster_box().min.y) / raster.pixel_size()));
+    return raster.support_mask()[size_t(y) * size_t(raster.columns()) + size_t(x)] != 0;
+}
+
+TEST(SupportRasterGrid, OneSeedFillsItsWholeCell) {
+    const Polygons support = rect_polygons(1.0, 1.0, 1.2, 1.2);
+    const Polygons nothing;
+    const SupportRaster raster(support, nothing, raster_params());
+    ASSERT_TRUE(raster.snaps());
+    EXPECT_EQ(raster.pixels_per_cell(), 7);
+    for (const int32_t offset : {0, 100000, -3}) {
+        SCOPED_TRACE(offset);
+        const Polygons out = raster.extract(offset, true);
+        ASSERT_EQ(out.size(), 1u);
+        const BoundingBox box(out[0].points);
+        // The cell from 0 to 2.9 mm on both axes, grown by the offset.
+        EXPECT_NEAR(box.min.x, -offset, 2);
+        EXPECT_NEAR(box.min.y, -offset, 2);
+        EXPECT_NEAR(box.max.x, int32_t(2.9 * mm) + offset, 2);
+        EXPECT_NEAR(box.max.y, int32_t(2.9 * mm) + offset, 2);
+        EXPECT_EQ(out[0].points.size(), 4u);
+    }
+}
+
+TEST(SupportRasterGrid, ThinObjectLetsGrowthPassAndAWideOneStopsIt) {
+    const SupportRasterParams params = raster_params();
+    const double pixel_mm = 2.9 / 7;
+    struct Case {
+        const char* name;
+        double wall_pixels;
+        bool far_side_set;
+    };
+    for (const Case c : {Case{"one pixel", 0.5, true}, Case{"three pixels", 3.2, false}}) {
+        SCOPED_TRACE(c.name);
+        // The seed at the left of the cell, a wall across the cell at 1.1 mm.
+        const Polygons support = rect_polygons(0.1, 1.0, 0.3, 1.2);
+        const Polygons wall = rect_polygons(1.1, -5, 1.1 + c.wall_pixels * pixel_mm, 8);
+        const SupportRaster raster(support, wall, params);
+        EXPECT_TRUE(raster_pixel_at(raster, 0.1, 2.7));
+        EXPECT_EQ(raster_pixel_at(raster, 2.8, 2.7), c.far_side_set);
+        // The far side never reaches the output: it is cut off by the wall and
+        // holds no point of the real support.
+        for (const Polygon& p : raster.extract(0, false))
+            EXPECT_LT(BoundingBox(p.points).max.x, 1.2 * mm);
+    }
+}
+
+TEST(SupportRasterGrid, CornersLieOnThePixelGridAtAngleZero) {
+    // Two cells apart: two islands; the grown object cuts a notch from one.
+    const Polygons support = {rect(0.5, 0.5, 0.7, 0.7).contour, rect(6.2, 0.5, 6.4, 0.7).contour};
+    const Polygons object = rect_polygons(2.4, 2.4, 3.4, 3.4);
+    const SupportRaster raster(support, object, raster_params());
+    const Polygons out = raster.extract(0, true);
+    ASSERT_EQ(out.size(), 2u);
+    for (const Polygon& polygon : out)
+        for (const Point& p : polygon.points) {
+            const double ix = double(p.x - raster.raster_box().min.x) / raster.pixel_size();
+            const double iy = double(p.y - raster.raster_box().min.y) / raster.pixel_size();
+            const bool on_grid_x = std::abs(std::floor(std::round(ix) * raster.pixel_size()) -
+                                            double(p.x - raster.raster_box().min.x)) < 0.5;
+            const bool on_grid_y = std::abs(std::floor(std::round(iy) * raster.pixel_size()) -
+                                            double(p.y - raster.raster_box().min.y)) < 0.5;
+            // Object corners come from the object itself.
+            const bool object_corner = p.x == int32_t(2.4 * mm) || p.y == int32_t(2.4 * mm);
+            EXPECT_TRUE((on_grid_x && on_grid_y) || object_corner) << p.x << "," << p.y;
+        }
+    // Turned by 90 degrees, the grid is the same up to rounding.
+    Polygons turned = support;
+    rotate_polygons(turned, std::numbers::pi / 2);
+    Polygons turned_object = object;
+    rotate_polygons(turned_object, std::numbers::pi / 2);
+    const Polygons rotated =
+        SupportRaster(turned, turned_object, raster_params(std::numbers::pi / 2)).extract(0, true);
+    EXPECT_NEAR(area_mm2(rotated), area_mm2(out), 1e-3);
+}
+
+TEST(SupportRasterGrid, SupportOfNoRealAreaGivesNothing) {
+    // A degenerate support polygon (two points) yields no reference point.
+    const Polygons support = {Polygon({{0, 0}, {1000000, 0}})};
+    const Polygons nothing;
+    EXPECT_TRUE(SupportRaster(support, nothing, raster_params()).extract(100, true).empty());
+}
+
+TEST(SupportRasterGrid, GridsThatCannotBeBuiltSnapNothing) {
+    const Polygons support = rect_polygons(1.0, 1.0, 3.0, 3.0);
+    const Polygons nothing;
+    struct Case {
+        const char* name;
+        double grid;
+        double width;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"zero step", 0., 0.4, "gives no grid"},
+        {"negative step", -2., 0.4, "gives no grid"},
+        {"not a number", std::nan(""), 0.4, "gives no grid"},
+        // 0.0001 mm cells over 2 mm: far above 64 Mpx.
+        {"too many pixels", 1e-4, -1., "exceed the limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scrivo::ScopedCapture log;
+        SupportRasterParams params = raster_params();
+        params.grid_resolution = c.grid;
+        params.extrusion_width = c.width;
+        const SupportRaster raster(support, nothing, params);
+        EXPECT_FALSE(raster.snaps());
+        EXPECT_TRUE(log.contains(c.logged));
+        // The support itself, grown by the offset.
+        EXPECT_NEAR(area_mm2(raster.extract(500000, true)), 9.0, 1e-6);
+    }
+}
+
+TEST(SupportRasterSnug, ClosesAndSimplifiesWhateverTheOffset) {
+    SupportRasterParams params = raster_params();
+    params.style = smsSnug;
+    // Two squares 1 mm apart close into one outline with the 2 mm radius.
+    const Polygons support = {rect(0, 0, 3, 3).contour, rect(4, 0, 7, 3).contour};
+    const Polygons nothing;
+    const SupportRaster raster(support, nothing, params);
+    const Polygons a = raster.extract(0, true);
+    const Polygons b = raster.extract(300000, false);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_NEAR(area_mm2(a), 21., 0.2);
+}
+
+} // namespace
+} // namespace Plyvex::support_test

@@ -1,0 +1,301 @@
+// Support through the example host program, read back by real consumers of
+// G-code: a T-shape (a post under a wide bar) and the refined elephant on a
+// raft, with support enabled.
+
+#include "engine/gcode/tests/GCodeConsumers.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/FileBytes.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Plyvex::gcode_consumers::GcoderFigures;
+
+// Support settings whose fillers the engine has: rectilinear base and
+// interfaces on a raft (support standing on the bed is first filled concentric).
+const char* const support_cli_settings =
+    " --set enable_support=1 --set 'support_type=normal(auto)' --set raft_layers=3"
+    " --set support_base_pattern=zigzag --set support_interface_spacing=0"
+    " --set support_object_xy_distance=0.35 --set support_threshold_angle=30";
+
+struct SupportCliRun {
+    int status = -1;
+    std::string output;
+};
+
+SupportCliRun support_cli_run(const std::string& arguments) {
+    SupportCliRun run;
+    const std::string command = std::string(SLICECLI_PROGRAM) + " " + arguments + " 2>&1";
+    int status = -1;
+    run.output = Plyvex::gcode_consumers::run_command(command, status);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+using SupportTriangle = std::array<std::array<float, 3>, 3>;
+
+// The 12 triangles of a box, facing out.
+void support_box(std::vector<SupportTriangle>& out, float x0, float y0, float z0, float x1,
+                 float y1, float z1) {
+    const std::array<std::array<float, 3>, 8> c{{{x0, y0, z0},
+                                                 {x1, y0, z0},
+                                                 {x1, y1, z0},
+                                                 {x0, y1, z0},
+                                                 {x0, y0, z1},
+                                                 {x1, y0, z1},
+                                                 {x1, y1, z1},
+                                                 {x0, y1, z1}}};
+    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (const auto& f : faces)
+        out.push_back({c[size_t(f[0])], c[size_t(f[1])], c[size_t(f[2])]});
+}
+
+void write_binary_stl(const std::string& path, const std::vector<SupportTriangle>& triangles) {
+    std::ofstream out(path, std::ios::binary);
+    const std::array<char, 80> header{};
+    out.write(header.data(), header.size());
+    const auto count = uint32_t(triangles.size());
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    for (const SupportTriangle& t : triangles) {
+        const float normal[3] = {0, 0, 0};
+        out.write(reinterpret_cast<const char*>(normal), 12);
+        for (const auto& v : t)
+            out.write(reinterpret_cast<const char*>(v.data()), 12);
+        const uint16_t attributes = 0;
+        out.write(reinterpret_cast<const char*>(&attributes), 2);
+    }
+}
+
+// A 10 mm post under a 40 mm bar: 15 mm arms on both sides, 10 mm up.
+std::string write_t_shape(const testing_support::ScratchDir& scratch) {
+    std::vector<SupportTriangle> triangles;
+    support_box(triangles, 15, 0, 0, 25, 10, 10);
+    support_box(triangles, 0, 0, 10, 40, 10, 14);
+    const std::string stl = scratch.path("t_shape.stl");
+    write_binary_stl(stl, triangles);
+    return stl;
+}
+
+struct SupportExtrusion {
+    double x, y, z;
+    bool interface;
+};
+
+// Extruding moves by feature: support moves (their end points), and the
+// lowest z and the x and y extent of the outer walls.
+struct SupportGCodeScan {
+    std::vector<SupportExtrusion> support;
+    double wall_z_min = std::numeric_limits<double>::max();
+    double wall_x_min = std::numeric_limits<double>::max();
+    double wall_x_max = std::numeric_limits<double>::lowest();
+    double wall_y_min = std::numeric_limits<double>::max();
+    double wall_y_max = std::numeric_limits<double>::lowest();
+    // Feature types seen on the lowest extruding layer.
+    std::vector<std::string> first_layer_types;
+};
+
+double support_word(const std::string& line, char letter, double fallback) {
+    const size_t at = line.find(std::string(" ") + letter);
+    return at == std::string::npos ? fallback : std::stod(line.substr(at + 2));
+}
+
+SupportGCodeScan scan_support_gcode(const std::string& gcode) {
+    SupportGCodeScan scan;
+    std::istringstream in(gcode);
+    std::string type;
+    double x = 0, y = 0, z = 0, e = 0;
+    double first_z = -1;
+    bool relative_e = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(";TYPE:", 0) == 0) {
+            type = line.substr(6);
+            continue;
+        }
+        if (line.rfind("M83", 0) == 0 || line.rfind("M82", 0) == 0) {
+            relative_e = line[2] == '3';
+            continue;
+        }
+        if (line.rfind("G92", 0) == 0) {
+            e = support_word(line.substr(0, line.find(';')), 'E', e);
+            continue;
+        }
+        if (line.rfind("G1 ", 0) != 0 && line.rfind("G0 ", 0) != 0)
+            continue;
+        const std::string code = line.substr(0, line.find(';'));
+        x = support_word(code, 'X', x);
+        y = support_word(code, 'Y', y);
+        z = support_word(code, 'Z', z);
+        const bool moves =
+            code.find(" X") != std::string::npos || code.find(" Y") != std::string::npos;
+        const double word_e = support_word(code, 'E', relative_e ? 0. : e);
+        const bool extrudes = moves && (relative_e ? word_e > 0 : word_e > e);
+        if (!relative_e)
+            e = word_e;
+        if (!extrudes)
+            continue;
+        if (first_z < 0)
+            first_z = z;
+        if (std::abs(z - first_z) < 1e-6 &&
+            std::find(scan.first_layer_types.begin(), scan.first_layer_types.end(), type) ==
+                scan.first_layer_types.end())
+            scan.first_layer_types.push_back(type);
+        if (type == "Support" || type == "Support interface")
+            scan.support.push_back({x, y, z, type == "Support interface"});
+        else if (type == "Outer wall") {
+            scan.wall_z_min = std::min(scan.wall_z_min, z);
+            scan.wall_x_min = std::min(scan.wall_x_min, x);
+            scan.wall_x_max = std::max(scan.wall_x_max, x);
+            scan.wall_y_min = std::min(scan.wall_y_min, y);
+            scan.wall_y_max = std::max(scan.wall_y_max, y);
+        }
+    }
+    return scan;
+}
+
+// gpx finds no syntax error; gcoder reads every layer, the engine's filament and a box on the bed.
+void expect_consumers_accept(const std::string& path, const std::string& gcode, double height,
+                             double layer_height) {
+    if (std::filesystem::exists(Plyvex::gcode_consumers::gpx_path))
+        Plyvex::gcode_consumers::expect_gpx_accepts(path);
+    if (!Plyvex::gcode_consumers::gcoder_available())
+        return;
+    GcoderFigures read;
+    std::string printed;
+    ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(path, read, printed)) << printed;
+    const double filament = Plyvex::gcode_consumers::engine_filament_mm(gcode);
+    EXPECT_NEAR(read.filament, filament, 0.005 * filament);
+    EXPECT_GE(read.layers, int(height / layer_height));
+    EXPECT_GE(read.xmin, 0.);
+    EXPECT_GE(read.ymin, 0.);
+    EXPECT_LE(read.xmax, 350.);
+    EXPECT_LE(read.ymax, 350.);
+}
+
+TEST(SliceCliSupport, TShapeGetsSupportUnderBothArmsOnly) {
+    testing_support::ScratchDir scratch;
+    const std::string stl = write_t_shape(scratch);
+    std::string gcode[2];
+    for (const int threads : {8, 1}) {
+        const std::string out = scratch.path("t_shape_" + std::to_string(threads) + ".gcode");
+        const SupportCliRun run =
+            support_cli_run("'" + stl + "' -o '" + out + "' --quiet --threads " +
+                            std::to_string(threads) + support_cli_settings);
+        ASSERT_EQ(run.status, 0) << run.output;
+        gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
+        if (threads == 8)
+            expect_consumers_accept(out, gcode[0], 14., 0.2);
+    }
+    EXPECT_TRUE(Plyvex::gcode_consumers::without_stamp(gcode[0]) ==
+                Plyvex::gcode_consumers::without_stamp(gcode[1]))
+        << "8 and 1 threads differ first at: "
+        << Plyvex::gcode_consumers::first_difference(
+               Plyvex::gcode_consumers::without_stamp(gcode[0]),
+               Plyvex::gcode_consumers::without_stamp(gcode[1]));
+
+    const SupportGCodeScan scan = scan_support_gcode(gcode[0]);
+    ASSERT_FALSE(scan.support.empty());
+    // The raft: nothing but support on the first layer.
+    for (const std::string& type : scan.first_layer_types)
+        EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
+    // The object's surfaces on the bed, from its outer walls' centre lines
+    // half a 0.42 mm line inside them.
+    const double left = scan.wall_x_min - 0.21;
+    const double post_x0 = left + 15, post_x1 = left + 25;
+    const double y0 = scan.wall_y_min - 0.21;
+    // Support keeps 0.35 mm from the post; centre lines may touch that edge.
+    const double gap = 0.33;
+    const double bar_underside = scan.wall_z_min - 0.2 + 10;
+    size_t left_arm = 0, right_arm = 0, interface = 0;
+    for (const SupportExtrusion& s : scan.support) {
+        interface += s.interface ? 1 : 0;
+        EXPECT_LE(s.z, bar_underside + 1e-3) << "support above the bar's underside at z " << s.z;
+        if (s.z <= scan.wall_z_min - 0.2 + 1e-3)
+            continue; // the raft spreads under the post too
+        const bool in_post_gap =
+            s.x > post_x0 - gap && s.x < post_x1 + gap && s.y > y0 - gap && s.y < y0 + 10 + gap;
+        EXPECT_FALSE(in_post_gap) << "support within the xy gap of the post at " << s.x << ","
+                                  << s.y << "," << s.z;
+        left_arm += s.x < post_x0 ? 1 : 0;
+        right_arm += s.x > post_x1 ? 1 : 0;
+    }
+    EXPECT_GT(left_arm, 100u);
+    EXPECT_GT(right_arm, 100u);
+    EXPECT_GT(interface, 10u);
+}
+
+TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    testing_support::ScratchDir scratch;
+    std::vector<SupportTriangle> triangles;
+    float height = 0;
+    for (const Plyvex::Vec3i32& f : elephant->indices) {
+        SupportTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
+            t[size_t(k)] = {v.x(), v.y(), v.z()};
+            height = std::max(height, v.z());
+        }
+        triangles.push_back(t);
+    }
+    const std::string stl = scratch.path("elephant.stl");
+    write_binary_stl(stl, triangles);
+    const std::string out = scratch.path("elephant.gcode");
+    // 0.3 mm layers keep the sanitizer build's run short.
+    const SupportCliRun run =
+        support_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
+                        std::string(support_cli_settings));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string gcode = testing_support::file_bytes(out);
+    expect_consumers_accept(out, gcode, double(height), 0.3);
+    const SupportGCodeScan scan = scan_support_gcode(gcode);
+    for (const std::string& type : scan.first_layer_types)
+        EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
+    // Support reaches up under the head (its trunk and ears, at the front of
+    // the body, the walls' high y) well above the feet, and everything that
+    // high stands in front of the middle of the body.
+    const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
+    double highest = 0;
+    for (const SupportExtrusion& s : scan.support) {
+        highest = std::max(highest, s.z);
+        if (s.z > 0.7 * double(height)) {
+            EXPECT_GT(s.y, middle_y) << "support high above the bed at " << s.x << "," << s.y;
+        }
+    }
+    EXPECT_GT(highest, 0.75 * double(height));
+}
+
+// The cross base and the joined base lines of the raft: the T-shape slices,
+// and gpx and gcoder read the file.
+TEST(SliceCliSupport, CrossBaseOnARaftSlices) {
+    testing_support::ScratchDir scratch;
+    const std::string stl = write_t_shape(scratch);
+    const std::string out = scratch.path("t.gcode");
+    const SupportCliRun run = support_cli_run(
+        "'" + stl + "' -o '" + out + "' --quiet --set enable_support=1 --set raft_layers=3" +
+        " --set support_base_pattern=cross");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string gcode = testing_support::file_bytes(out);
+    EXPECT_NE(gcode.find(";TYPE:Support"), std::string::npos);
+    expect_consumers_accept(out, gcode, 14., 0.2);
+}
+
+} // namespace
