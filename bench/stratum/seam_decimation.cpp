@@ -5,7 +5,6 @@
 // `vs_serial_face_neighbours` are the decimation's time over the fastest
 // table builds of this run.
 
-#include "bench/stratum/fastest_repetition.hpp"
 #include "bench/stratum/made_once.hpp"
 #include "bench/stratum/subdivided_mesh.hpp"
 #include "engine/model/FaceNeighbors.hpp"

@@ -5,7 +5,6 @@
 // `speedup_vs_cgal` is CGAL's fastest time over ours; `agree` the share of rays
 // on which both report the same triangle (or both none).
 
-#include "bench/stratum/fastest_repetition.hpp"
 #include "bench/stratum/made_once.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/seam/TriangleBoxTree.hpp"

@@ -5,7 +5,6 @@
 // task-scheduler pool. `vs_cgal_rays` is the whole model's time over CGAL's
 // fastest casting of this run.
 
-#include "bench/stratum/fastest_repetition.hpp"
 #include "bench/stratum/made_once.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelInstance.hpp"
