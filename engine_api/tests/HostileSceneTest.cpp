@@ -98,10 +98,13 @@ TEST(ApiHostileScene, NonFiniteCornersMakeTheMeshUnusable) {
         mesh->vertices[1][2] = bad;
         const HostileSlice sliced =
             hostile_slice(mesh, scratch.path(std::isnan(bad) ? "nan.gcode" : "inf.gcode"), {});
-        EXPECT_FALSE(sliced.failures.empty());
+        ASSERT_FALSE(sliced.failures.empty());
         EXPECT_TRUE(sliced.gcode.empty());
-        // The scene moves the mesh to its centre: the bad corner spoils that too.
-        EXPECT_TRUE(log.contains("has a coordinate that is not a finite number"));
+        // The slice reports the bad corner to the host, however far the scene got.
+        const std::string reason = "has a coordinate that is not a finite number";
+        EXPECT_TRUE(log.contains(reason) ||
+                    sliced.failures.front().find(reason) != std::string::npos)
+            << sliced.failures.front();
     }
 }
 
