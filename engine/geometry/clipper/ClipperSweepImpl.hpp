@@ -1191,7 +1191,8 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
         if (strictly_simple) {
             Edge* p = e->prev_active;
             if (e->contributing() && e->wind_delta != 0 && p && p->contributing() &&
-                p->wind_delta != 0 && p->current.x == e->current.x) {
+                p->wind_delta != 0 && p->current.x == e->current.x &&
+                near_exact_line(*p, e->current) && near_exact_line(*e, e->current)) {
                 Point pt = e->current;
                 Traits::assign_crossing_z(crossing_callback, pt, p->bottom, p->top, e->bottom,
                                           e->top);
@@ -1230,15 +1231,18 @@ void Clipper<Traits>::pass_intermediate_vertex(Edge*& e, bool top_at_root) {
 // After an intermediate vertex the neighbour's line is taken from where it
 // stands now (a rounded point) to its top, not along its whole edge: edges
 // that only nearly coincide but meet at a shared top are joined too, or a
-// zero-width needle stays in the result. After a horizontal the whole edges
-// are compared.
+// zero-width needle stays in the result; but only where the neighbour's exact
+// line passes within 1/64 unit of the point, or the join cuts off a sliver of
+// real area (a thin triangle's whole area, where the edges share their ends).
+// After a horizontal the whole edges are compared.
 template <class Traits>
 void Clipper<Traits>::join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset,
                                           bool whole_edges) {
     for (Edge* n : {e->prev_active, e->next_active}) {
         if (n && current_x(n) == at.x && m_sweep_y == at.y && n->wind_delta != 0 &&
             n->contributing() && m_sweep_y > n->top.y &&
-            (whole_edges ? slopes_equal(*n, *e) : collinear(n->top, at, e->top)) &&
+            (whole_edges ? slopes_equal(*n, *e)
+                         : collinear(n->top, at, e->top) && near_exact_line(*n, at)) &&
             e->wind_delta != 0) {
             RPoint* op2 = add_ring_point(n, at);
             m_joins.push_back({op, op2, offset});

@@ -2,6 +2,7 @@
 
 #include "engine/geometry/clipper/SweepRecords.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 // Small exact tests and roundings the sweep and the ring builder share.
@@ -32,6 +33,17 @@ inline int32_t x_at(const SweepEdge<P>& e, int32_t y) {
 template <class P>
 inline bool slopes_equal(const SweepEdge<P>& a, const SweepEdge<P>& b) {
     return int64_t(a.delta_y) * b.delta_x == int64_t(a.delta_x) * b.delta_y;
+}
+
+// Whether p lies within 1/64 unit of the edge's exact line. Rounded positions
+// that agree still leave up to half a unit between two edges, and over a long
+// span that is real area.
+template <class P>
+inline bool near_exact_line(const SweepEdge<P>& e, const P& p) {
+    const int64_t cross =
+        (int64_t(p.x) - e.bottom.x) * e.delta_y - (int64_t(p.y) - e.bottom.y) * e.delta_x;
+    const double length = std::sqrt(double(e.delta_x) * e.delta_x + double(e.delta_y) * e.delta_y);
+    return 64.0 * std::fabs(double(cross)) <= length;
 }
 
 template <class P>

@@ -125,6 +125,31 @@ TEST(ClipperExactAnswer, NearlyCoincidentLongEdges) {
         expect_exact_answer(c);
 }
 
+// A thin triangle whose long sides leave their vertices within half a unit of
+// each other: where the rounded positions agree, joining the sides as if they
+// coincided cut off the triangle's whole area.
+TEST(ClipperExactAnswer, ThinTriangleKeepsItsArea) {
+    const Path thin{{86, 78}, {160, 144}, {81, 74}};
+    for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+        expect_exact_answer(
+            {"the thin triangle", {thin}, {}, ClipType::Union, FillRule::NonZero, options, 1});
+
+    // Where it came from: a union of two triangles whose result, united
+    // again, lost the thin triangle it holds.
+    const Paths pair{{{32, 48}, {64, 0}, {208, 144}}, {{160, 144}, {0, 0}, {32, 32}}};
+    expect_exact_answer(
+        {"the union it came from", pair, {}, ClipType::Union, FillRule::Negative, 0, 1});
+    Clipper first(0);
+    for (const Path& p : pair)
+        first.AddPath(p, PathRole::Subject, true);
+    Paths once;
+    ASSERT_TRUE(
+        first.execute_to_paths(ClipType::Union, once, FillRule::Negative, FillRule::Negative));
+    ASSERT_EQ(once.size(), 2u);
+    expect_exact_answer(
+        {"the union united again", once, {}, ClipType::Union, FillRule::NonZero, 0, 1});
+}
+
 // A ring that runs through its own vertices and edges again: the union splits
 // it into rings, and each must bound what its orientation says.
 TEST(ClipperExactAnswer, SelfTouchingRings) {
@@ -151,6 +176,16 @@ TEST(ClipperExactAnswer, SelfTouchingRings) {
     };
     for (const ExactCase& c : cases)
         expect_exact_answer(c);
+}
+
+// Even-odd fill where edges of different shapes coincide exactly: the edges
+// along a shared side count once each, and the region between must not flip.
+TEST(ClipperExactAnswer, EvenOddOnCoincidentEdges) {
+    const Paths subject{{{0, 0}, {8, 0}, {0, -2}}, {{0, 0}, {3, 0}, {0, -4}}};
+    const Paths clip{{{0, 0}, {1, 0}, {0, -1}}};
+    for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+        expect_exact_answer({"three triangles on one corner and one edge", subject, clip,
+                             ClipType::Union, FillRule::EvenOdd, options, 1});
 }
 
 // A ring crossing itself four times near one spot: the strictly simple result
