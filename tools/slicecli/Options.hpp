@@ -18,6 +18,10 @@ struct Options {
     bool analyse = false;
     bool quiet = false;
     bool help = false;
+    // --list-settings [PATTERN]: list the settings whose key contains the
+    // pattern instead of slicing.
+    bool list_settings = false;
+    std::string settings_pattern;
 };
 
 // Throws std::runtime_error saying what is wrong with the command line.
