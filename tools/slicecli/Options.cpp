@@ -36,6 +36,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
             options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg == "--analyse" || arg == "--analyze") {
             options.analyse = true;
+        } else if (arg == "--timings") {
+            options.timings = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--list-settings") {
@@ -64,12 +66,13 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
-           "[--threads N] [--analyse] [--quiet]\n"
+           "[--threads N] [--analyse] [--timings] [--quiet]\n"
            "       slicecli --list-settings [PATTERN]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
            "  --set KEY=VALUE  a print setting (repeatable)\n"
            "  --threads N      slice with N worker threads (default: all cores)\n"
            "  --analyse        add each layer's print time to the summary\n"
+           "  --timings        the wall time of each stage, on standard error\n"
            "  --quiet          no progress bar, no summary\n"
            "  --list-settings [PATTERN]\n"
            "                   list the print settings (key, type, default, unit,\n"

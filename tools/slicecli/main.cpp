@@ -6,6 +6,7 @@
 #include "tools/slicecli/SceneBuilder.hpp"
 #include "tools/slicecli/SettingsList.hpp"
 #include "tools/slicecli/SliceSummary.hpp"
+#include "tools/slicecli/StageTimings.hpp"
 #include "tools/slicecli/StlReader.hpp"
 
 #include <stratum/HostFiles.h>
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
             std::cerr << "slicecli: --set " << key << "=" << value << ": " << error << "\n";
             return 2;
         }
+    slicecli::StageTimings timings;
     try {
+        if (options.timings)
+            timings.begin("read model");
         std::vector<std::string> inputs;
         if (options.cube == 0) {
             stratum::checkInputFile(options.input);
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
         std::shared_ptr<stratum::VxScene> scene =
             slicecli::build_scene(options.settings, options.output, mesh);
 
-        slicecli::ConsoleTracer tracer(!options.quiet);
+        slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
         stratum::VxSlice slice;
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
         arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
@@ -122,11 +126,19 @@ int main(int argc, char** argv) {
         }
         for (const auto& [key, notice] : slice.resultMessages)
             std::cerr << "slicecli: " << key << ": " << notice.message << "\n";
-        if (!options.quiet) {
+        if (!options.quiet || options.timings) {
+            if (options.timings)
+                timings.begin("summary");
             std::ostringstream summary;
             slicecli::print_summary(summary,
                                     slicecli::summarise_gcode(options.output, options.analyse));
-            user_output.write(summary.str());
+            if (!options.quiet)
+                user_output.write(summary.str());
+        }
+        if (options.timings) {
+            timings.end();
+            std::cerr << "slicecli: wall time by stage:\n";
+            timings.print(std::cerr);
         }
     } catch (const std::exception& error) {
         std::cerr << "slicecli: " << error.what() << "\n";

@@ -186,6 +186,31 @@ TEST(SliceCli, SummaryIsAllOfStandardOutput) {
         << quiet.output;
 }
 
+// --timings names each stage with its wall time on standard error, and
+// leaves standard output to the summary.
+TEST(SliceCli, TimingsNameEachStageOnStandardError) {
+    testing_support::ScratchDir scratch;
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun run = slice_cli_run(
+        "--cube 10 --quiet --timings -o '" + scratch.path("cube.gcode") + "'", errors);
+    ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
+    EXPECT_TRUE(run.output.empty() || run.output == slice_cli_library_note + "\n") << run.output;
+    const std::string stages = testing_support::file_bytes(errors);
+    const size_t at = stages.find("slicecli: wall time by stage:\n");
+    ASSERT_NE(at, std::string::npos) << stages;
+    std::istringstream lines(stages.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> names;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        EXPECT_EQ(line.substr(line.size() - 2), " s") << line;
+        names.push_back(line.substr(2, line.rfind(": ") - 2));
+    }
+    ASSERT_GE(names.size(), 3u) << stages;
+    EXPECT_EQ(names.front(), "read model");
+    EXPECT_EQ(names.back(), "summary");
+}
+
 TEST(SliceCli, ListsSettingsWithTypeDefaultUnitAndRange) {
     testing_support::ScratchDir scratch;
     const std::string errors = scratch.path("errors.txt");
