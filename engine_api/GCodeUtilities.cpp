@@ -4,6 +4,7 @@
 #include "engine/gcode/ExportStateLock.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/slicing/ExtrusionRole.hpp"
 #include "engine/slicing/Flow.hpp"
 
 #include <array>
@@ -83,6 +84,13 @@ void process_file(const std::string& path, std::vector<std::vector<std::pair<int
     } catch (const std::exception&) {
         // The host asks for statistics it can do without.
     }
+}
+
+std::string extrusionRoleName(int code) {
+    for (size_t role = 1; role < role_codes.size(); ++role)
+        if (role_codes[role] == code)
+            return Plyvex::extrusion_role_name(Plyvex::ExtrusionRole(role));
+    return {};
 }
 
 } // namespace stratum

@@ -14,6 +14,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j "$jobs" --target slicecli prismbake
 mkdir -p build/out
 "$build/tools/prismbake/prismbake" examples/shaders build/out
-"$build/tools/slicecli/slicecli" --cube 20 --quiet --analyse -o build/out/cube.gcode |
-    grep -v '^  layer '
+"$build/tools/slicecli/slicecli" --cube 20 -o build/out/cube.gcode
 echo "run: sliced a 20 mm cube into $repo_root/build/out/cube.gcode"

@@ -60,6 +60,13 @@ TEST(ApiGCodeUtilities, ProcessFileAppendsThreeListsOrNothing) {
     EXPECT_TRUE(travel);
     EXPECT_TRUE(extrusion);
     std::filesystem::remove(path);
+
+    // Role codes carry the G-code's feature names; move type codes have none.
+    EXPECT_EQ(stratum::extrusionRoleName(1), "Outer wall");
+    EXPECT_EQ(stratum::extrusionRoleName(13), "");
+    EXPECT_EQ(stratum::extrusionRoleName(20), "Inner wall");
+    EXPECT_EQ(stratum::extrusionRoleName(23), "Sparse infill");
+    EXPECT_EQ(stratum::extrusionRoleName(-1), "");
 }
 
 // A FIFO blocked the analysis for ever and /dev/zero fed it endlessly; a file past the bound

@@ -93,4 +93,28 @@ TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
     EXPECT_TRUE(stratum::parse_json_text(document, deep));
 }
 
+// The built-in table describes each option as the host shows it: type name,
+// default text, unit, the limits it has and its choices.
+TEST(ApiParameterMetaJson, BuiltInTableDescribesTypesUnitsLimitsAndChoices) {
+    stratum::ParameterMetaMap metas;
+    stratum::parseMetasMap(metas);
+    const ParameterMeta& layer = *metas.at("layer_height");
+    EXPECT_EQ(layer.type, "coFloat");
+    EXPECT_EQ(layer.default_value, "0.2");
+    EXPECT_EQ(layer.unit, "mm");
+    EXPECT_EQ(layer.minimum_value, "0");
+    EXPECT_EQ(layer.maximum_value, ""); // no upper limit
+    EXPECT_EQ(layer.enabled, "true");
+    const ParameterMeta& density = *metas.at("sparse_infill_density");
+    EXPECT_EQ(density.type, "coPercent");
+    EXPECT_EQ(density.unit, "%");
+    EXPECT_EQ(density.minimum_value, "0");
+    EXPECT_EQ(density.maximum_value, "100");
+    const ParameterMeta& brim = *metas.at("brim_type");
+    EXPECT_EQ(brim.type, "coEnum");
+    ASSERT_FALSE(brim.options.empty());
+    EXPECT_EQ(brim.options.front(), (std::pair<std::string, std::string>{"auto_brim", "Auto"}));
+    EXPECT_EQ(metas.at("nozzle_diameter")->type, "coFloats");
+}
+
 } // namespace

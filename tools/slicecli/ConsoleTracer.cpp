@@ -15,7 +15,8 @@ extern "C" void on_interrupt(int) {
 
 } // namespace
 
-ConsoleTracer::ConsoleTracer(bool show_progress) : show_progress_(show_progress) {
+ConsoleTracer::ConsoleTracer(bool show_progress, StageTimings* timings)
+    : show_progress_(show_progress), timings_(timings) {
     stop_requested = 0;
     std::signal(SIGINT, on_interrupt);
 }
@@ -35,6 +36,10 @@ bool ConsoleTracer::interrupt() {
 
 void ConsoleTracer::message(const char* text) {
     text_ = text ? text : "";
+    // Texts starting "@@" are notices, not stages; "Generating G-code: layer 7"
+    // is a step of the stage before the colon.
+    if (timings_ && !text_.empty() && text_.rfind("@@", 0) != 0)
+        timings_->begin(text_.substr(0, text_.find(':')));
     draw();
 }
 

@@ -2,6 +2,8 @@
 // The tracer of the command line: a progress bar on standard error, Ctrl-C
 // asks the running slice to stop, failures are kept for the exit status.
 
+#include "tools/slicecli/StageTimings.hpp"
+
 #include <wqglobal/Tracer.h>
 
 #include <string>
@@ -12,7 +14,8 @@ namespace slicecli {
 class ConsoleTracer : public wqglobal::Tracer {
 public:
     // Installs the Ctrl-C handler for the life of the tracer.
-    explicit ConsoleTracer(bool show_progress);
+    // `timings` (may be null) times the stages the engine's status texts name.
+    ConsoleTracer(bool show_progress, StageTimings* timings = nullptr);
     ~ConsoleTracer() override;
     ConsoleTracer(const ConsoleTracer&) = delete;
     ConsoleTracer& operator=(const ConsoleTracer&) = delete;
@@ -30,6 +33,7 @@ private:
     void draw();
 
     bool show_progress_;
+    StageTimings* timings_;
     float fraction_ = 0;
     std::string text_;
     bool drawn_ = false;

@@ -36,8 +36,14 @@ Options parse_options(const std::vector<std::string>& arguments) {
             options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg == "--analyse" || arg == "--analyze") {
             options.analyse = true;
+        } else if (arg == "--timings") {
+            options.timings = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--list-settings") {
+            options.list_settings = true;
+            if (i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-')
+                options.settings_pattern = arguments[++i];
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
             return options;
@@ -49,6 +55,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
             throw std::runtime_error("more than one model given");
         }
     }
+    if (options.list_settings)
+        return options;
     if (options.input.empty() == (options.cube == 0))
         throw std::runtime_error("give one model file or --cube SIZE");
     if (options.output.empty())
@@ -58,12 +66,20 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
-           "[--threads N] [--analyse] [--quiet]\n"
+           "[--threads N] [--analyse] [--timings] [--quiet]\n"
+           "       slicecli --list-settings [PATTERN]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
            "  --set KEY=VALUE  a print setting (repeatable)\n"
            "  --threads N      slice with N worker threads (default: all cores)\n"
-           "  --analyse        print the time and filament totals of the G-code\n"
-           "  --quiet          no progress bar\n"
+           "  --analyse        add each layer's print time to the summary\n"
+           "  --timings        the wall time of each stage, on standard error\n"
+           "  --quiet          no progress bar, no summary\n"
+           "  --list-settings [PATTERN]\n"
+           "                   list the print settings (key, type, default, unit,\n"
+           "                   range, choices) whose key contains PATTERN\n"
+           "After a slice, standard output carries its summary and nothing else: layers,\n"
+           "print time, filament (with grams and cost when filament_density and\n"
+           "filament_cost are set) and the time of each feature.\n"
            "Ctrl-C stops a running slice.\n";
 }
 

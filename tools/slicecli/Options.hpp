@@ -17,7 +17,12 @@ struct Options {
     int threads = 0;
     bool analyse = false;
     bool quiet = false;
+    bool timings = false; // wall time of each stage on standard error
     bool help = false;
+    // --list-settings [PATTERN]: list the settings whose key contains the
+    // pattern instead of slicing.
+    bool list_settings = false;
+    std::string settings_pattern;
 };
 
 // Throws std::runtime_error saying what is wrong with the command line.

@@ -1,14 +1,17 @@
 #include "tools/slicecli/StlReader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <locale>
-#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace slicecli {
 
@@ -17,29 +20,55 @@ namespace {
 constexpr size_t binary_header_size = 84;
 constexpr size_t binary_facet_size = 50;
 
-class MeshWelder {
-public:
-    explicit MeshWelder(trimesh::TriMesh& mesh) : mesh_(mesh) {}
-
-    int vertex(const std::array<float, 3>& position) {
-        auto [found, added] = indices_.try_emplace(position, int(mesh_.vertices.size()));
-        if (added)
-            mesh_.vertices.push_back(trimesh::point(position[0], position[1], position[2]));
-        return found->second;
-    }
-    void facet(const std::array<std::array<float, 3>, 3>& corners) {
-        for (const auto& corner : corners)
-            for (float value : corner)
-                if (!std::isfinite(value))
-                    throw std::runtime_error("a facet has a corner that is not a finite number");
-        mesh_.faces.push_back(
-            trimesh::TriMesh::Face(vertex(corners[0]), vertex(corners[1]), vertex(corners[2])));
-    }
-
-private:
-    trimesh::TriMesh& mesh_;
-    std::map<std::array<float, 3>, int> indices_;
+// One facet corner as read; corners at the same position become one vertex.
+struct StlCorner {
+    std::array<float, 3> position;
+    uint32_t index; // in file order
 };
+
+void check_finite(const std::array<float, 3>& position) {
+    for (float value : position)
+        if (!std::isfinite(value))
+            throw std::runtime_error("a facet has a corner that is not a finite number");
+}
+
+// Welds equal positions by sorting the corners (no node per vertex, as a map
+// or a hash set would allocate); vertices keep the order of first appearance.
+void weld_corners(std::vector<StlCorner>& corners, trimesh::TriMesh& mesh) {
+    std::sort(corners.begin(), corners.end(), [](const StlCorner& a, const StlCorner& b) {
+        return a.position != b.position ? a.position < b.position : a.index < b.index;
+    });
+    // For each corner, the first corner of the file at its position.
+    std::vector<uint32_t> first(corners.size());
+    size_t vertex_count = 0;
+    for (size_t begin = 0, end; begin < corners.size(); begin = end) {
+        for (end = begin + 1; end < corners.size() &&
+                              // -0 and +0 are the same place: compare values, not bits.
+                              !(corners[begin].position < corners[end].position);
+             ++end)
+            first[corners[end].index] = corners[begin].index;
+        first[corners[begin].index] = corners[begin].index;
+        ++vertex_count;
+    }
+    // The vertex number of each corner, in `first` (a first corner precedes the rest).
+    std::vector<std::array<float, 3>> positions(corners.size());
+    for (const StlCorner& corner : corners)
+        positions[corner.index] = corner.position;
+    mesh.vertices.reserve(vertex_count);
+    for (size_t c = 0; c < first.size(); ++c) {
+        if (first[c] == c) {
+            const auto& p = positions[c];
+            first[c] = uint32_t(mesh.vertices.size());
+            mesh.vertices.push_back(trimesh::point(p[0], p[1], p[2]));
+        } else {
+            first[c] = first[first[c]];
+        }
+    }
+    mesh.faces.reserve(first.size() / 3);
+    for (size_t c = 0; c + 2 < first.size(); c += 3)
+        mesh.faces.push_back(
+            trimesh::TriMesh::Face(int(first[c]), int(first[c + 1]), int(first[c + 2])));
+}
 
 float read_float(const char* bytes) {
     uint32_t raw = uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8 |
@@ -57,69 +86,100 @@ bool is_binary(const std::string& bytes, uint32_t& count) {
     return bytes.size() == binary_header_size + uint64_t(count) * binary_facet_size;
 }
 
-void parse_binary(const std::string& bytes, uint32_t count, MeshWelder& welder) {
-    for (uint32_t f = 0; f < count; ++f) {
+// Files written by older CAD programs spell the keywords in capitals.
+bool is_ascii(const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
+        ++at;
+    static constexpr char solid[] = "solid";
+    for (size_t k = 0; k + 1 < sizeof solid; ++k, ++at)
+        if (at >= bytes.size() || std::tolower(static_cast<unsigned char>(bytes[at])) != solid[k])
+            return false;
+    return true;
+}
+
+void parse_binary(const std::string& bytes, uint32_t count, std::vector<StlCorner>& corners) {
+    if (count > std::numeric_limits<uint32_t>::max() / 3)
+        throw std::runtime_error(std::to_string(count) + " facets, more than " +
+                                 std::to_string(std::numeric_limits<uint32_t>::max() / 3) +
+                                 " cannot be read");
+    corners.resize(size_t(count) * 3);
+    for (uint32_t c = 0; c < corners.size(); ++c) {
         // The normal (12 bytes) is recomputed by the engine; the attribute is unused.
-        const char* at = bytes.data() + binary_header_size + size_t(f) * binary_facet_size + 12;
-        std::array<std::array<float, 3>, 3> corners;
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                corners[size_t(c)][size_t(k)] = read_float(at + 12 * c + 4 * k);
-        welder.facet(corners);
+        const char* at = bytes.data() + binary_header_size + size_t(c / 3) * binary_facet_size +
+                         12 * (1 + c % 3);
+        auto& position = corners[c].position;
+        for (int k = 0; k < 3; ++k)
+            position[size_t(k)] = read_float(at + 4 * k);
+        check_finite(position);
+        corners[c].index = c;
     }
 }
 
-void parse_ascii(const std::string& bytes, MeshWelder& welder) {
+void parse_ascii(const std::string& bytes, std::vector<StlCorner>& corners) {
     std::istringstream in(bytes);
     in.imbue(std::locale::classic());
     std::string word;
-    std::array<std::array<float, 3>, 3> corners;
     int corner = 0;
     while (in >> word) {
+        for (char& letter : word)
+            letter = char(std::tolower(static_cast<unsigned char>(letter)));
         if (word == "vertex") {
             if (corner == 3)
                 throw std::runtime_error("a facet has more than three vertices");
-            auto& position = corners[size_t(corner++)];
+            StlCorner read{{}, uint32_t(corners.size())};
+            auto& position = read.position;
             if (!(in >> position[0] >> position[1] >> position[2]))
                 throw std::runtime_error("a vertex without three numbers");
+            check_finite(position);
+            corners.push_back(read);
+            ++corner;
         } else if (word == "endloop") {
             if (corner != 3)
                 throw std::runtime_error("a facet without three vertices");
-            welder.facet(corners);
             corner = 0;
         }
     }
+    // Corners of a facet the file leaves unfinished are no facet.
+    corners.resize(corners.size() - size_t(corner));
 }
 
 } // namespace
 
 std::shared_ptr<trimesh::TriMesh> parse_stl(const std::string& bytes, const std::string& name) {
     auto mesh = std::make_shared<trimesh::TriMesh>();
-    MeshWelder welder(*mesh);
+    std::vector<StlCorner> corners;
     try {
         uint32_t count = 0;
         if (is_binary(bytes, count))
-            parse_binary(bytes, count, welder);
-        else if (bytes.compare(0, 5, "solid") == 0)
-            parse_ascii(bytes, welder);
+            parse_binary(bytes, count, corners);
+        else if (is_ascii(bytes))
+            parse_ascii(bytes, corners);
         else
             throw std::runtime_error("neither a binary STL file (its size does not match its "
                                      "facet count) nor an ASCII one");
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(name + ": " + error.what());
     }
-    if (mesh->faces.empty())
+    if (corners.empty())
         throw std::runtime_error(name + ": the file holds no facet");
+    weld_corners(corners, *mesh);
     return mesh;
 }
 
 std::shared_ptr<trimesh::TriMesh> read_stl(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw std::runtime_error(path + ": cannot be opened");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return parse_stl(bytes.str(), path);
+    // One read of the whole file into a buffer of its size.
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        throw std::runtime_error(path + ": cannot be read");
+    std::string bytes(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        throw std::runtime_error(path + ": cannot be read");
+    return parse_stl(bytes, path);
 }
 
 std::shared_ptr<trimesh::TriMesh> make_cube(float side) {

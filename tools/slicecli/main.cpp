@@ -4,9 +4,11 @@
 #include "tools/slicecli/ConsoleTracer.hpp"
 #include "tools/slicecli/Options.hpp"
 #include "tools/slicecli/SceneBuilder.hpp"
+#include "tools/slicecli/SettingsList.hpp"
+#include "tools/slicecli/SliceSummary.hpp"
+#include "tools/slicecli/StageTimings.hpp"
 #include "tools/slicecli/StlReader.hpp"
 
-#include <stratum/GCodeUtilities.h>
 #include <stratum/HostFiles.h>
 #include <stratum/ParameterMeta.h>
 #include <stratum/VxScene.h>
@@ -16,60 +18,52 @@
 
 #include <tbb/task_arena.h>
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <limits>
-#include <locale>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// The value after `prefix` on the G-code's statistics lines.
-std::string gcode_statistic(const std::string& path, const std::string& prefix) {
-    std::ifstream in(path);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            found = line.substr(prefix.size());
-    return found;
-}
-
-std::string format_seconds(float seconds) {
-    const long total = long(seconds + 0.5f);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ldh %02ldm %02lds", total / 3600, total / 60 % 60,
-                  total % 60);
-    return text;
-}
-
-void print_analysis(const std::string& path) {
-    std::vector<std::vector<std::pair<int, float>>> lists;
-    stratum::process_file(path, lists);
-    if (lists.size() < 3 || lists[2].empty()) {
-        std::cout << "The G-code could not be analysed.\n";
-        return;
+// Standard output is the user's: it gets what slicecli was asked for (the
+// summary, the help, the settings list) and nothing else. Anything else that
+// would write to it goes to standard error instead.
+class UserOutput {
+public:
+    UserOutput() : fd_(::dup(STDOUT_FILENO)) {
+        if (fd_ >= 0)
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
     }
-    std::cout << "Print time: " << format_seconds(lists[2][0].second) << "\n";
-    std::cout << "Filament: " << gcode_statistic(path, "; filament used [mm] = ") << " mm, "
-              << gcode_statistic(path, "; total filament used [g] = ") << " g\n";
-    std::cout << "Time by kind (code: seconds):";
-    for (const auto& [code, seconds] : lists[0])
-        std::cout << " " << code << ": " << seconds;
-    std::cout << "\nLayers: " << lists[1].size() << "\n";
-    for (const auto& [layer, seconds] : lists[1])
-        std::cout << "  layer " << layer + 1 << ": " << seconds << " s\n";
-}
+    UserOutput(const UserOutput&) = delete;
+    UserOutput& operator=(const UserOutput&) = delete;
+    ~UserOutput() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    void write(const std::string& text) const {
+        std::fflush(stdout);
+        const int fd = fd_ >= 0 ? fd_ : STDOUT_FILENO;
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0)
+                return;
+            done += size_t(n);
+        }
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const UserOutput user_output;
     slicecli::Options options;
     try {
         options = slicecli::parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -78,8 +72,22 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
+    // The library's notes are for its developers; warnings and errors stay.
+    scrivo::KVLog::Instance().set_min_level(scrivo::Level::warn);
     if (options.help) {
-        slicecli::print_usage(std::cout);
+        std::ostringstream usage;
+        slicecli::print_usage(usage);
+        user_output.write(usage.str());
+        return 0;
+    }
+    if (options.list_settings) {
+        std::ostringstream list;
+        if (slicecli::list_settings(list, options.settings_pattern) == 0) {
+            std::cerr << "slicecli: no setting's key contains \"" << options.settings_pattern
+                      << "\"\n";
+            return 2;
+        }
+        user_output.write(list.str());
         return 0;
     }
     // A setting the engine would not take is the user's typing error: say so
@@ -89,9 +97,10 @@ int main(int argc, char** argv) {
             std::cerr << "slicecli: --set " << key << "=" << value << ": " << error << "\n";
             return 2;
         }
-    // The library's notes are for its developers; warnings and errors stay.
-    scrivo::KVLog::Instance().set_min_level(scrivo::Level::warn);
+    slicecli::StageTimings timings;
     try {
+        if (options.timings)
+            timings.begin("read model");
         std::vector<std::string> inputs;
         if (options.cube == 0) {
             stratum::checkInputFile(options.input);
@@ -104,7 +113,7 @@ int main(int argc, char** argv) {
         std::shared_ptr<stratum::VxScene> scene =
             slicecli::build_scene(options.settings, options.output, mesh);
 
-        slicecli::ConsoleTracer tracer(!options.quiet);
+        slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
         stratum::VxSlice slice;
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
         arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
@@ -117,9 +126,20 @@ int main(int argc, char** argv) {
         }
         for (const auto& [key, notice] : slice.resultMessages)
             std::cerr << "slicecli: " << key << ": " << notice.message << "\n";
-        std::cout << "G-code written to " << options.output << "\n";
-        if (options.analyse)
-            print_analysis(options.output);
+        if (!options.quiet || options.timings) {
+            if (options.timings)
+                timings.begin("summary");
+            std::ostringstream summary;
+            slicecli::print_summary(summary,
+                                    slicecli::summarise_gcode(options.output, options.analyse));
+            if (!options.quiet)
+                user_output.write(summary.str());
+        }
+        if (options.timings) {
+            timings.end();
+            std::cerr << "slicecli: wall time by stage:\n";
+            timings.print(std::cerr);
+        }
     } catch (const std::exception& error) {
         std::cerr << "slicecli: " << error.what() << "\n";
         return 1;

@@ -21,4 +21,8 @@ std::string writeVarialLines(double startWidth, int count, double step);
 // slice exports G-code (see VxSlice.h).
 void process_file(const std::string& path, std::vector<std::vector<std::pair<int, float>>>& out);
 
+// The name the G-code gives the extrusion role of a code of `process_file`'s
+// first list ("Outer wall", "Sparse infill"...); empty for a move type's code.
+std::string extrusionRoleName(int code);
+
 } // namespace stratum

@@ -19,6 +19,14 @@ TEST(SliceCliOptions, ModelOutputAndSettings) {
     EXPECT_TRUE(slicecli::parse_options({"--help"}).help);
     EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c", "--threads", "8"}).threads, 8);
     EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c"}).threads, 0);
+    EXPECT_TRUE(slicecli::parse_options({"--cube", "5", "-o", "c", "--timings"}).timings);
+
+    // Listing needs neither a model nor an output; the pattern is optional.
+    const slicecli::Options all = slicecli::parse_options({"--list-settings"});
+    EXPECT_TRUE(all.list_settings);
+    EXPECT_EQ(all.settings_pattern, "");
+    EXPECT_EQ(slicecli::parse_options({"--list-settings", "speed"}).settings_pattern, "speed");
+    EXPECT_EQ(slicecli::parse_options({"--list-settings", "--quiet"}).settings_pattern, "");
 }
 
 TEST(SliceCliOptions, WrongUseSaysWhatIsWrong) {

@@ -23,11 +23,12 @@ struct SliceCliRun {
     std::string output; // standard output and error together
 };
 
-SliceCliRun slice_cli_run(const std::string& arguments) {
+// `errors`: where standard error goes; empty: into `output` with standard output.
+SliceCliRun slice_cli_run(const std::string& arguments, const std::string& errors = {}) {
     SliceCliRun run;
     // A run that blocks (on a FIFO, say) fails the test instead of hanging it.
-    const std::string command =
-        "timeout 300 " + std::string(SLICECLI_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string command = "timeout 300 " + std::string(SLICECLI_PROGRAM) + " " + arguments +
+                                (errors.empty() ? " 2>&1" : " 2>'" + errors + "'");
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -122,19 +123,133 @@ TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
     }
 }
 
-TEST(SliceCli, SlicesACubeAndAnalysesTheGCode) {
+// The one line the engine library still prints on standard output, while it
+// initialises before slicecli's own code runs.
+const std::string slice_cli_library_note = "Initializing StaticPrintConfigs";
+
+// Standard output carries the summary and nothing else: layers, print time,
+// filament (grams and cost only when the filament's density and cost are
+// set) and the time of each feature under the G-code's names.
+TEST(SliceCli, SummaryIsAllOfStandardOutput) {
     testing_support::ScratchDir scratch;
     const std::string out = scratch.path("cube.gcode");
+    const std::string errors = scratch.path("errors.txt");
     const SliceCliRun run =
-        slice_cli_run("--cube 10 --quiet --analyse --set layer_height=0.3 -o '" + out + "'");
+        slice_cli_run("--cube 10 --analyse --set layer_height=0.3 -o '" + out + "'", errors);
+    ASSERT_EQ(run.status, 0) << run.output << testing_support::file_bytes(errors);
+    EXPECT_NE(testing_support::file_bytes(out).find("layer_height = 0.3"), std::string::npos);
+    std::istringstream lines(run.output);
+    std::vector<std::string> summary;
+    for (std::string line; std::getline(lines, line);)
+        if (line != slice_cli_library_note)
+            summary.push_back(line);
+    ASSERT_GE(summary.size(), 6u) << run.output;
+    EXPECT_EQ(summary[0], "G-code written to " + out);
+    EXPECT_EQ(summary[1], "Layers: 34");
+    EXPECT_EQ(summary[2].rfind("Print time: ", 0), 0u);
+    // The stock filament has no density: no weight rather than "0.00 g".
+    EXPECT_EQ(summary[3].rfind("Filament: ", 0), 0u);
+    EXPECT_EQ(summary[3].find(" g"), std::string::npos) << summary[3];
+    EXPECT_GT(std::stod(summary[3].substr(10)), 100.) << summary[3];
+    EXPECT_EQ(summary[4], "Time by feature:");
+    bool outer_wall = false, sparse_infill = false;
+    for (size_t k = 5; k < summary.size(); ++k) {
+        // Each further line is a feature or, with --analyse, a layer.
+        EXPECT_EQ(summary[k].rfind("  ", 0), 0u) << summary[k];
+        outer_wall = outer_wall || summary[k].rfind("  Outer wall: ", 0) == 0;
+        sparse_infill = sparse_infill || summary[k].rfind("  Sparse infill: ", 0) == 0;
+    }
+    EXPECT_TRUE(outer_wall) << run.output;
+    EXPECT_TRUE(sparse_infill) << run.output;
+    EXPECT_NE(run.output.find("  layer 1: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  layer 34: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("  layer 35: "), std::string::npos) << run.output;
+
+    const SliceCliRun weighed = slice_cli_run("--cube 10 --set filament_density=1.24 --set "
+                                              "filament_cost=20 -o '" +
+                                                  out + "'",
+                                              errors);
+    ASSERT_EQ(weighed.status, 0) << testing_support::file_bytes(errors);
+    const size_t at = weighed.output.find("Filament: ");
+    ASSERT_NE(at, std::string::npos) << weighed.output;
+    const std::string filament = weighed.output.substr(at, weighed.output.find('\n', at) - at);
+    // mm of 1.75 mm filament at 1.24 g/cm3, then 20 a kilogram.
+    const double mm = std::stod(filament.substr(10));
+    const double grams = std::stod(filament.substr(filament.find(", ") + 2));
+    EXPECT_NEAR(grams, mm * 3.14159265 * 0.875 * 0.875 / 1000 * 1.24, 0.01) << filament;
+    const double cost = std::stod(filament.substr(filament.find("cost ") + 5));
+    EXPECT_NEAR(cost, grams / 1000 * 20, 0.01) << filament;
+
+    const SliceCliRun quiet = slice_cli_run("--cube 10 --quiet -o '" + out + "'", errors);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.output.empty() || quiet.output == slice_cli_library_note + "\n")
+        << quiet.output;
+}
+
+// --timings names each stage with its wall time on standard error, and
+// leaves standard output to the summary.
+TEST(SliceCli, TimingsNameEachStageOnStandardError) {
+    testing_support::ScratchDir scratch;
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun run = slice_cli_run(
+        "--cube 10 --quiet --timings -o '" + scratch.path("cube.gcode") + "'", errors);
+    ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
+    EXPECT_TRUE(run.output.empty() || run.output == slice_cli_library_note + "\n") << run.output;
+    const std::string stages = testing_support::file_bytes(errors);
+    const size_t at = stages.find("slicecli: wall time by stage:\n");
+    ASSERT_NE(at, std::string::npos) << stages;
+    std::istringstream lines(stages.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> names;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        EXPECT_EQ(line.substr(line.size() - 2), " s") << line;
+        names.push_back(line.substr(2, line.rfind(": ") - 2));
+    }
+    ASSERT_GE(names.size(), 3u) << stages;
+    EXPECT_EQ(names.front(), "read model");
+    EXPECT_EQ(names.back(), "summary");
+}
+
+TEST(SliceCli, ListsSettingsWithTypeDefaultUnitAndRange) {
+    testing_support::ScratchDir scratch;
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun run = slice_cli_run("--list-settings layer_height", errors);
+    ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
+    EXPECT_NE(run.output.find("\nlayer_height  coFloat  default 0.2  unit mm  min 0\n"),
+              std::string::npos)
+        << run.output;
+    // Every key holding the pattern, one line each.
+    EXPECT_NE(run.output.find("\nmax_layer_height  "), std::string::npos) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line != slice_cli_library_note) {
+            EXPECT_NE(line.substr(0, line.find(' ')).find("layer_height"), std::string::npos)
+                << line;
+        }
+
+    const SliceCliRun choices = slice_cli_run("--list-settings brim_type", errors);
+    EXPECT_NE(choices.output.find("one of auto_brim|"), std::string::npos) << choices.output;
+    const SliceCliRun none = slice_cli_run("--list-settings no_such_setting_anywhere");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.output.find("no setting's key contains \"no_such_setting_anywhere\""),
+              std::string::npos)
+        << none.output;
+    const SliceCliRun help = slice_cli_run("--help", errors);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--list-settings [PATTERN]"), std::string::npos) << help.output;
+}
+
+// admesh's block.stl spells its keywords in capitals ("SOLID ...").
+TEST(SliceCli, SlicesAnAsciiFileWrittenInCapitals) {
+    const std::string block = "/usr/share/doc/admesh/examples/block.stl";
+    if (!std::filesystem::exists(block))
+        GTEST_SKIP() << block << " is absent (Debian package admesh)";
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("block.gcode");
+    const SliceCliRun run = slice_cli_run("--quiet '" + block + "' -o '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("G-code written to " + out), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Print time: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Filament: "), std::string::npos) << run.output;
-    ASSERT_TRUE(std::filesystem::exists(out));
-    std::ifstream gcode(out);
-    std::string text((std::istreambuf_iterator<char>(gcode)), {});
-    EXPECT_NE(text.find("layer_height = 0.3"), std::string::npos);
+    EXPECT_NE(testing_support::file_bytes(out).find(";TYPE:Outer wall"), std::string::npos);
 }
 
 // gpx and printrun's gcoder, where installed, read the file; gcoder's

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -47,6 +49,49 @@ TEST(SliceCliStl, BinaryAndAsciiWeldSharedCorners) {
     EXPECT_EQ(text->faces.size(), 2u);
     EXPECT_EQ(text->vertices.size(), 4u);
     EXPECT_FLOAT_EQ(text->vertices[text->faces[1][1]][0], 1.5f);
+}
+
+// Older CAD programs write ASCII files in capitals; the same facets in any
+// case (and binary) give the same mesh.
+TEST(SliceCliStl, AsciiKeywordsInAnyCaseAndBinaryGiveTheSameMesh) {
+    const std::string lower = "solid t\n facet normal 0 0 1\n  outer loop\n"
+                              "   vertex 0 0 0\n   vertex -0 2 0\n   vertex 0 1E+00 3\n"
+                              "  endloop\n endfacet\n"
+                              " facet normal 0 0 1\n  outer loop\n"
+                              "   vertex 0 0 0\n   vertex 0 2 0\n   vertex 5 5 5\n"
+                              "  endloop\n endfacet\nendsolid t\n";
+    std::string upper = lower;
+    for (char& letter : upper)
+        letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    const auto binary = slicecli::parse_stl(
+        stl_binary({{0, 0, 0, -0.f, 2, 0, 0, 1, 3}, {0, 0, 0, 0, 2, 0, 5, 5, 5}}, 2), "b.stl");
+    for (const std::string& text :
+         {lower, upper, "\n\t" + upper, std::string("Solid") + (lower.c_str() + 5)}) {
+        const auto mesh = slicecli::parse_stl(text, "t.stl");
+        ASSERT_EQ(mesh->faces.size(), 2u) << text;
+        // -0 and 0 weld; the first corner's position is kept, in file order.
+        ASSERT_EQ(mesh->vertices.size(), 4u);
+        EXPECT_EQ(mesh->faces[0][1], 1);
+        EXPECT_EQ(mesh->faces[1][0], 0);
+        EXPECT_EQ(mesh->faces[1][1], 1);
+        EXPECT_EQ(mesh->faces[1][2], 3);
+        EXPECT_FLOAT_EQ(mesh->vertices[3][0], 5);
+        for (size_t f = 0; f < 2; ++f)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(mesh->faces[f][k], binary->faces[f][k]);
+        for (size_t v = 0; v < 4; ++v)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(mesh->vertices[v][k], binary->vertices[v][k]);
+    }
+}
+
+TEST(SliceCliStl, AdmeshsCapitalBlockIsAClosedCube) {
+    const std::string block = "/usr/share/doc/admesh/examples/block.stl";
+    if (!std::filesystem::exists(block))
+        GTEST_SKIP() << block << " is absent (Debian package admesh)";
+    const auto mesh = slicecli::read_stl(block);
+    EXPECT_EQ(mesh->faces.size(), 12u);
+    EXPECT_EQ(mesh->vertices.size(), 8u);
 }
 
 TEST(SliceCliStl, BrokenFilesAreRefusedWithTheirReason) {
