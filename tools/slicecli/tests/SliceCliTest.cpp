@@ -314,7 +314,7 @@ std::string slice_cli_box_stl(const testing_support::ScratchDir& scratch, const 
 
 // Each infill pattern a user picks slices a cube into G-code that gpx and
 // printrun's gcoder read.
-TEST(SliceCli, InfillPatternsGiveGCodeTheConsumersAccept) {
+TEST(SliceCliInfillPatterns, GiveGCodeTheConsumersAccept) {
     if (!std::filesystem::exists(Plyvex::gcode_consumers::gpx_path) &&
         !Plyvex::gcode_consumers::gcoder_available())
         GTEST_SKIP() << "neither gpx nor printrun (python3-printrun) is installed";
@@ -347,7 +347,7 @@ TEST(SliceCli, InfillPatternsGiveGCodeTheConsumersAccept) {
 // thinning of grid and zig-zag infill: each slices a cube into the same
 // G-code on one and on eight threads, with sparse infill on its layers, and
 // gpx and printrun's gcoder read it.
-TEST(SliceCli, CurveAndCrossPatternsAreTheSameOnAnyThreadCount) {
+TEST(SliceCliCurvePatterns, AreTheSameOnAnyThreadCount) {
     testing_support::ScratchDir scratch;
     struct Case {
         std::string pattern;
@@ -386,7 +386,7 @@ TEST(SliceCli, CurveAndCrossPatternsAreTheSameOnAnyThreadCount) {
 // with variable-width loops. The same file on one and on eight threads, read
 // by gpx and printrun's gcoder; also with concentric top surfaces, and for a
 // bar whose solid layers are all narrow.
-TEST(SliceCli, StockCubeIsTheSameOnAnyThreadCountAndConsumersReadIt) {
+TEST(SliceCliStockCube, IsTheSameOnAnyThreadCountAndConsumersReadIt) {
     testing_support::ScratchDir scratch;
     const std::string gcode = slice_cli_on_one_and_eight_threads(scratch, "cube", "--cube 20");
     ASSERT_FALSE(gcode.empty());
@@ -426,7 +426,7 @@ TEST(SliceCli, StockCubeIsTheSameOnAnyThreadCountAndConsumersReadIt) {
 
 // The octree-driven cubic infills: the same file on one and on eight
 // threads, with sparse infill, read by gpx and printrun's gcoder.
-TEST(SliceCli, CubicInfillFromTheOctreesIsStableAndReadable) {
+TEST(SliceCliOctreeInfill, IsStableAndReadable) {
     testing_support::ScratchDir scratch;
     for (const std::string pattern : {"adaptivecubic", "supportcubic"}) {
         SCOPED_TRACE(pattern);
