@@ -102,22 +102,6 @@ TEST(WallToolPathsProperty, WallsStayInsideAndWidthsInRangeOnRandomIslandsAndEle
                                      "layer " + std::to_string(l));
 }
 
-size_t road_loop_count(const WallFixture& f) {
-    size_t n = 0;
-    for (const ExtrusionEntity* island : f.walls.entities)
-        for (const ExtrusionEntity* e :
-             static_cast<const ExtrusionEntityCollection*>(island)->entities)
-            n += dynamic_cast<const ExtrusionLoop*>(e) != nullptr ? 1 : 0;
-    return n;
-}
-
-double road_infill_area(const WallFixture& f) {
-    double a = 0;
-    for (const Surface& s : f.fill_surfaces.surfaces)
-        a += s.expolygon.net_area();
-    return a;
-}
-
 // Clockwise walls make every loop clockwise; the other directions leave the
 // square's loops counter-clockwise, as the conversion makes them.
 TEST(VariableWidthWalls, WallDirectionTurnsTheLoops) {
@@ -146,17 +130,17 @@ TEST(VariableWidthWalls, SingleTopWallReplacesTheWallsUnderOpenSky) {
     open.region.only_one_wall_top.value = true;
     open.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
     open.run_variable_width();
-    EXPECT_EQ(road_loop_count(open), 1u);
+    EXPECT_EQ(open.loop_count(), 1u);
     const double side = 20e6 - 2 * 0.45e6;
-    EXPECT_GT(road_infill_area(open), 0.95 * side * side);
+    EXPECT_GT(open.infill_area(), 0.95 * side * side);
 
     WallFixture half;
     half.region.only_one_wall_top.value = true;
     half.upper = {ExPolygon(rectangle(-mm, -mm, 10 * mm, 21 * mm))};
     half.add_island(ExPolygon(rectangle(0, 0, 20 * mm, 20 * mm)));
     half.run_variable_width();
-    EXPECT_GT(road_loop_count(half), 1u);
-    EXPECT_LT(road_infill_area(half), road_infill_area(open));
+    EXPECT_GT(half.loop_count(), 1u);
+    EXPECT_LT(half.infill_area(), open.infill_area());
 }
 
 } // namespace

@@ -165,22 +165,6 @@ TEST(WallToolPaths, NoWallsGiveTheOutlineAndASliverGivesNothing) {
     EXPECT_NEAR(inner, side * side, 0.02 * side * side);
 }
 
-size_t loop_count(const WallFixture& f) {
-    size_t n = 0;
-    for (const ExtrusionEntity* island : f.walls.entities)
-        for (const ExtrusionEntity* e :
-             static_cast<const ExtrusionEntityCollection*>(island)->entities)
-            n += dynamic_cast<const ExtrusionLoop*>(e) != nullptr ? 1 : 0;
-    return n;
-}
-
-double infill_area(const WallFixture& f) {
-    double a = 0;
-    for (const Surface& s : f.fill_surfaces.surfaces)
-        a += s.expolygon.net_area();
-    return a;
-}
-
 // Under open sky too: without a single top wall the top area stays out of
 // the infill, which would otherwise cover the inner walls.
 TEST(VariableWidthWalls, SquareMatchesTheFixedRoadsLoopsAndInfill) {
@@ -193,9 +177,9 @@ TEST(VariableWidthWalls, SquareMatchesTheFixedRoadsLoopsAndInfill) {
         }
         fixed.run();
         variable.run_variable_width();
-        EXPECT_EQ(loop_count(variable), loop_count(fixed));
-        EXPECT_EQ(loop_count(variable), 3u);
-        EXPECT_NEAR(infill_area(variable), infill_area(fixed), 0.02 * infill_area(fixed))
+        EXPECT_EQ(variable.loop_count(), fixed.loop_count());
+        EXPECT_EQ(variable.loop_count(), 3u);
+        EXPECT_NEAR(variable.infill_area(), fixed.infill_area(), 0.02 * fixed.infill_area())
             << (covered ? "covered" : "open sky");
         EXPECT_FALSE(variable.fill_no_overlap.empty());
     }

@@ -7,6 +7,7 @@
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/SurfaceSet.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 #include "testing/ScaledMillimetre.hpp"
@@ -96,6 +97,24 @@ struct WallFixture {
     void run_variable_width() {
         PerimeterGenerator generator(input());
         generator.generate_variable_width_walls();
+    }
+
+    // Closed wall loops over all islands.
+    size_t loop_count() const {
+        size_t n = 0;
+        for (const ExtrusionEntity* island : walls.entities)
+            for (const ExtrusionEntity* e :
+                 static_cast<const ExtrusionEntityCollection*>(island)->entities)
+                n += dynamic_cast<const ExtrusionLoop*>(e) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    // Net area left to the infill.
+    double infill_area() const {
+        double a = 0;
+        for (const Surface& s : fill_surfaces.surfaces)
+            a += s.expolygon.net_area();
+        return a;
     }
 };
 
