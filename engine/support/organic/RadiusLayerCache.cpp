@@ -82,18 +82,16 @@ size_t RadiusLayerCache::memory_bytes() const {
     return bytes;
 }
 
-void RadiusLayerCache::reduce_to_radius(int32_t radius) {
+void RadiusLayerCache::keep_smallest_radius() {
     std::lock_guard lock(m_mutex);
-    for (auto& map : m_layers) {
-        auto keep = map.upper_bound(radius);
-        if (keep == map.begin()) {
-            map.clear();
-            continue;
-        }
-        keep = std::prev(keep);
-        map.erase(std::next(keep), map.end());
-        map.erase(map.begin(), keep);
-    }
+    for (auto& map : m_layers)
+        if (!map.empty())
+            map.erase(std::next(map.begin()), map.end());
+}
+
+void RadiusLayerCache::clear() {
+    std::lock_guard lock(m_mutex);
+    std::deque<std::map<int32_t, Polygons>>().swap(m_layers);
 }
 
 std::vector<RadiusLayerCache::Entry> RadiusLayerCache::entries() const {

@@ -52,10 +52,11 @@ public:
     size_t layer_count() const;
     // Bytes held by the cached points (an estimate of the cache's size).
     size_t memory_bytes() const;
-    // Keeps, per layer, only the entry of the largest radius not above
-    // `radius`. Called with no query in flight: references into removed
-    // entries become invalid.
-    void reduce_to_radius(int32_t radius);
+    // Keeps, per layer, only the entry of the smallest radius. Called with
+    // no query in flight: references into removed entries become invalid.
+    void keep_smallest_radius();
+    // Drops every entry and layer; the same caution.
+    void clear();
     // Every entry, in layer then radius order (for comparing caches).
     std::vector<Entry> entries() const;
 

@@ -8,6 +8,7 @@
 #include "engine/model/ModelVolumeType.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/support/organic/TreeSupportError.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/SaturatedCast.hpp"
@@ -214,6 +215,10 @@ const Polygons& TreeCollisionCache::placeable_areas(int32_t radius, int32_t laye
     const int32_t r = round_up_radius(radius);
     if (auto hit = m_placeable_areas_cache.get(r, layer))
         return hit->get();
+    // Support that never rests on the model has nowhere to stand on it.
+    static const Polygons nowhere;
+    if (!m_support_rests_on_model)
+        return nowhere;
     if (m_precalculated)
         report_miss("Had to calculate Placeable Areas at radius ", r, layer,
                     scrivo::format("Not precalculated Placeable areas requested, radius %1%, "
@@ -263,15 +268,15 @@ size_t TreeCollisionCache::memory_bytes() const {
     return bytes;
 }
 
-size_t TreeCollisionCache::reduce_collision_cache(int32_t radius) {
+size_t TreeCollisionCache::reduce_for_drawing() {
     const size_t peak = memory_bytes();
-    m_collision_cache.reduce_to_radius(radius);
+    m_placeable_areas_cache.keep_smallest_radius();
     for (RadiusLayerCache* cache :
          {&m_collision_cache_holefree, &m_avoidance_cache, &m_avoidance_cache_slow,
-          &m_avoidance_cache_to_model, &m_avoidance_cache_to_model_slow, &m_placeable_areas_cache,
+          &m_avoidance_cache_to_model, &m_avoidance_cache_to_model_slow,
           &m_avoidance_cache_holefree, &m_avoidance_cache_holefree_to_model,
           &m_wall_restrictions_cache, &m_wall_restrictions_cache_min})
-        cache->reduce_to_radius(-1);
+        cache->clear();
     return peak;
 }
 

@@ -12,7 +12,7 @@
 // raft layer (0), raft layers first, then the object's layers.
 // Threads: every query may run on any thread; a miss computes its areas
 // (with nested parallel loops) without holding any lock. References handed
-// out stay valid as long as the cache lives, until reduce_collision_cache.
+// out stay valid as long as the cache lives, until reduce_for_drawing.
 
 #include "engine/support/organic/OrganicTreeParameters.hpp"
 #include "engine/support/organic/OrganicTreeSettings.hpp"
@@ -89,10 +89,11 @@ public:
 
     // The collision cache itself, for the branch drawing.
     const RadiusLayerCache& collision_cache() const { return m_collision_cache; }
-    // Drops from the collision cache every radius but the largest not above
-    // `radius` per layer, and empties the other caches. No query may run
-    // meanwhile. Returns the bytes all caches held before.
-    size_t reduce_collision_cache(int32_t radius);
+    // Frees what the branch drawing no longer asks for: keeps the collision
+    // cache whole and the smallest-radius placeable areas of each layer,
+    // empties the other nine caches. No query may run meanwhile. Returns the
+    // bytes all caches held before.
+    size_t reduce_for_drawing();
     // Bytes held by all eleven caches.
     size_t memory_bytes() const;
 

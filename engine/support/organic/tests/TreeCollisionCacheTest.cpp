@@ -72,10 +72,12 @@ TEST(TreeRadiusLayerCache, KeepsFirstEntriesAndReferences) {
     EXPECT_EQ(cache.lower_bound_area(3, 900)->first, 900);
     EXPECT_FALSE(cache.lower_bound_area(3, 100));
     EXPECT_FALSE(cache.lower_bound_area(90000, 900));
-    cache.reduce_to_radius(800);
+    cache.keep_smallest_radius();
     EXPECT_FALSE(cache.get(900, 3));
     EXPECT_TRUE(cache.get(700, 3));
     EXPECT_TRUE(cache.get(500, 1));
+    cache.clear();
+    EXPECT_EQ(cache.layer_count(), 0u);
 }
 
 TEST(TreeCollision, TopGapGrowsTheLayersBelowLess) {
