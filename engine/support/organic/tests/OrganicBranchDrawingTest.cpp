@@ -213,6 +213,43 @@ TEST(OrganicBranchDrawingTest, ARootOnTheShelfGetsBottomContacts) {
     EXPECT_EQ(drawn->base[5], nullptr);
 }
 
+OrganicElementLayers organic_floating_column(bool hangs_free) {
+    // A column from layer 3 up whose root stands on nothing.
+    OrganicElementLayers elements(12);
+    for (int32_t l = 3; l < 12; ++l)
+        elements[size_t(l)].push_back(organic_element(
+            l, 40, 40, l + 1 < 12 ? std::vector<int32_t>{0} : std::vector<int32_t>{},
+            uint32_t(11 - l)));
+    elements[3][0].effective_height = 20;
+    elements[3][0].hangs_free = hangs_free;
+    return elements;
+}
+
+TEST(OrganicBranchDrawingTest, FloatingRootsDropUntilTheyRest) {
+    struct Case {
+        const char* name;
+        bool hangs_free;
+        // Layer of a box right under the column; -1 for none.
+        int obstacle_layer;
+        int lowest_base;
+    };
+    for (const Case& c :
+         {Case{"free fall to the plate", false, -1, 0},
+          Case{"hanging free, to the plate", true, -1, 0}, Case{"stopped above a box", false, 1, 2},
+          Case{"box right below: no drop", false, 2, 3}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Polygons> outlines(12);
+        if (c.obstacle_layer >= 0)
+            outlines[size_t(c.obstacle_layer)] = {organic_rect(30, 30, 50, 50)};
+        const auto drawn = organic_draw(organic_floating_column(c.hangs_free), outlines, 2);
+        for (int l = 0; l < 4; ++l) {
+            EXPECT_EQ(drawn->base[size_t(l)] != nullptr, l >= c.lowest_base) << "layer " << l;
+            // One dropped layer gets no contact; none rests on the box's top.
+            EXPECT_EQ(drawn->bottom[size_t(l)], nullptr) << "layer " << l;
+        }
+    }
+}
+
 TEST(OrganicBranchDrawingTest, SameLayersOnOneAndEightThreads) {
     OrganicElementLayers elements(14);
     for (int32_t l = 0; l < 14; ++l) {
