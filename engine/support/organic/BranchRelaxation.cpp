@@ -4,6 +4,7 @@
 
 #include "engine/geometry/LineD.hpp"
 #include "engine/print/LineAabbIndex.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 
 #include <oneapi/tbb/parallel_for.h>
 
@@ -183,8 +184,8 @@ std::vector<Point> relax_branch_centres(const OrganicElementLayers& layers,
 
     std::vector<Point> centres(spheres.size());
     for (size_t s = 0; s < spheres.size(); ++s)
-        centres[s] = Point(int32_t(spheres[s].position.x() / 1e-6f),
-                           int32_t(spheres[s].position.y() / 1e-6f));
+        centres[s] = Point(saturated_cast<int32_t>(spheres[s].position.x() / 1e-6f),
+                           saturated_cast<int32_t>(spheres[s].position.y() / 1e-6f));
     return centres;
 }
 
