@@ -1,0 +1,24 @@
+// The organic tree support's report of a problem that it works around.
+
+#include "engine/support/organic/TreeSupportError.hpp"
+
+#include "interfaces/scrivo/KVLog.h"
+
+namespace Plyvex {
+
+std::string tree_support_error_text(std::string_view text, bool critical) {
+    std::string line = "Error: ";
+    line += text;
+    line += critical ? ", critical: 1" : ", critical: 0";
+    return line;
+}
+
+void tree_support_error(std::string_view text, bool critical) {
+    const std::string line = tree_support_error_text(text, critical);
+    if (critical)
+        scrivo::KVLog::Instance().error("{}", line);
+    else
+        scrivo::KVLog::Instance().warn("{}", line);
+}
+
+} // namespace Plyvex
