@@ -61,40 +61,72 @@ struct BlockLinkCell {
     float pheromone = 0;
 };
 
-// The link cells between block ends, measured on first use. Only the cells
-// the search looks at are stored; every other cell holds the common
-// pheromone, so the search sees the same values as with a full matrix.
+// The link cells between block ends, measured on first use. Each block end
+// keeps its own row of cells: a few in a table while they are few, and all of
+// them side by side once the row fills, since the search then scans that row
+// once per step and a table keyed by both ends scattered it over memory. A
+// cell not yet measured holds the common pheromone, so the search sees the
+// same values as with a full matrix.
 class BlockLinkMatrix {
 public:
     BlockLinkMatrix(const MonotoneBlocks& blocks, const OffsetSweepRegion& region,
                     const ScanLines& lines)
-        : blocks_(blocks), region_(region), lines_(lines), size_(2 * uint64_t(blocks.size())) {}
+        : blocks_(blocks), region_(region), lines_(lines), size_(2 * uint64_t(blocks.size())),
+          rows_(size_) {}
 
     uint64_t key(uint32_t a, bool da, uint32_t b, bool db) const {
         return (2 * uint64_t(a) + da) * size_ + 2 * uint64_t(b) + db;
     }
 
     BlockLinkCell& cell(uint32_t a, bool da, uint32_t b, bool db) {
-        const uint64_t k = key(a, da, b, db);
-        const auto found = cells_.find(k);
-        if (found != cells_.end())
-            return found->second;
-        BlockLinkCell& c = cells_[k];
-        c.pheromone = pheromone_;
-        c.length = measure(a, da, b, db);
-        c.visibility = 1.f / (c.length + 0.0001f);
+        BlockLinkCell& c = slot(2 * uint64_t(a) + da, 2 * uint64_t(b) + db);
+        if (c.length < 0) {
+            c.length = measure(a, da, b, db);
+            c.visibility = 1.f / (c.length + 0.0001f);
+        }
         return c;
     }
 
-    BlockLinkCell& at(uint64_t key) { return cells_.at(key); }
+    // A cell the search has measured before.
+    BlockLinkCell& at(uint64_t key) {
+        Row& row = rows_[key / size_];
+        const uint64_t to = key % size_;
+        return row.dense.empty() ? row.sparse.at(to) : row.dense[to];
+    }
 
     void set_all_pheromones(float value) {
         pheromone_ = value;
-        for (auto& entry : cells_)
-            entry.second.pheromone = value;
+        for (Row& row : rows_) {
+            for (auto& entry : row.sparse)
+                entry.second.pheromone = value;
+            for (BlockLinkCell& c : row.dense)
+                c.pheromone = value;
+        }
     }
 
 private:
+    struct Row {
+        std::unordered_map<uint64_t, BlockLinkCell> sparse;
+        std::vector<BlockLinkCell> dense;
+    };
+
+    // A row turns dense once an eighth of it is in use, so it never takes
+    // much more memory than its table did.
+    BlockLinkCell& slot(uint64_t from, uint64_t to) {
+        Row& row = rows_[from];
+        if (!row.dense.empty())
+            return row.dense[to];
+        if (const auto found = row.sparse.find(to); found != row.sparse.end())
+            return found->second;
+        if (8 * (row.sparse.size() + 1) < size_)
+            return row.sparse.emplace(to, BlockLinkCell{-1.f, -1.f, pheromone_}).first->second;
+        row.dense.assign(size_, BlockLinkCell{-1.f, -1.f, pheromone_});
+        for (const auto& [column, c] : row.sparse)
+            row.dense[column] = c;
+        row.sparse = {};
+        return row.dense[to];
+    }
+
     float measure(uint32_t a, bool da, uint32_t b, bool db) const {
         const MonotoneBlock& from = blocks_[a];
         const MonotoneBlock& to = blocks_[b];
@@ -119,7 +151,7 @@ private:
     const ScanLines& lines_;
     const uint64_t size_;
     float pheromone_ = 0.5f;
-    std::unordered_map<uint64_t, BlockLinkCell> cells_;
+    std::vector<Row> rows_;
 };
 
 struct StepCandidate {

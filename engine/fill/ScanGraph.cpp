@@ -1,6 +1,8 @@
 #include "engine/fill/ScanGraph.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <span>
 
 namespace Plyvex {
 
@@ -28,8 +30,45 @@ bool inner_between(const std::vector<ScanCrossing>& cs, int32_t a, int32_t b) {
     return false;
 }
 
+// A line's crossing indices ordered by contour, then by index: the crossings
+// of one contour are found without scanning the whole line, which on a region
+// with many holes would make linking quadratic in the holes.
+class CrossingsByContour {
+public:
+    void assign(const std::vector<ScanCrossing>& cs) {
+        order_.resize(cs.size());
+        for (size_t i = 0; i < cs.size(); ++i)
+            order_[i] = uint32_t(i);
+        std::sort(order_.begin(), order_.end(), [&cs](uint32_t a, uint32_t b) {
+            return cs[a].contour != cs[b].contour ? cs[a].contour < cs[b].contour : a < b;
+        });
+        cs_ = &cs;
+    }
+
+    // The indices of the crossings of the contour, in increasing order.
+    std::span<const uint32_t> of(size_t contour) const {
+        const auto below = [this](uint32_t i, size_t c) { return (*cs_)[i].contour < c; };
+        const auto above = [this](size_t c, uint32_t i) { return c < (*cs_)[i].contour; };
+        const auto first = std::lower_bound(order_.begin(), order_.end(), contour, below);
+        const auto last = std::upper_bound(first, order_.end(), contour, above);
+        return {first, last};
+    }
+
+private:
+    std::vector<uint32_t> order_;
+    const std::vector<ScanCrossing>* cs_ = nullptr;
+};
+
+// The crossings of the line before, this line and the line after, by contour.
+struct LinkNeighbourhood {
+    CrossingsByContour left;
+    CrossingsByContour self;
+    CrossingsByContour right;
+};
+
 void link_crossing(const OffsetSweepRegion& region, ScanLines& lines, size_t l, size_t k,
-                   const InfillParams& params, int32_t max_link_length) {
+                   const LinkNeighbourhood& near, const InfillParams& params,
+                   int32_t max_link_length) {
     std::vector<ScanCrossing>& cs = lines[l].crossings;
     ScanCrossing& c = cs[k];
     const size_t m = region.contour(c.contour).points.size();
@@ -50,18 +89,18 @@ void link_crossing(const OffsetSweepRegion& region, ScanLines& lines, size_t l, 
     };
     if (l > 0) {
         const std::vector<ScanCrossing>& left = lines[l - 1].crossings;
-        for (size_t i = 0; i < left.size(); ++i)
-            if (left[i].contour == c.contour && left[i].kind == c.kind)
+        for (const uint32_t i : near.left.of(c.contour))
+            if (left[i].kind == c.kind)
                 consider(prev, backward_distance(left[i]), i, false);
     }
     if (l + 1 < lines.size()) {
         const std::vector<ScanCrossing>& right = lines[l + 1].crossings;
-        for (size_t i = 0; i < right.size(); ++i)
-            if (right[i].contour == c.contour && right[i].kind == c.kind)
+        for (const uint32_t i : near.right.of(c.contour))
+            if (right[i].kind == c.kind)
                 consider(next, forward_distance(right[i]), i, false);
     }
-    for (size_t i = 0; i < cs.size(); ++i) {
-        if (i == k || cs[i].contour != c.contour || cs[i].kind == c.kind)
+    for (const uint32_t i : near.self.of(c.contour)) {
+        if (i == k || cs[i].kind == c.kind)
             continue;
         consider(prev, backward_distance(cs[i]), i, true);
         consider(next, forward_distance(cs[i]), i, true);
@@ -290,9 +329,18 @@ double crossing_link_length(const OffsetSweepRegion& region, const ScanLines& li
 
 void link_crossings_along_contours(const OffsetSweepRegion& region, ScanLines& lines,
                                    const InfillParams& params, int32_t max_link_length) {
+    // Linking changes neither a crossing's contour nor its kind, so each
+    // line's ordering serves for the line itself and both its neighbours.
+    LinkNeighbourhood near;
+    if (!lines.empty())
+        near.right.assign(lines[0].crossings);
     for (size_t l = 0; l < lines.size(); ++l) {
+        std::swap(near.left, near.self);
+        std::swap(near.self, near.right);
+        if (l + 1 < lines.size())
+            near.right.assign(lines[l + 1].crossings);
         for (size_t k = 0; k < lines[l].crossings.size(); ++k)
-            link_crossing(region, lines, l, k, params, max_link_length);
+            link_crossing(region, lines, l, k, near, params, max_link_length);
         spread_invalid_links(lines[l].crossings);
     }
 }

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <tbb/parallel_sort.h>
+
 namespace slicecli {
 
 namespace {
@@ -34,8 +36,10 @@ void check_finite(const std::array<float, 3>& position) {
 
 // Welds equal positions by sorting the corners (no node per vertex, as a map
 // or a hash set would allocate); vertices keep the order of first appearance.
+// The order is total (the file index breaks ties), so the parallel sort gives
+// the same mesh on any number of threads.
 void weld_corners(std::vector<StlCorner>& corners, trimesh::TriMesh& mesh) {
-    std::sort(corners.begin(), corners.end(), [](const StlCorner& a, const StlCorner& b) {
+    tbb::parallel_sort(corners.begin(), corners.end(), [](const StlCorner& a, const StlCorner& b) {
         return a.position != b.position ? a.position < b.position : a.index < b.index;
     });
     // For each corner, the first corner of the file at its position.

@@ -107,15 +107,18 @@ int main(int argc, char** argv) {
             inputs.push_back(options.input);
         }
         stratum::checkOutputFile(options.output, inputs);
-        std::shared_ptr<trimesh::TriMesh> mesh = options.cube > 0
-                                                     ? slicecli::make_cube(options.cube)
-                                                     : slicecli::read_stl(options.input);
+        // Reading the model sorts its corners in parallel: it runs in the
+        // slice's arena so that --threads holds for it too.
+        tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
+        std::shared_ptr<trimesh::TriMesh> mesh = arena.execute([&] {
+            return options.cube > 0 ? slicecli::make_cube(options.cube)
+                                    : slicecli::read_stl(options.input);
+        });
         std::shared_ptr<stratum::VxScene> scene =
             slicecli::build_scene(options.settings, options.output, mesh);
 
         slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
         stratum::VxSlice slice;
-        tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
         arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
         tracer.finish();
         if (!tracer.failures().empty()) {

@@ -12,6 +12,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <tbb/task_arena.h>
+
 namespace {
 
 std::string stl_binary(const std::vector<std::array<float, 9>>& facets, uint32_t count) {
@@ -49,6 +51,38 @@ TEST(SliceCliStl, BinaryAndAsciiWeldSharedCorners) {
     EXPECT_EQ(text->faces.size(), 2u);
     EXPECT_EQ(text->vertices.size(), 4u);
     EXPECT_FLOAT_EQ(text->vertices[text->faces[1][1]][0], 1.5f);
+}
+
+// A 100 x 100 grid of squares, two facets each, read with one thread and
+// with eight: the corners are welded into the same vertices in the same order.
+TEST(SliceCliStl, WeldingIsTheSameOnOneAndEightThreads) {
+    std::vector<std::array<float, 9>> grid;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j) {
+            const auto x = float(i), y = float(j);
+            grid.push_back({x, y, 0, x + 1, y, 0, x + 1, y + 1, 0});
+            grid.push_back({x, y, 0, x + 1, y + 1, 0, x, y + 1, 0});
+        }
+    const std::string bytes = stl_binary(grid, uint32_t(grid.size()));
+    auto read_with = [&bytes](int threads) {
+        tbb::task_arena arena(threads);
+        return arena.execute([&] { return slicecli::parse_stl(bytes, "grid.stl"); });
+    };
+    const auto one = read_with(1);
+    const auto eight = read_with(8);
+    EXPECT_EQ(one->vertices.size(), 101u * 101u);
+    ASSERT_EQ(one->faces.size(), grid.size());
+    ASSERT_EQ(eight->vertices.size(), one->vertices.size());
+    ASSERT_EQ(eight->faces.size(), one->faces.size());
+    for (size_t v = 0; v < one->vertices.size(); ++v)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_EQ(eight->vertices[v][axis], one->vertices[v][axis]) << "vertex " << v;
+    for (size_t f = 0; f < one->faces.size(); ++f)
+        for (int corner = 0; corner < 3; ++corner)
+            ASSERT_EQ(eight->faces[f][corner], one->faces[f][corner]) << "facet " << f;
+    // First appearance order: the first facet's corners are vertices 0, 1, 2.
+    EXPECT_EQ(one->faces[0][0], 0);
+    EXPECT_EQ(one->faces[0][2], 2);
 }
 
 // Older CAD programs write ASCII files in capitals; the same facets in any
