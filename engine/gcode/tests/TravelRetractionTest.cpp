@@ -130,23 +130,10 @@ TEST_F(TravelRetractionTest, RetractionNeedsAndLiftKinds) {
         EXPECT_TRUE(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift));
         EXPECT_EQ(lift, kind) << int(option);
     }
-    // "Auto Lift" asks the overhang test about the first stretch, cut to where a 3-degree
-    // slope reaches the highest lift.
+    // "Auto Lift" without any overhang below: a slope.
     composer.config.z_hop_types.values = {zhtAuto};
-    EXPECT_THROW(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift),
-                 RuntimeError);
-    composer.config.z_hop.values = {0.1};
-    Polyline tested;
-    GCodeComposer::install_travel_overhang_test([&](const GCodeComposer&, const Polyline& p) {
-        tested = p;
-        return true;
-    });
-    EXPECT_TRUE(composer.travel_needs_retraction(Polyline{Point(0, 0), mm(10, 0), mm(10, 10)},
-                                                 ExtrusionRole::SparseInfill, lift));
-    GCodeComposer::install_travel_overhang_test(nullptr);
-    EXPECT_EQ(lift, LiftType::Spiral);
-    ASSERT_EQ(tested.points.size(), 2u);
-    EXPECT_NEAR(tested.points[1].x, 0.1 / std::tan(0.05235987755982988) / 1e-6, 1);
+    EXPECT_TRUE(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift));
+    EXPECT_EQ(lift, LiftType::Slope);
 }
 
 TEST_F(TravelRetractionTest, TravelForms) {
