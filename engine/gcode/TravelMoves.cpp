@@ -210,12 +210,7 @@ std::string GCodeComposer::travel_to(const Point& point, ExtrusionRole role,
     }
 
     const bool avoid_crossing = config.reduce_crossing_wall.value;
-    const auto route_to_target = [&] {
-        if (!router.route)
-            throw RuntimeError(
-                "No travel router is installed (needed by \"reduce_crossing_wall\")");
-        return router.route(*this, point, wipe_may_be_skipped);
-    };
+    const auto route_to_target = [&] { return router.route(*this, point, wipe_may_be_skipped); };
     if (needs_retraction && avoid_crossing && !router.disabled_once && writer.position_known) {
         travel = route_to_target();
         needs_retraction = travel_needs_retraction(travel, role, lift);

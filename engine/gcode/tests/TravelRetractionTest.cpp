@@ -153,22 +153,16 @@ TEST_F(TravelRetractionTest, TravelForms) {
               "G1 X10 Y1 F6000 ; move travel_to_xy\n");
     composer.spiral_smoothing = false;
 
-    // A routed travel: its first point at the layer's height, the rest in XY.
+    // With walls avoided but no layer to route in, the travel stays straight and the router's
+    // one-shot flags are used up.
     composer.config.reduce_crossing_wall.value = true;
     composer.router.disabled_once = false;
-    composer.writer.emit_unretract();
-    EXPECT_THROW(composer.travel_to(mm(30, 1), ExtrusionRole::InnerWall, "move"), RuntimeError);
-    composer.router.route = [](GCodeComposer& c, const Point& target, bool& skip_wipe) {
-        skip_wipe = true;
-        return Polyline{c.last_pos, mm(20, 1), mm(20, 5), target};
-    };
-    composer.router.disabled_once = false;
+    composer.router.external_route_once = true;
     composer.writer.emit_unretract();
     EXPECT_EQ(composer.travel_to(mm(30, 5), ExtrusionRole::InnerWall, "move"),
               "G1 E-.8 F1800 ; retract\n"
-              "G1 X20 Y1 Z.4 F6000 ; move travel_to_xyz\n"
-              "G1 X20 Y5 F6000 ; move travel_to_xy\n"
-              "G1 X30 Y5 F6000 ; move travel_to_xy\n");
+              "G1 X30 Y5 Z.4 F6000 ; move travel_to_xyz\n");
+    EXPECT_FALSE(composer.router.external_route_once);
     EXPECT_FALSE(composer.router.disabled_once);
 }
 
