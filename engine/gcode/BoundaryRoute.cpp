@@ -143,42 +143,31 @@ std::vector<BoundaryCrossing> route_add_nearby(const RoutingBoundary& boundary,
         const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
         return dx * dx + dy * dy;
     };
-    if (!near_start.empty()) {
-        const BoundaryCrossing& f = out.front();
-        const NearbySegment* closer = nullptr;
-        if (squared(start, f.point) <= r2)
-            for (const NearbySegment& s : near_start)
-                if (s.polygon == f.polygon && squared(start, s.foot) < squared(start, f.point)) {
-                    closer = &s;
-                    break;
+    // The crossing nearest to an end of the travel moves to a closer segment of its own
+    // loop; without one, a crossing on the loop nearest to that end joins the list. The
+    // farther crossings are searched from the other end of the list.
+    const auto adjust = [&](const Point& at, const std::vector<NearbySegment>& near, bool front) {
+        if (near.empty())
+            return;
+        BoundaryCrossing& nearest = front ? out.front() : out.back();
+        if (squared(at, nearest.point) <= r2)
+            for (const NearbySegment& s : near)
+                if (s.polygon == nearest.polygon &&
+                    squared(at, s.foot) < squared(at, nearest.point)) {
+                    nearest = made(s);
+                    return;
                 }
-        if (closer) {
-            out.front() = made(*closer);
-        } else {
-            const NearbySegment* chosen = nullptr;
-            for (auto it = out.rbegin(); it != out.rend() && !chosen; ++it)
-                chosen = route_first_on(near_start, it->polygon);
-            out.insert(out.begin(), made(chosen ? *chosen : near_start.front()));
-        }
-    }
-    if (!near_end.empty()) {
-        const BoundaryCrossing& l = out.back();
-        const NearbySegment* closer = nullptr;
-        if (squared(end, l.point) <= r2)
-            for (const NearbySegment& s : near_end)
-                if (s.polygon == l.polygon && squared(end, s.foot) < squared(end, l.point)) {
-                    closer = &s;
-                    break;
-                }
-        if (closer) {
-            out.back() = made(*closer);
-        } else {
-            const NearbySegment* chosen = nullptr;
-            for (auto it = out.begin(); it != out.end() && !chosen; ++it)
-                chosen = route_first_on(near_end, it->polygon);
-            out.push_back(made(chosen ? *chosen : near_end.front()));
-        }
-    }
+        const NearbySegment* chosen = nullptr;
+        for (size_t k = 0; k < out.size() && !chosen; ++k)
+            chosen = route_first_on(near, out[front ? out.size() - 1 - k : k].polygon);
+        const BoundaryCrossing added = made(chosen ? *chosen : near.front());
+        if (front)
+            out.insert(out.begin(), added);
+        else
+            out.push_back(added);
+    };
+    adjust(start, near_start, true);
+    adjust(end, near_end, false);
     return out;
 }
 
