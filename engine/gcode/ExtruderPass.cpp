@@ -83,12 +83,8 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
     composer.config.apply_all(object.config(), true);
     composer.current_layer = entry.layer();
     composer.object_layer_over_raft = over_raft;
-    if (composer.config.reduce_crossing_wall.value) {
-        if (!composer.router.prepare_layer)
-            throw RuntimeError(
-                "No travel router is installed (needed by \"reduce_crossing_wall\")");
+    if (composer.config.reduce_crossing_wall.value)
         composer.router.prepare_layer(*composer.current_layer);
-    }
     composer.start_instance_label(print, object, instance.instance_index, gcode);
     if (composer.config.enable_overhang_speed.value &&
         !composer.config.overhang_speed_classic.value)

@@ -13,6 +13,7 @@
 #include "engine/gcode/FlowCompensationModel.hpp"
 #include "engine/gcode/FlowTemperatureGraph.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/InternalRegionIndex.hpp"
 #include "engine/gcode/IslandRouter.hpp"
 #include "engine/gcode/LayerPipeline.hpp"
 #include "engine/gcode/LayersToPrint.hpp"
@@ -221,10 +222,9 @@ public:
     std::string retract(bool toolchange, bool last_retraction, LiftType lift);
     // Whether the travel must retract; sets `lift` to the kind of lift it needs.
     bool travel_needs_retraction(const Polyline& travel, ExtrusionRole role, LiftType& lift);
-    // Whether the first stretch of a travel passes over an overhang; installed by the
-    // overhang test, which "Auto Lift" needs.
-    using OverhangTravelTest = std::function<bool(const GCodeComposer&, const Polyline&)>;
-    static void install_travel_overhang_test(OverhangTravelTest test);
+    // Whether the first stretch of a travel (print coordinates) passes over an overhang of
+    // any object at the current layer or less than 0.4 mm below it; "Auto Lift" then lifts
+    // in a spiral.
     bool travel_crosses_overhang(const Polyline& clipped_travel) const;
     // Lowers the writer's lift back to the layer and gives back the retracted filament.
     std::string unlift_and_unretract(double speed_cap);
@@ -341,6 +341,8 @@ public:
     bool loop_clipping_enabled = true;
     Wipe wipe;
     IslandRouter router;
+    // The current layer's internal regions, for travels that need not retract.
+    InternalRegionIndex internal_regions;
     // Print heights that got skirt loops; the objects whose brim and support brim are still
     // to be written.
     std::vector<double> skirt_progress;

@@ -1,5 +1,9 @@
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/SupportLayer.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <algorithm>
@@ -8,11 +12,6 @@
 namespace Plyvex {
 
 namespace {
-
-GCodeComposer::OverhangTravelTest& overhang_travel_test() {
-    static GCodeComposer::OverhangTravelTest test;
-    return test;
-}
 
 // A configured acceleration as the integer the firmware gets; not positive or not a
 // number gives 0 (none written).
@@ -29,15 +28,57 @@ bool klipper_like(GCodeFlavor flavor) {
 
 } // namespace
 
-void GCodeComposer::install_travel_overhang_test(OverhangTravelTest test) {
-    overhang_travel_test() = std::move(test);
-}
-
 bool GCodeComposer::travel_crosses_overhang(const Polyline& clipped_travel) const {
-    const OverhangTravelTest& test = overhang_travel_test();
-    if (!test)
-        throw RuntimeError("No overhang test for travels is installed (needed by \"Auto Lift\")");
-    return test(*this, clipped_travel);
+    if (!current_layer || !current_layer->object || !current_layer->object->print())
+        return false;
+    const BoundingBox travel_box = extents_of_multipoint(clipped_travel);
+    const float z_high = float(current_layer->print_z);
+    const float z_low = std::max(0.f, z_high - 0.4f);
+    const PrintObjectPtrs& objects = current_layer->object->print()->objects();
+    std::vector<LayerPtrs> layers;
+    std::vector<BoundingBox> boxes;
+    for (const PrintObject* object : objects)
+        object->collect_layers_in_range(z_low, z_high, layers, boxes);
+    const auto box_area = [](const BoundingBox& box) {
+        return box.defined ? double(box.max.x - box.min.x) * double(box.max.y - box.min.y) : 0.0;
+    };
+    // The objects with the largest overhang boxes first; ties keep the print's order so the
+    // answer never depends on the sort.
+    std::vector<size_t> order(objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return box_area(boxes[a]) > box_area(boxes[b]); });
+    for (const size_t i : order) {
+        if (!boxes[i].defined)
+            continue;
+        bool sorted = false;
+        for (const PrintInstance& instance : objects[i]->instances()) {
+            BoundingBox box = boxes[i];
+            box.inflate(100);
+            box.min += instance.shift;
+            box.max += instance.shift;
+            if (!boxes_overlap(box, travel_box) ||
+                clip_intersect_polylines(clipped_travel, box.to_polygon()).empty())
+                continue;
+            if (!sorted) {
+                std::stable_sort(layers[i].begin(), layers[i].end(),
+                                 [&](const Layer* a, const Layer* b) {
+                                     return box_area(a->overhang_bbox) > box_area(b->overhang_bbox);
+                                 });
+                sorted = true;
+            }
+            for (const Layer* layer : layers[i])
+                for (const ExPolygon& area : layer->overhang_polygons) {
+                    ExPolygon moved = area;
+                    moved.shift_by(instance.shift);
+                    if (boxes_overlap(moved.contour.extents(), travel_box) &&
+                        !clip_intersect_polylines(clipped_travel, moved).empty())
+                        return true;
+                }
+        }
+    }
+    return false;
 }
 
 bool GCodeComposer::printing_first_layer() const {
@@ -84,10 +125,25 @@ std::string GCodeComposer::unlift_and_unretract(double speed_cap) {
 
 bool GCodeComposer::travel_needs_retraction(const Polyline& travel, ExtrusionRole role,
                                             LiftType& lift) {
-    (void)role;
     const unsigned id = writer.current_extruder() ? writer.current_extruder()->id() : 0;
     if (travel.total_length() < config.retraction_minimum_travel.get_at(id) / 1e-6)
         return false;
+
+    // After an outer or overhang wall the retraction always happens: oozing there shows.
+    if (last_extrusion_role != ExtrusionRole::OuterWall &&
+        last_extrusion_role != ExtrusionRole::OverhangWall) {
+        const auto* support = dynamic_cast<const SupportLayer*>(current_layer);
+        if (support && (role == ExtrusionRole::Support || role == ExtrusionRole::SupportTransition))
+            for (const ExPolygon& island : support->support_islands)
+                if (island.contains_polyline(travel))
+                    return false;
+        const bool to_wall = role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
+                             role == ExtrusionRole::OverhangWall;
+        if (!to_wall && config.reduce_infill_retraction.value && current_layer &&
+            config.sparse_infill_density.value > 0 &&
+            internal_regions.contains_travel(*current_layer, travel))
+            return false;
+    }
 
     switch (config.z_hop_types.get_at(id)) {
     case zhtAuto: {
@@ -154,12 +210,7 @@ std::string GCodeComposer::travel_to(const Point& point, ExtrusionRole role,
     }
 
     const bool avoid_crossing = config.reduce_crossing_wall.value;
-    const auto route_to_target = [&] {
-        if (!router.route)
-            throw RuntimeError(
-                "No travel router is installed (needed by \"reduce_crossing_wall\")");
-        return router.route(*this, point, wipe_may_be_skipped);
-    };
+    const auto route_to_target = [&] { return router.route(*this, point, wipe_may_be_skipped); };
     if (needs_retraction && avoid_crossing && !router.disabled_once && writer.position_known) {
         travel = route_to_target();
         needs_retraction = travel_needs_retraction(travel, role, lift);

@@ -346,31 +346,18 @@ TEST_F(LayerRoadExport, RouterAndOverhangEstimateFollowTheLayersWritten) {
                                                         &print.objects()[0]->instances()[1]};
     LayerToolSet tools;
     tools.extruders = {0};
-    // Avoiding walls without a router is an error, not a straight travel. A failed layer
-    // ends the export, so its generator is not used further.
-    {
-        GCodeComposer unrouted;
-        ready_for_layers(unrouted);
-        unrouted.config.reduce_crossing_wall.value = true;
-        EXPECT_THROW(unrouted.write_layer(print, heights[0].layers, tools, false, &ordering,
-                                          size_t(-1), false),
-                     RuntimeError);
-    }
-
-    std::vector<const Layer*> routed;
-    composer.router.prepare_layer = [&](const Layer& layer) { routed.push_back(&layer); };
-    composer.router.route = [](GCodeComposer& c, const Point& target, bool&) {
-        return Polyline(Points{c.last_pos, target});
-    };
     // Over the default settings the overhang estimate follows the layers too.
     ASSERT_TRUE(composer.config.enable_overhang_speed.value);
     ASSERT_FALSE(composer.config.overhang_speed_classic.value);
     composer.write_layer(print, heights[0].layers, tools, false, &ordering, size_t(-1), false);
     const PrintObject* object = print.objects()[0];
     const Layer* layer = object->layers()[0];
-    // Once per instance for the router, once per layer for the estimate: the layer's
-    // island is the object's current layer, nothing is below it yet.
-    EXPECT_EQ(routed, (std::vector<const Layer*>{layer, layer}));
+    // The router holds the layer's island shrunk by half the outer wall; the estimate holds
+    // the object's current layer, nothing is below it yet.
+    ASSERT_EQ(composer.router.shrunk_islands().size(), 1u);
+    EXPECT_LT(composer.router.shrunk_islands()[0].net_area(), layer->sliced_polygons[0].net_area());
+    EXPECT_GT(composer.router.shrunk_islands()[0].net_area(),
+              0.8 * layer->sliced_polygons[0].net_area());
     EXPECT_EQ(composer.overhang_estimator.next_boundaries.at(object->id()).lines().size(), 4u);
     EXPECT_TRUE(composer.overhang_estimator.prev_boundaries.at(object->id()).empty());
     EXPECT_EQ(composer.overhang_estimator.current_object, object);

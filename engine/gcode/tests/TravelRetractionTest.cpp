@@ -130,23 +130,10 @@ TEST_F(TravelRetractionTest, RetractionNeedsAndLiftKinds) {
         EXPECT_TRUE(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift));
         EXPECT_EQ(lift, kind) << int(option);
     }
-    // "Auto Lift" asks the overhang test about the first stretch, cut to where a 3-degree
-    // slope reaches the highest lift.
+    // "Auto Lift" without any overhang below: a slope.
     composer.config.z_hop_types.values = {zhtAuto};
-    EXPECT_THROW(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift),
-                 RuntimeError);
-    composer.config.z_hop.values = {0.1};
-    Polyline tested;
-    GCodeComposer::install_travel_overhang_test([&](const GCodeComposer&, const Polyline& p) {
-        tested = p;
-        return true;
-    });
-    EXPECT_TRUE(composer.travel_needs_retraction(Polyline{Point(0, 0), mm(10, 0), mm(10, 10)},
-                                                 ExtrusionRole::SparseInfill, lift));
-    GCodeComposer::install_travel_overhang_test(nullptr);
-    EXPECT_EQ(lift, LiftType::Spiral);
-    ASSERT_EQ(tested.points.size(), 2u);
-    EXPECT_NEAR(tested.points[1].x, 0.1 / std::tan(0.05235987755982988) / 1e-6, 1);
+    EXPECT_TRUE(composer.travel_needs_retraction(travel, ExtrusionRole::SparseInfill, lift));
+    EXPECT_EQ(lift, LiftType::Slope);
 }
 
 TEST_F(TravelRetractionTest, TravelForms) {
@@ -166,22 +153,16 @@ TEST_F(TravelRetractionTest, TravelForms) {
               "G1 X10 Y1 F6000 ; move travel_to_xy\n");
     composer.spiral_smoothing = false;
 
-    // A routed travel: its first point at the layer's height, the rest in XY.
+    // With walls avoided but no layer to route in, the travel stays straight and the router's
+    // one-shot flags are used up.
     composer.config.reduce_crossing_wall.value = true;
     composer.router.disabled_once = false;
-    composer.writer.emit_unretract();
-    EXPECT_THROW(composer.travel_to(mm(30, 1), ExtrusionRole::InnerWall, "move"), RuntimeError);
-    composer.router.route = [](GCodeComposer& c, const Point& target, bool& skip_wipe) {
-        skip_wipe = true;
-        return Polyline{c.last_pos, mm(20, 1), mm(20, 5), target};
-    };
-    composer.router.disabled_once = false;
+    composer.router.external_route_once = true;
     composer.writer.emit_unretract();
     EXPECT_EQ(composer.travel_to(mm(30, 5), ExtrusionRole::InnerWall, "move"),
               "G1 E-.8 F1800 ; retract\n"
-              "G1 X20 Y1 Z.4 F6000 ; move travel_to_xyz\n"
-              "G1 X20 Y5 F6000 ; move travel_to_xy\n"
-              "G1 X30 Y5 F6000 ; move travel_to_xy\n");
+              "G1 X30 Y5 Z.4 F6000 ; move travel_to_xyz\n");
+    EXPECT_FALSE(composer.router.external_route_once);
     EXPECT_FALSE(composer.router.disabled_once);
 }
 
