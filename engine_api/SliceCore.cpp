@@ -1,5 +1,6 @@
 #include "engine_api/SliceCore.hpp"
 
+#include "engine_api/MeshLogRoute.hpp"
 #include "engine_api/SliceDriver.hpp"
 
 #include <mutex>
@@ -26,6 +27,7 @@ std::shared_ptr<SliceCore>& installed() {
 } // namespace
 
 std::shared_ptr<SliceCore> slice_core() {
+    route_mesh_log_to_logger();
     std::lock_guard lock(core_mutex);
     return installed();
 }

@@ -22,6 +22,7 @@
 #include "engine/print/SlicingParameters.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/TranslateText.hpp"
 
 #include <scrivo/KVLog.h>
 
@@ -54,8 +55,8 @@ PrintRunFlags set_print_flags(Plyvex::Print& print, const Plyvex::DynamicPrintCo
 }
 
 // Export, validation and processing of one print; `on_export_failure` sees
-// the failure's text after the tracer has.
-void export_print(Plyvex::Print& print, const std::string& path,
+// the failure's text after the tracer has. True when the G-code was written.
+bool export_print(Plyvex::Print& print, const std::string& path,
                   Plyvex::GCodeProcessorResult& result,
                   const Plyvex::Print::ThumbnailsFunction& thumbnails, wqglobal::Tracer* tracer,
                   const std::function<void()>& on_export_failure) {
@@ -64,12 +65,22 @@ void export_print(Plyvex::Print& print, const std::string& path,
         // Into a folder, the file gets its name after the export.
         result.filename =
             print.generate_gcode_file(path, &analyser, &result.path_conflict, thumbnails);
+        return true;
     } catch (const std::exception& failure) {
         if (tracer)
             tracer->failed((std::string(failure.what()) + "@").c_str());
         if (on_export_failure)
             on_export_failure();
     }
+    return false;
+}
+
+// The last report of a run that wrote its G-code: the host's bar ends full.
+void report_finished(StatusBridge& bridge) {
+    Plyvex::PrintBase::SlicingStatus status;
+    status.percent = 100;
+    status.text = Plyvex::translate_text("Slicing finished");
+    bridge.report(status);
 }
 
 // Slicing parameters from the settings' own entries only.
@@ -182,10 +193,11 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
     scrivo::KVLog::Instance().info("slice_impl: will start slicing");
     process_reporting_failures(print, [&print] { process_print(print); });
     scrivo::KVLog::Instance().info("slice_impl: after processing, exporting");
-    if (result)
+    if (result &&
         export_print(
             print, param.gcode_path, *result,
-            [&thumbnails](const Plyvex::ThumbnailsParams&) { return thumbnails; }, tracer, nullptr);
+            [&thumbnails](const Plyvex::ThumbnailsParams&) { return thumbnails; }, tracer, nullptr))
+        report_finished(bridge);
     scrivo::KVLog::Instance().info("slice_impl: export gcode finished");
 }
 
@@ -221,6 +233,9 @@ void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqgloba
     param.temp_directory = scene->tempDirectory;
     param.extruder_count = int32_t(scene->extruderSettings.size());
     try {
+        // Turning the scene into the engine's model is the run's first stage.
+        tracer.progress(0.f);
+        tracer.message(Plyvex::translate_text("Preparing the model").c_str());
         build_model_from_scene(*scene, model, config, extras);
         slice_impl(model, config, param, extras.calibration, extras.thumbnails, extras.plates,
                    &tracer, &result);
@@ -281,10 +296,11 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
     outcome.validation_warnings = validate_print(print);
 
     process_reporting_failures(print, [&print] { process_print(print); });
-    export_print(print, job.gcode_path, outcome.result, job.thumbnails, &tracer, [&outcome] {
-        // The first failure of the run is the one the host hears of.
-        outcome.warnings.try_emplace("failed", SliceWarning{"export", -1});
-    });
+    if (export_print(print, job.gcode_path, outcome.result, job.thumbnails, &tracer, [&outcome] {
+            // The first failure of the run is the one the host hears of.
+            outcome.warnings.try_emplace("failed", SliceWarning{"export", -1});
+        }))
+        report_finished(bridge);
 }
 
 bool EngineSliceCore::run_input_baseline(const BaselineJob& job) {

@@ -2,6 +2,8 @@
 
 #include <stratum/ParameterMeta.h>
 
+#include "engine_api/MeshLogRoute.hpp"
+
 #include "trimesh/Transform.h"
 
 #include <scrivo/KVLog.h>
@@ -18,7 +20,10 @@ std::shared_ptr<Settings> or_empty(std::shared_ptr<Settings> settings) {
 
 } // namespace
 
-VxScene::VxScene() : sceneSettings(std::make_shared<Settings>()) {}
+VxScene::VxScene() : sceneSettings(std::make_shared<Settings>()) {
+    // A scene's meshes log through the mesh library from here on.
+    route_mesh_log_to_logger();
+}
 
 VxScene::VxScene(const VxScene& other) {
     *this = other;

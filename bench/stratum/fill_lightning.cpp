@@ -6,6 +6,7 @@
 
 #include "bench/stratum/made_once.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/fill/FillStages.hpp"
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
@@ -48,6 +49,7 @@ struct LightningBenchBox {
         full.set_from_text("initial_layer_print_height", "0.2");
         full.set_from_text("sparse_infill_pattern", "cubic");
         install_wall_generator();
+        install_fill_stages();
         print->set_status_callback([](const PrintBase::SlicingStatus&) {});
         print->apply(model, full);
         PrintObject& o = this->object();

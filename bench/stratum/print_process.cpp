@@ -4,6 +4,7 @@
 // path-conflict check are no-op stand-ins; the walls are the real ones.
 
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/fill/FillStages.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/ObjectStepStages.hpp"
@@ -53,6 +54,7 @@ void BM_PrintProcessCopies(benchmark::State& state) {
     ObjectStepStages stages;
     stages.support_necessity = [](PrintObject&) { return SupportNecessityFindings(); };
     set_object_step_stages(stages);
+    install_fill_stages();
     install_path_conflict_check(
         [](const PrintObjectPtrs&, const auto&) { return std::optional<PathConflictReport>(); });
 

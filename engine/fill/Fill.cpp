@@ -7,6 +7,8 @@
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <scrivo/KVLog.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -116,7 +118,7 @@ float Fill::layer_angle_step(size_t index) const {
 FillDirection Fill::direction_for_surface(const Surface& surface) const {
     float out_angle = angle;
     if (out_angle == undefined_angle) {
-        std::fputs("Using undefined infill angle\n", stdout);
+        scrivo::KVLog::Instance().debug("Using undefined infill angle");
         out_angle = 0.f;
     }
     const bool frame_usable = bounding_box.defined && bounding_box.min.x < bounding_box.max.x &&

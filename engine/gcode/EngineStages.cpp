@@ -1,6 +1,7 @@
 #include "engine/gcode/EngineStages.hpp"
 
 #include "engine/fill/FillLightning.hpp"
+#include "engine/fill/FillStages.hpp"
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/ToolpathConflictDetector.hpp"
@@ -19,6 +20,7 @@ void install_engine_stages() {
         install_wall_generator();
         install_gcode_export();
         install_layered_support();
+        install_fill_stages();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
         FillLightning::set_generator_factory(&FillLightning::make_generator);
         ObjectStepStages stages = object_step_stages();

@@ -141,9 +141,10 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
         std::string report;
         for (const auto& [name, line] : keywords)
             report += name + ": \"" + line + "\"\n";
-        LogLine() << "Dangerous keywords in custom Gcode: " << report
-                  << "\nThis may cause problems in g-code visualization and printing time "
-                     "estimation.";
+        LogLine(scrivo::Level::warn)
+            << "Dangerous keywords in custom Gcode: " << report
+            << "\nThis may cause problems in g-code visualization and printing time "
+               "estimation.";
     }
     LogLine() << "Exporting G-code..." << process_memory_summary(true);
 
@@ -164,7 +165,8 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
         LogLine() << message;
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty() && !std::filesystem::exists(parent))
-            LogLine() << "the parent path " << parent.string() << " is not there!!!";
+            LogLine(scrivo::Level::error)
+                << "the parent path " << parent.string() << " is not there!!!";
         throw RuntimeError(message + error.what() + "\n");
     }
     write_gcode(print, *stream, thumbnails);
@@ -193,8 +195,8 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
 
     // The temporary file is owner-only; the output is as readable as any new file.
     if (const std::error_code error = give_new_file_mode(temporary.path()))
-        LogLine() << "Cannot set the permissions of " << temporary.path() << ": "
-                  << error.message();
+        LogLine(scrivo::Level::warn)
+            << "Cannot set the permissions of " << temporary.path() << ": " << error.message();
     if (const std::error_code error = rename_file(temporary.path(), path)) {
         throw RuntimeError("Failed to rename the output G-code file from " + temporary.path() +
                            " to " + path + "\nerror code " + error.message() + "\nIs " +

@@ -576,7 +576,7 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
         if ((marlin && (number == 255 || number == 1000 || number == 1100)) ||
             (reprap && number == 4294967295u))
             return;
-        LogLine() << "Invalid T command (" << command << ").";
+        LogLine(scrivo::Level::warn) << "Invalid T command (" << command << ").";
         return;
     }
     if (number == extruder_id_)
@@ -584,7 +584,7 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
     // Per-tool lists hold at least one slot; a tool beyond the file's count is reported.
     if (number >= result_.tool_count || number >= extruder_color_ids_.size() ||
         number >= extruder_temperatures_.size()) {
-        LogLine() << "Invalid T command (" << command << ").";
+        LogLine(scrivo::Level::warn) << "Invalid T command (" << command << ").";
         store_move(MoveType::ToolChange);
         return;
     }

@@ -84,8 +84,8 @@ void GCodeProcessor::handle_comment(std::string_view comment, bool producers_ena
             if (found)
                 *target = value;
             if (!found || !whole)
-                LogLine() << "GCodeProcessor encountered an invalid value for " << name << " ("
-                          << comment << ").";
+                LogLine(scrivo::Level::warn) << "GCodeProcessor encountered an invalid value for "
+                                             << name << " (" << comment << ").";
             return;
         }
         if (starts(ReservedTag::ManualToolChange) && manual_filament_change_) {
@@ -140,8 +140,9 @@ void GCodeProcessor::handle_color_change(std::string_view comment) {
         int value = -1;
         const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || ptr != digits.data() + digits.size() || value < 0 || value > 255) {
-            LogLine() << "GCodeProcessor encountered an invalid value for Color_Change (" << comment
-                      << ").";
+            LogLine(scrivo::Level::warn)
+                << "GCodeProcessor encountered an invalid value for Color_Change (" << comment
+                << ").";
             return;
         }
         extruder = value;

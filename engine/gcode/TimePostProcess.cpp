@@ -503,8 +503,9 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
 
     processor.shift(moves);
     if (rename_file(output.path(), path)) {
-        LogLine() << log_head << ":  Failed to rename the output G-code file from " << output.path()
-                  << " to " << path;
+        LogLine(scrivo::Level::error)
+            << log_head << ":  Failed to rename the output G-code file from " << output.path()
+            << " to " << path;
         throw RuntimeError("Failed to rename the output G-code file from " + output.path() +
                            " to " + path + "\nIs " + output.path() + " locked?\n");
     }

@@ -211,7 +211,6 @@ void dump_facet(const FacetSet& set, std::string_view label, int32_t f) {
         log_line_printf("  vertex %d/%d % .8E % .8E % .8E\n", k, f, double(corner.x()),
                         double(corner.y()), double(corner.z()));
     }
-    std::fflush(stdout);
 }
 
 void facet_set_to_indexed(const FacetSet& set, IndexedMesh& mesh) {

@@ -112,8 +112,8 @@ std::string Model::get_backup_path() {
         LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
                   << ", backup_path empty, set to " << backup_path;
         if (const std::string fault = backup_parent_fault(backup_path); !fault.empty()) {
-            LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": "
-                      << fault;
+            LogLine(scrivo::Level::warn)
+                << "Failed to create backup path" << quoted_path(backup_path) << ": " << fault;
             return backup_path;
         }
         // A stale folder of the same name is ours to clear only when it carries
@@ -128,8 +128,8 @@ std::string Model::get_backup_path() {
                 fs::remove_all(backup_path, error);
                 if (!error)
                     break;
-                LogLine() << "Failed to remove " << quoted_path(backup_path) << ": "
-                          << error.message();
+                LogLine(scrivo::Level::warn)
+                    << "Failed to remove " << quoted_path(backup_path) << ": " << error.message();
             } else {
                 LogLine() << "model " << static_cast<const void*>(this) << ", id " << id()
                           << ", keeps unknown " << quoted_path(backup_path);
@@ -138,7 +138,8 @@ std::string Model::get_backup_path() {
         }
     }
     if (const std::string fault = backup_parent_fault(backup_path); !fault.empty()) {
-        LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": " << fault;
+        LogLine(scrivo::Level::warn)
+            << "Failed to create backup path" << quoted_path(backup_path) << ": " << fault;
         return backup_path;
     }
     try {
@@ -153,7 +154,8 @@ std::string Model::get_backup_path() {
             lock << ::getpid();
         }
     } catch (const std::exception& e) {
-        LogLine() << "Failed to create backup path" << quoted_path(backup_path) << ": " << e.what();
+        LogLine(scrivo::Level::warn)
+            << "Failed to create backup path" << quoted_path(backup_path) << ": " << e.what();
     }
     return backup_path;
 }
@@ -161,7 +163,8 @@ std::string Model::get_backup_path() {
 std::string Model::get_backup_subfolder(const std::string& sub_path) {
     const std::string path = get_backup_path() + "/" + sub_path;
     if (const std::string fault = backup_parent_fault(path); !fault.empty()) {
-        LogLine() << "Failed to create missing sub_path" << path << ": " << fault;
+        LogLine(scrivo::Level::warn)
+            << "Failed to create missing sub_path" << path << ": " << fault;
         return path;
     }
     try {
@@ -170,7 +173,8 @@ std::string Model::get_backup_subfolder(const std::string& sub_path) {
             fs::create_directories(path);
         }
     } catch (const std::exception& e) {
-        LogLine() << "Failed to create missing sub_path" << path << ": " << e.what();
+        LogLine(scrivo::Level::warn)
+            << "Failed to create missing sub_path" << path << ": " << e.what();
     }
     return path;
 }

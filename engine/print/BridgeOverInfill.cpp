@@ -262,12 +262,14 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
         rebuild_lightning_around(object, candidates, stages);
 
     // The octrees also refine around the bridges to be, at their bottoms.
-    std::vector<std::pair<const Surface*, double>> bridge_bottoms;
+    BridgeBottoms bridge_bottoms;
     for (const auto& [l, list] : candidates)
         for (const BridgeCandidate& c : list)
             bridge_bottoms.emplace_back(c.source_surface, layers[l]->print_z - layers[l]->height);
-    auto [adaptive_octree, support_octree] = object.prepare_adaptive_infill_data(bridge_bottoms);
-    object.set_fill_octrees(std::move(adaptive_octree), std::move(support_octree));
+    if (stages.octrees) {
+        auto [adaptive_octree, support_octree] = stages.octrees(object, bridge_bottoms);
+        object.set_fill_octrees(std::move(adaptive_octree), std::move(support_octree));
+    }
 
     InfillLinesByLayer infill_lines;
     std::vector<uint64_t> below;
@@ -275,14 +277,11 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
         infill_lines[l - 1];
         below.push_back(l - 1);
     }
-    const Point centre = object.center_offset();
+    const std::function<Polylines(const Layer&)>& sparse_lines =
+        below.empty() ? stages.sparse_lines
+                      : required_stage(stages.sparse_lines, "sparse infill line generator");
     parallel_for_layers(below.size(), 1, [&](size_t k) {
-        const Layer& layer = *layers[below[k]];
-        infill_lines.at(below[k]) =
-            stages.sparse_lines ? stages.sparse_lines(layer)
-                                : layer.sparse_fill_polylines(object.adaptive_fill_octree(),
-                                                              object.support_fill_octree(),
-                                                              object.lightning_generator(), centre);
+        infill_lines.at(below[k]) = sparse_lines(*layers[below[k]]);
     });
 
     const std::vector<std::vector<uint64_t>> clusters = cluster_bridge_layers(layers, candidates);

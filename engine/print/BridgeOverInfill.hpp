@@ -5,6 +5,7 @@
 
 #include "engine/geometry/Polyline.hpp"
 #include "engine/print/BridgeCandidate.hpp"
+#include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PrintObject.hpp"
 
 #include <functional>
@@ -15,13 +16,17 @@ class Layer;
 
 // The infill stages bridging relies on, as the print object provides them.
 struct BridgeInfillStages {
-    // The sparse infill lines a layer would get. Unset: the layer's own
-    // sparse fill without octrees or lightning generator.
+    // The sparse infill lines a layer would get. Unset: RuntimeError once a
+    // bridge candidate needs them, as the infill lives above the print.
     std::function<Polylines(const Layer&)> sparse_lines;
     // Rebuilds the object's lightning generator from its current surfaces;
     // called only when some region prints lightning infill above 0 %.
     // Unset: RuntimeError, as lightning bridging cannot be done without it.
     std::function<void(PrintObject&)> rebuild_lightning;
+    // The object's octrees refined around the bridge bottoms, stored in the
+    // object before the sparse lines are asked for. Unset: the object keeps
+    // the octrees it has.
+    std::function<FillOctrees(const PrintObject&, const BridgeBottoms&)> octrees;
 };
 
 // Candidate layers grouped bottom up: a layer joins the cluster below when

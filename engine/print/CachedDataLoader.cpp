@@ -46,7 +46,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             json_integer_member<int32_t>(record, "layer_id"), record.at("height").get<double>(),
             record.at("print_z").get<double>(), record.at("slice_z").get<double>());
         if (!layer) {
-            LogLine() << load_name << ":create_layer failed, out of memory";
+            LogLine(scrivo::Level::error) << load_name << ":create_layer failed, out of memory";
             return -14;
         }
         layer->lower_layer = previous;
@@ -88,7 +88,8 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
             json_integer_member<int32_t>(record, "interface_id"), record.at("height").get<double>(),
             record.at("print_z").get<double>());
         if (!layer) {
-            LogLine() << load_name << ":add_support_layer failed, out of memory";
+            LogLine(scrivo::Level::error)
+                << load_name << ":add_support_layer failed, out of memory";
             return -14;
         }
         layer->lower_layer = previous_support;
@@ -125,7 +126,7 @@ int load_object(PrintObject& object, const json& doc, const std::string& path) {
 
 int Print::load_cached_data(const std::string& directory) {
     if (!fs::exists(fs::path(directory))) {
-        LogLine() << "directory " << directory << " not exist.";
+        LogLine(scrivo::Level::warn) << "directory " << directory << " not exist.";
         return -55;
     }
     std::vector<std::pair<std::string, PrintObject*>> files;
@@ -168,7 +169,7 @@ int Print::load_cached_data(const std::string& directory) {
         }
     });
     if (ret != 0) {
-        LogLine() << load_name << ": load json failed.";
+        LogLine(scrivo::Level::error) << load_name << ": load json failed.";
         return ret;
     }
 

@@ -19,19 +19,32 @@ namespace {
 const char* const group_names[] = {"high_temp_filament", "low_temp_filament",
                                    "high_low_compatible_filament"};
 
+// Empty without a resources folder: a relative path would depend on the
+// working directory of whoever runs the engine.
 std::string info_path(const char* file) {
+    if (resources_dir().empty())
+        return {};
     return (std::filesystem::path(resources_dir()) / "info" / file).string();
 }
 
-// The parsed file, or a discarded value when it cannot be read or parsed
-// (the reason logged under `caller`).
+// The parsed file, or a discarded value when it is missing or cannot be
+// parsed (a warning under `caller` says which).
 nlohmann::json read_json(const std::string& path, const char* caller) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        scrivo::KVLog::Instance().warn(
+            "{}: the resource file \"{}\" is missing, the built-in table is used (the "
+            "environment's PLYVEX_RESOURCES_DIR names the folder that holds info/)",
+            caller, path.empty() ? std::string("info/ of no resources folder") : path);
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     std::ifstream in(path, std::ios::binary);
     try {
         return nlohmann::json::parse(in);
     } catch (const nlohmann::json::parse_error& e) {
-        LogLine() << caller << ": parse " << path
-                  << " got a nlohmann::detail::parse_error, reason = " << e.what();
+        LogLine(scrivo::Level::warn)
+            << caller << ": parse " << path
+            << " got a nlohmann::detail::parse_error, reason = " << e.what();
     }
     return nlohmann::json(nlohmann::json::value_t::discarded);
 }

@@ -2,8 +2,9 @@
 
 // What the engine knows of materials and nozzles beyond the settings: the
 // temperature group of each filament type and the hardness of each nozzle
-// type, read from "filament_info.json" and "nozzle_info.json" in the "info"
-// folder of the resources directory, or built-in defaults.
+// type, read once per process from "filament_info.json" and
+// "nozzle_info.json" in the "info" folder of the resources directory
+// (`resources_dir`), or built-in defaults with one warning.
 
 #include <cstdint>
 #include <map>
@@ -28,12 +29,12 @@ using NozzleHardness = std::map<std::string, int32_t>;
 FilamentGroups default_filament_groups();
 NozzleHardness default_nozzle_hardness();
 
-// The groups of the file at `path`; the defaults (with a line on standard
-// output) when it cannot be read, is no JSON or lacks a group given as an
-// array of texts.
+// The groups of the file at `path`; the defaults (with a warning) when it is
+// missing or no JSON, or (silently) when it lacks a group given as an array
+// of texts.
 FilamentGroups load_filament_groups(const std::string& path);
 // The "nozzle_hrc" members of the file at `path` (fractions cut off); the
-// defaults when the file cannot be read, is no JSON, or its "nozzle_hrc" is
+// defaults when the file is missing (a warning), is no JSON (a warning), or its "nozzle_hrc" is
 // missing, no object or holds a value that is no number.
 NozzleHardness load_nozzle_hardness(const std::string& path);
 

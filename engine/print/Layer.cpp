@@ -211,7 +211,6 @@ void Layer::build_perimeters() {
         }
     }
     log_line_printf("Generating perimeters for layer %zu - Done", layer_id);
-    std::fflush(stdout);
 }
 
 BoundingBox region_layers_bounding_box(const RegionLayerPtrs& region_layers) {

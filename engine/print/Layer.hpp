@@ -81,19 +81,21 @@ public:
     void build_perimeters();
 
     // Infill of every region from its fill surfaces, regions with equal fill
-    // settings filled together, then the thin fills; built by the infill
-    // area (engine/fill). The octrees and the lightning generator are the
-    // object's, the offset its centring offset; any may be null when no
-    // region uses them.
+    // settings filled together, then the thin fills; defined by the infill
+    // area (engine/fill), which the print's own code reaches only through
+    // the object step stages (engine/print/ObjectStepStages.hpp), so the
+    // print links without it (scripts/check-link-layers.sh). The octrees and the lightning
+    // generator are the object's, the offset its centring offset; any may be null when no region
+    // uses them.
     void build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
                      FillAdaptive::AdaptiveOctree* support_octree, const Point& center_offset,
                      const FillLightning::TreeBuilder* lightning_generator);
-    // The bare centre lines of the layer's sparse infill.
+    // The bare centre lines of the layer's sparse infill (engine/fill, as above).
     Polylines sparse_fill_polylines(FillAdaptive::AdaptiveOctree* adaptive_octree,
                                     FillAdaptive::AdaptiveOctree* support_octree,
                                     const FillLightning::TreeBuilder* lightning_generator,
                                     const Point& center_offset) const;
-    // Ironing passes over the finished surfaces, appended to the fills of
+    // Ironing passes over the finished surfaces (engine/fill, as above), appended to the fills of
     // the first region of each group of regions with equal ironing settings.
     void generate_ironing();
 };

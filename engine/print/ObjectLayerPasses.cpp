@@ -2,6 +2,7 @@
 
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
 
@@ -15,17 +16,25 @@ size_t layer_pass_count(const PrintObject& object, LayerPass pass) {
 void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
     const LayerPtrs& layers = object.layers();
     const SupportLayerPtrs& support_layers = object.support_layers();
+    const size_t count = layer_pass_count(object, pass);
+    // The infill and ironing live above the print; an object without layers
+    // needs neither.
+    std::function<void(Layer&, const PrintObject&)> fills;
+    std::function<void(Layer&)> ironing;
+    if (count > 0 && pass == LayerPass::BuildFills)
+        fills = required_stage(object_step_stages().layer_fills, "infill generator");
+    if (count > 0 && pass == LayerPass::GenerateIroning)
+        ironing = required_stage(object_step_stages().layer_ironing, "ironing generator");
     auto body = [&](size_t i) {
         switch (pass) {
         case LayerPass::BuildPerimeters:
             layers[i]->build_perimeters();
             break;
         case LayerPass::BuildFills:
-            layers[i]->build_fills(object.adaptive_fill_octree(), object.support_fill_octree(),
-                                   object.center_offset(), object.lightning_generator());
+            fills(*layers[i], object);
             break;
         case LayerPass::GenerateIroning:
-            layers[i]->generate_ironing();
+            ironing(*layers[i]);
             break;
         case LayerPass::ClassifyExternalSurfaces:
             layers[i]->layer_regions[region]->classify_external_surfaces();
@@ -45,7 +54,7 @@ void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
         }
     };
     parallel_for_layers_checked(
-        layer_pass_count(object, pass), [&object] { object.raise_if_canceled(); }, body);
+        count, [&object] { object.raise_if_canceled(); }, body);
 }
 
 } // namespace Plyvex

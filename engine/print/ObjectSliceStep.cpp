@@ -27,8 +27,7 @@ namespace Plyvex {
 namespace {
 
 void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    log_line_printf("%s", text);
 }
 
 // Contours, then holes, of every region.

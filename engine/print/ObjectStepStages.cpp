@@ -40,6 +40,17 @@ const Stage& required_stage(const Stage& stage, const char* name) {
 
 template const std::function<void(PrintObject&)>&
 required_stage(const std::function<void(PrintObject&)>&, const char*);
+template const std::function<void(Layer&, const PrintObject&)>&
+required_stage(const std::function<void(Layer&, const PrintObject&)>&, const char*);
+template const std::function<void(Layer&)>& required_stage(const std::function<void(Layer&)>&,
+                                                           const char*);
+template const std::function<Polylines(const Layer&)>&
+required_stage(const std::function<Polylines(const Layer&)>&, const char*);
+template const std::function<Polylines(const Layer&, const PrintObject&)>&
+required_stage(const std::function<Polylines(const Layer&, const PrintObject&)>&, const char*);
+template const std::function<FillOctrees(const PrintObject&, const BridgeBottoms&)>&
+required_stage(const std::function<FillOctrees(const PrintObject&, const BridgeBottoms&)>&,
+               const char*);
 template const std::function<void(PrintObject&, const std::function<void()>&)>&
 required_stage(const std::function<void(PrintObject&, const std::function<void()>&)>&, const char*);
 template const std::function<std::shared_ptr<const FillLightning::TreeBuilder>(

@@ -1,20 +1,37 @@
 #pragma once
 
 // The stages an object step hands work to that live above the print (the
-// support generators). They are installed once by whoever links them; a step
-// that needs a stage nobody installed fails with a RuntimeError naming it,
-// never silently.
+// infill and ironing of the layers, the support generators). They are installed once by whoever
+// links them; a step that needs a stage nobody installed fails with a RuntimeError naming it, never
+// silently.
+
+#include "engine/geometry/Polyline.hpp"
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Plyvex {
 
+class Layer;
 class PrintObject;
+class Surface;
+
+namespace FillAdaptive {
+struct AdaptiveOctree;
+} // namespace FillAdaptive
 
 namespace FillLightning {
 class TreeBuilder;
 } // namespace FillLightning
+
+// The object's adaptive and support cubic octrees, each null when no region
+// needs it.
+using FillOctrees = std::pair<std::shared_ptr<FillAdaptive::AdaptiveOctree>,
+                              std::shared_ptr<FillAdaptive::AdaptiveOctree>>;
+// Internal bridge surfaces with the z of their bottoms (mm).
+using BridgeBottoms = std::vector<std::pair<const Surface*, double>>;
 
 // What the tree support's overhang detection found in its check-only run.
 struct SupportNecessityFindings {
@@ -25,6 +42,17 @@ struct SupportNecessityFindings {
 };
 
 struct ObjectStepStages {
+    // The infill of every region of one layer, with the object's octrees,
+    // lightning generator and centring offset. Writes only that layer.
+    std::function<void(Layer&, const PrintObject&)> layer_fills;
+    // The ironing passes of one layer. Writes only that layer.
+    std::function<void(Layer&)> layer_ironing;
+    // The centre lines the sparse infill of one layer would get, with the
+    // object's octrees and lightning generator.
+    std::function<Polylines(const Layer&, const PrintObject&)> sparse_fill_lines;
+    // The object's octrees, refined around the bridges to be. Throws
+    // CanceledException when the print is canceled.
+    std::function<FillOctrees(const PrintObject&, const BridgeBottoms&)> fill_octrees;
     // The layered support and raft of the object.
     std::function<void(PrintObject&)> layered_support;
     // The organic tree support; `cancel` throws CanceledException when the

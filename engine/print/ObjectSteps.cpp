@@ -78,6 +78,11 @@ void PrintObject::prepare_infill() {
     trim_sparse_infill();
     raise_if_canceled();
     BridgeInfillStages bridge_stages;
+    bridge_stages.octrees = object_step_stages().fill_octrees;
+    if (const auto& lines = object_step_stages().sparse_fill_lines)
+        bridge_stages.sparse_lines = [lines, this](const Layer& layer) {
+            return lines(layer, *this);
+        };
     if (const auto& build = object_step_stages().lightning_generator)
         bridge_stages.rebuild_lightning = [build](PrintObject& object) {
             object.set_lightning_generator(

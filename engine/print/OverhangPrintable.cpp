@@ -39,7 +39,6 @@ void keep_bridged_holes_open(const Layer& lower, float max_area, ExPolygons& upp
 
 void make_overhang_printable(PrintObject& object) {
     log_line_printf("Make overhang printable...");
-    std::fflush(stdout);
     const PrintObjectConfig& config = object.config();
     LayerPtrs& layers = object.layers();
     const double angle = config.make_overhang_printable_angle.value;

@@ -24,8 +24,9 @@ std::optional<PathConflictReport> run_path_conflict_check(const PrintObjectPtrs&
     if (!function) {
         // The check only warns the user; a library built without the checker
         // still slices, and says that nothing was checked.
-        LogLine() << "The path-conflict check is not available: toolpaths were not checked "
-                     "for collisions";
+        LogLine(scrivo::Level::warn)
+            << "The path-conflict check is not available: toolpaths were not checked "
+               "for collisions";
         return std::nullopt;
     }
     return function(objects, wipe_tower);

@@ -30,7 +30,6 @@ void PrintBase::report_status(int32_t percent, const std::string& message, uint3
         m_status_callback(status);
     } else {
         log_line_printf("Percent %d: %s\n", percent, message.c_str());
-        std::fflush(stdout);
     }
 }
 
@@ -48,9 +47,7 @@ void PrintBase::status_update_warnings(int32_t step, int32_t level, const std::s
         status.warning_level = level;
         m_status_callback(status);
     } else if (!message.empty()) {
-        log_line_printf("Plyvex::PrintBase::status_update_warnings, Print warning: %s\n",
-                        message.c_str());
-        std::fflush(stdout);
+        scrivo::KVLog::Instance().warn("Print warning: {}", message);
     }
 }
 

@@ -283,11 +283,11 @@ int Print::export_cached_data(const std::string& directory, bool with_space) {
     // Only a directory is reused; anything else at the path stays.
     const fs::file_status status = fs::status(dir, error);
     if (fs::exists(status) && !fs::is_directory(status)) {
-        LogLine() << "create directory " << directory << " failed";
+        LogLine(scrivo::Level::error) << "create directory " << directory << " failed";
         return -53;
     }
     if (!fs::is_directory(status) && (!fs::create_directory(dir, error) || error)) {
-        LogLine() << "create directory " << directory << " failed";
+        LogLine(scrivo::Level::error) << "create directory " << directory << " failed";
         return -53;
     }
 

@@ -391,7 +391,8 @@ public:
     // The two octrees (adaptive, support) for the object's mesh and the
     // internal bridge surfaces given with their bottom z (mm), each null
     // when no region needs it (see engine/fill/AdaptiveOctree.hpp). Throws
-    // CanceledException.
+    // CanceledException. Defined by the infill area: the print's steps reach
+    // it through the object step stages only.
     std::pair<std::shared_ptr<FillAdaptive::AdaptiveOctree>,
               std::shared_ptr<FillAdaptive::AdaptiveOctree>>
     prepare_adaptive_infill_data(

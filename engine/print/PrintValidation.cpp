@@ -422,7 +422,7 @@ ValidationResult Print::validate(ValidationResult* warning, Polygons* collision_
         try {
             check_motion_limits(*this, *warning);
         } catch (const std::exception& e) {
-            LogLine() << "Tarn: validate motion ability failed: " << e.what();
+            LogLine(scrivo::Level::warn) << "Tarn: validate motion ability failed: " << e.what();
         }
     }
     return {};

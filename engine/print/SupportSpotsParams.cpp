@@ -15,7 +15,7 @@ SupportSpotsParams::SupportSpotsParams(const std::vector<std::string>& filament_
         filament_type = filament_types.front();
         LogLine() << "SupportSpotsGenerator: applying filament type: " << filament_type;
     } else {
-        LogLine() << "SupportSpotsGenerator error: empty filament_type";
+        LogLine(scrivo::Level::warn) << "SupportSpotsGenerator error: empty filament_type";
         filament_type = "PLA";
     }
 }

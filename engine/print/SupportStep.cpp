@@ -71,8 +71,9 @@ void PrintObject::generate_support() {
         print.report_status(50, translate_text("Checking support necessity"));
         if (!stages.support_necessity) {
             // The check only warns; a build without it still slices, and says so.
-            LogLine() << "The support necessity check is not available: support was not "
-                         "checked";
+            LogLine(scrivo::Level::warn)
+                << "The support necessity check is not available: support was not "
+                   "checked";
             mark_step_done(PrintObjectStep::Support);
             return;
         }

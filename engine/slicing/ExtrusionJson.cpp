@@ -22,7 +22,6 @@ constexpr const char* from_json_name = "Plyvex::convert_extrusion_from_json";
 
 void say(const char* function, const std::string& text) {
     log_line_printf("%s%s", function, text.c_str());
-    std::fflush(stdout);
 }
 
 ExtrusionPaths paths_from_json(const json& j) {

@@ -218,7 +218,7 @@ private:
             k = j;
             if (!cut_points_at(line, edge_ids, k, p01, p20)) {
                 // No cut points for this face: it is left out of both parts.
-                LogLine() << "cut_mesh:error:could not find isolated_vertex";
+                LogLine(scrivo::Level::warn) << "cut_mesh:error:could not find isolated_vertex";
                 return;
             }
         }

@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iostream>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,17 +9,10 @@
 namespace Plyvex {
 namespace {
 
-void write_line(std::string text) {
+void write_line(scrivo::Level level, std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    text += '\n';
-    // Load-time initialisers log too: the standard streams are made to exist before
-    // the first line, whichever object file the linker set to initialise first.
-    static const std::ios_base::Init streams;
-    static std::mutex mutex;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::cout.write(text.data(), std::streamsize(text.size()));
-    std::cout.flush();
+    scrivo::KVLog::Instance().write(level, text);
 }
 
 } // namespace
@@ -29,7 +20,7 @@ void write_line(std::string text) {
 LogLine::~LogLine() {
     // A diagnostic must never take the program down.
     try {
-        write_line(text_.str());
+        write_line(level_, text_.str());
     } catch (...) {
     }
 }
@@ -49,7 +40,7 @@ void log_line_printf(const char* format, ...) {
     }
     va_end(args);
     try {
-        write_line(std::move(text));
+        write_line(scrivo::Level::debug, std::move(text));
     } catch (...) {
     }
 }

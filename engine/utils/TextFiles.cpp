@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -238,8 +239,14 @@ std::string process_memory_summary(bool enabled) {
            ")";
 }
 
+std::string default_resources_dir() {
+    if (const char* dir = std::getenv("PLYVEX_RESOURCES_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    return PLYVEX_RESOURCE_DIR;
+}
+
 std::string& resources_dir() {
-    static std::string dir;
+    static std::string dir = default_resources_dir();
     return dir;
 }
 

@@ -35,7 +35,14 @@ std::string format_memory_size_mb(uint64_t bytes);
 // not enabled, " Used memory: N/A" when the figures cannot be read.
 std::string process_memory_summary(bool enabled);
 
-// Process-wide directories; empty until the host assigns them.
+// The folder of the engine's resource files (info/filament_info.json, ...):
+// the environment's PLYVEX_RESOURCES_DIR when set and not empty, else the
+// folder compiled in. Never the working directory.
+std::string default_resources_dir();
+
+// Process-wide directories. The resources start at default_resources_dir()
+// (read on the first call); the temporary files' folder stays empty until the
+// host assigns it. A host may assign either.
 std::string& resources_dir();
 std::string& temporary_files_dir();
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -181,6 +182,33 @@ TEST(ApiSliceDriverRun, SceneRoadWritesTheParameterFileAndReportsCancellation) {
     EXPECT_TRUE(std::filesystem::exists(scratch.path("run_kv_parameter.json")));
     EXPECT_FALSE(std::filesystem::exists(scratch.path("cube.gcode")));
     EXPECT_FALSE(log.contains("Input baseline"));
+}
+
+// The host's bar starts at 0 with the model, never goes back, and a run that
+// wrote its G-code ends it full.
+TEST(ApiSliceDriverRun, ProgressRunsFromTheModelToAFullBar) {
+    testing_support::ScratchDir scratch;
+    auto scene = slice_driver_cube_scene(scratch.path("cube.gcode"));
+    stratum::EngineSliceCore core;
+    testing_support::RecordingTracer tracer;
+    Plyvex::GCodeProcessorResult result;
+    core.slice_scene(scene, tracer, result);
+    ASSERT_TRUE(tracer.failures.empty()) << tracer.failures.front();
+    ASSERT_TRUE(std::filesystem::exists(scratch.path("cube.gcode")));
+    ASSERT_GE(tracer.progress_values.size(), 3u);
+    EXPECT_EQ(tracer.progress_values.front(), 0.f);
+    EXPECT_EQ(tracer.messages.front(), "Preparing the model");
+    EXPECT_TRUE(std::is_sorted(tracer.progress_values.begin(), tracer.progress_values.end()));
+    EXPECT_EQ(tracer.progress_values.back(), 1.f);
+    EXPECT_EQ(tracer.messages.back(), "Slicing finished");
+    EXPECT_LT(tracer.progress_values[tracer.progress_values.size() - 2], 1.f);
+
+    // A run whose export fails never claims to be done.
+    testing_support::RecordingTracer failing;
+    scene->setOutputGCodeFileName(scratch.path("no/such/folder/cube.gcode"));
+    core.slice_scene(scene, failing, result);
+    ASSERT_EQ(failing.failures.size(), 1u);
+    EXPECT_LT(failing.progress_values.back(), 1.f);
 }
 
 TEST(ApiSliceDriverRun, PrintRoadKeepsTheFirstExportFailure) {

@@ -22,6 +22,8 @@ ConsoleTracer::ConsoleTracer(bool show_progress, StageTimings* timings)
 }
 
 ConsoleTracer::~ConsoleTracer() {
+    // A run that ends by an error says so on a line of its own.
+    finish();
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -37,9 +39,15 @@ bool ConsoleTracer::interrupt() {
 void ConsoleTracer::message(const char* text) {
     text_ = text ? text : "";
     // Texts starting "@@" are notices, not stages; "Generating G-code: layer 7"
-    // is a step of the stage before the colon.
-    if (timings_ && !text_.empty() && text_.rfind("@@", 0) != 0)
+    // is a step of the stage before the colon. The full bar ends the run and
+    // starts no stage.
+    if (timings_ && !text_.empty() && text_.rfind("@@", 0) != 0 && fraction_ < 1)
         timings_->begin(text_.substr(0, text_.find(':')));
+    draw();
+}
+
+void ConsoleTracer::note(const char* text) {
+    text_ = text;
     draw();
 }
 

@@ -25,6 +25,10 @@ public:
     void message(const char* text) override;
     void failed(const char* text) override;
 
+    // Shows a step of slicecli's own (reading the model) at the bar's start;
+    // no stage of the timings.
+    void note(const char* text);
+
     const std::vector<std::string>& failures() const { return failures_; }
     // Ends the progress line.
     void finish();

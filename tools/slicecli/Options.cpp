@@ -40,6 +40,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
             options.timings = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--list-settings") {
             options.list_settings = true;
             if (i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-')
@@ -66,7 +68,7 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
-           "[--threads N] [--analyse] [--timings] [--quiet]\n"
+           "[--threads N] [--analyse] [--timings] [--quiet] [--verbose]\n"
            "       slicecli --list-settings [PATTERN]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
            "  --set KEY=VALUE  a print setting (repeatable)\n"
@@ -74,6 +76,8 @@ void print_usage(std::ostream& out) {
            "  --analyse        add each layer's print time to the summary\n"
            "  --timings        the wall time of each stage, on standard error\n"
            "  --quiet          no progress bar, no summary\n"
+           "  --verbose        the engine's notes on standard error too (by default only\n"
+           "                   its warnings and errors)\n"
            "  --list-settings [PATTERN]\n"
            "                   list the print settings (key, type, default, unit,\n"
            "                   range, choices) whose key contains PATTERN\n"

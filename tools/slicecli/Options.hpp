@@ -17,6 +17,7 @@ struct Options {
     int threads = 0;
     bool analyse = false;
     bool quiet = false;
+    bool verbose = false; // the library's notes too, not only its warnings and errors
     bool timings = false; // wall time of each stage on standard error
     bool help = false;
     // --list-settings [PATTERN]: list the settings whose key contains the

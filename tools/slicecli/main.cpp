@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The library's notes are for its developers; warnings and errors stay.
-    scrivo::KVLog::Instance().set_min_level(scrivo::Level::warn);
+    scrivo::KVLog::Instance().set_min_level(options.verbose ? scrivo::Level::debug
+                                                            : scrivo::Level::warn);
     if (options.help) {
         std::ostringstream usage;
         slicecli::print_usage(usage);
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
         }
     slicecli::StageTimings timings;
     try {
+        slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
         if (options.timings)
             timings.begin("read model");
+        tracer.note("Reading the model");
         std::vector<std::string> inputs;
         if (options.cube == 0) {
             stratum::checkInputFile(options.input);
@@ -117,7 +120,6 @@ int main(int argc, char** argv) {
         std::shared_ptr<stratum::VxScene> scene =
             slicecli::build_scene(options.settings, options.output, mesh);
 
-        slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
         stratum::VxSlice slice;
         arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
         tracer.finish();

@@ -1,4 +1,5 @@
 #include "engine/config/loaders/GCodeConfigReader.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include "ConfigErrorMatchers.hpp"
 #include "ConfigFileFixture.hpp"
@@ -34,14 +35,14 @@ class GCodeFileTest : public ConfigFileTest {
 protected:
     // Loads silently; the loader writes progress to standard output.
     void load(const std::string& path) {
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         try {
             config.load_from_gcode_file(path, SubstitutionRule::Disable);
         } catch (...) {
-            output = testing::internal::GetCapturedStdout();
+            output = testing_support::take_log_capture();
             throw;
         }
-        output = testing::internal::GetCapturedStdout();
+        output = testing_support::take_log_capture();
     }
 
     DynamicPrintConfig config;

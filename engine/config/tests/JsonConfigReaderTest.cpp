@@ -1,6 +1,7 @@
 #include "ConfigFileFixture.hpp"
 #include "engine/config/DynamicPrintConfig.hpp"
 #include "engine/config/loaders/ConfigFileCheck.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <sys/stat.h>
 
@@ -14,9 +15,9 @@ protected:
     int32_t load(const nlohmann::json& content) { return load_text(content.dump()); }
     int32_t load_text(const std::string& text) {
         const std::string file = write("preset.json", text);
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         const int32_t result = config.load_from_json(file, log, false, key_values, reason);
-        output = testing::internal::GetCapturedStdout();
+        output = testing_support::take_log_capture();
         return result;
     }
     std::string text(const std::string& key) const {
@@ -58,9 +59,9 @@ TEST_F(JsonFileTest, MetadataStringsNumbersAndArrays) {
 
 TEST_F(JsonFileTest, InheritsCanBeAnOption) {
     const std::string file = write("p.json", R"({"inherits": "base", "name": "n"})");
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_EQ(config.load_from_json(file, log, true, key_values, reason), 0);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
     EXPECT_EQ(text("inherits"), "base");
     EXPECT_EQ(key_values.count("inherits"), 0u);
 }
@@ -104,9 +105,9 @@ TEST_F(JsonFileTest, RefusesWhatIsNotAPresetFile) {
     for (const std::string& file : {fifo, std::string("/dev/zero"), huge}) {
         SCOPED_TRACE(file);
         reason.clear();
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         EXPECT_EQ(config.load_from_json(file, log, false, key_values, reason), -1);
-        testing::internal::GetCapturedStdout();
+        testing_support::take_log_capture();
         EXPECT_NE(reason.find(file), std::string::npos) << reason;
     }
     EXPECT_NE(reason.find("16 MiB"), std::string::npos) << reason;
@@ -144,9 +145,9 @@ TEST_F(JsonFileTest, FailuresGiveReasons) {
         EXPECT_EQ(load_text(c.text), -1);
         EXPECT_EQ(reason.rfind(c.prefix, 0), 0u) << reason;
     }
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_EQ(config.load_from_json(path("missing.json"), log, false, key_values, reason), -1);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
     EXPECT_EQ(reason.rfind("JsonParseError: ", 0), 0u);
 }
 

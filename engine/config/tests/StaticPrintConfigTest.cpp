@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <scrivo/KVLog.h>
+
 #include <algorithm>
 
 namespace Plyvex {
@@ -175,9 +177,11 @@ TEST(StaticPrintConfigTest, SetsFromTextAndWritesEnumerationLists) {
 
 TEST(StaticPrintConfigTest, RepeatedInitialisationChangesNothing) {
     const std::vector<std::string>* keys = &PrintConfig::cache().key_list;
-    testing::internal::CaptureStdout();
+    const scrivo::ScopedCapture capture;
     EXPECT_EQ(init_static_print_configs(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing StaticPrintConfigs\n");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, scrivo::Level::debug);
+    EXPECT_EQ(capture.lines()[0].text, "Initializing StaticPrintConfigs");
     EXPECT_EQ(keys, &PrintConfig::cache().key_list);
     EXPECT_EQ(keys->size(), 238u);
 }

@@ -4,6 +4,7 @@
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelVolume.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ Vec2ds regular_polygon(int corners, double radius, const Vec2d& centre = {100, 1
 const Vec2ds square{{0, 0}, {200, 0}, {200, 200}, {0, 200}};
 
 BuildVolume quiet(const Vec2ds& outline, double height) {
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     BuildVolume volume(outline, height);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
     return volume;
 }
 
@@ -47,9 +48,9 @@ TEST(BuildVolume, BedKinds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         const BuildVolume volume(c.outline, 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(testing_support::take_log_capture(),
                   std::string("BuildVolume printable_area clasified as: ") + c.name + "\n");
         EXPECT_EQ(volume.bed_kind, c.kind);
     }
@@ -185,9 +186,9 @@ TEST(PrintVolumeState, InstancesFromTheirModelParts) {
     unprintable->add_instance();
 
     const BuildVolume bed = quiet(square, 200);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_EQ(model.update_print_volume_state(bed), 2u);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing_support::take_log_capture();
     EXPECT_TRUE(log.starts_with("Plyvex::ModelObject::update_instances_print_volume_state, "
                                 "object sheet's vol leaf is empty, skip it, box: {"))
         << log;
@@ -203,9 +204,9 @@ TEST(PrintVolumeState, InstancesFromTheirModelParts) {
     EXPECT_EQ(unprintable->instances[0]->print_volume_state, State::Inside);
 
     const BuildVolume invalid = quiet({}, 0);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_EQ(model.update_print_volume_state(invalid), 4u);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
     EXPECT_EQ(off_bed->print_volume_state, State::Inside);
 }
 

@@ -2,6 +2,7 @@
 #include "engine/model/FacetEdgeLinking.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/ScratchDir.hpp"
 #include "testing/SplitMix.hpp"
 
@@ -138,9 +139,9 @@ TEST(FacetLinking, FanWalkAndRemovalSurviveBrokenLinks) {
     set.links[1].facet = {-1, -1, -1};
     set.links[2].facet = {0, -1, -1};
     set.links[2].code = {2, -1, -1};
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     remove_facet(set, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing_support::take_log_capture(),
               "in remove_facet: neighbor = 1 numfacets = 2 this is wrong\n");
     EXPECT_EQ(set.stats.facet_count, 2u);
     EXPECT_EQ(set.facets.size(), 2u);
@@ -178,9 +179,9 @@ TEST(FacetLinking, DegenerateFacetHandsItsLinksOn) {
 
 TriangleMesh repaired(FacetSet& set, std::string* printed = nullptr) {
     TriangleMesh mesh;
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_TRUE(mesh.from_facet_set(set, true));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing_support::take_log_capture();
     if (printed != nullptr)
         *printed = out;
     return mesh;

@@ -7,6 +7,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,10 +154,13 @@ TEST(MeshConvexHull, CubeAndCylinderCorners) {
 
 TEST(MeshConvexHull, DegenerateInputGivesEmptySet) {
     EXPECT_TRUE(its_convex_hull({}).indices.empty());
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     const IndexedMesh flat = its_convex_hull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "its_convex_hull: Unable to create convex hull\n");
+    // Qhull's own diagnostics reach the log, not the console.
+    const std::string said = testing_support::take_log_capture();
+    EXPECT_EQ(said.rfind("its_convex_hull: Qhull failed (1): QH6214", 0), 0u) << said;
+    EXPECT_NE(said.find("its_convex_hull: Unable to create convex hull\n"), std::string::npos)
+        << said;
     EXPECT_TRUE(flat.indices.empty());
     EXPECT_TRUE(flat.vertices.empty());
 }

@@ -1,5 +1,6 @@
 #include "engine/model/ModelBackupFolder.hpp"
 #include "engine/model/Model.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/DecimalCommaLocale.hpp"
 #include "testing/ScratchDir.hpp"
 
@@ -49,9 +50,9 @@ protected:
             unsetenv("TMPDIR");
     }
     static std::string quietly(const std::function<std::string()>& call) {
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         std::string result = call();
-        testing::internal::GetCapturedStdout();
+        testing_support::take_log_capture();
         return result;
     }
 
@@ -92,9 +93,9 @@ TEST_F(BackupFolder, SkeletonUnderTheTemporaryFolder) {
     EXPECT_TRUE(fs::is_directory(path + "/Auxiliaries"));
 
     // The same path changes nothing and logs nothing; detach forgets the folder only.
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     model.set_backup_path(path);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing_support::take_log_capture(), "");
     model.set_backup_path("detach");
     EXPECT_TRUE(model.backup_path.empty());
     EXPECT_TRUE(fs::is_directory(path));
@@ -190,10 +191,10 @@ TEST_F(BackupFolder, UserFolderIsPrivateAndNeverRedirected) {
         fs::create_directory(elsewhere);
         p.plant();
         Model model;
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         const std::string path = model.get_backup_path();
         const std::string sub = model.get_auxiliary_folder();
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = testing_support::take_log_capture();
         EXPECT_TRUE(fs::is_empty(elsewhere));
         EXPECT_FALSE(fs::exists(path));
         EXPECT_FALSE(fs::exists(sub));
@@ -208,11 +209,11 @@ TEST_F(BackupFolder, FailuresAreLoggedNotThrown) {
     const std::string file = scratch_.path("plain-file");
     std::ofstream(file) << "x";
     Model model;
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     model.set_backup_path(file + "/backup");
     const std::string path = model.get_backup_path();
     const std::string sub = model.get_backup_subfolder("Auxiliaries");
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing_support::take_log_capture();
     EXPECT_EQ(path, file + "/backup");
     EXPECT_EQ(sub, file + "/backup/Auxiliaries");
     EXPECT_NE(log.find("Failed to create backup path\"" + file + "/backup\": "), std::string::npos)

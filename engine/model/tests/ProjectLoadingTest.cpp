@@ -1,6 +1,7 @@
 #include "engine/model/ProjectLoading.hpp"
 #include "engine/model/CustomGCodeMode.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,16 @@ protected:
 
     std::unique_ptr<Model> load(const std::string& path, int32_t& file_type, int32_t options,
                                 ImportProgress progress = {}, std::string* printed = nullptr) {
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         std::unique_ptr<Model> model;
         try {
             model = read_model_from_archive(path, config_, log_, file_type, options, plates_,
                                             presets_, version_, std::move(progress), nullptr);
         } catch (...) {
-            testing::internal::GetCapturedStdout();
+            testing_support::take_log_capture();
             throw;
         }
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing_support::take_log_capture();
         if (printed != nullptr)
             *printed = out;
         return model;

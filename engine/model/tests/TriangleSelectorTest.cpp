@@ -1,5 +1,6 @@
 #include "engine/model/TriangleSelector.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -122,18 +123,18 @@ TEST(TriangleSelector, DegenerateFacetsAddNoExactArea) {
 TEST(TriangleSelector, BadIndexLoadsNothing) {
     const TriangleMesh mesh = two_triangles();
     TriangleSelector selector(mesh, 0.6f);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     selector.deserialize(paint({{0, "4"}, {2, "8"}}), false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing_support::take_log_capture(),
               "Plyvex::TriangleSelector::deserializearray bound:error:triangle_id >= "
               "int(m_triangles.size())\n");
     EXPECT_EQ(selector.facets_of_state(PaintState::None).indices.size(), 2u);
     EXPECT_TRUE(selector.facets_of_state(PaintState::Enforcer).indices.empty());
     // A second load into the same selector: index 3 names a child, not a facet.
     selector.deserialize(paint({{0, "48043"}}), false);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     selector.deserialize(paint({{3, "4"}}), false);
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    EXPECT_FALSE(testing_support::take_log_capture().empty());
     selector.reset();
 
     std::vector<IndexedMesh> by_state;

@@ -1,5 +1,6 @@
 #include "engine/print/ExternalSurfaces.hpp"
 #include "engine/print/tests/ObjectStackFixture.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,9 @@ TEST_F(ExternalSurfacesPreparation, InfillPreparationRunsItsPassesInOrder) {
             layer(i).layer_regions[r]->fill_expolygons = {
                 square_at(int32_t(r) * 20 * mm + mm, mm, 8 * mm)};
         }
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     object->prepare_infill();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = testing_support::take_log_capture();
     const char* order[] = {"Detecting solid surfaces...",
                            "Preparing fill surfaces...",
                            "Discovering vertical shells...",

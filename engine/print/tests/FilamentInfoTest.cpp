@@ -2,12 +2,17 @@
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/print/Print.hpp"
 
+#include "engine/utils/TextFiles.hpp"
 #include "testing/ScratchDir.hpp"
+
+#include <scrivo/KVLog.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -47,7 +52,7 @@ TEST_F(PrintDrvInfoFile, FilamentGroups) {
     EXPECT_EQ(classify_filament(listed, "X"), T::HighTemp);
     EXPECT_EQ(classify_filament(listed, "PLA"), T::Unclassified);
 
-    // No information folder beside the tests: the print uses the defaults.
+    // The shipped table says what the built-in one says.
     EXPECT_EQ(Print::get_filament_temp_type("PLA"), int32_t(T::LowTemp));
     EXPECT_EQ(Print::get_filament_temp_type("ABS"), int32_t(T::HighTemp));
 }
@@ -65,6 +70,31 @@ TEST_F(PrintDrvInfoFile, NozzleHardness) {
     EXPECT_EQ(Print::get_hrc_by_nozzle_type(ntBrass), 2);
     EXPECT_EQ(Print::get_hrc_by_nozzle_type(ntUndefine), 0);
     EXPECT_EQ(Print::get_hrc_by_nozzle_type(17), 0);
+}
+
+// The folder compiled in holds the shipped tables, which say what the
+// built-in ones say; a missing file is one warning naming it, never a parse
+// error.
+TEST_F(PrintDrvInfoFile, ShippedTablesAndMissingFiles) {
+    const std::filesystem::path info = std::filesystem::path(resources_dir()) / "info";
+    {
+        const scrivo::ScopedCapture capture;
+        EXPECT_EQ(load_filament_groups((info / "filament_info.json").string()),
+                  default_filament_groups());
+        EXPECT_EQ(load_nozzle_hardness((info / "nozzle_info.json").string()),
+                  default_nozzle_hardness());
+        EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
+    }
+    const std::string missing = scratch.path("info/filament_info.json");
+    const scrivo::ScopedCapture capture;
+    EXPECT_EQ(load_filament_groups(missing), default_filament_groups());
+    const std::vector<scrivo::ScopedCapture::Line> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, scrivo::Level::warn);
+    EXPECT_NE(lines[0].text.find("\"" + missing + "\" is missing"), std::string::npos)
+        << lines[0].text;
+    EXPECT_NE(lines[0].text.find("PLYVEX_RESOURCES_DIR"), std::string::npos) << lines[0].text;
+    EXPECT_EQ(lines[0].text.find("parse"), std::string::npos) << lines[0].text;
 }
 
 } // namespace

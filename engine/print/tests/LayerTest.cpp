@@ -10,6 +10,7 @@
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
@@ -140,9 +141,9 @@ TEST_F(LayerFixture, RegionsWithEqualWallSettingsAreWalledTogether) {
         a->perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::InnerWall));
         b->perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::InnerWall));
 
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         l.build_perimeters();
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = testing_support::take_log_capture();
 
         ASSERT_EQ(wall_calls.size(), c.calls) << c.name;
         if (c.calls == 1) {
@@ -186,9 +187,9 @@ TEST_F(LayerFixture, WallGeneratorInputPerLayer) {
     for (size_t i = 0; i < 3; ++i) {
         RegionLayer* rl = layer(i).add_region(r);
         surfaces_append(rl->slices.surfaces, {square_at(0, 0, 5 * mm)}, SurfaceType::Internal);
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         layer(i).build_perimeters();
-        testing::internal::GetCapturedStdout();
+        testing_support::take_log_capture();
     }
     ASSERT_EQ(wall_calls.size(), 3u);
     const bool upper[] = {true, true, false}, lower[] = {false, true, true};
@@ -207,9 +208,9 @@ TEST_F(LayerFixture, WallGeneratorInputPerLayer) {
 
     // Without a wall generator walls cannot be made: a clear error, not empty walls.
     set_wall_generator(nullptr);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_THROW(layer(1).build_perimeters(), RuntimeError);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
 }
 
 TEST_F(LayerFixture, EmptySlicesOnlyClearTheExtrusions) {
@@ -217,9 +218,9 @@ TEST_F(LayerFixture, EmptySlicesOnlyClearTheExtrusions) {
     rl->perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::InnerWall));
     rl->fills.entities.push_back(new ExtrusionPath(ExtrusionRole::SparseInfill));
     EXPECT_TRUE(layer(2).has_extrusions());
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     layer(2).build_perimeters();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing_support::take_log_capture(),
               "Generating perimeters for layer 2\nGenerating perimeters for layer 2 - Done\n");
     EXPECT_TRUE(wall_calls.empty());
     EXPECT_FALSE(layer(2).has_extrusions());

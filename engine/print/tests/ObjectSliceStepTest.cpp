@@ -3,6 +3,7 @@
 // its support volumes.
 
 #include "engine/print/ObjectSliceStep.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include "engine/model/Model.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
@@ -69,9 +70,9 @@ struct SliceFixture : ::testing::Test {
     }
     // Runs the step quietly.
     void slice() {
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         made->slice();
-        testing::internal::GetCapturedStdout();
+        testing_support::take_log_capture();
     }
 };
 
@@ -101,9 +102,9 @@ TEST_F(SliceFixture, CubeGivesOneIslandPerLayer) {
 
     // Done: a second call returns at once, reporting nothing.
     Layer* first = made->layers()[0];
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     made->slice();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing_support::take_log_capture(), "");
     EXPECT_EQ(made->layers()[0], first);
 }
 
@@ -155,9 +156,9 @@ TEST_F(SliceFixture, NothingSlicedIsAnError) {
     // empty; all are removed from the top.
     add_volume(test::cube(20, {0, 0, 50}));
     make(5);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_THROW(made->slice(), SlicingError);
-    testing::internal::GetCapturedStdout();
+    testing_support::take_log_capture();
     EXPECT_TRUE(made->layers().empty());
     EXPECT_FALSE(made->is_step_done(PrintObjectStep::Slice));
 }

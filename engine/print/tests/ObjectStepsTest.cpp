@@ -9,6 +9,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ struct ObjectStepsScene {
     std::vector<std::string> ran;
     std::vector<PrintBase::SlicingStatus> reports;
     SupportNecessityFindings findings;
+    // Layers filled and ironed by the stand-in stages (they run in parallel).
+    std::atomic<int> filled{0};
+    std::atomic<int> ironed{0};
     ObjectStepStages saved = object_step_stages();
 
     ObjectStepsScene() {
@@ -49,6 +53,8 @@ struct ObjectStepsScene {
             o.add_support_layer(0, 0, 0.2, 0.2);
             return findings;
         };
+        fakes.layer_fills = [this](Layer&, const PrintObject&) { ++filled; };
+        fakes.layer_ironing = [this](Layer&) { ++ironed; };
         set_object_step_stages(fakes);
     }
     ~ObjectStepsScene() { set_object_step_stages(saved); }
@@ -151,6 +157,39 @@ TEST_F(ObjectStepsFixture, MissingStageIsAClearErrorAndLeavesTheStepStarted) {
     EXPECT_EQ(state(PrintObjectStep::Support), PrintStepState::Started);
 }
 
+// The infill and ironing live above the print: the steps run the installed
+// stage on every layer, and without one fail naming it.
+TEST_F(ObjectStepsFixture, InfillAndIroningRunThroughTheirStages) {
+    add_layers(4);
+    object->generate_infill();
+    object->ironing();
+    EXPECT_EQ(filled.load(), 4);
+    EXPECT_EQ(ironed.load(), 4);
+    EXPECT_EQ(state(PrintObjectStep::Infill), PrintStepState::Done);
+
+    for (const std::string missing : {"infill generator", "ironing generator"}) {
+        ObjectStepsScene bare;
+        bare.add_layers(2);
+        ObjectStepStages stages = object_step_stages();
+        const bool fills = missing == "infill generator";
+        if (fills)
+            stages.layer_fills = nullptr;
+        else
+            stages.layer_ironing = nullptr;
+        set_object_step_stages(stages);
+        try {
+            if (fills)
+                bare.object->generate_infill();
+            else
+                bare.object->ironing();
+            ADD_FAILURE() << missing << ": no error";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("The ") + missing + " is not available in this build");
+        }
+    }
+}
+
 TEST_F(ObjectStepsFixture, WithoutTheNecessityCheckTheSupportStepStillFinishes) {
     add_layers(3);
     set_object_step_stages({});
@@ -164,13 +203,12 @@ TEST_F(ObjectStepsFixture, CurledExtrusionsOnlyForOverhangSpeeds) {
     auto region = std::make_unique<PrintRegion>(plain, 1);
     print.regions().push_back(region.get());
     print.config().filament_type.values = {"", "PETG"};
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     object->estimate_curled_extrusions();
     // Without overhang speeds the estimate's settings are never made.
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("SupportSpotsGenerator"),
-              std::string::npos);
+    EXPECT_EQ(testing_support::take_log_capture().find("SupportSpotsGenerator"), std::string::npos);
     EXPECT_EQ(state(PrintObjectStep::CurledExtrusions), PrintStepState::Done);
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
 
     PrintRegionConfig fast = plain;
     fast.enable_overhang_speed.value = true;
@@ -181,7 +219,7 @@ TEST_F(ObjectStepsFixture, CurledExtrusionsOnlyForOverhangSpeeds) {
         object->reset_step(PrintObjectStep::CurledExtrusions);
     }
     object->estimate_curled_extrusions();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = testing_support::take_log_capture();
     EXPECT_EQ(state(PrintObjectStep::CurledExtrusions), PrintStepState::Done);
     EXPECT_NE(said.find("only first will be used"), std::string::npos);
     EXPECT_NE(said.find("SupportSpotsGenerator error: empty filament_type"), std::string::npos);
@@ -230,11 +268,11 @@ TEST_F(ObjectStepsFixture, CancelInTheLayerLoopKeepsItsTypeAndLeavesTheStepStart
 }
 
 TEST_F(ObjectStepsFixture, StepsOfAnObjectWithoutLayersRunNoLoop) {
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     object->generate_infill();
     object->ironing();
     object->simplify_extrusion_paths();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = testing_support::take_log_capture();
     EXPECT_NE(said.find("Filling layers in parallel - start"), std::string::npos);
     EXPECT_NE(said.find("Filling layers in parallel - end"), std::string::npos);
     for (PrintObjectStep step :

@@ -4,6 +4,7 @@
 #include "engine/print/OverhangPrintable.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/print/tests/ObjectStackFixture.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,9 @@ struct OverhangPrintable : test::ObjectStack {
         object->config().make_overhang_printable_hole_size.value = 0;
     }
     std::string run() {
-        testing::internal::CaptureStdout();
+        testing_support::start_log_capture();
         make_overhang_printable(*object);
-        return testing::internal::GetCapturedStdout();
+        return testing_support::take_log_capture();
     }
     BoundingBox box_of(size_t i) { return extents_of_expolygons(slices_of(i, 0)); }
 };

@@ -46,6 +46,10 @@ struct PrintDrvScene : ::testing::Test {
             [this](const PrintBase::SlicingStatus& s) { reports.push_back(s); });
         ObjectStepStages fakes;
         fakes.support_necessity = [](PrintObject&) { return SupportNecessityFindings(); };
+        // The infill lives above the print: these boxes go without.
+        fakes.layer_fills = [](Layer&, const PrintObject&) {};
+        fakes.layer_ironing = [](Layer&) {};
+        fakes.sparse_fill_lines = [](const Layer&, const PrintObject&) { return Polylines(); };
         set_object_step_stages(fakes);
         set_wall_generator(test::outline_wall_generator);
         install_path_conflict_check([this](const PrintObjectPtrs&, const auto&) {

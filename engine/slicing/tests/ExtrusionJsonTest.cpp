@@ -5,6 +5,7 @@
 #include "engine/slicing/ExtrusionMultiPath.hpp"
 #include "engine/slicing/ExtrusionPathOriented.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,16 +213,16 @@ TEST(ExtrusionJson, BadDocumentsFailClearly) {
     // An unknown kind, alone or inside a collection: false, a message, nothing appended.
     json unknown = good;
     unknown["entity_type"] = "spline";
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_FALSE(convert_extrusion_from_json(unknown, target));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing_support::take_log_capture(),
               "Plyvex::convert_extrusion_from_json: unknown path type spline\n");
     const json collection = {{"entity_type", "collection"},
                              {"no_sort", false},
                              {"entities", json::array({good, unknown, good})}};
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     EXPECT_FALSE(convert_extrusion_from_json(collection, target));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing_support::take_log_capture(),
               "Plyvex::convert_extrusion_from_json: unknown path type spline\n"
               "Plyvex::convert_extrusion_from_json: convert_extrusion_from_json failed\n");
     EXPECT_TRUE(target.entities.empty());

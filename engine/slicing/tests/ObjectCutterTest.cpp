@@ -3,6 +3,7 @@
 #include "engine/model/ModelVolume.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ ModelObjectPtrs cut(const ModelObject& object, uint32_t flags, double z = 4,
     static std::vector<std::unique_ptr<ObjectCutter>> cutters; // keep the results alive
     cutters.push_back(
         std::make_unique<ObjectCutter>(&object, 0, offset_transform(Vec3d(0, 0, z)), flags));
-    testing::internal::CaptureStdout();
+    testing_support::start_log_capture();
     ModelObjectPtrs result = cutters.back()->cut_with_plane();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing_support::take_log_capture();
     if (printed != nullptr)
         *printed = out;
     return result;

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace Plyvex {
@@ -109,6 +111,22 @@ TEST(TextFiles, ProcessFacts) {
     EXPECT_EQ(application_name_and_version(), "Revidezi_Rezid 1.9.1");
     EXPECT_EQ(&resources_dir(), &resources_dir());
     EXPECT_NE(&resources_dir(), &temporary_files_dir());
+}
+
+// The environment names the resources folder; unset or empty, the folder
+// compiled in (an absolute path, never one relative to the working directory).
+TEST(TextFiles, ResourcesFolderFromTheEnvironment) {
+    const char* before = std::getenv("PLYVEX_RESOURCES_DIR");
+    const std::string saved = before ? before : "";
+    ::setenv("PLYVEX_RESOURCES_DIR", "/opt/plyvex resources", 1);
+    EXPECT_EQ(default_resources_dir(), "/opt/plyvex resources");
+    ::setenv("PLYVEX_RESOURCES_DIR", "", 1);
+    const std::string built_in = default_resources_dir();
+    ::unsetenv("PLYVEX_RESOURCES_DIR");
+    EXPECT_EQ(default_resources_dir(), built_in);
+    EXPECT_TRUE(std::filesystem::path(built_in).is_absolute()) << built_in;
+    if (before)
+        ::setenv("PLYVEX_RESOURCES_DIR", saved.c_str(), 1);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,9 +125,17 @@ TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
     }
 }
 
-// The one line the engine library still prints on standard output, while it
-// initialises before slicecli's own code runs.
-const std::string slice_cli_library_note = "Initializing StaticPrintConfigs";
+// Lines the engine's logger wrote at the given level ("[info] ...").
+size_t slice_cli_log_lines(const std::string& errors, const std::string& level) {
+    size_t count = 0;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        // The progress bar redraws itself with carriage returns on the same line.
+        const size_t at = line.find("[" + level + "] ");
+        count += at != std::string::npos && (at == 0 || line[at - 1] == '\r');
+    }
+    return count;
+}
 
 // Standard output carries the summary and nothing else: layers, print time,
 // filament (grams and cost only when the filament's density and cost are
@@ -141,8 +151,7 @@ TEST(SliceCli, SummaryIsAllOfStandardOutput) {
     std::istringstream lines(run.output);
     std::vector<std::string> summary;
     for (std::string line; std::getline(lines, line);)
-        if (line != slice_cli_library_note)
-            summary.push_back(line);
+        summary.push_back(line);
     ASSERT_GE(summary.size(), 6u) << run.output;
     EXPECT_EQ(summary[0], "G-code written to " + out);
     EXPECT_EQ(summary[1], "Layers: 34");
@@ -182,8 +191,121 @@ TEST(SliceCli, SummaryIsAllOfStandardOutput) {
 
     const SliceCliRun quiet = slice_cli_run("--cube 10 --quiet -o '" + out + "'", errors);
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_TRUE(quiet.output.empty() || quiet.output == slice_cli_library_note + "\n")
-        << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+}
+
+// The engine's notes are for its developers: a user sees its warnings and
+// errors on standard error, and the rest only when asking with --verbose.
+TEST(SliceCli, EngineNotesOnlyWhenVerbose) {
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("cube.gcode");
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun plain = slice_cli_run("--cube 10 -o '" + out + "'", errors);
+    ASSERT_EQ(plain.status, 0) << testing_support::file_bytes(errors);
+    EXPECT_EQ(plain.output.rfind("G-code written to ", 0), 0u) << plain.output;
+    const std::string plain_errors = testing_support::file_bytes(errors);
+    EXPECT_EQ(slice_cli_log_lines(plain_errors, "info"), 0u) << plain_errors;
+    EXPECT_EQ(slice_cli_log_lines(plain_errors, "debug"), 0u) << plain_errors;
+
+    const SliceCliRun verbose =
+        slice_cli_run("--cube 10 --quiet --verbose -o '" + out + "'", errors);
+    ASSERT_EQ(verbose.status, 0) << testing_support::file_bytes(errors);
+    // The notes go to standard error, never among the user's output.
+    EXPECT_EQ(verbose.output, "");
+    const std::string verbose_errors = testing_support::file_bytes(errors);
+    EXPECT_GT(slice_cli_log_lines(verbose_errors, "debug"), 10u) << verbose_errors;
+    EXPECT_NE(verbose_errors.find("[debug] Computing bounding box... Done."), std::string::npos)
+        << verbose_errors;
+
+    const SliceCliRun help = slice_cli_run("--help", errors);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: slicecli ", 0), 0u) << help.output;
+    EXPECT_EQ(testing_support::file_bytes(errors), "");
+}
+
+// The bar on standard error: from reading the model at 0 % on, never back,
+// ending at 100 %.
+TEST(SliceCli, ProgressBarCoversTheReadAndEndsFull) {
+    testing_support::ScratchDir scratch;
+    const std::string model = scratch.path("tetra.stl");
+    std::ofstream(model) << "solid t\n"
+                            "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 20 0\n"
+                            "vertex 20 0 0\nendloop\nendfacet\n"
+                            "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 20 0 0\n"
+                            "vertex 0 0 20\nendloop\nendfacet\n"
+                            "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 20\n"
+                            "vertex 0 20 0\nendloop\nendfacet\n"
+                            "facet normal 1 1 1\nouter loop\nvertex 20 0 0\nvertex 0 20 0\n"
+                            "vertex 0 0 20\nendloop\nendfacet\n"
+                            "endsolid t\n";
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun run =
+        slice_cli_run("'" + model + "' -o '" + scratch.path("t.gcode") + "'", errors);
+    const std::string bar = testing_support::file_bytes(errors);
+    ASSERT_EQ(run.status, 0) << bar;
+    std::vector<int> percents;
+    std::vector<std::string> texts;
+    for (size_t at = bar.find("\r["); at != std::string::npos; at = bar.find("\r[", at + 1)) {
+        const size_t close = bar.find("] ", at);
+        ASSERT_NE(close, std::string::npos) << bar.substr(at);
+        percents.push_back(std::stoi(bar.substr(close + 2, 3)));
+        const size_t text = close + 7;
+        texts.push_back(bar.substr(text, bar.find_first_of("\r\n", text) - text));
+    }
+    ASSERT_GE(percents.size(), 3u) << bar;
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(texts.front().rfind("Reading the model", 0), 0u) << texts.front();
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << bar;
+    EXPECT_EQ(percents.back(), 100) << bar;
+}
+
+// Lines of `errors` holding `fragment`.
+size_t slice_cli_lines_with(const std::string& errors, const std::string& fragment) {
+    size_t count = 0;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(fragment) != std::string::npos;
+    return count;
+}
+
+// The resource files come from the folder PLYVEX_RESOURCES_DIR names; one
+// that is missing there is one warning, and the slice goes on.
+TEST(SliceCli, ResourceFilesFromTheEnvironment) {
+    testing_support::ScratchDir scratch;
+    std::filesystem::create_directories(scratch.path("broken/info"));
+    std::ofstream(scratch.path("broken/info/nozzle_info.json")) << "{\"nozzle_hrc\": ";
+    std::filesystem::create_directories(scratch.path("empty"));
+    const std::string out = scratch.path("cube.gcode");
+    const std::string errors = scratch.path("errors.txt");
+    const char* before = std::getenv("PLYVEX_RESOURCES_DIR");
+    const std::string saved = before ? before : "";
+
+    ::setenv("PLYVEX_RESOURCES_DIR", scratch.path("broken").c_str(), 1);
+    const SliceCliRun broken = slice_cli_run("--cube 10 --quiet -o '" + out + "'", errors);
+    const std::string broken_errors = testing_support::file_bytes(errors);
+    ::setenv("PLYVEX_RESOURCES_DIR", scratch.path("empty").c_str(), 1);
+    const SliceCliRun empty = slice_cli_run("--cube 10 -o '" + out + "'", errors);
+    const std::string empty_errors = testing_support::file_bytes(errors);
+    if (before)
+        ::setenv("PLYVEX_RESOURCES_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("PLYVEX_RESOURCES_DIR");
+
+    // The file read is the one in the variable's folder.
+    EXPECT_EQ(broken.status, 0) << broken_errors;
+    EXPECT_EQ(slice_cli_lines_with(broken_errors,
+                                   "parse " + scratch.path("broken/info/nozzle_info.json")),
+              1u)
+        << broken_errors;
+    EXPECT_EQ(empty.status, 0) << empty_errors;
+    EXPECT_EQ(empty.output.rfind("G-code written to ", 0), 0u) << empty.output;
+    EXPECT_EQ(slice_cli_lines_with(empty_errors, "is missing"), 1u) << empty_errors;
+    EXPECT_EQ(
+        slice_cli_lines_with(empty_errors,
+                             "\"" + scratch.path("empty/info/nozzle_info.json") + "\" is missing"),
+        1u)
+        << empty_errors;
+    EXPECT_EQ(slice_cli_lines_with(empty_errors, "parse"), 0u) << empty_errors;
 }
 
 // --timings names each stage with its wall time on standard error, and
@@ -194,7 +316,7 @@ TEST(SliceCli, TimingsNameEachStageOnStandardError) {
     const SliceCliRun run = slice_cli_run(
         "--cube 10 --quiet --timings -o '" + scratch.path("cube.gcode") + "'", errors);
     ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
-    EXPECT_TRUE(run.output.empty() || run.output == slice_cli_library_note + "\n") << run.output;
+    EXPECT_EQ(run.output, "");
     const std::string stages = testing_support::file_bytes(errors);
     const size_t at = stages.find("slicecli: wall time by stage:\n");
     ASSERT_NE(at, std::string::npos) << stages;
@@ -223,10 +345,7 @@ TEST(SliceCli, ListsSettingsWithTypeDefaultUnitAndRange) {
     EXPECT_NE(run.output.find("\nmax_layer_height  "), std::string::npos) << run.output;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);)
-        if (line != slice_cli_library_note) {
-            EXPECT_NE(line.substr(0, line.find(' ')).find("layer_height"), std::string::npos)
-                << line;
-        }
+        EXPECT_NE(line.substr(0, line.find(' ')).find("layer_height"), std::string::npos) << line;
 
     const SliceCliRun choices = slice_cli_run("--list-settings brim_type", errors);
     EXPECT_NE(choices.output.find("one of auto_brim|"), std::string::npos) << choices.output;
