@@ -81,11 +81,15 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh) {
 }
 
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh) {
+    return indexed_mesh_face_neighbors_parallel(mesh, VertexFaceTable(mesh));
+}
+
+std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh,
+                                                          const VertexFaceTable& table) {
     const size_t face_count = mesh.indices.size();
     std::vector<Vec3i32> neighbors = unlinked_table(face_count);
     if (face_count == 0)
         return neighbors;
-    const VertexFaceTable table(mesh);
     // One byte per edge slot: set when the slot is left to the serial pass.
     std::vector<uint8_t> deferred(face_count * 3, 0);
 

@@ -41,5 +41,8 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh);
 // other edge is resolved afterwards in face order exactly as the serial builder
 // does, so the result never depends on thread timing.
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh);
+// The same from a vertex-face table of the mesh that the caller keeps.
+std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh,
+                                                          const VertexFaceTable& table);
 
 } // namespace Plyvex

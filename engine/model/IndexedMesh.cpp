@@ -1,5 +1,7 @@
 #include "engine/model/IndexedMesh.hpp"
 
+#include "engine/model/VertexNormals.hpp"
+
 #include <cmath>
 #include <utility>
 
@@ -33,14 +35,8 @@ void indexed_mesh_transform(IndexedMesh& mesh, const Transform3d& transform, boo
 std::vector<Vec3f> indexed_mesh_face_normals(const IndexedMesh& mesh) {
     std::vector<Vec3f> normals;
     normals.reserve(mesh.indices.size());
-    for (size_t face = 0; face < mesh.indices.size(); ++face) {
-        const Vec3f& b = mesh.corner(face, 1);
-        Vec3f n = (b - mesh.corner(face, 0)).cross(mesh.corner(face, 2) - b);
-        const float length = n.norm();
-        if (length > 0.f)
-            n /= length;
-        normals.push_back(n);
-    }
+    for (size_t face = 0; face < mesh.indices.size(); ++face)
+        normals.push_back(indexed_mesh_face_normal(mesh, face));
     return normals;
 }
 

@@ -4,10 +4,15 @@
 #include "engine/model/VertexNormals.hpp"
 #include "engine/utils/PortableRandom.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <span>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace Plyvex {
 
@@ -15,9 +20,8 @@ namespace {
 
 constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
-// The shuffled walk jumps all over the mesh: the triangles this far ahead are
-// fetched early, their corners' vertices half as far ahead.
-constexpr size_t prefetch_ahead = 16;
+// The triangle list is walked in runs of this many neighbouring entries.
+constexpr size_t collapse_run = 1024;
 
 // Union-find over the vertices (indices fit 32 bits, as the faces' do): a
 // merged vertex points at the one it merged into.
@@ -39,16 +43,50 @@ struct VertexForest {
 
 // Per vertex the smallest of 1 and the dot products of its normal with the
 // normals of its triangles: the lower, the sharper the crease it lies on.
-std::vector<float> vertex_flatness(const IndexedMesh& mesh) {
+// Gathered per vertex from its faces in face order, so every sum and minimum
+// is taken in the order of a walk over the faces, whatever the threads.
+std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
-    const std::vector<Vec3f> face_normals = indexed_mesh_face_normals(mesh);
-    const std::vector<Vec3f> vertex_normals =
-        indexed_mesh_vertex_normals(mesh, VertexNormalWeighting::EdgeLengthProduct);
-    for (size_t f = 0; f < mesh.indices.size(); ++f)
-        for (int k = 0; k < 3; ++k) {
-            const size_t v = size_t(mesh.indices[f][k]);
-            flatness[v] = std::min(flatness[v], face_normals[f].dot(vertex_normals[v]));
-        }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t v = range.begin(); v != range.end(); ++v) {
+                              const std::span<const uint32_t> faces = table.faces_of(v);
+                              // A face naming the vertex twice is listed twice: taken once,
+                              // with all its corners at the vertex.
+                              const auto repeated = [&faces](size_t i) {
+                                  return i > 0 && faces[i] == faces[i - 1];
+                              };
+                              Vec3f normal = Vec3f::Zero();
+                              float weight = 0.f;
+                              for (size_t i = 0; i < faces.size(); ++i) {
+                                  if (repeated(i))
+                                      continue;
+                                  const Vec3i32& t = mesh.indices[faces[i]];
+                                  const Vec3f n = indexed_mesh_triangle_normal(t, mesh.vertices);
+                                  const std::array<float, 3> w = indexed_mesh_corner_weights(
+                                      t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct);
+                                  for (int k = 0; k < 3; ++k)
+                                      if (size_t(t[k]) == v) {
+                                          normal += w[size_t(k)] * n;
+                                          weight += w[size_t(k)];
+                                      }
+                              }
+                              if (weight != 0)
+                                  normal /= weight;
+                              float lowest = 1.f;
+                              for (size_t i = 0; i < faces.size(); ++i) {
+                                  if (repeated(i))
+                                      continue;
+                                  const float dot =
+                                      indexed_mesh_face_normal(mesh, faces[i]).dot(normal);
+                                  const Vec3i32& t = mesh.indices[faces[i]];
+                                  for (int k = 0; k < 3; ++k)
+                                      if (size_t(t[k]) == v)
+                                          lowest = std::min(lowest, dot);
+                              }
+                              flatness[v] = lowest;
+                          }
+                      });
     return flatness;
 }
 
@@ -82,56 +120,68 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     for (size_t v = 0; v < forest.parent.size(); ++v)
         forest.parent[v] = uint32_t(v);
     std::vector<uint8_t> removed(mesh.indices.size(), 0);
-    std::vector<Vec3i32> neighbours = indexed_mesh_face_neighbors_parallel(mesh);
-    const std::vector<float> flatness = vertex_flatness(mesh);
+    std::vector<Vec3i32> neighbours;
+    std::vector<float> flatness;
+    {
+        const VertexFaceTable table(mesh);
+        neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
+        flatness = vertex_flatness(mesh, table);
+    }
 
     std::mt19937_64 generator(collapse_seed);
     std::vector<int32_t> triangles(mesh.indices.size());
     for (size_t f = 0; f < triangles.size(); ++f)
         triangles[f] = int32_t(f);
+    std::vector<uint32_t> blocks;
     float limit = initial_edge_limit;
     float removed_fraction = 1.f;
+    // Visits one triangle; false once the pass has removed enough.
+    int32_t goal = 0;
+    float squared_limit = 0.f;
+    const auto visit = [&](int32_t f) {
+        if (removed[size_t(f)])
+            return true;
+        const Vec3i32& corners = mesh.indices[size_t(f)];
+        // No root changes before the one collapse that ends the search.
+        const std::array<size_t, 3> roots{forest.root(size_t(corners[0])),
+                                          forest.root(size_t(corners[1])),
+                                          forest.root(size_t(corners[2]))};
+        for (int k = 0; k < 3; ++k) {
+            const size_t a = roots[size_t(k)];
+            const size_t b = roots[size_t(next_corner(k))];
+            if ((mesh.vertices[a] - mesh.vertices[b]).squaredNorm() > squared_limit)
+                continue;
+            if (flatness[b] < flatness[a])
+                forest.parent[a] = uint32_t(b);
+            else
+                forest.parent[b] = uint32_t(a);
+            const int32_t across = neighbours[size_t(f)][k];
+            unlink_collapsed_face(neighbours, removed, f, across);
+            if (across >= 0)
+                unlink_collapsed_face(neighbours, removed, across, f);
+            // An open edge counts two as well.
+            goal -= 2;
+            break;
+        }
+        return goal > 0;
+    };
     while (triangles.size() > target_triangles) {
         limit = float((2. - double(removed_fraction)) * double(limit));
-        const float squared_limit = limit * limit;
-        portable_shuffle(std::span<int32_t>(triangles), generator);
-        int32_t goal = int32_t(triangles.size() - target_triangles);
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            if (i + prefetch_ahead < triangles.size()) {
-                const auto ahead = size_t(triangles[i + prefetch_ahead]);
-                __builtin_prefetch(&removed[ahead]);
-                __builtin_prefetch(&mesh.indices[ahead]);
-                __builtin_prefetch(&neighbours[ahead]);
-            }
-            if (i + prefetch_ahead / 2 < triangles.size()) {
-                const Vec3i32& near = mesh.indices[size_t(triangles[i + prefetch_ahead / 2])];
-                for (int k = 0; k < 3; ++k) {
-                    __builtin_prefetch(&forest.parent[size_t(near[k])]);
-                    __builtin_prefetch(&mesh.vertices[size_t(near[k])]);
-                }
-            }
-            const int32_t f = triangles[i];
-            if (removed[size_t(f)])
-                continue;
-            const Vec3i32& corners = mesh.indices[size_t(f)];
-            for (int k = 0; k < 3; ++k) {
-                const size_t a = forest.root(size_t(corners[k]));
-                const size_t b = forest.root(size_t(corners[next_corner(k)]));
-                if ((mesh.vertices[a] - mesh.vertices[b]).squaredNorm() > squared_limit)
-                    continue;
-                if (flatness[b] < flatness[a])
-                    forest.parent[a] = uint32_t(b);
-                else
-                    forest.parent[b] = uint32_t(a);
-                const int32_t across = neighbours[size_t(f)][k];
-                unlink_collapsed_face(neighbours, removed, f, across);
-                if (across >= 0)
-                    unlink_collapsed_face(neighbours, removed, across, f);
-                // An open edge counts two as well.
-                goal -= 2;
-                break;
-            }
-            if (goal <= 0)
+        squared_limit = limit * limit;
+        goal = int32_t(triangles.size() - target_triangles);
+        // Runs of neighbouring entries, the runs in shuffled order: a pass
+        // that ends early has still spread its collapses over the mesh.
+        blocks.resize((triangles.size() + collapse_run - 1) / collapse_run);
+        for (size_t b = 0; b < blocks.size(); ++b)
+            blocks[b] = uint32_t(b);
+        portable_shuffle(std::span<uint32_t>(blocks), generator);
+        for (const uint32_t b : blocks) {
+            const size_t begin = size_t(b) * collapse_run;
+            const size_t end = std::min(begin + collapse_run, triangles.size());
+            size_t i = begin;
+            while (i < end && visit(triangles[i]))
+                ++i;
+            if (i < end)
                 break;
         }
         const size_t before = triangles.size();

@@ -4,12 +4,15 @@
 #include "engine/fill/FillQuarter.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "engine/utils/Exception.hpp"
+#include "interfaces/scrivo/KVLog.h"
 #include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <list>
+#include <string>
 
 namespace Plyvex {
 namespace {
@@ -84,6 +87,110 @@ TEST(CrossFill, DegenerateSettingsGiveNoCurve) {
     const Cross::SierpinskiFillProvider tiny(BoundingBox(Point(0, 0), Point(100, 100)), 4600, 450);
     EXPECT_TRUE(tiny.generate(ipCross3D, 100, 450, 0).points.empty());
     EXPECT_LE(tiny.generate(ipCross, 100, 450, 0).points.size(), 1u);
+}
+
+double cross_distance(const Point& a, const Point& b) {
+    return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+}
+
+// Distance of p from the line through a and b.
+double cross_off_line(const Point& p, const Point& a, const Point& b) {
+    const double cross =
+        (double(b.x) - a.x) * (double(p.y) - a.y) - (double(b.y) - a.y) * (double(p.x) - a.x);
+    return std::abs(cross) / cross_distance(a, b);
+}
+
+const Cross::SierpinskiFillProvider& cross_test_provider() {
+    static const Cross::SierpinskiFillProvider provider(
+        BoundingBox(Point(-10000, -10000), Point(10000, 10000)), 2250, 450);
+    return provider;
+}
+
+TEST(CrossFill, SlidingVerticesKeepHalfALineWidthFromEdgeEnds) {
+    const Cross::SierpinskiFillProvider& provider = cross_test_provider();
+    const std::list<Cross::SierpinskiFill::Triangle*>& sequence = provider.fill->sequence();
+    ASSERT_GT(sequence.size(), 16u);
+    const int32_t width = 450;
+    // z = 0 and whole periods put the vertex at an edge end before the clamp.
+    for (int32_t z : {0, 1, 113, 2250, 5000, -777, 123456}) {
+        SCOPED_TRACE(z);
+        const Polygon curve = provider.generate(ipCross3D, z, width, 0);
+        ASSERT_EQ(curve.points.size(), sequence.size() + 1);
+        size_t k = 0;
+        size_t checked = 0;
+        for (const Cross::SierpinskiFill::Triangle* t : sequence) {
+            const Point& p = curve.points[k++];
+            const bool across = t->crossing == Cross::SierpinskiFill::Crossing::HypotenuseToLeg;
+            const Point& a = across ? t->first_corner : t->apex;
+            const Point& b = across ? t->second_corner : t->first_corner;
+            const double edge = cross_distance(a, b);
+            if (edge <= width)
+                continue;
+            ++checked;
+            EXPECT_LE(cross_off_line(p, a, b), 2.) << k;
+            // Truncation of the slid vector costs at most a unit or two.
+            EXPECT_GE(cross_distance(p, a), width / 2 - 2) << k;
+            EXPECT_GE(cross_distance(p, b), width / 2 - 2) << k;
+        }
+        EXPECT_EQ(checked, sequence.size());
+    }
+}
+
+TEST(CrossFill, PocketChamfersStayWithin141MicrometresAndAThirdOfEachSide) {
+    const Cross::SierpinskiFillProvider& provider = cross_test_provider();
+    for (int32_t z : {0, 700, 3100}) {
+        SCOPED_TRACE(z);
+        const Polygon sharp = provider.generate(ipCross3D, z, 450, 0);
+        const Polygon pocketed = provider.generate(ipCross3D, z, 450, 200);
+        ASSERT_GT(pocketed.points.size(), sharp.points.size());
+        const size_t n = sharp.points.size();
+        size_t j = 0;
+        size_t chamfers = 0;
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_LT(j, pocketed.points.size());
+            const Point& p = sharp.points[i];
+            if (pocketed.points[j] == p) {
+                ++j;
+                continue;
+            }
+            // A corner replaced by one point on each of its two sides.
+            ASSERT_LT(j + 1, pocketed.points.size());
+            const Point& before = sharp.points[(i + n - 1) % n];
+            const Point& after = sharp.points[(i + 1) % n];
+            const Point& in = pocketed.points[j];
+            const Point& out = pocketed.points[j + 1];
+            EXPECT_LE(cross_off_line(in, p, before), 1.5) << i;
+            EXPECT_LE(cross_off_line(out, p, after), 1.5) << i;
+            for (const Point* cut : {&in, &out}) {
+                EXPECT_LE(cross_distance(*cut, p), 141. + 1.) << i;
+                EXPECT_LE(cross_distance(*cut, p), cross_distance(p, before) / 3. + 1.) << i;
+                EXPECT_LE(cross_distance(*cut, p), cross_distance(p, after) / 3. + 1.) << i;
+            }
+            ++chamfers;
+            j += 2;
+        }
+        EXPECT_EQ(j, pocketed.points.size());
+        EXPECT_GT(chamfers, n / 4);
+    }
+}
+
+TEST(CrossFill, RefinementStopsAfter999Passes) {
+    scrivo::ScopedCapture log;
+    // So dense that the errors pushed between neighbours are far beyond float
+    // precision: a rounding remainder above the allowed error is pushed on
+    // every pass, and the refinement never settles by itself.
+    const Cross::UniformDensityProvider restless(1e5f);
+    const Cross::SierpinskiFill fill(restless, BoundingBox(Point(0, 0), Point(8000, 8000)), 4, 450);
+    EXPECT_EQ(fill.refinement_passes(), 999);
+    EXPECT_FALSE(log.contains("Finished after"));
+
+    // A settled refinement says after how many passes it finished.
+    const Cross::UniformDensityProvider uniform(0.2f);
+    const Cross::SierpinskiFill settled(uniform, BoundingBox(Point(0, 0), Point(8000, 8000)), 6,
+                                        450);
+    EXPECT_LT(settled.refinement_passes(), 999);
+    EXPECT_TRUE(log.contains("Finished after " + std::to_string(settled.refinement_passes()) +
+                             " iterations"));
 }
 
 Polylines quarter_fill(InfillPattern pattern, const ExPolygon& region, int32_t z,

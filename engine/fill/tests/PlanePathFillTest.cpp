@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -99,6 +100,45 @@ TEST(PlanePathFill, CurvesStayInTheRegionAndNeedADensity) {
         EXPECT_LT(length, 250 * mm);
         // The same region on another layer gives the same curve: none turns.
         EXPECT_EQ(plane_path_fill(*plane_path_of(kind), square, 0.15f), lines);
+    }
+}
+
+TEST(PlanePathFill, SpiralsOfSeveralIslandsShareTheObjectsCentre) {
+    // Two islands of one object, away from its centre; each is filled on its
+    // own but both follow the one spiral laid over the object's box.
+    const BoundingBox object(Point(-20 * mm, -20 * mm), Point(20 * mm, 20 * mm));
+    const ExPolygon whole = square_at(-20 * mm, -20 * mm, 40 * mm);
+    const std::vector<ExPolygon> islands{square_at(-18 * mm, -18 * mm, 12 * mm),
+                                         square_at(5 * mm, 2 * mm, 14 * mm)};
+    const auto fill_in = [&object](FillPlanePath& fill, const ExPolygon& region) {
+        fill.spacing = 0.45;
+        fill.bounding_box = object;
+        Polylines out;
+        fill.fill_region(plane_path_params(0.3f), 1, {0.f, Point()}, region, out);
+        return out;
+    };
+    for (int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<FillPlanePath> fill = plane_path_of(kind);
+        Points curve;
+        for (const Polyline& line : fill_in(*fill, whole))
+            curve.insert(curve.end(), line.points.begin(), line.points.end());
+        std::sort(curve.begin(), curve.end());
+        for (const ExPolygon& island : islands) {
+            const BoundingBox box = island.contour.extents();
+            size_t inner = 0;
+            for (const Polyline& line : fill_in(*fill, island))
+                for (const Point& p : line.points) {
+                    // Points on the island's outline come from the clipping.
+                    if (p.x <= box.min.x + 5 || p.x >= box.max.x - 5 || p.y <= box.min.y + 5 ||
+                        p.y >= box.max.y - 5)
+                        continue;
+                    ++inner;
+                    EXPECT_TRUE(std::binary_search(curve.begin(), curve.end(), p))
+                        << p.x << "," << p.y;
+                }
+            EXPECT_GE(inner, 5u);
+        }
     }
 }
 

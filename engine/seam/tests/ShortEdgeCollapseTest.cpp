@@ -3,6 +3,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,11 +61,11 @@ TEST(ShortEdgeCollapse, TheVertexOnTheSharperCreaseSurvives) {
 }
 
 TEST(ShortEdgeCollapse, AnOpenEdgeCountsTwoTrianglesAndThePassGoesOnLater) {
-    // Disjoint triangles: 2 with a 0.1 mm edge, 20 whose shortest edge is 0.35 mm.
-    // The goal of 2 ends the first pass (limit 0.2 mm) after one open-edge
-    // collapse; the second pass, at a limit of 0.39 mm, removes one triangle out
-    // of 21, nearly always a long one. Counted as one, both short triangles
-    // would go in the first pass.
+    // Disjoint triangles: 20 whose shortest edge is 0.35 mm, then 2 with a
+    // 0.1 mm edge; so few are walked in their order. The goal of 2 ends the
+    // first pass (limit 0.2 mm) after one open-edge collapse; the second pass,
+    // at a limit of 0.39 mm, removes the first long triangle. Counted as one,
+    // both short triangles would go in the first pass.
     IndexedMesh mesh;
     const auto add_triangle = [&](const Vec3f& at, float edge) {
         const int32_t v = int32_t(mesh.vertices.size());
@@ -73,7 +74,7 @@ TEST(ShortEdgeCollapse, AnOpenEdgeCountsTwoTrianglesAndThePassGoesOnLater) {
         mesh.indices.push_back({v, v + 1, v + 2});
     };
     for (int i = 0; i < 22; ++i)
-        add_triangle(Vec3f(float(i) * 10, 0, 0), i < 2 ? 0.1f : 0.35f);
+        add_triangle(Vec3f(float(i) * 10, 0, 0), i < 20 ? 0.35f : 0.1f);
     indexed_mesh_collapse_short_edges(mesh, 20);
     ASSERT_EQ(mesh.indices.size(), 20u);
     size_t short_ones = 0;
@@ -95,12 +96,23 @@ TEST(ShortEdgeCollapse, TheElephantDecimatesToAFixedMesh) {
     std::optional<IndexedMesh> elephant = test::refined_elephant_on_bed();
     if (!elephant)
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    const IndexedMesh input = *elephant;
     indexed_mesh_collapse_short_edges(*elephant, 16000);
-    EXPECT_EQ(elephant->indices.size(), 15986u);
-    EXPECT_EQ(elephant->vertices.size(), 7989u);
-    // The shuffle is our own, so the result is the same with every standard library.
-    EXPECT_EQ(collapse_mesh_hash(*elephant), 4059628794223632998u)
+    EXPECT_EQ(elephant->indices.size(), 15972u);
+    EXPECT_EQ(elephant->vertices.size(), 7982u);
+    // The shuffle is our own, so the result is the same with every standard
+    // library; the creases come out the same on any number of threads.
+    EXPECT_EQ(collapse_mesh_hash(*elephant), 14658495297882968567u)
         << elephant->indices.size() << " triangles, " << elephant->vertices.size() << " vertices";
+    // The neighbour table and the creases are found on the pool: one thread
+    // gives the same mesh.
+    for (const size_t threads : {size_t(1), size_t(8)}) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        IndexedMesh again = input;
+        indexed_mesh_collapse_short_edges(again, 16000);
+        EXPECT_EQ(again.vertices, elephant->vertices) << threads << " threads";
+        EXPECT_EQ(again.indices, elephant->indices) << threads << " threads";
+    }
 }
 
 } // namespace

@@ -178,6 +178,34 @@ TEST(ClipperExactAnswer, SelfTouchingRings) {
         expect_exact_answer(c);
 }
 
+// A real layer: the hull of a polyhedron (openscad's issue1089b test model)
+// cut 2.5 mm above its lowest point. Two nearly coplanar facets leave the
+// slice with a lobe 14 units long whose edges cross near (-17503200,
+// 8046700); a union must not hand that ring back as it came, not even a
+// strictly simple one.
+TEST(ClipperExactAnswer, SlicedRingWithACrossingLobe) {
+    const Path ring{
+        {-13367800, 4660960}, {-12903757, 4360228}, {-12316500, 3979726}, {-11774841, 3630910},
+        {-11256800, 3297308}, {-10643693, 2972895}, {-10188800, 2732158}, {-9784884, 2521408},
+        {-9133510, 2181569},  {-8777337, 2029526},  {-8061160, 1723924},  {-7294731, 1416776},
+        {-7000920, 1299008},  {-6724172, 1209079},  {-5925150, 949453},   {-5278790, 767907},
+        {-4861240, 650541},   {-4426983, 553463},   {-3782930, 409357},   {-3342532, 338172},
+        {-2716630, 237023},   {-2262490, 181061},   {-1636700, 104109},   {-727141, 65391},
+        {-569287, 58652},     {-410539, 55100},     {511367, 34386},      {1125416, 81107},
+        {1579850, 115850},    {1746027, 129122},    {2659060, 201969},    {3546708, 373583},
+        {3738080, 410571},    {3934845, 449697},    {4803770, 622347},    {5027111, 688087},
+        {5880460, 939247},    {6545676, 1150980},   {6943360, 1277564},   {7635753, 1551699},
+        {8016820, 1702677},   {14118194, 4308235},  {21246000, 7352227},  {21246000, 7352228},
+        {21227396, 7621355},  {21110514, 9312236},  {-1927066, 9111910},  {-17431914, 8975912},
+        {-17493464, 8173603}, {-17503200, 8046689}, {-17503200, 8046703}, {-17406998, 7960394},
+        {-16512600, 7158240}, {-15715272, 6473931}, {-15464500, 6258707}, {-15171397, 6032492},
+        {-14423200, 5455041}, {-13772566, 4965472}};
+    ASSERT_NE(oracle::not_strictly_simple({ring}), std::nullopt);
+    for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+        expect_exact_answer(
+            {"the sliced ring", {ring}, {}, ClipType::Union, FillRule::NonZero, options, 1 << 18});
+}
+
 // Even-odd fill where edges of different shapes coincide exactly: the edges
 // along a shared side count once each, and the region between must not flip.
 TEST(ClipperExactAnswer, EvenOddOnCoincidentEdges) {
