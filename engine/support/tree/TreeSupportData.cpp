@@ -11,6 +11,7 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -123,9 +124,10 @@ const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) 
         get_avoidance(key.radius, layer, key.recursions + 1);
     const ExPolygons& below =
         get_avoidance(key.radius, layer_heights[key.layer_nr].next_layer_nr, key.recursions + 1);
-    ExPolygons shrunk = m_max_move / 1e-6 < double(std::numeric_limits<float>::max())
-                            ? offset_to_expolygons(below, float(-m_max_move / 1e-6))
-                            : ExPolygons();
+    // An unlimited move (a branch angle of 90 degrees) is held to the grid.
+    const double move_units =
+        std::min(m_max_move / 1e-6, double(std::numeric_limits<int32_t>::max()));
+    const ExPolygons shrunk = offset_to_expolygons(below, float(-move_units));
     return store(m_avoidance_cache, key,
                  clip_union_expolygons(shrunk, get_collision(key.radius, key.layer_nr)));
 }

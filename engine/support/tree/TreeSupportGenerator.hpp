@@ -49,6 +49,14 @@ public:
     // least 1, growing with the gap (and with thick bridges over a
     // non-soluble interface).
     int32_t top_gap_layer_count() const;
+    // The top z gap (mm), grown by thick bridges over a non-soluble interface.
+    double top_z_gap() const;
+    // Places the first node of every branch on the overhang areas of each
+    // object layer from 1 up (one list per object layer; the lists own the
+    // nodes); sets highest_overhang_layer, avg_node_per_layer and
+    // nodes_angle. Throws SlicingError naming "tree_support_branch_distance"
+    // for a spacing the grid cannot step by or that gives a grid too large.
+    void generate_contact_points(TreeSupportNodeLists& contact_nodes);
     // Per object layer: where and how thick the tree support prints it
     // (height 0: skipped) and the next used layer below. Only with adaptive
     // tree layer heights, independent support layers and a layer height

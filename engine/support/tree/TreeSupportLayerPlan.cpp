@@ -20,15 +20,20 @@ constexpr double skipped_layer_height = 1e-4;
 
 } // namespace
 
-int32_t TreeSupportGenerator::top_gap_layer_count() const {
+double TreeSupportGenerator::top_z_gap() const {
     double gap = slicing_params.support_to_object_gap;
-    const double layer_height = object_config->layer_height.value;
     if (!slicing_params.interface_soluble && object_config->thick_bridges.value &&
         !object->layers().empty() && !object->layers().front()->layer_regions.empty()) {
         const PrintRegion& region = object->layers().front()->layer_regions.front()->region();
-        gap += region.average_bridging_height(object->print()->config()) - layer_height;
+        gap += region.average_bridging_height(object->print()->config()) -
+               object_config->layer_height.value;
     }
-    const double g = gap / 1e-6;
+    return gap;
+}
+
+int32_t TreeSupportGenerator::top_gap_layer_count() const {
+    const double layer_height = object_config->layer_height.value;
+    const double g = top_z_gap() / 1e-6;
     const double h = layer_height / 1e-6;
     return std::max(int32_t(1), int32_t((g + h - 1) / h + 1));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -87,6 +88,14 @@ TEST(TreeSupportData, DeepRecursionFallsBackToTheGrownUnionBelow) {
     TreeSupportData& data = *planned;
     // 0.35 + 1.0 mm around the union of everything up to layer 2.
     EXPECT_NEAR(area_mm2(data.get_avoidance(1.0, 2, 201)), 22.7 * 22.7, 0.05);
+}
+
+TEST(TreeSupportData, AnUnlimitedMoveLeavesOnlyTheLayersOwnCollision) {
+    TreeDataStack stack;
+    TreeSupportData data(*stack.object, 0.35, std::numeric_limits<double>::max(), double(0.2f));
+    data.layer_heights = {{0.2, 0.2, 0}, {0.4, 0.2, 0}, {0.6, 0.2, 1}};
+    EXPECT_NEAR(area_mm2(data.get_avoidance(1.0, 2)), 22. * 22., 0.01);
+    EXPECT_NEAR(area_mm2(data.get_avoidance(1.0, 1)), 144., 0.01);
 }
 
 TEST(TreeSupportData, AvoidanceWithoutPlannedLayersIsAnError) {
