@@ -6,6 +6,7 @@
 #include "engine/utils/Exception.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -98,6 +99,46 @@ void move_to_contour(const ExPolygon& area, Point& p, double limit_mm) {
     }
     if (best < limit_mm * limit_mm)
         p = best_point;
+}
+
+size_t ContactPointGrid::CellHash::operator()(const Cell& cell) const {
+    uint64_t hash = 14695981039346656037ull;
+    for (const int64_t v : cell) {
+        hash ^= uint64_t(v);
+        hash *= 1099511628211ull;
+    }
+    return size_t(hash);
+}
+
+ContactPointGrid::Cell ContactPointGrid::cell_of(const std::array<float, 3>& point) const {
+    // Cells a little wider than the reach: rounding in the division can then
+    // never put two points within reach more than one cell apart.
+    const double width = double(m_reach) * 1.001;
+    return {int64_t(std::floor(double(point[0]) / width)),
+            int64_t(std::floor(double(point[1]) / width)),
+            int64_t(std::floor(double(point[2]) / width))};
+}
+
+void ContactPointGrid::add(const std::array<float, 3>& point) {
+    m_cells[cell_of(point)].push_back(point);
+    ++m_size;
+}
+
+bool ContactPointGrid::has_point_within_reach(const std::array<float, 3>& point) const {
+    const Cell centre = cell_of(point);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                const auto found = m_cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                if (found == m_cells.end())
+                    continue;
+                for (const std::array<float, 3>& q : found->second) {
+                    const float x = point[0] - q[0], y = point[1] - q[1], z = point[2] - q[2];
+                    if (std::sqrt(x * x + y * y + z * z) < m_reach)
+                        return true;
+                }
+            }
+    return false;
 }
 
 } // namespace Plyvex

@@ -58,6 +58,7 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
 
     // Contact nodes of the layers done, as (x, y, print_z) in scaled units.
     std::vector<std::array<float, 3>> placed;
+    ContactPointGrid placed_grid(float(spacing * 0.5));
     size_t layers_with_nodes = 0;
     highest_overhang_layer = 0;
     const Print& print = *obj.print();
@@ -131,28 +132,23 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
                     add(c, area, false)->on_corner = true;
             }
             if (support.overhang_types[a] == SupportLayer::Enforced || is_slim) {
-                const float reach = float(spacing * 0.5);
                 std::erase_if(nodes, [&](TreeSupportNode* node) {
-                    if (node->on_corner)
+                    if (node->on_corner || !placed_grid.has_point_within_reach(
+                                               {float(node->position.x), float(node->position.y),
+                                                float(node->print_z / 1e-6)}))
                         return false;
-                    const float x = float(node->position.x), y = float(node->position.y);
-                    const float z = float(node->print_z / 1e-6);
-                    for (const std::array<float, 3>& q : placed) {
-                        const float dx = x - q[0], dy = y - q[1], dz = z - q[2];
-                        if (std::sqrt(dx * dx + dy * dy + dz * dz) < reach) {
-                            delete node;
-                            return true;
-                        }
-                    }
-                    return false;
+                    delete node;
+                    return true;
                 });
             }
         }
         if (!nodes.empty()) {
             ++layers_with_nodes;
-            for (const TreeSupportNode* node : nodes)
+            for (const TreeSupportNode* node : nodes) {
                 placed.push_back({float(node->position.x), float(node->position.y),
                                   float(node->print_z / 1e-6)});
+                placed_grid.add(placed.back());
+            }
         }
     }
 

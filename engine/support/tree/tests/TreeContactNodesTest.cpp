@@ -6,6 +6,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,35 @@ TEST(TreeContactGeometry, PointsMoveOntoTheNearestContourPoint) {
     }
     EXPECT_TRUE(area_contains(square, Point(10 * contact_mm, 5 * contact_mm)));
     EXPECT_FALSE(areas_contain({square}, Point(11 * contact_mm, 5 * contact_mm)));
+}
+
+TEST(TreeContactGeometry, PointGridAnswersAsTheCheckOfEveryPoint) {
+    testing_support::SplitMix random(63);
+    const float reach = 2.5e6f;
+    ContactPointGrid grid(reach);
+    std::vector<std::array<float, 3>> all;
+    const auto random_point = [&] {
+        return std::array<float, 3>{float(random.unit() * 4e7 - 2e7), float(random.unit() * 4e7),
+                                    float(random.unit() * 2e8)};
+    };
+    for (int i = 0; i < 2000; ++i) {
+        all.push_back(random_point());
+        grid.add(all.back());
+    }
+    EXPECT_EQ(grid.size(), all.size());
+    size_t near = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::array<float, 3> p = random_point();
+        bool expected = false;
+        for (const auto& q : all) {
+            const float x = p[0] - q[0], y = p[1] - q[1], z = p[2] - q[2];
+            expected = expected || std::sqrt(x * x + y * y + z * z) < reach;
+        }
+        near += expected ? 1 : 0;
+        EXPECT_EQ(grid.has_point_within_reach(p), expected) << i;
+    }
+    EXPECT_GT(near, 100u);
+    EXPECT_LT(near, 1900u);
 }
 
 ExPolygon contact_octagon(double radius) {
