@@ -112,6 +112,8 @@ void PrintObject::delete_layers() {
     for (Layer* layer : m_layers)
         delete layer;
     m_layers.clear();
+    // Its outlines came from the slices just deleted.
+    m_tree_support_data.reset();
 }
 
 void PrintObject::delete_support_layers() {
@@ -240,16 +242,20 @@ int PrintObject::replace_instances(PrintInstances instances) {
 }
 
 std::shared_ptr<TreeSupportData> PrintObject::tree_support_data() {
-    if (!m_tree_support_data) {
+    const double angle = m_config.tree_support_branch_angle.value * std::numbers::pi / 180.;
+    const double max_move = angle < std::numbers::pi / 2
+                                ? std::tan(angle) * m_config.layer_height.value
+                                : std::numeric_limits<double>::max();
+    const double xy_distance = m_config.support_object_xy_distance.value;
+    if (!m_tree_support_data || m_tree_support_xy_distance != xy_distance ||
+        m_tree_support_max_move != max_move || m_tree_support_layer_count != m_layers.size()) {
         const TreeSupportDataFactory& factory = tree_support_data_factory();
         if (!factory)
             throw RuntimeError("Tree support data cannot be built: no tree support is installed");
-        const double angle = m_config.tree_support_branch_angle.value * std::numbers::pi / 180.;
-        const double max_move = angle < std::numbers::pi / 2
-                                    ? std::tan(angle) * m_config.layer_height.value
-                                    : std::numeric_limits<double>::max();
-        m_tree_support_data =
-            factory(*this, m_config.support_object_xy_distance.value, max_move, double(0.2f));
+        m_tree_support_data = factory(*this, xy_distance, max_move, double(0.2f));
+        m_tree_support_xy_distance = xy_distance;
+        m_tree_support_max_move = max_move;
+        m_tree_support_layer_count = m_layers.size();
     }
     return m_tree_support_data;
 }

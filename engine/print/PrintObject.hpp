@@ -218,9 +218,13 @@ public:
     // any step was not fresh.
     bool invalidate_all_step_states();
 
-    // Built by the installed factory on first use, then shared. Throws
-    // RuntimeError when no tree support is installed.
+    // Built by the installed factory on first use, then shared; built anew
+    // when the XY distance, the largest branch move or the layer count
+    // changed since, or the layers were rebuilt. Throws RuntimeError when no
+    // tree support is installed.
     std::shared_ptr<TreeSupportData> tree_support_data();
+    // The next tree_support_data() builds it anew.
+    void drop_tree_support_data() { m_tree_support_data.reset(); }
     static void set_tree_support_data_factory(TreeSupportDataFactory factory);
 
     // Flows of the object's support on layers of the given height (0: the
@@ -431,6 +435,10 @@ private:
     LayerPtrs m_layers;
     SupportLayerPtrs m_support_layers;
     std::shared_ptr<TreeSupportData> m_tree_support_data;
+    // What m_tree_support_data was built from.
+    double m_tree_support_xy_distance = 0;
+    double m_tree_support_max_move = 0;
+    size_t m_tree_support_layer_count = 0;
     bool m_typed_slices = false;
     std::shared_ptr<FillAdaptive::AdaptiveOctree> m_adaptive_fill_octree;
     std::shared_ptr<FillAdaptive::AdaptiveOctree> m_support_fill_octree;

@@ -13,6 +13,11 @@ class SupportLayer : public Layer {
 public:
     ExPolygons support_islands;
     ExtrusionEntityCollection support_fills;
+    // The tree support's areas of the object layer above that need support,
+    // and beside each (same index) its type: detected or enforced.
+    enum OverhangType : int32_t { Detected = 0, Enforced = 1 };
+    ExPolygons overhang_areas;
+    std::vector<int32_t> overhang_types;
     // Set by the support generators.
     int32_t support_type = 0;
     uint64_t interface_id;

@@ -55,6 +55,10 @@ void ConsoleTracer::failed(const char* text) {
     failures_.emplace_back(text ? text : "");
 }
 
+void ConsoleTracer::objectWarning(const std::string&, const std::string& text, std::uint64_t) {
+    object_warnings_.push_back(text);
+}
+
 void ConsoleTracer::draw() {
     if (!show_progress_)
         return;

@@ -6,6 +6,7 @@
 
 #include <wqglobal/Tracer.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@ public:
     bool interrupt() override;
     void message(const char* text) override;
     void failed(const char* text) override;
+    void objectWarning(const std::string& key, const std::string& text,
+                       std::uint64_t objectId) override;
 
     // Shows a step of slicecli's own (reading the model) at the bar's start;
     // no stage of the timings.
     void note(const char* text);
 
     const std::vector<std::string>& failures() const { return failures_; }
+    // The texts of the warnings about objects, in the order they came.
+    const std::vector<std::string>& object_warnings() const { return object_warnings_; }
     // Ends the progress line.
     void finish();
 
@@ -42,6 +47,7 @@ private:
     std::string text_;
     bool drawn_ = false;
     std::vector<std::string> failures_;
+    std::vector<std::string> object_warnings_;
 };
 
 } // namespace slicecli

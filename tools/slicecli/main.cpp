@@ -129,8 +129,11 @@ int main(int argc, char** argv) {
                           << "\n";
             return 1;
         }
+        // The slice succeeded; what it noticed about the objects is advice.
+        for (const std::string& warning : tracer.object_warnings())
+            std::cerr << "warning: " << warning << "\n";
         for (const auto& [key, notice] : slice.resultMessages)
-            std::cerr << "slicecli: " << key << ": " << notice.message << "\n";
+            std::cerr << "warning: " << notice.message << "\n";
         if (!options.quiet || options.timings) {
             if (options.timings)
                 timings.begin("summary");

@@ -221,6 +221,21 @@ TEST_F(ObjectFixture, TreeSupportDataIsBuiltOnceThroughTheInstalledSupport) {
     EXPECT_NEAR(calls[0].max_move, 0.2, 1e-12);
     EXPECT_EQ(calls[0].xy, 0.35);
     EXPECT_EQ(calls[0].resolution, 0.20000000298023224);
+    // Built anew from other inputs or other layers, kept otherwise.
+    made->config().support_object_xy_distance.value = 0.5;
+    made->tree_support_data();
+    made->tree_support_data();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].xy, 0.5);
+    made->config().tree_support_branch_angle.value = 30;
+    made->tree_support_data();
+    EXPECT_EQ(calls.size(), 3u);
+    made->delete_layers();
+    made->tree_support_data();
+    EXPECT_EQ(calls.size(), 4u);
+    made->drop_tree_support_data();
+    made->tree_support_data();
+    EXPECT_EQ(calls.size(), 5u);
 
     PrintObject* steep = make_object(1);
     steep->config().tree_support_branch_angle.value = 90;

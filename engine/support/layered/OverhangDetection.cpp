@@ -44,9 +44,15 @@ void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
     layer.sharp_tail_heights.push_back(height);
 }
 
-// The largest distance from a contour point of q to the nearest vertex of
-// the part of q resting on the grown lower layer. The vertices are sorted by
-// x, so each search stops once the x distance alone exceeds the best found.
+bool box_is_narrow(const BoundingBox& box) {
+    return double(box.max.x - box.min.x) <= sharp_tail_max_width ||
+           double(box.max.y - box.min.y) <= sharp_tail_max_width;
+}
+
+} // namespace
+
+// The vertices are sorted by x, so each search stops once the x distance
+// alone exceeds the best found.
 double overhang_reach(const ExPolygon& q, const Polygons& resting) {
     Points vertices;
     for (const Polygon& polygon : resting)
@@ -75,13 +81,6 @@ double overhang_reach(const ExPolygon& q, const Polygons& resting) {
     }
     return std::sqrt(reach);
 }
-
-bool box_is_narrow(const BoundingBox& box) {
-    return double(box.max.x - box.min.x) <= sharp_tail_max_width ||
-           double(box.max.y - box.min.y) <= sharp_tail_max_width;
-}
-
-} // namespace
 
 ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lower_polygons,
                                   const PrintConfig& print_config,

@@ -32,6 +32,11 @@ struct SupportMasks {
     }
 };
 
+// How far an overhang reaches out: the largest distance (scaled) from a
+// contour point of `overhang` to the nearest vertex of `resting`, the part of
+// it resting on the grown lower layer; 0 when nothing rests.
+double overhang_reach(const ExPolygon& overhang, const Polygons& resting);
+
 // The overhangs of object layer `index` given the contours and holes of the
 // islands of the layer below (empty for layer 0, which has overhangs only
 // under a raft); also records the layer's sharp tails, their heights and

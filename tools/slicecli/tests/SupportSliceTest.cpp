@@ -6,6 +6,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SupportShapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,10 @@
 namespace {
 
 using Plyvex::gcode_consumers::GcoderFigures;
+using slicecli_testing::support_box;
+using slicecli_testing::SupportTriangle;
+using slicecli_testing::write_binary_stl;
+using slicecli_testing::write_t_shape;
 
 // Support settings whose fillers the engine has: rectilinear base and
 // interfaces on a raft (support standing on the bed is first filled concentric).
@@ -46,51 +51,6 @@ SupportCliRun support_cli_run(const std::string& arguments) {
     run.output = Plyvex::gcode_consumers::run_command(command, status);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-using SupportTriangle = std::array<std::array<float, 3>, 3>;
-
-// The 12 triangles of a box, facing out.
-void support_box(std::vector<SupportTriangle>& out, float x0, float y0, float z0, float x1,
-                 float y1, float z1) {
-    const std::array<std::array<float, 3>, 8> c{{{x0, y0, z0},
-                                                 {x1, y0, z0},
-                                                 {x1, y1, z0},
-                                                 {x0, y1, z0},
-                                                 {x0, y0, z1},
-                                                 {x1, y0, z1},
-                                                 {x1, y1, z1},
-                                                 {x0, y1, z1}}};
-    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    for (const auto& f : faces)
-        out.push_back({c[size_t(f[0])], c[size_t(f[1])], c[size_t(f[2])]});
-}
-
-void write_binary_stl(const std::string& path, const std::vector<SupportTriangle>& triangles) {
-    std::ofstream out(path, std::ios::binary);
-    const std::array<char, 80> header{};
-    out.write(header.data(), header.size());
-    const auto count = uint32_t(triangles.size());
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    for (const SupportTriangle& t : triangles) {
-        const float normal[3] = {0, 0, 0};
-        out.write(reinterpret_cast<const char*>(normal), 12);
-        for (const auto& v : t)
-            out.write(reinterpret_cast<const char*>(v.data()), 12);
-        const uint16_t attributes = 0;
-        out.write(reinterpret_cast<const char*>(&attributes), 2);
-    }
-}
-
-// A 10 mm post under a 40 mm bar: 15 mm arms on both sides, 10 mm up.
-std::string write_t_shape(const testing_support::ScratchDir& scratch) {
-    std::vector<SupportTriangle> triangles;
-    support_box(triangles, 15, 0, 0, 25, 10, 10);
-    support_box(triangles, 0, 0, 10, 40, 10, 14);
-    const std::string stl = scratch.path("t_shape.stl");
-    write_binary_stl(stl, triangles);
-    return stl;
 }
 
 struct SupportExtrusion {

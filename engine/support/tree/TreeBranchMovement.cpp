@@ -1,0 +1,243 @@
+// How circle nodes of the layer-based tree support move between layers.
+
+#include "engine/support/tree/TreeBranchMovement.hpp"
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/support/tree/MinimumSpanningTree.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportStageTimes.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+namespace Plyvex {
+namespace {
+
+// Pushes reach no further than this (mm), so that an unlimited branch step
+// never asks for an offset beyond the grid.
+constexpr double max_push_mm = 100.;
+
+double squared_mm(const Point& v) {
+    const double x = double(v.x) * 1e-6, y = double(v.y) * 1e-6;
+    return x * x + y * y;
+}
+
+float squared_mm_single(const Point& v) {
+    const float x = float(double(v.x) * 1e-6), y = float(double(v.y) * 1e-6);
+    return x * x + y * y;
+}
+
+Point scaled_by(const Point& v, double factor) {
+    return Point(int32_t(std::lround(double(v.x) * factor)),
+                 int32_t(std::lround(double(v.y) * factor)));
+}
+
+bool inside_any(const ExPolygons& regions, const Point& p) {
+    return std::any_of(regions.begin(), regions.end(),
+                       [&](const ExPolygon& r) { return r.contains_point(p, false); });
+}
+
+double tan_degrees(double degrees) {
+    return std::tan(degrees * std::numbers::pi / 180.);
+}
+
+} // namespace
+
+Point with_length(const Point& v, double length) {
+    const double norm = std::hypot(double(v.x), double(v.y));
+    return norm == 0 ? Point() : scaled_by(v, length / norm);
+}
+
+bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, double step) {
+    margin = std::min(margin, max_push_mm);
+    step = std::min(step, max_push_mm);
+    const ExPolygons grown = offset_to_expolygons(areas, float(margin / 1e-6));
+    Point closest = closest_point_on_expolygons(grown, point);
+    const Point d = closest - point;
+    const Point far = point + with_length(d, step / 1e-6);
+    if (squared_mm(d) > step * step)
+        closest = far;
+    if (!inside_any(grown, point))
+        return true;
+    if (!inside_any(areas, point)) {
+        point = closest;
+        return true;
+    }
+    if (inside_any(areas, far))
+        return false;
+    point = far;
+    return true;
+}
+
+size_t TreeBranchMovement::SegmentKeyHash::operator()(const SegmentKey& key) const {
+    uint64_t hash = 14695981039346656037ull;
+    for (const int32_t value : {key.ax, key.ay, key.bx, key.by})
+        for (int i = 0; i < 4; ++i) {
+            hash ^= uint64_t((uint32_t(value) >> (8 * i)) & 0xffu);
+            hash *= 1099511628211ull;
+        }
+    return size_t(hash);
+}
+
+TreeBranchMovement::TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data)
+    : m_generator(generator), m_data(data) {
+    const PrintObjectConfig& config = *generator.object_config;
+    m_base_radius = config.tree_support_branch_diameter.value * 0.5;
+    if (!(m_base_radius > 0))
+        throw SlicingError(
+            translate_text("Tree support: the option \"tree_support_branch_diameter\" is ") +
+                std::to_string(config.tree_support_branch_diameter.value) +
+                translate_text(" mm; it must be above 0"),
+            generator.object->id());
+    m_growth = tan_degrees(double(generator.branch_diameter_angle));
+    m_branch_angle = config.tree_support_branch_angle.value;
+    m_wall_factor = config.tree_support_wall_count.value > 1
+                        ? double(config.tree_support_wall_count.value)
+                        : 1.;
+    m_plain_step = m_branch_angle < 90
+                       ? tan_degrees(m_branch_angle) * config.layer_height.value * m_wall_factor
+                       : std::numeric_limits<double>::max();
+    m_step_cap = generator.support_extrusion_width;
+    const ConfigOptionFloatOrPercent& width = config.support_line_width;
+    m_wide_branch_width =
+        width.percent ? entry_of_filament(generator.object->print()->config().nozzle_diameter,
+                                          config.support_interface_filament.value) *
+                            width.value / 100.
+                      : width.value;
+    m_pull_height = generator.is_slim ? 0. : 5.0;
+    m_top_interface = config.support_interface_top_layers.value > 0;
+}
+
+double TreeBranchMovement::radius_for_depth(double depth) const {
+    double r = depth <= m_base_radius ? depth : m_base_radius + (depth - m_base_radius) * m_growth;
+    r = std::clamp(r, m_generator.min_branch_radius, m_generator.max_branch_radius);
+    return m_top_interface ? std::max(r, m_base_radius) : r;
+}
+
+double TreeBranchMovement::max_step_of(TreeSupportNode& node, int32_t power) const {
+    if (node.max_step == 0) {
+        if (node.radius == 0)
+            node.radius = radius_for_depth(node.mm_from_tip);
+        double a = m_branch_angle;
+        // Thicker branches lean less, down to 30 degrees at the largest radius.
+        if (a > 30 && node.radius > 0.5)
+            a = (node.radius - 0.5) / (m_generator.max_branch_radius - 0.5) * (a - 30) + 30;
+        const double f = node.radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
+        const double step =
+            a < 90 ? tan_degrees(a) * node.height * f : std::numeric_limits<double>::max();
+        node.max_step = std::min(step, m_step_cap);
+    }
+    return power == 2 ? node.max_step * node.max_step : node.max_step;
+}
+
+void TreeBranchMovement::set_layer_outline(Polygons outline) {
+    m_outline = std::move(outline);
+    m_crossings.clear();
+}
+
+bool TreeBranchMovement::crosses_outline(const Point& a, const Point& b) {
+    const SegmentKey key{a.x, a.y, b.x, b.y};
+    if (const auto found = m_crossings.find(key); found != m_crossings.end())
+        return found->second;
+    const ScopedStageTimer timer(TreeSupportStage::LineIntersection);
+    const bool crosses =
+        !clip_intersect_polylines(Polylines{polyline_from_points(b, a)}, m_outline).empty();
+    m_crossings.emplace(key, crosses);
+    m_crossings.emplace(SegmentKey{b.x, b.y, a.x, a.y}, crosses);
+    return crosses;
+}
+
+Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
+                                        size_t next_layer_nr, const Group& group, Point& movement) {
+    const double P = m_plain_step;
+    const double P2 = P < std::sqrt(std::numeric_limits<double>::max())
+                          ? P * P
+                          : std::numeric_limits<double>::max();
+    const bool strong = m_generator.is_strong;
+    const double step_units = max_step_of(node) / 1e-6;
+
+    // Pull towards the neighbours in the spanning tree.
+    Point neighbour_move;
+    const Points neighbours = group.tree ? group.tree->adjacent_points(node.position) : Points();
+    const float d0 =
+        neighbours.empty() ? 0.f : squared_mm_single(neighbours.front() - node.position);
+    const SupportLayerPtrs& support_layers = m_generator.object->support_layers();
+    const size_t support_index = m_generator.raft_layers + layer_nr;
+    const double support_z =
+        support_index < support_layers.size() ? support_layers[support_index]->print_z : 0.;
+    if (support_z > m_pull_height &&
+        (neighbours.size() > 1 || (neighbours.size() == 1 && double(d0) >= P2))) {
+        Point pull;
+        for (const Point& q : neighbours) {
+            const TreeSupportNode* other = group.node_at ? group.node_at(q) : nullptr;
+            if (other == nullptr)
+                continue;
+            const Point diff = q - node.position;
+            const float dist2 = squared_mm_single(diff);
+            const double reach = (support_z - m_pull_height) * tan_degrees(m_branch_angle) +
+                                 std::max(radius_for_depth(node.print_z + node.mm_from_tip),
+                                          radius_for_depth(other->print_z + other->mm_from_tip));
+            if (double(dist2) > reach * reach || crosses_outline(node.position, q))
+                continue;
+            pull += strong ? diff : scaled_by(diff, double(1.f / dist2));
+        }
+        if (strong)
+            neighbour_move = squared_mm(pull) <= P2 ? pull : with_length(pull, step_units);
+        else
+            neighbour_move = pull;
+    }
+
+    // Push out of the avoidance of the layer below.
+    const double c = m_data.radius_resolution();
+    const ExPolygons avoidance =
+        m_data.get_avoidance(radius_for_depth(node.mm_from_tip), next_layer_nr, 0);
+    const Point closest =
+        avoidance.empty() ? Point() : closest_point_on_expolygons(avoidance, node.position);
+    Point away = closest - node.position;
+    double dm = squared_mm(away);
+    const double layers = double(layer_nr);
+    const bool near_way_out =
+        P2 == std::numeric_limits<double>::max() || dm <= layers * layers * P2;
+    if (crosses_outline(node.position, closest) || !near_way_out ||
+        !inside_any(avoidance, node.position)) {
+        Point pushed = node.position;
+        if (push_out_of_areas(avoidance, pushed, c + P + 1e-4, c + P + 1e-4)) {
+            away = pushed - node.position;
+            dm = squared_mm(away);
+        } else {
+            away = Point();
+            dm = 0;
+        }
+    }
+
+    if (strong)
+        movement = neighbour_move != Point() ? neighbour_move : away;
+    else
+        movement = Point(2 * neighbour_move.x, 2 * neighbour_move.y) +
+                   (dm > 1e-4 ? scaled_by(away, 1. / dm) : Point());
+    if (squared_mm(movement) > max_step_of(node, 2))
+        movement = with_length(movement, step_units);
+    Point next = node.position + movement;
+
+    if (group.to_plate &&
+        !push_out_of_areas(avoidance, next, c + 1e-4, max_step_of(node) + c + 1e-4)) {
+        Point from_here = node.position;
+        if (push_out_of_areas(avoidance, from_here, c + 1e-4, max_step_of(node) + c + 1e-4))
+            next = from_here;
+    }
+    return next;
+}
+
+} // namespace Plyvex

@@ -1,0 +1,89 @@
+#pragma once
+
+// How a circle node of the layer-based tree support moves from one layer to
+// the next: its branch radius by depth, its largest step per layer, the pull
+// towards neighbouring branches, the push out of the avoidance areas, and
+// the cached test whether a straight move crosses the object.
+
+#include "engine/geometry/ExPolygon.hpp"
+#include "engine/geometry/Point.hpp"
+#include "engine/geometry/Polygon.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+namespace Plyvex {
+
+class MinimumSpanningTree;
+class TreeSupportData;
+class TreeSupportGenerator;
+struct TreeSupportNode;
+
+// `v` scaled to `length` (scaled units), each coordinate rounded; the zero
+// vector stays zero.
+Point with_length(const Point& v, double length);
+
+// Moves `point` out of `areas` grown by `margin` (mm), by at most `step`
+// (mm); false, leaving the point, when it cannot get out of the areas.
+bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, double step);
+
+class TreeBranchMovement {
+public:
+    // Settings of one propagation run. Throws SlicingError naming
+    // "tree_support_branch_diameter" when the branches would have no radius.
+    TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data);
+
+    // Branch radius (mm) at a depth (mm) below a contact point.
+    double radius_for_depth(double depth) const;
+    // The node's largest horizontal step per layer (mm), squared for power
+    // 2; fills the node's radius and step caches on first use.
+    double max_step_of(TreeSupportNode& node, int32_t power = 1) const;
+
+    // The layer whose outline crosses_outline tests; forgets the answers of
+    // the layer before.
+    void set_layer_outline(Polygons outline);
+    // Whether the segment a-b runs partly inside the layer's outline.
+    bool crosses_outline(const Point& a, const Point& b);
+
+    // The nodes of the group around a node: its spanning tree, the node at a
+    // position (null for one that no longer continues), and whether the
+    // group goes down to the build plate.
+    struct Group {
+        const MinimumSpanningTree* tree = nullptr;
+        std::function<TreeSupportNode*(const Point&)> node_at;
+        bool to_plate = false;
+    };
+    // Where the circle node on object layer `layer_nr` goes on layer
+    // `next_layer_nr`; `movement` receives the move made.
+    Point next_position(TreeSupportNode& node, size_t layer_nr, size_t next_layer_nr,
+                        const Group& group, Point& movement);
+
+    double plain_step() const { return m_plain_step; }
+
+private:
+    struct SegmentKey {
+        int32_t ax, ay, bx, by;
+        bool operator==(const SegmentKey&) const = default;
+    };
+    struct SegmentKeyHash {
+        size_t operator()(const SegmentKey& key) const;
+    };
+
+    const TreeSupportGenerator& m_generator;
+    TreeSupportData& m_data;
+    double m_base_radius;
+    double m_growth;
+    double m_branch_angle;
+    double m_wall_factor;
+    double m_plain_step;
+    double m_step_cap;
+    double m_wide_branch_width;
+    double m_pull_height;
+    bool m_top_interface;
+    Polygons m_outline;
+    std::unordered_map<SegmentKey, bool, SegmentKeyHash> m_crossings;
+};
+
+} // namespace Plyvex

@@ -1,0 +1,40 @@
+#pragma once
+
+// Overhang areas of consecutive layers that touch, gathered into one cluster
+// so that the tree support can tell small isolated overhangs from the parts
+// of a larger one.
+
+#include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygon.hpp"
+
+#include <cstdint>
+#include <map>
+
+namespace Plyvex {
+
+struct TreeOverhangCluster {
+    // One member per object layer; the areas belong to the caller and must
+    // not move while the cluster lives.
+    std::map<int32_t, const ExPolygon*> layer_areas;
+    // Union of the members, each grown by `grow` (scaled).
+    ExPolygons merged_area;
+    BoundingBox box;
+    int32_t min_layer = 10000000;
+    int32_t max_layer = 0;
+    double grow = 0;
+    bool is_cantilever = false;
+    bool is_sharp_tail = false;
+    bool is_small = false;
+
+    TreeOverhangCluster(const ExPolygon& area, int32_t layer) { add(area, layer); }
+
+    void add(const ExPolygon& area, int32_t layer);
+    // Joins `area` of `layer` when, grown by `line_width` (scaled), it
+    // overlaps the member of the layer below; true when joined.
+    bool try_join(const ExPolygon& area, int32_t layer, double line_width);
+
+private:
+    void merge(const ExPolygon& area, int32_t layer, const ExPolygons& grown);
+};
+
+} // namespace Plyvex

@@ -1,0 +1,149 @@
+// Collision and avoidance areas of the layer-based tree support.
+
+#include "engine/support/tree/TreeSupportData.hpp"
+
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/support/tree/TreeSupportStageTimes.hpp"
+#include "engine/utils/Exception.hpp"
+#include "engine/utils/LogLine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+
+namespace Plyvex {
+namespace {
+
+constexpr uint64_t fnv_offset_basis = 14695981039346656037ull;
+constexpr uint64_t fnv_prime = 1099511628211ull;
+
+uint64_t fnv1a_of_u32(uint32_t value) {
+    uint64_t hash = fnv_offset_basis;
+    for (int i = 0; i < 4; ++i) {
+        hash ^= uint64_t((value >> (8 * i)) & 0xffu);
+        hash *= fnv_prime;
+    }
+    return hash;
+}
+
+// Deeper nesting approximates the avoidance by the grown union of everything below.
+constexpr int32_t max_avoidance_recursions = 200;
+// The avoidance below is filled in chunks of this many layers, bounding the call depth.
+constexpr size_t avoidance_prefill_chunk = 100;
+
+} // namespace
+
+size_t AvoidanceKeyHash::operator()(const AvoidanceKey& key) const {
+    const uint32_t layer = uint32_t(key.layer_nr) * 7919u;
+    const uint32_t radius = uint32_t(int32_t(key.radius));
+    return size_t(fnv1a_of_u32(layer) ^ fnv1a_of_u32(radius));
+}
+
+TreeSupportData::TreeSupportData(const PrintObject& object, double xy_distance, double max_move,
+                                 double radius_resolution)
+    : m_xy_distance(xy_distance), m_max_move(max_move), m_radius_resolution(radius_resolution),
+      m_collision_cache(8), m_avoidance_cache(8) {
+    if (!(radius_resolution > 0))
+        throw InvalidArgument("Tree support data: radius resolution " +
+                              std::to_string(radius_resolution) + " must be above 0");
+    m_collision_cache.max_load_factor(4.f);
+    m_avoidance_cache.max_load_factor(4.f);
+    const double tolerance = radius_resolution / 1e-6;
+    m_layer_outlines.reserve(object.layers().size());
+    m_outlines_below.reserve(object.layers().size());
+    for (const Layer* layer : object.layers()) {
+        ExPolygons& outline = m_layer_outlines.emplace_back();
+        for (const ExPolygon& island : layer->sliced_polygons)
+            island.simplify_into(tolerance, outline);
+        m_outlines_below.push_back(m_outlines_below.empty()
+                                       ? outline
+                                       : clip_union_expolygons(m_outlines_below.back(), outline));
+    }
+}
+
+double TreeSupportData::quantise_radius(double radius) const {
+    const double steps = std::floor(radius / m_radius_resolution);
+    const double q = (steps > 0 ? steps : 0) * m_radius_resolution;
+    return radius - q > 0.0001 ? q + m_radius_resolution : radius;
+}
+
+const ExPolygons& TreeSupportData::store(Cache& cache, const AvoidanceKey& key, ExPolygons areas) {
+    // A thread that lost the race returns the winner's areas.
+    return cache.emplace(key, std::move(areas)).first->second;
+}
+
+const ExPolygons& TreeSupportData::get_collision(double radius, size_t layer_nr) {
+    const ScopedStageTimer timer(TreeSupportStage::GetCollision);
+    const AvoidanceKey key{quantise_radius(radius), layer_nr, 0};
+    if (const auto found = m_collision_cache.find(key); found != m_collision_cache.end())
+        return found->second;
+    if (layer_nr >= m_layer_outlines.size())
+        throw InvalidArgument("Tree support collision: layer " + std::to_string(layer_nr) +
+                              " is beyond the object's " + std::to_string(m_layer_outlines.size()) +
+                              " layers");
+    return store(m_collision_cache, key,
+                 offset_to_expolygons(m_layer_outlines[layer_nr], float(key.radius / 1e-6)));
+}
+
+const ExPolygons& TreeSupportData::get_avoidance(double radius, size_t layer_nr,
+                                                 int32_t recursions) {
+    const ScopedStageTimer timer(TreeSupportStage::GetAvoidance);
+    const AvoidanceKey key{quantise_radius(radius), layer_nr, recursions};
+    if (const auto found = m_avoidance_cache.find(key); found != m_avoidance_cache.end())
+        return found->second;
+    return calculate_avoidance(key);
+}
+
+const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) {
+    LogLine() << "calculate_avoidance on radius=" << key.radius << ", layer=" << key.layer_nr
+              << ", recursion=" << key.recursions;
+    if (key.layer_nr >= m_layer_outlines.size())
+        throw InvalidArgument("Tree support avoidance: layer " + std::to_string(key.layer_nr) +
+                              " is beyond the object's " + std::to_string(m_layer_outlines.size()) +
+                              " layers");
+    if (key.recursions > max_avoidance_recursions)
+        return store(m_avoidance_cache, key,
+                     offset_to_expolygons(m_outlines_below[key.layer_nr],
+                                          float((m_xy_distance + key.radius) / 1e-6)));
+    if (key.layer_nr == 0)
+        return store(m_avoidance_cache, key, get_collision(key.radius, 0));
+    if (key.layer_nr >= layer_heights.size())
+        throw RuntimeError("Tree support avoidance: no support layer is planned for layer " +
+                           std::to_string(key.layer_nr));
+    size_t layer = key.layer_nr;
+    for (size_t step = 0; step < avoidance_prefill_chunk && layer != 0; ++step)
+        layer = layer_heights[layer].next_layer_nr;
+    if (layer != 0 &&
+        m_avoidance_cache.find(AvoidanceKey{key.radius, layer, 0}) == m_avoidance_cache.end())
+        get_avoidance(key.radius, layer, key.recursions + 1);
+    const ExPolygons& below =
+        get_avoidance(key.radius, layer_heights[key.layer_nr].next_layer_nr, key.recursions + 1);
+    // An unlimited move (a branch angle of 90 degrees) is held to the grid.
+    const double move_units =
+        std::min(m_max_move / 1e-6, double(std::numeric_limits<int32_t>::max()));
+    const ExPolygons shrunk = offset_to_expolygons(below, float(-move_units));
+    return store(m_avoidance_cache, key,
+                 clip_union_expolygons(shrunk, get_collision(key.radius, key.layer_nr)));
+}
+
+Polygons TreeSupportData::outline_polygons(size_t layer_nr) const {
+    return expolygons_to_polygons(m_layer_outlines[layer_nr]);
+}
+
+void install_tree_support_data() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        PrintObject::set_tree_support_data_factory(
+            [](const PrintObject& object, double xy_distance, double max_move, double resolution) {
+                return std::make_shared<TreeSupportData>(object, xy_distance, max_move, resolution);
+            });
+    });
+}
+
+} // namespace Plyvex

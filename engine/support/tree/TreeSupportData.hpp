@@ -1,0 +1,103 @@
+#pragma once
+
+// What the layer-based tree support of one object needs to keep its branches
+// clear of the object: simplified layer outlines, their running union from
+// the bottom up, the planned support layers, and two caches keyed by branch
+// radius and layer: collision areas (where a branch of that radius touches
+// the layer) and avoidance areas (where it could no longer escape the object
+// on its way down). Shared by every generation until the object's support
+// layers or slices are rebuilt.
+
+#include "engine/geometry/ExPolygon.hpp"
+
+#include <oneapi/tbb/concurrent_unordered_map.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Plyvex {
+
+class PrintObject;
+
+// One planned support layer; a height below 1e-4 marks a skipped layer.
+struct PlannedLayer {
+    double print_z = 0;
+    double height = 0;
+    // The next lower used layer, where nodes of this one drop to; 0 for none.
+    size_t next_layer_nr = 0;
+};
+
+// One node of the branch graph recorded by smoothing.
+struct TreeSupportGraphNode {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    std::vector<int32_t> children;
+    std::vector<int32_t> parents;
+};
+
+// A cache key; `recursions` rides along for the avoidance recursion only and
+// takes no part in equality or the hash.
+struct AvoidanceKey {
+    double radius = 0;
+    size_t layer_nr = 0;
+    int32_t recursions = 0;
+
+    bool operator==(const AvoidanceKey& other) const {
+        return radius == other.radius && layer_nr == other.layer_nr;
+    }
+};
+
+struct AvoidanceKeyHash {
+    size_t operator()(const AvoidanceKey& key) const;
+};
+
+class TreeSupportData {
+public:
+    // Throws InvalidArgument for a resolution that is not positive.
+    TreeSupportData(const PrintObject& object, double xy_distance, double max_move,
+                    double radius_resolution);
+    TreeSupportData(const TreeSupportData&) = delete;
+    TreeSupportData& operator=(const TreeSupportData&) = delete;
+
+    // Rounded up to a whole number of resolution steps; a radius less than
+    // 1e-4 above a step is kept as it is.
+    double quantise_radius(double radius) const;
+    // The references stay valid for the life of this object.
+    const ExPolygons& get_collision(double radius, size_t layer_nr);
+    const ExPolygons& get_avoidance(double radius, size_t layer_nr, int32_t recursions = 0);
+    // Contours and holes of a layer's outline, flat.
+    Polygons outline_polygons(size_t layer_nr) const;
+
+    size_t layer_count() const { return m_layer_outlines.size(); }
+    const ExPolygons& layer_outlines(size_t layer_nr) const { return m_layer_outlines[layer_nr]; }
+    const ExPolygons& outlines_below(size_t layer_nr) const { return m_outlines_below[layer_nr]; }
+    double xy_distance() const { return m_xy_distance; }
+    double max_move() const { return m_max_move; }
+    double radius_resolution() const { return m_radius_resolution; }
+
+    // Written by each generation.
+    std::vector<PlannedLayer> layer_heights;
+    std::vector<TreeSupportGraphNode> node_graph;
+    bool is_slim = false;
+
+private:
+    using Cache = oneapi::tbb::concurrent_unordered_map<AvoidanceKey, ExPolygons, AvoidanceKeyHash>;
+
+    const ExPolygons& calculate_avoidance(const AvoidanceKey& key);
+    const ExPolygons& store(Cache& cache, const AvoidanceKey& key, ExPolygons areas);
+
+    double m_xy_distance;
+    double m_max_move;
+    double m_radius_resolution;
+    std::vector<ExPolygons> m_layer_outlines;
+    std::vector<ExPolygons> m_outlines_below;
+    Cache m_collision_cache;
+    Cache m_avoidance_cache;
+};
+
+// Installs the factory through which print objects build their tree support data.
+void install_tree_support_data();
+
+} // namespace Plyvex

@@ -1,0 +1,104 @@
+#pragma once
+
+// The layer-based tree support of one print object: its settings, derived
+// once from the configuration, and the stages that find the overhangs and
+// grow the branches. A support step builds one on its stack per run.
+
+#include "engine/config/options/Enumerations.hpp"
+#include "engine/geometry/Polygon.hpp"
+#include "engine/print/SlicingParameters.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Plyvex {
+
+class PrintObject;
+class PrintObjectConfig;
+class TreeSupportData;
+struct PlannedLayer;
+struct TreeSupportNode;
+
+// Contact nodes per object layer; the lists own nothing.
+using TreeSupportNodeLists = std::vector<std::vector<TreeSupportNode*>>;
+
+bool support_type_is_automatic(SupportType type);
+// The overhang threshold (radians) of "support_threshold_angle": 0 stands
+// for 30 degrees; any other angle is raised by one degree, at most to 89.
+double tree_support_threshold_angle(int32_t degrees);
+
+class TreeSupportGenerator {
+public:
+    // Reads the object's and its print's configuration only. Throws
+    // SlicingError naming "layer_height" when the object's layer height is
+    // not above 0.
+    TreeSupportGenerator(PrintObject& object, const ObjectSlicingParams& slicing_params);
+    TreeSupportGenerator(const TreeSupportGenerator&) = delete;
+    TreeSupportGenerator& operator=(const TreeSupportGenerator&) = delete;
+
+    // Finds the areas of every object layer that need support and stores
+    // them on the support layers (made first, one per raft and object layer);
+    // records sharp tails and cantilevers on the layers. With
+    // `first_sharp_tail_only`, tails are found only where islands float free,
+    // never by following them upwards. Stops quietly once the print is
+    // canceled.
+    void detect_overhangs(bool first_sharp_tail_only = false);
+    // Layers of the top z gap between a contact and the object above: at
+    // least 1, growing with the gap (and with thick bridges over a
+    // non-soluble interface).
+    int32_t top_gap_layer_count() const;
+    // The top z gap (mm), grown by thick bridges over a non-soluble interface.
+    double top_z_gap() const;
+    // Places the first node of every branch on the overhang areas of each
+    // object layer from 1 up (one list per object layer; the lists own the
+    // nodes); sets highest_overhang_layer, avg_node_per_layer and
+    // nodes_angle. Throws SlicingError naming "tree_support_branch_distance"
+    // for a spacing the grid cannot step by or that gives a grid too large.
+    void generate_contact_points(TreeSupportNodeLists& contact_nodes);
+    // Per object layer: where and how thick the tree support prints it
+    // (height 0: skipped) and the next used layer below. Only with adaptive
+    // tree layer heights, independent support layers and a layer height
+    // below the maximum are the layers between contact zones regrouped
+    // into fewer, thicker ones; otherwise every layer is used as it is.
+    std::vector<PlannedLayer> plan_layer_heights(const TreeSupportNodeLists& contact_nodes) const;
+
+    int32_t avg_node_per_layer = 0;
+    float nodes_angle = 0;
+    bool has_overhangs = false;
+    bool has_sharp_tails = false;
+    bool has_cantilever = false;
+    // Scaled.
+    double max_cantilever_dist = 0;
+    SupportType support_type;
+    // "default" is kept as "tree_hybrid".
+    SupportMaterialStyle support_style;
+    std::shared_ptr<TreeSupportData> ts_data;
+    PrintObject* object;
+    const PrintObjectConfig* object_config;
+    ObjectSlicingParams slicing_params;
+    // mm.
+    double support_extrusion_width = 0;
+    double support_density = 0;
+    bool with_sheath = false;
+    InfillPattern base_pattern = ipConcentric;
+    InfillPattern dense_pattern = ipConcentric;
+    InfillPattern interface_pattern = ipConcentric;
+    // Scaled units squared (100 mm²): a hybrid-style overhang above it
+    // becomes one polygon node.
+    double polygon_node_area_limit = 1e14;
+    size_t raft_layers = 0;
+    size_t highest_overhang_layer = 0;
+    // mm and degrees.
+    double max_branch_radius = 10.0;
+    double min_branch_radius = 0.5;
+    float branch_diameter_angle = 5.0f;
+    bool is_strong = false;
+    bool is_slim = false;
+    bool with_infill = false;
+    // The usable bed in the object's coordinates.
+    Polygon bed_outline;
+};
+
+} // namespace Plyvex

@@ -1,0 +1,324 @@
+// Overhang detection of the layer-based tree support: the areas of every
+// object layer that need support, sharp tails, cantilevers, small clusters
+// dropped, enforcers added and blocked areas taken out.
+
+#include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/Flow.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/support/layered/OverhangDetection.hpp"
+#include "engine/support/layered/TopContacts.hpp"
+#include "engine/support/tree/TreeOverhangCluster.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/utils/LogLine.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+namespace Plyvex {
+namespace {
+
+// Islands of a first layer this narrow in some direction start as sharp tails.
+constexpr double first_layer_tail_width = 6000000.;
+// Overhangs reaching out further than this from what carries them are cantilevers.
+constexpr double cantilever_reach = 3000000.;
+// The lower layer grown by this much carries an overhang in the cantilever test.
+constexpr float cantilever_support_reach = 500000.f;
+// Blocked areas also clear this much around them.
+constexpr float blocker_margin = 200000.f;
+// The narrowest line width (scaled) the offsets of the detection can work with.
+constexpr double min_line_width_units = 3.;
+
+// The object's line width over its first nozzle, mm; 0 stands for the
+// default width of that nozzle.
+double detection_line_width(const PrintObject& object) {
+    const ConfigOptionFloatOrPercent& width = object.config().line_width;
+    const std::vector<double>& nozzles = object.print()->config().nozzle_diameter.values;
+    const double nozzle = nozzles.empty() ? 0. : nozzles.front();
+    if (width.percent)
+        return nozzle * width.value / 100.;
+    return width.value == 0
+               ? double(Flow::default_extrusion_width(LineRole::OuterWall, float(nozzle)))
+               : width.value;
+}
+
+bool survives_shrink(const ExPolygon& area, double by) {
+    return !offset_polygons(area, float(-by)).empty();
+}
+
+void atomic_max(std::atomic<double>& target, double value) {
+    double current = target.load();
+    while (value > current && !target.compare_exchange_weak(current, value)) {
+    }
+}
+
+void make_tree_support_layers(PrintObject& object, const ObjectSlicingParams& slicing,
+                              size_t raft_layers) {
+    object.delete_support_layers();
+    object.drop_tree_support_data();
+    double z = 0;
+    for (size_t i = 0; i < slicing.raft_base_layer_count; ++i) {
+        const double h = slicing.raft_base_layer_height;
+        z += h;
+        object.add_tree_support_layer(int32_t(i), h, z, z - h / 2);
+    }
+    for (size_t i = slicing.raft_base_layer_count; i < raft_layers; ++i) {
+        const double h = slicing.raft_interface_layer_height;
+        z += h;
+        object.add_tree_support_layer(int32_t(i), h, z, z - h / 2);
+    }
+    SupportLayer* below = nullptr;
+    for (const Layer* layer : object.layers()) {
+        SupportLayer* made = object.add_tree_support_layer(
+            int32_t(raft_layers + layer->layer_id), layer->height, layer->print_z, layer->slice_z);
+        if (below != nullptr) {
+            below->upper_layer = made;
+            made->lower_layer = below;
+        }
+        below = made;
+    }
+}
+
+// The smallest outer-wall width of the layer's regions, scaled.
+double thinnest_outer_wall(const Layer& layer) {
+    double thinnest = std::numeric_limits<double>::max();
+    for (const RegionLayer* region : layer.layer_regions)
+        thinnest = std::min(
+            thinnest, double(int64_t(double(region->flow(FlowRole::OuterWall).width()) / 1e-6)));
+    return layer.layer_regions.empty() ? 0. : thinnest;
+}
+
+} // namespace
+
+double tree_support_threshold_angle(int32_t degrees) {
+    const int32_t a = degrees > 0 ? std::min(degrees + 1, 89) : 30;
+    return double(a) * std::numbers::pi / 180.;
+}
+
+void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
+    PrintObject& obj = *object;
+    const Print& print = *obj.print();
+    const LayerPtrs& layers = obj.layers();
+    if (obj.support_layers().size() < layers.size())
+        make_tree_support_layers(obj, slicing_params, raft_layers);
+    if (!support_type_is_tree(support_type))
+        return;
+
+    const PrintObjectConfig& config = *object_config;
+    const double w = detection_line_width(obj);
+    const double W = w / 1e-6;
+    if (!(W >= min_line_width_units))
+        throw SlicingError(translate_text("Tree support: the option \"line_width\" gives ") +
+                               std::to_string(w) +
+                               translate_text(" mm, below the 3e-6 mm the "
+                                              "support detection works with"),
+                           obj.id());
+    const double M = config.max_bridge_length.value / 1e-6;
+    const bool automatic = support_type_is_automatic(support_type);
+    const bool critical_only = automatic && config.support_critical_regions_only.value;
+    const bool remove_small = automatic && config.support_remove_small_overhang.value;
+    const int32_t N = config.enforce_support_layers.value;
+    const double angle = tree_support_threshold_angle(config.support_threshold_angle.value);
+    const SupportLayerPtrs& support_layers = obj.support_layers();
+    const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
+
+    // Step 3: per layer, independently.
+    max_cantilever_dist = 0;
+    std::atomic<bool> found_tails = false;
+    std::atomic<bool> found_cantilever = false;
+    std::atomic<double> longest_cantilever = 0.;
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, layers.size(), 1),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t n = range.begin(); n < range.end(); ++n) {
+                if (print.canceled())
+                    return;
+                if (!automatic && !(int64_t(n) <= int64_t(N)))
+                    continue;
+                Layer& layer = *layers[n];
+                const Layer* lower_layer = layer.lower_layer;
+                if (lower_layer == nullptr) {
+                    for (const ExPolygon& island : layer.sliced_polygons) {
+                        const BoundingBox box(island.contour.points);
+                        if (double(box.max.x - box.min.x) <= first_layer_tail_width ||
+                            double(box.max.y - box.min.y) <= first_layer_tail_width) {
+                            layer.sharp_tails.push_back(island);
+                            layer.sharp_tail_heights.push_back(double(float(layer.height)));
+                        }
+                    }
+                    continue;
+                }
+                const double d = int64_t(n) < int64_t(N)
+                                     ? -0.15 * w
+                                     : double(float(lower_layer->height)) / std::tan(angle);
+                ExPolygons lower;
+                for (const ExPolygon& island : lower_layer->sliced_polygons)
+                    if (survives_shrink(island, 0.5 * W))
+                        lower.push_back(island);
+                ExPolygons current;
+                for (const ExPolygon& island : layer.sliced_polygons)
+                    if (survives_shrink(island, 0.5 * W))
+                        current.push_back(island);
+                ExPolygons overhangs = clip_diff_expolygons(
+                    current, offset_polygons(lower, float(d / 1e-6), JoinType::Square, 0.));
+                std::erase_if(overhangs,
+                              [&](const ExPolygon& o) { return !survives_shrink(o, 0.1 * W); });
+                if (automatic)
+                    for (const ExPolygon& c : current) {
+                        if (expolygon_sets_overlap(offset_to_expolygons(c, float(0.5 * W)),
+                                                   lower) ||
+                            !survives_shrink(c, 0.1 * W))
+                            continue;
+                        layer.sharp_tails.push_back(c);
+                        layer.sharp_tail_heights.push_back(double(float(layer.height)));
+                        const ExPolygons floating = clip_diff_expolygons(c, lower);
+                        if (!floating.empty())
+                            found_tails = true;
+                        overhangs.insert(overhangs.end(), floating.begin(), floating.end());
+                    }
+                SupportLayer& support = *support_layer_of(n);
+                const Polygons carrying =
+                    offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach);
+                for (const ExPolygon& o : overhangs) {
+                    if (!survives_shrink(o, 0.1 * W))
+                        continue;
+                    support.overhang_areas.push_back(o);
+                    const Polygons resting = clip_intersect(o, carrying);
+                    if (resting.empty())
+                        continue;
+                    const double m = overhang_reach(o, resting);
+                    if (m > cantilever_reach) {
+                        atomic_max(longest_cantilever, m);
+                        layer.cantilevers.push_back(o);
+                        LogLine() << "found a cantilever cluster. layer_nr=" << n << m;
+                        found_cantilever = true;
+                    }
+                }
+            }
+        });
+    max_cantilever_dist = longest_cantilever.load();
+    has_sharp_tails = has_sharp_tails || found_tails.load();
+    has_cantilever = has_cantilever || found_cantilever.load();
+    LogLine() << "max_cantilever_dist=" << max_cantilever_dist;
+
+    // Step 4: tails followed upwards.
+    if (automatic && !first_sharp_tail_only) {
+        std::vector<ExPolygons> tails(layers.size());
+        propagate_sharp_tails(obj, 0, W, tails);
+        for (size_t n = 0; n < tails.size(); ++n) {
+            if (tails[n].empty())
+                continue;
+            has_sharp_tails = true;
+            ExPolygons& areas = support_layer_of(n)->overhang_areas;
+            areas.insert(areas.end(), tails[n].begin(), tails[n].end());
+        }
+    }
+
+    // Step 5: clusters of touching overhangs.
+    std::vector<TreeOverhangCluster> clusters;
+    for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
+        const Layer& layer = *layers[n];
+        for (const ExPolygon& o : support_layer_of(n)->overhang_areas) {
+            TreeOverhangCluster* cluster = nullptr;
+            for (TreeOverhangCluster& candidate : clusters)
+                if (candidate.try_join(o, int32_t(n), W)) {
+                    cluster = &candidate;
+                    break;
+                }
+            if (cluster == nullptr)
+                cluster = &clusters.emplace_back(o, int32_t(n));
+            if (expolygon_sets_overlap({o}, layer.cantilevers))
+                cluster->is_cantilever = true;
+        }
+    }
+
+    // Step 6: modelled and painted enforcers and blockers.
+    const std::vector<Polygons> no_plate_mask;
+    SupportMasks masks = make_support_masks(obj, no_plate_mask);
+    std::vector<Polygons>& enforcers = masks.enforcer_masks;
+    std::vector<Polygons>& blockers = masks.blocker_masks;
+
+    // Step 7: small clusters are blocked.
+    if (remove_small) {
+        if (blockers.size() < layers.size())
+            blockers.resize(layers.size());
+        for (TreeOverhangCluster& cluster : clusters) {
+            cluster.is_sharp_tail = false;
+            for (int32_t k = cluster.min_layer; k <= cluster.max_layer; ++k)
+                if (expolygon_sets_overlap(layers[size_t(k)]->sharp_tails, cluster.merged_area)) {
+                    cluster.is_sharp_tail = true;
+                    break;
+                }
+            if (!cluster.is_sharp_tail && !cluster.is_cantilever) {
+                cluster.merged_area = offset_to_expolygons(cluster.merged_area, float(-W));
+                const BoundingBox box = extents_of_expolygons(cluster.merged_area);
+                const double sx = cluster.merged_area.empty() ? 0. : double(box.max.x - box.min.x);
+                const double sy = cluster.merged_area.empty() ? 0. : double(box.max.y - box.min.y);
+                cluster.is_small = sx < 2. * W || sy < 2. * W;
+            }
+            if (cluster.is_small)
+                for (const auto& [layer, area] : cluster.layer_areas)
+                    blockers[size_t(layer)].push_back(area->contour);
+        }
+    }
+    clusters.clear();
+
+    // Step 8: the final areas with their types.
+    has_overhangs = false;
+    for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
+        const Layer& layer = *layers[n];
+        const Layer* lower_layer = layer.lower_layer;
+        SupportLayer& support = *support_layer_of(n);
+        ExPolygons& areas = support.overhang_areas;
+        if (critical_only) {
+            areas = lower_layer != nullptr
+                        ? clip_diff_expolygons(layer.sharp_tails, lower_layer->sliced_polygons)
+                        : layer.sharp_tails;
+            areas.insert(areas.end(), layer.cantilevers.begin(), layer.cantilevers.end());
+        }
+        if (n < blockers.size() && !blockers[n].empty())
+            areas = clip_diff_expolygons(areas,
+                                         offset_polygons(clip_union(blockers[n]), blocker_margin));
+        if (M > 0 && !areas.empty() && lower_layer != nullptr) {
+            bool keep_polygon = true;
+            if (support_style == smsTreeHybrid) {
+                double area_sum = 0;
+                for (const ExPolygon& area : areas)
+                    area_sum += area.net_area();
+                keep_polygon = !(area_sum > polygon_node_area_limit);
+            }
+            obj.remove_bridges_from_overhangs(*lower_layer, layer, float(W), areas, float(M),
+                                              keep_polygon);
+        }
+        // Whatever rewrote the areas, each keeps its type beside it.
+        support.overhang_types.assign(areas.size(), SupportLayer::Detected);
+        if (n < enforcers.size() && lower_layer != nullptr && !enforcers[n].empty()) {
+            const double f = thinnest_outer_wall(layer);
+            const Polygons carried = offset_polygons(lower_layer->sliced_polygons, float(0.05 * f),
+                                                     JoinType::Square, 0.);
+            const ExPolygons enforced = clip_diff_expolygons(
+                clip_intersect_expolygons(layer.sliced_polygons, enforcers[n]), carried);
+            areas.insert(areas.end(), enforced.begin(), enforced.end());
+            support.overhang_types.resize(areas.size(), SupportLayer::Enforced);
+        }
+        if (!areas.empty())
+            has_overhangs = true;
+        if (!layer.cantilevers.empty())
+            has_cantilever = true;
+    }
+}
+
+} // namespace Plyvex

@@ -1,0 +1,171 @@
+// Branch radius, step, push and pull of the tree support's circle nodes.
+
+#include "engine/support/tree/TreeBranchMovement.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/support/layered/tests/SupportFixtures.hpp"
+#include "engine/support/tree/MinimumSpanningTree.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+using support_test::rect;
+
+constexpr int32_t move_mm = 1000000;
+
+double tan_deg(double degrees) {
+    return std::tan(degrees * std::numbers::pi / 180.);
+}
+
+// 30 layers of a 2 mm square post at the origin, support layers made and
+// every layer planned.
+struct TreeMoveStack : support_test::SupportStack {
+    std::unique_ptr<TreeSupportGenerator> generator;
+    std::unique_ptr<TreeSupportData> data;
+
+    TreeMoveStack(double branch_angle = 40, int32_t top_layers = 0) {
+        object->config().support_type.value = stTreeAuto;
+        object->config().tree_support_branch_diameter.value = 2;
+        object->config().tree_support_branch_angle.value = branch_angle;
+        object->config().tree_support_wall_count.value = 0;
+        object->config().support_interface_top_layers.value = top_layers;
+        build_layers(std::vector<ExPolygons>(30, ExPolygons{rect(0, 0, 2, 2)}));
+        generator = std::make_unique<TreeSupportGenerator>(*object, object->slicing_parameters());
+        generator->detect_overhangs(false);
+        data = std::make_unique<TreeSupportData>(*object, 0.35, 0.2, double(0.2f));
+        data->layer_heights = generator->plan_layer_heights(TreeSupportNodeLists(30));
+    }
+    TreeBranchMovement movement() { return TreeBranchMovement(*generator, *data); }
+};
+
+TEST(TreeBranchMovement, RadiusGrowsWithDepthWithinItsBounds) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    EXPECT_DOUBLE_EQ(move.radius_for_depth(0.4), 0.5);
+    EXPECT_DOUBLE_EQ(move.radius_for_depth(1), 1);
+    EXPECT_NEAR(move.radius_for_depth(11), 1 + 10 * tan_deg(5), 1e-6);
+    EXPECT_DOUBLE_EQ(move.radius_for_depth(1000), 10);
+
+    TreeMoveStack roofed(40, 2);
+    EXPECT_DOUBLE_EQ(roofed.movement().radius_for_depth(0.4), 1);
+
+    stack.object->config().tree_support_branch_diameter.value = 0;
+    EXPECT_THROW(stack.movement(), SlicingError);
+}
+
+TEST(TreeBranchMovement, StepsLeanLessOnThickBranches) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    // 40 degrees at 5.25 mm: 35 degrees.
+    TreeSupportNode thick(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
+    thick.radius = 5.25;
+    EXPECT_NEAR(move.max_step_of(thick), tan_deg(35) * 0.2, 1e-9);
+    EXPECT_NEAR(move.max_step_of(thick, 2), std::pow(tan_deg(35) * 0.2, 2), 1e-9);
+    // A thin node keeps the full angle; its radius is filled in.
+    TreeSupportNode thin(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
+    EXPECT_NEAR(move.max_step_of(thin), tan_deg(40) * 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(thin.radius, 0.5);
+
+    // Unlimited angles: the plain step is unlimited, the node's step is the cap.
+    TreeMoveStack flat(90);
+    TreeBranchMovement free_move = flat.movement();
+    EXPECT_EQ(free_move.plain_step(), std::numeric_limits<double>::max());
+    TreeSupportNode node(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
+    EXPECT_DOUBLE_EQ(free_move.max_step_of(node), flat.generator->support_extrusion_width);
+}
+
+TEST(TreeBranchMovement, PushOutOfAreas) {
+    const ExPolygons square{rect(0, 0, 10, 10)};
+    const struct {
+        double x;
+        bool freed;
+        double expected_x;
+    } cases[] = {
+        {12, true, 12},     // outside the grown square: left alone
+        {10.1, true, 10.2}, // in the margin: onto the grown border
+        {9.5, true, 10.5},  // inside, a step from the way out: one step
+        {5, false, 5},      // deep inside: stuck
+    };
+    for (const auto& c : cases) {
+        Point p(int32_t(c.x * move_mm), 5 * move_mm);
+        EXPECT_EQ(push_out_of_areas(square, p, 0.2, 1.0), c.freed) << c.x;
+        EXPECT_NEAR(double(p.x) / move_mm, c.expected_x, 1e-3) << c.x;
+        EXPECT_EQ(p.y, 5 * move_mm) << c.x;
+    }
+    EXPECT_EQ(with_length(Point(3, 4), 10), Point(6, 8));
+    EXPECT_EQ(with_length(Point(), 10), Point());
+}
+
+TEST(TreeBranchMovement, CrossingTestIsCachedBothWays) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    move.set_layer_outline({rect(0, 0, 2, 2).contour});
+    const Point left(-move_mm, move_mm), right(3 * move_mm, move_mm), above(-move_mm, 5 * move_mm);
+    EXPECT_TRUE(move.crosses_outline(left, right));
+    EXPECT_TRUE(move.crosses_outline(right, left));
+    EXPECT_FALSE(move.crosses_outline(left, above));
+    move.set_layer_outline({});
+    EXPECT_FALSE(move.crosses_outline(left, right));
+}
+
+// Two nodes 2 mm apart, far from the post, on object layer `layer`.
+struct TreeMovePair {
+    TreeSupportNode a, b;
+    MinimumSpanningTree tree;
+    TreeMovePair(const TreeMoveStack& stack, size_t layer)
+        : a(Point(20 * move_mm, 0), 0, int32_t(layer), 0, true, nullptr,
+            stack.object->layers()[layer]->print_z, 0.2),
+          b(Point(22 * move_mm, 0), 0, int32_t(layer), 0, true, nullptr,
+            stack.object->layers()[layer]->print_z, 0.2),
+          tree({a.position, b.position}) {}
+    TreeBranchMovement::Group group() {
+        return {&tree, [this](const Point& p) { return p == a.position ? &a : &b; }, true};
+    }
+};
+
+TEST(TreeBranchMovement, NeighboursPullOnlyAboveThePullHeight) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    move.set_layer_outline({rect(0, 0, 2, 2).contour});
+    // Layer 29 prints at 6 mm: pulled one whole step towards the neighbour.
+    TreeMovePair high(stack, 29);
+    Point moved;
+    const Point next = move.next_position(high.a, 29, 28, high.group(), moved);
+    EXPECT_NEAR(double(moved.x) / move_mm, tan_deg(40) * 0.2, 1e-5);
+    EXPECT_EQ(moved.y, 0);
+    EXPECT_EQ(next, high.a.position + moved);
+
+    // Layer 10 prints at 2.2 mm: no pull, and nothing to avoid out there.
+    TreeMovePair low(stack, 10);
+    EXPECT_EQ(move.next_position(low.a, 10, 9, low.group(), moved), low.a.position);
+    EXPECT_EQ(moved, Point());
+}
+
+TEST(TreeBranchMovement, StrongBranchesHeadForTheWayOutOfTheAvoidance) {
+    TreeMoveStack stack;
+    stack.generator->is_strong = true;
+    TreeBranchMovement move = stack.movement();
+    move.set_layer_outline({rect(0, 0, 2, 2).contour});
+    // Just beside the post, inside its avoidance: pushed away from it.
+    TreeSupportNode node(Point(2 * move_mm + 300000, move_mm), 0, 10, 0, true, nullptr,
+                         stack.object->layers()[10]->print_z, 0.2);
+    const MinimumSpanningTree alone({node.position});
+    Point moved;
+    const Point next =
+        move.next_position(node, 10, 9, {&alone, [&](const Point&) { return &node; }, true}, moved);
+    EXPECT_GT(moved.x, 0);
+    EXPECT_EQ(moved.y, 0);
+    EXPECT_GT(next.x, node.position.x);
+}
+
+} // namespace
+} // namespace Plyvex
