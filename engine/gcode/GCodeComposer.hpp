@@ -41,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ public:
     std::string expand_timelapse(double print_z);
     // Everything a switch to `extruder_id` writes; empty when it is the tool in use.
     std::string change_extruder(unsigned extruder_id, double print_z, bool by_object);
+    // mm³ flushed changing from `previous` to `next` by the flush matrix; 0 (logged) when
+    // the matrix holds no entry for the pair.
+    float flush_volume(unsigned previous, unsigned next) const;
     // The writer's extruders for these ids; wiping on when any of them wipes.
     void set_extruders(const std::vector<unsigned>& ids);
     // The program frame's first lines; the writer's Z goes to the Z offset unwritten.
@@ -226,6 +230,8 @@ public:
     // any object at the current layer or less than 0.4 mm below it; "Auto Lift" then lifts
     // in a spiral.
     bool travel_crosses_overhang(const Polyline& clipped_travel) const;
+    // A machine point (mm) as a scaled point of the current object.
+    Point tower_to_object_point(const Vec2f& point) const;
     // Lowers the writer's lift back to the layer and gives back the retracted filament.
     std::string unlift_and_unretract(double speed_cap);
     // The speed cap (mm/s) of the motion limits at the filament printed so far and the
@@ -364,6 +370,8 @@ public:
     // The tool the machine start G-code selected, -1 for none.
     int start_gcode_filament = -1;
     int toolchange_count = 0;
+    // The print targets the vendor's printers (its tower and flush rules).
+    bool vendor_printer = false;
     // Where each wall loop starts.
     SeamPlacer seam_placer;
     // The layer below of each object, for the speed over overhangs.
@@ -399,6 +407,10 @@ void append_extruder_value(std::string& line, size_t& count, unsigned id, double
 // line with an S word); `value` receives the S value of the last such line, -1 without one.
 bool find_temperature_command(const std::string& gcode, int code_a, int code_b, bool include_g10,
                               int& value);
+
+// Whether `gcode` itself selects tool `id`: the last line that starts (after blanks) with
+// `prefix` and a number decides.
+bool custom_gcode_selects_tool(std::string_view gcode, std::string_view prefix, unsigned id);
 
 // Installs GCodeComposer as the print's G-code export.
 void install_gcode_export();

@@ -50,6 +50,9 @@ public:
     // Takes the G-code options of the print and the caps of its machine limits.
     void configure_from_print(const PrintConfig& print_config);
     const GCodeConfig& config() const { return config_; }
+    // For settings that change during the export (calibration towers); the extruders read
+    // the new values.
+    GCodeConfig& update_config() { return config_; }
     GCodeFlavor flavor() const { return config_.gcode_flavor.value; }
     // One extruder per id, ascending; throws InvalidArgument for an empty list. No tool is
     // current afterwards.

@@ -164,6 +164,7 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     silent_estimator_enabled =
         (flavor == gcfMarlinLegacy || flavor == gcfMarlinFirmware) && pc.silent_mode.value;
     writer.mirel_printer = vendor;
+    vendor_printer = vendor;
     calibration_overrides = DynamicConfig();
     last_height = current_print_z = max_layer_z = 0;
     overhang_fan_on = support_interface_fan_on = false;

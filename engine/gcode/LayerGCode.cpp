@@ -2,6 +2,7 @@
 // templates, per-layer settings, the custom G-code of the height, then extruder by
 // extruder the tool change, skirt and instances.
 
+#include "engine/gcode/CalibrationOverrides.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
@@ -91,8 +92,9 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     }
 
     std::string gcode = start_layer(*this, context);
-    // Per-layer calibration overrides and the custom G-code of a height are written by
-    // their own stages once those land; the stand-in tool plan attaches no custom G-code.
+    gcode += calibration_for_layer(*this, print.calib_params(), context.print_z);
+    // The custom G-code of a height is written by its own stage once that lands; the
+    // stand-in tool plan attaches no custom G-code.
     gcode += first_and_second_layer_settings(*this, context);
 
     SkirtLoops skirt;

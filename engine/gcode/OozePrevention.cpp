@@ -1,5 +1,9 @@
 #include "engine/gcode/OozePrevention.hpp"
 
+#include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/PerExtruderValue.hpp"
+#include "engine/print/Layer.hpp"
+
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -47,6 +51,45 @@ void init_ooze_prevention(const Print& print, OozePreventionState& state) {
     Polyline loop(grown.front().points);
     loop.points.push_back(grown.front().points.front());
     state.standby_points = loop.sample_every(standby_spacing);
+}
+
+namespace {
+
+// The printing temperature of the tool in use: its first-layer one on the first layer.
+int printing_temperature(const GCodeComposer& composer, unsigned id) {
+    const bool first = composer.current_layer && composer.current_layer->layer_id == 0;
+    return first ? entry_or_first(composer.config.nozzle_temperature_initial_layer.values, id)
+                 : entry_or_first(composer.config.nozzle_temperature.values, id);
+}
+
+} // namespace
+
+std::string OozePreventionState::park_before_change(GCodeComposer& composer) const {
+    std::string text;
+    GCodeEmitter& writer = composer.writer;
+    if (!standby_points.empty()) {
+        const Vec3d& at = writer.position();
+        const Point here(saturated_cast<int32_t>(at.x() / 1e-6),
+                         saturated_cast<int32_t>(at.y() / 1e-6));
+        const Point& standby = standby_points[size_t(nearest_point_index(here, standby_points))];
+        text += writer.travel_xy(Vec2d(double(standby.x) * 1e-6, double(standby.y) * 1e-6),
+                                 "move to standby position");
+    }
+    const int delta = composer.config.standby_temperature_delta.value;
+    if (delta != 0 && writer.current_extruder()) {
+        const unsigned id = writer.current_extruder()->id();
+        text += writer.emit_nozzle_temperature(printing_temperature(composer, id) + delta, false,
+                                               int(id));
+    }
+    return text;
+}
+
+std::string OozePreventionState::heat_after_change(GCodeComposer& composer) const {
+    const Extruder* current = composer.writer.current_extruder();
+    if (composer.config.standby_temperature_delta.value == 0 || !current)
+        return {};
+    return composer.writer.emit_nozzle_temperature(printing_temperature(composer, current->id()),
+                                                   true, int(current->id()));
 }
 
 } // namespace Plyvex

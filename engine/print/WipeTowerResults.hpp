@@ -3,6 +3,8 @@
 // What the wipe-tower step leaves for the G-code: the tower's blocks for each
 // tool change and its measurements.
 
+#include "engine/geometry/Vec.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,15 @@ struct ToolChangeBlock {
     bool priming = false;
     // mm³ purged into the tower.
     float purge_volume = 0;
+    // Where the block starts and ends, in the tower's frame (the machine's for priming).
+    Vec2f start_pos = Vec2f::Zero();
+    Vec2f end_pos = Vec2f::Zero();
+    // A wipe after the block, in the tower's frame.
+    std::vector<Vec2f> wipe_path;
+    // The block only finishes or fills a tower layer (no tool change in it).
+    bool finishes_layer = false;
+    // The head must travel to the tower before the block.
+    bool force_travel = false;
 };
 
 struct WipeTowerResults {

@@ -421,9 +421,6 @@ TEST_F(LayerRoadExport, OneToolIsSelectedWithItsStartGCodeAndPressureAdvance) {
     EXPECT_EQ(composer.writer.current_extruder()->id(), 0u);
     // The tool in use: nothing.
     EXPECT_EQ(composer.change_extruder(0, 0.4, false), "");
-    // Changes between several extruders are not built yet and say so.
-    composer.set_extruders({0, 1});
-    EXPECT_THROW(composer.change_extruder(1, 0.4, false), RuntimeError);
 }
 
 TEST_F(LayerRoadExport, AnEmptyPrintFailsTheExport) {

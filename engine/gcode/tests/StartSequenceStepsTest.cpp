@@ -127,8 +127,7 @@ TEST_F(StartStepsExport, TheStartSequenceSetsStandbyAndTravelPoints) {
         EXPECT_EQ(composer.ooze_prevention.standby_points.size(), 15u);
         EXPECT_EQ(composer.filament_change_travel[2], Vec2d::Zero());
     }
-    // Two tools in the plan: the road is planned before the first tool is chosen (changes
-    // between tools are not written yet, so the export stops there).
+    // Two tools in the plan: the road is planned before the first tool is chosen.
     install_tool_plan_builder([](const Print&, const PrintObject*, int) {
         ToolChangePlan plan;
         LayerToolSet tools;
@@ -142,8 +141,7 @@ TEST_F(StartStepsExport, TheStartSequenceSetsStandbyAndTravelPoints) {
         return plan;
     });
     GCodeComposer composer;
-    EXPECT_THROW(composer.export_gcode(print, scratch.path("two.gcode"), nullptr, nullptr),
-                 RuntimeError);
+    EXPECT_NO_THROW(composer.export_gcode(print, scratch.path("two.gcode"), nullptr, nullptr));
     EXPECT_EQ(composer.filament_change_travel[2], Vec2d(100, 200));
 }
 
