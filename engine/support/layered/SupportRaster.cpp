@@ -23,10 +23,89 @@
 namespace Plyvex {
 namespace {
 
-struct RasterEdge {
-    Point a;
-    Point b;
-};
+// The unit edges leaving a pixel corner, one bit per direction; y grows downwards.
+constexpr uint8_t raster_edge_down = 1;
+constexpr uint8_t raster_edge_up = 2;
+constexpr uint8_t raster_edge_right = 4;
+constexpr uint8_t raster_edge_left = 8;
+constexpr uint8_t raster_last_edge = raster_edge_left;
+
+Point raster_edge_direction(uint8_t edge) {
+    switch (edge) {
+    case raster_edge_down:
+        return {0, 1};
+    case raster_edge_up:
+        return {0, -1};
+    case raster_edge_right:
+        return {1, 0};
+    default:
+        return {-1, 0};
+    }
+}
+
+uint8_t raster_first_edge(uint8_t bits) {
+    return uint8_t(bits & -bits);
+}
+
+// Per corner (x, y), at y * (columns + 1) + x, the edges leaving it, each
+// with the set pixel on its right-hand side as drawn (clockwise around set
+// areas with y pointing up). Corner (x, y) is the top-left corner of pixel (x, y).
+std::vector<uint8_t> raster_leaving_edges(const std::vector<uint8_t>& mask, int32_t columns,
+                                          int32_t rows) {
+    const size_t stride = size_t(columns);
+    const size_t corner_stride = stride + 1;
+    std::vector<uint8_t> out(corner_stride * size_t(rows + 1), 0);
+    for (int32_t y = 1; y < rows; ++y) {
+        const uint8_t* above = mask.data() + size_t(y - 1) * stride;
+        const uint8_t* below = mask.data() + size_t(y) * stride;
+        uint8_t* corners = out.data() + size_t(y) * corner_stride;
+        for (int32_t x = 1; x < columns; ++x) {
+            const bool nw = above[x - 1] != 0;
+            const bool ne = above[x] != 0;
+            const bool sw = below[x - 1] != 0;
+            const bool se = below[x] != 0;
+            corners[x] =
+                uint8_t((!sw && se ? raster_edge_down : 0) | (nw && !ne ? raster_edge_up : 0) |
+                        (ne && !se ? raster_edge_right : 0) | (sw && !nw ? raster_edge_left : 0));
+        }
+    }
+    return out;
+}
+
+// Follows unused edges from `start` until the loop is back there, turning
+// left where two edges leave a corner; marks them used. The points are the
+// end corners of the edges taken.
+Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t corner_stride, const Point& start) {
+    uint8_t& start_bits = leaving[size_t(start.y) * corner_stride + size_t(start.x)];
+    const uint8_t first = raster_first_edge(start_bits);
+    start_bits = uint8_t(start_bits & ~first);
+    Point dir = raster_edge_direction(first);
+    Point at = start + dir;
+    Polygon loop;
+    loop.points.push_back(at);
+    while (at != start) {
+        uint8_t& bits = leaving[size_t(at.y) * corner_stride + size_t(at.x)];
+        uint8_t chosen = 0;
+        for (uint8_t e = 1; e <= raster_last_edge; e = uint8_t(e << 1)) {
+            if ((bits & e) == 0)
+                continue;
+            const Point d = raster_edge_direction(e);
+            if (int64_t(dir.x) * d.y - int64_t(dir.y) * d.x > 0) {
+                chosen = e;
+                break;
+            }
+            if (chosen == 0)
+                chosen = e;
+        }
+        if (chosen == 0)
+            break;
+        bits = uint8_t(bits & ~chosen);
+        dir = raster_edge_direction(chosen);
+        at += dir;
+        loop.points.push_back(at);
+    }
+    return loop;
+}
 
 // Even-odd crossings of a ray towards +x with every outline of the region.
 bool raster_island_contains(const ExPolygon& island, const Point& p) {
@@ -282,83 +361,41 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
             }
         mask = &closed_mask;
     }
-    const auto set = [&](int32_t x, int32_t y) {
-        return (*mask)[size_t(y) * stride + size_t(x)] != 0;
-    };
 
-    std::vector<RasterEdge> edges;
-    for (int32_t y = 1; y < m_rows; ++y)
-        for (int32_t x = 1; x < m_columns; ++x) {
-            const bool here = set(x, y);
-            const bool left = set(x - 1, y);
-            const bool up = set(x, y - 1);
-            if (here != left)
-                edges.push_back(left ? RasterEdge{{x, y + 1}, {x, y}}
-                                     : RasterEdge{{x, y}, {x, y + 1}});
-            if (here != up)
-                edges.push_back(up ? RasterEdge{{x, y}, {x + 1, y}}
-                                   : RasterEdge{{x + 1, y}, {x, y}});
-        }
-    std::sort(edges.begin(), edges.end(),
-              [](const RasterEdge& l, const RasterEdge& r) { return l.a < r.a; });
-    std::vector<uint8_t> used(edges.size(), 0);
+    // The unit edges between set and unset pixels, kept per pixel corner as
+    // the directions leaving it: no edge list to sort or search, and set
+    // pixels never touch the border, so every corner with an edge is inside.
+    const size_t corner_stride = stride + 1;
+    std::vector<uint8_t> leaving = raster_leaving_edges(*mask, m_columns, m_rows);
 
     Polygons loops;
-    for (size_t start = 0; start < edges.size(); ++start) {
-        if (used[start])
-            continue;
-        used[start] = 1;
-        Polygon loop;
-        loop.points.push_back(edges[start].b);
-        size_t current = start;
-        for (;;) {
-            const Point at = edges[current].b;
-            const auto range = std::equal_range(
-                edges.begin(), edges.end(), RasterEdge{at, at},
-                [](const RasterEdge& l, const RasterEdge& r) { return l.a < r.a; });
-            const size_t lo = size_t(range.first - edges.begin());
-            const size_t hi = size_t(range.second - edges.begin());
-            if (start >= lo && start < hi)
-                break;
-            const Point dir = edges[current].b - edges[current].a;
-            size_t next = hi;
-            for (size_t e = lo; e < hi; ++e) {
-                if (used[e])
-                    continue;
-                const Point d = edges[e].b - edges[e].a;
-                if (int64_t(dir.x) * d.y - int64_t(dir.y) * d.x > 0) {
-                    next = e;
-                    break;
+    // Loops start at the unused edges in order of their start corner, x then y.
+    for (int32_t sx = 1; sx < m_columns; ++sx)
+        for (int32_t sy = 1; sy < m_rows; ++sy) {
+            uint8_t& start_bits = leaving[size_t(sy) * corner_stride + size_t(sx)];
+            while (start_bits != 0) {
+                Polygon loop = raster_trace_loop(leaving, corner_stride, Point(sx, sy));
+                // Pixel corners to scaled coordinates.
+                for (Point& p : loop.points)
+                    p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
+                              int32_t(std::floor(double(p.y) * m_pixel_size)) + m_box.min.y);
+                // Only the corners move; the points between them on straight runs go.
+                Polygon moved;
+                const size_t n = loop.points.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const Point& prev = loop.points[(i + n - 1) % n];
+                    const Point& next = loop.points[(i + 1) % n];
+                    if (prev.x == next.x || prev.y == next.y)
+                        continue;
+                    Point p = loop.points[i];
+                    p.x += (next.y - prev.y) <= 0 ? offset : -offset;
+                    p.y += (next.x - prev.x) < 0 ? -offset : offset;
+                    moved.points.push_back(p);
                 }
-                if (next == hi)
-                    next = e;
+                if (moved.points.size() >= 3)
+                    loops.push_back(std::move(moved));
             }
-            if (next == hi)
-                break;
-            used[next] = 1;
-            loop.points.push_back(edges[next].b);
-            current = next;
         }
-        // Pixel corners to scaled coordinates.
-        for (Point& p : loop.points)
-            p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
-                      int32_t(std::floor(double(p.y) * m_pixel_size)) + m_box.min.y);
-        // Only the corners move; the points between them on straight runs go.
-        Polygon moved;
-        const size_t n = loop.points.size();
-        for (size_t i = 0; i < n; ++i) {
-            const Point& prev = loop.points[(i + n - 1) % n];
-            const Point& next = loop.points[(i + 1) % n];
-            if (prev.x == next.x || prev.y == next.y)
-                continue;
-            Point p = loop.points[i];
-            p.x += (next.y - prev.y) <= 0 ? offset : -offset;
-            p.y += (next.x - prev.x) < 0 ? -offset : offset;
-            moved.points.push_back(p);
-        }
-        if (moved.points.size() >= 3)
-            loops.push_back(std::move(moved));
-    }
 
     const ExPolygons islands = clip_diff_expolygons(loops, *m_trimming);
     const Points references = raster_reference_points(
