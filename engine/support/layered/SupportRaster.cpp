@@ -47,36 +47,36 @@ uint8_t raster_first_edge(uint8_t bits) {
     return uint8_t(bits & -bits);
 }
 
-// Per corner (x, y), at y * (columns + 1) + x, the edges leaving it, each
-// with the set pixel on its right-hand side as drawn (clockwise around set
-// areas with y pointing up). Corner (x, y) is the top-left corner of pixel (x, y).
-std::vector<uint8_t> raster_leaving_edges(const std::vector<uint8_t>& mask, int32_t columns,
-                                          int32_t rows) {
+// Turns a pixel mask into the edges leaving each pixel corner, in place:
+// corner (x, y), the top-left corner of pixel (x, y), takes that pixel's
+// byte. Each edge has the set pixel on its right-hand side as drawn
+// (clockwise around set areas with y pointing up). Set pixels never touch
+// the border, so corners 1..columns-1 x 1..rows-1 hold every edge; going
+// backwards, no pixel is read after its byte was replaced.
+void raster_leaving_edges_in_place(std::vector<uint8_t>& mask, int32_t columns, int32_t rows) {
     const size_t stride = size_t(columns);
-    const size_t corner_stride = stride + 1;
-    std::vector<uint8_t> out(corner_stride * size_t(rows + 1), 0);
-    for (int32_t y = 1; y < rows; ++y) {
+    for (int32_t y = rows - 1; y >= 1; --y) {
         const uint8_t* above = mask.data() + size_t(y - 1) * stride;
-        const uint8_t* below = mask.data() + size_t(y) * stride;
-        uint8_t* corners = out.data() + size_t(y) * corner_stride;
-        for (int32_t x = 1; x < columns; ++x) {
+        uint8_t* below = mask.data() + size_t(y) * stride;
+        for (int32_t x = columns - 1; x >= 1; --x) {
             const bool nw = above[x - 1] != 0;
             const bool ne = above[x] != 0;
             const bool sw = below[x - 1] != 0;
             const bool se = below[x] != 0;
-            corners[x] =
+            below[x] =
                 uint8_t((!sw && se ? raster_edge_down : 0) | (nw && !ne ? raster_edge_up : 0) |
                         (ne && !se ? raster_edge_right : 0) | (sw && !nw ? raster_edge_left : 0));
         }
+        below[0] = 0;
     }
-    return out;
+    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
 }
 
 // Follows unused edges from `start` until the loop is back there, turning
 // left where two edges leave a corner; marks them used. The points are the
 // end corners of the edges taken.
-Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t corner_stride, const Point& start) {
-    uint8_t& start_bits = leaving[size_t(start.y) * corner_stride + size_t(start.x)];
+Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t stride, const Point& start) {
+    uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
     const uint8_t first = raster_first_edge(start_bits);
     start_bits = uint8_t(start_bits & ~first);
     Point dir = raster_edge_direction(first);
@@ -84,7 +84,7 @@ Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t corner_stride, c
     Polygon loop;
     loop.points.push_back(at);
     while (at != start) {
-        uint8_t& bits = leaving[size_t(at.y) * corner_stride + size_t(at.x)];
+        uint8_t& bits = leaving[size_t(at.y) * stride + size_t(at.x)];
         uint8_t chosen = 0;
         for (uint8_t e = 1; e <= raster_last_edge; e = uint8_t(e << 1)) {
             if ((bits & e) == 0)
@@ -236,16 +236,32 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     std::vector<uint8_t> trim_mask(m_support_mask.size(), 0);
     rasterise(*m_trimming, trim_mask);
     // A one-pixel sliver of object must not wall a cell off.
-    std::vector<uint8_t> eroded(trim_mask.size(), 0);
-    for (int32_t y = 1; y + 1 < m_rows; ++y)
+    erode_in_place(trim_mask);
+    grow_within_cells(trim_mask);
+}
+
+void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
+    // Rows y - 1 and y as they were, since row y is overwritten before row
+    // y + 1 reads it.
+    const size_t stride = size_t(m_columns);
+    std::vector<uint8_t> above(mask.begin(), mask.begin() + std::ptrdiff_t(stride));
+    std::vector<uint8_t> here(stride);
+    for (int32_t y = 1; y + 1 < m_rows; ++y) {
+        uint8_t* row = mask.data() + size_t(y) * stride;
+        const uint8_t* below = row + stride;
+        std::copy(row, row + stride, here.begin());
         for (int32_t x = 1; x + 1 < m_columns; ++x) {
             bool all = true;
-            for (int32_t dy = -1; dy <= 1 && all; ++dy)
-                for (int32_t dx = -1; dx <= 1 && all; ++dx)
-                    all = trim_mask[size_t(y + dy) * size_t(m_columns) + size_t(x + dx)] != 0;
-            eroded[size_t(y) * size_t(m_columns) + size_t(x)] = all ? 1 : 0;
+            for (int32_t dx = -1; dx <= 1 && all; ++dx)
+                all = above[size_t(x + dx)] != 0 && here[size_t(x + dx)] != 0 && below[x + dx] != 0;
+            row[x] = all ? 1 : 0;
         }
-    grow_within_cells(eroded);
+        row[0] = 0;
+        row[stride - 1] = 0;
+        above.swap(here);
+    }
+    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
+    std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
 }
 
 void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
@@ -347,34 +363,26 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
     if (!m_snaps)
         return extract_unsnapped(offset);
 
+    // A working copy, gaps closed on request, that then becomes the edge bits.
     const size_t stride = size_t(m_columns);
-    std::vector<uint8_t> closed_mask;
-    const std::vector<uint8_t>* mask = &m_support_mask;
-    if (close_gaps) {
-        closed_mask = m_support_mask;
+    std::vector<uint8_t> leaving = m_support_mask;
+    if (close_gaps)
         for (int32_t y = 1; y + 1 < m_rows; ++y)
             for (int32_t x = 1; x + 1 < m_columns; ++x) {
                 const size_t i = size_t(y) * stride + size_t(x);
                 if ((m_support_mask[i - 1] && m_support_mask[i + 1]) ||
                     (m_support_mask[i - stride] && m_support_mask[i + stride]))
-                    closed_mask[i] = 255;
+                    leaving[i] = 255;
             }
-        mask = &closed_mask;
-    }
-
-    // The unit edges between set and unset pixels, kept per pixel corner as
-    // the directions leaving it: no edge list to sort or search, and set
-    // pixels never touch the border, so every corner with an edge is inside.
-    const size_t corner_stride = stride + 1;
-    std::vector<uint8_t> leaving = raster_leaving_edges(*mask, m_columns, m_rows);
+    raster_leaving_edges_in_place(leaving, m_columns, m_rows);
 
     Polygons loops;
     // Loops start at the unused edges in order of their start corner, x then y.
     for (int32_t sx = 1; sx < m_columns; ++sx)
         for (int32_t sy = 1; sy < m_rows; ++sy) {
-            uint8_t& start_bits = leaving[size_t(sy) * corner_stride + size_t(sx)];
+            const uint8_t& start_bits = leaving[size_t(sy) * stride + size_t(sx)];
             while (start_bits != 0) {
-                Polygon loop = raster_trace_loop(leaving, corner_stride, Point(sx, sy));
+                Polygon loop = raster_trace_loop(leaving, stride, Point(sx, sy));
                 // Pixel corners to scaled coordinates.
                 for (Point& p : loop.points)
                     p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
