@@ -100,10 +100,19 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                 record_sharp_tail(layer, island, layer.height);
     } else if (!layer.layer_regions.empty() && lower != nullptr) {
         const float w0 = outer_wall_width_units(*layer.layer_regions.front());
+        // Only islands small enough to start a sharp tail read the wide lower
+        // islands: most layers have none, so they are found on first use.
         ExPolygons wide_lower;
-        for (const ExPolygon& island : lower->sliced_polygons)
-            if (!offset_polygons(island, -0.5f * w0).empty())
-                wide_lower.push_back(island);
+        bool wide_lower_found = false;
+        const auto find_wide_lower = [&]() -> const ExPolygons& {
+            if (!wide_lower_found) {
+                for (const ExPolygon& island : lower->sliced_polygons)
+                    if (!offset_polygons(island, -0.5f * w0).empty())
+                        wide_lower.push_back(island);
+                wide_lower_found = true;
+            }
+            return wide_lower;
+        };
         for (const RegionLayer* region : layer.layer_regions) {
             const float w = outer_wall_width_units(*region);
             float d = 0.5f * w;
@@ -139,7 +148,8 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                         continue;
                     if (offset_polygons(raw, -0.5f * w).empty())
                         continue;
-                    if (expolygon_sets_overlap(offset_to_expolygons(raw, 0.5f * w), wide_lower))
+                    if (expolygon_sets_overlap(offset_to_expolygons(raw, 0.5f * w),
+                                               find_wide_lower()))
                         continue;
                     if (offset_polygons(raw, -0.1f * w).empty())
                         continue;
@@ -168,7 +178,8 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
     if (lower != nullptr && !result.empty()) {
         const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
         for (const ExPolygon& q : result) {
-            const Polygons resting = clip_intersect(q, grown_lower);
+            // Each overhang meets only the few lower islands near it.
+            const Polygons resting = clip_intersect_cropped(expolygon_to_polygons(q), grown_lower);
             if (!resting.empty() && overhang_reach(q, resting) > cantilever_min_reach)
                 layer.cantilevers.push_back(q);
         }

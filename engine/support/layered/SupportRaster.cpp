@@ -23,10 +23,89 @@
 namespace Plyvex {
 namespace {
 
-struct RasterEdge {
-    Point a;
-    Point b;
-};
+// The unit edges leaving a pixel corner, one bit per direction; y grows downwards.
+constexpr uint8_t raster_edge_down = 1;
+constexpr uint8_t raster_edge_up = 2;
+constexpr uint8_t raster_edge_right = 4;
+constexpr uint8_t raster_edge_left = 8;
+constexpr uint8_t raster_last_edge = raster_edge_left;
+
+Point raster_edge_direction(uint8_t edge) {
+    switch (edge) {
+    case raster_edge_down:
+        return {0, 1};
+    case raster_edge_up:
+        return {0, -1};
+    case raster_edge_right:
+        return {1, 0};
+    default:
+        return {-1, 0};
+    }
+}
+
+uint8_t raster_first_edge(uint8_t bits) {
+    return uint8_t(bits & -bits);
+}
+
+// Turns a pixel mask into the edges leaving each pixel corner, in place:
+// corner (x, y), the top-left corner of pixel (x, y), takes that pixel's
+// byte. Each edge has the set pixel on its right-hand side as drawn
+// (clockwise around set areas with y pointing up). Set pixels never touch
+// the border, so corners 1..columns-1 x 1..rows-1 hold every edge; going
+// backwards, no pixel is read after its byte was replaced.
+void raster_leaving_edges_in_place(std::vector<uint8_t>& mask, int32_t columns, int32_t rows) {
+    const size_t stride = size_t(columns);
+    for (int32_t y = rows - 1; y >= 1; --y) {
+        const uint8_t* above = mask.data() + size_t(y - 1) * stride;
+        uint8_t* below = mask.data() + size_t(y) * stride;
+        for (int32_t x = columns - 1; x >= 1; --x) {
+            const bool nw = above[x - 1] != 0;
+            const bool ne = above[x] != 0;
+            const bool sw = below[x - 1] != 0;
+            const bool se = below[x] != 0;
+            below[x] =
+                uint8_t((!sw && se ? raster_edge_down : 0) | (nw && !ne ? raster_edge_up : 0) |
+                        (ne && !se ? raster_edge_right : 0) | (sw && !nw ? raster_edge_left : 0));
+        }
+        below[0] = 0;
+    }
+    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
+}
+
+// Follows unused edges from `start` until the loop is back there, turning
+// left where two edges leave a corner; marks them used. The points are the
+// end corners of the edges taken.
+Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t stride, const Point& start) {
+    uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
+    const uint8_t first = raster_first_edge(start_bits);
+    start_bits = uint8_t(start_bits & ~first);
+    Point dir = raster_edge_direction(first);
+    Point at = start + dir;
+    Polygon loop;
+    loop.points.push_back(at);
+    while (at != start) {
+        uint8_t& bits = leaving[size_t(at.y) * stride + size_t(at.x)];
+        uint8_t chosen = 0;
+        for (uint8_t e = 1; e <= raster_last_edge; e = uint8_t(e << 1)) {
+            if ((bits & e) == 0)
+                continue;
+            const Point d = raster_edge_direction(e);
+            if (int64_t(dir.x) * d.y - int64_t(dir.y) * d.x > 0) {
+                chosen = e;
+                break;
+            }
+            if (chosen == 0)
+                chosen = e;
+        }
+        if (chosen == 0)
+            break;
+        bits = uint8_t(bits & ~chosen);
+        dir = raster_edge_direction(chosen);
+        at += dir;
+        loop.points.push_back(at);
+    }
+    return loop;
+}
 
 // Even-odd crossings of a ray towards +x with every outline of the region.
 bool raster_island_contains(const ExPolygon& island, const Point& p) {
@@ -157,16 +236,32 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     std::vector<uint8_t> trim_mask(m_support_mask.size(), 0);
     rasterise(*m_trimming, trim_mask);
     // A one-pixel sliver of object must not wall a cell off.
-    std::vector<uint8_t> eroded(trim_mask.size(), 0);
-    for (int32_t y = 1; y + 1 < m_rows; ++y)
+    erode_in_place(trim_mask);
+    grow_within_cells(trim_mask);
+}
+
+void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
+    // Rows y - 1 and y as they were, since row y is overwritten before row
+    // y + 1 reads it.
+    const size_t stride = size_t(m_columns);
+    std::vector<uint8_t> above(mask.begin(), mask.begin() + std::ptrdiff_t(stride));
+    std::vector<uint8_t> here(stride);
+    for (int32_t y = 1; y + 1 < m_rows; ++y) {
+        uint8_t* row = mask.data() + size_t(y) * stride;
+        const uint8_t* below = row + stride;
+        std::copy(row, row + stride, here.begin());
         for (int32_t x = 1; x + 1 < m_columns; ++x) {
             bool all = true;
-            for (int32_t dy = -1; dy <= 1 && all; ++dy)
-                for (int32_t dx = -1; dx <= 1 && all; ++dx)
-                    all = trim_mask[size_t(y + dy) * size_t(m_columns) + size_t(x + dx)] != 0;
-            eroded[size_t(y) * size_t(m_columns) + size_t(x)] = all ? 1 : 0;
+            for (int32_t dx = -1; dx <= 1 && all; ++dx)
+                all = above[size_t(x + dx)] != 0 && here[size_t(x + dx)] != 0 && below[x + dx] != 0;
+            row[x] = all ? 1 : 0;
         }
-    grow_within_cells(eroded);
+        row[0] = 0;
+        row[stride - 1] = 0;
+        above.swap(here);
+    }
+    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
+    std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
 }
 
 void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
@@ -268,97 +363,47 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
     if (!m_snaps)
         return extract_unsnapped(offset);
 
+    // A working copy, gaps closed on request, that then becomes the edge bits.
     const size_t stride = size_t(m_columns);
-    std::vector<uint8_t> closed_mask;
-    const std::vector<uint8_t>* mask = &m_support_mask;
-    if (close_gaps) {
-        closed_mask = m_support_mask;
+    std::vector<uint8_t> leaving = m_support_mask;
+    if (close_gaps)
         for (int32_t y = 1; y + 1 < m_rows; ++y)
             for (int32_t x = 1; x + 1 < m_columns; ++x) {
                 const size_t i = size_t(y) * stride + size_t(x);
                 if ((m_support_mask[i - 1] && m_support_mask[i + 1]) ||
                     (m_support_mask[i - stride] && m_support_mask[i + stride]))
-                    closed_mask[i] = 255;
+                    leaving[i] = 255;
             }
-        mask = &closed_mask;
-    }
-    const auto set = [&](int32_t x, int32_t y) {
-        return (*mask)[size_t(y) * stride + size_t(x)] != 0;
-    };
-
-    std::vector<RasterEdge> edges;
-    for (int32_t y = 1; y < m_rows; ++y)
-        for (int32_t x = 1; x < m_columns; ++x) {
-            const bool here = set(x, y);
-            const bool left = set(x - 1, y);
-            const bool up = set(x, y - 1);
-            if (here != left)
-                edges.push_back(left ? RasterEdge{{x, y + 1}, {x, y}}
-                                     : RasterEdge{{x, y}, {x, y + 1}});
-            if (here != up)
-                edges.push_back(up ? RasterEdge{{x, y}, {x + 1, y}}
-                                   : RasterEdge{{x + 1, y}, {x, y}});
-        }
-    std::sort(edges.begin(), edges.end(),
-              [](const RasterEdge& l, const RasterEdge& r) { return l.a < r.a; });
-    std::vector<uint8_t> used(edges.size(), 0);
+    raster_leaving_edges_in_place(leaving, m_columns, m_rows);
 
     Polygons loops;
-    for (size_t start = 0; start < edges.size(); ++start) {
-        if (used[start])
-            continue;
-        used[start] = 1;
-        Polygon loop;
-        loop.points.push_back(edges[start].b);
-        size_t current = start;
-        for (;;) {
-            const Point at = edges[current].b;
-            const auto range = std::equal_range(
-                edges.begin(), edges.end(), RasterEdge{at, at},
-                [](const RasterEdge& l, const RasterEdge& r) { return l.a < r.a; });
-            const size_t lo = size_t(range.first - edges.begin());
-            const size_t hi = size_t(range.second - edges.begin());
-            if (start >= lo && start < hi)
-                break;
-            const Point dir = edges[current].b - edges[current].a;
-            size_t next = hi;
-            for (size_t e = lo; e < hi; ++e) {
-                if (used[e])
-                    continue;
-                const Point d = edges[e].b - edges[e].a;
-                if (int64_t(dir.x) * d.y - int64_t(dir.y) * d.x > 0) {
-                    next = e;
-                    break;
+    // Loops start at the unused edges in order of their start corner, x then y.
+    for (int32_t sx = 1; sx < m_columns; ++sx)
+        for (int32_t sy = 1; sy < m_rows; ++sy) {
+            const uint8_t& start_bits = leaving[size_t(sy) * stride + size_t(sx)];
+            while (start_bits != 0) {
+                Polygon loop = raster_trace_loop(leaving, stride, Point(sx, sy));
+                // Pixel corners to scaled coordinates.
+                for (Point& p : loop.points)
+                    p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
+                              int32_t(std::floor(double(p.y) * m_pixel_size)) + m_box.min.y);
+                // Only the corners move; the points between them on straight runs go.
+                Polygon moved;
+                const size_t n = loop.points.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const Point& prev = loop.points[(i + n - 1) % n];
+                    const Point& next = loop.points[(i + 1) % n];
+                    if (prev.x == next.x || prev.y == next.y)
+                        continue;
+                    Point p = loop.points[i];
+                    p.x += (next.y - prev.y) <= 0 ? offset : -offset;
+                    p.y += (next.x - prev.x) < 0 ? -offset : offset;
+                    moved.points.push_back(p);
                 }
-                if (next == hi)
-                    next = e;
+                if (moved.points.size() >= 3)
+                    loops.push_back(std::move(moved));
             }
-            if (next == hi)
-                break;
-            used[next] = 1;
-            loop.points.push_back(edges[next].b);
-            current = next;
         }
-        // Pixel corners to scaled coordinates.
-        for (Point& p : loop.points)
-            p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
-                      int32_t(std::floor(double(p.y) * m_pixel_size)) + m_box.min.y);
-        // Only the corners move; the points between them on straight runs go.
-        Polygon moved;
-        const size_t n = loop.points.size();
-        for (size_t i = 0; i < n; ++i) {
-            const Point& prev = loop.points[(i + n - 1) % n];
-            const Point& next = loop.points[(i + 1) % n];
-            if (prev.x == next.x || prev.y == next.y)
-                continue;
-            Point p = loop.points[i];
-            p.x += (next.y - prev.y) <= 0 ? offset : -offset;
-            p.y += (next.x - prev.x) < 0 ? -offset : offset;
-            moved.points.push_back(p);
-        }
-        if (moved.points.size() >= 3)
-            loops.push_back(std::move(moved));
-    }
 
     const ExPolygons islands = clip_diff_expolygons(loops, *m_trimming);
     const Points references = raster_reference_points(

@@ -71,6 +71,8 @@ public:
 
 private:
     void rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const;
+    // Keeps the pixels whose 3 x 3 neighbourhood is all set; the border clears.
+    void erode_in_place(std::vector<uint8_t>& mask) const;
     void grow_within_cells(const std::vector<uint8_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
 
