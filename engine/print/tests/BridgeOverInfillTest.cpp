@@ -42,7 +42,7 @@ struct SolidOverSparse : LayerStack {
 
 TEST(BridgeOverInfill, SolidOverSparseBecomesAnAnchoredBridge) {
     SolidOverSparse o;
-    o.object->bridge_over_infill({horizontal_lines, {}});
+    o.object->bridge_over_infill({horizontal_lines, {}, {}});
     const Surfaces& s = o.region_layer(3).fill_surfaces.surfaces;
     const auto areas = areas_by_kind(s);
     ASSERT_TRUE(areas.count(SurfaceType::InternalBridge));
@@ -72,7 +72,7 @@ TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
     o.region_layer(0).fill_surfaces.surfaces = {
         Surface(SurfaceType::InternalSolid, rect(0, 0, 10, 10))};
     o.region_layer(1).fill_surfaces.surfaces = {Surface(SurfaceType::Internal, rect(0, 0, 10, 10))};
-    o.object->bridge_over_infill({horizontal_lines, {}});
+    o.object->bridge_over_infill({horizontal_lines, {}, {}});
     EXPECT_EQ(o.region_layer(0).fill_surfaces.surfaces.size(), 1u);
     EXPECT_EQ(o.region_layer(0).fill_surfaces.surfaces[0].surface_type, SurfaceType::InternalSolid);
 
@@ -81,13 +81,15 @@ TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
     PrintRegionConfig config_l = test::stack_region_config();
     config_l.sparse_infill_pattern.value = ipLightning;
     SolidOverSparse lightning(config_l);
-    EXPECT_THROW(lightning.object->bridge_over_infill({horizontal_lines, {}}), RuntimeError);
+    EXPECT_THROW(lightning.object->bridge_over_infill({horizontal_lines, {}, {}}), RuntimeError);
     EXPECT_EQ(lightning.region_layer(3).fill_surfaces.surfaces.size(), 1u);
     int rebuilds = 0;
-    lightning.object->bridge_over_infill({horizontal_lines, [&](PrintObject& object) {
+    lightning.object->bridge_over_infill({horizontal_lines,
+                                          [&](PrintObject& object) {
                                               ++rebuilds;
                                               EXPECT_EQ(&object, lightning.object);
-                                          }});
+                                          },
+                                          {}});
     EXPECT_EQ(rebuilds, 1);
     EXPECT_TRUE(areas_by_kind(lightning.region_layer(3).fill_surfaces.surfaces)
                     .count(SurfaceType::InternalBridge));

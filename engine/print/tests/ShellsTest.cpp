@@ -240,7 +240,7 @@ TEST(InfillPreparationPasses, SameSurfacesOnOneAndEightThreads) {
                 out.push_back(Polyline({{x, b.min.y}, {x, b.max.y}}));
             return clip_intersect_polylines(out, layer.sliced_polygons);
         };
-        o.object->bridge_over_infill({lines, {}});
+        o.object->bridge_over_infill({lines, {}, {}});
         o.object->apply_infill_combination();
         std::vector<Surfaces> out;
         for (size_t i = 0; i < 30; ++i)

@@ -4,6 +4,7 @@
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SliceCliRun.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,7 @@ namespace {
 
 namespace consumers = Plyvex::gcode_consumers;
 
-struct SeamSlice {
-    int status = -1;
-    std::string output;
-    std::string gcode;
-};
-
-// `model` is a path or "--cube SIZE"; `extra` more arguments.
-SeamSlice seam_slice(const std::string& model, const std::string& path, int threads,
-                     const std::string& extra = "") {
-    SeamSlice slice;
-    slice.output = consumers::run_command(std::string(SLICECLI_PROGRAM) + " " + model +
-                                              " --quiet --threads " + std::to_string(threads) +
-                                              " " + extra + " -o '" + path + "' 2>&1",
-                                          slice.status);
-    slice.gcode = testing_support::file_bytes(path);
-    return slice;
-}
+using slicecli_testing::slice_cli_slice;
 
 // An upright cylinder of radius 5 mm and height 8 mm, 64 facets around, as an
 // ASCII STL file.
@@ -116,9 +101,10 @@ TEST(SliceCliSeams, AlignedSeamsLineUpOnACylinderAndACubeOnAnyThreadCount) {
     seam_write_cylinder(cylinder);
     for (const std::string& model : {"'" + cylinder + "'", std::string("--cube 10")}) {
         const std::string path = scratch.path("eight.gcode");
-        const SeamSlice eight = seam_slice(model, path, 8);
+        const slicecli_testing::SliceCliRun eight = slice_cli_slice(model, path, 8);
         ASSERT_EQ(eight.status, 0) << eight.output;
-        const SeamSlice one = seam_slice(model, scratch.path("one.gcode"), 1);
+        const slicecli_testing::SliceCliRun one =
+            slice_cli_slice(model, scratch.path("one.gcode"), 1);
         ASSERT_EQ(one.status, 0) << one.output;
         EXPECT_TRUE(Plyvex::gcode_consumers::without_stamp(one.gcode) ==
                     Plyvex::gcode_consumers::without_stamp(eight.gcode))
@@ -140,14 +126,14 @@ TEST(SliceCliSeams, EverySeamPositionSlicesAndRandomIsReproducible) {
         const std::string setting = "--set seam_position=" + mode +
                                     (mode == "back" ? " --set staggered_inner_seams=1" : "");
         const std::string path = scratch.path(mode + ".gcode");
-        const SeamSlice slice = seam_slice("--cube 10", path, 8, setting);
+        const slicecli_testing::SliceCliRun slice = slice_cli_slice("--cube 10", path, 8, setting);
         ASSERT_EQ(slice.status, 0) << mode << ": " << slice.output;
         EXPECT_NE(slice.gcode.find("; seam_position = " + mode), std::string::npos) << mode;
         EXPECT_EQ(seam_outer_wall_starts(slice.gcode).size(), 50u) << mode;
         seam_expect_consumers_accept(path);
         if (mode == "random") {
-            const SeamSlice again =
-                seam_slice("--cube 10", scratch.path("again.gcode"), 3, setting);
+            const slicecli_testing::SliceCliRun again =
+                slice_cli_slice("--cube 10", scratch.path("again.gcode"), 3, setting);
             EXPECT_TRUE(Plyvex::gcode_consumers::without_stamp(again.gcode) ==
                         Plyvex::gcode_consumers::without_stamp(slice.gcode))
                 << "random seams differ between runs";

@@ -3,6 +3,7 @@
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SliceCliRun.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,8 @@
 
 namespace {
 
-struct SliceCliRun {
-    int status = -1;
-    std::string output; // standard output and error together
-};
-
-// `errors`: where standard error goes; empty: into `output` with standard output.
-SliceCliRun slice_cli_run(const std::string& arguments, const std::string& errors = {}) {
-    SliceCliRun run;
-    // A run that blocks (on a FIFO, say) fails the test instead of hanging it.
-    const std::string command = "timeout 300 " + std::string(SLICECLI_PROGRAM) + " " + arguments +
-                                (errors.empty() ? " 2>&1" : " 2>'" + errors + "'");
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using slicecli_testing::slice_cli_run;
+using slicecli_testing::SliceCliRun;
 
 TEST(SliceCli, UnreadableModelsFailWithTheirReason) {
     testing_support::ScratchDir scratch;

@@ -6,6 +6,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SliceCliRun.hpp"
 #include "tools/slicecli/tests/SupportShapes.hpp"
 
 #include <gtest/gtest.h>
@@ -39,19 +40,7 @@ const char* const support_cli_settings =
     " --set support_base_pattern=zigzag --set support_interface_spacing=0"
     " --set support_object_xy_distance=0.35 --set support_threshold_angle=30";
 
-struct SupportCliRun {
-    int status = -1;
-    std::string output;
-};
-
-SupportCliRun support_cli_run(const std::string& arguments) {
-    SupportCliRun run;
-    const std::string command = std::string(SLICECLI_PROGRAM) + " " + arguments + " 2>&1";
-    int status = -1;
-    run.output = Plyvex::gcode_consumers::run_command(command, status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using slicecli_testing::slice_cli_run;
 
 struct SupportExtrusion {
     double x, y, z;
@@ -154,9 +143,9 @@ TEST(SliceCliSupport, TShapeGetsSupportUnderBothArmsOnly) {
     std::string gcode[2];
     for (const int threads : {8, 1}) {
         const std::string out = scratch.path("t_shape_" + std::to_string(threads) + ".gcode");
-        const SupportCliRun run =
-            support_cli_run("'" + stl + "' -o '" + out + "' --quiet --threads " +
-                            std::to_string(threads) + support_cli_settings);
+        const slicecli_testing::SliceCliRun run =
+            slice_cli_run("'" + stl + "' -o '" + out + "' --quiet --threads " +
+                          std::to_string(threads) + support_cli_settings);
         ASSERT_EQ(run.status, 0) << run.output;
         gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
         if (threads == 8)
@@ -220,9 +209,9 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
     write_binary_stl(stl, triangles);
     const std::string out = scratch.path("elephant.gcode");
     // 0.3 mm layers keep the sanitizer build's run short.
-    const SupportCliRun run =
-        support_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
-                        std::string(support_cli_settings));
+    const slicecli_testing::SliceCliRun run =
+        slice_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
+                      std::string(support_cli_settings));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string gcode = testing_support::file_bytes(out);
     expect_consumers_accept(out, gcode, double(height), 0.3);
@@ -249,7 +238,7 @@ TEST(SliceCliSupport, CrossBaseOnARaftSlices) {
     testing_support::ScratchDir scratch;
     const std::string stl = write_t_shape(scratch);
     const std::string out = scratch.path("t.gcode");
-    const SupportCliRun run = support_cli_run(
+    const slicecli_testing::SliceCliRun run = slice_cli_run(
         "'" + stl + "' -o '" + out + "' --quiet --set enable_support=1 --set raft_layers=3" +
         " --set support_base_pattern=cross");
     ASSERT_EQ(run.status, 0) << run.output;

@@ -97,8 +97,9 @@ TEST(TreeOverhangDetection, FloatingIslandsAreTailsFollowedUpOnlyOnTheFullRun) {
         EXPECT_NEAR(area_mm2(clip_union_expolygons(stack.support_of(3).overhang_areas)), 9., 0.01);
         // Above, the island rests on itself: a tail only when followed up.
         EXPECT_EQ(stack.layer(4).sharp_tails.size(), first_only ? 0u : 1u) << first_only;
-        if (!first_only)
+        if (!first_only) {
             EXPECT_NEAR(stack.layer(4).sharp_tail_heights[0], 0.4, 1e-6);
+        }
         EXPECT_EQ(stack.overhang_mm2(4), 0.);
         // The 20 mm block of layer 0 is too wide to start a tail.
         EXPECT_TRUE(stack.layer(0).sharp_tails.empty());
@@ -145,8 +146,9 @@ TEST(TreeOverhangDetection, ManualTypesDetectOnlyTheEnforcedLayers) {
         // Inside the enforced layers everything beyond the lower layer
         // shrunk by 0.15 widths needs support: the step and a thin frame.
         const double inner = 10. - 2 * 0.15 * 0.42;
-        if (step <= 3)
+        if (step <= 3) {
             EXPECT_NEAR(stack.overhang_mm2(step), 110. - inner * inner, 0.05);
+        }
     }
 }
 
