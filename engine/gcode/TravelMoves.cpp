@@ -133,10 +133,17 @@ bool GCodeComposer::travel_needs_retraction(const Polyline& travel, ExtrusionRol
     if (last_extrusion_role != ExtrusionRole::OuterWall &&
         last_extrusion_role != ExtrusionRole::OverhangWall) {
         const auto* support = dynamic_cast<const SupportLayer*>(current_layer);
-        if (support && (role == ExtrusionRole::Support || role == ExtrusionRole::SupportTransition))
-            for (const ExPolygon& island : support->support_islands)
-                if (island.contains_polyline(travel))
-                    return false;
+        if (support &&
+            (role == ExtrusionRole::Support || role == ExtrusionRole::SupportTransition)) {
+            const auto holds = [&](const ExPolygons& areas) {
+                return std::any_of(areas.begin(), areas.end(), [&](const ExPolygon& area) {
+                    return area.contains_polyline(travel);
+                });
+            };
+            if (holds(support->support_islands) ||
+                (support->support_type == 1 && holds(support->base_areas)))
+                return false;
+        }
         const bool to_wall = role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
                              role == ExtrusionRole::OverhangWall;
         if (!to_wall && config.reduce_infill_retraction.value && current_layer &&

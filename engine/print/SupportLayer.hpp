@@ -18,8 +18,11 @@ public:
     enum OverhangType : int32_t { Detected = 0, Enforced = 1 };
     ExPolygons overhang_areas;
     std::vector<int32_t> overhang_types;
-    // Set by the support generators.
+    // Set by the support generators: 1 for the layers of the layer-based tree support.
     int32_t support_type = 0;
+    // The layer-based tree support's base areas (support_type 1): a travel inside one of them
+    // needs no retraction, like one inside a support island.
+    ExPolygons base_areas;
     uint64_t interface_id;
 
     SupportLayer(size_t id, uint64_t interface_id, PrintObject* object, double height,

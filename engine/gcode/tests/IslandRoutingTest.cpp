@@ -7,9 +7,11 @@
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/gcode/tests/ExtrusionFixture.hpp"
 #include "engine/geometry/ops/SegmentCrossingVisitor.hpp"
+#include "engine/print/SupportLayer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -173,6 +175,51 @@ TEST(BoundaryRouteSearch, RoutesInsideRandomIslandsWithHolesCrossNoLoop) {
     }
 }
 
+TEST(BoundaryRouteSearch, EqualWalkCostsGoBackward) {
+    // A clockwise hole 0..20 mm: the walk runs outside it. Straight through its middle both
+    // sides cost the same and the backward walk (below the hole) wins; 2 mm higher the walk
+    // over the top is cheaper.
+    RoutingBoundary boundary;
+    boundary.reset({routing_rect(0, 0, 20, 20, true)});
+    struct Case {
+        const char* name;
+        double y;
+        bool below;
+    };
+    const Case cases[] = {{"tie", 10, true}, {"nearer the top", 12, false}};
+    for (const Case& c : cases) {
+        Polyline route;
+        const Point start = Point(-5000000, int32_t(c.y * 1e6)),
+                    end = Point(25000000, int32_t(c.y * 1e6));
+        EXPECT_EQ(route_around_boundary(boundary, start, end, 900000, route), 2u) << c.name;
+        EXPECT_FALSE(routing_crosses_any(route, boundary.polygons)) << c.name;
+        int32_t lowest = start.y, highest = start.y;
+        for (const Point& p : route.points) {
+            lowest = std::min(lowest, p.y);
+            highest = std::max(highest, p.y);
+        }
+        EXPECT_EQ(lowest < 0, c.below) << c.name;
+        EXPECT_EQ(highest > 20000000, !c.below) << c.name;
+    }
+}
+
+TEST(BoundaryRouteSearch, CrossingAtAVertexTurnsAlongItsNeighbours) {
+    // Start and end lie just off opposite corners of a clockwise hole, so their crossings
+    // sit exactly on the corners (0, 0) and (20, 20) and are kept: each detour point leaves
+    // its corner along the bisector of the two sides, not along one side only.
+    RoutingBoundary boundary;
+    boundary.reset({routing_rect(0, 0, 20, 20, true)});
+    Polyline route;
+    const Point start(-300, -300), end(20000300, 20000300);
+    EXPECT_EQ(route_around_boundary(boundary, start, end, 900000, route), 2u);
+    ASSERT_GE(route.points.size(), 4u);
+    EXPECT_EQ(route.points.front(), start);
+    EXPECT_EQ(route.points[1], Point(-70, -70));
+    EXPECT_EQ(route.points[route.points.size() - 2], Point(20000070, 20000070));
+    EXPECT_EQ(route.points.back(), end);
+    EXPECT_FALSE(routing_crosses_any(route, boundary.polygons));
+}
+
 class IslandRouterTest : public ExtrusionComposerTest {
 protected:
     void SetUp() override {
@@ -183,6 +230,8 @@ protected:
         ExPolygon left(routing_rect(0, 0, 10, 10));
         left.holes.push_back(routing_rect(3, 3, 7, 7, true));
         layer->sliced_polygons = {left, ExPolygon(routing_rect(14, 0, 24, 10))};
+        support_object = print.add_object("supported", {0.2}, 1, {0.4});
+        support_object->layers()[0]->sliced_polygons = {left};
         composer.config.reduce_crossing_wall.value = true;
         composer.config.max_travel_detour_distance = ConfigOptionFloatOrPercent(0, false);
         start();
@@ -196,6 +245,7 @@ protected:
 
     export_test::TestPrint print;
     PrintObject* object = nullptr;
+    PrintObject* support_object = nullptr;
 };
 
 TEST_F(IslandRouterTest, InsideOneIslandStraightAndWithoutWipe) {
@@ -255,6 +305,14 @@ TEST_F(IslandRouterTest, ExternalModeAddsAndRemovesTheOrigin) {
     EXPECT_EQ(r.points.back(), mm(20, 1));
 }
 
+TEST_F(IslandRouterTest, ATravelMissingTheBoundaryBoxGoesStraight) {
+    // Outside every island, so the island boundary is chosen, but the travel misses its box.
+    bool skip = false;
+    const Polyline r = route_from(mm(40, 40), mm(60, 45), skip);
+    EXPECT_EQ(r.points, (Points{mm(40, 40), mm(60, 45)}));
+    EXPECT_TRUE(skip);
+}
+
 TEST_F(IslandRouterTest, VanishedIslandsAndSupportLayers) {
     // Islands thinner than the outer wall vanish when shrunk: no routing off support layers.
     Layer* thin = object->layers()[0];
@@ -264,6 +322,18 @@ TEST_F(IslandRouterTest, VanishedIslandsAndSupportLayers) {
     bool skip = false;
     EXPECT_EQ(route_from(mm(1, 0.1), mm(9, 0.1), skip).points.size(), 2u);
     EXPECT_TRUE(skip);
+
+    // A support layer above the ringed island has no islands of its own, yet its travels
+    // are routed around the object layer's hole below it.
+    SupportLayer* support = support_object->support_layers().front();
+    composer.current_layer = support;
+    composer.router.prepare_layer(*support);
+    EXPECT_TRUE(composer.router.shrunk_islands().empty());
+    const Polyline routed = route_from(mm(1, 5), mm(9, 5.5), skip);
+    EXPECT_GT(routed.points.size(), 2u);
+    EXPECT_FALSE(
+        routing_crosses_any(Polyline(Points(routed.points.begin() + 1, routed.points.end() - 1)),
+                            {routing_rect(3, 3, 7, 7, true)}));
 }
 
 } // namespace

@@ -98,6 +98,36 @@ TEST_F(TravelRetractionDecision, ExemptionsByRoleRegionAndSetting) {
     }
 }
 
+TEST_F(TravelRetractionDecision, BaseAreasExemptOnlyOnLayerTreeSupportLayers) {
+    // Base areas 20..30 mm beside the support island: they count only for support_type 1.
+    support->base_areas = {decision_square(20, 0, 30, 10)};
+    composer.current_layer = support;
+    composer.last_extrusion_role = ExtrusionRole::Support;
+    const Polyline in_base{mm(21, 1), mm(25, 1)};
+    const Polyline base_to_island{mm(21, 1), mm(5, 1)};
+    struct Case {
+        const char* name;
+        int32_t support_type;
+        ExtrusionRole role;
+        Polyline travel;
+        bool retracts;
+    };
+    const Case cases[] = {
+        {"layer tree support, inside a base area", 1, ExtrusionRole::Support, in_base, false},
+        {"layer tree support, transition inside a base area", 1, ExtrusionRole::SupportTransition,
+         in_base, false},
+        {"layer tree support, interface", 1, ExtrusionRole::SupportInterface, in_base, true},
+        {"layer tree support, out of the base area", 1, ExtrusionRole::Support, base_to_island,
+         true},
+        {"other support, base areas do not count", 0, ExtrusionRole::Support, in_base, true},
+    };
+    for (const Case& c : cases) {
+        support->support_type = c.support_type;
+        LiftType lift = LiftType::Slope;
+        EXPECT_EQ(composer.travel_needs_retraction(c.travel, c.role, lift), c.retracts) << c.name;
+    }
+}
+
 TEST_F(TravelRetractionDecision, LiftKindsFollowTheirOwnEnumeration) {
     composer.current_layer = object->layers()[1];
     const Polyline travel{mm(1, 1), mm(5, 1)};

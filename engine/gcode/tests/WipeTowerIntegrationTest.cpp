@@ -133,6 +133,31 @@ TEST_F(WipeTowerBlocks, TheBlockCarriesTheGeneratorsToolChange) {
     EXPECT_EQ(integration.tool_change_gcode(composer, 1, false), "");
 }
 
+TEST_F(WipeTowerBlocks, ExpandedTemplatesAreNotExpandedAgain) {
+    // Each template yields text that looks like a placeholder; the block hands it on as it is.
+    composer.config.change_filament_gcode.value = R"(; change {"[next_extruder]"} {"{layer_z}"})";
+    composer.config.filament_end_gcode.values = {R"(; end {"[previous_extruder]"})"};
+    composer.config.filament_start_gcode.values = {R"(; start {"[layer_num]"})"};
+    for (const bool inline_block : {false, true}) {
+        SCOPED_TRACE(inline_block ? "inline" : "generator's change");
+        composer.vendor_printer = inline_block;
+        composer.writer.emit_tool_change(0);
+        // The generator's change brings the end and start texts inside its own.
+        const ToolChangeBlock block =
+            tower_block(inline_block ? "[filament_end_gcode]\n[change_filament_gcode]\n[filament_"
+                                       "start_gcode]\nG1 X1 Y1\n"
+                                     : "[change_filament_gcode]\nG1 X1 Y1\n",
+                        0, 1);
+        WipeTowerIntegration integration = tower();
+        const std::string text = inline_block
+                                     ? integration.append_tcr_inline(composer, block, 1, -1)
+                                     : integration.append_tcr(composer, block, 1, -1);
+        EXPECT_THAT(text, HasSubstr("; change [next_extruder] {layer_z}\n"));
+        EXPECT_THAT(text, HasSubstr("; start [layer_num]\n"));
+        EXPECT_THAT(text, HasSubstr("; end [previous_extruder]\n"));
+    }
+}
+
 TEST_F(WipeTowerBlocks, SparseLayersAreLeftOutWhenAsked) {
     composer.config.wipe_tower_no_sparse_layers.value = true;
     composer.writer.emit_tool_change(0);
