@@ -150,7 +150,9 @@ TEST_F(MultiToolExport, BothToolsPrintAndConsumersAgree) {
     ASSERT_TRUE(gcode_consumers::gcoder_figures(scratch.path("two.gcode"), figures, printed))
         << printed;
     EXPECT_EQ(figures.layers, int(two_tool_layers)) << printed;
-    EXPECT_GT(figures.filament, 0) << printed;
+    // gcoder counts the filament pushed forward; the tools share one filament path here, so
+    // the length retracted at the end is counted for no tool and stays out of ours.
+    EXPECT_NEAR(figures.filament, first + second + 0.8, 0.02) << printed;
 }
 
 } // namespace
