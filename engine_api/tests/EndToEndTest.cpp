@@ -189,4 +189,29 @@ TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
     end_to_end_check(*elephant, "elephant", false);
 }
 
+// Travels routed around the walls, the automatic lift and fewer retractions inside the
+// infill, as a user sets them.
+const EndToEndSettings end_to_end_travel_settings = {{"reduce_crossing_wall", "1"},
+                                                     {"z_hop_types", "Auto Lift"},
+                                                     {"z_hop", "0.4"},
+                                                     {"reduce_infill_retraction", "1"}};
+
+TEST(ApiEndToEndTravels, CubeIsTheSameOnAnyThreadCount) {
+    std::string gcode;
+    end_to_end_check(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)), "cube_travels", true,
+                     end_to_end_travel_settings, &gcode);
+    EXPECT_NE(gcode.find("; reduce_crossing_wall = 1\n"), std::string::npos);
+    EXPECT_NE(gcode.find("; z_hop_types = Auto Lift\n"), std::string::npos);
+}
+
+// Many islands per layer: the routes and lifts of a real model. One run, as above.
+TEST(ApiEndToEndTravelElephant, RefinedElephantSlicesToGCodeTheConsumersAccept) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    std::string gcode;
+    end_to_end_check(*elephant, "elephant_travels", false, end_to_end_travel_settings, &gcode);
+    EXPECT_NE(gcode.find("; reduce_crossing_wall = 1\n"), std::string::npos);
+}
+
 } // namespace
