@@ -19,14 +19,12 @@
 #include "engine/seam/SeamPlacer.hpp"
 
 #include "bench/stratum/made_once.hpp"
+#include "bench/stratum/quiet_stdout.hpp"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <tbb/global_control.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -68,20 +66,6 @@ const char* stage_of(int percent) {
     return "export";
 }
 
-// Runs `body` with the engine's log lines sent to /dev/null.
-template <class Body>
-void quietly(Body&& body) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(null_fd, STDOUT_FILENO);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(null_fd);
-}
-
 void BM_FullSliceElephant(benchmark::State& state) {
     FullSliceElephant* fixture = BenchSupport::made_once<FullSliceElephant>(
         state, test::refined_elephant_on_bed, BenchSupport::no_elephant);
@@ -107,7 +91,7 @@ void BM_FullSliceElephant(benchmark::State& state) {
             stage = stage_of(status.percent);
         });
         const Clock::time_point start = Clock::now();
-        quietly([&] {
+        BenchSupport::quietly([&] {
             print.apply(fixture->model, fixture->config);
             print.process();
             print.generate_gcode_file(path, nullptr, nullptr, {});
@@ -141,7 +125,7 @@ void BM_SeamPrepareShareOfSlice(benchmark::State& state) {
     for (auto _ : state) {
         Print print;
         const Clock::time_point start = Clock::now();
-        quietly([&] {
+        BenchSupport::quietly([&] {
             print.apply(fixture->model, fixture->config);
             print.process();
             print.generate_gcode_file(path, nullptr, nullptr, {});
