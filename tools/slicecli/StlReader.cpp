@@ -1,5 +1,7 @@
 #include "tools/slicecli/StlReader.hpp"
 
+#include "engine/utils/HugePageAllocator.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,8 +13,11 @@
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 namespace slicecli {
@@ -22,11 +27,32 @@ namespace {
 constexpr size_t binary_header_size = 84;
 constexpr size_t binary_facet_size = 50;
 
-// One facet corner as read; corners at the same position become one vertex.
+// One facet corner as read, as one sort key: the order keys of x and y, then
+// that of z and the corner's index in the file (which breaks ties, so the
+// order is total and the parallel sort gives the same mesh on any number of
+// threads). Corners at the same position become one vertex.
 struct StlCorner {
-    std::array<float, 3> position;
-    uint32_t index; // in file order
+    uint64_t high;
+    uint64_t low;
+
+    bool operator<(const StlCorner& other) const {
+        return high != other.high ? high < other.high : low < other.low;
+    }
+    bool same_place(const StlCorner& other) const {
+        return high == other.high && (low >> 32) == (other.low >> 32);
+    }
+    uint32_t index() const { return uint32_t(low); }
 };
+
+// Compared as unsigned integers these keys order finite floats as their values;
+// -0 and +0 are the same place, so both get the key of +0.
+uint32_t order_key(float value) {
+    if (value == 0.f)
+        value = 0.f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
 
 void check_finite(const std::array<float, 3>& position) {
     for (float value : position)
@@ -35,43 +61,50 @@ void check_finite(const std::array<float, 3>& position) {
 }
 
 // Welds equal positions by sorting the corners (no node per vertex, as a map
-// or a hash set would allocate); vertices keep the order of first appearance.
-// The order is total (the file index breaks ties), so the parallel sort gives
-// the same mesh on any number of threads.
-void weld_corners(std::vector<StlCorner>& corners, trimesh::TriMesh& mesh) {
-    tbb::parallel_sort(corners.begin(), corners.end(), [](const StlCorner& a, const StlCorner& b) {
-        return a.position != b.position ? a.position < b.position : a.index < b.index;
-    });
-    // For each corner, the first corner of the file at its position.
-    std::vector<uint32_t> first(corners.size());
-    size_t vertex_count = 0;
-    for (size_t begin = 0, end; begin < corners.size(); begin = end) {
-        for (end = begin + 1; end < corners.size() &&
-                              // -0 and +0 are the same place: compare values, not bits.
-                              !(corners[begin].position < corners[end].position);
-             ++end)
-            first[corners[end].index] = corners[begin].index;
-        first[corners[begin].index] = corners[begin].index;
-        ++vertex_count;
+// or a hash set would allocate); vertices keep the order of first appearance
+// and the position of their first corner in the file. `position_of(c)` is the
+// position of corner c in file order.
+template <class PositionOf>
+void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh& mesh) {
+    // Filled completely right away: not zeroed first.
+    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners(count);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1 << 14),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t c = range.begin(); c != range.end(); ++c) {
+                              const std::array<float, 3> p = position_of(c);
+                              check_finite(p);
+                              corners[c] = {uint64_t(order_key(p[0])) << 32 | order_key(p[1]),
+                                            uint64_t(order_key(p[2])) << 32 | c};
+                          }
+                      });
+    tbb::parallel_sort(corners.begin(), corners.end());
+    // The place of each corner (places numbered in sorted order) and the
+    // first corner of the file at each place (the first of its run).
+    std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> place(count);
+    std::vector<uint32_t> first_corner;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || !corners[i].same_place(corners[i - 1]))
+            first_corner.push_back(corners[i].index());
+        place[corners[i].index()] = uint32_t(first_corner.size() - 1);
     }
-    // The vertex number of each corner, in `first` (a first corner precedes the rest).
-    std::vector<std::array<float, 3>> positions(corners.size());
-    for (const StlCorner& corner : corners)
-        positions[corner.index] = corner.position;
-    mesh.vertices.reserve(vertex_count);
-    for (size_t c = 0; c < first.size(); ++c) {
-        if (first[c] == c) {
-            const auto& p = positions[c];
-            first[c] = uint32_t(mesh.vertices.size());
-            mesh.vertices.push_back(trimesh::point(p[0], p[1], p[2]));
-        } else {
-            first[c] = first[first[c]];
+    constexpr uint32_t unnumbered = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> vertex_of_place(first_corner.size(), unnumbered);
+    mesh.vertices.reserve(first_corner.size());
+    mesh.faces.reserve(count / 3);
+    for (size_t c = 0; c + 2 < count; c += 3) {
+        int face[3];
+        for (size_t k = 0; k < 3; ++k) {
+            uint32_t& vertex = vertex_of_place[place[c + k]];
+            if (vertex == unnumbered) {
+                // The first corner at this place: its own position.
+                const std::array<float, 3> p = position_of(c + k);
+                vertex = uint32_t(mesh.vertices.size());
+                mesh.vertices.push_back(trimesh::point(p[0], p[1], p[2]));
+            }
+            face[k] = int(vertex);
         }
+        mesh.faces.push_back(trimesh::TriMesh::Face(face[0], face[1], face[2]));
     }
-    mesh.faces.reserve(first.size() / 3);
-    for (size_t c = 0; c + 2 < first.size(); c += 3)
-        mesh.faces.push_back(
-            trimesh::TriMesh::Face(int(first[c]), int(first[c + 1]), int(first[c + 2])));
 }
 
 float read_float(const char* bytes) {
@@ -82,7 +115,7 @@ float read_float(const char* bytes) {
     return value;
 }
 
-bool is_binary(const std::string& bytes, uint32_t& count) {
+bool is_binary(std::string_view bytes, uint32_t& count) {
     if (bytes.size() < binary_header_size)
         return false;
     count = uint32_t(uint8_t(bytes[80])) | uint32_t(uint8_t(bytes[81])) << 8 |
@@ -91,7 +124,7 @@ bool is_binary(const std::string& bytes, uint32_t& count) {
 }
 
 // Files written by older CAD programs spell the keywords in capitals.
-bool is_ascii(const std::string& bytes) {
+bool is_ascii(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
         ++at;
@@ -102,27 +135,24 @@ bool is_ascii(const std::string& bytes) {
     return true;
 }
 
-void parse_binary(const std::string& bytes, uint32_t count, std::vector<StlCorner>& corners) {
+void weld_binary(std::string_view bytes, uint32_t count, trimesh::TriMesh& mesh) {
     if (count > std::numeric_limits<uint32_t>::max() / 3)
         throw std::runtime_error(std::to_string(count) + " facets, more than " +
                                  std::to_string(std::numeric_limits<uint32_t>::max() / 3) +
                                  " cannot be read");
-    corners.resize(size_t(count) * 3);
-    for (uint32_t c = 0; c < corners.size(); ++c) {
-        // The normal (12 bytes) is recomputed by the engine; the attribute is unused.
-        const char* at = bytes.data() + binary_header_size + size_t(c / 3) * binary_facet_size +
-                         12 * (1 + c % 3);
-        auto& position = corners[c].position;
-        for (int k = 0; k < 3; ++k)
-            position[size_t(k)] = read_float(at + 4 * k);
-        check_finite(position);
-        corners[c].index = c;
-    }
+    // The corners are read where they stand in the file. The normal (12 bytes)
+    // is recomputed by the engine; the attribute is unused.
+    const auto position_of = [data = bytes.data()](size_t c) {
+        const char* at = data + binary_header_size + c / 3 * binary_facet_size + 12 * (1 + c % 3);
+        return std::array<float, 3>{read_float(at), read_float(at + 4), read_float(at + 8)};
+    };
+    weld_corners(size_t(count) * 3, position_of, mesh);
 }
 
-void parse_ascii(const std::string& bytes, std::vector<StlCorner>& corners) {
-    std::istringstream in(bytes);
+std::vector<std::array<float, 3>> parse_ascii(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
     in.imbue(std::locale::classic());
+    std::vector<std::array<float, 3>> corners;
     std::string word;
     int corner = 0;
     while (in >> word) {
@@ -131,12 +161,11 @@ void parse_ascii(const std::string& bytes, std::vector<StlCorner>& corners) {
         if (word == "vertex") {
             if (corner == 3)
                 throw std::runtime_error("a facet has more than three vertices");
-            StlCorner read{{}, uint32_t(corners.size())};
-            auto& position = read.position;
+            std::array<float, 3> position;
             if (!(in >> position[0] >> position[1] >> position[2]))
                 throw std::runtime_error("a vertex without three numbers");
             check_finite(position);
-            corners.push_back(read);
+            corners.push_back(position);
             ++corner;
         } else if (word == "endloop") {
             if (corner != 3)
@@ -146,44 +175,58 @@ void parse_ascii(const std::string& bytes, std::vector<StlCorner>& corners) {
     }
     // Corners of a facet the file leaves unfinished are no facet.
     corners.resize(corners.size() - size_t(corner));
+    if (corners.size() > std::numeric_limits<uint32_t>::max())
+        throw std::runtime_error("more than " +
+                                 std::to_string(std::numeric_limits<uint32_t>::max() / 3) +
+                                 " facets cannot be read");
+    return corners;
+}
+
+// The mesh of the file's bytes; `name` is used in messages.
+std::shared_ptr<trimesh::TriMesh> parse_stl_bytes(std::string_view bytes, const std::string& name) {
+    auto mesh = std::make_shared<trimesh::TriMesh>();
+    try {
+        uint32_t count = 0;
+        if (is_binary(bytes, count)) {
+            if (count == 0)
+                throw std::runtime_error("the file holds no facet");
+            weld_binary(bytes, count, *mesh);
+        } else if (is_ascii(bytes)) {
+            const std::vector<std::array<float, 3>> corners = parse_ascii(bytes);
+            if (corners.empty())
+                throw std::runtime_error("the file holds no facet");
+            weld_corners(
+                corners.size(), [&corners](size_t c) { return corners[c]; }, *mesh);
+        } else {
+            throw std::runtime_error("neither a binary STL file (its size does not match its "
+                                     "facet count) nor an ASCII one");
+        }
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(name + ": " + error.what());
+    }
+    return mesh;
 }
 
 } // namespace
 
 std::shared_ptr<trimesh::TriMesh> parse_stl(const std::string& bytes, const std::string& name) {
-    auto mesh = std::make_shared<trimesh::TriMesh>();
-    std::vector<StlCorner> corners;
-    try {
-        uint32_t count = 0;
-        if (is_binary(bytes, count))
-            parse_binary(bytes, count, corners);
-        else if (is_ascii(bytes))
-            parse_ascii(bytes, corners);
-        else
-            throw std::runtime_error("neither a binary STL file (its size does not match its "
-                                     "facet count) nor an ASCII one");
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error(name + ": " + error.what());
-    }
-    if (corners.empty())
-        throw std::runtime_error(name + ": the file holds no facet");
-    weld_corners(corners, *mesh);
-    return mesh;
+    return parse_stl_bytes(bytes, name);
 }
 
 std::shared_ptr<trimesh::TriMesh> read_stl(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw std::runtime_error(path + ": cannot be opened");
-    // One read of the whole file into a buffer of its size.
+    // One read of the whole file into a buffer of its size, which the read
+    // fills: not zeroed first.
     const std::streamoff size = in.tellg();
     if (size < 0)
         throw std::runtime_error(path + ": cannot be read");
-    std::string bytes(size_t(size), '\0');
+    std::vector<char, Plyvex::NoInitAllocator<char>> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(bytes.data(), size))
         throw std::runtime_error(path + ": cannot be read");
-    return parse_stl(bytes, path);
+    return parse_stl_bytes(std::string_view(bytes.data(), bytes.size()), path);
 }
 
 std::shared_ptr<trimesh::TriMesh> make_cube(float side) {

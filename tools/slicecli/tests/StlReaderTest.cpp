@@ -1,15 +1,19 @@
 #include "tools/slicecli/StlReader.hpp"
 
+#include "engine/model/tests/MeshFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include <tbb/task_arena.h>
@@ -110,6 +114,7 @@ TEST(SliceCliStl, AsciiKeywordsInAnyCaseAndBinaryGiveTheSameMesh) {
         EXPECT_EQ(mesh->faces[1][1], 1);
         EXPECT_EQ(mesh->faces[1][2], 3);
         EXPECT_FLOAT_EQ(mesh->vertices[3][0], 5);
+        EXPECT_TRUE(std::signbit(mesh->vertices[1][0])) << "the first corner's -0 is kept";
         for (size_t f = 0; f < 2; ++f)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(mesh->faces[f][k], binary->faces[f][k]);
@@ -117,6 +122,50 @@ TEST(SliceCliStl, AsciiKeywordsInAnyCaseAndBinaryGiveTheSameMesh) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(mesh->vertices[v][k], binary->vertices[v][k]);
     }
+}
+
+// The refined elephant's facets with every tenth corner's zero coordinates
+// written as -0: the reader welds them into the vertices (and the positions)
+// that a map from position to first corner gives, in first-appearance order.
+TEST(SliceCliStl, ElephantWeldsAsAMapOfPositionsDoes) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    std::vector<std::array<float, 9>> facets;
+    size_t corner = 0;
+    for (const Plyvex::Vec3i32& f : elephant->indices) {
+        std::array<float, 9>& facet = facets.emplace_back();
+        for (int k = 0; k < 3; ++k, ++corner)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float value = elephant->vertices[size_t(f[k])][axis];
+                facet[size_t(3 * k + axis)] = value == 0 && corner % 10 == 0 ? -0.f : value;
+            }
+    }
+    const auto mesh = slicecli::parse_stl(stl_binary(facets, uint32_t(facets.size())), "e.stl");
+
+    // The reference: -0 and +0 are one place, the first corner's bits are kept.
+    const auto place = [](const float* p) {
+        return std::array<float, 3>{p[0] + 0.f, p[1] + 0.f, p[2] + 0.f};
+    };
+    std::map<std::array<float, 3>, int> vertex_at;
+    std::vector<std::array<float, 3>> vertices;
+    ASSERT_EQ(mesh->faces.size(), facets.size());
+    for (size_t f = 0; f < facets.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const float* p = facets[f].data() + 3 * k;
+            const auto [at, added] = vertex_at.emplace(place(p), int(vertices.size()));
+            if (added)
+                vertices.push_back({p[0], p[1], p[2]});
+            ASSERT_EQ(mesh->faces[f][k], at->second) << "facet " << f << " corner " << k;
+        }
+    ASSERT_EQ(mesh->vertices.size(), vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v)
+        for (int axis = 0; axis < 3; ++axis) {
+            ASSERT_EQ(mesh->vertices[v][axis], vertices[v][size_t(axis)]) << "vertex " << v;
+            ASSERT_EQ(std::signbit(mesh->vertices[v][axis]),
+                      std::signbit(vertices[v][size_t(axis)]))
+                << "vertex " << v;
+        }
 }
 
 TEST(SliceCliStl, AdmeshsCapitalBlockIsAClosedCube) {
