@@ -17,8 +17,9 @@ build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
 declare -A target_seconds=(
     [gcode_config]=11 [json_config]=11 [macro_template]=14 [gcode_reader]=11
     [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
+    [definition_loader]=10 [kvnd_load]=6
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill definition_loader kvnd_load}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
