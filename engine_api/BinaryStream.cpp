@@ -22,7 +22,8 @@ T from_little_endian(const unsigned char* bytes) {
 
 template <class T>
 void to_little_endian(T value, unsigned char* bytes) {
-    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    using Bits = std::conditional_t<sizeof(T) == 2, uint16_t,
+                                    std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
     const Bits bits = std::bit_cast<Bits>(value);
     for (size_t i = 0; i < sizeof(T); ++i)
         bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -121,6 +122,9 @@ void BinaryWriter::write_i32(int32_t value) {
     write_value(out_, value);
 }
 void BinaryWriter::write_u32(uint32_t value) {
+    write_value(out_, value);
+}
+void BinaryWriter::write_u16(uint16_t value) {
     write_value(out_, value);
 }
 void BinaryWriter::write_f32(float value) {

@@ -44,6 +44,7 @@ public:
 
     void write_i32(int32_t value);
     void write_u32(uint32_t value);
+    void write_u16(uint16_t value);
     void write_f32(float value);
     void write_f64(double value);
     // The length as a 32-bit count, then the bytes.

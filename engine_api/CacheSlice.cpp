@@ -1,13 +1,13 @@
 #include <stratum/CacheSlice.h>
 #include <stratum/VxSliceException.h>
 
-#include "engine_api/BinaryStream.hpp"
 #include "engine_api/SliceCore.hpp"
 #include "engine_api/SliceMessages.hpp"
+#include "engine_api/StageDumps.hpp"
+
+#include "engine/print/PrintObject.hpp"
 
 #include <scrivo/KVLog.h>
-
-#include <fstream>
 
 namespace stratum {
 
@@ -15,27 +15,28 @@ CacheSlice::CacheSlice() : impl_(std::make_shared<CacheSliceImpl>()) {}
 
 void CacheSlice::initialize(const std::string& directory) {
     impl_->dumpDirectory = directory;
-    for (size_t i = 0; i < impl_->layerHeights.size(); ++i) {
-        const std::string path = directory + "/slices_zs_" + std::to_string(i);
-        std::ifstream in(path, std::ios::binary);
-        if (!in.is_open()) {
-            scrivo::KVLog::Instance().error("kvndSave error. [{}]", path);
-            continue;
-        }
-        BinaryReader reader(in);
-        int32_t version = 0;
-        int32_t count = 0;
-        // A count beyond the file's bytes reads nothing.
-        if (!reader.read_i32(version) || !reader.read_count(count, sizeof(float)) || count <= 0)
-            continue;
-        std::vector<float> heights(static_cast<size_t>(count));
-        bool complete = true;
-        for (float& height : heights)
-            complete = complete && reader.read_f32(height);
-        if (complete)
-            impl_->layerHeights[i] = std::move(heights);
+    for (size_t i = 0; i < impl_->layerHeights.size(); ++i)
+        loadSliceHeights(int(i), impl_->layerHeights[i], directory);
+}
+
+namespace {
+
+// What each object's steps left, for the stage viewers: the final surfaces,
+// islands, walls, infill, curled extrusions and slice heights.
+void dump_print_stages(const Plyvex::Print& print, const std::string& directory) {
+    for (size_t i = 0; i < print.objects().size(); ++i) {
+        const Plyvex::PrintObject& object = *print.objects()[i];
+        const int index = int(i);
+        dumpRegionSurfaces(index, "all", object, directory, false);
+        dumpLayerIslands(index, "after_hole_to_polyhole", object, directory);
+        dumpRegionWalls(index, "raw", object, directory);
+        dumpRegionInfills(index, "infills", object, directory);
+        dumpCurledExtrusions(index, object, directory);
+        dumpSliceHeights(index, Plyvex::slice_zs_of_layers(object.layers()), directory);
     }
 }
+
+} // namespace
 
 bool CacheSlice::slice(const CacheSliceParam& param, wqglobal::Tracer* tracer) {
     auto scene = std::make_shared<VxScene>();
@@ -65,6 +66,8 @@ bool CacheSlice::slice(const CacheSliceParam& param, wqglobal::Tracer* tracer) {
                             .c_str());
         return false;
     }
+    if (!impl_->dumpDirectory.empty())
+        dump_print_stages(print, impl_->dumpDirectory);
     return true;
 }
 

@@ -2,8 +2,11 @@
 
 #include <scrivo/KVLog.h>
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/istreamwrapper.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -14,14 +17,62 @@ namespace stratum {
 
 namespace {
 
-// Iterative parsing keeps deeply nested hostile input off the call stack.
+// Iterative parsing keeps deeply nested hostile input off the call stack, and
+// the nesting limit keeps its memory small: no metadata or definition file
+// nests anywhere near this deep.
 constexpr unsigned parse_flags = rapidjson::kParseIterativeFlag;
+constexpr unsigned max_nesting = 512;
 
-bool report_parse_error(const rapidjson::Document& document) {
-    if (!document.HasParseError())
+// Hands the reader's events to the document, refusing to nest deeper than
+// `max_nesting`.
+struct BoundedNesting {
+    rapidjson::Document& document;
+    unsigned depth = 0;
+
+    using Ch = char;
+    bool Null() { return document.Null(); }
+    bool Bool(bool b) { return document.Bool(b); }
+    bool Int(int i) { return document.Int(i); }
+    bool Uint(unsigned i) { return document.Uint(i); }
+    bool Int64(int64_t i) { return document.Int64(i); }
+    bool Uint64(uint64_t i) { return document.Uint64(i); }
+    bool Double(double d) { return document.Double(d); }
+    bool RawNumber(const Ch* text, rapidjson::SizeType length, bool copy) {
+        return document.RawNumber(text, length, copy);
+    }
+    bool String(const Ch* text, rapidjson::SizeType length, bool copy) {
+        return document.String(text, length, copy);
+    }
+    bool Key(const Ch* text, rapidjson::SizeType length, bool copy) {
+        return document.Key(text, length, copy);
+    }
+    bool StartObject() { return ++depth <= max_nesting && document.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth;
+        return document.EndObject(members);
+    }
+    bool StartArray() { return ++depth <= max_nesting && document.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth;
+        return document.EndArray(elements);
+    }
+};
+
+template <class Stream>
+bool parse_bounded(rapidjson::Document& document, Stream& stream) {
+    rapidjson::ParseResult result;
+    auto generate = [&stream, &result](rapidjson::Document& target) {
+        BoundedNesting handler{target};
+        rapidjson::Reader reader;
+        result = reader.Parse<parse_flags>(stream, handler);
+        return !result.IsError();
+    };
+    document.Populate(generate);
+    if (!result.IsError())
         return true;
-    scrivo::KVLog::Instance().error("Error parsing JSON (offset {}): {}", document.GetErrorOffset(),
-                                    rapidjson::GetParseError_En(document.GetParseError()));
+    scrivo::KVLog::Instance().error("Error parsing JSON (offset {}): {}", result.Offset(),
+                                    rapidjson::GetParseError_En(result.Code()));
+    document.SetNull();
     return false;
 }
 
@@ -45,14 +96,18 @@ bool read_json_file(rapidjson::Document& document, const std::string& path) {
         scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
         return false;
     }
+    return parse_json_stream(document, in);
+}
+
+bool parse_json_stream(rapidjson::Document& document, std::istream& in) {
     rapidjson::IStreamWrapper stream(in);
-    document.ParseStream<parse_flags>(stream);
-    return report_parse_error(document);
+    return parse_bounded(document, stream);
 }
 
 bool parse_json_text(rapidjson::Document& document, const std::string& text) {
-    document.Parse<parse_flags>(text.data(), text.size());
-    return report_parse_error(document);
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    return parse_bounded(document, stream);
 }
 
 void processSub(const rapidjson::Value& descriptions, ParameterMetas& table) {

@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace stratum {
 // Parses the file into `document`. False, with a log line, when the file does
 // not open or does not parse.
 bool read_json_file(rapidjson::Document& document, const std::string& path);
+// Parses the rest of an open stream; false, with the same log line, on a parse error.
+bool parse_json_stream(rapidjson::Document& document, std::istream& in);
 // Parses a text; false, with the same log line as for files, on a parse error.
 bool parse_json_text(rapidjson::Document& document, const std::string& text);
 

@@ -1,85 +1,163 @@
+// The parameter metadata table: loading it from a directory or the built-in
+// copy, looking records up and listing the keys of each parameter group.
 #include <stratum/ParameterMeta.h>
 
 #include "engine/config/options/ConfigOptionDefinition.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "engine_api/BuiltInKeyLists.hpp"
+#include "engine_api/BuiltInParameterMetas.hpp"
+#include "engine_api/ParameterMetaJson.hpp"
 
-#include <limits>
+#include <scrivo/KVLog.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/ostreamwrapper.h>
+#include <rapidjson/prettywriter.h>
+
+#include <cstring>
+#include <fstream>
 
 namespace stratum {
 
 namespace {
 
-// The type name the host reads for an option type code.
-const char* option_type_name(Plyvex::ConfigOptionTypeCode type) {
-    switch (type) {
-    case Plyvex::coFloat:
-        return "coFloat";
-    case Plyvex::coInt:
-        return "coInt";
-    case Plyvex::coString:
-        return "coString";
-    case Plyvex::coPercent:
-        return "coPercent";
-    case Plyvex::coFloatOrPercent:
-        return "coFloatOrPercent";
-    case Plyvex::coPoint:
-        return "coPoint";
-    case Plyvex::coPoint3:
-        return "coPoint3";
-    case Plyvex::coBool:
-        return "coBool";
-    case Plyvex::coEnum:
-        return "coEnum";
-    case Plyvex::coFloats:
-        return "coFloats";
-    case Plyvex::coInts:
-        return "coInts";
-    case Plyvex::coStrings:
-        return "coStrings";
-    case Plyvex::coPercents:
-        return "coPercents";
-    case Plyvex::coFloatsOrPercents:
-        return "coFloatsOrPercents";
-    case Plyvex::coPoints:
-        return "coPoints";
-    case Plyvex::coBools:
-        return "coBools";
-    case Plyvex::coEnums:
-        return "coEnums";
+// Adds the descriptions of one built-in text; a parse error is logged.
+void add_builtin(const char* text, size_t length, ParameterMetas& table, const char* what) {
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (document.HasParseError()) {
+        scrivo::KVLog::Instance().error(what, static_cast<int>(document.GetParseError()));
+        return;
+    }
+    processSub(document, table);
+}
+
+const std::string& builtin_keys_of(MetaGroup group) {
+    switch (group) {
+    case MetaGroup::extruder:
+        return builtin_extruder_keys();
+    case MetaGroup::material:
+        return builtin_material_keys();
+    case MetaGroup::process:
+        return builtin_process_keys();
     default:
-        return "coNone";
+        return builtin_machine_keys();
     }
 }
 
 } // namespace
 
-// The engine's own option table is the parameter list: every option with its
-// label, tooltip, type, default text, unit, limits and choices.
-void parseMetasMap(ParameterMetaMap& metas) {
-    for (const auto& [key, definition] : Plyvex::print_config_def().options) {
-        if (metas.count(key))
-            continue;
-        auto meta = std::make_shared<ParameterMeta>();
-        meta->name = key;
-        meta->label = definition.label;
-        meta->description = definition.tooltip;
-        meta->type = option_type_name(definition.type);
-        meta->enabled = "true";
-        meta->unit = definition.side_text;
-        if (definition.default_value)
-            meta->default_value = definition.default_value->serialize();
-        // The table's integer extremes mean "no limit".
-        if (definition.min != std::numeric_limits<int32_t>::min())
-            meta->minimum_value = std::to_string(definition.min);
-        if (definition.max != std::numeric_limits<int32_t>::max())
-            meta->maximum_value = std::to_string(definition.max);
-        const bool labelled = definition.enum_labels.size() == definition.enum_values.size();
-        for (size_t k = 0; k < definition.enum_values.size(); ++k)
-            meta->options.emplace_back(definition.enum_values[k], labelled
-                                                                      ? definition.enum_labels[k]
-                                                                      : definition.enum_values[k]);
-        metas.emplace(key, std::move(meta));
+void ParameterMetas::initializeBase(const std::string& directory) {
+    rapidjson::Document base;
+    if (!read_json_file(base, directory + "/base.json")) {
+        scrivo::KVLog::Instance().error(
+            "ParameterMetas::initializeBase error. [{}] not contain base.json", directory);
+        return;
     }
+    auto subs = base.IsObject() ? base.FindMember("subs") : base.MemberEnd();
+    if (!base.IsObject() || subs == base.MemberEnd() || !subs->value.IsArray()) {
+        scrivo::KVLog::Instance().error("ParameterMetas::initializeBase base.json no subs.");
+        return;
+    }
+    for (const auto& sub : subs->value.GetArray()) {
+        const std::string name =
+            sub.IsString() ? std::string(sub.GetString(), sub.GetStringLength()) : std::string();
+        rapidjson::Document document;
+        if (!read_json_file(document, directory + "/" + name)) {
+            scrivo::KVLog::Instance().error("ParameterMetas::initializeBase parse sub. [{}] error.",
+                                            name);
+            continue;
+        }
+        processSub(document, *this);
+    }
+}
+
+ParameterMeta* ParameterMetas::find(const std::string& key) const {
+    auto found = metas.find(key);
+    if (found == metas.end()) {
+        scrivo::KVLog::Instance().error("ParameterMetas::find key error [{}].", key);
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+std::unique_ptr<ParameterMetas> ParameterMetas::createInherits(const std::string& path) const {
+    rapidjson::Document document;
+    if (!read_json_file(document, path)) {
+        scrivo::KVLog::Instance().error("ParameterMetas::createInherits error. [{}] not valid.",
+                                        path);
+        return nullptr;
+    }
+    return copy();
+}
+
+void ParameterMetas::clear() {
+    metas.clear();
+}
+
+std::unique_ptr<ParameterMetas> ParameterMetas::copy() const {
+    auto out = std::make_unique<ParameterMetas>();
+    out->metas.reserve(metas.size());
+    for (const auto& [key, meta] : metas)
+        out->metas.emplace(key, std::make_shared<ParameterMeta>(*meta));
+    return out;
+}
+
+void parseMetasMap(ParameterMetaMap& metas) {
+    rapidjson::Document base;
+    base.Parse(builtin_base_description);
+    if (base.HasParseError()) {
+        scrivo::KVLog::Instance().error("ParameterMetas::parseMetasMap parse base error. [{}].",
+                                        static_cast<int>(base.GetParseError()));
+        return;
+    }
+    auto subs = base.FindMember("subs");
+    if (subs == base.MemberEnd() || !subs->value.IsArray()) {
+        scrivo::KVLog::Instance().error("parseMetasMap base.json no subs.");
+        return;
+    }
+    ParameterMetas table;
+    table.metas.swap(metas);
+    const std::string& parameters = builtin_parameter_table();
+    const std::pair<const char*, size_t> texts[] = {
+        {builtin_empty_descriptions, std::strlen(builtin_empty_descriptions)},
+        {parameters.data(), parameters.size()},
+        {builtin_software_version, std::strlen(builtin_software_version)}};
+    for (const auto& [text, length] : texts)
+        add_builtin(text, length, table, "parseMetasMap parse sub. [{}] error.");
+    table.metas.swap(metas);
+}
+
+void getMetaKeys(MetaGroup group, std::vector<std::string>& keys) {
+    keys.clear();
+    rapidjson::Document document;
+    const std::string& text = builtin_keys_of(group);
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError()) {
+        scrivo::KVLog::Instance().error("getMetaKeys parse sub. [{}] error.",
+                                        static_cast<int>(document.GetParseError()));
+        return;
+    }
+    read_key_list(document, keys);
+}
+
+void saveKeysJson(const std::vector<std::string>& keys, const std::string& path) {
+    rapidjson::Document document;
+    document.Parse(write_key_list(keys).c_str());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    rapidjson::OStreamWrapper stream(out);
+    rapidjson::PrettyWriter<rapidjson::OStreamWrapper> writer(stream);
+    writer.SetIndent(' ', 4);
+    document.Accept(writer);
+}
+
+std::string engineVersion() {
+    rapidjson::Document base;
+    base.Parse(builtin_base_description);
+    auto version = base.FindMember("version");
+    return "tarn-" + std::string(version->value.GetString(), version->value.GetStringLength());
 }
 
 std::string parameterValueError(const std::string& key, const std::string& value) {

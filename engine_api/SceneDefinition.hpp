@@ -1,9 +1,12 @@
 #pragma once
-// Definition files of printers and extruders (JSON): "inherits" names a
-// parent definition by id, "metadata"/"machine_extruder_trains" the extruder
-// definitions by position, "settings" and "overrides" the values.
+// Printer definition files (JSON): "inherits" names a parent definition by
+// identifier, "metadata"/"machine_extruder_trains" the extruder definitions by
+// extruder number, and "settings" and "overrides" hold trees of settings whose
+// default values become plain key/value texts.
 
-#include <map>
+#include <rapidjson/document.h>
+
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,12 +14,36 @@
 namespace stratum {
 
 using SettingsMap = std::unordered_map<std::string, std::string>;
+// Directories tried in order; no duplicates.
+using SearchDirectories = std::vector<std::string>;
 
-// Reads the definition at `path` into `settings` and the extruder maps.
-// Parents and extruder definitions are found as "<id>.def.json" in the
-// directories of MAVO_ENGINE_SEARCH_PATH (':'-separated). False only when the
-// file cannot be opened; a parse error is logged and what was read stays.
-bool load_scene_definition(const std::string& path, SettingsMap& settings,
-                           std::vector<SettingsMap>& extruders);
+// What one load shares across its definition files: the extruder maps and the
+// files being loaded, so that a definition inheriting from itself stops.
+struct DefinitionLoad {
+    std::vector<SettingsMap>& extruders;
+    std::set<std::string> open_files;
+    // Files opened so far: extruder definitions that list extruders again
+    // could otherwise multiply without end.
+    size_t files_loaded = 0;
+};
+
+// Reads the definition at `path` into `settings` and the extruder maps. 1 when
+// the file cannot be opened, else 0 (failures further in are logged only).
+int loadSceneDefinition(const std::string& path, SettingsMap& settings,
+                        std::vector<SettingsMap>& extruders);
+// 0 on success, 1 when the file (or a parent definition) cannot be opened or
+// the inheritance loops or runs too deep, 2 on a JSON syntax error.
+int loadDefinitionFile(const std::string& path, SettingsMap& target, DefinitionLoad& load);
+// Loads the parent first, then the extruders, "settings" and "overrides".
+int applyDefinitionDocument(const rapidjson::Value& document, const SearchDirectories& directories,
+                            SettingsMap& target, DefinitionLoad& load);
+// Writes every setting of the tree (parents before their children).
+void readDefinitionSettings(const rapidjson::Value& tree, SettingsMap& target);
+// "<directory>/<identifier>.def.json" of the first directory holding it; empty
+// (logged) when none does or the identifier names anything but a plain file name.
+std::string locateDefinitionFile(const std::string& identifier,
+                                 const SearchDirectories& directories);
+// The directories of MAVO_ENGINE_SEARCH_PATH, split at ':' and ';'.
+SearchDirectories definitionSearchDirectories();
 
 } // namespace stratum

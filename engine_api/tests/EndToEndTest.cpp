@@ -4,9 +4,8 @@
 #include <stratum/VxScene.h>
 #include <stratum/VxSlice.h>
 
-#include "engine_api/MeshConversion.hpp"
+#include "engine_api/tests/CentredScene.hpp"
 
-#include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 
@@ -14,7 +13,6 @@
 #include "testing/RecordingTracer.hpp"
 #include "testing/ScratchDir.hpp"
 
-#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
 #include <tbb/task_arena.h>
@@ -27,51 +25,18 @@
 
 namespace {
 
-// Where the default bed's middle is.
-std::pair<double, double> end_to_end_bed_centre() {
-    const Plyvex::PrintConfig defaults;
-    Eigen::AlignedBox2d box;
-    for (const Plyvex::Vec2d& corner : defaults.printable_area.values)
-        box.extend(corner);
-    return {box.center().x(), box.center().y()};
-}
-
 struct EndToEndSlice {
     std::string gcode;
     std::vector<std::string> failures;
 };
 
-// The mesh's lowest and highest corner.
-std::pair<Plyvex::Vec3f, Plyvex::Vec3f> end_to_end_bounds(const Plyvex::IndexedMesh& mesh) {
-    Plyvex::Vec3f low = mesh.vertices.front(), high = low;
-    for (const Plyvex::Vec3f& v : mesh.vertices) {
-        low = low.cwiseMin(v);
-        high = high.cwiseMax(v);
-    }
-    return {low, high};
-}
-
-using EndToEndSettings = std::vector<std::pair<std::string, std::string>>;
+using EndToEndSettings = testing_support::SceneSettings;
 
 // Slices the mesh, standing in the middle of the bed, with default settings
 // but for `settings`.
 EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
                                int threads, const EndToEndSettings& settings = {}) {
-    const auto [low, high] = end_to_end_bounds(mesh);
-    auto scene = std::make_shared<stratum::VxScene>();
-    for (const auto& [key, value] : settings)
-        scene->addSceneParameter(key, value);
-    const int group = scene->addOneGroup();
-    scene->setGroupSceneObjectId(group, 11);
-    const int object = scene->addObject2Group(group);
-    scene->setOjbectMesh(group, object,
-                         std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(mesh)));
-    const auto [centre_x, centre_y] = end_to_end_bed_centre();
-    trimesh::XForm<double> placement;
-    placement.m[12] = centre_x - (double(low.x()) + high.x()) / 2;
-    placement.m[13] = centre_y - (double(low.y()) + high.y()) / 2;
-    placement.m[14] = -double(low.z());
-    scene->setGroupTransform(group, placement);
+    const auto scene = testing_support::centred_scene(mesh, settings);
     scene->setOutputGCodeFileName(path);
 
     testing_support::RecordingTracer tracer;
@@ -114,7 +79,7 @@ void end_to_end_expect_heaters(const std::string& gcode) {
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
                       bool compare_threads, const EndToEndSettings& settings = {},
                       std::string* gcode = nullptr) {
-    const auto [low, high] = end_to_end_bounds(mesh);
+    const auto [low, high] = testing_support::mesh_bounds(mesh);
     const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
     const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
@@ -149,7 +114,7 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     // The footprint, in the middle of the bed: the skirt and brim reach a few
     // millimetres beyond the object, the outer wall's centre line runs half a
     // line inside its surface.
-    const auto [centre_x, centre_y] = end_to_end_bed_centre();
+    const auto [centre_x, centre_y] = testing_support::bed_centre();
     EXPECT_LE(read.xmax - read.xmin, size.x() + 20);
     EXPECT_GE(read.xmax - read.xmin, size.x() - 1);
     EXPECT_LE(read.ymax - read.ymin, size.y() + 20);

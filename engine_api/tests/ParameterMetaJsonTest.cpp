@@ -88,9 +88,14 @@ TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
     EXPECT_TRUE(log.contains("Error parsing JSON (offset 1): Missing a name for object member."));
     std::filesystem::remove(path);
 
-    // Deep nesting is parsed without recursion.
+    // Nesting a few hundred levels deep parses; hostile depths are refused
+    // (logged, empty result) before they cost memory.
+    const std::string nested = std::string(500, '[') + std::string(500, ']');
+    EXPECT_TRUE(stratum::parse_json_text(document, nested));
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_TRUE(stratum::parse_json_text(document, deep));
+    EXPECT_FALSE(stratum::parse_json_text(document, deep));
+    EXPECT_TRUE(document.IsNull());
+    EXPECT_TRUE(log.contains("Terminate parsing due to Handler error."));
 }
 
 // The built-in table describes each option as the host shows it: type name,

@@ -2,6 +2,7 @@
 
 #include <scrivo/KVLog.h>
 
+#include "engine_api/tests/DefinitionSearchPath.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
@@ -158,18 +159,6 @@ TEST(ApiScene, MakeSureParametersFillsOnlyMissingKeys) {
 
 namespace {
 
-// Points the definition search path at a folder until the end of the scope,
-// also when an assertion ends the test early: later cases share the process.
-class DefinitionSearchPath {
-public:
-    explicit DefinitionSearchPath(const std::filesystem::path& directory) {
-        ::setenv("MAVO_ENGINE_SEARCH_PATH", directory.c_str(), 1);
-    }
-    ~DefinitionSearchPath() { ::unsetenv("MAVO_ENGINE_SEARCH_PATH"); }
-    DefinitionSearchPath(const DefinitionSearchPath&) = delete;
-    DefinitionSearchPath& operator=(const DefinitionSearchPath&) = delete;
-};
-
 TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     const testing_support::ScratchDir scratch;
     const auto& directory = scratch.dir();
@@ -180,7 +169,7 @@ TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     std::ofstream(directory / "printer.def.json") << R"({"inherits": "base",
         "metadata": {"machine_extruder_trains": {"1": "tool", "2": "../outside"}},
         "overrides": {"layer_height": {"default_value": 0.2}, "brim": {"default_value": true}}})";
-    const DefinitionSearchPath search(directory);
+    const testing_support::DefinitionSearchPath search(directory.string());
 
     scrivo::ScopedCapture log;
     VxScene scene;
@@ -195,7 +184,8 @@ TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     EXPECT_TRUE(scene.extruderSettings[0]->entries().empty());
     EXPECT_EQ(scene.extruderSettings[1]->getString("nozzle_diameter"), "0.6");
     EXPECT_TRUE(scene.extruderSettings[2]->entries().empty());
-    EXPECT_TRUE(log.contains("start load extruders setting tool"));
+    EXPECT_TRUE(
+        log.contains("start load extruders setting " + (directory / "tool.def.json").string()));
 
     scene.setSceneJsonFile((directory / "missing.def.json").string());
     EXPECT_TRUE(log.contains("setSceneJsonFile invalid json file: "));

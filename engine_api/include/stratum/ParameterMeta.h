@@ -40,12 +40,39 @@ public:
     ParameterMetas(const ParameterMetas&) = default;
     ParameterMetas& operator=(const ParameterMetas&) = default;
 
+    // Adds the records of the sub files that "<directory>/base.json" lists in
+    // its "subs" array; keys already held keep their records. Failures are
+    // logged and leave what was read.
+    void initializeBase(const std::string& directory);
+    // Null, with a log line, when the key is unknown.
+    ParameterMeta* find(const std::string& key) const;
+    // A deep copy of this table when `path` holds valid JSON, else null.
+    std::unique_ptr<ParameterMetas> createInherits(const std::string& path) const;
+
     ParameterMetaMap metas;
+
+protected:
+    void clear();
+    // A new table with copied records.
+    std::unique_ptr<ParameterMetas> copy() const;
 };
 
-// Adds one record per parameter the engine knows, each with the default value
-// that a scene lacking the key receives.
+// Adds one record per parameter of the built-in metadata (487 keys: the group
+// key lists' parameters and "software_version"); keys already held keep theirs.
 void parseMetasMap(ParameterMetaMap& metas);
+
+enum class MetaGroup { machine = 0, extruder = 1, material = 2, process = 3 };
+
+// The built-in key list of `group` (any other value gives the machine list),
+// in order and with repetitions.
+void getMetaKeys(MetaGroup group, std::vector<std::string>& keys);
+// Writes {"keys": [...]} pretty-printed (four spaces, no final line break).
+void saveKeysJson(const std::vector<std::string>& keys, const std::string& path);
+// "tarn-" and the version of the built-in base description.
+std::string engineVersion();
+// Writes the option table's metadata ("fdm_machine_common.json") and the four
+// preset key-list files into the working directory.
+void exportParameterMeta();
 
 // Why setting the scene parameter `key` to `value` would not take effect: the
 // engine knows no parameter of that name, or the text does not read as the

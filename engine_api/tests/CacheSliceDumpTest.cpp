@@ -1,0 +1,80 @@
+// A cached slice of CGAL's elephant dumps its stages; the slice heights read
+// back are the layers the G-code prints.
+
+#include <stratum/CacheSlice.h>
+
+#include "engine_api/tests/CentredScene.hpp"
+
+#include "engine/model/tests/MeshFixtures.hpp"
+
+#include "testing/FileBytes.hpp"
+#include "testing/RecordingTracer.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// The print heights of the G-code's layers.
+std::vector<double> printed_layer_heights(const std::string& gcode) {
+    std::vector<double> heights;
+    std::istringstream lines(gcode);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(";Z:", 0) == 0)
+            heights.push_back(std::stod(line.substr(3)));
+    return heights;
+}
+
+TEST(ApiCacheSliceDumps, ElephantDumpReadsBackTheSlicedLayers) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    const testing_support::ScratchDir scratch;
+    const std::string dir = scratch.dir().string();
+    // Walls and surfaces only, the least work that still makes every stage.
+    testing_support::centred_scene(*elephant, {{"sparse_infill_density", "0%"},
+                                               {"wall_loops", "1"},
+                                               {"top_shell_layers", "1"},
+                                               {"bottom_shell_layers", "1"},
+                                               {"skirt_loops", "0"}})
+        ->save(scratch.path("elephant.scene"));
+
+    stratum::CacheSliceParam param;
+    param.sceneFile = scratch.path("elephant.scene");
+    param.tempDirectory = dir;
+    param.outputGCodeFileName = scratch.path("elephant.gcode");
+    testing_support::RecordingTracer tracer;
+    stratum::CacheSlice cache;
+    ASSERT_TRUE(cache.slice(param, &tracer));
+    ASSERT_TRUE(tracer.failures.empty());
+
+    cache.initialize(dir);
+    const std::vector<float>& heights = cache.impl().layerHeights[0];
+    const std::vector<double> printed =
+        printed_layer_heights(testing_support::file_bytes(param.outputGCodeFileName));
+    ASSERT_GT(printed.size(), 100u);
+    ASSERT_EQ(heights.size(), printed.size());
+    // Each layer is cut through its middle.
+    for (size_t k = 0; k < printed.size(); ++k) {
+        const double bottom = k ? printed[k - 1] : 0.;
+        ASSERT_NEAR(heights[k], (bottom + printed[k]) / 2, 1e-4) << k;
+    }
+    EXPECT_TRUE(cache.impl().layerHeights[1].empty());
+
+    // Every layer dump holds the version 0 and the same layer count.
+    for (const char* name :
+         {"layer_region_surfaces_0_all", "layer_region_lslices_0_after_hole_to_polyhole",
+          "layer_perimeters_0_raw", "layer_infills_0_infills", "layer_curled_extrusions_0"}) {
+        const std::string bytes = testing_support::file_bytes(scratch.path(name));
+        ASSERT_GE(bytes.size(), 8u) << name;
+        int32_t header[2];
+        std::memcpy(header, bytes.data(), 8);
+        EXPECT_EQ(header[0], 0) << name;
+        EXPECT_EQ(size_t(header[1]), printed.size()) << name;
+    }
+}
+
+} // namespace
