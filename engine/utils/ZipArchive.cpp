@@ -10,6 +10,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace Plyvex {
 
 namespace {
@@ -112,6 +114,174 @@ zlib_filefunc64_def memory_functions(ZipMemoryBuffer* memory) {
     f.zerror_file = error_memory;
     f.opaque = memory;
     return f;
+}
+
+// Random access to the finished bytes of an archive being written, on disk
+// or in memory.
+class FinishedBytes {
+public:
+    explicit FinishedBytes(ZipArchive& archive) : m_archive(archive) {}
+
+    uint64_t size() {
+        if (m_archive.memory)
+            return m_archive.memory->bytes.size();
+        std::fflush(m_archive.file);
+        fseeko(m_archive.file, 0, SEEK_END);
+        return uint64_t(ftello(m_archive.file));
+    }
+    bool read(uint64_t offset, size_t count, std::string& out) {
+        out.assign(count, '\0');
+        if (m_archive.memory) {
+            if (offset + count > m_archive.memory->bytes.size())
+                return false;
+            std::memcpy(out.data(), m_archive.memory->bytes.data() + offset, count);
+            return true;
+        }
+        return fseeko(m_archive.file, off_t(offset), SEEK_SET) == 0 &&
+               std::fread(out.data(), 1, count, m_archive.file) == count;
+    }
+    bool write(uint64_t offset, const std::string& bytes) {
+        if (m_archive.memory) {
+            std::string& all = m_archive.memory->bytes;
+            if (offset + bytes.size() > all.size())
+                all.resize(size_t(offset + bytes.size()));
+            std::memcpy(all.data() + offset, bytes.data(), bytes.size());
+            return true;
+        }
+        return fseeko(m_archive.file, off_t(offset), SEEK_SET) == 0 &&
+               std::fwrite(bytes.data(), 1, bytes.size(), m_archive.file) == bytes.size() &&
+               std::fflush(m_archive.file) == 0;
+    }
+    bool truncate(uint64_t length) {
+        if (m_archive.memory) {
+            m_archive.memory->bytes.resize(size_t(length));
+            return true;
+        }
+        return ftruncate(fileno(m_archive.file), off_t(length)) == 0;
+    }
+
+private:
+    ZipArchive& m_archive;
+};
+
+uint64_t get_le(const std::string& bytes, size_t at, int count) {
+    uint64_t value = 0;
+    for (int k = count - 1; k >= 0; --k)
+        value = value << 8 | uint8_t(bytes[at + size_t(k)]);
+    return value;
+}
+
+void put_le(std::string& bytes, size_t at, uint64_t value, int count) {
+    for (int k = 0; k < count; ++k)
+        bytes[at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+}
+
+// The offset of the zip64 block (id 1) inside an extra field, or npos.
+size_t zip64_block(const std::string& extra) {
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const size_t size = size_t(get_le(extra, at + 2, 2));
+        if (get_le(extra, at, 2) == 1)
+            return at + 4 + size <= extra.size() ? at : std::string::npos;
+        at += 4 + size;
+    }
+    return std::string::npos;
+}
+
+// minizip writes an entry opened for zip64 with a zip64 block in its local
+// header only, and leaves that block's sizes at zero. Readers that check the
+// two headers against each other (lib3mf's strict mode) refuse such entries.
+// This writes the real sizes into the local block and the same block into the
+// central header. Below 4 GiB the 32-bit size fields keep the real sizes too:
+// minizip's reader on 64-bit systems never takes sizes from a central zip64
+// block, so 0xFFFFFFFF there would make our own files unreadable to it.
+bool mirror_zip64_blocks(ZipArchive& archive) {
+    FinishedBytes bytes(archive);
+    const uint64_t total = bytes.size();
+    const size_t tail_size = size_t(std::min<uint64_t>(total, 65535 + 22 + 20));
+    std::string tail;
+    if (!bytes.read(total - tail_size, tail_size, tail))
+        return false;
+    const size_t eocd = tail.rfind(std::string("PK\x05\x06", 4));
+    if (eocd == std::string::npos || eocd + 22 > tail.size())
+        return false;
+    uint64_t cd_size = get_le(tail, eocd + 12, 4);
+    uint64_t cd_offset = get_le(tail, eocd + 16, 4);
+    uint64_t zip64_record = 0;
+    const bool has_zip64 = eocd >= 20 && tail.compare(eocd - 20, 4, "PK\x06\x07") == 0;
+    std::string record;
+    if (has_zip64) {
+        zip64_record = get_le(tail, eocd - 20 + 8, 8);
+        if (!bytes.read(zip64_record, 56, record) || record.compare(0, 4, "PK\x06\x06") != 0)
+            return false;
+        cd_size = get_le(record, 40, 8);
+        cd_offset = get_le(record, 48, 8);
+    }
+    std::string central;
+    if (!bytes.read(cd_offset, size_t(cd_size), central))
+        return false;
+    std::string rebuilt;
+    bool changed = false;
+    for (size_t at = 0; at + 46 <= central.size();) {
+        if (central.compare(at, 4, "PK\x01\x02") != 0)
+            return false;
+        const size_t name_size = size_t(get_le(central, at + 28, 2));
+        const size_t extra_size = size_t(get_le(central, at + 30, 2));
+        const size_t comment_size = size_t(get_le(central, at + 32, 2));
+        const size_t end = at + 46 + name_size + extra_size + comment_size;
+        if (end > central.size())
+            return false;
+        std::string header = central.substr(at, 46);
+        const std::string name = central.substr(at + 46, name_size);
+        std::string extra = central.substr(at + 46 + name_size, extra_size);
+        const std::string comment = central.substr(at + 46 + name_size + extra_size, comment_size);
+        const uint64_t local = get_le(header, 42, 4);
+        std::string local_header;
+        if (local != 0xFFFFFFFFull && zip64_block(extra) == std::string::npos &&
+            bytes.read(local, 30, local_header) && local_header.compare(0, 4, "PK\x03\x04") == 0) {
+            const size_t local_name = size_t(get_le(local_header, 26, 2));
+            const size_t local_extra_size = size_t(get_le(local_header, 28, 2));
+            std::string local_extra;
+            if (!bytes.read(local + 30 + local_name, local_extra_size, local_extra))
+                return false;
+            const size_t block = zip64_block(local_extra);
+            if (block != std::string::npos && get_le(local_extra, block + 2, 2) >= 16) {
+                const uint64_t compressed = get_le(header, 20, 4);
+                const uint64_t uncompressed = get_le(header, 24, 4);
+                put_le(local_extra, block + 4, uncompressed, 8);
+                put_le(local_extra, block + 12, compressed, 8);
+                if (!bytes.write(local + 30 + local_name, local_extra))
+                    return false;
+                std::string mirrored(20, '\0');
+                put_le(mirrored, 0, 1, 2);
+                put_le(mirrored, 2, 16, 2);
+                put_le(mirrored, 4, uncompressed, 8);
+                put_le(mirrored, 12, compressed, 8);
+                extra += mirrored;
+                put_le(header, 6, std::max<uint64_t>(45, get_le(header, 6, 2)), 2);
+                put_le(header, 30, extra.size(), 2);
+                changed = true;
+            }
+        }
+        rebuilt += header + name + extra + comment;
+        at = end;
+    }
+    if (!changed)
+        return true;
+    // Central directory, then the end records with the new size (and, with
+    // zip64 end records, their new place).
+    std::string ending = tail.substr(has_zip64 ? eocd - 20 : eocd);
+    const uint64_t growth = rebuilt.size() - central.size();
+    if (has_zip64) {
+        put_le(record, 40, rebuilt.size(), 8);
+        put_le(ending, 8, zip64_record + growth, 8);
+        rebuilt += record;
+        put_le(ending, 20 + 12, std::min<uint64_t>(rebuilt.size() - 56, 0xFFFFFFFFull), 4);
+    } else {
+        put_le(ending, 12, rebuilt.size(), 4);
+    }
+    rebuilt += ending;
+    return bytes.write(cd_offset, rebuilt) && bytes.truncate(cd_offset + rebuilt.size());
 }
 
 bool close_file(ZipArchive& archive) {
@@ -240,7 +410,8 @@ bool zip_writer_open(ZipArchive* archive, const std::string& path) {
         archive->last_error = ZipError::invalid_parameter;
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Read access too: closing fixes the zip64 blocks of the local headers.
+    std::FILE* file = std::fopen(path.c_str(), "w+b");
     if (!file) {
         archive->last_error = ZipError::file_open_failed;
         return false;
@@ -309,9 +480,10 @@ bool zip_writer_close(ZipArchive* archive) {
     if (archive->entry_open)
         zipCloseFileInZip(archive->writer);
     archive->entry_open = false;
-    const bool ended = zipClose(archive->writer, nullptr) == ZIP_OK;
+    bool ended = zipClose(archive->writer, nullptr) == ZIP_OK;
     archive->writer = nullptr;
     archive->mode = ZipArchive::Mode::closed;
+    ended = ended && mirror_zip64_blocks(*archive);
     const bool closed = close_file(*archive);
     if (!closed)
         archive->last_error = ZipError::file_close_failed;

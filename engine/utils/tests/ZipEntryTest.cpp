@@ -68,8 +68,13 @@ TEST(ZipEntries, StagedEntriesComeBackByNameWhateverTheCase) {
     EXPECT_EQ(info.uncompressed_size, 15u);
     EXPECT_NE(info.flags & (1u << 11), 0u);
     EXPECT_FALSE(zip_locate_entry(&in, "3D/3dmodel.mode").has_value());
-    // Entries written here carry no central extra field; past the last entry there is none.
-    EXPECT_EQ(zip_entry_central_extra(&in, *index), "");
+    // The zip64 entry carries its zip64 block (id 1, both sizes) in the central
+    // directory as in its local header; the small entry carries none.
+    const std::string extra = zip_entry_central_extra(&in, *index);
+    ASSERT_EQ(extra.size(), 20u);
+    EXPECT_EQ(extra.substr(0, 4), std::string("\x01\x00\x10\x00", 4));
+    EXPECT_EQ(uint8_t(extra[4]), 15u); // uncompressed size, low byte
+    EXPECT_EQ(zip_entry_central_extra(&in, 1), "");
     EXPECT_EQ(zip_entry_central_extra(&in, 7), "");
     // An empty entry reaches the sink once, marked last.
     int calls = 0;
