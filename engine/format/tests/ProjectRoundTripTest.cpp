@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -143,6 +144,39 @@ INSTANTIATE_TEST_SUITE_P(SingleAndSplit, ProjectRoundTrip, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Split" : "Single";
                          });
+
+// The refined elephant (88,928 triangles) with every tenth facet painted comes
+// back bit for bit through our reader, and lib3mf reads the same mesh.
+TEST(ElephantProject, ComesBackBitForBit) {
+    std::optional<IndexedMesh> elephant = test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo is not installed";
+    testing_support::ScratchDir scratch;
+    Model saved;
+    ModelObject* object = saved.add_object();
+    object->name = "elephant";
+    ModelVolume* volume = object->add_volume(TriangleMesh(std::move(*elephant)));
+    for (int t = 0; t < int(volume->mesh().its.indices.size()); t += 10)
+        volume->mmu_segmentation_facets.triangle_from_hex(t, t % 20 == 0 ? "8" : "C");
+    object->add_instance()->transformation.set_offset(Vec3d(120., 110., 0.));
+    const std::string path = scratch.path("elephant.3mf");
+    ASSERT_TRUE(project_test::write_project_package(path, saved, true));
+
+    Model loaded;
+    _ZNS_3MF_Importer importer;
+    ASSERT_TRUE(project_test::read_project_package(path, loaded, importer, {"elephant"}))
+        << ::testing::PrintToString(importer.errors());
+    ASSERT_EQ(loaded.objects.size(), 1u);
+    round_trip_expect_same_volumes(*object, *loaded.objects.front());
+    EXPECT_EQ(loaded.objects.front()->volumes.front()->name, "elephant");
+
+    const testing_support::Lib3mfReport read = testing_support::lib3mf_read(path, false);
+    if (!read.available)
+        GTEST_SKIP() << "lib3mf-dev is not installed";
+    ASSERT_TRUE(read.read) << read.error;
+    ASSERT_EQ(read.meshes.size(), 1u);
+    round_trip_expect_lib3mf_mesh(read.meshes[0], volume->mesh().its);
+}
 
 // The backup's per-object file, framed as a package, read by lib3mf in strict
 // mode once the paint attributes are stripped.
