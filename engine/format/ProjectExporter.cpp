@@ -113,8 +113,8 @@ bool _ZNS_3MF_Exporter::_add_model_file_to_archive(
             << "\" requiredextensions=\"p\"";
     out << ">\n";
     for (const auto& [key, value] : model_metadata(model, object_mode, project))
-        out << " <metadata name=\"" << key << "\">" << escape_xml_text(value, false)
-            << "</metadata>\n";
+        out << " <metadata name=\"" << escape_xml_text(key, false) << "\">"
+            << escape_xml_text(value, false) << "</metadata>\n";
     out << " <resources>\n";
     const auto hand_over = [&]() {
         const std::string text = out.str();

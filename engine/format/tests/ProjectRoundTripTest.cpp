@@ -1,3 +1,4 @@
+#include "engine/format/ProjectDescription.hpp"
 #include "engine/format/tests/ProjectPackage.hpp"
 #include "engine/model/Transformation.hpp"
 #include "engine/model/TriangleMesh.hpp"
@@ -76,6 +77,9 @@ TEST_P(ProjectRoundTrip, PaintedCubeComesBackWithPaintPlacementsAndNames) {
     const bool split = GetParam();
     Model saved;
     round_trip_painted_cube(saved);
+    saved.model_info = std::make_shared<ModelInfo>();
+    saved.model_info->model_name = "Salt & \"Pepper\" <it's>";
+    saved.model_info->metadata_items["a\"b&c"] = "d";
     const std::string path = scratch.path("cube.3mf");
     ASSERT_TRUE(project_test::write_project_package(path, saved, split));
 
@@ -96,6 +100,8 @@ TEST_P(ProjectRoundTrip, PaintedCubeComesBackWithPaintPlacementsAndNames) {
     EXPECT_FALSE(object.instances[1]->printable);
     EXPECT_NEAR(object.instances[1]->get_offset().y(), 3.14159, 1e-9);
     EXPECT_EQ(importer.version, 1);
+    EXPECT_EQ(importer.model_info.model_name, saved.model_info->model_name);
+    EXPECT_EQ(importer.model_info.metadata_items["a\"b&c"], "d");
     EXPECT_TRUE(importer.is_own_family);
     EXPECT_EQ(loaded.backup_id_of_object(object),
               saved.backup_id_of_object(*saved.objects.front()));
