@@ -60,6 +60,13 @@ public:
     bool triangle_from_hex(int triangle, std::string_view digits);
     // The digits of a facet's bits, one per four bits; empty for an unpainted facet.
     std::string triangle_to_hex(int triangle) const;
+    // Room for `triangles` painted facets, before a reader appends them.
+    void reserve(size_t triangles) { m_data.triangles.reserve(triangles); }
+    // Releases the spare room of the facet list and the bit stream.
+    void shrink_to_fit() {
+        m_data.triangles.shrink_to_fit();
+        m_data.bits.shrink_to_fit();
+    }
 
     // Same painting, whatever the ids and timestamps.
     bool equals(const FacetsAnnotation& other) const { return m_data == other.m_data; }

@@ -19,6 +19,12 @@ void ModelConfig::assign(const ModelConfig& other) {
     timestamp_ = other.timestamp_;
 }
 
+void ModelConfig::set_from_text(const std::string& key, const std::string& text,
+                                SubstitutionLog& log) {
+    config.set_from_text(key, text, log);
+    touch();
+}
+
 bool settings_set_option_text(ModelConfig* holder, const std::string& key,
                               const std::string& text) {
     if (holder == nullptr)

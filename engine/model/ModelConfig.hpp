@@ -30,6 +30,9 @@ public:
     // Copies options and timestamp when the timestamps differ; equal timestamps mean
     // equal settings, so nothing is copied then.
     void assign(const ModelConfig& other);
+    // Sets the option from its text (legacy keys translated, unknown keys
+    // dropped into the log) and marks the settings as changed.
+    void set_from_text(const std::string& key, const std::string& text, SubstitutionLog& log);
 
 private:
     uint64_t timestamp_ = 1;

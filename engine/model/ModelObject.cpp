@@ -351,3 +351,15 @@ void ModelObject::drop_to_bed(bool sinking_allowed) {
 }
 
 } // namespace Plyvex
+
+namespace Plyvex {
+
+void LayerHeightProfile::set(std::vector<double> heights) {
+    // operator== on doubles: a NaN never compares equal, so it always replaces.
+    if (heights == values)
+        return;
+    values = std::move(heights);
+    touch();
+}
+
+} // namespace Plyvex

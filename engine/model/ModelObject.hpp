@@ -30,6 +30,10 @@ public:
     LayerHeightProfile& operator=(const LayerHeightProfile&) = default;
 
     std::vector<double> values;
+
+    // Replaces the heights and takes a fresh timestamp unless they are the same
+    // (a NaN never is).
+    void set(std::vector<double> heights);
 };
 
 // Settings of height ranges (bottom z, top z in millimetres).

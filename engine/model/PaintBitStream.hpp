@@ -18,6 +18,7 @@ public:
         m_size = 0;
     }
     void reserve(size_t bits) { m_words.reserve((bits + 63) / 64); }
+    void shrink_to_fit() { m_words.shrink_to_fit(); }
 
     bool bit(size_t position) const {
         return (m_words[position / 64] >> (position % 64) & 1u) != 0;

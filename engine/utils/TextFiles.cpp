@@ -200,6 +200,16 @@ std::string unescape_xml_text(std::string text) {
                 i += 5;
                 continue;
             }
+            if (s.substr(i, 6) == "&quot;") {
+                out += '"';
+                i += 6;
+                continue;
+            }
+            if (s.substr(i, 6) == "&apos;") {
+                out += '\'';
+                i += 6;
+                continue;
+            }
         }
         out += s[i++];
     }

@@ -26,7 +26,9 @@ std::string format_to_string(const char* format, ...) __attribute__((format(prin
 // Escapes the five XML special characters in one pass; with the flag set,
 // '<' and '>' stay as they are.
 std::string escape_xml_text(std::string text, bool keep_angle_brackets);
-// Undoes "&lt;", "&gt;" and "&amp;" in one pass; other entities stay.
+// Undoes the five entities escape_xml_text writes ("&lt;", "&gt;", "&amp;",
+// "&quot;", "&apos;") in one pass, so every escaped text comes back; other
+// entities stay.
 std::string unescape_xml_text(std::string text);
 
 // Decimal megabytes rounded half up, thousands separated: "1,235MB".

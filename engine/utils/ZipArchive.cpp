@@ -1,6 +1,16 @@
 #include "engine/utils/ZipArchive.hpp"
 
+#include "engine/utils/Exception.hpp"
+
 #include <minizip/ioapi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace Plyvex {
 
@@ -51,10 +61,304 @@ zlib_filefunc64_def held_file_functions(std::FILE* file) {
     return f;
 }
 
+// minizip I/O over bytes in memory; writes past the end grow the buffer.
+ZipMemoryBuffer& as_memory(voidpf stream) {
+    return *static_cast<ZipMemoryBuffer*>(stream);
+}
+uLong read_memory(voidpf, voidpf stream, void* buf, uLong size) {
+    ZipMemoryBuffer& memory = as_memory(stream);
+    if (memory.position >= memory.bytes.size())
+        return 0;
+    const uint64_t count = std::min<uint64_t>(size, memory.bytes.size() - memory.position);
+    std::memcpy(buf, memory.bytes.data() + memory.position, size_t(count));
+    memory.position += count;
+    return uLong(count);
+}
+uLong write_memory(voidpf, voidpf stream, const void* buf, uLong size) {
+    ZipMemoryBuffer& memory = as_memory(stream);
+    const uint64_t end = memory.position + size;
+    if (end > memory.bytes.size())
+        memory.bytes.resize(size_t(end));
+    std::memcpy(memory.bytes.data() + memory.position, buf, size);
+    memory.position = end;
+    return size;
+}
+ZPOS64_T tell_memory(voidpf, voidpf stream) {
+    return as_memory(stream).position;
+}
+long seek_memory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    ZipMemoryBuffer& memory = as_memory(stream);
+    uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = memory.position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = memory.bytes.size();
+    const uint64_t target = base + offset;
+    if (target > memory.bytes.size())
+        return -1;
+    memory.position = target;
+    return 0;
+}
+int error_memory(voidpf, voidpf) {
+    return 0;
+}
+
+zlib_filefunc64_def memory_functions(ZipMemoryBuffer* memory) {
+    zlib_filefunc64_def f{};
+    f.zopen64_file = open_held;
+    f.zread_file = read_memory;
+    f.zwrite_file = write_memory;
+    f.ztell64_file = tell_memory;
+    f.zseek64_file = seek_memory;
+    f.zclose_file = close_held;
+    f.zerror_file = error_memory;
+    f.opaque = memory;
+    return f;
+}
+
+// Random access to the finished bytes of an archive being written, on disk
+// or in memory.
+class FinishedBytes {
+public:
+    explicit FinishedBytes(ZipArchive& archive) : m_archive(archive) {}
+
+    uint64_t size() {
+        if (m_archive.memory)
+            return m_archive.memory->bytes.size();
+        std::fflush(m_archive.file);
+        fseeko(m_archive.file, 0, SEEK_END);
+        return uint64_t(ftello(m_archive.file));
+    }
+    bool read(uint64_t offset, size_t count, std::string& out) {
+        out.assign(count, '\0');
+        if (m_archive.memory) {
+            if (offset + count > m_archive.memory->bytes.size())
+                return false;
+            std::memcpy(out.data(), m_archive.memory->bytes.data() + offset, count);
+            return true;
+        }
+        return fseeko(m_archive.file, off_t(offset), SEEK_SET) == 0 &&
+               std::fread(out.data(), 1, count, m_archive.file) == count;
+    }
+    bool write(uint64_t offset, const std::string& bytes) {
+        if (m_archive.memory) {
+            std::string& all = m_archive.memory->bytes;
+            if (offset + bytes.size() > all.size())
+                all.resize(size_t(offset + bytes.size()));
+            std::memcpy(all.data() + offset, bytes.data(), bytes.size());
+            return true;
+        }
+        return fseeko(m_archive.file, off_t(offset), SEEK_SET) == 0 &&
+               std::fwrite(bytes.data(), 1, bytes.size(), m_archive.file) == bytes.size() &&
+               std::fflush(m_archive.file) == 0;
+    }
+    bool truncate(uint64_t length) {
+        if (m_archive.memory) {
+            m_archive.memory->bytes.resize(size_t(length));
+            return true;
+        }
+        return ftruncate(fileno(m_archive.file), off_t(length)) == 0;
+    }
+
+private:
+    ZipArchive& m_archive;
+};
+
+uint64_t get_le(const std::string& bytes, size_t at, int count) {
+    uint64_t value = 0;
+    for (int k = count - 1; k >= 0; --k)
+        value = value << 8 | uint8_t(bytes[at + size_t(k)]);
+    return value;
+}
+
+void put_le(std::string& bytes, size_t at, uint64_t value, int count) {
+    for (int k = 0; k < count; ++k)
+        bytes[at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+}
+
+// The offset of the zip64 block (id 1) inside an extra field, or npos.
+size_t zip64_block(const std::string& extra) {
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const size_t size = size_t(get_le(extra, at + 2, 2));
+        if (get_le(extra, at, 2) == 1)
+            return at + 4 + size <= extra.size() ? at : std::string::npos;
+        at += 4 + size;
+    }
+    return std::string::npos;
+}
+
+// minizip writes an entry opened for zip64 with a zip64 block in its local
+// header only, and leaves that block's sizes at zero. Readers that check the
+// two headers against each other (lib3mf's strict mode) refuse such entries.
+// This writes the real sizes into the local block and the same block into the
+// central header. Below 4 GiB the 32-bit size fields keep the real sizes too:
+// minizip's reader on 64-bit systems never takes sizes from a central zip64
+// block, so 0xFFFFFFFF there would make our own files unreadable to it.
+bool mirror_zip64_blocks(ZipArchive& archive) {
+    FinishedBytes bytes(archive);
+    const uint64_t total = bytes.size();
+    const size_t tail_size = size_t(std::min<uint64_t>(total, 65535 + 22 + 20));
+    std::string tail;
+    if (!bytes.read(total - tail_size, tail_size, tail))
+        return false;
+    const size_t eocd = tail.rfind(std::string("PK\x05\x06", 4));
+    if (eocd == std::string::npos || eocd + 22 > tail.size())
+        return false;
+    uint64_t cd_size = get_le(tail, eocd + 12, 4);
+    uint64_t cd_offset = get_le(tail, eocd + 16, 4);
+    uint64_t zip64_record = 0;
+    const bool has_zip64 = eocd >= 20 && tail.compare(eocd - 20, 4, "PK\x06\x07") == 0;
+    std::string record;
+    if (has_zip64) {
+        zip64_record = get_le(tail, eocd - 20 + 8, 8);
+        if (!bytes.read(zip64_record, 56, record) || record.compare(0, 4, "PK\x06\x06") != 0)
+            return false;
+        cd_size = get_le(record, 40, 8);
+        cd_offset = get_le(record, 48, 8);
+    }
+    std::string central;
+    if (!bytes.read(cd_offset, size_t(cd_size), central))
+        return false;
+    std::string rebuilt;
+    bool changed = false;
+    for (size_t at = 0; at + 46 <= central.size();) {
+        if (central.compare(at, 4, "PK\x01\x02") != 0)
+            return false;
+        const size_t name_size = size_t(get_le(central, at + 28, 2));
+        const size_t extra_size = size_t(get_le(central, at + 30, 2));
+        const size_t comment_size = size_t(get_le(central, at + 32, 2));
+        const size_t end = at + 46 + name_size + extra_size + comment_size;
+        if (end > central.size())
+            return false;
+        std::string header = central.substr(at, 46);
+        const std::string name = central.substr(at + 46, name_size);
+        std::string extra = central.substr(at + 46 + name_size, extra_size);
+        const std::string comment = central.substr(at + 46 + name_size + extra_size, comment_size);
+        const uint64_t local = get_le(header, 42, 4);
+        std::string local_header;
+        if (local != 0xFFFFFFFFull && zip64_block(extra) == std::string::npos &&
+            bytes.read(local, 30, local_header) && local_header.compare(0, 4, "PK\x03\x04") == 0) {
+            const size_t local_name = size_t(get_le(local_header, 26, 2));
+            const size_t local_extra_size = size_t(get_le(local_header, 28, 2));
+            std::string local_extra;
+            if (!bytes.read(local + 30 + local_name, local_extra_size, local_extra))
+                return false;
+            const size_t block = zip64_block(local_extra);
+            if (block != std::string::npos && get_le(local_extra, block + 2, 2) >= 16) {
+                const uint64_t compressed = get_le(header, 20, 4);
+                const uint64_t uncompressed = get_le(header, 24, 4);
+                put_le(local_extra, block + 4, uncompressed, 8);
+                put_le(local_extra, block + 12, compressed, 8);
+                if (!bytes.write(local + 30 + local_name, local_extra))
+                    return false;
+                std::string mirrored(20, '\0');
+                put_le(mirrored, 0, 1, 2);
+                put_le(mirrored, 2, 16, 2);
+                put_le(mirrored, 4, uncompressed, 8);
+                put_le(mirrored, 12, compressed, 8);
+                extra += mirrored;
+                put_le(header, 6, std::max<uint64_t>(45, get_le(header, 6, 2)), 2);
+                put_le(header, 30, extra.size(), 2);
+                changed = true;
+            }
+        }
+        rebuilt += header + name + extra + comment;
+        at = end;
+    }
+    if (!changed)
+        return true;
+    // Central directory, then the end records with the new size (and, with
+    // zip64 end records, their new place).
+    std::string ending = tail.substr(has_zip64 ? eocd - 20 : eocd);
+    const uint64_t growth = rebuilt.size() - central.size();
+    if (has_zip64) {
+        put_le(record, 40, rebuilt.size(), 8);
+        put_le(ending, 8, zip64_record + growth, 8);
+        rebuilt += record;
+        put_le(ending, 20 + 12, std::min<uint64_t>(rebuilt.size() - 56, 0xFFFFFFFFull), 4);
+    } else {
+        put_le(ending, 12, rebuilt.size(), 4);
+    }
+    rebuilt += ending;
+    return bytes.write(cd_offset, rebuilt) && bytes.truncate(cd_offset + rebuilt.size());
+}
+
 bool close_file(ZipArchive& archive) {
     std::FILE* file = archive.file;
     archive.file = nullptr;
     return !file || std::fclose(file) == 0;
+}
+
+// Records where every entry sits so that entries are reached by index.
+bool index_entries(ZipArchive& archive) {
+    archive.entries.clear();
+    int status = unzGoToFirstFile(archive.reader);
+    while (status == UNZ_OK) {
+        unz64_file_pos position{};
+        if (unzGetFilePos64(archive.reader, &position) != UNZ_OK)
+            return false;
+        archive.entries.push_back(position);
+        status = unzGoToNextFile(archive.reader);
+    }
+    return status == UNZ_END_OF_LIST_OF_FILE;
+}
+
+bool start_reader(ZipArchive& archive, zlib_filefunc64_def& functions, const char* name) {
+    unzFile reader = unzOpen2_64(name, &functions);
+    if (!reader) {
+        archive.last_error = ZipError::not_an_archive;
+        return false;
+    }
+    archive.reader = reader;
+    if (!index_entries(archive)) {
+        unzClose(reader);
+        archive.reader = nullptr;
+        archive.entries.clear();
+        archive.last_error = ZipError::not_an_archive;
+        return false;
+    }
+    archive.mode = ZipArchive::Mode::reading;
+    archive.last_error = ZipError::none;
+    return true;
+}
+
+bool reading(const ZipArchive* archive) {
+    return archive && archive->mode == ZipArchive::Mode::reading;
+}
+
+bool writing(const ZipArchive* archive) {
+    return archive && archive->mode == ZipArchive::Mode::writing;
+}
+
+// Makes the entry minizip's current one and reads its record.
+bool select_entry(ZipArchive* archive, uint32_t index, unz_file_info64* info, std::string* name) {
+    if (!reading(archive) || index >= archive->entries.size())
+        return false;
+    unz64_file_pos position = archive->entries[index];
+    if (unzGoToFilePos64(archive->reader, &position) != UNZ_OK)
+        return false;
+    std::array<char, 65536> buffer{};
+    if (unzGetCurrentFileInfo64(archive->reader, info, buffer.data(), uLong(buffer.size()), nullptr,
+                                0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (name)
+        name->assign(buffer.data(), std::min<size_t>(info->size_filename, buffer.size() - 1));
+    return true;
+}
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower_ascii(x) == lower_ascii(y);
+           });
+}
+
+[[noreturn]] void throw_entry_error(const std::string& name, const std::string& what) {
+    throw FileIOError("Zip entry \"" + name + "\" " + what);
 }
 
 } // namespace
@@ -73,16 +377,28 @@ bool zip_reader_open(ZipArchive* archive, const std::string& path) {
         return false;
     }
     zlib_filefunc64_def functions = held_file_functions(file);
-    unzFile reader = unzOpen2_64(path.c_str(), &functions);
-    if (!reader) {
-        archive->last_error = ZipError::not_an_archive;
+    if (!start_reader(*archive, functions, path.c_str())) {
         std::fclose(file);
         return false;
     }
-    archive->reader = reader;
     archive->file = file;
-    archive->mode = ZipArchive::Mode::reading;
-    archive->last_error = ZipError::none;
+    return true;
+}
+
+bool zip_reader_open_memory(ZipArchive* archive, std::string bytes) {
+    if (!archive)
+        return false;
+    if (archive->mode != ZipArchive::Mode::closed) {
+        archive->last_error = ZipError::invalid_parameter;
+        return false;
+    }
+    archive->memory = std::make_unique<ZipMemoryBuffer>();
+    archive->memory->bytes = std::move(bytes);
+    zlib_filefunc64_def functions = memory_functions(archive->memory.get());
+    if (!start_reader(*archive, functions, "memory")) {
+        archive->memory.reset();
+        return false;
+    }
     return true;
 }
 
@@ -94,7 +410,8 @@ bool zip_writer_open(ZipArchive* archive, const std::string& path) {
         archive->last_error = ZipError::invalid_parameter;
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Read access too: closing fixes the zip64 blocks of the local headers.
+    std::FILE* file = std::fopen(path.c_str(), "w+b");
     if (!file) {
         archive->last_error = ZipError::file_open_failed;
         return false;
@@ -113,6 +430,28 @@ bool zip_writer_open(ZipArchive* archive, const std::string& path) {
     return true;
 }
 
+bool zip_writer_open_memory(ZipArchive* archive, size_t initial_capacity) {
+    if (!archive)
+        return false;
+    if (archive->mode != ZipArchive::Mode::closed) {
+        archive->last_error = ZipError::invalid_parameter;
+        return false;
+    }
+    archive->memory = std::make_unique<ZipMemoryBuffer>();
+    archive->memory->bytes.reserve(initial_capacity);
+    zlib_filefunc64_def functions = memory_functions(archive->memory.get());
+    zipFile writer = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!writer) {
+        archive->memory.reset();
+        archive->last_error = ZipError::invalid_parameter;
+        return false;
+    }
+    archive->writer = writer;
+    archive->mode = ZipArchive::Mode::writing;
+    archive->last_error = ZipError::none;
+    return true;
+}
+
 bool zip_reader_close(ZipArchive* archive) {
     if (!archive)
         return false;
@@ -122,7 +461,9 @@ bool zip_reader_close(ZipArchive* archive) {
     }
     const bool ended = unzClose(archive->reader) == UNZ_OK;
     archive->reader = nullptr;
+    archive->entries.clear();
     archive->mode = ZipArchive::Mode::closed;
+    archive->memory.reset();
     const bool closed = close_file(*archive);
     if (!closed)
         archive->last_error = ZipError::file_close_failed;
@@ -136,13 +477,263 @@ bool zip_writer_close(ZipArchive* archive) {
         archive->last_error = ZipError::invalid_parameter;
         return false;
     }
-    const bool ended = zipClose(archive->writer, nullptr) == ZIP_OK;
+    if (archive->entry_open)
+        zipCloseFileInZip(archive->writer);
+    archive->entry_open = false;
+    bool ended = zipClose(archive->writer, nullptr) == ZIP_OK;
     archive->writer = nullptr;
     archive->mode = ZipArchive::Mode::closed;
+    ended = ended && mirror_zip64_blocks(*archive);
     const bool closed = close_file(*archive);
     if (!closed)
         archive->last_error = ZipError::file_close_failed;
     return ended && closed;
+}
+
+uint32_t zip_entry_count(ZipArchive* archive) {
+    return reading(archive) ? uint32_t(archive->entries.size()) : 0;
+}
+
+bool zip_entry_info(ZipArchive* archive, uint32_t index, ZipEntryInfo* info) {
+    unz_file_info64 raw{};
+    std::string name;
+    if (!info || !select_entry(archive, index, &raw, &name))
+        return false;
+    info->index = index;
+    info->name = std::move(name);
+    info->compressed_size = raw.compressed_size;
+    info->uncompressed_size = raw.uncompressed_size;
+    info->crc = uint32_t(raw.crc);
+    info->flags = uint16_t(raw.flag);
+    info->method = uint16_t(raw.compression_method);
+    return true;
+}
+
+std::optional<uint32_t> zip_locate_entry(ZipArchive* archive, std::string_view name) {
+    const uint32_t count = zip_entry_count(archive);
+    ZipEntryInfo info;
+    for (uint32_t index = 0; index < count; ++index)
+        if (zip_entry_info(archive, index, &info) && equal_ignoring_case(info.name, name))
+            return index;
+    return std::nullopt;
+}
+
+std::string zip_entry_central_extra(ZipArchive* archive, uint32_t index, size_t max_bytes) {
+    unz_file_info64 raw{};
+    if (!select_entry(archive, index, &raw, nullptr))
+        return {};
+    std::string extra(std::min<size_t>(raw.size_file_extra, max_bytes), '\0');
+    if (extra.empty())
+        return extra;
+    if (unzGetCurrentFileInfo64(archive->reader, &raw, nullptr, 0, extra.data(),
+                                uLong(extra.size()), nullptr, 0) != UNZ_OK)
+        return {};
+    return extra;
+}
+
+bool zip_extract_streamed(ZipArchive* archive, uint32_t index, const ZipChunkSink& sink,
+                          uint64_t limit) {
+    unz_file_info64 raw{};
+    std::string name;
+    if (!select_entry(archive, index, &raw, &name))
+        throw FileIOError("Zip entry " + std::to_string(index) + " is not in the archive");
+    if (raw.flag & 1u)
+        throw_entry_error(name, "is encrypted");
+    if (raw.uncompressed_size > limit)
+        throw_entry_error(name, "declares " + std::to_string(raw.uncompressed_size) +
+                                    " bytes, more than the limit of " + std::to_string(limit));
+    if (unzOpenCurrentFile(archive->reader) != UNZ_OK)
+        throw_entry_error(name, "cannot be opened");
+    std::vector<char> buffer(size_t(
+        std::min<uint64_t>(std::max<uint64_t>(raw.uncompressed_size, 1), uint64_t(1) << 16)));
+    uint64_t offset = 0;
+    bool stopped = false;
+    try {
+        while (true) {
+            const int got =
+                unzReadCurrentFile(archive->reader, buffer.data(), unsigned(buffer.size()));
+            if (got < 0)
+                throw_entry_error(name, "is damaged (inflate error " + std::to_string(got) + ")");
+            if (got == 0)
+                break;
+            if (offset + uint64_t(got) > raw.uncompressed_size)
+                throw_entry_error(name, "inflates past its declared " +
+                                            std::to_string(raw.uncompressed_size) + " bytes");
+            const bool last = offset + uint64_t(got) == raw.uncompressed_size;
+            if (!sink(offset, buffer.data(), size_t(got), last)) {
+                stopped = true;
+                break;
+            }
+            offset += uint64_t(got);
+        }
+        if (!stopped && offset != raw.uncompressed_size)
+            throw_entry_error(name, "inflates to " + std::to_string(offset) +
+                                        " bytes but declares " +
+                                        std::to_string(raw.uncompressed_size));
+    } catch (...) {
+        unzCloseCurrentFile(archive->reader);
+        throw;
+    }
+    const int closed = unzCloseCurrentFile(archive->reader);
+    if (!stopped && closed == UNZ_CRCERROR)
+        throw_entry_error(name, "fails its CRC check");
+    if (!stopped && closed != UNZ_OK)
+        throw_entry_error(name, "is damaged");
+    if (!stopped && raw.uncompressed_size == 0)
+        sink(0, buffer.data(), 0, true);
+    return !stopped;
+}
+
+std::string zip_extract_to_memory(ZipArchive* archive, uint32_t index, uint64_t limit) {
+    std::string bytes;
+    ZipEntryInfo info;
+    if (zip_entry_info(archive, index, &info) && info.uncompressed_size <= limit)
+        bytes.reserve(size_t(info.uncompressed_size));
+    zip_extract_streamed(
+        archive, index,
+        [&bytes](uint64_t, const char* data, size_t size, bool) {
+            bytes.append(data, size);
+            return true;
+        },
+        limit);
+    return bytes;
+}
+
+void zip_extract_to_file(ZipArchive* archive, uint32_t index, const std::filesystem::path& target,
+                         uint64_t limit) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw FileIOError("Cannot write the file \"" + target.string() + "\"");
+    try {
+        zip_extract_streamed(
+            archive, index,
+            [&out](uint64_t, const char* data, size_t size, bool) {
+                out.write(data, std::streamsize(size));
+                return bool(out);
+            },
+            limit);
+        out.close();
+        if (!out)
+            throw FileIOError("Cannot write the file \"" + target.string() + "\"");
+    } catch (...) {
+        out.close();
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        throw;
+    }
+}
+
+std::filesystem::path safe_target(const std::filesystem::path& root, std::string_view name) {
+    const auto refuse = [name](const char* why) {
+        throw FileIOError("Refusing to extract the entry \"" + std::string(name) + "\": " + why);
+    };
+    if (name.empty())
+        refuse("the name is empty");
+    if (name.find('\0') != std::string_view::npos)
+        refuse("the name holds a NUL character");
+    if (name.find('\\') != std::string_view::npos)
+        refuse("the name holds a backslash");
+    if (name.front() == '/')
+        refuse("the name is absolute");
+    if (name.size() >= 2 && name[1] == ':')
+        refuse("the name starts with a drive letter");
+    std::filesystem::path relative;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view piece = name.substr(start, end - start);
+        if (piece == "..")
+            refuse("the name climbs out of the folder");
+        if (!piece.empty() && piece != ".")
+            relative /= std::string(piece);
+        start = end + 1;
+    }
+    if (relative.empty())
+        refuse("the name names no file");
+    return root / relative;
+}
+
+bool zip_writer_entry_open(ZipArchive* archive, const std::string& name, uint64_t size_hint,
+                           int level) {
+    if (!writing(archive) || archive->entry_open)
+        return false;
+    zip_fileinfo info{};
+    const int zip64 = size_hint > 0xFFFFFFFFull ? 1 : 0;
+    // Bit 11: the name is UTF-8.
+    if (zipOpenNewFileInZip4_64(archive->writer, name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                nullptr, Z_DEFLATED, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1u << 11, zip64) != ZIP_OK)
+        return false;
+    archive->entry_open = true;
+    return true;
+}
+
+bool zip_writer_entry_append(ZipArchive* archive, const char* data, size_t size) {
+    if (!writing(archive) || !archive->entry_open)
+        return false;
+    // zipWriteInFileInZip takes at most 4 GiB - 1 bytes a call.
+    constexpr size_t piece = size_t(1) << 30;
+    for (size_t done = 0; done < size; done += piece)
+        if (zipWriteInFileInZip(archive->writer, data + done,
+                                unsigned(std::min(piece, size - done))) != ZIP_OK)
+            return false;
+    return true;
+}
+
+bool zip_writer_entry_finish(ZipArchive* archive) {
+    if (!writing(archive) || !archive->entry_open)
+        return false;
+    archive->entry_open = false;
+    return zipCloseFileInZip(archive->writer) == ZIP_OK;
+}
+
+bool zip_writer_add_entry(ZipArchive* archive, const std::string& name, std::string_view data,
+                          int level) {
+    if (!zip_writer_entry_open(archive, name, data.size(), level))
+        return false;
+    const bool written = zip_writer_entry_append(archive, data.data(), data.size());
+    const bool finished = zip_writer_entry_finish(archive);
+    return written && finished;
+}
+
+bool zip_writer_copy_entry(ZipArchive* target, ZipArchive* source, uint32_t index) {
+    unz_file_info64 raw{};
+    std::string name;
+    if (!writing(target) || target->entry_open || !select_entry(source, index, &raw, &name))
+        return false;
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(source->reader, &method, &level, 1) != UNZ_OK)
+        return false;
+    zip_fileinfo info{};
+    info.dosDate = raw.dosDate;
+    const int zip64 = raw.uncompressed_size > 0xFFFFFFFFull || raw.compressed_size > 0xFFFFFFFFull;
+    if (zipOpenNewFileInZip4_64(target->writer, name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                nullptr, method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, uLong(raw.flag & (1u << 11)),
+                                zip64) != ZIP_OK) {
+        unzCloseCurrentFile(source->reader);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    uint64_t copied = 0;
+    bool ok = true;
+    while (ok) {
+        const int got = unzReadCurrentFile(source->reader, buffer.data(), unsigned(buffer.size()));
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        copied += uint64_t(got);
+        ok = zipWriteInFileInZip(target->writer, buffer.data(), unsigned(got)) == ZIP_OK;
+    }
+    unzCloseCurrentFile(source->reader);
+    ok = ok && copied == raw.compressed_size;
+    const bool closed =
+        zipCloseFileInZipRaw64(target->writer, raw.uncompressed_size, raw.crc) == ZIP_OK;
+    return ok && closed;
 }
 
 } // namespace Plyvex

@@ -37,8 +37,8 @@ TEST(TextFiles, XmlEscaping) {
         const char* unescaped;
     };
     const Back backs[] = {
-        {"&amp;lt;", "&lt;"}, {"&quot;", "&quot;"},         {"a & b", "a & b"},
-        {"&lt;&gt;", "<>"},   {"x &amp y &", "x &amp y &"},
+        {"&amp;lt;", "&lt;"}, {"&quot;&apos;", "\"'"}, {"it&apos;s &quot;so&quot;", "it's \"so\""},
+        {"a & b", "a & b"},   {"&lt;&gt;", "<>"},      {"x &amp y &", "x &amp y &"},
     };
     for (const Back& b : backs) {
         SCOPED_TRACE(b.text);

@@ -1,0 +1,179 @@
+#pragma once
+
+// The project reader: its per-load state, archive access (finding, extracting
+// and parsing entries), the model XML rules of the main and split model files,
+// and building each object's volumes from its component tree. A load driver
+// calls these in order; every failure is recorded as a text in `error_list`
+// and returned as false.
+
+#include "engine/format/ExpatParser.hpp"
+#include "engine/format/ProjectDescription.hpp"
+#include "engine/format/ProjectErrorList.hpp"
+#include "engine/format/ProjectSettingsRecords.hpp"
+#include "engine/geometry/Transform3d.hpp"
+#include "engine/model/IndexedMesh.hpp"
+#include "engine/utils/ZipArchive.hpp"
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+class Model;
+class ModelInstance;
+class ModelObject;
+class ModelVolume;
+class SubstitutionLog;
+
+// One `object` element of one model file.
+struct ObjectKey {
+    std::string path;
+    int32_t id = 0;
+
+    auto operator<=>(const ObjectKey&) const = default;
+};
+
+struct ObjectComponent {
+    std::string path;
+    int32_t object_id = 0;
+    Transform3d transform = Transform3d::Identity();
+};
+
+// An `object` element as read.
+struct ParsedObject {
+    int32_t id = -1;
+    int32_t model_object_index = -1;
+    std::vector<Vec3f> vertices;
+    std::vector<Vec3i32> triangles;
+    // Per triangle; a list stays empty until a triangle carries the attribute,
+    // so texts past its end are empty.
+    std::vector<std::string> paint_supports;
+    std::vector<std::string> paint_seam;
+    std::vector<std::string> paint_color;
+    std::vector<std::string> face_property;
+    ModelObject* model_object = nullptr;
+    std::vector<ObjectComponent> components;
+    std::string name;
+    std::string uuid;
+    int32_t colour_group = -1;
+};
+
+// The text of a per-triangle list at a triangle; empty past the list's end.
+const std::string& triangle_text(const std::vector<std::string>& list, size_t triangle);
+
+using ParsedObjects = std::map<ObjectKey, ParsedObject>;
+
+// Limits that keep a hostile model file from exhausting the reader.
+struct ProjectReadLimits {
+    ExpatLimits model_xml{64, uint64_t(1) << 26};
+    ExpatLimits config_xml{64, uint64_t(1) << 24};
+    // Largest model entry streamed through the parser.
+    uint64_t model_entry_bytes = uint64_t(4) << 30;
+    // Largest configuration entry read into memory.
+    uint64_t config_entry_bytes = zip_memory_entry_limit;
+    // Deepest component nesting and most mesh parts one object may flatten to.
+    size_t component_depth = 32;
+    size_t flattened_parts = 1000000;
+};
+
+class _ZNS_3MF_Importer {
+public:
+    // The reader of one split model file, run on a worker thread.
+    class ObjectImporter {
+    public:
+        ObjectImporter(_ZNS_3MF_Importer& parent, std::string archive_file, std::string path);
+        // Reads the file from its own zip reader; false after reporting.
+        bool extract_object_model();
+        // Parses the entry from an open archive; false after reporting.
+        bool _extract_model_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+
+        _ZNS_3MF_Importer& parent;
+        std::string archive_file;
+        std::string path;
+        ParsedObjects current_objects;
+        std::map<int32_t, std::string> colour_groups;
+        bool is_own_family = false;
+    };
+
+    using EntryHandler = std::function<bool(ZipArchive&, const ZipEntryInfo&)>;
+
+    ProjectErrorList error_list;
+    ProjectReadLimits limits;
+    bool load_model = true;
+    bool load_auxiliaries = false;
+    bool load_config = true;
+    bool restore_mode = false;
+    Model* model = nullptr;
+    std::string backup_path;
+    std::string origin_file;
+    std::string file_stem;
+    int32_t version = 0;
+    std::string file_version;
+    bool is_own_family = false;
+    float unit_factor = 1.f;
+    ParsedObjects current_objects;
+    std::map<int32_t, std::string> object_path_by_id;
+    std::map<ObjectKey, int32_t> object_index_by_key;
+    std::vector<std::pair<ModelInstance*, Transform3d>> instances;
+    ModelDesignInfo design_info;
+    ModelInfo model_info;
+    ModelProfileInfo profile_info;
+    std::string model_id;
+    std::string region;
+    std::map<int32_t, std::string> colour_groups;
+    std::string start_part_path;
+    std::vector<std::string> sub_model_paths;
+    std::string thumbnail_path;
+    std::string cover_middle_path;
+    std::string cover_small_path;
+    int32_t config_object_id = -1;
+    int32_t config_volume_id = -1;
+    std::map<int32_t, ObjectSettingsRecord> object_settings;
+    bool parsing_slice_info = false;
+    std::map<int32_t, ModelVolume*> shared_meshes;
+
+    _ZNS_3MF_Importer() = default;
+
+    std::vector<std::string> errors();
+    void add_error(std::string text) { Plyvex::add_error(error_list, std::move(text)); }
+
+    // Finds the entry (leading "/" ignored, case-insensitive, then by the
+    // Unicode Path field; in restore mode also in the backup folder's file and
+    // the origin project) and hands it to the handler.
+    bool _find_and_process_archive_entry(ZipArchive& archive, const std::string& name,
+                                         const EntryHandler& handler, bool search_other_archives);
+    // The UTF-8 name of the entry (its Unicode Path field when the name is not
+    // marked UTF-8).
+    static std::string entry_utf8_name(ZipArchive& archive, const ZipEntryInfo& entry);
+    // Streams the main model file through the model rules.
+    bool _parse_model_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // Parses a configuration XML entry from one bounded buffer.
+    bool _parse_xml_config_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                        ExpatHandler& handler);
+    // The relationships files: start part, split model files, thumbnails.
+    bool _parse_relationships_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // Copies the entry below `backup_path` (never outside it).
+    bool _extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+
+    // Reads every split model file, in parallel, and merges their objects.
+    bool read_sub_models(const std::string& archive_file);
+
+    bool _add_instance_for_build_item(const std::string& path, int32_t object_id,
+                                      const Transform3d& transform, bool printable);
+    // The mesh-bearing leaves of the object's component tree with their
+    // accumulated transforms; false (reported) for a tree nested deeper or
+    // fanning out wider than the limits.
+    bool _flatten_sub_objects(const ObjectKey& key, std::vector<ObjectComponent>& sub_objects);
+    bool _generate_volumes_new(ModelObject& object, const std::vector<ObjectComponent>& sub_objects,
+                               const std::vector<VolumeSettingsRecord>& volumes,
+                               SubstitutionLog& substitutions);
+};
+
+} // namespace Plyvex

@@ -1,0 +1,37 @@
+#pragma once
+
+// What model_settings.config says about an object and its volumes, kept by
+// the project reader until the volumes are built.
+
+#include "engine/model/IndexedMeshStats.hpp"
+#include "engine/model/ModelRecords.hpp"
+#include "engine/model/ModelVolumeType.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+
+using MetadataPairs = std::vector<std::pair<std::string, std::string>>;
+
+struct VolumeSettingsRecord {
+    int32_t first_triangle_id = 0;
+    int32_t last_triangle_id = 0;
+    // -1 for a volume given as a triangle range.
+    int32_t subobject_id = -1;
+    MetadataPairs metadata;
+    MeshRepairCounts mesh_stats;
+    ModelVolumeType part_type = ModelVolumeType::MODEL_PART;
+    std::optional<VolumeTextConfiguration> text_configuration;
+    std::optional<VolumeEmbossShape> emboss_shape;
+};
+
+struct ObjectSettingsRecord {
+    MetadataPairs metadata;
+    std::vector<VolumeSettingsRecord> volumes;
+};
+
+} // namespace Plyvex
