@@ -20,8 +20,9 @@ class PrintObjectConfig;
 class TreeSupportData;
 struct PlannedLayer;
 struct TreeSupportNode;
+class TreeSupportNodeArena;
 
-// Contact nodes per object layer; the lists own nothing.
+// Nodes per object layer; the lists own nothing (an arena of the run does).
 using TreeSupportNodeLists = std::vector<std::vector<TreeSupportNode*>>;
 
 bool support_type_is_automatic(SupportType type);
@@ -52,11 +53,26 @@ public:
     // The top z gap (mm), grown by thick bridges over a non-soluble interface.
     double top_z_gap() const;
     // Places the first node of every branch on the overhang areas of each
-    // object layer from 1 up (one list per object layer; the lists own the
+    // object layer from 1 up (one list per object layer; `arena` owns the
     // nodes); sets highest_overhang_layer, avg_node_per_layer and
     // nodes_angle. Throws SlicingError naming "tree_support_branch_distance"
     // for a spacing the grid cannot step by or that gives a grid too large.
-    void generate_contact_points(TreeSupportNodeLists& contact_nodes);
+    void generate_contact_points(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
+    // Grows the branches down from the contact nodes to layer 1: children
+    // are appended to the list of the layer they drop to; close branches
+    // merge; branches that land on the object end there and mark the floor
+    // layers above; with "support_on_build_plate_only", branches that cannot
+    // reach the plate leave their lists. Stops quietly once the print is
+    // canceled.
+    void drop_nodes(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
+    // Evens out the bends of every branch (the ends of each chain stay) and
+    // records the branch graph in the tree data.
+    void smooth_nodes(TreeSupportNodeLists& contact_nodes);
+    // Gives every node the z and height it prints at: those of its object
+    // layer, or, with independent support layers, the evenly re-spaced
+    // layers between interface layers (nodes off that grid get 0). Leaves
+    // adaptive tree layer heights as planned.
+    void settle_node_heights(TreeSupportNodeLists& contact_nodes) const;
     // Per object layer: where and how thick the tree support prints it
     // (height 0: skipped) and the next used layer below. Only with adaptive
     // tree layer heights, independent support layers and a layer height
