@@ -7,11 +7,13 @@
 #include "engine/support/tree/TreeSupportNodeArena.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace Plyvex {
@@ -32,7 +34,7 @@ struct TreeDropStack : support_test::SupportStack {
     TreeSupportNodeLists lists = TreeSupportNodeLists(layer_total);
     TreeSupportNodeArena arena;
 
-    explicit TreeDropStack(bool plate_only = false) {
+    explicit TreeDropStack(bool plate_only = false, std::vector<ExPolygons> slices = {}) {
         object->config().support_type.value = stTreeAuto;
         object->config().support_style.value = smsTreeHybrid;
         object->config().tree_support_branch_diameter.value = 2;
@@ -41,7 +43,9 @@ struct TreeDropStack : support_test::SupportStack {
         object->config().support_interface_top_layers.value = 0;
         object->config().support_interface_bottom_layers.value = 2;
         object->config().support_on_build_plate_only.value = plate_only;
-        build_layers(std::vector<ExPolygons>(layer_total, ExPolygons{rect(0, 0, 4, 4)}));
+        if (slices.empty())
+            slices.assign(layer_total, ExPolygons{rect(0, 0, 4, 4)});
+        build_layers(slices);
         generator = std::make_unique<TreeSupportGenerator>(*object, object->slicing_parameters());
         generator->detect_overhangs(false);
         generator->ts_data = std::make_shared<TreeSupportData>(*object, 0.35, 0.2, double(0.2f));
@@ -182,6 +186,38 @@ TEST(TreeSupportPropagation, PlateOnlyDeletesBranchesThatCannotReachThePlate) {
     EXPECT_EQ(stack.lists[10].front(), free_branch);
     EXPECT_EQ(stack.lists[9].size(), 1u);
     EXPECT_EQ(stack.lists[0].size(), 1u);
+}
+
+// Contact nodes under both arms of a T (a 2 mm post under a 20 mm bar),
+// grown down, as text: layer, position, depth and parent's position.
+std::vector<std::string> grown_t_shape(size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    std::vector<ExPolygons> slices(TreeDropStack::layer_total, ExPolygons{rect(9, 0, 11, 2)});
+    for (size_t l = 8; l < slices.size(); ++l)
+        slices[l] = ExPolygons{rect(0, 0, 20, 2)};
+    TreeDropStack stack(false, slices);
+    stack.generator->generate_contact_points(stack.lists, stack.arena);
+    stack.drop();
+    std::vector<std::string> grown;
+    for (size_t l = 0; l < stack.lists.size(); ++l)
+        for (const TreeSupportNode* n : stack.lists[l]) {
+            const Point above = n->parent ? n->parent->position : Point();
+            grown.push_back(std::to_string(l) + " " + std::to_string(n->position.x) + "," +
+                            std::to_string(n->position.y) + " " +
+                            std::to_string(n->layers_from_tip) + " " + std::to_string(above.x) +
+                            "," + std::to_string(above.y));
+            EXPECT_FALSE(l < 8 &&
+                         support_test::rect(9, 0, 11, 2).contains_point(n->position, false))
+                << "node inside the post on layer " << l;
+        }
+    EXPECT_FALSE(stack.lists[0].empty());
+    return grown;
+}
+
+TEST(TreeSupportPropagation, SameBranchesOnOneAndEightThreads) {
+    const std::vector<std::string> one = grown_t_shape(1);
+    EXPECT_GT(one.size(), 8u);
+    EXPECT_EQ(one, grown_t_shape(8));
 }
 
 TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) {
