@@ -11,12 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Plyvex {
 
 class PrintObject;
 class PrintObjectConfig;
+class SupportLayer;
+struct TreeDrawInputs;
+struct TreeToolpathInputs;
+namespace FillLightning {
+class Generator;
+} // namespace FillLightning
 class TreeSupportData;
 struct PlannedLayer;
 struct TreeSupportNode;
@@ -38,6 +45,14 @@ public:
     TreeSupportGenerator(PrintObject& object, const ObjectSlicingParams& slicing_params);
     TreeSupportGenerator(const TreeSupportGenerator&) = delete;
     TreeSupportGenerator& operator=(const TreeSupportGenerator&) = delete;
+    ~TreeSupportGenerator();
+
+    // The whole tree support of the object, into its support layers: finds
+    // the overhangs, places and grows the branches, draws and fills them.
+    // Does nothing unless support is on with a tree type; stops after the
+    // detection when nothing overhangs. A canceled print ends the stages
+    // early; the caller raises the cancellation.
+    void generate();
 
     // Finds the areas of every object layer that need support and stores
     // them on the support layers (made first, one per raft and object layer);
@@ -79,6 +94,20 @@ public:
     // below the maximum are the layers between contact zones regrouped
     // into fewer, thicker ones; otherwise every layer is used as it is.
     std::vector<PlannedLayer> plan_layer_heights(const TreeSupportNodeLists& contact_nodes) const;
+    // The support areas of every layer from its nodes, then the lightning
+    // preparation or the hole fixing; empty support layers are deleted.
+    void draw_circles(const TreeSupportNodeLists& contact_nodes);
+    // One layer of draw_circles: areas sorted by kind, cleared of the object,
+    // with floors, listed as area groups.
+    void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
+                          const TreeDrawInputs& inputs);
+    // The object's outlines near the support layer, grown by the clearance
+    // the support keeps (bottom and top z gaps in mm, xy distance in mm).
+    Polygons object_clearance_polygons(const SupportLayer& layer, double bottom_gap, double top_gap,
+                                       double xy_distance) const;
+    // The raft and the extrusions of every support layer's area groups.
+    void generate_toolpaths();
+    void layer_toolpaths(size_t support_layer, const TreeToolpathInputs& inputs);
 
     int32_t avg_node_per_layer = 0;
     float nodes_angle = 0;
@@ -90,6 +119,10 @@ public:
     SupportType support_type;
     // "default" is kept as "tree_hybrid".
     SupportMaterialStyle support_style;
+    // Built by the drawing stage for a lightning base.
+    std::unique_ptr<FillLightning::Generator> lightning_generator;
+    // Lightning layer per lower support layer's print_z (exact key).
+    std::unordered_map<double, size_t> lightning_layer_by_print_z;
     std::shared_ptr<TreeSupportData> ts_data;
     PrintObject* object;
     const PrintObjectConfig* object_config;
@@ -115,6 +148,12 @@ public:
     bool with_infill = false;
     // The usable bed in the object's coordinates.
     Polygon bed_outline;
+
+private:
+    void prepare_lightning(const TreeSupportNodeLists& contact_nodes);
+    void fix_holes(const TreeSupportNodeLists& contact_nodes, const TreeDrawInputs& inputs);
+    // A first roof standing in the hole grows to fill it.
+    void fill_hole_with_roof(SupportLayer& layer, const Polygon& hole, size_t layer_nr);
 };
 
 } // namespace Plyvex
