@@ -27,7 +27,8 @@ std::string tree_cli_settings(const std::string& style) {
            " --set support_object_xy_distance=0.35";
 }
 
-// Sliced on 8 and 1 threads: byte-identical moves, accepted by gpx and
+// Sliced on 8 and 1 threads (0.3 mm layers keep the sanitizer build's
+// runs short): byte-identical moves, accepted by gpx and
 // gcoder, support under both arms and none in the post, its xy gap or above
 // the bar's underside.
 void expect_tree_t_shape(const std::string& style) {
@@ -42,7 +43,7 @@ void expect_tree_t_shape(const std::string& style) {
         ASSERT_EQ(run.status, 0) << run.output;
         gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
         if (threads == 8)
-            slicecli_testing::expect_consumers_accept(out, gcode[0], 14., 0.2);
+            slicecli_testing::expect_consumers_accept(out, gcode[0], 14., 0.3);
     }
     const std::string eight = Plyvex::gcode_consumers::without_stamp(gcode[0]);
     const std::string one = Plyvex::gcode_consumers::without_stamp(gcode[1]);
@@ -88,7 +89,8 @@ TEST(SliceCliTreeHybrid, TShapeGetsBranchesUnderBothArms) {
     expect_tree_t_shape("tree_hybrid");
 }
 
-TEST(SliceCliTreeElephant, RefinedElephantGetsBranchesUnderTrunkAndEars) {
+// Branches under the trunk and ears of the refined elephant.
+void expect_tree_elephant(const std::string& style) {
     const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
     if (!elephant)
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
@@ -106,7 +108,7 @@ TEST(SliceCliTreeElephant, RefinedElephantGetsBranchesUnderTrunkAndEars) {
     }
     const std::string stl = scratch.path("elephant.stl");
     slicecli_testing::write_binary_stl(stl, triangles);
-    for (const std::string style : {"tree_slim", "tree_strong", "tree_hybrid"}) {
+    {
         const std::string out = scratch.path("elephant_" + style + ".gcode");
         // 0.3 mm layers keep the sanitizer build's run short.
         const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
@@ -129,6 +131,18 @@ TEST(SliceCliTreeElephant, RefinedElephantGetsBranchesUnderTrunkAndEars) {
         }
         EXPECT_GT(highest, 0.75 * double(height)) << style;
     }
+}
+
+TEST(SliceCliTreeElephantSlim, RefinedElephantGetsBranchesUnderTrunkAndEars) {
+    expect_tree_elephant("tree_slim");
+}
+
+TEST(SliceCliTreeElephantStrong, RefinedElephantGetsBranchesUnderTrunkAndEars) {
+    expect_tree_elephant("tree_strong");
+}
+
+TEST(SliceCliTreeElephantHybrid, RefinedElephantGetsBranchesUnderTrunkAndEars) {
+    expect_tree_elephant("tree_hybrid");
 }
 
 } // namespace
