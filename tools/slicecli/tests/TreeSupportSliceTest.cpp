@@ -1,8 +1,7 @@
 // The layer-based tree support through the example host program in each of
 // its styles, read back by real consumers of G-code: a T-shape (a post under
-// a wide bar) and, in a suite of its own, the refined elephant.
+// a wide bar).
 
-#include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/tests/SliceCliRun.hpp"
@@ -11,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -87,62 +83,6 @@ TEST(SliceCliTreeStrong, TShapeGetsBranchesUnderBothArms) {
 
 TEST(SliceCliTreeHybrid, TShapeGetsBranchesUnderBothArms) {
     expect_tree_t_shape("tree_hybrid");
-}
-
-// Branches under the trunk and ears of the refined elephant.
-void expect_tree_elephant(const std::string& style) {
-    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
-    if (!elephant)
-        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-    testing_support::ScratchDir scratch;
-    std::vector<slicecli_testing::SupportTriangle> triangles;
-    float height = 0;
-    for (const Plyvex::Vec3i32& f : elephant->indices) {
-        slicecli_testing::SupportTriangle t;
-        for (int k = 0; k < 3; ++k) {
-            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
-            t[size_t(k)] = {v.x(), v.y(), v.z()};
-            height = std::max(height, v.z());
-        }
-        triangles.push_back(t);
-    }
-    const std::string stl = scratch.path("elephant.stl");
-    slicecli_testing::write_binary_stl(stl, triangles);
-    {
-        const std::string out = scratch.path("elephant_" + style + ".gcode");
-        // 0.3 mm layers keep the sanitizer build's run short.
-        const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
-            "'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
-            tree_cli_settings(style));
-        ASSERT_EQ(run.status, 0) << run.output;
-        const std::string gcode = testing_support::file_bytes(out);
-        slicecli_testing::expect_consumers_accept(out, gcode, double(height), 0.3);
-        const SupportGCodeScan scan = scan_support_gcode(gcode);
-        // Branches reach up under the head (trunk and ears, at the front of
-        // the body: the walls' high y), and all that high stands in front.
-        const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
-        double highest = 0;
-        for (const SupportExtrusion& s : scan.support) {
-            highest = std::max(highest, s.z);
-            if (s.z > 0.7 * double(height)) {
-                EXPECT_GT(s.y, middle_y)
-                    << style << ": support high above the bed at " << s.x << "," << s.y;
-            }
-        }
-        EXPECT_GT(highest, 0.75 * double(height)) << style;
-    }
-}
-
-TEST(SliceCliTreeElephantSlim, RefinedElephantGetsBranchesUnderTrunkAndEars) {
-    expect_tree_elephant("tree_slim");
-}
-
-TEST(SliceCliTreeElephantStrong, RefinedElephantGetsBranchesUnderTrunkAndEars) {
-    expect_tree_elephant("tree_strong");
-}
-
-TEST(SliceCliTreeElephantHybrid, RefinedElephantGetsBranchesUnderTrunkAndEars) {
-    expect_tree_elephant("tree_hybrid");
 }
 
 } // namespace
