@@ -9,6 +9,18 @@
 
 namespace Plyvex {
 
+// One area of a tree support layer to extrude, pointing into one of the
+// layer's area lists (which are complete, and never reallocated, before the
+// groups are made).
+struct AreaGroup {
+    enum AreaType : int32_t { Base = 0, Roof = 1, Floor = 2, FirstRoof = 3 };
+    ExPolygon* area = nullptr;
+    AreaType type = Base;
+    // mm from the branch tips above.
+    double dist_to_top = 0;
+    bool from_polygon_node = false;
+};
+
 class SupportLayer : public Layer {
 public:
     ExPolygons support_islands;
@@ -24,6 +36,15 @@ public:
     // needs no retraction, like one inside a support island.
     ExPolygons base_areas;
     uint64_t interface_id;
+    // The layer-based tree support's areas: body, top interface (less its
+    // first layer), that first layer, bottom interface on the object and the
+    // top z gap (never extruded); the groups list what to extrude.
+    ExPolygons base_areas;
+    ExPolygons roof_areas;
+    ExPolygons first_roof_areas;
+    ExPolygons floor_areas;
+    ExPolygons roof_gap_areas;
+    std::vector<AreaGroup> area_groups;
 
     SupportLayer(size_t id, uint64_t interface_id, PrintObject* object, double height,
                  double print_z, double slice_z)

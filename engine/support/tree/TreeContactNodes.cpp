@@ -11,6 +11,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
@@ -30,7 +31,8 @@ constexpr double corner_cosine = -0.7;
 
 } // namespace
 
-void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact_nodes) {
+void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact_nodes,
+                                                   TreeSupportNodeArena& arena) {
     PrintObject& obj = *object;
     const PrintObjectConfig& config = *object_config;
     const LayerPtrs& layers = obj.layers();
@@ -74,8 +76,8 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
         if (support.overhang_types.size() < support.overhang_areas.size())
             support.overhang_types.resize(support.overhang_areas.size(), SupportLayer::Detected);
         const auto add = [&](const Point& p, const ExPolygon& area, bool polygon_node) {
-            auto* node = new TreeSupportNode(p, -gap_layers, int32_t(n), roof_layers, true, nullptr,
-                                             print_z, height, gap_mm);
+            TreeSupportNode* node = arena.make(p, -gap_layers, int32_t(n), roof_layers, true,
+                                               nullptr, print_z, height, gap_mm);
             node->mm_from_tip = gap_mm;
             node->overhang = &area;
             node->kind = polygon_node ? TreeSupportNode::PolygonNode : TreeSupportNode::Circle;
@@ -132,13 +134,11 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
                     add(c, area, false)->on_corner = true;
             }
             if (support.overhang_types[a] == SupportLayer::Enforced || is_slim) {
-                std::erase_if(nodes, [&](TreeSupportNode* node) {
-                    if (node->on_corner || !placed_grid.has_point_within_reach(
-                                               {float(node->position.x), float(node->position.y),
-                                                float(node->print_z / 1e-6)}))
-                        return false;
-                    delete node;
-                    return true;
+                std::erase_if(nodes, [&](const TreeSupportNode* node) {
+                    return !node->on_corner &&
+                           placed_grid.has_point_within_reach({float(node->position.x),
+                                                               float(node->position.y),
+                                                               float(node->print_z / 1e-6)});
                 });
             }
         }

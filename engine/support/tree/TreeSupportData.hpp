@@ -76,6 +76,7 @@ public:
     double xy_distance() const { return m_xy_distance; }
     double max_move() const { return m_max_move; }
     double radius_resolution() const { return m_radius_resolution; }
+    size_t avoidance_cache_size() const { return m_avoidance_cache.size(); }
 
     // Written by each generation.
     std::vector<PlannedLayer> layer_heights;

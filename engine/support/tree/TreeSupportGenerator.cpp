@@ -4,6 +4,7 @@
 
 #include "engine/config/BedShape.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/fill/LightningGenerator.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -93,6 +94,10 @@ TreeSupportGenerator::TreeSupportGenerator(PrintObject& object,
         bed_outline.shift_by(Point(int32_t(std::llround(origin.x() / 1e-6)) - shift.x,
                                    int32_t(std::llround(origin.y() / 1e-6)) - shift.y));
     }
+    lightning_layer_by_print_z.max_load_factor(1.f);
+    lightning_layer_by_print_z.rehash(8);
 }
+
+TreeSupportGenerator::~TreeSupportGenerator() = default;
 
 } // namespace Plyvex

@@ -11,17 +11,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Plyvex {
 
 class PrintObject;
 class PrintObjectConfig;
+class SupportLayer;
+struct TreeDrawInputs;
+struct TreeToolpathInputs;
+namespace FillLightning {
+class Generator;
+} // namespace FillLightning
 class TreeSupportData;
 struct PlannedLayer;
 struct TreeSupportNode;
+class TreeSupportNodeArena;
 
-// Contact nodes per object layer; the lists own nothing.
+// Nodes per object layer; the lists own nothing (an arena of the run does).
 using TreeSupportNodeLists = std::vector<std::vector<TreeSupportNode*>>;
 
 bool support_type_is_automatic(SupportType type);
@@ -37,6 +45,14 @@ public:
     TreeSupportGenerator(PrintObject& object, const ObjectSlicingParams& slicing_params);
     TreeSupportGenerator(const TreeSupportGenerator&) = delete;
     TreeSupportGenerator& operator=(const TreeSupportGenerator&) = delete;
+    ~TreeSupportGenerator();
+
+    // The whole tree support of the object, into its support layers: finds
+    // the overhangs, places and grows the branches, draws and fills them.
+    // Does nothing unless support is on with a tree type; stops after the
+    // detection when nothing overhangs. A canceled print ends the stages
+    // early; the caller raises the cancellation.
+    void generate();
 
     // Finds the areas of every object layer that need support and stores
     // them on the support layers (made first, one per raft and object layer);
@@ -52,17 +68,46 @@ public:
     // The top z gap (mm), grown by thick bridges over a non-soluble interface.
     double top_z_gap() const;
     // Places the first node of every branch on the overhang areas of each
-    // object layer from 1 up (one list per object layer; the lists own the
+    // object layer from 1 up (one list per object layer; `arena` owns the
     // nodes); sets highest_overhang_layer, avg_node_per_layer and
     // nodes_angle. Throws SlicingError naming "tree_support_branch_distance"
     // for a spacing the grid cannot step by or that gives a grid too large.
-    void generate_contact_points(TreeSupportNodeLists& contact_nodes);
+    void generate_contact_points(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
+    // Grows the branches down from the contact nodes to layer 1: children
+    // are appended to the list of the layer they drop to; close branches
+    // merge; branches that land on the object end there and mark the floor
+    // layers above; with "support_on_build_plate_only", branches that cannot
+    // reach the plate leave their lists. Stops quietly once the print is
+    // canceled.
+    void drop_nodes(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
+    // Evens out the bends of every branch (the ends of each chain stay) and
+    // records the branch graph in the tree data.
+    void smooth_nodes(TreeSupportNodeLists& contact_nodes);
+    // Gives every node the z and height it prints at: those of its object
+    // layer, or, with independent support layers, the evenly re-spaced
+    // layers between interface layers (nodes off that grid get 0). Leaves
+    // adaptive tree layer heights as planned.
+    void settle_node_heights(TreeSupportNodeLists& contact_nodes) const;
     // Per object layer: where and how thick the tree support prints it
     // (height 0: skipped) and the next used layer below. Only with adaptive
     // tree layer heights, independent support layers and a layer height
     // below the maximum are the layers between contact zones regrouped
     // into fewer, thicker ones; otherwise every layer is used as it is.
     std::vector<PlannedLayer> plan_layer_heights(const TreeSupportNodeLists& contact_nodes) const;
+    // The support areas of every layer from its nodes, then the lightning
+    // preparation or the hole fixing; empty support layers are deleted.
+    void draw_circles(const TreeSupportNodeLists& contact_nodes);
+    // One layer of draw_circles: areas sorted by kind, cleared of the object,
+    // with floors, listed as area groups.
+    void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
+                          const TreeDrawInputs& inputs);
+    // The object's outlines near the support layer, grown by the clearance
+    // the support keeps (bottom and top z gaps in mm, xy distance in mm).
+    Polygons object_clearance_polygons(const SupportLayer& layer, double bottom_gap, double top_gap,
+                                       double xy_distance) const;
+    // The raft and the extrusions of every support layer's area groups.
+    void generate_toolpaths();
+    void layer_toolpaths(size_t support_layer, const TreeToolpathInputs& inputs);
 
     int32_t avg_node_per_layer = 0;
     float nodes_angle = 0;
@@ -74,6 +119,10 @@ public:
     SupportType support_type;
     // "default" is kept as "tree_hybrid".
     SupportMaterialStyle support_style;
+    // Built by the drawing stage for a lightning base.
+    std::unique_ptr<FillLightning::Generator> lightning_generator;
+    // Lightning layer per lower support layer's print_z (exact key).
+    std::unordered_map<double, size_t> lightning_layer_by_print_z;
     std::shared_ptr<TreeSupportData> ts_data;
     PrintObject* object;
     const PrintObjectConfig* object_config;
@@ -99,6 +148,12 @@ public:
     bool with_infill = false;
     // The usable bed in the object's coordinates.
     Polygon bed_outline;
+
+private:
+    void prepare_lightning(const TreeSupportNodeLists& contact_nodes);
+    void fix_holes(const TreeSupportNodeLists& contact_nodes, const TreeDrawInputs& inputs);
+    // A first roof standing in the hole grows to fill it.
+    void fill_hole_with_roof(SupportLayer& layer, const Polygon& hole, size_t layer_nr);
 };
 
 } // namespace Plyvex

@@ -16,6 +16,10 @@ void install_tree_support() {
     std::call_once(installed, [] {
         install_tree_support_data();
         ObjectStepStages stages = object_step_stages();
+        stages.tree_support = [](PrintObject& object) {
+            TreeSupportGenerator generator(object, object.slicing_parameters());
+            generator.generate();
+        };
         stages.support_necessity = [](PrintObject& object) {
             // Only floating islands count as tails here: following them
             // upwards would not change the verdict.

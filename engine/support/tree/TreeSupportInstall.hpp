@@ -1,8 +1,8 @@
 #pragma once
 
-// Hands the layer-based tree support to the print objects: the factory of
-// their shared tree support data and the check whether an object without
-// support would need it.
+// Hands the layer-based tree support to the print objects: the generator of
+// their tree support, the factory of their shared tree support data and the
+// check whether an object without support would need it.
 
 namespace Plyvex {
 

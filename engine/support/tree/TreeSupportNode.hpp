@@ -34,7 +34,7 @@ struct TreeSupportNode {
     int32_t floor_layers_above = 0;
     int32_t layer_index = 0;
     bool reaches_plate = false;
-    // Not owned: every node of a run is owned by the run's per-layer lists.
+    // Not owned: every node of a run belongs to the run's arena.
     TreeSupportNode* parent = nullptr;
     TreeSupportNode* child = nullptr;
     std::vector<TreeSupportNode*> merged;

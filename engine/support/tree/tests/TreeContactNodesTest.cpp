@@ -6,6 +6,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,7 @@ ExPolygon contact_octagon(double radius) {
 struct TreeContactStack : support_test::SupportStack {
     std::unique_ptr<TreeSupportGenerator> generator;
     TreeSupportNodeLists lists = TreeSupportNodeLists(8);
+    TreeSupportNodeArena arena;
 
     explicit TreeContactStack(SupportMaterialStyle style = smsTreeHybrid) {
         object->config().support_type.value = stTreeAuto;
@@ -113,11 +115,6 @@ struct TreeContactStack : support_test::SupportStack {
         build_layers(std::vector<ExPolygons>(8, ExPolygons{rect(-1, -1, 1, 1)}));
         generator = std::make_unique<TreeSupportGenerator>(*object, object->slicing_parameters());
         generator->detect_overhangs(false);
-    }
-    ~TreeContactStack() {
-        for (auto& list : lists)
-            for (TreeSupportNode* node : list)
-                delete node;
     }
     void put(size_t layer, ExPolygons areas, int32_t type = SupportLayer::Detected) {
         SupportLayer& support = *object->support_layers()[layer];
@@ -136,7 +133,7 @@ TEST(TreeContactNodes, LargeHybridAreasGetOnePolygonNode) {
     ring.holes.push_back(rect(-5, -5, 5, 5).contour);
     ring.holes.back().orient_clockwise();
     stack.put(5, {ring});
-    stack.generator->generate_contact_points(stack.lists);
+    stack.generator->generate_contact_points(stack.lists, stack.arena);
     ASSERT_EQ(stack.lists[5].size(), 1u);
     const TreeSupportNode& node = *stack.lists[5].front();
     EXPECT_EQ(node.kind, TreeSupportNode::PolygonNode);
@@ -156,7 +153,7 @@ TEST(TreeContactNodes, LargeHybridAreasGetOnePolygonNode) {
     plate.object->config().support_on_build_plate_only.value = true;
     plate.generator->ts_data = std::make_shared<TreeSupportData>(*plate.object, 0.35, 0.2, 0.2);
     plate.put(5, {rect(-10, -10, 10, 10)});
-    plate.generator->generate_contact_points(plate.lists);
+    plate.generator->generate_contact_points(plate.lists, plate.arena);
     EXPECT_EQ(plate.lists[5].size(), 3u + 4u);
     EXPECT_EQ(plate.corners(5), 4u);
 }
@@ -174,7 +171,7 @@ TEST(TreeContactNodes, SmallAreasFallBackAndSquaresGetCorners) {
     for (const auto& c : cases) {
         TreeContactStack stack;
         stack.put(4, {c.area}, c.type);
-        stack.generator->generate_contact_points(stack.lists);
+        stack.generator->generate_contact_points(stack.lists, stack.arena);
         EXPECT_EQ(stack.corners(4), c.corners) << c.type;
         EXPECT_EQ(stack.lists[4].size() - stack.corners(4), c.fallback) << c.type;
         for (const TreeSupportNode* node : stack.lists[4])
@@ -187,7 +184,7 @@ TEST(TreeContactNodes, SlimStyleThinsNodesAboveEarlierContacts) {
         TreeContactStack stack(style);
         stack.put(3, {rect(3, 3, 5, 5)});
         stack.put(4, {rect(3, 3, 5, 5)});
-        stack.generator->generate_contact_points(stack.lists);
+        stack.generator->generate_contact_points(stack.lists, stack.arena);
         EXPECT_EQ(stack.lists[3].size(), 7u);
         // Slim: only the corners stay above the nodes of layer 3.
         EXPECT_EQ(stack.lists[4].size(), style == smsTreeSlim ? 4u : 7u);
@@ -198,7 +195,7 @@ TEST(TreeContactNodes, SlimStyleThinsNodesAboveEarlierContacts) {
 
 TEST(TreeContactNodes, StatisticsAndUnusableSpacings) {
     TreeContactStack stack;
-    stack.generator->generate_contact_points(stack.lists);
+    stack.generator->generate_contact_points(stack.lists, stack.arena);
     EXPECT_EQ(stack.generator->avg_node_per_layer, 0);
     EXPECT_EQ(stack.generator->nodes_angle, 0.f);
 
@@ -206,12 +203,12 @@ TEST(TreeContactNodes, StatisticsAndUnusableSpacings) {
     TreeContactStack line;
     line.put(3, {rect(1, 1, 1.5, 1.5)});
     line.put(5, {rect(6, 6, 6.5, 6.5)});
-    line.generator->generate_contact_points(line.lists);
+    line.generator->generate_contact_points(line.lists, line.arena);
     EXPECT_NEAR(line.generator->nodes_angle, std::numbers::pi / 4, 0.05);
 
     TreeContactStack zero;
     zero.object->config().tree_support_branch_distance.value = 0;
-    EXPECT_THROW(zero.generator->generate_contact_points(zero.lists), SlicingError);
+    EXPECT_THROW(zero.generator->generate_contact_points(zero.lists, zero.arena), SlicingError);
 }
 
 } // namespace

@@ -1,0 +1,264 @@
+// The drawing stage of the layer-based tree support: every layer's areas in
+// parallel, then the passes that need two neighbouring layers (lightning
+// preparation or hole fixing), then the empty layers go.
+
+#include "engine/support/tree/TreeSupportDrawing.hpp"
+
+#include "engine/fill/LightningGenerator.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportLayerPolygons.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <boost/format.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <tuple>
+
+namespace Plyvex {
+namespace {
+
+// A hole carried down: where it heads, by how much per layer, how far.
+struct HoleShift {
+    Point anchor;
+    Point step;
+    int32_t layers_left = 0;
+};
+
+// A hole is known by its layer, its group and its place among the group's
+// holes: the key stays valid while holes are appended below.
+using HoleKey = std::tuple<size_t, size_t, size_t>;
+
+bool has_area_groups(const SupportLayer& layer) {
+    return layer.height >= 1e-4 && !layer.area_groups.empty();
+}
+
+Polygons contours_and_holes(const ExPolygons& areas) {
+    Polygons out;
+    for (const ExPolygon& area : areas) {
+        out.push_back(area.contour);
+        out.insert(out.end(), area.holes.begin(), area.holes.end());
+    }
+    return out;
+}
+
+} // namespace
+
+bool closest_vertex_pair(const Polygon& hole, const ExPolygon& area, double threshold,
+                         Point& hole_point, Point& area_point, Point& farthest) {
+    double best = std::numeric_limits<float>::max();
+    double largest = 0;
+    for (const Point& p : hole.points) {
+        const auto visit = [&](const Polygon& polygon) {
+            if (polygon.points.empty())
+                return false;
+            const Point* nearest = &polygon.points.front();
+            double nearest_d = std::numeric_limits<double>::max();
+            for (const Point& q : polygon.points) {
+                const double dx = double(q.x - p.x);
+                const double dy = double(q.y - p.y);
+                const double d = dx * dx + dy * dy;
+                if (d < nearest_d) {
+                    nearest_d = d;
+                    nearest = &q;
+                }
+            }
+            const double d = nearest_d * 1e-12;
+            if (d < best) {
+                best = d;
+                hole_point = p;
+                area_point = *nearest;
+            }
+            if (d > largest) {
+                largest = d;
+                farthest = p;
+            }
+            return d < threshold;
+        };
+        if (visit(area.contour))
+            return true;
+        for (const Polygon& h : area.holes)
+            if (visit(h))
+                return true;
+    }
+    return false;
+}
+
+bool all_points_inside(const Points& points, const Polygon& polygon) {
+    return std::all_of(points.begin(), points.end(),
+                       [&](const Point& p) { return polygon.contains_point(p, true); });
+}
+
+void remove_empty_support_layers(PrintObject& object) {
+    SupportLayerPtrs& layers = object.support_layers();
+    SupportLayerPtrs kept;
+    kept.reserve(layers.size());
+    for (SupportLayer* layer : layers) {
+        if (layer->height < 1e-4)
+            delete layer;
+        else
+            kept.push_back(layer);
+    }
+    layers = std::move(kept);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        layers[i]->lower_layer = i > 0 ? layers[i - 1] : nullptr;
+        layers[i]->upper_layer = i + 1 < layers.size() ? layers[i + 1] : nullptr;
+    }
+}
+
+void TreeSupportGenerator::draw_circles(const TreeSupportNodeLists& contact_nodes) {
+    const TreeDrawInputs in = tree_draw_inputs(*this);
+    const size_t layer_count = std::min(contact_nodes.size(), object->layers().size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, layer_count, 1),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i < range.end(); ++i)
+                              draw_layer_areas(i, contact_nodes, in);
+                      });
+    if (base_pattern == ipLightning)
+        prepare_lightning(contact_nodes);
+    else if (!with_infill)
+        fix_holes(contact_nodes, in);
+    remove_empty_support_layers(*object);
+}
+
+void TreeSupportGenerator::prepare_lightning(const TreeSupportNodeLists& contact_nodes) {
+    const Print& print = *object->print();
+    const SupportLayerPtrs& support_layers = object->support_layers();
+    std::vector<Polygons> areas;
+    std::vector<Polygons> overhangs;
+    lightning_layer_by_print_z.clear();
+    const auto shrink = float(-2 * support_extrusion_width / 1e-6);
+    for (size_t i = 1; i < contact_nodes.size(); ++i) {
+        if (print.canceled())
+            break;
+        const SupportLayer& layer = *support_layers[raft_layers + i];
+        if (contact_nodes[i].empty() || !has_area_groups(layer))
+            continue;
+        size_t n = i;
+        while (n-- > 0 && !has_area_groups(*support_layers[raft_layers + n])) {
+        }
+        if (n == std::numeric_limits<size_t>::max() || n == 0)
+            continue;
+        const SupportLayer& below = *support_layers[raft_layers + n];
+        overhangs.push_back(contours_and_holes(clip_diff_expolygons(
+            offset_to_expolygons(below.base_areas, shrink), layer.base_areas)));
+        areas.push_back(contours_and_holes(below.base_areas));
+        lightning_layer_by_print_z[below.print_z] = areas.size() - 1;
+    }
+    const Flow flow = PrintObject::make_support_flow(*object, float(slicing_params.layer_height));
+    const double spacing = flow.spacing();
+    const double density =
+        std::min(1., 2 * spacing / (spacing + object_config->support_base_pattern_spacing.value));
+    lightning_generator = std::make_unique<FillLightning::Generator>(
+        *object, areas, overhangs, [] {}, float(density));
+}
+
+void TreeSupportGenerator::fix_holes(const TreeSupportNodeLists& contact_nodes,
+                                     const TreeDrawInputs& in) {
+    const Print& print = *object->print();
+    const SupportLayerPtrs& support_layers = object->support_layers();
+    const double w = in.support_width / 1e-6;
+    std::map<HoleKey, HoleShift> shifts;
+    for (size_t L = contact_nodes.size(); L-- > 1;) {
+        if (print.canceled())
+            break;
+        print.report_status(
+            66, boost::str(boost::format(translate_text("Support: fix holes at layer %1%")) % L));
+        SupportLayer& layer = *support_layers[raft_layers + L];
+        if (contact_nodes[L].empty() || !has_area_groups(layer))
+            continue;
+        size_t n = L;
+        while (n-- > 0 && !has_area_groups(*support_layers[raft_layers + n])) {
+        }
+        if (n == std::numeric_limits<size_t>::max())
+            continue;
+        SupportLayer& below = *support_layers[raft_layers + n];
+        for (size_t g = 0; g < layer.area_groups.size(); ++g) {
+            const AreaGroup& group = layer.area_groups[g];
+            if (group.type != AreaGroup::Base)
+                continue;
+            for (size_t h = 0; h < group.area->holes.size(); ++h) {
+                const Polygon& hole = group.area->holes[h];
+                const HoleKey key{L, g, h};
+                const auto known = shifts.find(key);
+                for (size_t b = 0; b < below.area_groups.size(); ++b) {
+                    ExPolygon& area = *below.area_groups[b].area;
+                    Point p;
+                    Point q;
+                    Point far;
+                    const HoleKey below_key{n, b, area.holes.size()};
+                    if (!hole.points.empty() &&
+                        area.contour.contains_point(hole.points.front(), true) &&
+                        !closest_vertex_pair(hole, area, 0.01, p, q, far)) {
+                        const double dx = double(q.x - p.x);
+                        const double dy = double(q.y - p.y);
+                        const double length = std::hypot(dx, dy);
+                        const Point step = length > 0
+                                               ? Point(int32_t(std::lround(dx / length * w / 2)),
+                                                       int32_t(std::lround(dy / length * w / 2)))
+                                               : Point(0, 0);
+                        Polygon moved = hole;
+                        moved.shift_by(step);
+                        const Polygons shrunk =
+                            offset_polygons(moved, float(-w / 4), JoinType::Square);
+                        if (!shrunk.empty()) {
+                            area.holes.push_back(shrunk.front());
+                            shifts.try_emplace(below_key, HoleShift{far, step, 25});
+                        }
+                        break;
+                    }
+                    if (known != shifts.end() && known->second.layers_left >= 1 &&
+                        area.contour.contains_point(known->second.anchor, true)) {
+                        const HoleShift& e = known->second;
+                        Polygon moved = hole;
+                        moved.shift_by(e.step);
+                        const Polygons grown =
+                            offset_polygons(moved, float(w / 2), JoinType::Square);
+                        if (!grown.empty()) {
+                            area.holes.push_back(grown.front());
+                            shifts[below_key] =
+                                HoleShift{e.anchor + e.step + e.step, e.step, e.layers_left - 1};
+                        }
+                        break;
+                    }
+                }
+                fill_hole_with_roof(layer, hole, L);
+            }
+        }
+    }
+}
+
+void TreeSupportGenerator::fill_hole_with_roof(SupportLayer& layer, const Polygon& hole,
+                                               size_t layer_nr) {
+    for (ExPolygon& roof : layer.first_roof_areas) {
+        if (!all_points_inside(roof.contour.points, hole))
+            continue;
+        Polygon copy = hole;
+        if (path_is_counter_clockwise(roof.contour.points) !=
+            path_is_counter_clockwise(copy.points))
+            std::reverse(copy.points.begin(), copy.points.end());
+        const Polygons joined = clip_union(Polygons{roof.contour, copy});
+        if (!joined.empty())
+            roof.contour = joined.front();
+        ExPolygons rest = clip_diff_expolygons(
+            clip_diff_expolygons(roof, ts_data->get_collision(ts_data->xy_distance(), layer_nr)),
+            layer.roof_areas);
+        if (!rest.empty())
+            roof = std::move(rest.front());
+        return;
+    }
+}
+
+} // namespace Plyvex

@@ -1,0 +1,361 @@
+// The polygons of one tree support layer, drawn from the layer's nodes.
+
+#include "engine/support/tree/TreeSupportLayerPolygons.hpp"
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Plyvex {
+namespace {
+
+// Interface areas are closed by half a millimetre each way.
+constexpr float interface_closing = 500000.f;
+
+// An overhang used as it is when complex, else grown by the xy distance.
+ExPolygons overhang_area(const ExPolygon& overhang, double xy_distance) {
+    if (overhang.contour.points.size() > 100 || overhang.holes.size() > 1)
+        return ExPolygons{overhang};
+    return offset_to_expolygons(overhang, float(xy_distance / 1e-6));
+}
+
+ExPolygons closed_areas(const ExPolygons& areas) {
+    return offset_to_expolygons(offset_to_expolygons(areas, interface_closing), -interface_closing);
+}
+
+template <class Clip>
+ExPolygons keep_largest_pieces(const ExPolygons& subject, const Clip& clip) {
+    ExPolygons out;
+    for (const ExPolygon& area : subject) {
+        ExPolygons pieces = clip_diff_expolygons(area, clip);
+        double best = 0;
+        ExPolygon* largest = nullptr;
+        for (ExPolygon& piece : pieces) {
+            const double a = piece.net_area();
+            if (a > best) {
+                best = a;
+                largest = &piece;
+            }
+        }
+        if (largest != nullptr)
+            out.push_back(std::move(*largest));
+    }
+    return out;
+}
+
+// The node's area: its overhang, or its circle stretched along its last move.
+struct NodeAreaBuilder {
+    const TreeSupportGenerator& generator;
+    const TreeDrawInputs& in;
+    double xy_distance;
+
+    ExPolygons area(const TreeSupportNode& node, size_t layer_nr, bool& polygon_node,
+                    bool& circle_node) const {
+        if (node.kind == TreeSupportNode::PolygonNode || node.layers_from_tip < 0) {
+            polygon_node = polygon_node || node.kind == TreeSupportNode::PolygonNode;
+            return node.overhang != nullptr ? overhang_area(*node.overhang, xy_distance)
+                                            : ExPolygons{};
+        }
+        circle_node = true;
+        const double d = node.mm_from_tip;
+        double r = d <= in.circle_radius
+                       ? d
+                       : in.circle_radius + (d - in.circle_radius) * in.radius_growth;
+        r = std::min(std::max(r, generator.min_branch_radius), generator.max_branch_radius);
+        if (in.top_interface_layers > 0)
+            r = std::max(r, in.circle_radius);
+        const double u = r / in.circle_radius;
+        const double v = u * in.circle_radius_scaled;
+        const double wx = double(node.last_move.x) / v;
+        const double wy = double(node.last_move.y) / v;
+        const double a = 0.5 / (std::sqrt(wx * wx + wy * wy) + 0.01);
+        Polygon circle;
+        circle.points.reserve(in.circle_template.points.size());
+        for (const Point& p : in.circle_template.points) {
+            const double px = p.x;
+            const double py = p.y;
+            const double X = u * (1 + a * wx * wx) * px + u * a * wx * wy * py;
+            const double Y = u * a * wx * wy * px + u * (1 + a * wy * wy) * py;
+            circle.points.emplace_back(int32_t(std::lround(node.position.x + X)),
+                                       int32_t(std::lround(node.position.y + Y)));
+        }
+        if (layer_nr == 0 && generator.raft_layers == 0) {
+            const PrintObjectConfig& config = *generator.object_config;
+            const double brim = config.tree_support_auto_brim.value
+                                    ? 0.5 * node.layers_from_tip * in.layer_height / r
+                                    : config.tree_support_brim_width.value;
+            Polygons grown = offset_polygons(circle, float(brim / 1e-6));
+            if (!grown.empty())
+                circle = std::move(grown.front());
+        }
+        ExPolygons out(1);
+        out.front().contour = std::move(circle);
+        if (in.top_interface_layers > 0 && node.roof_layers_left > 0 && !in.on_build_plate_only &&
+            node.overhang != nullptr) {
+            ExPolygons roof = overhang_area(*node.overhang, xy_distance);
+            out.insert(out.end(), roof.begin(), roof.end());
+        }
+        return out;
+    }
+};
+
+bool layers_overlap(double z, double h, double zl, double hl) {
+    return std::abs(z - zl) < 1e-4 || (zl > z && z > zl - hl) || (zl < z && zl - 1e-4 > z - h);
+}
+
+} // namespace
+
+ExPolygons diff_keep_largest(const ExPolygons& subject, const ExPolygons& clip) {
+    return keep_largest_pieces(subject, clip);
+}
+
+ExPolygons diff_keep_largest(const ExPolygons& subject, const Polygons& clip) {
+    return keep_largest_pieces(subject, clip);
+}
+
+TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator) {
+    const PrintObject& object = *generator.object;
+    const PrintObjectConfig& config = *generator.object_config;
+    const Print& print = *object.print();
+    TreeDrawInputs in;
+    for (const PrintObject* other : print.objects())
+        in.print_has_brim = in.print_has_brim || other->has_brim();
+    in.gap_layers = int32_t(std::lround(generator.slicing_params.object_to_support_gap /
+                                        generator.slicing_params.layer_height));
+    in.circle_radius = config.tree_support_branch_diameter.value * 0.5;
+    in.circle_radius_scaled = in.circle_radius / 1e-6;
+    in.on_build_plate_only = config.support_on_build_plate_only.value;
+    in.square_circles = generator.avg_node_per_layer > 200;
+    in.layer_height = config.layer_height.value;
+    in.top_interface_layers = config.support_interface_top_layers.value;
+    in.bottom_interface_layers = config.support_interface_bottom_layers.value;
+    in.radius_growth = std::tan(double(generator.branch_diameter_angle) * std::numbers::pi / 180);
+    const std::vector<double>& nozzles = print.config().nozzle_diameter.values;
+    const double nozzle = nozzles.empty() ? 0. : nozzles.front();
+    in.support_width = config.support_line_width.percent
+                           ? nozzle * config.support_line_width.value / 100.
+                           : config.support_line_width.value;
+
+    const size_t n = in.square_circles ? 4 : 100;
+    in.circle_template.points.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        double t = 2 * std::numbers::pi * double(k) / double(n);
+        if (in.square_circles)
+            t = double(generator.nodes_angle) + t + std::numbers::pi / 4;
+        in.circle_template.points.emplace_back(
+            int32_t(std::lround(std::cos(t) * in.circle_radius_scaled)),
+            int32_t(std::lround(std::sin(t) * in.circle_radius_scaled)));
+    }
+
+    in.island_layers = in.print_has_brim ? 1 : 0;
+    const bool prime_tower = print.wipe_tower_enabled();
+    for (const PrintObject* other : print.objects()) {
+        const size_t count = other->layers().size();
+        in.island_layers = std::max(
+            in.island_layers,
+            prime_tower ? count
+                        : std::min(count, size_t(std::max(0, print.config().skirt_height.value))));
+    }
+    return in;
+}
+
+Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& layer,
+                                                         double bottom_gap, double top_gap,
+                                                         double xy_distance) const {
+    const LayerPtrs& layers = object->layers();
+    const double z = layer.print_z;
+    const double h = layer.height;
+    const float c = float(xy_distance / 1e-6);
+    const float fallback = float(0.2f / 1e-6);
+    Polygons out;
+    auto it = std::lower_bound(layers.begin(), layers.end(), z - h - top_gap + 1e-4,
+                               [](const Layer* l, double v) { return l->print_z < v; });
+    for (; it != layers.end(); ++it) {
+        const Layer& l = **it;
+        if (l.print_z - l.height > z + bottom_gap - 1e-4)
+            break;
+        const bool overlap = layers_overlap(z, h, l.print_z, l.height);
+        for (const ExPolygon& island : l.sliced_polygons) {
+            const bool tail = !clip_intersect(island, l.sharp_tails).empty();
+            const Polygons grown =
+                offset_polygons(island, overlap && !tail ? c : fallback, JoinType::Square);
+            out.insert(out.end(), grown.begin(), grown.end());
+        }
+    }
+    if (slicing_params.interface_soluble || !object_config->thick_bridges.value)
+        return out;
+    const PrintConfig& print_config = object->print()->config();
+    for (bool walking = true; walking && it != layers.end(); ++it) {
+        const Layer& l = **it;
+        if (l.layer_regions.empty())
+            break;
+        for (size_t r = 0; r < l.layer_regions.size(); ++r) {
+            const RegionLayer& region = *l.layer_regions[r];
+            double f = region.region().average_bridging_height(print_config);
+            if (l.print_z - f > z + bottom_gap - 1e-4) {
+                if (r == 0)
+                    walking = false;
+                break;
+            }
+            if (f <= 1e-4)
+                f = l.height;
+            const bool near = std::abs(z - l.print_z) < 1e-4 ||
+                              (l.print_z > z && z > l.print_z - f) ||
+                              (l.print_z < z && l.print_z - 1e-4 > z - h);
+            for (const Surface& surface : region.fill_surfaces.surfaces)
+                if (surface.surface_type == SurfaceType::BottomBridge) {
+                    const Polygons grown =
+                        offset_polygons(surface.expolygon, near ? c : fallback, JoinType::Square);
+                    out.insert(out.end(), grown.begin(), grown.end());
+                }
+        }
+    }
+    return out;
+}
+
+void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
+                                            const TreeSupportNodeLists& contact_nodes,
+                                            const TreeDrawInputs& in) {
+    const Print& print = *object->print();
+    if (print.canceled())
+        return;
+    SupportLayer& layer = *object->support_layers()[raft_layers + layer_nr];
+    const std::vector<TreeSupportNode*>& nodes = contact_nodes[layer_nr];
+    if (nodes.empty()) {
+        layer.print_z = 0;
+        layer.height = 0;
+        return;
+    }
+    layer.print_z = nodes.front()->print_z;
+    layer.height = nodes.front()->height;
+    if (layer.height < 1e-4)
+        return;
+
+    const double xy_distance = ts_data->xy_distance();
+    const NodeAreaBuilder builder{*this, in, xy_distance};
+    bool polygon_node = false;
+    bool circle_node = false;
+    double base_top = 0;
+    double roof_top = 0;
+    double first_roof_top = 0;
+    ExPolygons islands;
+    islands.reserve(nodes.size());
+    for (const TreeSupportNode* node : nodes) {
+        if (print.canceled())
+            return;
+        ExPolygons area = builder.area(*node, layer_nr, polygon_node, circle_node);
+        if (layer_nr < in.island_layers)
+            islands.insert(islands.end(), area.begin(), area.end());
+        ExPolygons* target = &layer.roof_gap_areas;
+        if (node->layers_from_tip >= 0) {
+            if (node->roof_layers_left == 1) {
+                target = &layer.first_roof_areas;
+                first_roof_top = std::max(first_roof_top, node->mm_from_tip);
+            } else if (node->roof_layers_left < 1) {
+                target = &layer.base_areas;
+                base_top = std::max(base_top, node->mm_from_tip);
+            } else {
+                target = &layer.roof_areas;
+                roof_top = std::max(roof_top, node->mm_from_tip);
+            }
+        }
+        target->insert(target->end(), std::make_move_iterator(area.begin()),
+                       std::make_move_iterator(area.end()));
+    }
+    if (!islands.empty()) {
+        layer.sliced_polygons = clip_union_expolygons(islands);
+        layer.sliced_bboxes.clear();
+        for (const ExPolygon& island : layer.sliced_polygons)
+            layer.sliced_bboxes.push_back(extents_of_expolygon(island));
+    }
+    print.report_status(
+        65, boost::str(boost::format(translate_text("Support: generate polygons at layer %1%")) %
+                       layer_nr));
+
+    ExPolygons roof = closed_areas(clip_union_expolygons(layer.roof_areas));
+    ExPolygons first_roof = closed_areas(clip_union_expolygons(layer.first_roof_areas));
+    const Polygons clearance =
+        object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+                                  slicing_params.support_to_object_gap, xy_distance);
+    if (circle_node) {
+        roof = diff_keep_largest(roof, clearance);
+        first_roof = diff_keep_largest(first_roof, clearance);
+    } else {
+        roof = clip_diff_expolygons(roof, clearance);
+        first_roof = clip_diff_expolygons(first_roof, clearance);
+    }
+    roof = clip_intersect_expolygons(roof, bed_outline);
+    first_roof = clip_intersect_expolygons(clip_diff_expolygons(first_roof, roof), bed_outline);
+
+    const double collision_distance =
+        layer_nr == 0 && in.print_has_brim ? object_config->brim_object_gap.value : xy_distance;
+    ExPolygons base = diff_keep_largest(clip_union_expolygons(layer.base_areas),
+                                        ts_data->get_collision(collision_distance, layer_nr));
+    base = clip_diff_expolygons(base, roof);
+    base = clip_diff_expolygons(base, first_roof);
+    base = clip_diff_expolygons(base, layer.roof_gap_areas);
+    base = clip_intersect_expolygons(base, bed_outline);
+    if (in.square_circles) {
+        ExPolygons simplified;
+        for (const ExPolygon& area : base)
+            area.simplify_into(in.support_width / 2 / 1e-6, simplified);
+        base = std::move(simplified);
+    }
+
+    ExPolygons floor;
+    const int32_t k = in.bottom_interface_layers + in.gap_layers;
+    const LayerPtrs& object_layers = object->layers();
+    if (k > 0 && int64_t(layer_nr) >= k) {
+        for (int32_t j = 0; j <= in.gap_layers; ++j) {
+            const ExPolygons under = clip_intersect_expolygons(
+                base, object_layers[layer_nr - size_t(in.bottom_interface_layers) - size_t(j)]
+                          ->sliced_polygons);
+            floor.insert(floor.end(), under.begin(), under.end());
+        }
+        if (!floor.empty()) {
+            floor = closed_areas(clip_diff_expolygons(floor, clearance));
+            base = clip_diff_expolygons(base, offset_to_expolygons(floor, 10.f));
+        }
+    }
+    if (in.gap_layers > 0 && int64_t(in.gap_layers) < int64_t(layer_nr)) {
+        const ExPolygons resting = clip_intersect_expolygons(
+            floor, object_layers[layer_nr - size_t(in.gap_layers)]->sliced_polygons);
+        if (!resting.empty())
+            floor = clip_diff_expolygons(floor, resting);
+    }
+
+    layer.base_areas = std::move(base);
+    layer.roof_areas = std::move(roof);
+    layer.first_roof_areas = std::move(first_roof);
+    layer.floor_areas = std::move(floor);
+    layer.area_groups.clear();
+    for (ExPolygon& area : layer.base_areas)
+        layer.area_groups.push_back({&area, AreaGroup::Base, base_top, polygon_node});
+    for (ExPolygon& area : layer.roof_areas)
+        layer.area_groups.push_back({&area, AreaGroup::Roof, roof_top, false});
+    for (ExPolygon& area : layer.floor_areas)
+        layer.area_groups.push_back({&area, AreaGroup::Floor, 10000.0, false});
+    for (ExPolygon& area : layer.first_roof_areas)
+        layer.area_groups.push_back({&area, AreaGroup::FirstRoof, first_roof_top, false});
+    for (AreaGroup& group : layer.area_groups)
+        std::erase_if(group.area->holes, [](const Polygon& hole) {
+            const Point size = hole.extents().extent();
+            return size.x < 2000000 && size.y < 2000000;
+        });
+}
+
+} // namespace Plyvex

@@ -1,0 +1,330 @@
+// The propagation stage of the layer-based tree support: branches grow down
+// from their contact nodes layer by layer, merge with their neighbours, keep
+// clear of the object and end on the plate or on the object.
+
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/support/tree/MinimumSpanningTree.hpp"
+#include "engine/support/tree/TreeBranchMovement.hpp"
+#include "engine/support/tree/TreeContactGeometry.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
+#include "engine/support/tree/TreeSupportStageTimes.hpp"
+#include "engine/utils/LogLine.hpp"
+#include "engine/utils/TranslateText.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+double propagation_squared_mm(const Point& v) {
+    const double x = double(v.x) * 1e-6, y = double(v.y) * 1e-6;
+    return x * x + y * y;
+}
+
+struct PropagationPointHash {
+    size_t operator()(const Point& p) const {
+        return size_t(int64_t(p.x) * 31 + int64_t(p.y) + 85529);
+    }
+};
+
+// The nodes of one group on one layer, in the order they were filed: that
+// order feeds the spanning tree and both passes, so the result never depends
+// on a hash map's iteration order.
+struct NodeGroup {
+    std::vector<std::pair<Point, TreeSupportNode*>> entries;
+    std::unordered_map<Point, size_t, PropagationPointHash> slot_of;
+    std::unique_ptr<MinimumSpanningTree> tree;
+    // Looked up only, never iterated.
+    std::unordered_set<const TreeSupportNode*> removed;
+
+    void file(TreeSupportNode* node) {
+        const auto [found, added] = slot_of.emplace(node->position, entries.size());
+        if (added)
+            entries.emplace_back(node->position, node);
+        else
+            entries[found->second].second = node;
+    }
+    TreeSupportNode* at(const Point& p) const {
+        const auto found = slot_of.find(p);
+        return found == slot_of.end() ? nullptr : entries[found->second].second;
+    }
+};
+
+// The group of a node standing above the object: the first part holding it,
+// else the part with the contour vertex nearest to it.
+size_t part_group_of(const ExPolygons& parts, const Point& p) {
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (area_contains(parts[i], p))
+            return i + 1;
+    size_t best = 0;
+    double best_d2 = std::numeric_limits<double>::max();
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (const Point& v : parts[i].contour.points) {
+            const double dx = double(v.x) - p.x, dy = double(v.y) - p.y;
+            if (const double d2 = dx * dx + dy * dy; d2 < best_d2) {
+                best_d2 = d2;
+                best = i;
+            }
+        }
+    return best + 1;
+}
+
+// Marks the bottom interface above a branch that lands on the object.
+void mark_floor_layers(TreeSupportNode* start, int32_t bottom_layers) {
+    int32_t j = 0;
+    for (TreeSupportNode* node = start; node != nullptr && j <= bottom_layers;
+         node = node->parent, ++j)
+        node->floor_layers_above = bottom_layers - j + 1;
+}
+
+void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, NodeGroup& group) {
+    into.layers_from_tip = std::max(into.layers_from_tip, other->layers_from_tip);
+    into.roof_layers_left = std::max(into.roof_layers_left, other->roof_layers_left);
+    into.mm_from_tip = std::max(into.mm_from_tip, other->mm_from_tip);
+    if (at_front)
+        into.merged.insert(into.merged.begin(), other);
+    else
+        into.merged.push_back(other);
+    into.merged.insert(into.merged.end(), other->merged.begin(), other->merged.end());
+    into.merged_here = true;
+    group.removed.insert(other);
+}
+
+} // namespace
+
+void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
+                                      TreeSupportNodeArena& arena) {
+    PrintObject& obj = *object;
+    const Print& print = *obj.print();
+    if (!ts_data)
+        ts_data = obj.tree_support_data();
+    TreeSupportData& data = *ts_data;
+    TreeBranchMovement mover(*this, data);
+    const bool plate_only = object_config->support_on_build_plate_only.value;
+    const int32_t bottom_layers = object_config->support_interface_bottom_layers.value;
+    const double P = mover.plain_step();
+    const double P2 = P < 1e150 ? P * P : std::numeric_limits<double>::max();
+    const double c = data.radius_resolution();
+
+    data.layer_heights = plan_layer_heights(contact_nodes);
+    if (data.layer_heights.empty())
+        return;
+    const std::vector<PlannedLayer>& plan = data.layer_heights;
+    const size_t layer_count = std::min({contact_nodes.size(), plan.size(), data.layer_count()});
+
+    // Nodes taken out of their lists; they stay in the arena until the run ends.
+    std::unordered_set<const TreeSupportNode*> deleted;
+    for (size_t L = layer_count; L-- > 1;) {
+        if (print.canceled())
+            break;
+        if (contact_nodes[L].empty())
+            continue;
+        const size_t Ln = plan[L].next_layer_nr;
+        if (Ln >= L)
+            continue;
+        const double zn = plan[Ln].print_z, hn = plan[Ln].height;
+        std::string status = translate_text("Support: propagate branches at layer %d");
+        if (const size_t at = status.find("%d"); at != std::string::npos)
+            status.replace(at, 2, std::to_string(L));
+        print.report_status(60, status);
+        mover.set_layer_outline(data.outline_polygons(L));
+        const ExPolygons& parts = data.get_avoidance(0, L, 0);
+        std::vector<NodeGroup> groups(parts.size() + 1);
+        // Taken out in the order they went in.
+        std::deque<TreeSupportNode*> unsupported;
+
+        const auto make_child = [&](TreeSupportNode& parent, const Point& at, bool reaches,
+                                    int32_t layers_from_tip, int32_t roof_layers_left) {
+            TreeSupportNode* child = arena.make(at, layers_from_tip, int32_t(Ln), roof_layers_left,
+                                                reaches, &parent, zn, hn);
+            contact_nodes[Ln].push_back(child);
+            return child;
+        };
+
+        for (TreeSupportNode* node : contact_nodes[L]) {
+            if (node->layers_from_tip < 0) {
+                // Still inside the top gap: straight down.
+                TreeSupportNode* child =
+                    make_child(*node, node->position, node->reaches_plate,
+                               node->layers_from_tip + 1, node->roof_layers_left - 1);
+                mover.max_step_of(*child);
+                continue;
+            }
+            if (plate_only && !node->reaches_plate) {
+                unsupported.push_back(node);
+                continue;
+            }
+            const size_t g =
+                node->reaches_plate || parts.empty() ? 0 : part_group_of(parts, node->position);
+            groups[g].file(node);
+        }
+        {
+            const ScopedStageTimer timer(TreeSupportStage::SpanningTree);
+            for (NodeGroup& group : groups) {
+                Points positions;
+                positions.reserve(group.entries.size());
+                for (const auto& entry : group.entries)
+                    positions.push_back(entry.first);
+                group.tree = std::make_unique<MinimumSpanningTree>(positions);
+            }
+        }
+
+        for (size_t g = 0; g < groups.size(); ++g) {
+            NodeGroup& group = groups[g];
+            // Merging pass.
+            for (const auto& [position, node_ptr] : group.entries) {
+                TreeSupportNode& node = *node_ptr;
+                if (group.removed.contains(&node))
+                    continue;
+                const Points nbrs = group.tree->adjacent_points(position);
+                if (node.kind == TreeSupportNode::PolygonNode) {
+                    if (node.overhang == nullptr)
+                        continue;
+                    for (const Point& q : nbrs) {
+                        TreeSupportNode* other = group.at(q);
+                        const auto d = int32_t(mover.radius_for_depth(other->mm_from_tip) / 1e-6);
+                        const std::array<Point, 5> circle{q, q + Point(0, d), q - Point(0, d),
+                                                          q - Point(d, 0), q + Point(d, 0)};
+                        const bool covered =
+                            std::all_of(circle.begin(), circle.end(), [&](const Point& p) {
+                                return area_contains(*node.overhang, p);
+                            });
+                        if (covered)
+                            absorb_node(node, other, false, group);
+                    }
+                    continue;
+                }
+                if (nbrs.size() == 1) {
+                    const Point& q = nbrs.front();
+                    TreeSupportNode* other = group.at(q);
+                    if (propagation_squared_mm(q - position) < P2 &&
+                        group.tree->adjacent_points(q).size() == 1 &&
+                        other->kind != TreeSupportNode::PolygonNode) {
+                        Point mid(int32_t((int64_t(position.x) + q.x) / 2),
+                                  int32_t((int64_t(position.y) + q.y) / 2));
+                        if (g == 0) {
+                            const ExPolygons& avoidance =
+                                data.get_avoidance(mover.radius_for_depth(node.mm_from_tip), Ln, 0);
+                            push_out_of_areas(avoidance, mid, c + 1e-4, c + P + 1e-4);
+                        }
+                        TreeSupportNode* kept = other;
+                        TreeSupportNode* dropped = &node;
+                        if (node.parent != nullptr && other->parent != nullptr
+                                ? node.mm_from_tip >= other->mm_from_tip
+                                : node.parent != nullptr)
+                            std::swap(kept, dropped);
+                        kept->merged.insert(kept->merged.begin(), dropped);
+                        const bool reaches = !areas_contain(data.get_avoidance(0, Ln, 0), mid);
+                        TreeSupportNode* child =
+                            make_child(*kept, mid, reaches, kept->layers_from_tip + 1,
+                                       kept->roof_layers_left - 1);
+                        child->last_move = mid - position;
+                        mover.max_step_of(*child);
+                        child->merged_here = true;
+                        group.removed.insert(&node);
+                        group.removed.insert(other);
+                    }
+                    continue;
+                }
+                for (const Point& q : nbrs)
+                    if (propagation_squared_mm(q - position) < mover.max_step_of(node, 2)) {
+                        TreeSupportNode* other = group.at(q);
+                        if (other->kind != TreeSupportNode::PolygonNode)
+                            absorb_node(node, other, true, group);
+                    }
+            }
+
+            // Continuation pass.
+            TreeBranchMovement::Group moving{
+                group.tree.get(),
+                [&group](const Point& p) -> TreeSupportNode* {
+                    TreeSupportNode* node = group.at(p);
+                    return node == nullptr || group.removed.contains(node) ? nullptr : node;
+                },
+                g == 0};
+            for (const auto& [position, node_ptr] : group.entries) {
+                TreeSupportNode& node = *node_ptr;
+                if (group.removed.contains(&node))
+                    continue;
+                if (node.kind == TreeSupportNode::PolygonNode) {
+                    make_child(node, position, !areas_contain(data.layer_outlines(L), position),
+                               node.layers_from_tip + 1, node.roof_layers_left - 1);
+                    continue;
+                }
+                if (g >= 1) {
+                    const ExPolygons& collision = data.get_collision(data.xy_distance(), L);
+                    if (areas_contain(collision, position)) {
+                        const double r = mover.radius_for_depth(node.mm_from_tip);
+                        const Point closest = closest_point_on_expolygons(collision, position);
+                        if (propagation_squared_mm(closest - position) >= r * r) {
+                            // Stands on the object.
+                            if (plate_only) {
+                                unsupported.push_back(&node);
+                            } else {
+                                mark_floor_layers(&node, bottom_layers);
+                                group.removed.insert(&node);
+                            }
+                            continue;
+                        }
+                        if (node.parent != nullptr &&
+                            mover.crosses_outline(position, node.parent->position)) {
+                            mark_floor_layers(node.parent, bottom_layers);
+                            group.removed.insert(&node);
+                            continue;
+                        }
+                    }
+                }
+                Point movement;
+                const Point next = mover.next_position(node, L, Ln, moving, movement);
+                TreeSupportNode* child =
+                    make_child(node, next, !areas_contain(data.layer_outlines(L), next),
+                               node.layers_from_tip + 1, node.roof_layers_left - 1);
+                child->last_move = movement;
+                mover.max_step_of(*child);
+            }
+            group.removed.clear();
+        }
+
+        // Branches that cannot reach the plate go, from their contact node
+        // down, with every branch merged into them.
+        std::vector<bool> touched(layer_count, false);
+        while (!unsupported.empty()) {
+            TreeSupportNode* node = unsupported.front();
+            unsupported.pop_front();
+            while (node != nullptr) {
+                TreeSupportNode* above = node->parent;
+                if (deleted.insert(node).second) {
+                    if (node->parent != nullptr)
+                        node->parent->child = node->child;
+                    if (node->child != nullptr)
+                        node->child->parent = node->parent;
+                    if (size_t(node->layer_index) < touched.size())
+                        touched[size_t(node->layer_index)] = true;
+                    for (TreeSupportNode* merged : node->merged)
+                        unsupported.push_back(merged);
+                }
+                node = above;
+            }
+        }
+        for (size_t l = 0; l < touched.size(); ++l)
+            if (touched[l])
+                std::erase_if(contact_nodes[l],
+                              [&](const TreeSupportNode* n) { return deleted.contains(n); });
+    }
+    LogLine() << "after m_avoidance_cache.size()=" << data.avoidance_cache_size();
+}
+
+} // namespace Plyvex

@@ -1,0 +1,102 @@
+// Smoothing of the layer-based tree support's branches once they are grown,
+// and the record of the branch graph kept with the object's tree data.
+
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+constexpr int smoothing_passes = 100;
+
+// Moves the inner points of a chain towards the mean of their five nearest
+// chain neighbours; the ends stay.
+void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
+    const auto count = int64_t(chain.size());
+    std::vector<Point> read(chain.size()), written(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        read[i] = chain[i]->position;
+    written = read;
+    for (int pass = 0; pass < smoothing_passes; ++pass) {
+        for (int64_t l = 1; l + 1 < count; ++l) {
+            int64_t x = 0, y = 0;
+            for (const int64_t k :
+                 {std::max<int64_t>(l - 2, 0), l - 1, l, l + 1, std::min(l + 2, count - 1)}) {
+                x += read[size_t(k)].x;
+                y += read[size_t(k)].y;
+            }
+            written[size_t(l)] = Point(int32_t(x / 5), int32_t(y / 5));
+        }
+        if (pass + 1 == smoothing_passes)
+            for (int64_t l = 1; l + 1 < count; ++l) {
+                TreeSupportNode& node = *chain[size_t(l)];
+                node.position = written[size_t(l)];
+                const Point span = read[size_t(l + 1)] - read[size_t(l - 1)];
+                node.last_move = Point(span.x / 2, span.y / 2);
+                node.smoothed = true;
+            }
+        std::swap(read, written);
+    }
+}
+
+} // namespace
+
+void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
+    for (std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (TreeSupportNode* node : list)
+            node->smoothed = false;
+    if (!contact_nodes.empty())
+        for (TreeSupportNode* node : contact_nodes.front())
+            node->merged_here = true;
+
+    std::vector<TreeSupportNode*> chain;
+    for (std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (TreeSupportNode* start : list) {
+            if (start->smoothed)
+                continue;
+            chain.clear();
+            if (start->child != nullptr)
+                chain.push_back(start->child);
+            for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
+                 node = node->parent)
+                chain.push_back(node);
+            if (chain.size() >= 3)
+                smooth_chain(chain);
+        }
+
+    if (!ts_data)
+        return;
+    std::vector<TreeSupportGraphNode>& graph = ts_data->node_graph;
+    graph.clear();
+    // Looked up only; the graph follows the lists' order.
+    std::unordered_map<const TreeSupportNode*, int32_t> index_of;
+    std::vector<const TreeSupportNode*> by_index;
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (const TreeSupportNode* node : list) {
+            index_of[node] = int32_t(by_index.size());
+            by_index.push_back(node);
+            graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
+                                                 float(double(node->position.y) * 1e-6),
+                                                 float(node->print_z),
+                                                 {},
+                                                 {}});
+        }
+    // A linked node in no list counts as entry 0.
+    const auto index = [&](const TreeSupportNode* node) {
+        return index_of.try_emplace(node, 0).first->second;
+    };
+    for (size_t i = 0; i < by_index.size(); ++i) {
+        if (by_index[i]->child != nullptr)
+            graph[i].children.push_back(index(by_index[i]->child));
+        if (by_index[i]->parent != nullptr)
+            graph[i].parents.push_back(index(by_index[i]->parent));
+    }
+}
+
+} // namespace Plyvex

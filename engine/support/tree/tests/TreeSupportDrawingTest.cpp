@@ -1,0 +1,227 @@
+// Drawing tree support nodes into layer areas, filling the areas, and the
+// generator's driver.
+
+#include "engine/support/tree/TreeSupportDrawing.hpp"
+#include "engine/fill/Fill.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/support/tree/TreeSupportAreaFilling.hpp"
+#include "engine/support/tree/TreeSupportLayerPolygons.hpp"
+#include "engine/support/tree/tests/TreeSupportStack.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+using support_test::rect;
+using tree_test::mm_point;
+using tree_test::TreeDropStack;
+
+// A closed polygon of n points round (x, y), radius r mm.
+Polygon ring(double x, double y, double r, size_t n) {
+    Polygon p;
+    for (size_t k = 0; k < n; ++k) {
+        const double t = 2 * std::numbers::pi * double(k) / double(n);
+        p.points.push_back(mm_point(x + r * std::cos(t), y + r * std::sin(t)));
+    }
+    return p;
+}
+
+double width_mm(const ExPolygon& area) {
+    const BoundingBox box = area.contour.extents();
+    return double(box.max.x - box.min.x) * 1e-6;
+}
+
+size_t loop_count(const ExtrusionEntitiesPtr& entities) {
+    size_t loops = 0;
+    for (const ExtrusionEntity* e : entities) {
+        if (e->is_collection())
+            loops += loop_count(static_cast<const ExtrusionEntityCollection*>(e)->entities);
+        else
+            loops += e->is_loop() ? 1 : 0;
+    }
+    return loops;
+}
+
+struct DrawnLayer {
+    TreeDropStack stack;
+    TreeDrawInputs inputs;
+    SupportLayer& layer(size_t i) {
+        return *stack.object->support_layers()[stack.generator->raft_layers + i];
+    }
+    void draw(size_t i) {
+        inputs = tree_draw_inputs(*stack.generator);
+        stack.generator->draw_layer_areas(i, stack.lists, inputs);
+    }
+};
+
+TEST(TreeSupportDrawing, CircleNodesFollowTheirTemplateRadiusAndBrim) {
+    DrawnLayer d;
+    TreeSupportNode* node = d.stack.put(6, mm_point(20, 20), 3);
+    node->mm_from_tip = 0.2;
+    d.draw(6);
+    ASSERT_EQ(d.layer(6).base_areas.size(), 1u);
+    EXPECT_EQ(d.layer(6).base_areas.front().contour.points.size(), 100u);
+    // Near the tip the radius is the 0.5 mm floor.
+    EXPECT_NEAR(width_mm(d.layer(6).base_areas.front()), 1.0, 0.01);
+    ASSERT_EQ(d.layer(6).area_groups.size(), 1u);
+    EXPECT_EQ(d.layer(6).area_groups.front().type, AreaGroup::Base);
+
+    // Far from its tip a node never passes 10 mm.
+    node->mm_from_tip = 1000;
+    d.layer(6).base_areas.clear();
+    d.draw(6);
+    ASSERT_EQ(d.layer(6).base_areas.size(), 1u);
+    EXPECT_NEAR(width_mm(d.layer(6).base_areas.front()), 20.0, 0.05);
+
+    // Layer 0 without raft, auto brim: 0.5 x 100 layers x 0.2 mm / 2 mm = 5 mm.
+    DrawnLayer b;
+    b.stack.object->config().tree_support_auto_brim.value = true;
+    TreeSupportNode* foot = b.stack.put(0, mm_point(40, 40), 100);
+    foot->mm_from_tip = 1 + 1 / std::tan(5 * std::numbers::pi / 180);
+    b.draw(0);
+    ASSERT_FALSE(b.layer(0).base_areas.empty());
+    EXPECT_NEAR(width_mm(b.layer(0).base_areas.front()), 2 * (2 + 5), 0.1);
+}
+
+TEST(TreeSupportDrawing, OverAverageOf200NodesCirclesBecomeSquares) {
+    TreeDropStack stack;
+    stack.generator->avg_node_per_layer = 200;
+    EXPECT_EQ(tree_draw_inputs(*stack.generator).circle_template.points.size(), 100u);
+    stack.generator->avg_node_per_layer = 201;
+    EXPECT_EQ(tree_draw_inputs(*stack.generator).circle_template.points.size(), 4u);
+}
+
+TEST(TreeSupportDrawing, PolygonNodesGrowSimpleOverhangsAndDropSmallHoles) {
+    struct Case {
+        size_t points;
+        double width;
+    };
+    // 100 points: grown by the 0.35 mm xy distance; 101: used as it is.
+    for (const Case c : {Case{100, 6 + 0.7}, Case{101, 6}}) {
+        DrawnLayer d;
+        ExPolygon overhang;
+        overhang.contour = ring(20, 20, 3, c.points);
+        TreeSupportNode* node = d.stack.put(6, mm_point(20, 20), 3);
+        node->kind = TreeSupportNode::PolygonNode;
+        node->overhang = &overhang;
+        d.draw(6);
+        ASSERT_EQ(d.layer(6).base_areas.size(), 1u) << c.points;
+        EXPECT_NEAR(width_mm(d.layer(6).base_areas.front()), c.width, 0.02) << c.points;
+        EXPECT_TRUE(d.layer(6).area_groups.front().from_polygon_node);
+    }
+    // Two holes keep the overhang as it is; the 1.9 x 1.9 mm hole is filled,
+    // the 1.9 x 2.1 mm one stays.
+    DrawnLayer d;
+    ExPolygon overhang = rect(10, 10, 30, 30);
+    Polygon small = rect(12, 12, 13.9, 13.9).contour;
+    Polygon tall = rect(20, 20, 21.9, 22.1).contour;
+    small.orient_clockwise();
+    tall.orient_clockwise();
+    overhang.holes = {small, tall};
+    TreeSupportNode* node = d.stack.put(6, mm_point(20, 20), 3);
+    node->kind = TreeSupportNode::PolygonNode;
+    node->overhang = &overhang;
+    d.draw(6);
+    ASSERT_EQ(d.layer(6).base_areas.size(), 1u);
+    ASSERT_EQ(d.layer(6).base_areas.front().holes.size(), 1u);
+    EXPECT_NEAR(double(d.layer(6).base_areas.front().holes.front().extents().extent().y) * 1e-6,
+                2.1, 0.01);
+}
+
+TEST(TreeSupportDrawing, EmptyLayersAreDeletedAndTheRestRelinked) {
+    TreeDropStack stack;
+    SupportLayerPtrs& layers = stack.object->support_layers();
+    const size_t before = layers.size();
+    SupportLayer* third = layers[3];
+    layers[1]->height = 0;
+    layers[2]->height = 0;
+    remove_empty_support_layers(*stack.object);
+    ASSERT_EQ(layers.size(), before - 2);
+    EXPECT_EQ(layers[1], third);
+    EXPECT_EQ(third->lower_layer, layers[0]);
+    EXPECT_EQ(layers[0]->upper_layer, third);
+    EXPECT_EQ(layers.front()->lower_layer, nullptr);
+    EXPECT_EQ(layers.back()->upper_layer, nullptr);
+}
+
+TEST(TreeSupportAreaFilling, NestedLoopsStopWhereTheAreaIsUsedUp) {
+    const Flow flow(0.4f, 0.2f, 0.4f, 0.4f, false);
+    struct Case {
+        ExPolygon area;
+        uint64_t count;
+        size_t loops;
+    };
+    const uint64_t all = uint64_t(-1);
+    // Under 2.8 spacings (1.12 mm) only the outline; a 4 mm square holds
+    // five loops; a count of 2 stops at two.
+    for (const Case& c : {Case{rect(0, 0, 1.1, 10), all, 1}, Case{rect(0, 0, 4, 4), all, 5},
+                          Case{rect(0, 0, 4, 4), 2, 2}, Case{rect(0, 0, 4, 4), 0, 1}}) {
+        ExtrusionEntityCollection out;
+        make_nested_loops(out.entities, {c.area}, ExtrusionRole::Support, c.count, flow);
+        EXPECT_EQ(loop_count(out.entities), c.loops) << c.count;
+    }
+    // A flow without spacing cannot inset: the outline alone, never a hang.
+    ExtrusionEntityCollection out;
+    make_nested_loops(out.entities, {rect(0, 0, 4, 4)}, ExtrusionRole::Support, all,
+                      Flow(0.4f, 0.2f, 0.f, 0.4f, false));
+    EXPECT_EQ(loop_count(out.entities), 1u);
+}
+
+TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
+    const Flow flow(0.4f, 0.2f, 0.4f, 0.4f, false);
+    std::unique_ptr<Fill> filler = Fill::create_for_pattern(ipZigZag);
+    filler->spacing = 0.4;
+    filler->angle = 0;
+    filler->bounding_box = BoundingBox(Point(-1000000, -1000000), Point(1000000, 1000000));
+    ExtrusionEntityCollection out;
+    const BoundingBox filled =
+        fill_support_area(out.entities, rect(0, 0, 5, 5), *filler, tree_support_fill_params(0.5f),
+                          ExtrusionRole::Support, flow);
+    EXPECT_TRUE(filled.defined);
+    EXPECT_FALSE(out.entities.empty());
+    ExtrusionEntityCollection none;
+    const BoundingBox empty =
+        fill_support_area(none.entities, ExPolygon(), *filler, tree_support_fill_params(0.5f),
+                          ExtrusionRole::Support, flow);
+    EXPECT_FALSE(empty.defined);
+    EXPECT_TRUE(none.entities.empty());
+}
+
+// A hollow base 4, 7 and 12 mm below its tips, in the slim style with one
+// wall: 1, 2 and 1 loops.
+TEST(TreeSupportToolpaths, HollowBaseWallsGrowWithTheDistanceFromTheTip) {
+    for (const auto& [dist, loops] : {std::pair{4., 1u}, std::pair{7., 2u}, std::pair{12., 1u}}) {
+        TreeDropStack stack;
+        stack.object->config().support_base_pattern.value = smpHollow;
+        stack.object->config().support_style.value = smsTreeSlim;
+        stack.object->config().tree_support_wall_count.value = 1;
+        stack.generator = std::make_unique<TreeSupportGenerator>(
+            *stack.object, stack.object->slicing_parameters());
+        SupportLayer& layer = *stack.object->support_layers()[5];
+        layer.base_areas = {rect(20, 20, 30, 30)};
+        layer.area_groups = {{&layer.base_areas.front(), AreaGroup::Base, dist, false}};
+        stack.generator->generate_toolpaths();
+        EXPECT_EQ(loop_count(layer.support_fills.entities), loops) << dist;
+    }
+}
+
+TEST(TreeSupportGenerate, NoOverhangsLeaveNoTreeData) {
+    TreeDropStack stack;
+    TreeSupportGenerator generator(*stack.object, stack.object->slicing_parameters());
+    generator.generate();
+    EXPECT_FALSE(generator.has_overhangs);
+    EXPECT_EQ(generator.ts_data, nullptr);
+    for (const SupportLayer* layer : stack.object->support_layers())
+        EXPECT_TRUE(layer->support_fills.entities.empty());
+}
+
+} // namespace
+} // namespace Plyvex

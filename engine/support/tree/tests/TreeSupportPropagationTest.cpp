@@ -1,0 +1,255 @@
+// Growing tree support branches down from their contact nodes.
+
+#include "engine/support/layered/tests/SupportFixtures.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
+#include "engine/support/tree/tests/TreeSupportStack.hpp"
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+using support_test::rect;
+
+using tree_test::mm_point;
+using tree_test::TreeDropStack;
+
+TEST(TreeSupportPropagation, GapNodesDropStraightThenBranchesReachLayerZero) {
+    TreeDropStack stack;
+    TreeSupportNode* tip = stack.put(10, mm_point(20, 20), -2);
+    stack.drop();
+    ASSERT_EQ(stack.lists[9].size(), 1u);
+    ASSERT_EQ(stack.lists[8].size(), 1u);
+    const TreeSupportNode* first = stack.lists[9].front();
+    const TreeSupportNode* second = stack.lists[8].front();
+    EXPECT_EQ(first->parent, tip);
+    EXPECT_EQ(tip->child, first);
+    EXPECT_EQ(first->position, tip->position);
+    EXPECT_EQ(first->layers_from_tip, -1);
+    EXPECT_EQ(second->position, tip->position);
+    EXPECT_EQ(second->layers_from_tip, 0);
+    EXPECT_NEAR(second->mm_from_tip, tip->mm_from_tip + 0.4, 1e-9);
+    // Layer 0 gets children but never passes any on.
+    for (size_t l = 0; l < 10; ++l)
+        EXPECT_EQ(stack.lists[l].size(), 1u) << l;
+    EXPECT_EQ(stack.lists[0].front()->child, nullptr);
+}
+
+TEST(TreeSupportPropagation, IsolatedPairMergesAtItsMidpointUnderTheDeeperBranch) {
+    TreeDropStack stack;
+    TreeSupportNode* above_a = stack.put(11, mm_point(20, 20), 0, true, nullptr, false);
+    TreeSupportNode* above_b = stack.put(11, mm_point(21, 20), 0, true, nullptr, false);
+    above_a->mm_from_tip = 0.2;
+    above_b->mm_from_tip = 1.0;
+    TreeSupportNode* a = stack.put(10, mm_point(20, 20), 0, true, above_a);
+    TreeSupportNode* b = stack.put(10, mm_point(21, 20), 0, true, above_b);
+    ASSERT_GT(b->mm_from_tip, a->mm_from_tip);
+    stack.drop();
+    ASSERT_EQ(stack.lists[9].size(), 1u);
+    const TreeSupportNode* child = stack.lists[9].front();
+    EXPECT_EQ(child->position, mm_point(20.5, 20));
+    EXPECT_EQ(child->parent, b);
+    EXPECT_TRUE(child->merged_here);
+    ASSERT_FALSE(b->merged.empty());
+    EXPECT_EQ(b->merged.front(), a);
+    EXPECT_EQ(a->child, child);
+    EXPECT_EQ(child->last_move, mm_point(20.5, 20) - a->position);
+}
+
+TEST(TreeSupportPropagation, NodeWithSeveralNeighboursAbsorbsThoseWithinItsStep) {
+    TreeDropStack stack;
+    TreeSupportNode* left = stack.put(10, mm_point(20, 20));
+    TreeSupportNode* middle = stack.put(10, mm_point(20.1, 20));
+    TreeSupportNode* right = stack.put(10, mm_point(20.2, 20));
+    TreeSupportNode* far = stack.put(10, mm_point(30, 20));
+    stack.drop();
+    // Each absorbed neighbour goes to the front; absorbed nodes stay listed.
+    EXPECT_EQ(middle->merged, (std::vector<TreeSupportNode*>{right, left}));
+    EXPECT_TRUE(middle->merged_here);
+    EXPECT_EQ(stack.lists[10].size(), 4u);
+    ASSERT_EQ(stack.lists[9].size(), 2u);
+    EXPECT_EQ(stack.lists[9][0]->parent, middle);
+    EXPECT_EQ(stack.lists[9][1]->parent, far);
+    EXPECT_EQ(left->child, middle->child);
+    EXPECT_EQ(right->child, middle->child);
+}
+
+TEST(TreeSupportPropagation, LaterNodeAtTheSamePositionWins) {
+    TreeDropStack stack;
+    stack.put(10, mm_point(20, 20));
+    TreeSupportNode* later = stack.put(10, mm_point(20, 20));
+    stack.drop();
+    ASSERT_EQ(stack.lists[9].size(), 1u);
+    EXPECT_EQ(stack.lists[9].front()->parent, later);
+}
+
+TEST(TreeSupportPropagation, PolygonNodeAbsorbsOnlyNeighboursWhoseCircleFits) {
+    TreeDropStack stack;
+    const ExPolygon overhang = rect(15, 15, 25, 25);
+    TreeSupportNode* polygon = stack.put(10, mm_point(20, 20));
+    polygon->kind = TreeSupportNode::PolygonNode;
+    polygon->overhang = &overhang;
+    TreeSupportNode* inside = stack.put(10, mm_point(22, 20));
+    TreeSupportNode* edge = stack.put(10, mm_point(20, 15.2));
+    stack.drop();
+    EXPECT_EQ(std::count(polygon->merged.begin(), polygon->merged.end(), inside), 1);
+    EXPECT_EQ(std::count(polygon->merged.begin(), polygon->merged.end(), edge), 0);
+    // The polygon node continues in place; the edge node continues; the
+    // absorbed one ends.
+    std::vector<const TreeSupportNode*> parents;
+    for (const TreeSupportNode* n : stack.lists[9])
+        parents.push_back(n->parent);
+    EXPECT_EQ(std::count(parents.begin(), parents.end(), polygon), 1);
+    EXPECT_EQ(std::count(parents.begin(), parents.end(), edge), 1);
+    EXPECT_EQ(std::count(parents.begin(), parents.end(), inside), 0);
+    EXPECT_EQ(polygon->child->position, polygon->position);
+}
+
+TEST(TreeSupportPropagation, BranchLandingOnTheObjectMarksItsFloorLayers) {
+    TreeDropStack stack;
+    TreeSupportNode* top = stack.put(8, mm_point(2, 2), 0, false, nullptr, false);
+    TreeSupportNode* middle = stack.put(7, mm_point(2, 2), 0, false, top, false);
+    TreeSupportNode* lower = stack.put(6, mm_point(2, 2), 0, false, middle, false);
+    TreeSupportNode* landing = stack.put(5, mm_point(2, 2), 0, false, lower);
+    stack.drop();
+    EXPECT_EQ(landing->floor_layers_above, 3);
+    EXPECT_EQ(lower->floor_layers_above, 2);
+    EXPECT_EQ(middle->floor_layers_above, 1);
+    EXPECT_EQ(top->floor_layers_above, 0);
+    EXPECT_EQ(landing->child, nullptr);
+    EXPECT_TRUE(stack.lists[4].empty());
+}
+
+TEST(TreeSupportPropagation, PlateOnlyDeletesBranchesThatCannotReachThePlate) {
+    TreeDropStack stack(true);
+    // Two gap nodes over the post, one merged into the other, and a free
+    // branch beside it.
+    TreeSupportNode* kept = stack.put(10, mm_point(2, 2), -1, false);
+    TreeSupportNode* merged = stack.put(10, mm_point(2.5, 2), -1, false);
+    kept->merged.push_back(merged);
+    TreeSupportNode* free_branch = stack.put(10, mm_point(20, 20), -1, true);
+    stack.drop();
+    for (size_t l = 0; l < TreeDropStack::layer_total; ++l)
+        for (const TreeSupportNode* n : stack.lists[l])
+            EXPECT_NE(n->position.x, mm_point(2, 2).x) << "layer " << l;
+    EXPECT_EQ(stack.lists[10].size(), 1u);
+    EXPECT_EQ(stack.lists[10].front(), free_branch);
+    EXPECT_EQ(stack.lists[9].size(), 1u);
+    EXPECT_EQ(stack.lists[0].size(), 1u);
+}
+
+// Contact nodes under both arms of a T (a 2 mm post under a 20 mm bar),
+// grown down, as text: layer, position, depth and parent's position.
+std::vector<std::string> grown_t_shape(size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    std::vector<ExPolygons> slices(TreeDropStack::layer_total, ExPolygons{rect(9, 0, 11, 2)});
+    for (size_t l = 8; l < slices.size(); ++l)
+        slices[l] = ExPolygons{rect(0, 0, 20, 2)};
+    TreeDropStack stack(false, slices);
+    stack.generator->generate_contact_points(stack.lists, stack.arena);
+    stack.drop();
+    std::vector<std::string> grown;
+    for (size_t l = 0; l < stack.lists.size(); ++l)
+        for (const TreeSupportNode* n : stack.lists[l]) {
+            const Point above = n->parent ? n->parent->position : Point();
+            grown.push_back(std::to_string(l) + " " + std::to_string(n->position.x) + "," +
+                            std::to_string(n->position.y) + " " +
+                            std::to_string(n->layers_from_tip) + " " + std::to_string(above.x) +
+                            "," + std::to_string(above.y));
+            EXPECT_FALSE(l < 8 &&
+                         support_test::rect(9, 0, 11, 2).contains_point(n->position, false))
+                << "node inside the post on layer " << l;
+        }
+    EXPECT_FALSE(stack.lists[0].empty());
+    return grown;
+}
+
+TEST(TreeSupportPropagation, SameBranchesOnOneAndEightThreads) {
+    const std::vector<std::string> one = grown_t_shape(1);
+    EXPECT_GT(one.size(), 8u);
+    EXPECT_EQ(one, grown_t_shape(8));
+}
+
+TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) {
+    TreeDropStack stack;
+    // A zig-zag branch of five nodes from layer 4 down to layer 0 ...
+    TreeSupportNode* above = nullptr;
+    std::vector<TreeSupportNode*> zigzag(5);
+    for (size_t l = 5; l-- > 0;)
+        above = zigzag[l] = stack.put(l, mm_point(l % 2 ? 10 : 0, 0), 0, true, above);
+    // ... and a branch of two nodes beside it.
+    TreeSupportNode* short_top = stack.put(3, mm_point(30, 3));
+    TreeSupportNode* short_bottom = stack.put(2, mm_point(31, 3), 0, true, short_top);
+    stack.generator->smooth_nodes(stack.lists);
+
+    EXPECT_EQ(zigzag[0]->position, mm_point(0, 0));
+    EXPECT_EQ(zigzag[4]->position, mm_point(0, 0));
+    for (size_t l = 1; l < 4; ++l) {
+        EXPECT_TRUE(zigzag[l]->smoothed) << l;
+        EXPECT_LT(std::abs(zigzag[l]->position.x), mm_point(0.5, 0).x) << l;
+    }
+    EXPECT_FALSE(zigzag[0]->smoothed);
+    EXPECT_TRUE(zigzag[0]->merged_here);
+    EXPECT_EQ(short_top->position, mm_point(30, 3));
+    EXPECT_EQ(short_bottom->position, mm_point(31, 3));
+
+    // Graph entries in list order: layer 0 first.
+    const std::vector<TreeSupportGraphNode>& graph = stack.generator->ts_data->node_graph;
+    ASSERT_EQ(graph.size(), 7u);
+    EXPECT_TRUE(graph[0].children.empty());
+    EXPECT_EQ(graph[0].parents, std::vector<int32_t>{1});
+    EXPECT_EQ(graph[1].children, std::vector<int32_t>{0});
+    EXPECT_FLOAT_EQ(graph[0].z, float(zigzag[0]->print_z));
+}
+
+TEST(TreeSupportNodeHeights, NodesTakeTheirLayerOrTheRespacedGrid) {
+    TreeDropStack stack;
+    stack.object->config().tree_support_adaptive_layer_height.value = false;
+    std::vector<TreeSupportNode*> nodes;
+    for (size_t l = 0; l < TreeDropStack::layer_total; ++l)
+        nodes.push_back(stack.put(l, mm_point(20, 20)));
+    nodes[10]->roof_layers_left = 1;
+
+    // Support layers follow the object: each node sits on its own layer.
+    nodes[4]->print_z = 9;
+    nodes[4]->height = 3;
+    stack.print.config().independent_support_layer_height.value = false;
+    stack.generator->settle_node_heights(stack.lists);
+    EXPECT_DOUBLE_EQ(nodes[4]->print_z, stack.object->layers()[4]->print_z);
+    EXPECT_DOUBLE_EQ(nodes[4]->height, 0.2);
+
+    // Independent layers of at most 0.4 mm: the 1.8 mm between layer 0 and
+    // the roof on layer 10 become five layers of 0.36 mm; layers off that
+    // grid are dropped.
+    stack.print.config().independent_support_layer_height.value = true;
+    stack.generator->slicing_params.max_layer_height = 0.3;
+    stack.generator->slicing_params.max_support_layer_height = 0.4;
+    stack.generator->settle_node_heights(stack.lists);
+    const std::vector<double> expected_z{0.2, 0.56, 0, 0.92, 0, 1.28, 0, 1.64, 0, 2.0, 2.2};
+    for (size_t l = 0; l < expected_z.size(); ++l) {
+        EXPECT_NEAR(nodes[l]->print_z, expected_z[l], 1e-9) << l;
+        EXPECT_NEAR(nodes[l]->height, l == 0 || l == 10 ? 0.2 : (expected_z[l] > 0 ? 0.36 : 0),
+                    1e-9)
+            << l;
+    }
+
+    // Adaptive tree layers keep what propagation planned.
+    stack.object->config().tree_support_adaptive_layer_height.value = true;
+    nodes[2]->print_z = 7;
+    stack.generator->settle_node_heights(stack.lists);
+    EXPECT_DOUBLE_EQ(nodes[2]->print_z, 7);
+}
+
+} // namespace
+} // namespace Plyvex
