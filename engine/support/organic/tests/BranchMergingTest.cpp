@@ -206,5 +206,26 @@ TEST(LayerPathing, TipsGrowToThePlateOutsideTheModel) {
     }
 }
 
+TEST(LayerPathing, CancelStopsTheWalk) {
+    const auto cache = merging_cache();
+    BranchLayers layers(6);
+    BranchElement e;
+    e.state.to_buildplate = true;
+    e.state.on_layer = e.state.target_height = 5;
+    e.influence_area = {organic_test::organic_rect(50, 0, 51, 1)};
+    layers[5].push_back(e);
+    struct Canceled {};
+    int calls = 0;
+    EXPECT_THROW(grow_influence_areas(*cache, cache->parameters(), layers,
+                                      [&] {
+                                          if (++calls == 3)
+                                              throw Canceled{};
+                                      }),
+                 Canceled);
+    // Nothing reached the plate.
+    EXPECT_TRUE(layers[0].empty());
+    EXPECT_TRUE(layers[1].empty());
+}
+
 } // namespace
 } // namespace Plyvex
