@@ -118,8 +118,8 @@ void TreeCollisionCache::calculate_collision(int32_t radius, int32_t highest_lay
                           });
     }
     cancel();
-    // Placeable areas first: a thread that finds the collision cached looks
-    // its radius-0 placeable areas up without computing anything.
+    // Placeable areas first: a thread that finds the collision cached takes
+    // the placeable areas as cached too and never computes them itself.
     if (with_placeable)
         m_placeable_areas_cache.insert_layers(std::move(placeable), first, 0);
     m_collision_cache.insert_layers(std::move(data), first, radius);
