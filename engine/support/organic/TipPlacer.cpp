@@ -6,30 +6,7 @@
 #include "engine/support/organic/TreeSupportError.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
-#include <cmath>
-#include <numbers>
-
 namespace Plyvex {
-
-namespace {
-
-// A circle of radius 0.01 mm within 25 units of the true circle: 45 points,
-// the first at (10000, 0), counter-clockwise.
-Polygon tip_base_circle() {
-    constexpr double radius = 10000;
-    constexpr double tolerance = 25;
-    const int n = int(std::ceil(std::numbers::pi / std::acos(1 - tolerance / radius)));
-    Polygon circle;
-    circle.points.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * std::numbers::pi * i / n;
-        circle.points.emplace_back(int32_t(std::lround(radius * std::cos(a))),
-                                   int32_t(std::lround(radius * std::sin(a))));
-    }
-    return circle;
-}
-
-} // namespace
 
 RoofPlacer::RoofPlacer(const ObjectSlicingParams& slicing, size_t top_interface_count,
                        size_t top_base_interface_count, const OrganicTreeParameters& params,
@@ -75,8 +52,9 @@ void RoofPlacer::put_roofs(const std::vector<Polygons>& roofs, size_t k) {
 TipPlacer::TipPlacer(const RoofPlacer& roofs, const TreeCollisionCache& cache,
                      bool force_tip_to_roof, bool use_min_xy_dist, BranchLayers& layers)
     : RoofPlacer(roofs), m_cache(cache), m_force_tip_to_roof(force_tip_to_roof),
-      m_use_min_xy_dist(use_min_xy_dist), m_layers(layers), m_base_circle(tip_base_circle()),
-      m_keys(layers.size()) {}
+      m_use_min_xy_dist(use_min_xy_dist),
+      m_layers(layers), // A 0.01 mm circle within 25 units of the true one.
+      m_base_circle(Polygon::circle_approximation(10000, 25)), m_keys(layers.size()) {}
 
 void TipPlacer::add_tip(const TipPoint& tip, size_t k, uint32_t hold, bool roof_above,
                         bool keep_round) {
