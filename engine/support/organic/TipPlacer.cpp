@@ -57,7 +57,7 @@ TipPlacer::TipPlacer(const RoofPlacer& roofs, const TreeCollisionCache& cache,
       m_base_circle(Polygon::circle_approximation(10000, 25)), m_keys(layers.size()) {}
 
 void TipPlacer::add_tip(const TipPoint& tip, size_t k, uint32_t hold, bool roof_above,
-                        bool keep_round) {
+                        bool keep_round, TipBuffer* buffer) {
     const TipStatus t = tip.status;
     const bool to_buildplate = t == TipStatus::ToBuildplate || t == TipStatus::ToBuildplateSafe;
     const bool to_model_gracious =
@@ -75,9 +75,6 @@ void TipPlacer::add_tip(const TipPoint& tip, size_t k, uint32_t hold, bool roof_
     // radius under 9 units keys the exact position.
     const int32_t q = std::max(1, (m_params.tip_radius() + 1) / 10);
     const Point key(tip.point.x / q, tip.point.y / q);
-    std::lock_guard<std::mutex> guard(m_element_lock);
-    if (k >= m_layers.size() || !m_keys[k].insert(key).second)
-        return;
     BranchElement e;
     BranchState& s = e.state;
     s.to_buildplate = to_buildplate;
@@ -91,11 +88,54 @@ void TipPlacer::add_tip(const TipPoint& tip, size_t k, uint32_t hold, bool roof_
     s.until_move = hold;
     s.pending_roof_layers = m_force_tip_to_roof ? hold : 0;
     e.influence_area = {std::move(area)};
-    m_layers[k].push_back(std::move(e));
+    if (buffer != nullptr)
+        buffer->entries.emplace_back(TipBuffer::Tip{k, key, std::move(e)});
+    else
+        insert_tip(k, key, std::move(e));
+}
+
+void TipPlacer::insert_tip(size_t k, const Point& key, BranchElement&& element) {
+    std::lock_guard<std::mutex> guard(m_element_lock);
+    if (k >= m_layers.size() || !m_keys[k].insert(key).second)
+        return;
+    m_layers[k].push_back(std::move(element));
+}
+
+void TipPlacer::put_roof_locked(const Polygons& polygons, size_t k, size_t depth,
+                                TipBuffer* buffer) {
+    if (buffer != nullptr) {
+        buffer->entries.emplace_back(TipBuffer::Roof{polygons, k, depth});
+        return;
+    }
+    std::lock_guard<std::mutex> guard(storage_lock());
+    put_roof(polygons, k, depth);
+}
+
+void TipPlacer::put_roofs(const std::vector<Polygons>& roofs, size_t k, TipBuffer* buffer) {
+    if (buffer == nullptr) {
+        RoofPlacer::put_roofs(roofs, k);
+        return;
+    }
+    for (size_t depth = 0; depth < roofs.size() && depth <= k; ++depth)
+        if (!roofs[depth].empty())
+            buffer->entries.emplace_back(TipBuffer::Roof{roofs[depth], k - depth, depth});
+}
+
+void TipPlacer::flush(TipBuffer& buffer) {
+    for (auto& entry : buffer.entries) {
+        if (auto* roof = std::get_if<TipBuffer::Roof>(&entry))
+            put_roof_locked(roof->polygons, roof->layer, roof->depth, nullptr);
+        else {
+            auto& tip = std::get<TipBuffer::Tip>(entry);
+            insert_tip(tip.layer, tip.key, std::move(tip.element));
+        }
+    }
+    buffer.entries.clear();
 }
 
 void TipPlacer::place_tips_on_lines(TipLines lines, size_t k, size_t roof_tip_layers,
-                                    size_t roof_layers_above, size_t hold_layers) {
+                                    size_t roof_layers_above, size_t hold_layers,
+                                    TipBuffer* buffer) {
     check_tip_lines(lines);
     size_t dtt = 0;
     while (dtt < roof_tip_layers && k - dtt != 0) {
@@ -107,7 +147,7 @@ void TipPlacer::place_tips_on_lines(TipLines lines, size_t k, size_t roof_tip_la
         for (const TipLine& run : invalid)
             for (const TipPoint& tip : run)
                 add_tip(tip, j, uint32_t(roof_tip_layers - dtt), dtt + roof_layers_above != 0,
-                        false);
+                        false, buffer);
         Polygons roofs;
         const double scale = double(m_params.tip_radius() / 10000);
         for (const TipLine& run : lines)
@@ -117,10 +157,7 @@ void TipPlacer::place_tips_on_lines(TipLines lines, size_t k, size_t roof_tip_la
                 circle.shift_by(tip.point);
                 roofs.push_back(std::move(circle));
             }
-        {
-            std::lock_guard<std::mutex> guard(storage_lock());
-            put_roof(roofs, j, dtt + roof_layers_above);
-        }
+        put_roof_locked(roofs, j, dtt + roof_layers_above, buffer);
         ++dtt;
     }
     for (const TipLine& run : lines) {
@@ -128,7 +165,7 @@ void TipPlacer::place_tips_on_lines(TipLines lines, size_t k, size_t roof_tip_la
                                 roof_tip_layers == 0 && dtt == 0 && run.size() > 5;
         for (const TipPoint& tip : run)
             add_tip(tip, k - dtt, uint32_t(dtt < hold_layers ? hold_layers - dtt : 0),
-                    dtt + roof_layers_above != 0, keep_round);
+                    dtt + roof_layers_above != 0, keep_round, buffer);
     }
 }
 
