@@ -336,8 +336,8 @@ Polylines resample_polylines(const Polylines& input, double distance, size_t min
                             scrivo::KVLog::Instance().warn(
                                 "Tree Support: Encountered a fixpoint in "
                                 "polyline_sample_next_point_at_distance. This is expected to "
-                                "happen if the distance (currently " +
-                                std::to_string(next_distance) + ") is smaller than 100");
+                                "happen if the distance (currently {}) is smaller than 100",
+                                next_distance);
                             report_tree_error(
                                 "Encountered issue while placing tips. Some tips may be missing.",
                                 true);
