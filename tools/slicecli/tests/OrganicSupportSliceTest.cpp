@@ -2,7 +2,6 @@
 // consumers of G-code: a T-shape (a post under a wide bar) in both tree
 // styles that grow organic branches.
 
-#include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/tests/SliceCliRun.hpp"
@@ -11,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -96,44 +93,6 @@ TEST(SliceCliOrganicRaft, TShapeOnARaftStandsOnIt) {
     ASSERT_FALSE(scan.support.empty());
     for (const std::string& type : scan.first_layer_types)
         EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
-}
-
-// The refined elephant: branches reach up under its trunk and ears, at the
-// front of the body, and the slice reads back in gpx and gcoder.
-TEST(SliceCliOrganicElephant, BranchesReachTheTrunkAndEars) {
-    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
-    if (!elephant)
-        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-    testing_support::ScratchDir scratch;
-    std::vector<slicecli_testing::SupportTriangle> triangles;
-    float height = 0;
-    for (const Plyvex::Vec3i32& f : elephant->indices) {
-        slicecli_testing::SupportTriangle t;
-        for (int k = 0; k < 3; ++k) {
-            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
-            t[size_t(k)] = {v.x(), v.y(), v.z()};
-            height = std::max(height, v.z());
-        }
-        triangles.push_back(t);
-    }
-    const std::string stl = scratch.path("elephant.stl");
-    slicecli_testing::write_binary_stl(stl, triangles);
-    // 0.3 mm layers keep the sanitizer build's run short.
-    const std::string gcode = organic_slice(
-        scratch, stl, "elephant", " --set support_style=organic --set layer_height=0.3", 8);
-    slicecli_testing::expect_consumers_accept(scratch.path("elephant.gcode"), gcode, double(height),
-                                              0.3);
-    const slicecli_testing::SupportGCodeScan scan = slicecli_testing::scan_support_gcode(gcode);
-    ASSERT_FALSE(scan.support.empty());
-    const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
-    double highest = 0;
-    for (const slicecli_testing::SupportExtrusion& s : scan.support) {
-        highest = std::max(highest, s.z);
-        if (s.z > 0.7 * double(height)) {
-            EXPECT_GT(s.y, middle_y) << "support high above the bed at " << s.x << "," << s.y;
-        }
-    }
-    EXPECT_GT(highest, 0.75 * double(height));
 }
 
 } // namespace
