@@ -8,6 +8,7 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
 #include "engine/support/layered/PrintObjectSupportMaterial.hpp"
+#include "engine/support/organic/OrganicTreeSupport.hpp"
 #include "engine/support/tree/TreeSupportInstall.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 
@@ -23,6 +24,7 @@ void install_engine_stages() {
         install_layered_support();
         install_fill_stages();
         install_tree_support();
+        install_organic_tree_support();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
         FillLightning::set_generator_factory(&FillLightning::make_generator);
         ObjectStepStages stages = object_step_stages();

@@ -36,4 +36,23 @@ void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons&
                                       const Flow& flow, bool sheath, bool keep_order,
                                       bool reverse_holes);
 
+// A point of a shrunk outline tagged with the outline it came from: 0 the
+// contour, k the k-th hole, -1 where the grown holes cut the contour.
+struct IndexedOutlinePoint {
+    Point point;
+    int32_t index = 0;
+};
+using IndexedOutline = std::vector<IndexedOutlinePoint>;
+
+// The region's contour shrunk by `distance` less its holes grown by it,
+// each point tagged with its outline (miter joins, limit 1.2).
+std::vector<IndexedOutline> shrink_with_contour_index(const ExPolygon& region, float distance);
+
+// Tree base areas as loops along every island's outline (role Support, not
+// reversible), each starting with a short anchor running inwards from its
+// seam so that the loop's start is held; islands larger than the params'
+// double_wall_branch_area get a second loop inside the first.
+void tree_base_toolpaths(ExtrusionEntitiesPtr& out, const Polygons& polygons, const Flow& flow,
+                         const SupportGenParams& params);
+
 } // namespace Plyvex

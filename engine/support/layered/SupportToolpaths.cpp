@@ -318,15 +318,17 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
                                              true, !setup.classic);
         } else {
             if (!setup.classic && (config.support_style.value == smsDefault ||
-                                   config.support_style.value == smsOrganic))
-                throw RuntimeError(
-                    "Support: the tree support's base toolpaths are not available in this build");
-            prepare_filler(*fillers.base, base_angle, double(params.base_flow.spacing()));
-            fill_support_regions_with_sheath(base.extrusions, base.polygons_to_extrude(),
-                                             *fillers.base, float(params.base_density),
-                                             ExtrusionRole::Support,
-                                             flow_at_height(params.base_flow, float(layer.height)),
-                                             params.sheath, false, !setup.classic);
+                                   config.support_style.value == smsOrganic)) {
+                tree_base_toolpaths(base.extrusions, base.polygons_to_extrude(),
+                                    flow_at_height(params.base_flow, float(layer.height)), params);
+            } else {
+                prepare_filler(*fillers.base, base_angle, double(params.base_flow.spacing()));
+                fill_support_regions_with_sheath(
+                    base.extrusions, base.polygons_to_extrude(), *fillers.base,
+                    float(params.base_density), ExtrusionRole::Support,
+                    flow_at_height(params.base_flow, float(layer.height)), params.sheath, false,
+                    !setup.classic);
+            }
         }
     }
     if (base.mergeable_with(base_interface))

@@ -15,18 +15,7 @@
 namespace Plyvex {
 
 int32_t element_radius(const OrganicElement& element, const OrganicTreeParameters& p) {
-    const uint64_t h =
-        element.effective_height >= p.radius_increase_until_layer
-            ? element.effective_height
-            : std::min<uint64_t>(element.layers_to_tip, p.radius_increase_until_layer);
-    const double base =
-        h <= p.tip_layers
-            ? double(uint64_t(p.min_radius) +
-                     uint64_t(p.branch_radius - p.min_radius) * h / p.tip_layers)
-            : p.branch_radius + double(h - p.tip_layers) * p.radius_increase_per_layer;
-    return saturated_cast<int32_t>(
-        base + std::max(0., p.base_radius_increase_per_layer - p.radius_increase_per_layer) *
-                   element.foot_widening);
+    return p.real_radius_at(element.effective_height, element.layers_to_tip, element.foot_widening);
 }
 
 OrganicLayerZ::OrganicLayerZ(const ObjectSlicingParams& slicing,

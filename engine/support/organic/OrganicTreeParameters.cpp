@@ -134,13 +134,29 @@ OrganicTreeParameters::OrganicTreeParameters(const OrganicTreeSettings& s,
     }
 }
 
-int32_t OrganicTreeParameters::radius_below_tip(uint64_t k) const {
-    if (k <= tip_layers)
-        return saturated_cast<int32_t>(
-            double(int64_t(min_radius) +
-                   int64_t(uint64_t(int64_t(branch_radius) - min_radius) * k / tip_layers)));
-    return saturated_cast<int32_t>(branch_radius +
-                                   double(k - tip_layers) * radius_increase_per_layer);
+int32_t OrganicTreeParameters::radius_at(uint64_t h, double foot_increases) const {
+    // tip_layers is never 0: the constructor refuses such settings.
+    const double base =
+        h <= tip_layers
+            ? double(int64_t(min_radius) +
+                     int64_t(uint64_t(int64_t(branch_radius) - min_radius) * h / tip_layers))
+            : branch_radius + double(h - tip_layers) * radius_increase_per_layer;
+    return saturated_cast<int32_t>(
+        base +
+        foot_increases * std::max(0., base_radius_increase_per_layer - radius_increase_per_layer));
+}
+
+int32_t OrganicTreeParameters::real_radius_at(uint64_t radius_height, uint64_t distance_to_top,
+                                              double foot_increases) const {
+    const uint64_t h = radius_height >= radius_increase_until_layer
+                           ? radius_height
+                           : std::min<uint64_t>(distance_to_top, radius_increase_until_layer);
+    return radius_at(h, foot_increases);
+}
+
+int32_t OrganicTreeParameters::recommended_min_radius(int64_t layer) const {
+    const double n = double(base_radius_layers) - double(layer);
+    return n > 0 ? saturated_cast<int32_t>(branch_radius + n * base_radius_increase_per_layer) : 0;
 }
 
 } // namespace Plyvex

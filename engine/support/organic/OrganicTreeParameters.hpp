@@ -68,7 +68,17 @@ struct OrganicTreeParameters {
     // Radius k layers below a tip, without foot widening: linear from
     // min_radius to branch_radius over tip_layers, then growing by
     // radius_increase_per_layer; truncated to int32 (saturating).
-    int32_t radius_below_tip(uint64_t k) const;
+    int32_t radius_below_tip(uint64_t k) const { return radius_at(k, 0); }
+    // The same with `foot_increases` widening steps of the foot, each adding
+    // what the foot grows beyond the radius growth.
+    int32_t radius_at(uint64_t radius_height, double foot_increases) const;
+    // The radius a branch is drawn with: while its radius height lags below
+    // grow_until_layer, the distance to its tip (capped there) sets it.
+    int32_t real_radius_at(uint64_t radius_height, uint64_t distance_to_top,
+                           double foot_increases) const;
+    // Smallest radius the foot should have on `layer`: widening from the
+    // branch radius below foot_start_layer, 0 above.
+    int32_t recommended_min_radius(int64_t layer) const;
 
     // The names the growth driver uses.
     int32_t tip_radius() const { return min_radius; }
@@ -84,6 +94,12 @@ struct OrganicTreeParameters {
     uint64_t top_gap_layers() const { return z_distance_top_layers; }
     const std::vector<double>& raft_layers_z() const { return raft_layers; }
     uint64_t min_layers_to_model() const { return min_to_model_layers; }
+    uint64_t bottom_gap_layers() const { return z_distance_bottom_layers; }
+    int32_t grow_until_radius() const { return radius_increase_until_radius; }
+    uint64_t grow_until_layer() const { return radius_increase_until_layer; }
+    int32_t foot_start_layer() const { return base_radius_layers; }
+    // Largest radius a to-model branch may gain absorbing to-plate branches.
+    int32_t max_to_model_radius_gain() const { return reserved_radius; }
 };
 
 using OrganicTreeParams = OrganicTreeParameters;

@@ -47,46 +47,6 @@ struct CantileverScene {
     const SupportLayerPtrs& layers() const { return stack.object->support_layers(); }
 };
 
-void describe_entity(const ExtrusionEntity& entity, std::ostream& out) {
-    if (entity.is_collection()) {
-        out << "{";
-        for (const ExtrusionEntity* inner :
-             static_cast<const ExtrusionEntityCollection&>(entity).entities)
-            describe_entity(*inner, out);
-        out << "}";
-        return;
-    }
-    Polylines lines;
-    entity.collect_polylines(lines);
-    out << int(entity.role()) << ":";
-    for (const Polyline& line : lines)
-        for (const Point& p : line.points)
-            out << p.x << "," << p.y << " ";
-    out << ";";
-}
-
-std::string describe_support(const SupportLayerPtrs& layers) {
-    std::ostringstream out;
-    for (const SupportLayer* layer : layers) {
-        out << layer->print_z << " " << layer->height << " " << layer->interface_id << "\n";
-        for (const ExtrusionEntity* entity : layer->support_fills.entities)
-            describe_entity(*entity, out);
-        out << "\n";
-    }
-    return out.str();
-}
-
-size_t count_role(const ExtrusionEntity& entity, ExtrusionRole role) {
-    if (entity.is_collection()) {
-        size_t n = 0;
-        for (const ExtrusionEntity* inner :
-             static_cast<const ExtrusionEntityCollection&>(entity).entities)
-            n += count_role(*inner, role);
-        return n;
-    }
-    return entity.role() == role ? 1 : 0;
-}
-
 TEST(ClassicSupportDriver, SupportsBothArmsClearOfThePost) {
     CantileverScene scene;
     scene.generate(8);

@@ -8,8 +8,12 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/print/tests/LayerStack.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/support/layered/SupportGenLayer.hpp"
 
+#include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace Plyvex::support_test {
@@ -80,5 +84,46 @@ struct SupportStack : test::LayerStack {
             ObjectSlicingParams::from_config(print.config(), object->config(), height, {});
     }
 };
+
+// The support layers' extrusions as text, for comparing whole results.
+inline void describe_entity(const ExtrusionEntity& entity, std::ostream& out) {
+    if (entity.is_collection()) {
+        out << "{";
+        for (const ExtrusionEntity* inner :
+             static_cast<const ExtrusionEntityCollection&>(entity).entities)
+            describe_entity(*inner, out);
+        out << "}";
+        return;
+    }
+    Polylines lines;
+    entity.collect_polylines(lines);
+    out << int(entity.role()) << ":";
+    for (const Polyline& line : lines)
+        for (const Point& p : line.points)
+            out << p.x << "," << p.y << " ";
+    out << ";";
+}
+
+inline std::string describe_support(const SupportLayerPtrs& layers) {
+    std::ostringstream out;
+    for (const SupportLayer* layer : layers) {
+        out << layer->print_z << " " << layer->height << " " << layer->interface_id << "\n";
+        for (const ExtrusionEntity* entity : layer->support_fills.entities)
+            describe_entity(*entity, out);
+        out << "\n";
+    }
+    return out.str();
+}
+
+inline size_t count_role(const ExtrusionEntity& entity, ExtrusionRole role) {
+    if (entity.is_collection()) {
+        size_t n = 0;
+        for (const ExtrusionEntity* inner :
+             static_cast<const ExtrusionEntityCollection&>(entity).entities)
+            n += count_role(*inner, role);
+        return n;
+    }
+    return entity.role() == role ? 1 : 0;
+}
 
 } // namespace Plyvex::support_test

@@ -9,6 +9,7 @@
 #include "engine/support/layered/ExtrudedSupportLayer.hpp"
 #include "engine/support/layered/OverlapSplit.hpp"
 #include "engine/support/layered/SupportFills.hpp"
+#include "engine/support/layered/SupportGenParams.hpp"
 #include "engine/support/layered/SupportToolpaths.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
@@ -98,6 +99,63 @@ struct SplitScene {
         out.entities.push_back(path);
     }
 };
+
+// Tree base areas: one loop per outline, each starting with an anchor that
+// runs into the island; large islands get a second loop in a collection.
+TEST(TreeBaseToolpaths, AnchoredLoopsAndASecondLoopInLargeIslands) {
+    SupportStack stack;
+    stack.build_layers({{rect(0, 0, 10, 10)}, {rect(0, 0, 10, 10)}});
+    SupportGenParams params(*stack.object, SupportGenVariant::Tree);
+    Polygon hole = rect(3, 3, 7, 7).contour;
+    std::reverse(hole.points.begin(), hole.points.end());
+    const Polygons area = {rect(0, 0, 10, 10).contour, hole};
+    const auto inside_material = [](const Point& p, double margin) {
+        const double x = p.x / double(mm), y = p.y / double(mm);
+        const bool in_square = x > margin && x < 10 - margin && y > margin && y < 10 - margin;
+        const bool in_hole = x > 3 - margin && x < 7 + margin && y > 3 - margin && y < 7 + margin;
+        return in_square && !in_hole;
+    };
+
+    params.double_wall_branch_area = 0;
+    OwnedEntities small;
+    tree_base_toolpaths(small.entities, area, toolpath_flow, params);
+    ASSERT_EQ(small.entities.size(), 2u);
+    for (const ExtrusionEntity* entity : small.entities) {
+        ASSERT_FALSE(entity->is_collection());
+        EXPECT_EQ(entity->role(), ExtrusionRole::Support);
+        EXPECT_FALSE(entity->can_reverse());
+        const Polyline& line = static_cast<const ExtrusionPath*>(entity)->polyline;
+        // The anchor starts a line width or so inside the loop's outline.
+        EXPECT_TRUE(inside_material(line.points.front(), 0.5))
+            << line.points.front().x << "," << line.points.front().y;
+    }
+
+    params.double_wall_branch_area = 1e12;
+    OwnedEntities large;
+    tree_base_toolpaths(large.entities, area, toolpath_flow, params);
+    ASSERT_EQ(large.entities.size(), 1u);
+    ASSERT_TRUE(large.entities[0]->is_collection());
+    const auto& walls = static_cast<const ExtrusionEntityCollection&>(*large.entities[0]);
+    EXPECT_TRUE(walls.no_sort);
+    EXPECT_EQ(walls.entities.size(), 4u);
+}
+
+TEST(TreeBaseToolpaths, ShrunkOutlinesKnowTheirContour) {
+    ExPolygon region = rect(0, 0, 10, 10);
+    Polygon hole = rect(1, 4, 5, 6).contour;
+    std::reverse(hole.points.begin(), hole.points.end());
+    region.holes.push_back(hole);
+    // Shrunk by 1.5 mm the grown hole cuts the contour: points of both and
+    // the cut points.
+    std::vector<int32_t> seen;
+    for (const IndexedOutline& path : shrink_with_contour_index(region, 1.5f * mm))
+        for (const IndexedOutlinePoint& p : path)
+            seen.push_back(p.index);
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen, (std::vector<int32_t>{-1, 0, 1}));
+    EXPECT_TRUE(shrink_with_contour_index(rect(0, 0, 2, 2), 1.5f * mm).empty());
+}
 
 TEST(OverlapSplit, PiecesAboveThinnerLayersGetTheHeightLeft) {
     SplitScene scene;
