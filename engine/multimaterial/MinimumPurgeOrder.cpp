@@ -32,12 +32,13 @@ namespace {
 
 // Depth-first walk over the free extruders in lexicographic order, which is
 // the order of std::next_permutation. While no volume is negative the walk
-// cuts a prefix whose cost, plus the cheapest change into any extruder still
-// free for each change still to come, already reaches the best cost: each of
-// those changes ends in a free extruder and costs at least that much, and
-// float addition never decreases when a term grows, so the whole list summed
-// front to back cannot cost strictly less. The first strictly cheapest list
-// is therefore the one the exhaustive walk finds.
+// cuts a prefix whose cost, plus the cheapest change into each extruder still
+// free, already reaches the best cost: every change still to come ends in a
+// different free extruder, so no completion costs less. The bound is summed in
+// double and kept 1e-5 below its value, more than the rounding of a float sum
+// of a dozen non-negative terms, so a list that the float sum front to back
+// would make strictly cheaper is never cut. The first strictly cheapest list is
+// therefore the one the exhaustive walk finds.
 class PurgeOrderSearch {
 public:
     PurgeOrderSearch(const PurgeVolumeTable& volumes, std::vector<unsigned> list, size_t fixed)
@@ -80,7 +81,7 @@ private:
             }
             return;
         }
-        if (m_prune && depth > 0 && lower_bound(depth, cost) >= m_best_cost)
+        if (m_prune && depth > 0 && lower_bound(cost) >= double(m_best_cost))
             return;
         for (size_t i = 0; i < m_free.size(); ++i) {
             // Equal extruders give the same lists; next_permutation visits them once.
@@ -95,16 +96,13 @@ private:
         }
     }
 
-    // The least any completion of the first `depth` entries can cost, summed
-    // in the same order as a whole list.
-    float lower_bound(size_t depth, float cost) const {
-        float cheapest = std::numeric_limits<float>::infinity();
+    // Below the least any completion of the prefix can cost.
+    double lower_bound(float cost) const {
+        double bound = cost;
         for (size_t i = 0; i < m_free.size(); ++i)
             if (!m_used[i])
-                cheapest = std::min(cheapest, m_cheapest_into[i]);
-        for (size_t k = depth; k < m_current.size(); ++k)
-            cost += cheapest;
-        return cost;
+                bound += m_cheapest_into[i];
+        return bound * (1.0 - 1e-5);
     }
 
     const PurgeVolumeTable& m_volumes;
