@@ -3,6 +3,8 @@
 // The order of one layer's extruders that wastes the least purge material,
 // given the extruder the layer starts from.
 
+#include "engine/print/ToolChangePlan.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +15,6 @@ class PrintConfig;
 // Purge volume (mm³) of a change from the row's extruder to the column's,
 // both numbered from 0.
 using PurgeVolumeTable = std::vector<std::vector<float>>;
-
-// The extruder number that stands for no extruder.
-inline constexpr unsigned NO_EXTRUDER = UINT32_MAX;
 
 // The volume of a change from `from` to `to`; 0 for a pair outside the table,
 // so that a matrix shorter than the extruder count never reads past its end.
