@@ -3,9 +3,9 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/geometry/ArcMeasure.hpp"
 #include "engine/utils/NumberText.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include <scrivo/KVLog.h>
 

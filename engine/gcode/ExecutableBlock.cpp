@@ -7,12 +7,12 @@
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PressureAdvancePattern.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
 
@@ -36,7 +36,7 @@ std::string custom_role_tag() {
 // The first tool after the start that prints an object and is no support filament, when
 // support filaments come first.
 unsigned initial_no_support_extruder(const PrintConfig& pc, const ToolChangePlan& plan) {
-    unsigned result = unsigned(std::max(plan.first_extruder, 0));
+    unsigned result = plan.first_extruder == NO_EXTRUDER ? 0 : plan.first_extruder;
     const auto support = [&](unsigned id) {
         return bool(entry_or_first(pc.filament_is_support.values, id));
     };
@@ -44,7 +44,7 @@ unsigned initial_no_support_extruder(const PrintConfig& pc, const ToolChangePlan
         std::all_of(plan.all_extruders.begin(), plan.all_extruders.end(), support))
         return result;
     for (const LayerToolSet& tools : plan.layers) {
-        if (!tools.has_object)
+        if (!tools.prints_object)
             continue;
         const auto it = std::find_if_not(tools.extruders.begin(), tools.extruders.end(), support);
         if (it != tools.extruders.end())
@@ -118,8 +118,8 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
         order = number_print_instances(print, false);
         bool found = false;
         for (const PrintInstance* instance : order) {
-            plan = build_tool_plan(print, instance->print_object, -1);
-            if (plan.first_extruder != -1) {
+            plan = ToolChangePlan::for_object(*instance->print_object, NO_EXTRUDER, false);
+            if (plan.first_extruder != NO_EXTRUDER) {
                 found = true;
                 break;
             }
@@ -127,7 +127,10 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
         if (!found)
             throw SlicingError(nothing_printable);
     } else {
-        plan = build_tool_plan(print, nullptr, -1);
+        // The print's own plan, with the plate's custom G-code bound to this copy.
+        plan = print.tool_plan().layers.empty() ? ToolChangePlan(print, NO_EXTRUDER, false)
+                                                : print.tool_plan();
+        plan.attach_custom_gcodes(print);
         if (plan.all_extruders.empty())
             throw SlicingError(nothing_printable);
     }
@@ -139,10 +142,11 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     if (!by_object)
         order = pc.print_order.value == poAsObjectList ? number_print_instances(print, false)
                                                        : order_print_instances(print);
-    initial_extruder = std::max(plan.first_extruder, 0);
+    initial_extruder = plan.first_extruder == NO_EXTRUDER ? 0 : int(plan.first_extruder);
     const unsigned initial = unsigned(initial_extruder);
-    const unsigned initial_no_support = plan.first_extruder == -1 ? 0 : no_support_extruder;
-    unsigned last_extruder = plan.first_extruder == -1 ? 0 : plan.last_extruder;
+    const unsigned initial_no_support =
+        plan.first_extruder == NO_EXTRUDER ? 0 : no_support_extruder;
+    unsigned last_extruder = plan.first_extruder == NO_EXTRUDER ? 0 : plan.last_extruder;
     print.raise_if_canceled();
     current_extruder.store(initial_extruder);
 
@@ -230,14 +234,15 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
             size_t printed = 0;
             for (const PrintInstance* instance : order) {
                 const PrintObject& object = *instance->print_object;
-                if (&object != previous || plan.first_extruder != int(last_extruder)) {
-                    plan = build_tool_plan(print, &object, int(last_extruder));
-                    if (plan.first_extruder == -1)
+                if (&object != previous || plan.first_extruder != last_extruder) {
+                    plan =
+                        ToolChangePlan::for_object(*instance->print_object, last_extruder, false);
+                    if (plan.first_extruder == NO_EXTRUDER)
                         continue;
                     last_extruder = plan.last_extruder;
                 }
                 previous = &object;
-                const unsigned extruder = unsigned(plan.first_extruder);
+                const unsigned extruder = plan.first_extruder;
                 print.raise_if_canceled();
                 set_origin(
                     Vec2d(double(instance->shift.x) * 1e-6, double(instance->shift.y) * 1e-6));

@@ -5,12 +5,12 @@
 
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>
@@ -97,9 +97,10 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
         if (!purge_pass && composer.objects_with_support_brim.count(object.id()))
             gcode += composer.write_support_brim(print, object);
         change_object(composer, &object, shift);
-        const bool support_purged = record.support_role == ExtrusionRole::SupportInterface
-                                        ? context.tools->support_interface_overridden(object)
-                                        : context.tools->support_overridden(object);
+        const bool support_purged =
+            record.support_role == ExtrusionRole::SupportInterface
+                ? context.tools->purge_plan.support_interface_overridden(object)
+                : context.tools->purge_plan.support_overridden(object);
         if (support_purged == purge_pass) {
             const ExtrusionEntityCollection ordered =
                 record.support->no_sort
@@ -167,7 +168,7 @@ void write_extruder_pass(GCodeComposer& composer, LayerContext& context, unsigne
             gcode += composer.write_object_skirt(print, *representative, placed);
         }
     }
-    const bool overridden = context.tools->wiping_overridden;
+    const bool overridden = context.tools->purge_plan.has_overrides;
     std::vector<RegionToolpaths> cache;
     for (int pass = overridden ? 1 : 0; pass >= 0; --pass) {
         if (overridden && pass == 0)

@@ -25,10 +25,10 @@
 #include "engine/gcode/SpiralModeSmoother.hpp"
 #include "engine/gcode/TemplateRunner.hpp"
 #include "engine/gcode/ThumbnailsParams.hpp"
-#include "engine/gcode/ToolChangePlan.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
 #include "engine/gcode/Wipe.hpp"
 #include "engine/geometry/Point.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/seam/SeamPlacer.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 

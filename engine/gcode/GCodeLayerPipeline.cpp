@@ -1,9 +1,9 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/NumberText.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
 

@@ -5,10 +5,10 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
 #include "engine/gcode/LayerSteps.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/NumberText.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include <memory>
 

@@ -101,7 +101,7 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     if (!print.skirt().entities.empty()) {
         SkirtLayerTools skirt_tools;
         skirt_tools.print_z = context.print_z;
-        skirt_tools.has_skirt = tools.has_skirt;
+        skirt_tools.has_skirt = tools.prints_skirt;
         skirt_tools.first_extruder = tools.extruders.empty() ? 0 : tools.extruders.front();
         skirt = context.first_layer ? skirt_loops_first_layer(print, skirt_tools)
                                     : skirt_loops_later_layer(print, skirt_tools);

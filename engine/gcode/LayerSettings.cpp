@@ -3,10 +3,10 @@
 
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/gcode/OozePrevention.hpp"
 
 #include "engine/gcode/GCodeComposer.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/geometry/Polyline.hpp"

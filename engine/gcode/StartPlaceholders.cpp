@@ -1,7 +1,6 @@
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/print/FirstLayerBounds.hpp"
 #include "engine/print/Layer.hpp"
@@ -9,6 +8,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>

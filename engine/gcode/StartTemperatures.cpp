@@ -1,8 +1,8 @@
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/PlateTemperatures.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -2,9 +2,9 @@
 
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/ToolChangeVariables.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include <scrivo/KVLog.h>
 

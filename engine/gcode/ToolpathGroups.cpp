@@ -1,13 +1,13 @@
 #include "engine/gcode/ToolpathGroups.hpp"
 
 #include "engine/gcode/LayersToPrint.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
-#include "engine/gcode/ToolChangePlan.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -56,12 +56,12 @@ void group_support(const Print& print, const ObjectLayerRef& entry, size_t entry
     unsigned interface_extruder = unsigned(std::max(interface_filament - 1, 0));
     bool support_any = support_filament == 0;
     bool interface_any = interface_filament == 0;
-    if (support_any && tools.support_extruder_override(object) >= 0) {
-        support_extruder = unsigned(tools.support_extruder_override(object));
+    if (support_any && tools.purge_plan.support_override(object) >= 0) {
+        support_extruder = unsigned(tools.purge_plan.support_override(object));
         support_any = false;
     }
-    if (interface_any && tools.support_interface_extruder_override(object) >= 0) {
-        interface_extruder = unsigned(tools.support_interface_extruder_override(object));
+    if (interface_any && tools.purge_plan.support_interface_override(object) >= 0) {
+        interface_extruder = unsigned(tools.purge_plan.support_interface_override(object));
         interface_any = false;
     }
     const unsigned first = tools.extruders.empty() ? 0 : tools.extruders.front();
@@ -101,9 +101,15 @@ void group_support(const Print& print, const ObjectLayerRef& entry, size_t entry
 // The extruders that print some copy of the collection, and the per-copy list when the
 // plan purges into it.
 std::vector<unsigned> printing_extruders(const LayerToolSet& tools,
-                                         const ExtrusionEntity& collection, unsigned correct,
-                                         const std::vector<int>*& overrides) {
-    overrides = tools.wiping_overridden ? tools.copy_extruders(collection) : nullptr;
+                                         const ExtrusionEntity& collection,
+                                         const PrintObject& object, unsigned correct,
+                                         InstanceExtrudersPtr& overrides) {
+    overrides = nullptr;
+    if (tools.purge_plan.has_overrides)
+        if (auto list = tools.purge_plan.instance_extruders(collection, object, correct,
+                                                            object.instances().size()))
+            overrides =
+                std::make_shared<const WipeIntoObjectsPlan::InstanceExtruders>(std::move(*list));
     if (!overrides)
         return {correct};
     std::vector<unsigned> extruders;
@@ -141,11 +147,11 @@ void group_object_layer(const Print& print, const ObjectLayerRef& entry, size_t 
                 if (members && members->entities.empty())
                     continue;
                 unsigned correct = tools.extruder_for(*collection, region);
-                if (!tools.has_extruder(correct))
+                if (!tools.uses_extruder(correct))
                     correct = tools.last_extruder();
-                const std::vector<int>* overrides = nullptr;
+                InstanceExtrudersPtr overrides;
                 for (unsigned extruder :
-                     printing_extruders(tools, *collection, correct, overrides)) {
+                     printing_extruders(tools, *collection, *entry.object, correct, overrides)) {
                     std::vector<IslandToolpaths>& islands = island_list_for(
                         groups, extruder, entry_index, entry_count, island_count + 1);
                     size_t island = island_count;
@@ -168,9 +174,9 @@ void group_object_layer(const Print& print, const ObjectLayerRef& entry, size_t 
 } // namespace
 
 void RegionToolpaths::append(ToolpathKind kind, const ExtrusionEntity& collection,
-                             const std::vector<int>* overrides) {
+                             InstanceExtrudersPtr overrides) {
     std::vector<const ExtrusionEntity*>* entities = nullptr;
-    std::vector<const std::vector<int>*>* override_list = nullptr;
+    std::vector<InstanceExtrudersPtr>* override_list = nullptr;
     switch (kind) {
     case ToolpathKind::Walls:
         entities = &perimeters;
@@ -209,10 +215,11 @@ IslandToolpaths::regions_for_copy(std::vector<RegionToolpaths>& cache, size_t in
     if (!overridden)
         return purge_pass ? cache : regions;
     const auto take = [&](const std::vector<const ExtrusionEntity*>& entities,
-                          const std::vector<const std::vector<int>*>& overrides,
+                          const std::vector<InstanceExtrudersPtr>& overrides,
                           std::vector<const ExtrusionEntity*>& out) {
         for (size_t j = 0; j < entities.size(); ++j) {
-            const std::vector<int>* copies = j < overrides.size() ? overrides[j] : nullptr;
+            const WipeIntoObjectsPlan::InstanceExtruders* copies =
+                j < overrides.size() ? overrides[j].get() : nullptr;
             const std::optional<int> value = copies && instance < copies->size()
                                                  ? std::optional((*copies)[instance])
                                                  : std::nullopt;

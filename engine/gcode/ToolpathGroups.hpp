@@ -8,10 +8,12 @@
 // which outlive them.
 
 #include "engine/geometry/Point.hpp"
+#include "engine/print/WipeIntoObjectsPlan.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Plyvex {
@@ -23,20 +25,23 @@ class Print;
 struct LayerToolSet;
 struct ObjectLayerRef;
 
+// One collection's per-instance extruders, shared with the groups that print it.
+using InstanceExtrudersPtr = std::shared_ptr<const WipeIntoObjectsPlan::InstanceExtruders>;
+
 enum class ToolpathKind { Walls, Fills };
 
 struct RegionToolpaths {
     std::vector<const ExtrusionEntity*> perimeters;
     std::vector<const ExtrusionEntity*> infills;
     // Parallel to the lists above; a shorter list or a null entry means not overridden.
-    std::vector<const std::vector<int>*> infill_overrides;
-    std::vector<const std::vector<int>*> perimeter_overrides;
+    std::vector<InstanceExtrudersPtr> infill_overrides;
+    std::vector<InstanceExtrudersPtr> perimeter_overrides;
 
     // A sortable collection adds its members, any other collection itself (printed as one
     // unit). Throws InvalidArgument "Unknown parameter!" for a kind of neither list.
     // An entity that is not a collection is one unit too.
     void append(ToolpathKind kind, const ExtrusionEntity& collection,
-                const std::vector<int>* overrides);
+                InstanceExtrudersPtr overrides);
 };
 
 struct IslandToolpaths {

@@ -3,9 +3,9 @@
 #include "engine/config/options/StringEscape.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
-#include "engine/gcode/PerExtruderValue.hpp"
 #include "engine/gcode/ToolChangeVariables.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 
 #include <charconv>

@@ -15,7 +15,7 @@
 #include "engine/print/PrintBase.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintStatistics.hpp"
-#include "engine/print/ToolPlan.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/print/ValidationResult.hpp"
 #include "engine/print/WipeTowerFootprint.hpp"
 #include "engine/print/WipeTowerResults.hpp"
@@ -196,7 +196,7 @@ public:
     // The skirt's flow on the first layer; needs at least one object.
     Flow skirt_flow() const;
     // The whole print's tool plan, made by the wipe-tower step.
-    const ToolPlan& tool_plan() const { return m_tool_plan; }
+    const ToolChangePlan& tool_plan() const { return m_tool_plan; }
 
     // --- Feature queries and plate geometry.
     bool any_object_has_brim() const;
@@ -299,7 +299,7 @@ private:
     WipeTowerFootprint m_wipe_tower_footprint;
     Calib_Params m_calib_params;
     WipeTowerResults m_wipe_tower_results;
-    ToolPlan m_tool_plan;
+    ToolChangePlan m_tool_plan;
 };
 
 // Whether the support type grows trees.

@@ -65,10 +65,11 @@ double first_print_z(const PrintObjectPtrs& objects) {
     return z == std::numeric_limits<double>::max() ? 0. : z;
 }
 
-void append_layer_extruders(const ToolPlan& plan, double z, std::vector<int>& out) {
-    if (const LayerTools* tools = plan.layer_tools_at(z))
-        for (unsigned int extruder : tools->extruders)
-            out.push_back(int(extruder));
+void append_layer_extruders(const ToolChangePlan& plan, double z, std::vector<int>& out) {
+    if (plan.layers.empty())
+        return;
+    for (uint32_t extruder : plan.layer_tools_at(z).extruders)
+        out.push_back(int(extruder));
 }
 
 // 1-based filament of an object's first layer: the walls of its first region.
@@ -229,12 +230,12 @@ void Print::process(int64_t* time_cost, bool use_cache) {
 
     if (mark_step_started(PrintStep::WipeTower)) {
         m_wipe_tower_results.clear();
-        m_tool_plan.clear();
+        m_tool_plan = ToolChangePlan();
         if (wipe_tower_enabled()) {
             make_wipe_tower();
         } else if (m_config.print_sequence.value != psByObject) {
-            m_tool_plan = plan_tools(*this, nullptr, -1);
-            if (m_tool_plan.layers.empty() || m_tool_plan.last_printing_extruder() == -1)
+            m_tool_plan = ToolChangePlan(*this, NO_EXTRUDER, false);
+            if (m_tool_plan.layers.empty() || m_tool_plan.last_extruder == NO_EXTRUDER)
                 throw SlicingError(translate_text("The print is empty. The model is not "
                                                   "printable with current print settings.") +
                                    "##2");
@@ -256,16 +257,17 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         std::vector<const PrintInstance*> instances;
         if (m_config.print_sequence.value == psByObject) {
             instances = number_print_instances(*this, false);
-            int32_t first_extruder = -1;
+            uint32_t first_extruder = NO_EXTRUDER;
             for (const PrintInstance* instance : instances) {
-                const ToolPlan plan = plan_tools(*this, instance->print_object, first_extruder);
-                first_extruder = plan.first_printing_extruder();
-                if (first_extruder != -1)
+                const ToolChangePlan plan =
+                    ToolChangePlan::for_object(*instance->print_object, first_extruder, false);
+                first_extruder = plan.first_extruder;
+                if (first_extruder != NO_EXTRUDER)
                     append_layer_extruders(plan, z0, first_layer_extruders);
             }
         } else {
-            // With one extruder there are no tool changes of custom G-code to add.
-            const ToolPlan plan = m_tool_plan;
+            ToolChangePlan plan = m_tool_plan;
+            plan.attach_custom_gcodes(*this);
             instances = order_print_instances(*this);
             append_layer_extruders(plan, z0, first_layer_extruders);
         }

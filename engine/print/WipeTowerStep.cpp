@@ -3,6 +3,8 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/TranslateText.hpp"
 
+#include <cmath>
+
 namespace Plyvex {
 
 ValidationResult Print::check_filament_temperature_mix() const {
@@ -25,14 +27,39 @@ ValidationResult Print::check_filament_temperature_mix() const {
 
 void Print::make_wipe_tower() {
     m_wipe_tower_results.clear();
-    // Temporary stand-in for the tool plan until tool ordering lands: a
-    // print with one extruder has no tool change, so its plan carries no
-    // tower and the step ends here; more extruders cannot be planned yet.
-    const std::vector<unsigned int> extruders = collect_extruders(true);
-    if (extruders.size() > 1)
-        throw RuntimeError("A wipe tower for more than one extruder needs the tool plan, which "
-                           "is not built yet");
+    m_tool_plan = ToolChangePlan(*this, NO_EXTRUDER, false);
+    const std::vector<double>& matrix = m_config.flush_volumes_matrix.values;
+    const size_t side = size_t(std::sqrt(double(matrix.size())) + 1e-4);
+    const auto flush_volume = [&](uint32_t from, uint32_t to) {
+        const size_t at = size_t(from) * side + to;
+        return from < side && to < side && at < matrix.size()
+                   ? float(matrix[at] * m_config.flush_multiplier.value)
+                   : 0.f;
+    };
+    // Objects take what purge they can; the tower gets the rest.
+    size_t tower_changes = 0;
+    uint32_t current = m_tool_plan.first_extruder;
+    for (LayerToolSet& layer : m_tool_plan.layers) {
+        if (!layer.prints_tower || layer.extruders.empty())
+            continue;
+        layer.purge_plan.layer = &layer;
+        for (uint32_t extruder : layer.extruders) {
+            if (extruder == current)
+                continue;
+            if (current != NO_EXTRUDER) {
+                layer.purge_plan.mark_purge_targets(*this, current, extruder,
+                                                    flush_volume(current, extruder));
+                ++tower_changes;
+            }
+            current = extruder;
+        }
+        layer.purge_plan.ensure_wall_infill_order(*this);
+    }
     raise_if_canceled();
+    if (tower_changes > 0)
+        throw RuntimeError("The print changes tools " + std::to_string(tower_changes) +
+                           " times, but the purge tower that takes those changes is not built "
+                           "yet; turn the prime tower off to print without it");
 }
 
 } // namespace Plyvex

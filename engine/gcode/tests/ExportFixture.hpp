@@ -10,6 +10,7 @@
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/multimaterial/ToolPlanConstruction.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
@@ -98,7 +99,10 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 class ExportTest : public testing::Test {
 protected:
-    void SetUp() override { install_stand_in_block(); }
+    void SetUp() override {
+        install_stand_in_block();
+        install_tool_plan_construction();
+    }
     void TearDown() override { GCodeComposer::install_executable_block_writer(nullptr); }
 
     // Exports `print` to `name` in the scratch folder and returns the file's text.

@@ -132,7 +132,7 @@ protected:
             GCodeOutputStream stream(scratch.path("layers.gcode"), nullptr);
             tbb::task_arena arena(threads);
             arena.execute([&] {
-                composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
+                composer.run_layer_pipeline(print, ToolChangePlan(print, NO_EXTRUDER, false), {},
                                             merge_print_layers(print), stream);
             });
             stream.close();
@@ -166,8 +166,8 @@ TEST_F(LayerRuns, OneObjectRunsForItsInstance) {
     composer.config.apply_all(print.full(), true);
     {
         GCodeOutputStream stream(scratch.path("object.gcode"), nullptr);
-        const PrintObject& object = *print.objects()[1];
-        composer.run_object_pipeline(print, build_tool_plan(print, &object, -1),
+        PrintObject& object = *print.objects()[1];
+        composer.run_object_pipeline(print, ToolChangePlan::for_object(object, NO_EXTRUDER, false),
                                      list_object_layers(object), 3, stream, true);
         stream.close();
     }
@@ -191,7 +191,7 @@ TEST_F(LayerRuns, FailedTemplatesStopTheRun) {
     composer.config.apply_all(print.full(), true);
     composer.templates.failed_templates.emplace("layer_change_gcode", "syntax error");
     GCodeOutputStream stream(scratch.path("failed.gcode"), nullptr);
-    EXPECT_THROW(composer.run_layer_pipeline(print, build_tool_plan(print, nullptr, -1), {},
+    EXPECT_THROW(composer.run_layer_pipeline(print, ToolChangePlan(print, NO_EXTRUDER, false), {},
                                              merge_print_layers(print), stream),
                  PlaceholderParserError);
 

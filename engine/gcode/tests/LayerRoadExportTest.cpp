@@ -217,7 +217,7 @@ TEST_F(LayerRoadExport, OneHeightFollowsItsToolsAndPasses) {
     EXPECT_EQ(composer.layer_index, -1);
 
     tools.extruders = {0};
-    tools.wiping_overridden = true;
+    tools.purge_plan.has_overrides = true;
     // The print's setting, which every region's configuration also holds (each applies over
     // the generator's as its paths are written).
     print.full().set_from_text("is_infill_first", "1");
@@ -275,7 +275,7 @@ TEST_F(LayerRoadExport, ACopyAfterTheSkirtOrBrimPrintsInItsOwnPlace) {
     const std::vector<const PrintInstance*> ordering = {&object->instances()[0]};
     LayerToolSet tools;
     tools.extruders = {0};
-    tools.has_skirt = true;
+    tools.prints_skirt = true;
     for (size_t layer = 0; layer < heights.size(); ++layer) {
         SCOPED_TRACE(layer == 0 ? "brim on the first layer" : "skirt on the second layer");
         tools.print_z = heights[layer].print_z;

@@ -21,14 +21,14 @@ namespace {
 constexpr size_t two_tool_layers = 10;
 
 // Both tools on every height, the second one printing first on odd layers.
-ToolChangePlan alternating_plan(const Print& print, const PrintObject*, int) {
+ToolChangePlan alternating_plan(const Print& print, PrintObject*, uint32_t, bool) {
     ToolChangePlan plan;
     for (const Layer* layer : print.objects().front()->layers()) {
         LayerToolSet tools;
         tools.print_z = layer->print_z;
         tools.extruders =
             layer->layer_id % 2 == 0 ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{1, 0};
-        tools.has_object = true;
+        tools.prints_object = true;
         plan.layers.push_back(tools);
     }
     plan.first_extruder = 0;
@@ -54,7 +54,7 @@ protected:
             [](GCodeComposer& composer, Print& p, GCodeOutputStream& stream) {
                 composer.write_start_layers_end(p, stream);
             });
-        install_tool_plan_builder(alternating_plan);
+        set_tool_plan_construction(alternating_plan);
         walls.set_print_region_id(0);
         fill.set_print_region_id(1);
         print.regions().push_back(&walls);
@@ -75,7 +75,7 @@ protected:
             fill_layer(*layer);
     }
     void TearDown() override {
-        install_tool_plan_builder(nullptr);
+        install_tool_plan_construction();
         ExportTest::TearDown();
     }
 

@@ -1,10 +1,10 @@
 #include "engine/gcode/FilamentChangeTravel.hpp"
 #include "engine/gcode/OozePrevention.hpp"
-#include "engine/gcode/ToolChangePlan.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/RegionLayer.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -40,7 +40,7 @@ protected:
         object->layers()[0]->add_region(&region)->perimeters.append_moved(walls);
     }
     void TearDown() override {
-        install_tool_plan_builder(nullptr);
+        install_tool_plan_construction();
         ExportTest::TearDown();
     }
     // A square skirt loop from (0, 0) to (size, size) mm.
@@ -128,12 +128,12 @@ TEST_F(StartStepsExport, TheStartSequenceSetsStandbyAndTravelPoints) {
         EXPECT_EQ(composer.filament_change_travel[2], Vec2d::Zero());
     }
     // Two tools in the plan: the road is planned before the first tool is chosen.
-    install_tool_plan_builder([](const Print&, const PrintObject*, int) {
+    set_tool_plan_construction([](const Print&, PrintObject*, uint32_t, bool) {
         ToolChangePlan plan;
         LayerToolSet tools;
         tools.print_z = 0.2;
         tools.extruders = {0};
-        tools.has_object = true;
+        tools.prints_object = true;
         plan.layers = {tools, tools};
         plan.layers[1].print_z = 0.4;
         plan.first_extruder = 0;

@@ -1,8 +1,8 @@
 #include "engine/gcode/ToolpathGroups.hpp"
-#include "engine/gcode/ToolChangePlan.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/RegionLayer.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -138,8 +138,8 @@ TEST_F(ToolpathGroupsLayer, ExtrusionsGoToTheirToolIslandAndRegion) {
 TEST_F(ToolpathGroupsLayer, PurgeOverridesSplitCopiesBetweenPasses) {
     add_toolpath_group(region_layer().fills, ExtrusionRole::SparseInfill, 30, 30);
     // Copy 0 purges into extruder 2, copy 1 is printed by extruder 2 in its normal pass.
-    tools.wiping_overridden = true;
-    tools.copy_assignments[region_layer().fills.entities.front()] = {2, -3};
+    tools.purge_plan.has_overrides = true;
+    tools.purge_plan.entity_overrides[{region_layer().fills.entities.front(), object}] = {2, -3};
     const ToolpathsByExtruder groups = group();
     ASSERT_EQ(groups.size(), 1u);
     const IslandToolpaths& island = groups.at(2).front().islands[0];

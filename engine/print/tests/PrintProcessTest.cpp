@@ -52,6 +52,17 @@ struct PrintDrvScene : ::testing::Test {
         fakes.sparse_fill_lines = [](const Layer&, const PrintObject&) { return Polylines(); };
         set_object_step_stages(fakes);
         set_wall_generator(test::outline_wall_generator);
+        // The plan's construction lives above the print: every height prints with tool 0.
+        set_tool_plan_construction([](const Print& p, PrintObject*, uint32_t, bool) {
+            ToolChangePlan plan;
+            for (const PrintObject* object : p.objects())
+                for (const Layer* layer : object->layers())
+                    if (plan.layers.empty() || layer->print_z > plan.layers.back().print_z + 1e-4)
+                        plan.layers.emplace_back(layer->print_z).extruders = {0};
+            plan.first_extruder = plan.last_extruder = 0;
+            plan.all_extruders = {0};
+            return plan;
+        });
         install_path_conflict_check([this](const PrintObjectPtrs&, const auto&) {
             ++conflict_checks;
             return std::optional<PathConflictReport>();
@@ -60,6 +71,7 @@ struct PrintDrvScene : ::testing::Test {
     ~PrintDrvScene() override {
         set_object_step_stages(saved);
         set_wall_generator(nullptr);
+        set_tool_plan_construction(nullptr);
         install_path_conflict_check(nullptr);
     }
     void set(const std::string& key, const std::string& value) {
@@ -114,7 +126,7 @@ TEST_F(PrintDrvScene, TwinsShareTheFirstObjectsLayersAndARepeatReportsNothing) {
     EXPECT_EQ(count("Generating walls"), 1u);
     EXPECT_TRUE(print.is_step_done(PrintStep::WipeTower));
     EXPECT_TRUE(print.is_step_done(PrintStep::SkirtBrim));
-    EXPECT_EQ(print.tool_plan().last_printing_extruder(), 0);
+    EXPECT_EQ(print.tool_plan().last_extruder, 0u);
     EXPECT_EQ(conflict_checks, 1);
 
     // Nothing changed: no step runs and nothing is reported, but the sharing

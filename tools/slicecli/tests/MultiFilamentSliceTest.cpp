@@ -1,0 +1,96 @@
+// Two filaments through slicecli as a user sets them: walls in the second, infill in the
+// first, every layer starting with the filament the one below ended with; read back by gpx
+// and gcoder, and alike on one and eight threads.
+
+#include "engine/gcode/tests/GCodeConsumers.hpp"
+#include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SliceCliRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace filament_consumers = Plyvex::gcode_consumers;
+
+// Two extruders, each with its own retraction (gcoder books every extruder's E apart).
+const std::string two_filaments = "--set filament_diameter=1.75,1.75 --set wall_filament=2 "
+                                  "--set enable_prime_tower=0 "
+                                  "--set single_extruder_multi_material=0";
+
+// The tools selected, in order, one entry per "T<n>" line.
+std::vector<int> multi_filament_tool_sequence(const std::string& gcode) {
+    std::istringstream in(gcode);
+    std::vector<int> tools;
+    for (std::string line; std::getline(in, line);)
+        if (line.size() >= 2 && line[0] == 'T' && std::isdigit(static_cast<unsigned char>(line[1])))
+            tools.push_back(std::atoi(line.c_str() + 1));
+    return tools;
+}
+
+// "; filament used [mm] = a, b" of the engine's statistics, per extruder.
+std::vector<double> multi_filament_engine_lengths(const std::string& gcode) {
+    const std::string key = "; filament used [mm] = ";
+    const size_t at = gcode.rfind(key);
+    std::vector<double> lengths;
+    if (at == std::string::npos)
+        return lengths;
+    std::istringstream in(gcode.substr(at + key.size(), gcode.find('\n', at) - at - key.size()));
+    for (std::string value; std::getline(in, value, ',');)
+        lengths.push_back(std::stod(value));
+    return lengths;
+}
+
+TEST(SliceCliTwoFilaments, CubeAlternatesToolsAndConsumersAgree) {
+    testing_support::ScratchDir scratch;
+    const slicecli_testing::SliceCliRun one =
+        slicecli_testing::slice_cli_slice("--cube 20", scratch.path("one.gcode"), 1, two_filaments);
+    ASSERT_EQ(one.status, 0) << one.output;
+    const slicecli_testing::SliceCliRun eight = slicecli_testing::slice_cli_slice(
+        "--cube 20", scratch.path("eight.gcode"), 8, two_filaments);
+    ASSERT_EQ(eight.status, 0) << eight.output;
+    EXPECT_EQ(filament_consumers::without_stamp(one.gcode),
+              filament_consumers::without_stamp(eight.gcode))
+        << filament_consumers::first_difference(one.gcode, eight.gcode);
+
+    // One change per layer: each layer begins with the tool the layer below ended with.
+    const std::vector<int> tools = multi_filament_tool_sequence(one.gcode);
+    ASSERT_GT(tools.size(), 90u);
+    for (size_t i = 1; i < tools.size(); ++i)
+        ASSERT_NE(tools[i], tools[i - 1]) << "change " << i;
+    EXPECT_EQ(tools.front(), 1) << "the walls' filament prints the first layer first";
+
+    const std::vector<double> engine = multi_filament_engine_lengths(one.gcode);
+    ASSERT_EQ(engine.size(), 2u);
+    EXPECT_GT(engine[0], 0.);
+    EXPECT_GT(engine[1], 0.);
+
+    if (std::filesystem::exists(filament_consumers::gpx_path))
+        filament_consumers::expect_gpx_accepts(scratch.path("one.gcode"));
+    else
+        GTEST_SKIP() << "gpx is not installed (Debian package gpx)";
+    if (!filament_consumers::gcoder_available())
+        GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
+    int status = -1;
+    const std::string printed = filament_consumers::run_command(
+        "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+        "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+        "print(*g.filament_length_multi)' '" +
+            scratch.path("one.gcode") + "' 2>&1",
+        status);
+    ASSERT_EQ(status, 0) << printed;
+    std::istringstream read(printed);
+    std::vector<double> gcoder;
+    for (double value; read >> value;)
+        gcoder.push_back(value);
+    ASSERT_EQ(gcoder.size(), 2u) << printed;
+    for (size_t e = 0; e < 2; ++e)
+        EXPECT_NEAR(gcoder[e], engine[e], engine[e] * 0.005) << "extruder " << e;
+}
+
+} // namespace
