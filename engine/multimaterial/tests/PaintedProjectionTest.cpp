@@ -26,8 +26,9 @@ std::string projection_paint_hex(int state) {
     return std::string{digits[state - 3], 'C'};
 }
 
-// A 10 mm cube from the origin, cut into 10 layers of 1 mm whose layer input
-// is the cube's square; its side facets painted with extruder 2.
+// A 10 x 10 mm box from the origin, `top` mm high, cut into 10 layers of 1 mm
+// (slicing planes at 0.5, 1.5, ... mm) whose layer input is the box's square;
+// all its facets painted with extruder 2.
 struct PaintedCube {
     Model model;
     ModelVolume* volume = nullptr;
@@ -35,9 +36,9 @@ struct PaintedCube {
     std::vector<ExPolygons> inputs;
     std::vector<SegmentGrid> grids;
 
-    PaintedCube() {
+    explicit PaintedCube(float top = 10) {
         ModelObject* object = model.add_object();
-        volume = object->add_volume(test::cube_mesh(10, Vec3f(5, 5, 5)));
+        volume = object->add_volume(TriangleMesh(test::box(Vec3f(0, 0, 0), Vec3f(10, 10, top))));
         volume->mmu_segmentation_facets.reset();
         for (int t = 0; t < int(volume->mesh().its.indices.size()); ++t)
             volume->mmu_segmentation_facets.triangle_from_hex(t, projection_paint_hex(2));
@@ -66,28 +67,33 @@ struct PaintedCube {
     }
 };
 
-TEST(PaintedProjection, PaintedSidesCoverEveryContourSegment) {
-    PaintedCube cube;
-    const std::vector<std::vector<PaintedPiece>> layers = cube.project(2);
-    ASSERT_EQ(layers.size(), 10u);
-    for (size_t j = 0; j < layers.size(); ++j) {
-        double covered[4] = {0, 0, 0, 0};
-        for (const PaintedPiece& piece : layers[j]) {
-            EXPECT_EQ(piece.color, 2);
-            EXPECT_EQ(piece.contour_idx, 0u);
-            ASSERT_LT(piece.line_idx, 4u);
-            covered[piece.line_idx] += piece.projected_line.euclidean_length();
+// The flat top of the 9.5 mm box lies in the last slicing plane: it has no
+// height to cut and adds nothing, while the sides still reach that plane.
+TEST(PaintedTriangleProjection, PaintedSidesCoverEveryContourSegment) {
+    for (const float top : {10.f, 9.5f}) {
+        SCOPED_TRACE(top);
+        PaintedCube cube(top);
+        const std::vector<std::vector<PaintedPiece>> layers = cube.project(2);
+        ASSERT_EQ(layers.size(), 10u);
+        for (size_t j = 0; j < layers.size(); ++j) {
+            double covered[4] = {0, 0, 0, 0};
+            for (const PaintedPiece& piece : layers[j]) {
+                EXPECT_EQ(piece.color, 2);
+                EXPECT_EQ(piece.contour_idx, 0u);
+                ASSERT_LT(piece.line_idx, 4u);
+                covered[piece.line_idx] += piece.projected_line.euclidean_length();
+            }
+            for (int side = 0; side < 4; ++side)
+                EXPECT_NEAR(covered[side], 10 * test::mm, 0.01 * test::mm)
+                    << "layer " << j << " side " << side;
         }
-        for (int side = 0; side < 4; ++side)
-            EXPECT_NEAR(covered[side], 10 * test::mm, 0.01 * test::mm)
-                << "layer " << j << " side " << side;
+        // Nothing was painted with another extruder.
+        for (const auto& layer : cube.project(3))
+            EXPECT_TRUE(layer.empty());
     }
-    // Nothing was painted with another extruder.
-    for (const auto& layer : cube.project(3))
-        EXPECT_TRUE(layer.empty());
 }
 
-TEST(PaintedProjection, ModifiersProjectNothingAndCancelStops) {
+TEST(PaintedTriangleProjection, ModifiersProjectNothingAndCancelStops) {
     PaintedCube cube;
     cube.volume->set_type(ModelVolumeType::PARAMETER_MODIFIER);
     for (const auto& layer : cube.project(2))
@@ -98,7 +104,7 @@ TEST(PaintedProjection, ModifiersProjectNothingAndCancelStops) {
                  CanceledException);
 }
 
-TEST(PaintedProjection, SameRecordsOnOneAndEightThreads) {
+TEST(PaintedTriangleProjection, SameRecordsOnOneAndEightThreads) {
     PaintedCube cube;
     std::vector<std::vector<PaintedPiece>> serial;
     {
