@@ -118,9 +118,11 @@ void TreeCollisionCache::calculate_collision(int32_t radius, int32_t highest_lay
                           });
     }
     cancel();
-    m_collision_cache.insert_layers(std::move(data), first, radius);
+    // Placeable areas first: a thread that finds the collision cached takes
+    // the placeable areas as cached too and never computes them itself.
     if (with_placeable)
         m_placeable_areas_cache.insert_layers(std::move(placeable), first, 0);
+    m_collision_cache.insert_layers(std::move(data), first, radius);
 }
 
 void TreeCollisionCache::calculate_collision_holefree(const std::vector<RadiusLayerKey>& keys,
