@@ -5,6 +5,7 @@
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/ToolpathConflictDetector.hpp"
+#include "engine/multimaterial/PaintedColourSegmentation.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
 #include "engine/support/layered/PrintObjectSupportMaterial.hpp"
@@ -23,6 +24,7 @@ void install_engine_stages() {
         install_layered_support();
         install_fill_stages();
         install_tree_support();
+        install_painted_colour_segmentation();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
         FillLightning::set_generator_factory(&FillLightning::make_generator);
         ObjectStepStages stages = object_step_stages();
