@@ -9,6 +9,7 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/multimaterial/tests/PaintedPrism.hpp"
 
 #include "testing/FileBytes.hpp"
 #include "testing/RecordingTracer.hpp"
@@ -56,7 +57,8 @@ using EndToEndSettings = std::vector<std::pair<std::string, std::string>>;
 // Slices the mesh, standing in the middle of the bed, with default settings
 // but for `settings`.
 EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
-                               int threads, const EndToEndSettings& settings = {}) {
+                               int threads, const EndToEndSettings& settings = {},
+                               const std::vector<std::string>& paint = {}) {
     const auto [low, high] = end_to_end_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
     for (const auto& [key, value] : settings)
@@ -64,8 +66,12 @@ EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::strin
     const int group = scene->addOneGroup();
     scene->setGroupSceneObjectId(group, 11);
     const int object = scene->addObject2Group(group);
-    scene->setOjbectMesh(group, object,
-                         std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(mesh)));
+    std::shared_ptr<trimesh::TriMesh> trimesh(stratum::indexed_mesh_to_trimesh(mesh));
+    if (paint.empty())
+        scene->setOjbectMesh(group, object, trimesh);
+    else
+        scene->setOjbectMeshPaint(group, object, trimesh, trimesh::XForm<double>(), paint, {}, {},
+                                  "painted", {}, 0);
     const auto [centre_x, centre_y] = end_to_end_bed_centre();
     trimesh::XForm<double> placement;
     placement.m[12] = centre_x - (double(low.x()) + high.x()) / 2;
@@ -113,14 +119,14 @@ void end_to_end_expect_heaters(const std::string& gcode) {
 
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
                       bool compare_threads, const EndToEndSettings& settings = {},
-                      std::string* gcode = nullptr) {
+                      std::string* gcode = nullptr, const std::vector<std::string>& paint = {}) {
     const auto [low, high] = end_to_end_bounds(mesh);
     const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
     const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
     testing_support::ScratchDir scratch;
     const std::string path = scratch.path(name + ".gcode");
-    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings);
+    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings, paint);
     ASSERT_TRUE(sliced.failures.empty()) << sliced.failures.front();
     ASSERT_FALSE(sliced.gcode.empty());
     if (gcode != nullptr)
@@ -129,7 +135,7 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     if (compare_threads) {
         const std::string serial_path = scratch.path(name + "_serial.gcode");
         const std::string serial = Plyvex::gcode_consumers::without_stamp(
-            end_to_end_slice(mesh, serial_path, 1, settings).gcode);
+            end_to_end_slice(mesh, serial_path, 1, settings, paint).gcode);
         EXPECT_TRUE(serial == Plyvex::gcode_consumers::without_stamp(sliced.gcode))
             << "1 and 8 threads differ first at: "
             << Plyvex::gcode_consumers::first_difference(
@@ -177,6 +183,48 @@ TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
         end_to_end_check(Plyvex::test::cube(10, Plyvex::Vec3f(0, 0, 5)), "seam_" + mode, true,
                          {{"seam_position", mode}}, &gcode);
         EXPECT_NE(gcode.find("; seam_position = " + mode + "\n"), std::string::npos);
+    }
+}
+
+// A painted box sliced with two filaments; skipped while the print cannot
+// order the tools of several extruders yet.
+void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std::string& name,
+                              std::string& gcode) {
+    try {
+        end_to_end_check(prism.mesh, name, true,
+                         {{"filament_colour", "#FF0000;#00FF00"},
+                          {"filament_diameter", "1.75,1.75"},
+                          {"nozzle_diameter", "0.4,0.4"}},
+                         &gcode, prism.paint);
+    } catch (const std::exception& e) {
+        if (std::string(e.what()).find("tool ordering, which is not built yet") ==
+            std::string::npos)
+            throw;
+        GTEST_SKIP() << e.what();
+    }
+}
+
+// Painted all over with the first of two filaments: that one alone prints.
+TEST(ApiEndToEndPainted, BoxPaintedWithOneOfTwoFilamentsSlicesTheSameOnAnyThreadCount) {
+    std::string gcode;
+    end_to_end_check_painted(
+        Plyvex::test::painted_prism({0, 5, 10}, {0, 5}, [](const Plyvex::Vec3f&) { return 1; }),
+        "painted_one", gcode);
+    if (!gcode.empty()) {
+        EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
+    }
+}
+
+// Painted left and right: both extruders print.
+TEST(ApiEndToEndPainted, BoxPaintedInTwoColoursSlicesOnBothExtruders) {
+    std::string gcode;
+    end_to_end_check_painted(
+        Plyvex::test::painted_prism({0, 5, 10}, {0, 5},
+                                    [](const Plyvex::Vec3f& m) { return m.x() < 5 ? 1 : 2; }),
+        "painted_two", gcode);
+    if (!gcode.empty()) {
+        EXPECT_NE(gcode.find("\nT0"), std::string::npos);
+        EXPECT_NE(gcode.find("\nT1"), std::string::npos);
     }
 }
 
