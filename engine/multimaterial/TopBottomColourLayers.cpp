@@ -213,7 +213,10 @@ private:
         std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
         std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
         const ExPolygons seed_copy = seed;
-        append_expolygons_moving(seeds[half * m_count + d], seed);
+        // The skin between two planes can reach past the layer's outline (a
+        // thin overhang); the layer gets only what lies on it.
+        ExPolygons on_layer = clip_intersect_expolygons(seed, m_inputs[d]);
+        append_expolygons_moving(seeds[half * m_count + d], on_layer);
         ExPolygons kept = m_inputs[d];
         const int64_t reach = int64_t(d);
         for (int64_t k = 1;; ++k) {
