@@ -113,6 +113,29 @@ TEST(ColourGraphFaces, ClockwiseWalksAreShortenedUntilTheyClose) {
     EXPECT_EQ(regions[1][0].contour.points.size(), 3u);
 }
 
+TEST(ColourGraphBuild, SquareColouredInTwoHalvesSplitsAlongItsDiagonal) {
+    // Colour 1 along the bottom and the right, 2 along the top and the left;
+    // a zero-length piece of colour 2 at a corner has no Voronoi cell and is
+    // dropped, its neighbours keeping their colours.
+    const int32_t s = 10000000;
+    std::vector<ColouredContour> contours{{{Line({0, 0}, {s, 0}), 1},
+                                           {Line({s, 0}, {s, 0}), 2},
+                                           {Line({s, 0}, {s, s}), 1},
+                                           {Line({s, s}, {0, s}), 2},
+                                           {Line({0, s}, {0, 0}), 2}}};
+    const std::vector<ExPolygons> regions = colour_regions_of_contours(contours, 2);
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(contours[0].size(), 4u);
+    EXPECT_EQ(contours[0][2].line_idx, 2);
+    EXPECT_TRUE(regions[0].empty());
+    double areas[3] = {0, 0, 0};
+    for (size_t c = 1; c < 3; ++c)
+        for (const ExPolygon& r : regions[c])
+            areas[c] += r.net_area();
+    EXPECT_NEAR(areas[1], 0.5 * double(s) * s, 0.01 * double(s) * s);
+    EXPECT_NEAR(areas[2], 0.5 * double(s) * s, 0.01 * double(s) * s);
+}
+
 TEST(ColourGraphFaces, SelfIntersectionSkipsNeighbouringLines) {
     EXPECT_FALSE(has_self_intersection(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}})));
     EXPECT_TRUE(has_self_intersection(Polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}})));

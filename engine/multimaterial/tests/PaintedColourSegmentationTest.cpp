@@ -76,6 +76,18 @@ TEST_F(SegmentedBox, NoFilamentsOrNoLayersGiveEmptyRows) {
         EXPECT_TRUE(row.empty());
 }
 
+TEST_F(SegmentedBox, FilamentsBeyondTheConfiguredRowsAreNotRead) {
+    make(test::painted_prism({0, 10}, {0, 2}, [](const Vec3f&) { return 3; }), 3, 10);
+    // Three colours but two filament rows: extruder 3 is not segmented.
+    print.config().filament_diameter.values = {1.75, 1.75};
+    const ColorSegmentsByLayer result = segment();
+    ASSERT_EQ(result.size(), 10u);
+    for (const auto& row : result) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_TRUE(row[0].empty() && row[1].empty());
+    }
+}
+
 TEST_F(SegmentedBox, CancelInAnyPhaseLeavesNoResult) {
     make(test::painted_prism({0, 5, 10}, {0, 5, 10},
                              [](const Vec3f& m) { return m.x() < 5 ? 1 : (m.z() < 5 ? 2 : 3); }),

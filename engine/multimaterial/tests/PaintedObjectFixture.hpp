@@ -41,16 +41,7 @@ struct PaintedObject : ObjectStack {
         print.config().filament_colour.values = std::vector<std::string>(colours, "#808080");
         print.config().filament_diameter.values = std::vector<double>(colours, 1.75);
         add_region(config);
-        for (size_t i = 0; i < layers; ++i) {
-            auto* layer =
-                new Layer(i, object, height, height * double(i + 1), height * (double(i) + 0.5));
-            if (i > 0) {
-                layer->lower_layer = object->layers().back();
-                object->layers().back()->upper_layer = layer;
-            }
-            layer->add_region(regions.back().get());
-            object->layers().push_back(layer);
-        }
+        make_layers(layers, height);
         // Slices are centred on the object's middle.
         const Point offset = object->center_offset();
         MeshSliceExOptions options;
