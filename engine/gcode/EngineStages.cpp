@@ -5,6 +5,7 @@
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/ToolpathConflictDetector.hpp"
+#include "engine/multimaterial/PaintedColourSegmentation.hpp"
 #include "engine/multimaterial/ToolPlanConstruction.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
@@ -27,6 +28,7 @@ void install_engine_stages() {
         install_tree_support();
         install_organic_tree_support();
         install_tool_plan_construction();
+        install_painted_colour_segmentation();
         install_path_conflict_check(ToolpathConflictDetector::find_conflict_between_objects);
         FillLightning::set_generator_factory(&FillLightning::make_generator);
         ObjectStepStages stages = object_step_stages();

@@ -40,8 +40,10 @@ inline std::pair<Plyvex::Vec3f, Plyvex::Vec3f> mesh_bounds(const Plyvex::Indexed
     return {low, high};
 }
 
+// `paint` holds the facets' painted states, one string per facet, when not empty.
 inline std::shared_ptr<stratum::VxScene> centred_scene(const Plyvex::IndexedMesh& mesh,
-                                                       const SceneSettings& settings) {
+                                                       const SceneSettings& settings,
+                                                       const std::vector<std::string>& paint = {}) {
     const auto [low, high] = mesh_bounds(mesh);
     auto scene = std::make_shared<stratum::VxScene>();
     for (const auto& [key, value] : settings)
@@ -49,8 +51,12 @@ inline std::shared_ptr<stratum::VxScene> centred_scene(const Plyvex::IndexedMesh
     const int group = scene->addOneGroup();
     scene->setGroupSceneObjectId(group, 11);
     const int object = scene->addObject2Group(group);
-    scene->setOjbectMesh(group, object,
-                         std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(mesh)));
+    std::shared_ptr<trimesh::TriMesh> trimesh(stratum::indexed_mesh_to_trimesh(mesh));
+    if (paint.empty())
+        scene->setOjbectMesh(group, object, trimesh);
+    else
+        scene->setOjbectMeshPaint(group, object, trimesh, trimesh::XForm<double>(), paint, {}, {},
+                                  "painted", {}, 0);
     const auto [centre_x, centre_y] = bed_centre();
     trimesh::XForm<double> placement;
     placement.m[12] = centre_x - (double(low.x()) + high.x()) / 2;

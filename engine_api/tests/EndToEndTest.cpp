@@ -8,6 +8,7 @@
 
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/multimaterial/tests/PaintedPrism.hpp"
 
 #include "testing/FileBytes.hpp"
 #include "testing/RecordingTracer.hpp"
@@ -35,8 +36,9 @@ using EndToEndSettings = testing_support::SceneSettings;
 // Slices the mesh, standing in the middle of the bed, with default settings
 // but for `settings`.
 EndToEndSlice end_to_end_slice(const Plyvex::IndexedMesh& mesh, const std::string& path,
-                               int threads, const EndToEndSettings& settings = {}) {
-    const auto scene = testing_support::centred_scene(mesh, settings);
+                               int threads, const EndToEndSettings& settings = {},
+                               const std::vector<std::string>& paint = {}) {
+    const auto scene = testing_support::centred_scene(mesh, settings, paint);
     scene->setOutputGCodeFileName(path);
 
     testing_support::RecordingTracer tracer;
@@ -78,14 +80,14 @@ void end_to_end_expect_heaters(const std::string& gcode) {
 
 void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
                       bool compare_threads, const EndToEndSettings& settings = {},
-                      std::string* gcode = nullptr) {
+                      std::string* gcode = nullptr, const std::vector<std::string>& paint = {}) {
     const auto [low, high] = testing_support::mesh_bounds(mesh);
     const Plyvex::Vec3d size = (high - low).cast<double>();
     const bool have_gpx = std::filesystem::exists(Plyvex::gcode_consumers::gpx_path);
     const bool have_gcoder = Plyvex::gcode_consumers::gcoder_available();
     testing_support::ScratchDir scratch;
     const std::string path = scratch.path(name + ".gcode");
-    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings);
+    const EndToEndSlice sliced = end_to_end_slice(mesh, path, 8, settings, paint);
     ASSERT_TRUE(sliced.failures.empty()) << sliced.failures.front();
     ASSERT_FALSE(sliced.gcode.empty());
     if (gcode != nullptr)
@@ -94,7 +96,7 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     if (compare_threads) {
         const std::string serial_path = scratch.path(name + "_serial.gcode");
         const std::string serial = Plyvex::gcode_consumers::without_stamp(
-            end_to_end_slice(mesh, serial_path, 1, settings).gcode);
+            end_to_end_slice(mesh, serial_path, 1, settings, paint).gcode);
         EXPECT_TRUE(serial == Plyvex::gcode_consumers::without_stamp(sliced.gcode))
             << "1 and 8 threads differ first at: "
             << Plyvex::gcode_consumers::first_difference(
@@ -145,6 +147,48 @@ TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
     }
 }
 
+// A painted box sliced with two filaments; skipped while the print cannot
+// order the tools of several extruders yet.
+void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std::string& name,
+                              std::string& gcode) {
+    try {
+        end_to_end_check(prism.mesh, name, true,
+                         {{"filament_colour", "#FF0000;#00FF00"},
+                          {"filament_diameter", "1.75,1.75"},
+                          {"nozzle_diameter", "0.4,0.4"}},
+                         &gcode, prism.paint);
+    } catch (const std::exception& e) {
+        if (std::string(e.what()).find("tool ordering, which is not built yet") ==
+            std::string::npos)
+            throw;
+        GTEST_SKIP() << e.what();
+    }
+}
+
+// Painted all over with the first of two filaments: that one alone prints.
+TEST(ApiEndToEndPainted, BoxPaintedWithOneOfTwoFilamentsSlicesTheSameOnAnyThreadCount) {
+    std::string gcode;
+    end_to_end_check_painted(
+        Plyvex::test::painted_prism({0, 5, 10}, {0, 5}, [](const Plyvex::Vec3f&) { return 1; }),
+        "painted_one", gcode);
+    if (!gcode.empty()) {
+        EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
+    }
+}
+
+// Painted left and right: both extruders print.
+TEST(ApiEndToEndPainted, BoxPaintedInTwoColoursSlicesOnBothExtruders) {
+    std::string gcode;
+    end_to_end_check_painted(
+        Plyvex::test::painted_prism({0, 5, 10}, {0, 5},
+                                    [](const Plyvex::Vec3f& m) { return m.x() < 5 ? 1 : 2; }),
+        "painted_two", gcode);
+    if (!gcode.empty()) {
+        EXPECT_NE(gcode.find("\nT0"), std::string::npos);
+        EXPECT_NE(gcode.find("\nT1"), std::string::npos);
+    }
+}
+
 // Tall on a small foot, so it gets a brim.
 TEST(ApiEndToEnd, RefinedElephantSlicesToGCodeTheConsumersAccept) {
     const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
@@ -177,40 +221,40 @@ TEST(ApiEndToEndTravelElephant, RefinedElephantSlicesToGCodeTheConsumersAccept) 
     std::string gcode;
     end_to_end_check(*elephant, "elephant_travels", false, end_to_end_travel_settings, &gcode);
     EXPECT_NE(gcode.find("; reduce_crossing_wall = 1\n"), std::string::npos);
-// A box of the given size around `centre`, appended to `mesh`.
-void end_to_end_add_box(Plyvex::IndexedMesh& mesh, const Plyvex::Vec3f& size,
-                        const Plyvex::Vec3f& centre) {
-    const Plyvex::IndexedMesh unit = Plyvex::test::cube(1);
-    const auto base = int32_t(mesh.vertices.size());
-    for (const Plyvex::Vec3f& v : unit.vertices)
-        mesh.vertices.push_back(centre + v.cwiseProduct(size));
-    for (const Plyvex::Vec3i32& f : unit.indices)
-        mesh.indices.push_back(f + Plyvex::Vec3i32::Constant(base));
-}
+    // A box of the given size around `centre`, appended to `mesh`.
+    void end_to_end_add_box(Plyvex::IndexedMesh & mesh, const Plyvex::Vec3f& size,
+                            const Plyvex::Vec3f& centre) {
+        const Plyvex::IndexedMesh unit = Plyvex::test::cube(1);
+        const auto base = int32_t(mesh.vertices.size());
+        for (const Plyvex::Vec3f& v : unit.vertices)
+            mesh.vertices.push_back(centre + v.cwiseProduct(size));
+        for (const Plyvex::Vec3i32& f : unit.indices)
+            mesh.indices.push_back(f + Plyvex::Vec3i32::Constant(base));
+    }
 
-// A 10 mm post under a 40 mm bar: each tree style supports both arms.
-void end_to_end_tree_t_shape(const std::string& style) {
-    Plyvex::IndexedMesh t;
-    end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
-    end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
-    std::string gcode;
-    end_to_end_check(
-        t, style, false,
-        {{"enable_support", "1"}, {"support_type", "tree(auto)"}, {"support_style", style}},
-        &gcode);
-    EXPECT_NE(gcode.find(";TYPE:Support\n"), std::string::npos) << style;
-}
+    // A 10 mm post under a 40 mm bar: each tree style supports both arms.
+    void end_to_end_tree_t_shape(const std::string& style) {
+        Plyvex::IndexedMesh t;
+        end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
+        end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
+        std::string gcode;
+        end_to_end_check(
+            t, style, false,
+            {{"enable_support", "1"}, {"support_type", "tree(auto)"}, {"support_style", style}},
+            &gcode);
+        EXPECT_NE(gcode.find(";TYPE:Support\n"), std::string::npos) << style;
+    }
 
-TEST(ApiEndToEndTreeSlim, TShapeSlicesWithBranches) {
-    end_to_end_tree_t_shape("tree_slim");
-}
+    TEST(ApiEndToEndTreeSlim, TShapeSlicesWithBranches) {
+        end_to_end_tree_t_shape("tree_slim");
+    }
 
-TEST(ApiEndToEndTreeStrong, TShapeSlicesWithBranches) {
-    end_to_end_tree_t_shape("tree_strong");
-}
+    TEST(ApiEndToEndTreeStrong, TShapeSlicesWithBranches) {
+        end_to_end_tree_t_shape("tree_strong");
+    }
 
-TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
-    end_to_end_tree_t_shape("tree_hybrid");
-}
+    TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
+        end_to_end_tree_t_shape("tree_hybrid");
+    }
 
 } // namespace

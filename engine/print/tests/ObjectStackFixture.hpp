@@ -58,10 +58,11 @@ struct ObjectStack : ::testing::Test {
         regions.back()->set_object_region_id(int32_t(regions.size() - 1));
         return regions.back().get();
     }
-    // `count` linked layers of 0.2 mm, each with a region layer per region.
-    void make_layers(size_t count) {
+    // `count` linked layers of `height` mm, each with a region layer per region.
+    void make_layers(size_t count, double height = 0.2) {
         for (size_t i = 0; i < count; ++i) {
-            auto* layer = new Layer(i, object, 0.2, 0.2 * double(i + 1), 0.2 * double(i) + 0.1);
+            auto* layer = new Layer(i, object, height, height * double(i + 1),
+                                    height * double(i) + height / 2);
             if (i > 0) {
                 layer->lower_layer = object->layers().back();
                 object->layers().back()->upper_layer = layer;

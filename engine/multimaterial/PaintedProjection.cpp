@@ -1,0 +1,199 @@
+#include "engine/multimaterial/PaintedProjection.hpp"
+
+#include "engine/geometry/SegmentDistance.hpp"
+#include "engine/model/IndexedMesh.hpp"
+#include "engine/model/ModelVolume.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/PrintObject.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+namespace Plyvex {
+namespace {
+
+constexpr float projection_layer_epsilon = 1e-4f;
+constexpr float projection_plane_tolerance = 0.001f;
+constexpr double projection_margin = 5000.000000000001;
+constexpr double projection_close_sq = 25000000.000000007;
+// cos²(30°): a contour segment further from parallel is not under the facet.
+const double projection_parallel_limit = std::pow(std::cos(0.5235987755982988), 2);
+
+int32_t projection_scaled(float mm) {
+    return int32_t(std::lround(double(mm) / 1e-6));
+}
+
+double projection_sq(double x, double y) {
+    return x * x + y * y;
+}
+
+struct ProjectionPairHash {
+    size_t operator()(const std::pair<size_t, size_t>& p) const {
+        return std::hash<size_t>()(p.first) * 31 + std::hash<size_t>()(p.second);
+    }
+};
+
+// One painted line searched on one layer's grid.
+class PaintedPieceVisitor {
+public:
+    PaintedPieceVisitor(const SegmentGrid& grid, PaintedPieceTable& table, size_t layer,
+                        const Line& line, int32_t color)
+        : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color) {
+        m_seen.reserve(16);
+    }
+
+    bool operator()(uint64_t row, uint64_t column) {
+        for (const SegmentGrid::Entry& entry : m_grid.cell_entries(row, column))
+            examine(entry);
+        return true;
+    }
+
+private:
+    void examine(const SegmentGrid::Entry& entry) {
+        const GridContour& contour = m_grid.contours()[entry.first];
+        const Line segment(contour.point(entry.second), contour.segment_end(entry.second));
+        const double reach = m_line.euclidean_length() + projection_margin;
+        const double far_sq = std::pow(segment.euclidean_length() + reach, 2);
+        if (squared_distance(segment.a, m_line.a) > far_sq ||
+            squared_distance(segment.b, m_line.a) > far_sq ||
+            squared_distance(segment.a, m_line.b) > far_sq ||
+            squared_distance(segment.b, m_line.b) > far_sq)
+            return;
+        const double ux = double(m_line.b.x) - double(m_line.a.x);
+        const double uy = double(m_line.b.y) - double(m_line.a.y);
+        const double vx = double(segment.b.x) - double(segment.a.x);
+        const double vy = double(segment.b.y) - double(segment.a.y);
+        const double dot = ux * vx + uy * vy;
+        if (!(dot * dot >
+              projection_sq(ux, uy) * projection_sq(vx, vy) * projection_parallel_limit))
+            return;
+        if (m_seen.count(entry) != 0)
+            return;
+        Point foot;
+        if (!(line_foot_point_sq_distance(segment, m_line.a, foot) < projection_close_sq ||
+              line_foot_point_sq_distance(segment, m_line.b, foot) < projection_close_sq ||
+              line_foot_point_sq_distance(m_line, segment.a, foot) < projection_close_sq ||
+              line_foot_point_sq_distance(m_line, segment.b, foot) < projection_close_sq))
+            return;
+        Point pa = project(segment, m_line.a, vx, vy);
+        Point pb = project(segment, m_line.b, vx, vy);
+        if (squared_distance(pa, segment.a) > squared_distance(pb, segment.a))
+            std::swap(pa, pb);
+        m_seen.insert(entry);
+        m_table.append(m_layer, PaintedPiece{entry.first, entry.second, Line(pa, pb), m_color});
+    }
+
+    static Point project(const Line& segment, const Point& x, double vx, double vy) {
+        const double length_sq = projection_sq(vx, vy);
+        double t = 0;
+        if (length_sq > 0)
+            t = ((double(x.x) - double(segment.a.x)) * vx +
+                 (double(x.y) - double(segment.a.y)) * vy) /
+                length_sq;
+        t = std::clamp(t, 0., 1.);
+        return Point(int32_t(double(segment.a.x) + int64_t(vx * t)),
+                     int32_t(double(segment.a.y) + int64_t(vy * t)));
+    }
+
+    const SegmentGrid& m_grid;
+    PaintedPieceTable& m_table;
+    size_t m_layer;
+    Line m_line;
+    int32_t m_color;
+    std::unordered_set<std::pair<size_t, size_t>, ProjectionPairHash> m_seen;
+};
+
+bool projection_boxes_overlap(const Line& line, const BoundingBox& box) {
+    BoundingBox line_box;
+    line_box.include(line.a);
+    line_box.include(line.b);
+    return boxes_overlap(line_box, box);
+}
+
+bool projection_inside(const Point& p, const BoundingBox& box) {
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
+}
+
+} // namespace
+
+void PaintedPieceTable::append(size_t layer, const PaintedPiece& piece) {
+    const std::lock_guard<std::mutex> guard(locks[layer % locks.size()]);
+    layers[layer].push_back(piece);
+}
+
+void project_painted_triangles(const PrintObject& object, const ModelVolume& volume,
+                               int32_t extruder, const std::vector<SegmentGrid>& grids,
+                               const std::vector<ExPolygons>& layer_inputs,
+                               PaintedPieceTable& table, const std::function<void()>& cancel) {
+    if (cancel)
+        cancel();
+    if (!volume.is_model_part() || extruder < 1 || extruder > max_paint_state)
+        return;
+    const IndexedMesh painted =
+        volume.mmu_segmentation_facets.facets_of_state(volume, PaintState(extruder));
+    if (painted.indices.empty())
+        return;
+    const Eigen::Matrix4f transform =
+        object.trafo().matrix().cast<float>() * volume.get_matrix().matrix().cast<float>();
+    const LayerPtrs& layers = object.layers();
+    const Point offset = object.center_offset();
+
+    parallel_for_layers(painted.indices.size(), 1, [&](size_t t) {
+        std::array<Eigen::Vector3f, 3> p;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& v = painted.vertices[size_t(painted.indices[t][k])];
+            const Eigen::Vector4f h = transform * Eigen::Vector4f(v.x(), v.y(), v.z(), 1.f);
+            p[size_t(k)] = h.head<3>();
+        }
+        std::sort(p.begin(), p.end(),
+                  [](const Eigen::Vector3f& l, const Eigen::Vector3f& r) { return l.z() < r.z(); });
+        const float z0 = p[0].z(), z1 = p[1].z(), z2 = p[2].z();
+        // A facet flat in one plane has no long edge to cut; its outline
+        // already belongs to the neighbouring facets.
+        if (!(z2 > z0))
+            return;
+        const double lo = double(float(z0 - projection_layer_epsilon));
+        const double hi = double(float(z2 + projection_layer_epsilon));
+        const auto first =
+            std::upper_bound(layers.begin(), layers.end(), lo,
+                             [](double z, const Layer* l) { return z < l->slice_z; });
+        const auto end = std::upper_bound(first, layers.end(), hi,
+                                          [](double z, const Layer* l) { return z < l->slice_z; });
+        for (auto it = first; it != end; ++it) {
+            const size_t j = size_t(it - layers.begin());
+            if (j >= grids.size() || j >= layer_inputs.size() || layer_inputs[j].empty())
+                continue;
+            const double slice_z = (*it)->slice_z;
+            const float z = float(slice_z);
+            if (z0 > z + projection_plane_tolerance || z > z2 + projection_plane_tolerance)
+                continue;
+            const float ta = (z - z0) / (z2 - z0);
+            const Eigen::Vector3f a = p[0] + (p[2] - p[0]) * ta;
+            Eigen::Vector3f b;
+            if ((std::abs(z0 - z1) <= projection_plane_tolerance &&
+                 std::abs(z1 - z) <= projection_plane_tolerance) ||
+                (std::abs(z1 - z2) <= projection_plane_tolerance &&
+                 std::abs(z1 - z) <= projection_plane_tolerance))
+                b = p[1];
+            else if (double(z1) > slice_z)
+                b = p[0] + (p[1] - p[0]) * ((z - z0) / (z1 - z0));
+            else
+                b = p[1] + (p[2] - p[1]) * ((z - z1) / (z2 - z1));
+            Line line(
+                Point(projection_scaled(a.x()) - offset.x, projection_scaled(a.y()) - offset.y),
+                Point(projection_scaled(b.x()) - offset.x, projection_scaled(b.y()) - offset.y));
+            const BoundingBox& box = grids[j].box();
+            if (!projection_inside(line.a, box) || !projection_inside(line.b, box)) {
+                if (!projection_boxes_overlap(line, box) || !line.crop_to_box(box))
+                    continue;
+            }
+            PaintedPieceVisitor visitor(grids[j], table, j, line, extruder);
+            grids[j].visit_cells_along_segment(line.a, line.b, visitor);
+        }
+    });
+}
+
+} // namespace Plyvex

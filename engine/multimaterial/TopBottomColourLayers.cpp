@@ -1,0 +1,287 @@
+#include "engine/multimaterial/TopBottomColourLayers.hpp"
+
+#include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/model/ModelObject.hpp"
+#include "engine/model/ModelVolume.hpp"
+#include "engine/model/PaintState.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/RegionLayer.hpp"
+#include "engine/slicing/Flow.hpp"
+#include "engine/slicing/MeshSlicer.hpp"
+#include "engine/slicing/SlabSlicer.hpp"
+
+#include <algorithm>
+
+namespace Plyvex {
+namespace {
+
+constexpr float below_bed_z = -0.001f;
+// About 0.01 mm² in scaled units: smaller top or bottom pieces are noise.
+constexpr double top_bottom_min_area = 10000000298.023226;
+constexpr float top_bottom_spacing_factor = 0.7f;
+
+using ColourLayers = std::vector<std::vector<ExPolygons>>;
+
+struct ShellParameters {
+    int top = 0;
+    int bottom = 0;
+    // Scaled units.
+    float wall = 0;
+    float spacing = 0;
+    float radius = 0;
+};
+
+// The shells and opening radius of layer `d` for colour `c`, from its
+// regions printing walls with that extruder (every region for colour 0).
+ShellParameters shell_parameters(const Layer& layer, size_t c, float nozzle) {
+    ShellParameters out;
+    float wall_mm = 0;
+    const PrintRegionConfig* last = nullptr;
+    float last_width = 0;
+    for (const auto& region : layer.layer_regions) {
+        const PrintRegionConfig& config = region->region().config();
+        if (c != 0 && config.wall_filament.value != int(c))
+            continue;
+        out.top = std::max(out.top, config.top_shell_layers.value);
+        out.bottom = std::max(out.bottom, config.bottom_shell_layers.value);
+        float width = float(config.get_abs_value("outer_wall_line_width", double(nozzle)));
+        // A width of 0 asks for the automatic one.
+        if (!(width > 0))
+            width = Flow::default_extrusion_width(LineRole::OuterWall, nozzle);
+        wall_mm = std::max(wall_mm, width);
+        last = &config;
+        last_width = width;
+    }
+    if (last == nullptr)
+        return out;
+    const float spacing = Flow::spacing(last_width, float(layer.height));
+    const double w = last->gap_infill_speed.value > 0
+                         ? double(last_width) * 0.5
+                         : double(last_width) + double(top_bottom_spacing_factor * spacing);
+    out.radius = float(w * double(0.5f) / 1e-6);
+    out.wall = float(double(wall_mm) / 1e-6);
+    out.spacing = float(double(spacing) / 1e-6);
+    return out;
+}
+
+void add_raw(std::vector<Polygons>& raw, std::vector<Polygons>&& sliced) {
+    if (std::all_of(sliced.begin(), sliced.end(), [](const Polygons& p) { return p.empty(); }))
+        return;
+    if (raw.empty()) {
+        raw = std::move(sliced);
+        return;
+    }
+    for (size_t i = 0; i < sliced.size() && i < raw.size(); ++i) {
+        if (sliced[i].empty())
+            continue;
+        if (raw[i].empty())
+            raw[i] = std::move(sliced[i]);
+        else
+            raw[i].insert(raw[i].end(), sliced[i].begin(), sliced[i].end());
+    }
+}
+
+class TopBottomSpreader {
+public:
+    TopBottomSpreader(const PrintObject& object, const std::vector<ExPolygons>& inputs,
+                      size_t colours, const std::function<void()>& cancel)
+        : m_object(object), m_inputs(inputs), m_colours(colours + 1),
+          m_count(object.layers().size()), m_cancel(cancel) {}
+
+    ColourLayers run() {
+        slice_slabs();
+        m_top_seed.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
+        m_bottom_seed = m_top_spread = m_bottom_spread = m_top_seed;
+        // Blocks of H layers at multiples of H: a block's writes reach only
+        // its neighbours, so blocks of one parity never touch the same entry
+        // and each writes its own half of the tables.
+        const size_t blocks = (m_count + m_block - 1) / m_block;
+        parallel_for_layers(blocks, 1, [&](size_t n) {
+            const size_t half = n % 2;
+            for (size_t d = n * m_block; d < std::min(m_count, (n + 1) * m_block); ++d)
+                spread(d, half);
+        });
+        ColourLayers result(m_colours, std::vector<ExPolygons>(m_count));
+        parallel_for_layers(m_count, 1, [&](size_t i) { combine(i, result); });
+        return result;
+    }
+
+private:
+    void slice_slabs() {
+        int top = 0, bottom = 0, block = 1;
+        for (const Layer* layer : m_object.layers())
+            for (const auto& region : layer->layer_regions) {
+                const PrintRegionConfig& config = region->region().config();
+                top = std::max(top, config.top_shell_layers.value);
+                bottom = std::max(bottom, config.bottom_shell_layers.value);
+                block = std::max(
+                    block,
+                    std::max(config.top_shell_layers.value, config.bottom_shell_layers.value) - 1);
+            }
+        m_block = size_t(block);
+        m_top_raw.assign(m_colours, {});
+        m_bottom_raw.assign(m_colours, {});
+        if (top <= 0 && bottom <= 0)
+            return;
+        const std::vector<float> zs = slice_zs_of_layers(m_object.layers());
+        Transform3d placement = m_object.trafo();
+        placement.translation().x() -= double(m_object.center_offset().x) * 1e-6;
+        placement.translation().y() -= double(m_object.center_offset().y) * 1e-6;
+        for (const ModelVolume* volume : m_object.model_object()->volumes) {
+            if (!volume->is_model_part())
+                continue;
+            const Transform3d transform = placement * volume->get_matrix();
+            for (size_t c = 0; c < std::min(m_colours, size_t(paint_state_count)); ++c) {
+                const IndexedMesh mesh =
+                    volume->mmu_segmentation_facets.facets_of_state_exact(*volume, PaintState(c));
+                if (mesh.indices.empty())
+                    continue;
+                slice_colour(mesh, transform, zs, top > 0, bottom > 0, c);
+            }
+        }
+        for (size_t c = 0; c < m_colours; ++c)
+            for (auto* raw : {&m_top_raw[c], &m_bottom_raw[c]})
+                for (Polygons& polygons : *raw)
+                    if (!polygons.empty())
+                        drop_small_polygons(polygons, top_bottom_min_area);
+    }
+
+    void slice_colour(const IndexedMesh& mesh, const Transform3d& transform,
+                      const std::vector<float>& zs, bool top, bool bottom, size_t c) {
+        std::vector<Polygons> tops, bottoms;
+        const Eigen::Matrix4f matrix = transform.matrix().cast<float>();
+        const bool below_bed =
+            !zs.empty() &&
+            std::any_of(mesh.vertices.begin(), mesh.vertices.end(), [&](const Vec3f& v) {
+                return (matrix * Eigen::Vector4f(v.x(), v.y(), v.z(), 1.f)).z() < below_bed_z;
+            });
+        if (below_bed) {
+            std::vector<float> from_bed{0.f};
+            from_bed.insert(from_bed.end(), zs.begin(), zs.end());
+            slice_mesh_slabs(mesh, from_bed, transform, top ? &tops : nullptr,
+                             bottom ? &bottoms : nullptr, m_cancel);
+            for (auto* list : {&tops, &bottoms})
+                if (!list->empty())
+                    list->erase(list->begin());
+            if (bottom && !bottoms.empty()) {
+                MeshSliceOptions options;
+                options.transform = transform;
+                Polygons section = slice_mesh_at_plane(mesh, zs.front(), options);
+                section.insert(section.end(), bottoms.front().begin(), bottoms.front().end());
+                bottoms.front() = clip_union(section);
+            }
+        } else {
+            slice_mesh_slabs(mesh, zs, transform, top ? &tops : nullptr,
+                             bottom ? &bottoms : nullptr, m_cancel);
+        }
+        add_raw(m_top_raw[c], std::move(tops));
+        add_raw(m_bottom_raw[c], std::move(bottoms));
+    }
+
+    void spread(size_t d, size_t half) {
+        const Layer& layer = *m_object.layers()[d];
+        const float nozzle = float(m_object.print()->config().nozzle_diameter.values.front());
+        for (size_t c = 0; c < m_colours; ++c) {
+            m_cancel();
+            const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
+            const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
+            if (!has_top && !has_bottom)
+                continue;
+            const ShellParameters shell = shell_parameters(layer, c, nozzle);
+            if (has_top)
+                spread_one(m_top_raw[c][d], shell, d, half, c, true, shell.top);
+            if (has_bottom)
+                spread_one(m_bottom_raw[c][d], shell, d, half, c, false, shell.bottom);
+        }
+    }
+
+    // The seed of layer d and its copies shrunk layer by layer below a top
+    // (above a bottom) while they last.
+    void spread_one(const Polygons& raw, const ShellParameters& shell, size_t d, size_t half,
+                    size_t c, bool top, int shells) {
+        ExPolygons seed = clip_union_expolygons(raw, ops::FillRule::NonZero);
+        if (!seed.empty())
+            seed = offset_twice_expolygons(seed, -shell.radius, shell.radius);
+        if (seed.empty())
+            return;
+        std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
+        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
+        const ExPolygons seed_copy = seed;
+        // The skin between two planes can reach past the layer's outline (a
+        // thin overhang); the layer gets only what lies on it.
+        ExPolygons on_layer = clip_intersect_expolygons(seed, m_inputs[d]);
+        append_expolygons_moving(seeds[half * m_count + d], on_layer);
+        ExPolygons kept = m_inputs[d];
+        const int64_t reach = int64_t(d);
+        for (int64_t k = 1;; ++k) {
+            const int64_t i = top ? reach - k : reach + k;
+            if (top ? !(i > std::max<int64_t>(reach - shells, 0))
+                    : !(i < std::min<int64_t>(int64_t(m_count), reach + shells)))
+                break;
+            kept = clip_intersect_expolygons(kept, m_inputs[size_t(i)]);
+            ExPolygons area = clip_intersect_expolygons(
+                seed_copy, offset_to_expolygons(kept, -float(k) * (shell.wall + shell.spacing)));
+            area = offset_twice_expolygons(area, -shell.radius, shell.radius);
+            if (area.empty())
+                break;
+            append_expolygons_moving(spreads[half * m_count + size_t(i)], area);
+        }
+    }
+
+    void combine(size_t i, ColourLayers& result) {
+        ExPolygons claimed;
+        for (size_t c = 0; c < m_colours; ++c) {
+            m_cancel();
+            ExPolygons& out = result[c][i];
+            for (auto* table : {&m_bottom_seed, &m_top_seed})
+                for (size_t h = 0; h < 2; ++h)
+                    append_expolygons_moving(out, (*table)[c][h * m_count + i]);
+            out = clip_union_expolygons(out);
+            claimed.insert(claimed.end(), out.begin(), out.end());
+        }
+        claimed = clip_union_expolygons(claimed);
+        for (size_t c = 0; c < m_colours; ++c) {
+            ExPolygons& out = result[c][i];
+            for (auto* table : {&m_top_spread, &m_bottom_spread}) {
+                ExPolygons spread = clip_union_expolygons((*table)[c][i], (*table)[c][m_count + i]);
+                ExPolygons rest = clip_diff_expolygons(spread, claimed);
+                append_expolygons_moving(out, rest);
+            }
+            out = clip_union_expolygons(out);
+        }
+        // The lower extruder keeps an overlap; unpainted skin yields to all.
+        ExPolygons taken;
+        for (size_t c = 1; c < m_colours; ++c) {
+            if (!taken.empty() && !result[c][i].empty())
+                result[c][i] = clip_diff_expolygons(result[c][i], taken);
+            taken.insert(taken.end(), result[c][i].begin(), result[c][i].end());
+        }
+        if (!taken.empty() && !result[0][i].empty())
+            result[0][i] = clip_diff_expolygons(result[0][i], taken);
+    }
+
+    const PrintObject& m_object;
+    const std::vector<ExPolygons>& m_inputs;
+    size_t m_colours;
+    size_t m_count;
+    const std::function<void()>& m_cancel;
+    size_t m_block = 1;
+    std::vector<std::vector<Polygons>> m_top_raw, m_bottom_raw;
+    ColourLayers m_top_seed, m_bottom_seed, m_top_spread, m_bottom_spread;
+};
+
+} // namespace
+
+ColourLayers top_bottom_colour_layers(const PrintObject& object,
+                                      const std::vector<ExPolygons>& layer_inputs, size_t colours,
+                                      const std::function<void()>& cancel) {
+    return TopBottomSpreader(object, layer_inputs, colours, cancel).run();
+}
+
+} // namespace Plyvex

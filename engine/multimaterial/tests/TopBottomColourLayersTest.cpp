@@ -1,0 +1,82 @@
+// Top and bottom painting carried into the layers under a top and over a
+// bottom.
+
+#include "engine/multimaterial/TopBottomColourLayers.hpp"
+
+#include "engine/multimaterial/LayerInput.hpp"
+#include "engine/multimaterial/tests/PaintedObjectFixture.hpp"
+#include "engine/multimaterial/tests/PaintedPrism.hpp"
+
+#include <gtest/gtest.h>
+
+namespace Plyvex {
+namespace {
+
+using TopBottomBoxes = test::PaintedObject;
+
+double top_bottom_mm2(const ExPolygons& areas) {
+    return test::net_area_of(areas) / 1e12;
+}
+
+TEST_F(TopBottomBoxes, LowerExtruderKeepsOverlapsAndSpreadsShrinkInward) {
+    // Two boxes in one place, painted all over with extruders 2 and 1.
+    const test::PaintedPrism second =
+        test::painted_prism({0, 10}, {0, 2}, [](const Vec3f&) { return 2; });
+    const test::PaintedPrism first =
+        test::painted_prism({0, 10}, {0, 2}, [](const Vec3f&) { return 1; });
+    PrintRegionConfig config = region_config();
+    config.top_shell_layers.value = 3;
+    config.bottom_shell_layers.value = 3;
+    make(second.mesh, second.paint, 2, 10, 0.2, config);
+    ModelVolume* volume = model_object->add_volume(TriangleMesh(first.mesh));
+    volume->mmu_segmentation_facets.reset();
+    for (size_t t = 0; t < first.paint.size(); ++t)
+        volume->mmu_segmentation_facets.triangle_from_hex(int(t), first.paint[t]);
+
+    const std::vector<ExPolygons> inputs = prepare_layer_inputs(*object, {});
+    std::vector<std::vector<ExPolygons>> serial;
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        serial = top_bottom_colour_layers(*object, inputs, 2, [] {});
+    }
+    tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
+    const auto result = top_bottom_colour_layers(*object, inputs, 2, [] {});
+    EXPECT_EQ(result, serial);
+    ASSERT_EQ(result.size(), 3u);
+    for (const auto& colour : result)
+        ASSERT_EQ(colour.size(), 10u);
+    // The top and bottom layers belong to extruder 1 whole.
+    for (size_t i : {0, 9}) {
+        EXPECT_NEAR(top_bottom_mm2(result[1][i]), 100, 0.1) << i;
+        EXPECT_TRUE(result[2][i].empty()) << i;
+    }
+    // Each layer further in keeps a square narrowed by one more outer wall
+    // and spacing (0.42 + 0.377 mm) on every side.
+    const double step = 0.42 + (0.42 - 0.2 * 0.21460183);
+    for (size_t k : {1, 2}) {
+        const double side = 10 - 2 * double(k) * step;
+        EXPECT_NEAR(top_bottom_mm2(result[1][k]), side * side, 0.05) << k;
+        EXPECT_NEAR(top_bottom_mm2(result[1][9 - k]), side * side, 0.05) << k;
+    }
+    for (size_t i = 3; i <= 6; ++i)
+        EXPECT_TRUE(result[1][i].empty() && result[2][i].empty()) << i;
+    for (const ExPolygons& areas : result[0])
+        EXPECT_TRUE(areas.empty());
+}
+
+TEST_F(TopBottomBoxes, NoShellsSliceNothing) {
+    const test::PaintedPrism box =
+        test::painted_prism({0, 10}, {0, 2}, [](const Vec3f&) { return 1; });
+    PrintRegionConfig config = region_config();
+    config.top_shell_layers.value = 0;
+    config.bottom_shell_layers.value = 0;
+    make(box.mesh, box.paint, 1, 10, 0.2, config);
+    const auto result =
+        top_bottom_colour_layers(*object, prepare_layer_inputs(*object, {}), 1, [] {});
+    for (const auto& colour : result)
+        for (const ExPolygons& areas : colour)
+            EXPECT_TRUE(areas.empty());
+}
+
+} // namespace
+} // namespace Plyvex
