@@ -32,13 +32,12 @@ public:
     std::vector<int32_t> overhang_types;
     // Set by the support generators: 1 for the layers of the layer-based tree support.
     int32_t support_type = 0;
-    // The layer-based tree support's base areas (support_type 1): a travel inside one of them
-    // needs no retraction, like one inside a support island.
-    ExPolygons base_areas;
     uint64_t interface_id;
     // The layer-based tree support's areas: body, top interface (less its
     // first layer), that first layer, bottom interface on the object and the
-    // top z gap (never extruded); the groups list what to extrude.
+    // top z gap (never extruded); the groups list what to extrude. A travel
+    // inside a base area (support_type 1) needs no retraction, like one
+    // inside a support island.
     ExPolygons base_areas;
     ExPolygons roof_areas;
     ExPolygons first_roof_areas;
