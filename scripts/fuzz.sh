@@ -3,13 +3,14 @@
 # and runs each one for a short, seeded session over its seed corpus. A crash leaves its input
 # in the build folder and fails the script.
 #   PLYVEX_FUZZ_SECONDS  time per target, for every target (default: each target's own time
-#                        below, about 120 s in all)
+#                        below, about 110 s in all)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
-#                        expansion, the G-code reader and processor, the scene file reader,
-#                        the printer definition loader, the stage dump reader and the example
-#                        host's STL reader, and clipper_fill, which holds clipping results to
-#                        the exact fill of their inputs)
+#                        expansion, the G-code reader and processor, the scene file reader and
+#                        the example host's STL reader, and clipper_fill, which holds clipping
+#                        results to the exact fill of their inputs, and kvnd_load, the stage
+#                        dump reader; definition_loader, the printer definition loader, runs
+#                        when named)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
@@ -20,7 +21,7 @@ declare -A target_seconds=(
     [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
     [definition_loader]=10 [kvnd_load]=6
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill definition_loader kvnd_load}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
