@@ -1,5 +1,5 @@
-// A cached slice of CGAL's elephant dumps its stages; the slice heights read
-// back are the layers the G-code prints.
+// A cached slice dumps its stages; the slice heights read back are the layers
+// the G-code prints. A cube keeps the suite short under the sanitizers.
 
 #include <stratum/CacheSlice.h>
 
@@ -28,24 +28,22 @@ std::vector<double> printed_layer_heights(const std::string& gcode) {
     return heights;
 }
 
-TEST(ApiCacheSliceDumps, ElephantDumpReadsBackTheSlicedLayers) {
-    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
-    if (!elephant)
-        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+TEST(ApiCacheSliceDumps, DumpReadsBackTheSlicedLayers) {
     const testing_support::ScratchDir scratch;
     const std::string dir = scratch.dir().string();
     // Walls and surfaces only, the least work that still makes every stage.
-    testing_support::centred_scene(*elephant, {{"sparse_infill_density", "0%"},
-                                               {"wall_loops", "1"},
-                                               {"top_shell_layers", "1"},
-                                               {"bottom_shell_layers", "1"},
-                                               {"skirt_loops", "0"}})
-        ->save(scratch.path("elephant.scene"));
+    testing_support::centred_scene(Plyvex::test::cube(20, Plyvex::Vec3f(0, 0, 10)),
+                                   {{"sparse_infill_density", "0%"},
+                                    {"wall_loops", "1"},
+                                    {"top_shell_layers", "1"},
+                                    {"bottom_shell_layers", "1"},
+                                    {"skirt_loops", "0"}})
+        ->save(scratch.path("cube.scene"));
 
     stratum::CacheSliceParam param;
-    param.sceneFile = scratch.path("elephant.scene");
+    param.sceneFile = scratch.path("cube.scene");
     param.tempDirectory = dir;
-    param.outputGCodeFileName = scratch.path("elephant.gcode");
+    param.outputGCodeFileName = scratch.path("cube.gcode");
     testing_support::RecordingTracer tracer;
     stratum::CacheSlice cache;
     ASSERT_TRUE(cache.slice(param, &tracer));
@@ -55,7 +53,7 @@ TEST(ApiCacheSliceDumps, ElephantDumpReadsBackTheSlicedLayers) {
     const std::vector<float>& heights = cache.impl().layerHeights[0];
     const std::vector<double> printed =
         printed_layer_heights(testing_support::file_bytes(param.outputGCodeFileName));
-    ASSERT_GT(printed.size(), 100u);
+    ASSERT_GT(printed.size(), 50u);
     ASSERT_EQ(heights.size(), printed.size());
     // Each layer is cut through its middle.
     for (size_t k = 0; k < printed.size(); ++k) {
