@@ -221,40 +221,42 @@ TEST(ApiEndToEndTravelElephant, RefinedElephantSlicesToGCodeTheConsumersAccept) 
     std::string gcode;
     end_to_end_check(*elephant, "elephant_travels", false, end_to_end_travel_settings, &gcode);
     EXPECT_NE(gcode.find("; reduce_crossing_wall = 1\n"), std::string::npos);
-    // A box of the given size around `centre`, appended to `mesh`.
-    void end_to_end_add_box(Plyvex::IndexedMesh & mesh, const Plyvex::Vec3f& size,
-                            const Plyvex::Vec3f& centre) {
-        const Plyvex::IndexedMesh unit = Plyvex::test::cube(1);
-        const auto base = int32_t(mesh.vertices.size());
-        for (const Plyvex::Vec3f& v : unit.vertices)
-            mesh.vertices.push_back(centre + v.cwiseProduct(size));
-        for (const Plyvex::Vec3i32& f : unit.indices)
-            mesh.indices.push_back(f + Plyvex::Vec3i32::Constant(base));
-    }
+}
 
-    // A 10 mm post under a 40 mm bar: each tree style supports both arms.
-    void end_to_end_tree_t_shape(const std::string& style) {
-        Plyvex::IndexedMesh t;
-        end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
-        end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
-        std::string gcode;
-        end_to_end_check(
-            t, style, false,
-            {{"enable_support", "1"}, {"support_type", "tree(auto)"}, {"support_style", style}},
-            &gcode);
-        EXPECT_NE(gcode.find(";TYPE:Support\n"), std::string::npos) << style;
-    }
+// A box of the given size around `centre`, appended to `mesh`.
+void end_to_end_add_box(Plyvex::IndexedMesh& mesh, const Plyvex::Vec3f& size,
+                        const Plyvex::Vec3f& centre) {
+    const Plyvex::IndexedMesh unit = Plyvex::test::cube(1);
+    const auto base = int32_t(mesh.vertices.size());
+    for (const Plyvex::Vec3f& v : unit.vertices)
+        mesh.vertices.push_back(centre + v.cwiseProduct(size));
+    for (const Plyvex::Vec3i32& f : unit.indices)
+        mesh.indices.push_back(f + Plyvex::Vec3i32::Constant(base));
+}
 
-    TEST(ApiEndToEndTreeSlim, TShapeSlicesWithBranches) {
-        end_to_end_tree_t_shape("tree_slim");
-    }
+// A 10 mm post under a 40 mm bar: each tree style supports both arms.
+void end_to_end_tree_t_shape(const std::string& style) {
+    Plyvex::IndexedMesh t;
+    end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
+    end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
+    std::string gcode;
+    end_to_end_check(
+        t, style, false,
+        {{"enable_support", "1"}, {"support_type", "tree(auto)"}, {"support_style", style}},
+        &gcode);
+    EXPECT_NE(gcode.find(";TYPE:Support\n"), std::string::npos) << style;
+}
 
-    TEST(ApiEndToEndTreeStrong, TShapeSlicesWithBranches) {
-        end_to_end_tree_t_shape("tree_strong");
-    }
+TEST(ApiEndToEndTreeSlim, TShapeSlicesWithBranches) {
+    end_to_end_tree_t_shape("tree_slim");
+}
 
-    TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
-        end_to_end_tree_t_shape("tree_hybrid");
-    }
+TEST(ApiEndToEndTreeStrong, TShapeSlicesWithBranches) {
+    end_to_end_tree_t_shape("tree_strong");
+}
+
+TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
+    end_to_end_tree_t_shape("tree_hybrid");
+}
 
 } // namespace
