@@ -69,9 +69,9 @@ TEST(SliceCliSupport, TShapeGetsSupportUnderBothArmsOnly) {
 
     const SupportGCodeScan scan = scan_support_gcode(gcode[0]);
     ASSERT_FALSE(scan.support.empty());
-    // The raft: nothing but support on the first layer.
+    // The raft: nothing but support, and the skirt around it, on the first layer.
     for (const std::string& type : scan.first_layer_types)
-        EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
+        EXPECT_TRUE(type == "Support" || type == "Support interface" || type == "Skirt") << type;
     // The object's surfaces on the bed, from its outer walls' centre lines
     // half a 0.42 mm line inside them.
     const double left = scan.wall_x_min - 0.21;
