@@ -1,6 +1,7 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/macro/PlaceholderParser.hpp"
+#include "engine/print/PrintRegion.hpp"
 #include "engine/print/RegionLayer.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -116,7 +117,7 @@ protected:
         for (const PrintObject* object : print.objects())
             for (Layer* layer : object->layers()) {
                 ExtrusionPath path(ExtrusionRole::SparseInfill);
-                layer->add_region(nullptr)->fills.append_moved(path);
+                layer->add_region(&region)->fills.append_moved(path);
             }
     }
     void TearDown() override {
@@ -140,6 +141,8 @@ protected:
         return read_file(scratch.path("layers.gcode"));
     }
 
+    // The tool plan reads each layer's filaments from its region.
+    PrintRegion region{PrintRegionConfig(), 0};
     TestPrint print;
     std::vector<std::string> statuses;
     std::optional<double> throw_at;

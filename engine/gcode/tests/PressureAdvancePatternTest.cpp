@@ -1,6 +1,9 @@
 #include "engine/gcode/PressureAdvancePattern.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
+#include "engine/print/PrintRegion.hpp"
+#include "engine/print/RegionLayer.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gmock/gmock.h>
@@ -28,6 +31,8 @@ size_t pa_pattern_count(const std::string& text, const std::string& what) {
 
 class PaLinePatternExport : public ExportTest {
 protected:
+    PrintRegion region{PrintRegionConfig(), 0};
+
     void SetUp() override {
         ExportTest::SetUp();
         GCodeComposer::install_executable_block_writer(
@@ -36,7 +41,12 @@ protected:
             });
         print.set("printable_area", "0x0,250x0,250x250,0x250");
         print.set("machine_end_gcode", "; the end");
-        print.add_object("part", {0.2, 0.4}, 1);
+        // The lines replace the layers, but the tool plan still finds the
+        // part's filament in them.
+        for (Layer* layer : print.add_object("part", {0.2, 0.4}, 1)->layers()) {
+            ExtrusionPath path(ExtrusionRole::SparseInfill);
+            layer->add_region(&region)->fills.append_moved(path);
+        }
     }
     void TearDown() override {
         comment_gcode_lines = saved_comments;

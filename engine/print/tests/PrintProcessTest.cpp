@@ -52,15 +52,22 @@ struct PrintDrvScene : ::testing::Test {
         fakes.sparse_fill_lines = [](const Layer&, const PrintObject&) { return Polylines(); };
         set_object_step_stages(fakes);
         set_wall_generator(test::outline_wall_generator);
-        // The plan's construction lives above the print: every height prints with tool 0.
+        // The plan's construction lives above the print: every height that
+        // extrudes prints with tool 0.
         set_tool_plan_construction([](const Print& p, PrintObject*, uint32_t, bool) {
             ToolChangePlan plan;
             for (const PrintObject* object : p.objects())
-                for (const Layer* layer : object->layers())
+                for (const Layer* layer : object->layers()) {
                     if (plan.layers.empty() || layer->print_z > plan.layers.back().print_z + 1e-4)
-                        plan.layers.emplace_back(layer->print_z).extruders = {0};
-            plan.first_extruder = plan.last_extruder = 0;
-            plan.all_extruders = {0};
+                        plan.layers.emplace_back(layer->print_z);
+                    if (layer->has_extrusions())
+                        plan.layers.back().extruders = {0};
+                }
+            for (const LayerToolSet& layer : plan.layers)
+                if (!layer.extruders.empty()) {
+                    plan.first_extruder = plan.last_extruder = 0;
+                    plan.all_extruders = {0};
+                }
             return plan;
         });
         install_path_conflict_check([this](const PrintObjectPtrs&, const auto&) {

@@ -1,8 +1,11 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/ToolChangePlan.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace Plyvex {
 namespace {
@@ -11,6 +14,26 @@ namespace {
 struct WipeTowerPrint : ::testing::Test {
     Print print;
     std::unique_ptr<PrintRegion> region;
+
+    // The plan's construction lives above the print: one tower layer that
+    // prints the region's filaments, walls first.
+    WipeTowerPrint() {
+        set_tool_plan_construction([](const Print& p, PrintObject*, uint32_t, bool) {
+            ToolChangePlan plan;
+            LayerToolSet& layer = plan.layers.emplace_back(0.2);
+            layer.prints_tower = true;
+            for (const PrintRegion* r : p.regions())
+                for (const int32_t filament :
+                     {r->config().wall_filament.value, r->config().sparse_infill_filament.value})
+                    if (std::find(layer.extruders.begin(), layer.extruders.end(),
+                                  uint32_t(filament - 1)) == layer.extruders.end())
+                        layer.extruders.push_back(uint32_t(filament - 1));
+            plan.all_extruders = layer.extruders;
+            plan.first_extruder = layer.extruders.front();
+            plan.last_extruder = layer.extruders.back();
+            return plan;
+        });
+    }
 
     void use_filaments(int32_t walls, int32_t infill) {
         print.config().filament_diameter.values = {1.75, 1.75};
@@ -25,7 +48,10 @@ struct WipeTowerPrint : ::testing::Test {
         region = std::make_unique<PrintRegion>(rc, 0);
         print.regions() = {region.get()};
     }
-    ~WipeTowerPrint() override { print.regions().clear(); }
+    ~WipeTowerPrint() override {
+        print.regions().clear();
+        set_tool_plan_construction(nullptr);
+    }
 };
 
 TEST_F(WipeTowerPrint, OneToolHasNoTowerAndMoreFailClearly) {

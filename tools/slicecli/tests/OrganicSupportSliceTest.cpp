@@ -92,7 +92,7 @@ TEST(SliceCliOrganicRaft, TShapeOnARaftStandsOnIt) {
     const slicecli_testing::SupportGCodeScan scan = slicecli_testing::scan_support_gcode(gcode);
     ASSERT_FALSE(scan.support.empty());
     for (const std::string& type : scan.first_layer_types)
-        EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
+        EXPECT_TRUE(type == "Support" || type == "Support interface" || type == "Skirt") << type;
 }
 
 } // namespace

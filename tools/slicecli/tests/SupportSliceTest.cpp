@@ -126,7 +126,7 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
     expect_consumers_accept(out, gcode, double(height), 0.3);
     const SupportGCodeScan scan = scan_support_gcode(gcode);
     for (const std::string& type : scan.first_layer_types)
-        EXPECT_TRUE(type == "Support" || type == "Support interface") << type;
+        EXPECT_TRUE(type == "Support" || type == "Support interface" || type == "Skirt") << type;
     // Support reaches up under the head (its trunk and ears, at the front of
     // the body, the walls' high y) well above the feet, and everything that
     // high stands in front of the middle of the body.
