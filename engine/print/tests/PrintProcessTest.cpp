@@ -52,22 +52,21 @@ struct PrintDrvScene : ::testing::Test {
         fakes.sparse_fill_lines = [](const Layer&, const PrintObject&) { return Polylines(); };
         set_object_step_stages(fakes);
         set_wall_generator(test::outline_wall_generator);
-        // The plan's construction lives above the print: every height that
-        // extrudes prints with tool 0.
+        // The plan's construction lives above the print: every height prints
+        // with the extruders the regions' settings use.
         set_tool_plan_construction([](const Print& p, PrintObject*, uint32_t, bool) {
             ToolChangePlan plan;
+            const std::vector<unsigned int> used = p.collect_extruders(false);
             for (const PrintObject* object : p.objects())
-                for (const Layer* layer : object->layers()) {
+                for (const Layer* layer : object->layers())
                     if (plan.layers.empty() || layer->print_z > plan.layers.back().print_z + 1e-4)
-                        plan.layers.emplace_back(layer->print_z);
-                    if (layer->has_extrusions())
-                        plan.layers.back().extruders = {0};
-                }
-            for (const LayerToolSet& layer : plan.layers)
-                if (!layer.extruders.empty()) {
-                    plan.first_extruder = plan.last_extruder = 0;
-                    plan.all_extruders = {0};
-                }
+                        plan.layers.emplace_back(layer->print_z)
+                            .extruders.assign(used.begin(), used.end());
+            if (!used.empty()) {
+                plan.all_extruders.assign(used.begin(), used.end());
+                plan.first_extruder = plan.all_extruders.front();
+                plan.last_extruder = plan.all_extruders.back();
+            }
             return plan;
         });
         install_path_conflict_check([this](const PrintObjectPtrs&, const auto&) {
