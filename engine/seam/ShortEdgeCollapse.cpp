@@ -11,14 +11,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <random>
 #include <span>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 namespace Plyvex {
 
@@ -57,10 +55,13 @@ struct FaceCreaseTerms {
     std::array<float, 3> weights;
 };
 
-using FaceCreaseTermList = std::vector<FaceCreaseTerms, NoInitAllocator<FaceCreaseTerms>>;
-
-FaceCreaseTermList face_crease_terms(const IndexedMesh& mesh) {
-    FaceCreaseTermList terms(mesh.indices.size());
+// Per vertex the smallest of 1 and the dot products of its normal with the
+// normals of its triangles: the lower, the sharper the crease it lies on.
+// Gathered per vertex from its faces in face order, so every sum and minimum
+// is taken in the order of a walk over the faces, whatever the threads.
+std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
+    // Each face's terms once, not once per corner.
+    std::vector<FaceCreaseTerms, NoInitAllocator<FaceCreaseTerms>> terms(mesh.indices.size());
     tbb::parallel_for(
         tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
         [&](const tbb::blocked_range<size_t>& range) {
@@ -72,15 +73,6 @@ FaceCreaseTermList face_crease_terms(const IndexedMesh& mesh) {
                                                         VertexNormalWeighting::EdgeLengthProduct)};
             }
         });
-    return terms;
-}
-
-// Per vertex the smallest of 1 and the dot products of its normal with the
-// normals of its triangles: the lower, the sharper the crease it lies on.
-// Gathered per vertex from its faces in face order, so every sum and minimum
-// is taken in the order of a walk over the faces, whatever the threads.
-std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
-                                   const FaceCreaseTermList& terms) {
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
@@ -235,49 +227,31 @@ std::vector<uint32_t> spatial_chunks(const IndexedMesh& mesh, uint32_t& chunk_co
     return chunks;
 }
 
-// The triangles of each chunk in face order (the order of the triangle
-// list, which passes only thin out), kept to those still in play.
-struct ChunkLists {
-    std::vector<uint32_t> faces;
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> ends;
-
-    ChunkLists(const std::vector<uint32_t>& chunk_of_face, uint32_t chunk_count)
-        : faces(chunk_of_face.size()), starts(size_t(chunk_count) + 1, 0) {
-        for (const uint32_t chunk : chunk_of_face)
-            ++starts[size_t(chunk) + 1];
-        for (size_t c = 1; c < starts.size(); ++c)
-            starts[c] += starts[c - 1];
-        ends.assign(starts.begin(), starts.end() - 1);
-        for (size_t f = 0; f < chunk_of_face.size(); ++f)
-            faces[ends[chunk_of_face[f]]++] = uint32_t(f);
-    }
-
-    void drop_removed(const std::vector<uint8_t>& removed) {
-        tbb::parallel_for(
-            tbb::blocked_range<size_t>(0, ends.size(), 1),
-            [&](const tbb::blocked_range<size_t>& range) {
-                for (size_t c = range.begin(); c != range.end(); ++c)
-                    ends[c] =
-                        uint32_t(std::remove_if(faces.begin() + starts[c], faces.begin() + ends[c],
-                                                [&](uint32_t f) { return removed[f] != 0; }) -
-                                 faces.begin());
-            });
-    }
-};
-
-// For one pass: the chunk each vertex belongs to. A vertex belongs to a chunk
-// when every triangle in play that uses it or a vertex merged with it lies in
-// that chunk; then only that chunk's triangles read or write its tree of the
-// forest.
+// For one pass: the triangles in play of each chunk, in list order, and the
+// chunk each vertex belongs to. A vertex belongs to a chunk when every
+// triangle in play that uses it or a vertex merged with it lies in that
+// chunk; then only that chunk's triangles read or write its tree of the forest.
 struct ChunkOwners {
     const std::vector<uint32_t>& of_face;
+    // Positions in the triangle list, chunk by chunk.
+    std::vector<uint32_t> positions;
+    std::vector<uint32_t> starts;
     std::vector<uint32_t> of_vertex;
 
-    ChunkOwners(EdgeCollapser& collapser, const ChunkLists& lists,
-                const std::vector<uint32_t>& chunk_of_face)
-        : of_face(chunk_of_face), of_vertex(collapser.mesh.vertices.size()) {
+    ChunkOwners(EdgeCollapser& collapser, const std::vector<int32_t>& triangles,
+                const std::vector<uint32_t>& chunks, uint32_t chunk_count)
+        : of_face(chunks), positions(triangles.size()), starts(size_t(chunk_count) + 1, 0),
+          of_vertex(collapser.mesh.vertices.size()) {
         const IndexedMesh& mesh = collapser.mesh;
+        for (const int32_t f : triangles)
+            ++starts[size_t(of_face[size_t(f)]) + 1];
+        for (size_t c = 1; c < starts.size(); ++c)
+            starts[c] += starts[c - 1];
+        {
+            std::vector<uint32_t> cursor(starts.begin(), starts.end() - 1);
+            for (size_t i = 0; i < triangles.size(); ++i)
+                positions[cursor[of_face[size_t(triangles[i])]]++] = uint32_t(i);
+        }
         // Every path is shortened to one link (the roots stay), then each
         // root learns which chunks use it.
         std::vector<uint32_t>& parent = collapser.forest.parent;
@@ -292,14 +266,14 @@ struct ChunkOwners {
                           });
         parent.swap(of_vertex);
         std::vector<uint32_t> of_root(parent.size(), no_chunk);
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, lists.ends.size(), 1),
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, triangles.size(), 4096),
                           [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t c = range.begin(); c != range.end(); ++c)
-                                  for (uint32_t j = lists.starts[c]; j < lists.ends[c]; ++j) {
-                                      const Vec3i32& corners = mesh.indices[lists.faces[j]];
-                                      for (int k = 0; k < 3; ++k)
-                                          claim(of_root[parent[size_t(corners[k])]], uint32_t(c));
-                                  }
+                              for (size_t i = range.begin(); i != range.end(); ++i) {
+                                  const auto f = size_t(triangles[i]);
+                                  for (int k = 0; k < 3; ++k)
+                                      claim(of_root[parent[size_t(mesh.indices[f][k])]],
+                                            of_face[f]);
+                              }
                           });
         tbb::parallel_for(tbb::blocked_range<size_t>(0, parent.size(), 4096),
                           [&](const tbb::blocked_range<size_t>& range) {
@@ -349,29 +323,21 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     for (size_t v = 0; v < forest.parent.size(); ++v)
         forest.parent[v] = uint32_t(v);
     collapser.removed.assign(mesh.indices.size(), 0);
-    uint32_t chunk_count = 0;
-    std::vector<uint32_t> chunk_of_face;
     {
-        // The vertex-face table is built on one thread while the pool finds
-        // each face's terms and chunk.
-        std::optional<VertexFaceTable> table;
-        tbb::task_group building;
-        building.run([&] { table.emplace(mesh); });
-        const FaceCreaseTermList terms = face_crease_terms(mesh);
-        chunk_of_face = spatial_chunks(mesh, chunk_count);
-        building.wait();
-        collapser.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
-        collapser.flatness = vertex_flatness(mesh, *table, terms);
+        const VertexFaceTable table(mesh);
+        collapser.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
+        collapser.flatness = vertex_flatness(mesh, table);
     }
     const std::vector<uint8_t>& removed = collapser.removed;
-    std::optional<ChunkLists> lists;
+    uint32_t chunk_count = 0;
+    const std::vector<uint32_t> chunk_of_face = spatial_chunks(mesh, chunk_count);
 
     std::mt19937_64 generator(collapse_seed);
     std::vector<int32_t> triangles(mesh.indices.size());
     for (size_t f = 0; f < triangles.size(); ++f)
         triangles[f] = int32_t(f);
     std::vector<uint32_t> blocks;
-    std::vector<uint8_t> visited(mesh.indices.size(), 0);
+    std::vector<uint8_t> visited;
     float limit = initial_edge_limit;
     float removed_fraction = 1.f;
     while (triangles.size() > target_triangles) {
@@ -391,25 +357,23 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         // that of a walk over the chunks one after the other. Each chunk stops
         // before its share of the goal (in proportion to its triangles), so
         // the pass cannot end here and its collapses stay spread over the mesh.
+        visited.assign(triangles.size(), 0);
         if (triangles.size() >= parallel_minimum) {
-            if (!lists)
-                lists.emplace(chunk_of_face, chunk_count);
-            else
-                lists->drop_removed(removed);
-            const ChunkOwners owners(collapser, *lists, chunk_of_face);
+            const ChunkOwners owners(collapser, triangles, chunk_of_face, chunk_count);
             std::vector<int32_t> spent(chunk_count, 0);
             tbb::parallel_for(
                 tbb::blocked_range<size_t>(0, chunk_count, 1),
                 [&](const tbb::blocked_range<size_t>& range) {
                     for (size_t chunk = range.begin(); chunk != range.end(); ++chunk) {
                         const auto owner = uint32_t(chunk);
-                        const uint32_t begin = lists->starts[chunk];
-                        const uint32_t end = lists->ends[chunk];
+                        const uint32_t begin = owners.starts[chunk];
+                        const uint32_t end = owners.starts[chunk + 1];
                         const auto share = int32_t(int64_t(goal - 1) * int64_t(end - begin) /
                                                    int64_t(triangles.size()));
                         int32_t& used = spent[chunk];
                         for (uint32_t j = begin; j < end && used + 2 <= share; ++j) {
-                            const auto f = int32_t(lists->faces[j]);
+                            const uint32_t i = owners.positions[j];
+                            const int32_t f = triangles[i];
                             if (removed[size_t(f)] || !owners.owns_corners(collapser, f, owner))
                                 continue;
                             const std::array<size_t, 3> roots = collapser.roots_of(f);
@@ -420,7 +384,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
                                 collapser.collapse(f, k, roots);
                                 used += 2;
                             }
-                            visited[size_t(f)] = 1;
+                            visited[i] = 1;
                         }
                     }
                 });
@@ -436,7 +400,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             size_t i = begin;
             for (; i < end; ++i) {
                 const int32_t f = triangles[i];
-                if (visited[size_t(f)] || removed[size_t(f)])
+                if (visited[i] || removed[size_t(f)])
                     continue;
                 collapser.visit(f, goal);
                 if (goal <= 0)
@@ -446,10 +410,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
                 break;
         }
         const size_t before = triangles.size();
-        std::erase_if(triangles, [&](int32_t f) {
-            visited[size_t(f)] = 0;
-            return removed[size_t(f)] != 0;
-        });
+        std::erase_if(triangles, [&](int32_t f) { return removed[size_t(f)] != 0; });
         removed_fraction = float(before - triangles.size()) / float(before);
     }
 
