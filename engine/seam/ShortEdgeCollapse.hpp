@@ -12,19 +12,17 @@ namespace Plyvex {
 // Merges the two end vertices of short edges, at most one edge per visited
 // triangle, in passes with an edge-length limit that starts at 0.2 mm and
 // grows by (2 - removed fraction) per pass, until no more than
-// `target_triangles` remain. A pass first walks the triangles still in play
-// chunk by chunk (the cells of a coarse grid over the mesh) on the
-// task-scheduler pool, each chunk visiting in list order only the triangles
-// whose collapse touches nothing another chunk may touch, and stopping before
-// its share of the pass's goal; then the rest are walked on the calling
-// thread in runs of neighbouring triangles, the runs in shuffled order (a
-// Mersenne twister seeded with 27644437 and our own Fisher-Yates, so the
-// result is the same with every standard library). The outcome is that of one
-// walk in a fixed order, whatever the threads. Of two merged vertices the one
-// on the sharper crease stays; no vertex moves. The mesh is rebuilt even when
-// no pass runs: degenerate triangles and unused vertices go, vertices are
-// renumbered in the order of first use and the triangles keep their order.
-// The per-face properties are left as they are.
+// `target_triangles` remain. A pass walks the triangles still in play in runs
+// of neighbouring triangles, the runs in shuffled order (a Mersenne twister
+// seeded with 27644437 and our own Fisher-Yates, so the result is the same with
+// every standard library): a walk that stays near in memory, and a pass that
+// ends early has still spread its collapses over the whole mesh. Of two merged
+// vertices the one on the sharper crease stays; no vertex moves. The mesh is
+// rebuilt even when no pass runs: degenerate triangles and unused vertices go,
+// vertices are renumbered in the order of first use and the triangles keep
+// their order. The per-face properties are left as they are. The
+// face-neighbour table and the creases are found on the task-scheduler pool
+// (the result does not depend on it), the passes on the calling thread.
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles);
 
 } // namespace Plyvex
