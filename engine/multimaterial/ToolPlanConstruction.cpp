@@ -111,11 +111,12 @@ std::vector<int32_t> first_layer_order_of(const Print& print,
         }
     }
     std::vector<int32_t> order;
-    for (const auto& [filament, area] : smallest_area) {
+    for (const auto& entry : smallest_area) {
+        const double area = entry.second;
         const auto before = std::find_if(order.begin(), order.end(), [&](int32_t other) {
             return smallest_area.at(other) < area;
         });
-        order.insert(before, filament);
+        order.insert(before, entry.first);
     }
     const auto* sequence =
         print.full_print_config().option<ConfigOptionInts>("first_layer_print_sequence");
