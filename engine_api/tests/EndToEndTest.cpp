@@ -150,10 +150,8 @@ TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
 // A painted box sliced with two filaments.
 void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std::string& name,
                               std::string& gcode) {
-    // Known fault, open: the painted box prints only up to 2.4 of its 5 mm and
-    // 5 mm off the bed's centre, and the per-extruder filament totals disagree
-    // with gcoder's.
-    GTEST_SKIP() << "painted two-filament slices are not right yet (half height, off centre)";
+    // Known fault, open: the per-extruder filament totals disagree with gcoder's.
+    GTEST_SKIP() << "painted two-filament slices: the filament totals are not right yet";
     try {
         end_to_end_check(prism.mesh, name, true,
                          {{"filament_colour", "#FF0000;#00FF00"},
