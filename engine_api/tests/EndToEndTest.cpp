@@ -110,7 +110,9 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     std::string printed;
     ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(path, read, printed)) << printed;
     const double engine_filament = Plyvex::gcode_consumers::engine_filament_mm(sliced.gcode);
-    EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
+    EXPECT_NEAR(read.filament,
+                engine_filament + Plyvex::gcode_consumers::end_retraction_mm(sliced.gcode),
+                0.005 * engine_filament);
     EXPECT_NEAR(read.zmax, size.z(), 0.3);
     EXPECT_GE(read.layers, int(size.z() / 0.2) - 1);
     // The footprint, in the middle of the bed: the skirt and brim reach a few
@@ -150,20 +152,11 @@ TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
 // A painted box sliced with two filaments.
 void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std::string& name,
                               std::string& gcode) {
-    // Known fault, open: the per-extruder filament totals disagree with gcoder's.
-    GTEST_SKIP() << "painted two-filament slices: the filament totals are not right yet";
-    try {
-        end_to_end_check(prism.mesh, name, true,
-                         {{"filament_colour", "#FF0000;#00FF00"},
-                          {"filament_diameter", "1.75,1.75"},
-                          {"nozzle_diameter", "0.4,0.4"}},
-                         &gcode, prism.paint);
-    } catch (const std::exception& e) {
-        if (std::string(e.what()).find("tool ordering, which is not built yet") ==
-            std::string::npos)
-            throw;
-        GTEST_SKIP() << e.what();
-    }
+    end_to_end_check(prism.mesh, name, true,
+                     {{"filament_colour", "#FF0000;#00FF00"},
+                      {"filament_diameter", "1.75,1.75"},
+                      {"nozzle_diameter", "0.4,0.4"}},
+                     &gcode, prism.paint);
 }
 
 // Painted all over with the first of two filaments: that one alone prints.
