@@ -19,9 +19,11 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -159,15 +161,34 @@ void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std
                      &gcode, prism.paint);
 }
 
+// The x range each tool extrudes the object over (skirt and brim left out), by tool.
+std::map<int, std::pair<double, double>> end_to_end_tool_x_ranges(const std::string& gcode) {
+    std::map<int, std::pair<double, double>> ranges;
+    std::istringstream stream(gcode);
+    int tool = 0;
+    bool around = false;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(";TYPE:", 0) == 0)
+            around = line == ";TYPE:Skirt" || line == ";TYPE:Brim";
+        else if (line.size() >= 2 && line[0] == 'T' &&
+                 std::isdigit(static_cast<unsigned char>(line[1])))
+            tool = std::atoi(line.c_str() + 1);
+        else if (!around && end_to_end_extrudes(line) && line.find(" X") != std::string::npos) {
+            const double x = std::atof(line.c_str() + line.find(" X") + 2);
+            const auto [it, added] = ranges.emplace(tool, std::pair{x, x});
+            it->second = {std::min(it->second.first, x), std::max(it->second.second, x)};
+        }
+    }
+    return ranges;
+}
+
 // Painted all over with the first of two filaments: that one alone prints.
 TEST(ApiEndToEndPainted, BoxPaintedWithOneOfTwoFilamentsSlicesTheSameOnAnyThreadCount) {
     std::string gcode;
     end_to_end_check_painted(
         Plyvex::test::painted_prism({0, 5, 10}, {0, 5}, [](const Plyvex::Vec3f&) { return 1; }),
         "painted_one", gcode);
-    if (!gcode.empty()) {
-        EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
-    }
+    EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
 }
 
 // Painted left and right: both extruders print.
@@ -177,10 +198,18 @@ TEST(ApiEndToEndPainted, BoxPaintedInTwoColoursSlicesOnBothExtruders) {
         Plyvex::test::painted_prism({0, 5, 10}, {0, 5},
                                     [](const Plyvex::Vec3f& m) { return m.x() < 5 ? 1 : 2; }),
         "painted_two", gcode);
-    if (!gcode.empty()) {
-        EXPECT_NE(gcode.find("\nT0"), std::string::npos);
-        EXPECT_NE(gcode.find("\nT1"), std::string::npos);
-    }
+    // The first filament prints the left half, the second the right one.
+    const auto ranges = end_to_end_tool_x_ranges(gcode);
+    ASSERT_EQ(ranges.size(), 2u);
+    const double centre_x = testing_support::bed_centre().first;
+    EXPECT_GT(ranges.at(0).first, centre_x - 5.5);
+    EXPECT_LT(ranges.at(0).second, centre_x);
+    EXPECT_GT(ranges.at(1).first, centre_x);
+    EXPECT_LT(ranges.at(1).second, centre_x + 5.5);
+    const std::vector<double> lengths = Plyvex::gcode_consumers::engine_filament_lengths(gcode);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_GT(lengths[0], 0);
+    EXPECT_GT(lengths[1], 0);
 }
 
 // Tall on a small foot, so it gets a brim.
