@@ -12,6 +12,7 @@
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
 #include "engine/model/ModelVolumeType.hpp"
+#include "engine/model/Transformation.hpp"
 
 #include <scrivo/KVLog.h>
 
@@ -56,7 +57,10 @@ void add_object_volume(Plyvex::ModelObject& object, const VxObject& source) {
     } catch (const std::exception& error) {
         scrivo::KVLog::Instance().error("build_model_from_scene: {}", error.what());
     }
-    volume->set_transformation_matrix(xform_to_transform3d(source.transform));
+    // The volume was recentred on its mesh's box when added; the scene's
+    // transform places the mesh as given, so it applies after that shift.
+    volume->set_transformation_matrix(
+        Plyvex::transform3d_multiply(xform_to_transform3d(source.transform), volume->get_matrix()));
     set_layer_height_profile(object.layer_height_profile, source.layerHeightProfile);
     set_volume_paint(volume, &Plyvex::ModelVolume::mmu_segmentation_facets, source.spreadColor);
     set_volume_paint(volume, &Plyvex::ModelVolume::seam_facets, source.spreadSeam);

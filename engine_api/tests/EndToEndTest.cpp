@@ -19,9 +19,11 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -110,7 +112,9 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     std::string printed;
     ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(path, read, printed)) << printed;
     const double engine_filament = Plyvex::gcode_consumers::engine_filament_mm(sliced.gcode);
-    EXPECT_NEAR(read.filament, engine_filament, 0.005 * engine_filament);
+    EXPECT_NEAR(read.filament,
+                engine_filament + Plyvex::gcode_consumers::end_retraction_mm(sliced.gcode),
+                0.005 * engine_filament);
     EXPECT_NEAR(read.zmax, size.z(), 0.3);
     EXPECT_GE(read.layers, int(size.z() / 0.2) - 1);
     // The footprint, in the middle of the bed: the skirt and brim reach a few
@@ -150,22 +154,32 @@ TEST(ApiEndToEndSeams, EverySeamPositionSlicesTheSameOnAnyThreadCount) {
 // A painted box sliced with two filaments.
 void end_to_end_check_painted(const Plyvex::test::PaintedPrism& prism, const std::string& name,
                               std::string& gcode) {
-    // Known fault, open: the painted box prints only up to 2.4 of its 5 mm and
-    // 5 mm off the bed's centre, and the per-extruder filament totals disagree
-    // with gcoder's.
-    GTEST_SKIP() << "painted two-filament slices are not right yet (half height, off centre)";
-    try {
-        end_to_end_check(prism.mesh, name, true,
-                         {{"filament_colour", "#FF0000;#00FF00"},
-                          {"filament_diameter", "1.75,1.75"},
-                          {"nozzle_diameter", "0.4,0.4"}},
-                         &gcode, prism.paint);
-    } catch (const std::exception& e) {
-        if (std::string(e.what()).find("tool ordering, which is not built yet") ==
-            std::string::npos)
-            throw;
-        GTEST_SKIP() << e.what();
+    end_to_end_check(prism.mesh, name, true,
+                     {{"filament_colour", "#FF0000;#00FF00"},
+                      {"filament_diameter", "1.75,1.75"},
+                      {"nozzle_diameter", "0.4,0.4"}},
+                     &gcode, prism.paint);
+}
+
+// The x range each tool extrudes the object over (skirt and brim left out), by tool.
+std::map<int, std::pair<double, double>> end_to_end_tool_x_ranges(const std::string& gcode) {
+    std::map<int, std::pair<double, double>> ranges;
+    std::istringstream stream(gcode);
+    int tool = 0;
+    bool around = false;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(";TYPE:", 0) == 0)
+            around = line == ";TYPE:Skirt" || line == ";TYPE:Brim";
+        else if (line.size() >= 2 && line[0] == 'T' &&
+                 std::isdigit(static_cast<unsigned char>(line[1])))
+            tool = std::atoi(line.c_str() + 1);
+        else if (!around && end_to_end_extrudes(line) && line.find(" X") != std::string::npos) {
+            const double x = std::atof(line.c_str() + line.find(" X") + 2);
+            const auto [it, added] = ranges.emplace(tool, std::pair{x, x});
+            it->second = {std::min(it->second.first, x), std::max(it->second.second, x)};
+        }
     }
+    return ranges;
 }
 
 // Painted all over with the first of two filaments: that one alone prints.
@@ -174,9 +188,7 @@ TEST(ApiEndToEndPainted, BoxPaintedWithOneOfTwoFilamentsSlicesTheSameOnAnyThread
     end_to_end_check_painted(
         Plyvex::test::painted_prism({0, 5, 10}, {0, 5}, [](const Plyvex::Vec3f&) { return 1; }),
         "painted_one", gcode);
-    if (!gcode.empty()) {
-        EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
-    }
+    EXPECT_EQ(gcode.find("\nT1"), std::string::npos);
 }
 
 // Painted left and right: both extruders print.
@@ -186,10 +198,18 @@ TEST(ApiEndToEndPainted, BoxPaintedInTwoColoursSlicesOnBothExtruders) {
         Plyvex::test::painted_prism({0, 5, 10}, {0, 5},
                                     [](const Plyvex::Vec3f& m) { return m.x() < 5 ? 1 : 2; }),
         "painted_two", gcode);
-    if (!gcode.empty()) {
-        EXPECT_NE(gcode.find("\nT0"), std::string::npos);
-        EXPECT_NE(gcode.find("\nT1"), std::string::npos);
-    }
+    // The first filament prints the left half, the second the right one.
+    const auto ranges = end_to_end_tool_x_ranges(gcode);
+    ASSERT_EQ(ranges.size(), 2u);
+    const double centre_x = testing_support::bed_centre().first;
+    EXPECT_GT(ranges.at(0).first, centre_x - 5.5);
+    EXPECT_LT(ranges.at(0).second, centre_x);
+    EXPECT_GT(ranges.at(1).first, centre_x);
+    EXPECT_LT(ranges.at(1).second, centre_x + 5.5);
+    const std::vector<double> lengths = Plyvex::gcode_consumers::engine_filament_lengths(gcode);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_GT(lengths[0], 0);
+    EXPECT_GT(lengths[1], 0);
 }
 
 // Tall on a small foot, so it gets a brim.

@@ -107,22 +107,50 @@ TEST(ApiSceneModel, GroupsBecomeObjectsWithNegativePartsLast) {
     EXPECT_EQ(scene.getSceneObjectIdBySliceObjId(built->model.objects[1]->id()), 502);
 }
 
-// The scene recentres a host mesh and keeps its place in the object's transform;
-// the model must put it back there, under the group's placement.
+// A host mesh away from its origin keeps its place under the group's placement,
+// whether the scene recentred it (plain mesh) or stored it as given (painted
+// mesh, with or without a transform of its own): the model recentres every
+// volume and must keep that shift beside the scene's transform.
 TEST(ApiSceneModel, AMeshAwayFromItsOriginKeepsItsPlace) {
-    VxScene scene;
-    const int group = scene.addOneGroup();
-    scene.setGroupTransform(group, trimesh::XForm<double>::trans(10, 0, 0));
-    const int object = scene.addObject2Group(group);
-    scene.setOjbectMesh(group, object,
-                        std::shared_ptr<trimesh::TriMesh>(stratum::indexed_mesh_to_trimesh(
-                            Plyvex::test::cube(20, Plyvex::Vec3f(40, 30, 10)))));
+    struct Placement {
+        const char* how;
+        bool painted;
+        trimesh::XForm<double> own;
+        Plyvex::Vec3d low;
+    };
+    const std::vector<Placement> placements = {
+        {"recentred", false, {}, {40, 20, 0}},
+        {"painted", true, {}, {40, 20, 0}},
+        {"painted and raised", true, trimesh::XForm<double>::trans(0, 0, 5), {40, 20, 5}},
+        // A quarter turn about z after the mesh's own shift: x becomes -y.
+        {"painted and turned",
+         true,
+         trimesh::XForm<double>::fromColumnMajor({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+         {-30, 30, 0}},
+    };
+    for (const Placement& placement : placements) {
+        SCOPED_TRACE(placement.how);
+        VxScene scene;
+        const int group = scene.addOneGroup();
+        scene.setGroupTransform(group, trimesh::XForm<double>::trans(10, 0, 0));
+        const int object = scene.addObject2Group(group);
+        std::shared_ptr<trimesh::TriMesh> mesh(
+            stratum::indexed_mesh_to_trimesh(Plyvex::test::cube(20, Plyvex::Vec3f(40, 30, 10))));
+        if (placement.painted)
+            scene.setOjbectMeshPaint(group, object, mesh, placement.own,
+                                     std::vector<std::string>(12, "4"), {}, {}, "cube", {}, 0);
+        else
+            scene.setOjbectMesh(group, object, mesh);
 
-    auto built = scene_model_build(scene);
-    ASSERT_EQ(built->model.objects.size(), 1u);
-    const Plyvex::BoundingBox3d box = built->model.objects[0]->instance_bounding_box(0);
-    EXPECT_TRUE(box.min.isApprox(Plyvex::Vec3d(40, 20, 0), 1e-6)) << box.min.transpose();
-    EXPECT_TRUE(box.max.isApprox(Plyvex::Vec3d(60, 40, 20), 1e-6)) << box.max.transpose();
+        auto built = scene_model_build(scene);
+        ASSERT_EQ(built->model.objects.size(), 1u);
+        const Plyvex::BoundingBox3d box = built->model.objects[0]->instance_bounding_box(0);
+        EXPECT_TRUE(box.min.isApprox(placement.low, 1e-6)) << box.min.transpose();
+        EXPECT_TRUE(box.max.isApprox(placement.low + Plyvex::Vec3d(20, 20, 20), 1e-6))
+            << box.max.transpose();
+        EXPECT_EQ(built->model.objects[0]->volumes.at(0)->mmu_segmentation_facets.empty(),
+                  !placement.painted);
+    }
 }
 
 TEST(ApiSceneModel, PaintNeedsOneEntryPerFaceAndBadMeshesStopTheBuild) {

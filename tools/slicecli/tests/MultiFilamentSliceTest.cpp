@@ -33,19 +33,6 @@ std::vector<int> multi_filament_tool_sequence(const std::string& gcode) {
     return tools;
 }
 
-// "; filament used [mm] = a, b" of the engine's statistics, per extruder.
-std::vector<double> multi_filament_engine_lengths(const std::string& gcode) {
-    const std::string key = "; filament used [mm] = ";
-    const size_t at = gcode.rfind(key);
-    std::vector<double> lengths;
-    if (at == std::string::npos)
-        return lengths;
-    std::istringstream in(gcode.substr(at + key.size(), gcode.find('\n', at) - at - key.size()));
-    for (std::string value; std::getline(in, value, ',');)
-        lengths.push_back(std::stod(value));
-    return lengths;
-}
-
 TEST(SliceCliTwoFilaments, CubeAlternatesToolsAndConsumersAgree) {
     testing_support::ScratchDir scratch;
     const slicecli_testing::SliceCliRun one =
@@ -65,7 +52,7 @@ TEST(SliceCliTwoFilaments, CubeAlternatesToolsAndConsumersAgree) {
         ASSERT_NE(tools[i], tools[i - 1]) << "change " << i;
     EXPECT_EQ(tools.front(), 1) << "the walls' filament prints the first layer first";
 
-    const std::vector<double> engine = multi_filament_engine_lengths(one.gcode);
+    const std::vector<double> engine = filament_consumers::engine_filament_lengths(one.gcode);
     ASSERT_EQ(engine.size(), 2u);
     EXPECT_GT(engine[0], 0.);
     EXPECT_GT(engine[1], 0.);
