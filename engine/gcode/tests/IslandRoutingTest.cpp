@@ -70,6 +70,63 @@ TEST(VariableIslandShrink, UniformOffsetNecksTinyIslandsAndBadDistances) {
             << bad;
 }
 
+// Two small holes whose widened outlines close around the wall between them: every trial
+// width splits that wall off as a piece of its own, so the island keeps its largest part,
+// with the holes joined into one.
+ExPolygon routing_wall_between_holes() {
+    ExPolygon island(routing_rect(0, 0, 20, 20));
+    Polygon sliver{Point(6000000, 9770000), Point(6000000, 10230000), Point(6300000, 10000000)};
+    Polygon wider{Point(6600000, 9400000), Point(6600000, 10600000), Point(7200000, 10000000)};
+    sliver.orient_clockwise();
+    wider.orient_clockwise();
+    island.holes = {sliver, wider};
+    return island;
+}
+
+bool routing_inside(const ExPolygon& island, const Point& p) {
+    if (!island.contour.contains_point(p, false))
+        return false;
+    for (const Polygon& hole : island.holes)
+        if (hole.contains_point(p, true))
+            return false;
+    return true;
+}
+
+TEST(VariableIslandShrink, TheLastWidthsAndTheLargestPart) {
+    const double d = 600000;
+    struct Case {
+        const char* what;
+        ExPolygon island;
+        size_t holes;
+    };
+    // A thin hole beside a larger one: the first two widths join the holes, the third keeps
+    // them apart, so the island keeps both.
+    ExPolygon apart(routing_rect(0, 0, 20, 20));
+    apart.holes = {
+        Polygon{Point(7637584, 9668281), Point(7637584, 10807271), Point(7805247, 10237776)},
+        Polygon{Point(6397407, 8344641), Point(6397407, 10441819), Point(7082640, 9393230)}};
+    const Case cases[] = {
+        {"the third width keeps both holes", apart, 2},
+        {"no width keeps the wall between the holes", routing_wall_between_holes(), 1},
+    };
+    for (const Case& c : cases) {
+        const ExPolygons shrunk = shrink_islands_variably({c.island}, d);
+        ASSERT_EQ(shrunk.size(), 1u) << c.what;
+        const ExPolygon& kept = shrunk.front();
+        EXPECT_EQ(kept.holes.size(), c.holes) << c.what;
+        // The outline moves inward by d; the holes only grow.
+        EXPECT_NEAR(kept.contour.signed_area(), std::pow(20e6 - 2 * d, 2), 0.01 * std::pow(20e6, 2))
+            << c.what;
+        for (const Polygon& hole : c.island.holes)
+            for (const Point& p : hole.points)
+                EXPECT_FALSE(routing_inside(kept, p)) << c.what;
+    }
+    // Of the wall between the holes nothing is left: the joined hole covers it.
+    const ExPolygon kept = shrink_islands_variably({routing_wall_between_holes()}, d).front();
+    EXPECT_FALSE(routing_inside(kept, Point(6450000, 10000000)));
+    EXPECT_TRUE(kept.holes.front().contains_point(Point(6450000, 10000000), false));
+}
+
 TEST(VariableIslandShrink, ResamplingClearancesAndGridCells) {
     // a = 0.2 mm: a 10 mm side gets points 0.2 mm from its ends and the 9.6 mm between in
     // 20 pieces of 0.48 mm; sides up to 0.4 mm stay as they are.
@@ -334,6 +391,27 @@ TEST_F(IslandRouterTest, VanishedIslandsAndSupportLayers) {
     EXPECT_FALSE(
         routing_crosses_any(Polyline(Points(routed.points.begin() + 1, routed.points.end() - 1)),
                             {routing_rect(3, 3, 7, 7, true)}));
+}
+
+TEST_F(IslandRouterTest, ATravelOverAWallTheShrinkDroppedGoesAround) {
+    Layer* layer = object->layers()[0];
+    layer->sliced_polygons = {routing_wall_between_holes()};
+    composer.router.prepare_layer(*layer);
+    ASSERT_EQ(composer.router.shrunk_islands().size(), 1u);
+    const ExPolygon& kept = composer.router.shrunk_islands().front();
+    ASSERT_EQ(kept.holes.size(), 1u);
+
+    // Straight up over the thin wall between the holes: the route walks around both.
+    bool skip = true;
+    const Polyline routed = route_from(mm(6.45, 7), mm(6.45, 13), skip);
+    ASSERT_GT(routed.points.size(), 2u);
+    EXPECT_EQ(routed.points.front(), mm(6.45, 7));
+    EXPECT_EQ(routed.points.back(), mm(6.45, 13));
+    const Polyline inner(Points(routed.points.begin() + 1, routed.points.end() - 1));
+    EXPECT_FALSE(routing_crosses_any(inner, kept.holes));
+    EXPECT_FALSE(routing_crosses_any(routed, routing_wall_between_holes().holes));
+    for (const Point& p : inner.points)
+        EXPECT_FALSE(kept.holes.front().contains_point(p, false)) << p.x << " " << p.y;
 }
 
 } // namespace
