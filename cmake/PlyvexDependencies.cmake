@@ -16,6 +16,14 @@ pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 # The GLU tessellator triangulates shapes with holes.
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+# Found here rather than in the areas that link them, so that their imported targets are seen
+# from every folder (the fuzz targets link whole areas with what those areas link).
+# Convex hulls of the model.
+find_package(Qhull REQUIRED)
+# Exact predicates of the wall skeleton; CGAL's mesh slicer is the slicing tests' peer.
+find_package(CGAL REQUIRED)
+# The project files' XML.
+find_package(EXPAT REQUIRED)
 
 # What every engine area may use; areas add rarer libraries themselves.
 add_library(plyvex_engine_deps INTERFACE)
