@@ -157,8 +157,8 @@ void TreeSupportGenerator::prepare_lightning(const TreeSupportNodeLists& contact
         areas.push_back(contours_and_holes(below.base_areas));
         lightning_layer_by_print_z[below.print_z] = areas.size() - 1;
     }
-    const Flow flow = PrintObject::make_support_flow(*object, float(slicing_params.layer_height));
-    const double spacing = flow.spacing();
+    base_flow = PrintObject::make_support_flow(*object, float(slicing_params.layer_height));
+    const double spacing = base_flow.spacing();
     const double density =
         std::min(1., 2 * spacing / (spacing + object_config->support_base_pattern_spacing.value));
     lightning_generator = std::make_unique<FillLightning::Generator>(

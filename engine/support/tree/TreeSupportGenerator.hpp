@@ -7,6 +7,7 @@
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/geometry/Polygon.hpp"
 #include "engine/print/SlicingParameters.hpp"
+#include "engine/slicing/Flow.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,13 @@ public:
     PrintObject* object;
     const PrintObjectConfig* object_config;
     ObjectSlicingParams slicing_params;
+    // The run's extrusion flows, zero until the stage that prints with them sets them: the
+    // base flow by the lightning preparation of the drawing, the others by the toolpaths
+    // (bottom interfaces print with the interface filament's flow).
+    Flow first_layer_flow{0, 0, 0, 0, false};
+    Flow base_flow{0, 0, 0, 0, false};
+    Flow interface_flow{0, 0, 0, 0, false};
+    Flow bottom_interface_flow{0, 0, 0, 0, false};
     // mm.
     double support_extrusion_width = 0;
     double support_density = 0;

@@ -49,8 +49,6 @@ struct TreeToolpathInputs {
     float nozzle = 0;
     float toolpath_width = 0;
     uint64_t wall_count = 0;
-    Flow interface_flow{0, 0, 0, 0, false};
-    Flow first_layer{0, 0, 0, 0, false};
     float top_density = 0;
     float bottom_density = 0;
     std::unique_ptr<Fill> interface_filler;
@@ -76,13 +74,15 @@ void TreeSupportGenerator::generate_toolpaths() {
                             ? float(support_extrusion_width)
                             : Flow::default_extrusion_width(FlowRole::SupportBase, in.nozzle);
     in.wall_count = uint64_t(std::max(config.tree_support_wall_count.value, 0));
-    in.interface_flow =
+    interface_flow =
         PrintObject::make_support_interface_flow(obj, float(slicing_params.layer_height));
-    in.first_layer = first_layer_flow(print);
-    const float s = in.interface_flow.spacing();
+    bottom_interface_flow = interface_flow;
+    first_layer_flow = Plyvex::first_layer_flow(print);
+    const float s = interface_flow.spacing();
     in.top_density = std::min(1.f, s / (s + float(config.support_interface_spacing.value)));
+    const float bottom = bottom_interface_flow.spacing();
     in.bottom_density =
-        std::min(1.f, s / (s + float(config.support_bottom_interface_spacing.value)));
+        std::min(1.f, bottom / (bottom + float(config.support_bottom_interface_spacing.value)));
 
     // The first-layer outline: the object's islands and the tree's areas.
     ExPolygons first = obj.layers().empty() ? ExPolygons{} : obj.layers().front()->sliced_polygons;
@@ -95,7 +95,7 @@ void TreeSupportGenerator::generate_toolpaths() {
         offset_to_expolygons(first, scaled(config.raft_first_layer_expansion.value));
 
     if (raft_layers > 0 && !outline.empty()) {
-        const Flow flow0 = in.first_layer;
+        const Flow flow0 = first_layer_flow;
         const ExtrusionRole outline_role = slicing_params.raft_base_layer_count == 0
                                                ? ExtrusionRole::SupportInterface
                                                : ExtrusionRole::Support;
@@ -155,19 +155,19 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
         boost::str(boost::format(translate_text("Support: generate toolpath at layer %1%")) % k));
     SupportLayer& layer = *object->support_layers()[k];
     const float height = float(layer.height);
-    const Flow base_flow(in.toolpath_width, height, Flow::spacing(in.toolpath_width, height),
-                         in.nozzle, false);
-    const float base_density =
-        std::min(1.f, base_flow.spacing() /
-                          (base_flow.spacing() + float(config.support_base_pattern_spacing.value)));
+    const Flow layer_base_flow(in.toolpath_width, height, Flow::spacing(in.toolpath_width, height),
+                               in.nozzle, false);
+    const float base_density = std::min(
+        1.f, layer_base_flow.spacing() /
+                 (layer_base_flow.spacing() + float(config.support_base_pattern_spacing.value)));
     ExtrusionEntitiesPtr& out = layer.support_fills.entities;
     layer.support_fills.no_sort = false;
     // This layer's own fillers: what it sets on them stays its own.
     const std::unique_ptr<Fill> interface_filler = in.interface_filler->clone();
     const std::unique_ptr<Fill> first_roof_filler = in.first_roof_filler->clone();
-    const Flow& first_flow = in.first_layer;
+    const Flow& first_flow = first_layer_flow;
     const bool first_layer = k == 0;
-    const Flow& flow_of_base = first_layer && raft_layers == 0 ? first_flow : base_flow;
+    const Flow& flow_of_base = first_layer && raft_layers == 0 ? first_flow : layer_base_flow;
 
     for (const AreaGroup& group : layer.area_groups) {
         const ExPolygon& area = *group.area;
@@ -183,9 +183,9 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
             }
             InfillParams params = tree_support_fill_params(in.top_density);
             if (group.type == AreaGroup::FirstRoof) {
-                first_roof_filler->spacing = in.interface_flow.spacing();
+                first_roof_filler->spacing = interface_flow.spacing();
                 auto* collection = new ExtrusionEntityCollection();
-                fill_area_with_walls(collection->entities, area, 1, in.interface_flow,
+                fill_area_with_walls(collection->entities, area, 1, interface_flow,
                                      ExtrusionRole::Support, *first_roof_filler, in.top_density,
                                      false);
                 collection->no_sort = true;
@@ -195,12 +195,12 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                     out.push_back(collection);
             } else if (group.type == AreaGroup::Floor) {
                 params.density = in.bottom_density;
-                interface_filler->spacing = in.interface_flow.spacing();
+                interface_filler->spacing = interface_flow.spacing();
                 for (const ExPolygon& piece : shaped)
                     fill_support_area(out, piece, *interface_filler, params,
-                                      ExtrusionRole::SupportInterface, in.interface_flow);
+                                      ExtrusionRole::SupportInterface, interface_flow);
             } else {
-                interface_filler->spacing = in.interface_flow.spacing();
+                interface_filler->spacing = interface_flow.spacing();
                 if (config.support_interface_pattern.value == smipGrid) {
                     interface_filler->angle = float(radians(config.support_angle.value));
                     params.keep_order = true;
@@ -210,7 +210,7 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                         uint64_t(std::lround(group.dist_to_top / layer.height));
                 for (const ExPolygon& piece : shaped)
                     fill_support_area(out, piece, *interface_filler, params,
-                                      ExtrusionRole::SupportInterface, in.interface_flow);
+                                      ExtrusionRole::SupportInterface, interface_flow);
             }
             continue;
         }
@@ -226,7 +226,7 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                 filler->angle = float(radians(config.support_angle.value));
                 filler->spacing = base_density * config.support_base_pattern_spacing.value;
                 if (!(filler->spacing > 0))
-                    filler->spacing = base_flow.spacing();
+                    filler->spacing = layer_base_flow.spacing();
                 uint64_t w = in.wall_count;
                 if (w == 0 && offset_to_expolygons(
                                   area, -scaled(1.5 * (filler->spacing +

@@ -3,7 +3,9 @@
 
 #include "engine/support/tree/TreeSupportDrawing.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/print/FirstLayerFootprint.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/support/tree/TreeSupportAreaFilling.hpp"
@@ -211,6 +213,28 @@ TEST(TreeSupportToolpaths, HollowBaseWallsGrowWithTheDistanceFromTheTip) {
         stack.generator->generate_toolpaths();
         EXPECT_EQ(loop_count(layer.support_fills.entities), loops) << dist;
     }
+}
+
+// The flow block is empty until the toolpaths print with it: then the interface flows are the
+// support interface filament's at the object's layer height, the first layer the print's.
+TEST(TreeSupportToolpaths, SetTheFlowsTheyPrintWith) {
+    TreeDropStack stack;
+    TreeSupportGenerator& generator = *stack.generator;
+    for (const Flow* flow : {&generator.first_layer_flow, &generator.base_flow,
+                             &generator.interface_flow, &generator.bottom_interface_flow})
+        EXPECT_EQ(flow->width(), 0.f);
+    generator.generate_toolpaths();
+    const float height = float(generator.slicing_params.layer_height);
+    const Flow interface = PrintObject::make_support_interface_flow(*stack.object, height);
+    EXPECT_EQ(generator.interface_flow.width(), interface.width());
+    EXPECT_EQ(generator.interface_flow.height(), interface.height());
+    EXPECT_EQ(generator.bottom_interface_flow.width(), interface.width());
+    const Flow first = first_layer_flow(*stack.object->print());
+    EXPECT_EQ(generator.first_layer_flow.width(), first.width());
+    EXPECT_EQ(generator.first_layer_flow.height(), first.height());
+    EXPECT_GT(generator.interface_flow.width(), 0.f);
+    // The base flow belongs to the lightning preparation, which a plain base never runs.
+    EXPECT_EQ(generator.base_flow.width(), 0.f);
 }
 
 TEST(TreeSupportGenerate, NoOverhangsLeaveNoTreeData) {
