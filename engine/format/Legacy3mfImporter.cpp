@@ -233,11 +233,11 @@ bool Legacy3mfImporter::instantiate(int32_t object_id, const Transform3d& transf
         errors.emplace_back("Too many recursions");
         return false;
     }
-    // A few nested components can fan out to billions of instances.
-    if (++m_instantiations > limits.instantiations) {
-        errors.emplace_back("Build items of object " + std::to_string(object_id) +
-                            " reach more than " + std::to_string(limits.instantiations) +
-                            " instances");
+    // A few nested components can fan out to billions of instances: the
+    // item's instances are counted before any is made.
+    if (depth == 1 && (m_instantiations += leaf_instances(object_id, 1)) > limits.instantiations) {
+        errors.emplace_back("Build items reach more than " + std::to_string(limits.instantiations) +
+                            " instances at object " + std::to_string(object_id));
         return false;
     }
     const auto components = m_components.find(object_id);
@@ -267,6 +267,28 @@ bool Legacy3mfImporter::instantiate(int32_t object_id, const Transform3d& transf
     instance->printable = printable;
     m_instances.push_back({instance, transform});
     return true;
+}
+
+uint64_t Legacy3mfImporter::leaf_instances(int32_t object_id, int32_t depth) {
+    // Deeper trees fail in instantiate; counting stops with them.
+    if (depth > limits.component_depth)
+        return 0;
+    // Keyed by depth too: a count cut short deep down is not reused higher up.
+    const std::pair<int32_t, int32_t> key{object_id, depth};
+    if (const auto known = m_leaf_counts.find(key); known != m_leaf_counts.end())
+        return known->second;
+    const auto components = m_components.find(object_id);
+    if (components == m_components.end())
+        return 0;
+    const std::vector<ComponentRef>& references = components->second;
+    if (references.size() == 1 && references.front().object_id == object_id)
+        return 1;
+    uint64_t total = 0;
+    for (const ComponentRef& reference : references)
+        total = std::min(limits.instantiations + 1,
+                         total + leaf_instances(reference.object_id, depth + 1));
+    m_leaf_counts[key] = total;
+    return total;
 }
 
 bool Legacy3mfImporter::end_model() {

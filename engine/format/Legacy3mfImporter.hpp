@@ -92,7 +92,7 @@ struct Legacy3mfLimits {
     ExpatLimits model_xml{32, uint64_t(1) << 26};
     ExpatLimits config_xml{32, uint64_t(1) << 24};
     uint64_t model_entry_bytes = uint64_t(4) << 30;
-    // Build items and component references followed in one load.
+    // Mesh instances all build items of one load may make.
     uint64_t instantiations = 1000000;
     // A mesh object must be reached through at most this many levels.
     int32_t component_depth = 10;
@@ -132,6 +132,8 @@ private:
     bool start_object(const char** attributes);
     bool end_object();
     bool end_model();
+    // Mesh instances a build item of the object makes, at most the limit + 1.
+    uint64_t leaf_instances(int32_t object_id, int32_t depth);
     void end_metadata();
     unsigned metadata_number() const;
 
@@ -167,6 +169,7 @@ private:
     std::vector<PendingInstance> m_instances;
     std::map<int32_t, ParsedGeometry> m_geometries;
     uint64_t m_instantiations = 0;
+    std::map<std::pair<int32_t, int32_t>, uint64_t> m_leaf_counts;
     std::string m_metadata_name;
     std::string m_characters;
 

@@ -75,6 +75,7 @@ bool Legacy3mfImporter::load(const std::string& path, Model& model, Substitution
     m_geometries.clear();
     m_config_records.clear();
     m_instantiations = 0;
+    m_leaf_counts.clear();
     m_metadata_name.clear();
     m_characters.clear();
     return load_archive(path, model, substitutions);
