@@ -37,6 +37,18 @@ void ParsedGeometry::clear() {
     paint_supports.clear();
     paint_seam.clear();
     paint_color.clear();
+    paint_rows = 0;
+}
+
+void ParsedGeometry::add_paint(const char* supports, const char* seam, const char* color) {
+    const char* texts[3] = {supports, seam, color};
+    std::vector<std::string>* lists[3] = {&paint_supports, &paint_seam, &paint_color};
+    for (int k = 0; k < 3; ++k)
+        if (texts[k] && *texts[k]) {
+            lists[k]->resize(paint_rows);
+            lists[k]->emplace_back(texts[k]);
+        }
+    ++paint_rows;
 }
 
 std::unique_ptr<OwnedSemver> parse_generator_version(const std::string& text) {
@@ -59,6 +71,7 @@ bool Legacy3mfImporter::read_model_entry(ZipArchive& archive, const ZipEntryInfo
     }
     m_parser.reset();
     m_reading = Reading::model;
+    m_in_metadata = false;
     m_parse_error = false;
     m_parse_error_message.clear();
     try {
@@ -116,8 +129,10 @@ bool Legacy3mfImporter::on_end(const char* name) {
             return end_model() || stop_on_rule();
         if (std::strcmp(name, "object") == 0)
             return end_object() || stop_on_rule();
-        if (std::strcmp(name, "metadata") == 0)
+        if (std::strcmp(name, "metadata") == 0) {
+            m_in_metadata = false;
             end_metadata();
+        }
     } catch (...) {
         m_pending_exception = std::current_exception();
         return false;
@@ -125,8 +140,10 @@ bool Legacy3mfImporter::on_end(const char* name) {
     return true;
 }
 
+// Only a metadata element's text is ever used: the whitespace between the
+// mesh's elements is not kept.
 void Legacy3mfImporter::on_text(const char* text, int length) {
-    if (m_reading == Reading::model)
+    if (m_reading == Reading::model && m_in_metadata)
         m_characters.append(text, size_t(length));
 }
 
@@ -138,7 +155,17 @@ bool Legacy3mfImporter::start_model_element(const char* name, const char** attri
         return xml_attribute_int(attributes, -1, key);
     };
     ParsedGeometry& geometry = m_object.geometry;
-    if (std::strcmp(name, "model") == 0) {
+    // The mesh's own elements first: they are nearly all of a model entry.
+    if (std::strcmp(name, "vertex") == 0) {
+        geometry.vertices.emplace_back(xml_attribute_float(attributes, -1, "x") * m_unit_factor,
+                                       xml_attribute_float(attributes, -1, "y") * m_unit_factor,
+                                       xml_attribute_float(attributes, -1, "z") * m_unit_factor);
+    } else if (std::strcmp(name, "triangle") == 0) {
+        geometry.triangles.emplace_back(integer("v1"), integer("v2"), integer("v3"));
+        geometry.add_paint(xml_attribute_value(attributes, -1, legacy_paint_supports),
+                           xml_attribute_value(attributes, -1, legacy_paint_seam),
+                           xml_attribute_value(attributes, -1, legacy_paint_color));
+    } else if (std::strcmp(name, "model") == 0) {
         m_unit_factor = unit_scale_to_mm(text("unit"));
     } else if (std::strcmp(name, "object") == 0) {
         return start_object(attributes);
@@ -146,17 +173,8 @@ bool Legacy3mfImporter::start_model_element(const char* name, const char** attri
         geometry.clear();
     } else if (std::strcmp(name, "vertices") == 0) {
         geometry.vertices.clear();
-    } else if (std::strcmp(name, "vertex") == 0) {
-        geometry.vertices.emplace_back(xml_attribute_float(attributes, -1, "x") * m_unit_factor,
-                                       xml_attribute_float(attributes, -1, "y") * m_unit_factor,
-                                       xml_attribute_float(attributes, -1, "z") * m_unit_factor);
     } else if (std::strcmp(name, "triangles") == 0) {
         geometry.triangles.clear();
-    } else if (std::strcmp(name, "triangle") == 0) {
-        geometry.triangles.emplace_back(integer("v1"), integer("v2"), integer("v3"));
-        geometry.paint_supports.push_back(text(legacy_paint_supports));
-        geometry.paint_seam.push_back(text(legacy_paint_seam));
-        geometry.paint_color.push_back(text(legacy_paint_color));
     } else if (std::strcmp(name, "components") == 0) {
         m_object.components.clear();
     } else if (std::strcmp(name, "component") == 0) {
@@ -172,6 +190,7 @@ bool Legacy3mfImporter::start_model_element(const char* name, const char** attri
                            printable == nullptr || std::atoi(printable) != 0, 1);
     } else if (std::strcmp(name, "metadata") == 0) {
         m_characters.clear();
+        m_in_metadata = true;
         if (const char* metadata = xml_attribute_value(attributes, -1, "name");
             metadata && *metadata)
             m_metadata_name = metadata;

@@ -38,12 +38,17 @@ class SubstitutionLog;
 struct ParsedGeometry {
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> triangles;
-    // One text per triangle, empty without paint.
+    // One text per `triangle` element read since the mesh began (a second
+    // `triangles` element does not restart them); a list stays short until a
+    // triangle carries that paint, so texts past its end are empty.
     std::vector<std::string> paint_supports;
     std::vector<std::string> paint_seam;
     std::vector<std::string> paint_color;
+    size_t paint_rows = 0;
 
     void clear();
+    // Records the triangle's paint texts (null or empty: none).
+    void add_paint(const char* supports, const char* seam, const char* color);
 };
 
 struct ComponentRef {
@@ -172,6 +177,7 @@ private:
     std::map<std::pair<int32_t, int32_t>, uint64_t> m_leaf_counts;
     std::string m_metadata_name;
     std::string m_characters;
+    bool m_in_metadata = false;
 
     std::map<int32_t, ObjectConfigRecord> m_config_records;
     int32_t m_config_object_id = -1;

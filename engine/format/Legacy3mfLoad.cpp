@@ -78,6 +78,7 @@ bool Legacy3mfImporter::load(const std::string& path, Model& model, Substitution
     m_leaf_counts.clear();
     m_metadata_name.clear();
     m_characters.clear();
+    m_in_metadata = false;
     return load_archive(path, model, substitutions);
 }
 

@@ -231,10 +231,11 @@ bool Legacy3mfImporter::build_volumes(ModelObject& object, const ParsedGeometry&
                                                       &geometry.paint_seam, &geometry.paint_color};
         const size_t count = size_t(last - first) + 1;
         for (int k = 0; k < 3; ++k) {
+            if (sources[k]->size() <= first)
+                continue;
             targets[k]->reserve(count);
             for (size_t i = 0; i < count; ++i) {
-                // A second `triangles` element leaves fewer paint texts than
-                // triangles: the missing ones are unpainted.
+                // Texts past a list's end are unpainted triangles.
                 const size_t at = first + i;
                 if (at < sources[k]->size() && !(*sources[k])[at].empty())
                     targets[k]->triangle_from_hex(int(i), (*sources[k])[at]);
