@@ -54,75 +54,84 @@ double legacy_bench_seconds(Work&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ProjectStore(benchmark::State& state) {
+// The anchor keeps its fastest iteration; the legacy side is reported over it.
+template <class Work>
+void legacy_bench_anchor(benchmark::State& state, double LegacyBenchElephant::*fastest,
+                         Work&& work) {
     LegacyBenchElephant* e = legacy_bench_elephant(state);
     if (!e)
         return;
     for (auto _ : state)
-        e->project_store_seconds =
-            std::min(e->project_store_seconds, legacy_bench_seconds([&] {
-                         if (!project_test::write_project_package(e->project_path, e->model, false))
-                             state.SkipWithError("project save failed");
-                     }));
+        e->*fastest = std::min(e->*fastest, legacy_bench_seconds([&] {
+                                   if (!work(*e))
+                                       state.SkipWithError("the project layout failed");
+                               }));
 }
+
+template <class Work>
+void legacy_bench_against(benchmark::State& state, double LegacyBenchElephant::*anchor,
+                          Work&& work) {
+    LegacyBenchElephant* e = legacy_bench_elephant(state);
+    if (!e)
+        return;
+    double seconds = 0;
+    for (auto _ : state)
+        seconds += legacy_bench_seconds([&] {
+            if (!work(*e))
+                state.SkipWithError("the legacy layout failed");
+        });
+    state.counters["vs_project"] = seconds / double(state.iterations()) / (e->*anchor);
+}
+
+void BM_ProjectStore(benchmark::State& state) {
+    legacy_bench_anchor(
+        state, &LegacyBenchElephant::project_store_seconds, [](LegacyBenchElephant& e) {
+            return project_test::write_project_package(e.project_path, e.model, false);
+        });
+}
+
+void BM_LegacyStore(benchmark::State& state) {
+    legacy_bench_against(
+        state, &LegacyBenchElephant::project_store_seconds, [](LegacyBenchElephant& e) {
+            return store_legacy_3mf(e.legacy_path, &e.model, nullptr, true, nullptr, true);
+        });
+}
+
+void BM_ProjectLoad(benchmark::State& state) {
+    legacy_bench_anchor(
+        state, &LegacyBenchElephant::project_load_seconds, [](LegacyBenchElephant& e) {
+            Model model;
+            _ZNS_3MF_Importer importer;
+            return project_test::read_project_package(e.project_path, model, importer);
+        });
+}
+
+void BM_LegacyLoad(benchmark::State& state) {
+    legacy_bench_against(
+        state, &LegacyBenchElephant::project_load_seconds, [](LegacyBenchElephant& e) {
+            Model model;
+            DynamicPrintConfig config;
+            SubstitutionLog substitutions;
+            return load_legacy_3mf(e.legacy_path, config, substitutions, &model, false);
+        });
+}
+
+// Each anchor runs before the legacy side it measures.
 BENCHMARK(BM_ProjectStore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", BenchSupport::fastest_repetition);
-
-void BM_LegacyStore(benchmark::State& state) {
-    LegacyBenchElephant* e = legacy_bench_elephant(state);
-    if (!e)
-        return;
-    double seconds = 0;
-    for (auto _ : state)
-        seconds += legacy_bench_seconds([&] {
-            if (!store_legacy_3mf(e->legacy_path, &e->model, nullptr, true, nullptr, true))
-                state.SkipWithError("legacy save failed");
-        });
-    state.counters["vs_project"] = seconds / double(state.iterations()) / e->project_store_seconds;
-}
 BENCHMARK(BM_LegacyStore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", BenchSupport::fastest_repetition);
-
-void BM_ProjectLoad(benchmark::State& state) {
-    LegacyBenchElephant* e = legacy_bench_elephant(state);
-    if (!e)
-        return;
-    for (auto _ : state)
-        e->project_load_seconds =
-            std::min(e->project_load_seconds, legacy_bench_seconds([&] {
-                         Model model;
-                         _ZNS_3MF_Importer importer;
-                         if (!project_test::read_project_package(e->project_path, model, importer))
-                             state.SkipWithError("project load failed");
-                     }));
-}
 BENCHMARK(BM_ProjectLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", BenchSupport::fastest_repetition);
-
-void BM_LegacyLoad(benchmark::State& state) {
-    LegacyBenchElephant* e = legacy_bench_elephant(state);
-    if (!e)
-        return;
-    double seconds = 0;
-    for (auto _ : state)
-        seconds += legacy_bench_seconds([&] {
-            Model model;
-            DynamicPrintConfig config;
-            SubstitutionLog substitutions;
-            if (!load_legacy_3mf(e->legacy_path, config, substitutions, &model, false))
-                state.SkipWithError("legacy load failed");
-        });
-    state.counters["vs_project"] = seconds / double(state.iterations()) / e->project_load_seconds;
-}
 BENCHMARK(BM_LegacyLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
