@@ -12,10 +12,6 @@
 namespace Plyvex {
 namespace {
 
-using legacy_test::item;
-using legacy_test::model_xml;
-using legacy_test::tetra_object;
-
 struct LegacyRead {
     Model model;
     Legacy3mfImporter importer;
@@ -47,12 +43,12 @@ std::string legacy_config(const std::string& objects) {
 
 // Objects nested through `levels` component objects above a mesh object.
 std::string legacy_nested(int levels) {
-    std::string resources = tetra_object(1);
+    std::string resources = legacy_test::tetra_object(1);
     for (int level = 1; level <= levels; ++level)
         resources += "<object id=\"" + std::to_string(level + 1) +
                      "\" type=\"model\"><components><component objectid=\"" +
                      std::to_string(level) + "\"/></components></object>\n";
-    return model_xml(resources, item(levels + 1));
+    return legacy_test::model_xml(resources, legacy_test::item(levels + 1));
 }
 
 TEST(Legacy3mfModelEntry, UnitsComponentsAndTransforms) {
@@ -60,9 +56,10 @@ TEST(Legacy3mfModelEntry, UnitsComponentsAndTransforms) {
     {
         SCOPED_TRACE("inch");
         LegacyRead read;
-        legacy_read(
-            read, scratch, "inch.3mf",
-            model_xml(tetra_object(1, 1.f), item(1, "1 0 0 0 1 0 0 0 1 1 2 3"), "", "inch"));
+        legacy_read(read, scratch, "inch.3mf",
+                    legacy_test::model_xml(legacy_test::tetra_object(1, 1.f),
+                                           legacy_test::item(1, "1 0 0 0 1 0 0 0 1 1 2 3"), "",
+                                           "inch"));
         ASSERT_TRUE(read.loaded) << ::testing::PrintToString(read.importer.errors);
         const ModelObject& object = *read.model.objects.front();
         EXPECT_FLOAT_EQ(object.volumes.front()->mesh().its.vertices[1].x(), 2.f * 25.4f + 1.f);
@@ -75,11 +72,12 @@ TEST(Legacy3mfModelEntry, UnitsComponentsAndTransforms) {
         SCOPED_TRACE("component only object");
         LegacyRead read;
         legacy_read(read, scratch, "components.3mf",
-                    model_xml(tetra_object(1) + tetra_object(2, 5.f) +
-                                  "<object id=\"3\" type=\"model\"><components>"
-                                  "<component objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 10 0 "
-                                  "0\"/><component objectid=\"2\"/></components></object>\n",
-                              item(3, "1 0 0 0 1 0 0 0 1 0 7 0"), legacy_test::version_1));
+                    legacy_test::model_xml(
+                        legacy_test::tetra_object(1) + legacy_test::tetra_object(2, 5.f) +
+                            "<object id=\"3\" type=\"model\"><components>"
+                            "<component objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 10 0 "
+                            "0\"/><component objectid=\"2\"/></components></object>\n",
+                        legacy_test::item(3, "1 0 0 0 1 0 0 0 1 0 7 0"), legacy_test::version_1));
         ASSERT_TRUE(read.loaded) << ::testing::PrintToString(read.importer.errors);
         ASSERT_EQ(read.model.objects.size(), 2u);
         EXPECT_EQ(read.model.objects[0]->instances.front()->get_offset(), Vec3d(10., 7., 0.));
@@ -98,7 +96,9 @@ TEST(Legacy3mfModelEntry, UnitsComponentsAndTransforms) {
         SCOPED_TRACE(test.transform);
         LegacyRead read;
         legacy_read(read, scratch, "t.3mf",
-                    model_xml(tetra_object(1), item(1, test.transform), legacy_test::version_1));
+                    legacy_test::model_xml(legacy_test::tetra_object(1),
+                                           legacy_test::item(1, test.transform),
+                                           legacy_test::version_1));
         ASSERT_TRUE(read.loaded);
         EXPECT_EQ(read.model.objects.front()->instances.front()->get_matrix().isApprox(
                       Transform3d::Identity()),
@@ -113,16 +113,21 @@ TEST(Legacy3mfModelEntry, RuleFailuresStopTheParse) {
         std::string model;
         const char* error;
     } cases[] = {
-        {"support object", model_xml(legacy_as_support(tetra_object(1)), item(1)),
+        {"support object",
+         legacy_test::model_xml(legacy_as_support(legacy_test::tetra_object(1)),
+                                legacy_test::item(1)),
          "Found item with invalid object id"},
         {"nine levels pass", legacy_nested(9), nullptr},
         {"ten levels fail", legacy_nested(10), "Too many recursions"},
         {"unknown component",
-         model_xml("<object id=\"2\" type=\"model\"><components><component objectid=\"7\"/>"
-                   "</components></object>",
-                   ""),
+         legacy_test::model_xml(
+             "<object id=\"2\" type=\"model\"><components><component objectid=\"7\"/>"
+             "</components></object>",
+             ""),
          "Found component with invalid object id"},
-        {"duplicate id", model_xml(tetra_object(1) + tetra_object(1), item(1)),
+        {"duplicate id",
+         legacy_test::model_xml(legacy_test::tetra_object(1) + legacy_test::tetra_object(1),
+                                legacy_test::item(1)),
          "Found object with duplicate id"},
     };
     for (const auto& test : cases) {
@@ -148,33 +153,39 @@ TEST(Legacy3mfModelEntry, VersionChecksAndNames) {
         SCOPED_TRACE(value);
         LegacyRead refused;
         EXPECT_THROW(legacy_read(refused, scratch, "v.3mf",
-                                 model_xml(tetra_object(1), item(1), version(value))),
+                                 legacy_test::model_xml(legacy_test::tetra_object(1),
+                                                        legacy_test::item(1), version(value))),
                      version_error);
         LegacyRead accepted;
-        legacy_read(accepted, scratch, "v.3mf", model_xml(tetra_object(1), item(1), version(value)),
+        legacy_read(accepted, scratch, "v.3mf",
+                    legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1),
+                                           version(value)),
                     "", false);
         EXPECT_TRUE(accepted.loaded);
         EXPECT_EQ(accepted.importer.version(), unsigned(std::atoi(value)));
     }
     LegacyRead painted;
-    EXPECT_THROW(
-        legacy_read(painted, scratch, "p.3mf",
-                    model_xml(tetra_object(1), item(1),
-                              "<metadata name=\"plyvexpe:SeamPaintingVersion\">2</metadata>"),
-                    "", false),
-        version_error);
+    EXPECT_THROW(legacy_read(painted, scratch, "p.3mf",
+                             legacy_test::model_xml(
+                                 legacy_test::tetra_object(1), legacy_test::item(1),
+                                 "<metadata name=\"plyvexpe:SeamPaintingVersion\">2</metadata>"),
+                             "", false),
+                 version_error);
     // A metadata element without a name keeps the previous one.
     LegacyRead unnamed;
     EXPECT_THROW(
         legacy_read(unnamed, scratch, "u.3mf",
-                    model_xml(tetra_object(1), item(1), version("1") + "<metadata>7</metadata>\n")),
+                    legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1),
+                                           version("1") + "<metadata>7</metadata>\n")),
         version_error);
 
     LegacyRead names;
     legacy_read(names, scratch, "part.3mf",
-                model_xml(tetra_object(1, 0.f, " name=\"First\"") + tetra_object(2, 2.f) +
-                              tetra_object(3, 4.f),
-                          item(1) + item(2) + item(3), legacy_test::version_1));
+                legacy_test::model_xml(
+                    legacy_test::tetra_object(1, 0.f, " name=\"First\"") +
+                        legacy_test::tetra_object(2, 2.f) + legacy_test::tetra_object(3, 4.f),
+                    legacy_test::item(1) + legacy_test::item(2) + legacy_test::item(3),
+                    legacy_test::version_1));
     ASSERT_TRUE(names.loaded);
     ASSERT_EQ(names.model.objects.size(), 3u);
     EXPECT_EQ(names.model.objects[0]->name, "First");
@@ -187,8 +198,10 @@ TEST(Legacy3mfModelEntry, UnusedObjectsAreDropped) {
     testing_support::ScratchDir scratch;
     LegacyRead read;
     legacy_read(read, scratch, "unused.3mf",
-                model_xml(tetra_object(1) + tetra_object(2, 3.f) + tetra_object(3, 6.f),
-                          item(3) + item(2), legacy_test::version_1));
+                legacy_test::model_xml(
+                    legacy_test::tetra_object(1) + legacy_test::tetra_object(2, 3.f) +
+                        legacy_test::tetra_object(3, 6.f),
+                    legacy_test::item(3) + legacy_test::item(2), legacy_test::version_1));
     ASSERT_TRUE(read.loaded) << ::testing::PrintToString(read.importer.errors);
     ASSERT_EQ(read.model.objects.size(), 2u);
     EXPECT_FLOAT_EQ(read.model.objects[0]->volumes.front()->mesh().its.vertices[0].x(), 3.f);
@@ -199,18 +212,20 @@ TEST(Legacy3mfModelConfig, RecordsAndVolumes) {
     testing_support::ScratchDir scratch;
     const std::string two_tetras =
         "<object id=\"1\" type=\"model\" name=\"Box\"><mesh><vertices>" +
-        std::string(tetra_object(9).substr(tetra_object(9).find("<vertex "),
-                                           tetra_object(9).find("</vertices>") -
-                                               tetra_object(9).find("<vertex "))) +
+        std::string(legacy_test::tetra_object(9).substr(
+            legacy_test::tetra_object(9).find("<vertex "),
+            legacy_test::tetra_object(9).find("</vertices>") -
+                legacy_test::tetra_object(9).find("<vertex "))) +
         "</vertices><triangles>" +
-        tetra_object(9).substr(tetra_object(9).find("<triangle "),
-                               tetra_object(9).find("</triangles>") -
-                                   tetra_object(9).find("<triangle ")) +
-        tetra_object(9).substr(tetra_object(9).find("<triangle "),
-                               tetra_object(9).find("</triangles>") -
-                                   tetra_object(9).find("<triangle ")) +
+        legacy_test::tetra_object(9).substr(legacy_test::tetra_object(9).find("<triangle "),
+                                            legacy_test::tetra_object(9).find("</triangles>") -
+                                                legacy_test::tetra_object(9).find("<triangle ")) +
+        legacy_test::tetra_object(9).substr(legacy_test::tetra_object(9).find("<triangle "),
+                                            legacy_test::tetra_object(9).find("</triangles>") -
+                                                legacy_test::tetra_object(9).find("<triangle ")) +
         "<triangle v1=\"0\" v2=\"2\" v3=\"1\"/></triangles></mesh></object>";
-    const std::string model = model_xml(two_tetras, item(1), legacy_test::version_1);
+    const std::string model =
+        legacy_test::model_xml(two_tetras, legacy_test::item(1), legacy_test::version_1);
     {
         SCOPED_TRACE("names, types and matrix");
         LegacyRead read;
@@ -288,7 +303,8 @@ TEST(Legacy3mfModelConfig, VolumeKeepsOnlyItsVertexRange) {
                   "\" v3=\"" + std::to_string(t + 2) + "\"/>";
     object += "</triangles></mesh></object>";
     LegacyRead read;
-    legacy_read(read, scratch, "range.3mf", model_xml(object, item(1), legacy_test::version_1),
+    legacy_read(read, scratch, "range.3mf",
+                legacy_test::model_xml(object, legacy_test::item(1), legacy_test::version_1),
                 legacy_config("<object id=\"1\"><volume firstid=\"0\" lastid=\"0\"/>"
                               "<volume firstid=\"1\" lastid=\"29\"/></object>"));
     ASSERT_TRUE(read.loaded) << ::testing::PrintToString(read.importer.errors);
@@ -307,9 +323,10 @@ TEST(Legacy3mfLoadDriver, InstancesBecomeObjects) {
         SCOPED_TRACE("no version: three build items");
         LegacyRead read;
         legacy_read(read, scratch, "old.3mf",
-                    model_xml(tetra_object(1), item(1, "1 0 0 0 1 0 0 0 1 10 0 0") +
-                                                   item(1, "1 0 0 0 1 0 0 0 1 20 0 0") +
-                                                   item(1, "1 0 0 0 1 0 0 0 1 30 0 0")));
+                    legacy_test::model_xml(legacy_test::tetra_object(1),
+                                           legacy_test::item(1, "1 0 0 0 1 0 0 0 1 10 0 0") +
+                                               legacy_test::item(1, "1 0 0 0 1 0 0 0 1 20 0 0") +
+                                               legacy_test::item(1, "1 0 0 0 1 0 0 0 1 30 0 0")));
         ASSERT_TRUE(read.loaded) << ::testing::PrintToString(read.importer.errors);
         ASSERT_EQ(read.model.objects.size(), 3u);
         std::vector<float> xs;
@@ -327,11 +344,11 @@ TEST(Legacy3mfLoadDriver, InstancesBecomeObjects) {
     {
         SCOPED_TRACE("version 1: two instances");
         LegacyRead read;
-        legacy_read(
-            read, scratch, "new.3mf",
-            model_xml(tetra_object(1),
-                      item(1, "1 0 0 0 1 0 0 0 1 10 0 0") + item(1, "1 0 0 0 1 0 0 0 1 20 0 0"),
-                      legacy_test::version_1));
+        legacy_read(read, scratch, "new.3mf",
+                    legacy_test::model_xml(legacy_test::tetra_object(1),
+                                           legacy_test::item(1, "1 0 0 0 1 0 0 0 1 10 0 0") +
+                                               legacy_test::item(1, "1 0 0 0 1 0 0 0 1 20 0 0"),
+                                           legacy_test::version_1));
         ASSERT_TRUE(read.loaded);
         ASSERT_EQ(read.model.objects.size(), 2u);
         EXPECT_EQ(read.model.objects[0]->instances.front()->get_offset(), Vec3d(10., 0., 0.));
@@ -347,7 +364,9 @@ TEST(Legacy3mfLoadDriver, EntryPointFixesConfigurationAndReportsFailures) {
     testing_support::ScratchDir scratch;
     const std::string path = scratch.path("fix.3mf");
     ASSERT_TRUE(legacy_test::write_archive(
-        path, {{"3D/3dmodel.model", model_xml(tetra_object(1), item(1), legacy_test::version_1)}}));
+        path, {{"3D/3dmodel.model",
+                legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1),
+                                       legacy_test::version_1)}}));
     DynamicPrintConfig config;
     config.set_from_text("elefant_foot_compensation", "0.2");
     SubstitutionLog substitutions;
@@ -357,8 +376,10 @@ TEST(Legacy3mfLoadDriver, EntryPointFixesConfigurationAndReportsFailures) {
     EXPECT_EQ(config.serialize_option("brim_object_gap"), "0.2");
 
     ASSERT_TRUE(legacy_test::write_archive(
-        path, {{"3D/3dmodel.model", model_xml(tetra_object(1), item(1), legacy_test::version_1)},
-               {"Metadata/Plyvex_PE_model.config", legacy_config("<volume/>")}}));
+        path,
+        {{"3D/3dmodel.model", legacy_test::model_xml(legacy_test::tetra_object(1),
+                                                     legacy_test::item(1), legacy_test::version_1)},
+         {"Metadata/Plyvex_PE_model.config", legacy_config("<volume/>")}}));
     Legacy3mfImporter importer;
     Model failed;
     EXPECT_FALSE(importer.load(path, failed, substitutions, true));
@@ -379,25 +400,29 @@ TEST(Legacy3mfProbe, RecognisesOnlyTheOtherApplicationsFiles) {
         bool legacy;
     } cases[] = {
         {"other application",
-         {{"3D/3dmodel.model", model_xml(tetra_object(1), item(1), application)}},
+         {{"3D/3dmodel.model", legacy_test::model_xml(legacy_test::tetra_object(1),
+                                                      legacy_test::item(1), application)}},
          true},
         {"text after the application element",
          {{"3D/3dmodel.model",
-           model_xml(tetra_object(1), item(1),
-                     "<metadata name=\"Application\">Other</metadata>\n<metadata "
-                     "name=\"Title\">made in DravoSlicer</metadata>\n")}},
+           legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1),
+                                  "<metadata name=\"Application\">Other</metadata>\n<metadata "
+                                  "name=\"Title\">made in DravoSlicer</metadata>\n")}},
          true},
         {"attribute values do not count",
          {{"3D/3dmodel.model",
-           model_xml(tetra_object(1), item(1),
-                     "<metadata name=\"Application\" value=\"DravoSlicer\"></metadata>\n")}},
+           legacy_test::model_xml(
+               legacy_test::tetra_object(1), legacy_test::item(1),
+               "<metadata name=\"Application\" value=\"DravoSlicer\"></metadata>\n")}},
          false},
         {"project layout",
-         {{"3D/3dmodel.model", model_xml(tetra_object(1), item(1), application)},
+         {{"3D/3dmodel.model",
+           legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1), application)},
           {"3D/_rels/3dmodel.model.rels", "<Relationships/>"}},
          false},
         {"no model entry",
-         {{"3D/other.model", model_xml(tetra_object(1), item(1), application)}},
+         {{"3D/other.model", legacy_test::model_xml(legacy_test::tetra_object(1),
+                                                    legacy_test::item(1), application)}},
          false},
         {"malformed model",
          {{"3D/3dmodel.model", "<model><metadata name=\"Application\">Dra"}},
