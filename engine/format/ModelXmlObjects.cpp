@@ -21,34 +21,6 @@ namespace {
 // The mesh text goes to the entry whenever it holds more than this.
 constexpr size_t mesh_flush_threshold = 1048575;
 
-void append_int(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-    out.append(digits, size_t(end - digits));
-}
-
-// "%.9g" of the float promoted to double, without the locale.
-void append_coordinate(std::string& out, float value) {
-    char digits[40];
-    const auto end =
-        std::to_chars(digits, digits + sizeof(digits), double(value), std::chars_format::general, 9)
-            .ptr;
-    out.append(digits, size_t(end - digits));
-}
-
-void append_paint(std::string& out, const char* name, const FacetsAnnotation& paint, int triangle) {
-    if (paint.empty())
-        return;
-    const std::string hex = paint.triangle_to_hex(triangle);
-    if (hex.empty())
-        return;
-    out += ' ';
-    out += name;
-    out += "=\"";
-    out += hex;
-    out += '"';
-}
-
 // The id of the volume's mesh object; 0 when it has none.
 int32_t volume_id_of(const ExportObjectData& data, const ModelVolume* volume) {
     const auto id = data.volume_ids.find(volume);
@@ -94,7 +66,7 @@ bool _ZNS_3MF_Exporter::_add_mesh_to_object_stream(const MeshTextFlush& flush,
             return false;
         }
         out += "  <object id=\"";
-        append_int(out, volume_id);
+        append_xml_int(out, volume_id);
         out += '"';
         if (production_ext) {
             out += " p:UUID=\"";
@@ -106,11 +78,11 @@ bool _ZNS_3MF_Exporter::_add_mesh_to_object_stream(const MeshTextFlush& flush,
         out += "   <mesh>\n    <vertices>\n";
         for (const Vec3f& vertex : its.vertices) {
             out += "     <vertex x=\"";
-            append_coordinate(out, vertex.x());
+            append_xml_float9(out, vertex.x());
             out += "\" y=\"";
-            append_coordinate(out, vertex.y());
+            append_xml_float9(out, vertex.y());
             out += "\" z=\"";
-            append_coordinate(out, vertex.z());
+            append_xml_float9(out, vertex.z());
             out += "\"/>\n";
             if (!flush(out, false))
                 return false;
@@ -120,15 +92,15 @@ bool _ZNS_3MF_Exporter::_add_mesh_to_object_stream(const MeshTextFlush& flush,
         for (size_t t = 0; t < its.indices.size(); ++t) {
             const Vec3i32& face = its.indices[t];
             out += "     <triangle v1=\"";
-            append_int(out, face[0]);
+            append_xml_int(out, face[0]);
             out += "\" v2=\"";
-            append_int(out, face[1]);
+            append_xml_int(out, face[1]);
             out += "\" v3=\"";
-            append_int(out, face[2]);
+            append_xml_int(out, face[2]);
             out += '"';
-            append_paint(out, "paint_supports", volume->supported_facets, int(t));
-            append_paint(out, "paint_seam", volume->seam_facets, int(t));
-            append_paint(out, "paint_color", volume->mmu_segmentation_facets, int(t));
+            append_paint_attribute(out, "paint_supports", volume->supported_facets, int(t));
+            append_paint_attribute(out, "paint_seam", volume->seam_facets, int(t));
+            append_paint_attribute(out, "paint_color", volume->mmu_segmentation_facets, int(t));
             if (has_properties) {
                 const std::string property = face_property_text(its.properties[t]);
                 if (!property.empty()) {

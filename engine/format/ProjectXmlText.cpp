@@ -142,6 +142,34 @@ Vec3d parse_vec3_text(std::string_view text) {
     return Vec3d(leading_double(pieces[0]), leading_double(pieces[1]), leading_double(pieces[2]));
 }
 
+void append_xml_int(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void append_xml_float9(std::string& out, float value) {
+    char digits[40];
+    const auto end =
+        std::to_chars(digits, digits + sizeof(digits), double(value), std::chars_format::general, 9)
+            .ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void append_paint_attribute(std::string& out, const char* name, const FacetsAnnotation& paint,
+                            int triangle) {
+    if (paint.empty())
+        return;
+    const std::string hex = paint.triangle_to_hex(triangle);
+    if (hex.empty())
+        return;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += hex;
+    out += '"';
+}
+
 std::string hex8(int32_t value) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text(8, '0');

@@ -6,6 +6,7 @@
 
 #include "engine/geometry/Transform3d.hpp"
 #include "engine/geometry/Vec.hpp"
+#include "engine/model/FacetsAnnotation.hpp"
 #include "engine/model/IndexedMesh.hpp"
 
 #include <cstdint>
@@ -44,6 +45,15 @@ float unit_scale_to_mm(std::string_view unit);
 // Three numbers separated by runs of spaces; any other count (a leading or
 // trailing space makes an empty piece) gives (0, 0, 0). Locale-independent.
 Vec3d parse_vec3_text(std::string_view text);
+
+// Decimal integer appended without the locale.
+void append_xml_int(std::string& out, int64_t value);
+// "%.9g" of the float promoted to double appended without the locale.
+void append_xml_float9(std::string& out, float value);
+
+// ` name="<hex>"` for the triangle's paint; nothing when it has none.
+void append_paint_attribute(std::string& out, const char* name, const FacetsAnnotation& paint,
+                            int triangle);
 
 // Exactly eight lowercase hexadecimal digits of the value's 32 bits.
 std::string hex8(int32_t value);
