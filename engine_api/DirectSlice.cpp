@@ -34,7 +34,10 @@ VxSliceResult slice(VxSlicePrint& print, VxSliceModel& model,
         core->slice_print(print.block()->print, block.model, block.config, job, outcome, reporter);
         if (param.baselineMode > 0) {
             BaselineJob baseline;
-            baseline.print = &print.block()->print;
+            const Plyvex::Print& engine_print = print.block()->print;
+            baseline.print = &engine_print;
+            baseline.temp.plate_origin = engine_print.plate_origin();
+            baseline.temp.extruder_count = int32_t(engine_print.collect_extruders(true).size());
             baseline.model = &block.model;
             baseline.config = &block.config;
             baseline.calibration = job.calibration;

@@ -19,6 +19,11 @@ public:
 
 std::mutex core_mutex;
 
+InputBaselineRunner& installed_baseline_runner() {
+    static InputBaselineRunner runner;
+    return runner;
+}
+
 std::shared_ptr<SliceCore>& installed() {
     static std::shared_ptr<SliceCore> core = std::make_shared<EngineSliceCore>();
     return core;
@@ -30,6 +35,18 @@ std::shared_ptr<SliceCore> slice_core() {
     route_mesh_log_to_logger();
     std::lock_guard lock(core_mutex);
     return installed();
+}
+
+InputBaselineRunner set_input_baseline_runner(InputBaselineRunner runner) {
+    std::lock_guard lock(core_mutex);
+    InputBaselineRunner previous = std::move(installed_baseline_runner());
+    installed_baseline_runner() = std::move(runner);
+    return previous;
+}
+
+InputBaselineRunner input_baseline_runner() {
+    std::lock_guard lock(core_mutex);
+    return installed_baseline_runner();
 }
 
 std::shared_ptr<SliceCore> set_slice_core(std::shared_ptr<SliceCore> core) {

@@ -18,6 +18,7 @@
 
 #include <wqglobal/Tracer.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,10 +42,18 @@ struct SlicePrintJob {
     std::map<int32_t, PlateInfo> plates;
 };
 
-// A baseline run after a slice; the baseline reads its printer record (printer
-// flag, plate, extruders used) from the print.
+// The plate record of a slice that a baseline keeps beside the model.
+struct TempParams {
+    bool zkl_printer = false;
+    int32_t plate_index = 0;
+    Plyvex::Vec3d plate_origin = Plyvex::Vec3d::Zero();
+    int32_t extruder_count = 1;
+};
+
+// A baseline run after a slice.
 struct BaselineJob {
     const Plyvex::Print* print = nullptr;
+    TempParams temp;
     const Plyvex::Model* model = nullptr;
     const Plyvex::DynamicPrintConfig* config = nullptr;
     Plyvex::Calib_Params calibration;
@@ -90,6 +99,13 @@ public:
                                                           const Meshes& meshes,
                                                           const std::vector<double>& profile) = 0;
 };
+
+// Runs the input baseline of a slice road and tells whether it passed; the
+// baseline library installs it when it is loaded. Errors are its own to report.
+using InputBaselineRunner = std::function<bool(const BaselineJob&)>;
+// Installs the runner (an empty one removes it); returns the previous one.
+InputBaselineRunner set_input_baseline_runner(InputBaselineRunner runner);
+InputBaselineRunner input_baseline_runner();
 
 // The installed core.
 std::shared_ptr<SliceCore> slice_core();

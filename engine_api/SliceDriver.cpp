@@ -247,6 +247,10 @@ void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqgloba
     }
 
     BaselineJob baseline;
+    baseline.temp.zkl_printer = param.zkl_printer;
+    baseline.temp.plate_index = param.plate_index;
+    baseline.temp.plate_origin = param.plate_origin;
+    baseline.temp.extruder_count = param.extruder_count;
     baseline.model = &model;
     baseline.config = &config;
     baseline.calibration = extras.calibration;
@@ -304,13 +308,16 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
 }
 
 bool EngineSliceCore::run_input_baseline(const BaselineJob& job) {
-    // Recording slice inputs as baselines is not built yet: baselines stay off,
-    // and a run that asked for them says so instead of passing silently.
-    if (job.mode != 0)
-        scrivo::KVLog::Instance().warn("Input baseline \"{}\" (mode {}) not run: slice-result "
-                                       "baselines are not built into this library.",
-                                       job.name, job.mode);
-    return true;
+    if (const InputBaselineRunner runner = input_baseline_runner())
+        return runner(job);
+    // Without the baseline library a run that asked for a baseline fails
+    // instead of passing silently.
+    if (job.mode == 0)
+        return true;
+    scrivo::KVLog::Instance().warn("Input baseline \"{}\" (mode {}) not run: slice-result "
+                                   "baselines are not built into this library.",
+                                   job.name, job.mode);
+    return false;
 }
 
 std::vector<double> EngineSliceCore::object_layers_for_meshes(const Settings& settings,
