@@ -171,7 +171,9 @@ bool _ZNS_3MF_Importer::_parse_model_from_archive(ZipArchive& archive, const Zip
 bool _ZNS_3MF_Importer::_parse_xml_config_from_archive(ZipArchive& archive,
                                                        const ZipEntryInfo& entry,
                                                        ExpatHandler& handler) {
-    if (entry.uncompressed_size == 0) {
+    // An empty entry, or one larger than a configuration may be, is refused
+    // before anything is read.
+    if (entry.uncompressed_size == 0 || entry.uncompressed_size > limits.config_entry_bytes) {
         add_error("Found invalid size");
         return false;
     }

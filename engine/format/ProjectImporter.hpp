@@ -179,6 +179,12 @@ public:
     // Copies the entry below `backup_path` (never outside it).
     bool _extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
 
+    // The whole load of a project file, in order; false after reporting.
+    bool _load_model_from_file(const std::string& path, Model& model,
+                               std::vector<std::unique_ptr<PlateRecord>>& plates,
+                               std::vector<std::unique_ptr<PresetRecord>>& presets,
+                               DynamicPrintConfig& config, SubstitutionLog& substitutions);
+
     // Reads every split model file, in parallel, and merges their objects.
     bool read_sub_models(const std::string& archive_file);
 
