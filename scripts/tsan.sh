@@ -12,15 +12,22 @@ launcher=""
 command -v ccache >/dev/null && launcher=ccache
 flags=(-std=c++20 -O1 -g -fsanitize=thread -ffp-contract=off -Wall -Wextra
        -I. -Iengine_api/include -Iinterfaces -Imeshlib/include -I/usr/include/eigen3)
+# Builds the named sources into one test binary and runs it.
+run_tsan_tests() {
+    local name="$1"
+    shift
+    local objects=()
+    for source in "$@"; do
+        object="$out/$(echo "$source" | tr / _).o"
+        $launcher "$compiler" "${flags[@]}" -c "$source" -o "$object"
+        objects+=("$object")
+    done
+    "$compiler" -fsanitize=thread "${objects[@]}" -o "$out/$name" -lgtest_main -lgtest -pthread
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$out/$name"
+}
 # The progress bridge of the slice driver, alone with what it links.
-sources=(engine_api/StatusBridge.cpp engine/slicing/SlicingExceptions.cpp
-         engine_api/tests/StatusBridgeTest.cpp)
-objects=()
-for source in "${sources[@]}"; do
-    object="$out/$(echo "$source" | tr / _).o"
-    $launcher "$compiler" "${flags[@]}" -c "$source" -o "$object"
-    objects+=("$object")
-done
-"$compiler" -fsanitize=thread "${objects[@]}" -o "$out/status_bridge_tsan_tests" \
-    -lgtest_main -lgtest -pthread
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$out/status_bridge_tsan_tests"
+run_tsan_tests status_bridge_tsan_tests engine_api/StatusBridge.cpp \
+    engine/slicing/SlicingExceptions.cpp engine_api/tests/StatusBridgeTest.cpp
+# The project backup's queue and worker.
+run_tsan_tests backup_queue_tsan_tests engine/format/BackupQueue.cpp engine/format/BackupTask.cpp \
+    engine/utils/LogLine.cpp interfaces/scrivo/KVLog.cpp engine/format/tests/BackupQueueTest.cpp

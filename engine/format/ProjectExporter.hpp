@@ -94,6 +94,12 @@ public:
     void _emit_components_object(std::ostream& out, const ExportObjectData& data) const;
     bool _emit_build_element(std::ostream& out, const std::vector<BuildItemEntry>& items) const;
 
+    // Writes one object (all its volumes) as a one-entry archive
+    // "<folder>/3D/Objects/<name>_<backup id>.model". The file is replaced only
+    // by a complete archive; false (reported) when it could not be written.
+    bool save_object_mesh(const std::string& backup_folder, const ModelObject& object,
+                          int32_t backup_id);
+
     std::vector<std::string> errors();
 
 private:
@@ -102,5 +108,9 @@ private:
 
 // The entry name of an object's split file or backup file.
 std::string project_object_entry_name(const std::string& object_name, int32_t backup_id);
+
+// The object name as one file-name component: path separators and control
+// characters become "_", so a name never leaves "3D/Objects".
+std::string object_file_name_part(const std::string& object_name);
 
 } // namespace Plyvex

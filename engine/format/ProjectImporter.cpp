@@ -171,7 +171,9 @@ bool _ZNS_3MF_Importer::_parse_model_from_archive(ZipArchive& archive, const Zip
 bool _ZNS_3MF_Importer::_parse_xml_config_from_archive(ZipArchive& archive,
                                                        const ZipEntryInfo& entry,
                                                        ExpatHandler& handler) {
-    if (entry.uncompressed_size == 0) {
+    // An empty entry, or one larger than a configuration may be, is refused
+    // before anything is read.
+    if (entry.uncompressed_size == 0 || entry.uncompressed_size > limits.config_entry_bytes) {
         add_error("Found invalid size");
         return false;
     }
@@ -205,9 +207,8 @@ bool _ZNS_3MF_Importer::_extract_file_from_archive(ZipArchive& archive, const Zi
         return true;
     try {
         const std::filesystem::path target =
-            safe_target(backup_path, entry_utf8_name(archive, entry));
-        std::filesystem::create_directories(target.parent_path());
-        zip_extract_to_file(&archive, entry.index, target, limits.config_entry_bytes);
+            zip_extract_below(&archive, entry.index, backup_path, entry_utf8_name(archive, entry),
+                              limits.config_entry_bytes);
         scrivo::KVLog::Instance().debug(
             "Plyvex::_ZNS_3MF_Importer::_extract_file_from_archive, extract  {} from 3mf {}",
             target.string(), entry.name);

@@ -6,7 +6,9 @@
 // calls these in order; every failure is recorded as a text in `error_list`
 // and returned as false.
 
+#include "engine/config/PresetRecord.hpp"
 #include "engine/format/ExpatParser.hpp"
+#include "engine/format/PlateRecord.hpp"
 #include "engine/format/ProjectDescription.hpp"
 #include "engine/format/ProjectErrorList.hpp"
 #include "engine/format/ProjectSettingsRecords.hpp"
@@ -138,6 +140,21 @@ public:
     std::map<int32_t, ObjectSettingsRecord> object_settings;
     bool parsing_slice_info = false;
     std::map<int32_t, ModelVolume*> shared_meshes;
+    // Plates of model_settings.config by plate index; slice_info.config adds
+    // to them. `current_plate` is the plate whose element is open (owned by
+    // `new_plate` until its end tag files it).
+    std::map<int32_t, std::unique_ptr<PlateRecord>> plates;
+    std::unique_ptr<PlateRecord> new_plate;
+    PlateRecord* current_plate = nullptr;
+    int32_t pending_object_id = -1;
+    int32_t pending_instance_id = -1;
+    int32_t pending_identify_id = 0;
+    // Side files by the object id they name.
+    std::map<int32_t, std::vector<double>> layer_heights_profiles;
+    std::map<int32_t, LayerConfigRanges> layer_config_ranges;
+    std::map<int32_t, CutInformationRecord> cut_information;
+    // SVG files of embossed shapes by entry name.
+    std::map<std::string, std::shared_ptr<const std::string>> svg_texts;
 
     _ZNS_3MF_Importer() = default;
 
@@ -162,6 +179,12 @@ public:
     // Copies the entry below `backup_path` (never outside it).
     bool _extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
 
+    // The whole load of a project file, in order; false after reporting.
+    bool _load_model_from_file(const std::string& path, Model& model,
+                               std::vector<std::unique_ptr<PlateRecord>>& plates,
+                               std::vector<std::unique_ptr<PresetRecord>>& presets,
+                               DynamicPrintConfig& config, SubstitutionLog& substitutions);
+
     // Reads every split model file, in parallel, and merges their objects.
     bool read_sub_models(const std::string& archive_file);
 
@@ -174,6 +197,42 @@ public:
     bool _generate_volumes_new(ModelObject& object, const std::vector<ObjectComponent>& sub_objects,
                                const std::vector<VolumeSettingsRecord>& volumes,
                                SubstitutionLog& substitutions);
+
+    // Side files; each reports its failures to the error list and returns
+    // nothing. The XML ones throw FileIOError for malformed XML, a missing
+    // required element or attribute, or a value that does not convert.
+    // "Metadata/layer_heights_profile.txt".
+    void _read_layer_heights_profile_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // "Metadata/layer_config_ranges.xml".
+    void _read_layer_config_ranges_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                                SubstitutionLog& substitutions);
+    // "Metadata/cut_information.xml".
+    void _read_cut_information_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // "Metadata/custom_gcode_per_layer.xml": replaces the model's custom G-code.
+    void _read_custom_gcodes_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // "3D/....svg": kept in `svg_texts` and given to the model's shapes naming it.
+    void _read_svg_shape_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+
+    // Project settings, embedded presets and attached files; failures go to
+    // the error list (a preset that cannot be built is left out), errors of
+    // the configuration loaders propagate.
+    // "Metadata/project_settings.config" (JSON) into `config`.
+    void _extract_project_config_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                              DynamicPrintConfig& config,
+                                              SubstitutionLog& substitutions, Model& model);
+    // "Metadata/print_setting_*" (INI) and "Metadata/process_settings_*",
+    // "Metadata/filament_settings_*", "Metadata/machine_settings_*" (JSON):
+    // appends the preset of `type` (PresetType) to `presets`. Each preset is
+    // read through a private temporary file, removed afterwards, so loads
+    // running at once keep their own presets.
+    void _extract_project_embedded_presets_from_archive(
+        ZipArchive& archive, const ZipEntryInfo& entry,
+        std::vector<std::unique_ptr<PresetRecord>>& presets, Model& model, int32_t type, bool json);
+    // "Auxiliaries/...": copied below the model's auxiliaries folder under its
+    // UTF-8 name; a name that would leave that folder, or a symbolic link on
+    // the way, is refused.
+    void _extract_auxiliary_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                              Model& model);
 };
 
 } // namespace Plyvex

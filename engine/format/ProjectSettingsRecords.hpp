@@ -1,9 +1,10 @@
 #pragma once
 
-// What model_settings.config says about an object and its volumes, kept by
-// the project reader until the volumes are built.
+// What model_settings.config and cut_information.xml say about an object and
+// its volumes, kept by the project reader until the model is built.
 
 #include "engine/model/IndexedMeshStats.hpp"
+#include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelRecords.hpp"
 #include "engine/model/ModelVolumeType.hpp"
 
@@ -32,6 +33,19 @@ struct VolumeSettingsRecord {
 struct ObjectSettingsRecord {
     MetadataPairs metadata;
     std::vector<VolumeSettingsRecord> volumes;
+};
+
+struct CutConnectorRecord {
+    int32_t volume_id = 0;
+    int32_t type = 0;
+    float r_tolerance = 0.f;
+    float h_tolerance = 0.f;
+};
+
+// The cut identity of an object and the connectors its cut made.
+struct CutInformationRecord {
+    CutObjectBase cut_id;
+    std::vector<CutConnectorRecord> connectors;
 };
 
 } // namespace Plyvex

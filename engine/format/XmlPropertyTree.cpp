@@ -1,6 +1,11 @@
 #include "engine/format/XmlPropertyTree.hpp"
 
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/NumberText.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace Plyvex {
 
@@ -32,7 +37,87 @@ private:
     std::vector<XmlPropertyTree*> m_path;
 };
 
+std::string_view xml_tree_trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void xml_tree_bad_value(const XmlPropertyTree& node, std::string_view attribute,
+                                     const std::string& value, const char* wanted) {
+    throw FileIOError("The attribute \"" + std::string(attribute) + "\" of <" + node.name +
+                      "> is \"" + value.substr(0, 64) + "\", not " + wanted);
+}
+
+// The whole text (blanks around it and a leading '+' allowed) as one integer.
+template <class Integer>
+std::optional<Integer> xml_tree_parse_integer(const std::string& value) {
+    std::string_view text = xml_tree_trimmed(value);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    Integer number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+template <class Integer>
+Integer xml_tree_integer(const XmlPropertyTree& node, std::string_view attribute,
+                         const std::string& value, const char* wanted) {
+    const std::optional<Integer> number = xml_tree_parse_integer<Integer>(value);
+    if (!number)
+        xml_tree_bad_value(node, attribute, value, wanted);
+    return *number;
+}
+
 } // namespace
+
+const std::string& XmlPropertyTree::required_attribute(std::string_view attribute_name) const {
+    if (const std::string* value = attribute(attribute_name))
+        return *value;
+    throw FileIOError("The element <" + name + "> has no attribute \"" +
+                      std::string(attribute_name) + "\"");
+}
+
+double XmlPropertyTree::attribute_double(std::string_view attribute_name) const {
+    const std::string& value = required_attribute(attribute_name);
+    const std::string_view text = xml_tree_trimmed(value);
+    size_t used = 0;
+    const double number = parse_double_decimal_point(text, &used);
+    if (text.empty() || used != text.size())
+        xml_tree_bad_value(*this, attribute_name, value, "a number");
+    return number;
+}
+
+float XmlPropertyTree::attribute_float(std::string_view attribute_name) const {
+    const double number = attribute_double(attribute_name);
+    if (std::isfinite(number) && std::fabs(number) > double(std::numeric_limits<float>::max()))
+        xml_tree_bad_value(*this, attribute_name, *attribute(attribute_name),
+                           "a single-precision number");
+    return float(number);
+}
+
+int32_t XmlPropertyTree::attribute_int(std::string_view attribute_name) const {
+    return xml_tree_integer<int32_t>(*this, attribute_name, required_attribute(attribute_name),
+                                     "a 32-bit integer");
+}
+
+uint64_t XmlPropertyTree::attribute_uint64(std::string_view attribute_name) const {
+    return xml_tree_integer<uint64_t>(*this, attribute_name, required_attribute(attribute_name),
+                                      "an unsigned 64-bit integer");
+}
+
+std::optional<int32_t>
+XmlPropertyTree::optional_attribute_int(std::string_view attribute_name) const {
+    const std::string* value = attribute(attribute_name);
+    if (!value)
+        return std::nullopt;
+    return xml_tree_parse_integer<int32_t>(*value);
+}
 
 const XmlPropertyTree* XmlPropertyTree::child(std::string_view child_name) const {
     for (const XmlPropertyTree& node : children)

@@ -5,6 +5,8 @@
 
 #include "engine/format/ExpatParser.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,18 @@ struct XmlPropertyTree {
     const XmlPropertyTree* child(std::string_view child_name) const;
     // The attribute's value, or nullptr when absent.
     const std::string* attribute(std::string_view attribute_name) const;
+
+    // Typed attribute reads: the whole value (blanks around it allowed) must
+    // be one number of the type, with '.' as decimal point whatever the
+    // locale. Throw FileIOError naming the element, the attribute and the
+    // value when the attribute is absent or does not convert.
+    const std::string& required_attribute(std::string_view attribute_name) const;
+    double attribute_double(std::string_view attribute_name) const;
+    float attribute_float(std::string_view attribute_name) const;
+    int32_t attribute_int(std::string_view attribute_name) const;
+    uint64_t attribute_uint64(std::string_view attribute_name) const;
+    // nullopt when absent or not a 32-bit integer.
+    std::optional<int32_t> optional_attribute_int(std::string_view attribute_name) const;
 };
 
 // The document's root element (and everything below it). Throws FileIOError

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -58,6 +59,9 @@ struct ObjectCutConnector {
 class CutObjectBase : public ObjectBase {
 public:
     CutObjectBase() : ObjectBase(0) {}
+    // A cut identity as a project file recorded it.
+    CutObjectBase(uint64_t cut_id, uint64_t sum, uint64_t connectors)
+        : ObjectBase(cut_id), check_sum(sum), connectors_cnt(connectors) {}
     CutObjectBase(const CutObjectBase&) = default;
     CutObjectBase& operator=(const CutObjectBase&) = default;
 
@@ -90,13 +94,15 @@ struct CutInfo {
 // The text, font and style of an embossed text volume.
 struct VolumeTextConfiguration {
     struct FontProperties {
-        std::optional<float> char_gap;
-        std::optional<float> line_gap;
+        std::optional<int32_t> char_gap;
+        std::optional<int32_t> line_gap;
         std::optional<float> boldness;
         std::optional<float> skew;
         std::optional<uint32_t> collection_number;
         bool per_glyph = false;
-        int32_t align = 0;
+        // Horizontal (0 left, 1 centre, 2 right), then vertical (0 top,
+        // 1 middle, 2 bottom).
+        std::pair<int32_t, int32_t> align{1, 1};
         float size_in_mm = 10.f;
         std::optional<std::string> family;
         std::optional<std::string> face_name;
@@ -123,8 +129,12 @@ struct VolumeEmbossShape {
         std::shared_ptr<const void> image;
         std::shared_ptr<const std::string> file_data;
     };
+    struct FinalShape {
+        ExPolygons expolygons;
+        bool is_healed = true;
+    };
     std::vector<ShapeWithId> shapes_with_ids;
-    ExPolygons final_shape;
+    FinalShape final_shape;
     double scale = 1.;
     double depth = 1.;
     bool use_surface = false;

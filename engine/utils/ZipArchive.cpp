@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Plyvex {
@@ -599,28 +602,83 @@ std::string zip_extract_to_memory(ZipArchive* archive, uint32_t index, uint64_t 
     return bytes;
 }
 
-void zip_extract_to_file(ZipArchive* archive, uint32_t index, const std::filesystem::path& target,
-                         uint64_t limit) {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw FileIOError("Cannot write the file \"" + target.string() + "\"");
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct ZipFileDescriptor {
+    int fd = -1;
+    explicit ZipFileDescriptor(int descriptor) : fd(descriptor) {}
+    ZipFileDescriptor(const ZipFileDescriptor&) = delete;
+    ZipFileDescriptor& operator=(const ZipFileDescriptor&) = delete;
+    ~ZipFileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool zip_write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Streams the entry into the open file `fd` (named `shown` in errors); on
+// any failure `remove` deletes the partial file before the error goes on.
+void zip_extract_to_descriptor(ZipArchive* archive, uint32_t index, int fd,
+                               const std::string& shown, uint64_t limit,
+                               const std::function<void()>& remove) {
     try {
+        bool written = true;
         zip_extract_streamed(
             archive, index,
-            [&out](uint64_t, const char* data, size_t size, bool) {
-                out.write(data, std::streamsize(size));
-                return bool(out);
+            [&](uint64_t, const char* data, size_t size, bool) {
+                written = zip_write_all(fd, data, size);
+                return written;
             },
             limit);
-        out.close();
-        if (!out)
-            throw FileIOError("Cannot write the file \"" + target.string() + "\"");
+        if (!written || ::fsync(fd) != 0)
+            throw FileIOError("Cannot write the file \"" + shown + "\"");
     } catch (...) {
-        out.close();
-        std::error_code ignored;
-        std::filesystem::remove(target, ignored);
+        remove();
         throw;
     }
+}
+
+// Relative pieces of a name safe_target accepted.
+std::vector<std::string> zip_name_pieces(std::string_view name) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        pieces.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+} // namespace
+
+void zip_extract_to_file(ZipArchive* archive, uint32_t index, const std::filesystem::path& target,
+                         uint64_t limit) {
+    // Never write through a symbolic link planted at the target.
+    ZipFileDescriptor file(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.fd < 0)
+        throw FileIOError("Cannot write the file \"" + target.string() +
+                          "\": " + std::strerror(errno));
+    zip_extract_to_descriptor(archive, index, file.fd, target.string(), limit, [&] {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+    });
 }
 
 std::filesystem::path safe_target(const std::filesystem::path& root, std::string_view name) {
@@ -638,21 +696,49 @@ std::filesystem::path safe_target(const std::filesystem::path& root, std::string
     if (name.size() >= 2 && name[1] == ':')
         refuse("the name starts with a drive letter");
     std::filesystem::path relative;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        const std::string_view piece = name.substr(start, end - start);
+    for (const std::string& piece : zip_name_pieces(name)) {
         if (piece == "..")
             refuse("the name climbs out of the folder");
-        if (!piece.empty() && piece != ".")
-            relative /= std::string(piece);
-        start = end + 1;
+        if (piece.empty() || piece == ".")
+            refuse("the name has an empty or \".\" piece");
+        relative /= piece;
     }
-    if (relative.empty())
-        refuse("the name names no file");
     return root / relative;
+}
+
+std::filesystem::path zip_extract_below(ZipArchive* archive, uint32_t index,
+                                        const std::filesystem::path& root, std::string_view name,
+                                        uint64_t limit) {
+    const std::filesystem::path target = safe_target(root, name);
+    const std::vector<std::string> pieces = zip_name_pieces(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(root, ignored);
+    auto folder = std::make_unique<ZipFileDescriptor>(
+        ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder->fd < 0)
+        throw FileIOError("Cannot open the folder \"" + root.string() +
+                          "\": " + std::strerror(errno));
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        if (::mkdirat(folder->fd, pieces[i].c_str(), 0755) != 0 && errno != EEXIST)
+            throw FileIOError("Cannot create the folder \"" + pieces[i] + "\" below \"" +
+                              root.string() + "\": " + std::strerror(errno));
+        auto inner = std::make_unique<ZipFileDescriptor>(::openat(
+            folder->fd, pieces[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner->fd < 0)
+            throw FileIOError("Refusing to extract the entry \"" + std::string(name) + "\": \"" +
+                              pieces[i] + "\" is not a folder of its own");
+        folder = std::move(inner);
+    }
+    const std::string& leaf = pieces.back();
+    ZipFileDescriptor file(::openat(folder->fd, leaf.c_str(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.fd < 0)
+        throw FileIOError("Refusing to extract the entry \"" + std::string(name) + "\": \"" +
+                          target.string() + "\" cannot be written (" + std::strerror(errno) + ")");
+    const int folder_fd = folder->fd;
+    zip_extract_to_descriptor(archive, index, file.fd, target.string(), limit,
+                              [&] { ::unlinkat(folder_fd, leaf.c_str(), 0); });
+    return target;
 }
 
 bool zip_writer_entry_open(ZipArchive* archive, const std::string& name, uint64_t size_hint,

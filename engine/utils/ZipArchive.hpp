@@ -112,14 +112,23 @@ std::string zip_extract_to_memory(ZipArchive* archive, uint32_t index,
                                   uint64_t limit = zip_memory_entry_limit);
 // Writes the entry to the file (replaced), checked as above; a failed
 // extraction leaves no file behind. Throws FileIOError when the file cannot be
-// written.
+// written or is a symbolic link.
 void zip_extract_to_file(ZipArchive* archive, uint32_t index, const std::filesystem::path& target,
                          uint64_t limit);
 
 // Where an entry called `name` is extracted below `root`. Throws FileIOError
-// for a name that is absolute, empty, holds a ".." piece, a backslash, a drive
-// letter or a NUL, so no entry of a hostile archive lands outside `root`.
+// for a name that is absolute, empty, holds an empty, "." or ".." piece, a
+// backslash, a drive letter or a NUL, so no entry of a hostile archive lands
+// outside `root`.
 std::filesystem::path safe_target(const std::filesystem::path& root, std::string_view name);
+// Extracts the entry to safe_target(root, name), creating the folders below
+// `root` on the way; no symbolic link below `root` is followed, so a link
+// planted in the folder cannot send the file elsewhere. Throws FileIOError
+// for a refused name, a link on the way, an entry checked as above or a file
+// that cannot be written (no partial file stays). Returns the file's path.
+std::filesystem::path zip_extract_below(ZipArchive* archive, uint32_t index,
+                                        const std::filesystem::path& root, std::string_view name,
+                                        uint64_t limit);
 
 // Staged entry writing: open an entry (the size hint above 4 GiB - 1 writes
 // zip64 records), append its bytes, finish it. Each returns false when the

@@ -181,7 +181,10 @@ TEST(ZipEntries, SafeTargetKeepsEveryNameInsideTheRoot) {
     };
     const Case cases[] = {
         {"Auxiliaries/a.png", "/base/Auxiliaries/a.png"},
-        {"./Metadata//plate_1.gcode", "/base/Metadata/plate_1.gcode"},
+        {"Metadata/plate_1.gcode", "/base/Metadata/plate_1.gcode"},
+        {"./Metadata/plate_1.gcode", nullptr},
+        {"Metadata//plate_1.gcode", nullptr},
+        {"Metadata/", nullptr},
         {"../etc/passwd", nullptr},
         {"Auxiliaries/../../x", nullptr},
         {"a/..", nullptr},

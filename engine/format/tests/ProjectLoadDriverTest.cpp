@@ -1,0 +1,257 @@
+// The project load driver on small archives written entry by entry.
+
+#include "engine/format/ProjectLoadDriver.hpp"
+#include "engine/config/options/ConfigOptionVector.hpp"
+#include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/format/ProjectImporter.hpp"
+#include "engine/format/ProjectNames.hpp"
+#include "engine/model/Model.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace Plyvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+using DriverEntries = std::vector<std::pair<std::string, std::string>>;
+
+const char* driver_package_rels() {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+ <Relationship Target="/3D/3dmodel.model" Id="rel-1" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>
+</Relationships>)";
+}
+
+std::string driver_mesh(double size) {
+    const std::string s = std::to_string(size);
+    return "<mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"" + s +
+           "\" y=\"0\" z=\"0\"/><vertex x=\"0\" y=\"" + s +
+           "\" z=\"0\"/><vertex x=\"0\" y=\"0\" z=\"" + s +
+           "\"/></vertices><triangles><triangle v1=\"0\" v2=\"2\" v3=\"1\"/><triangle v1=\"0\" "
+           "v2=\"1\" v3=\"3\"/><triangle v1=\"0\" v2=\"3\" v3=\"2\"/><triangle v1=\"1\" v2=\"2\" "
+           "v3=\"3\"/></triangles></mesh>";
+}
+
+// A main model: `resources` and `build` inside, written by our application
+// unless `foreign`.
+std::string driver_model(const std::string& resources, const std::string& build,
+                         bool foreign = false) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" "
+                       "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n") +
+           (foreign ? "" : " <metadata name=\"Application\">MirelStudio-01.09.01.00</metadata>\n") +
+           " <resources>" + resources + "</resources>\n <build>" + build + "</build>\n</model>\n";
+}
+
+std::string driver_settings(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n" + body + "</config>\n";
+}
+
+// Object `id` holding one component (mesh object `id` + 100) moved by `offset`.
+std::string component_object(int id, const std::string& name, const std::string& offset = "0 0 0") {
+    return "<object id=\"" + std::to_string(id + 100) + "\" type=\"model\">" + driver_mesh(10) +
+           "</object><object id=\"" + std::to_string(id) + "\" type=\"model\" name=\"" + name +
+           "\"><components><component objectid=\"" + std::to_string(id + 100) +
+           "\" transform=\"1 0 0 0 1 0 0 0 1 " + offset + "\"/></components></object>";
+}
+
+std::string build_item(int id, const std::string& offset) {
+    return "<item objectid=\"" + std::to_string(id) + "\" transform=\"1 0 0 0 1 0 0 0 1 " + offset +
+           "\" printable=\"1\"/>";
+}
+
+class ProjectLoadDriver : public ::testing::Test {
+protected:
+    std::string write(const DriverEntries& entries, const std::string& name = "p.3mf") {
+        const std::string path = scratch.path(name);
+        ZipArchive out;
+        EXPECT_TRUE(zip_writer_open(&out, path));
+        for (const auto& [entry, text] : entries)
+            EXPECT_TRUE(zip_writer_add_entry(&out, entry, text));
+        EXPECT_TRUE(zip_writer_close(&out));
+        return path;
+    }
+    // Runs the driver into `model` with a backup folder in the scratch folder.
+    bool load(const std::string& path) {
+        importer->backup_path = backup.dir().string();
+        importer->model = &model;
+        return importer->_load_model_from_file(path, model, plates, presets, config, substitutions);
+    }
+    std::string errors() {
+        std::string text;
+        for (const std::string& error : importer->errors())
+            text += error + "\n";
+        return text;
+    }
+
+    testing_support::ScratchDir scratch{"driver"};
+    testing_support::ScratchDir backup{"driver_backup"};
+    // A fresh reader and an empty model for a further load in one test.
+    void start_over() {
+        importer = std::make_unique<_ZNS_3MF_Importer>();
+        model.clear_objects();
+    }
+
+    std::unique_ptr<_ZNS_3MF_Importer> importer = std::make_unique<_ZNS_3MF_Importer>();
+    Model model;
+    DynamicPrintConfig config;
+    SubstitutionLog substitutions;
+    std::vector<std::unique_ptr<PlateRecord>> plates;
+    std::vector<std::unique_ptr<PresetRecord>> presets;
+};
+
+TEST_F(ProjectLoadDriver, UnreadableArchivesFailWithTheirTexts) {
+    const std::string not_zip = scratch.path("text.3mf");
+    { std::ofstream(not_zip) << "plain text"; }
+    EXPECT_FALSE(load(not_zip));
+    EXPECT_EQ(errors(), "Unable to open the file" + not_zip + "\n");
+
+    start_over();
+    const std::string no_start =
+        write({{"_rels/.rels", R"(<Relationships xmlns="x"><Relationship Target="/a.png" Id="r"
+                Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail"/></Relationships>)"}},
+              "nostart.3mf");
+    EXPECT_FALSE(load(no_start));
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(ProjectLoadDriver, SettingsEntryFoundUnderAnyCaseOrSeparatorAndPathsWithDotsSkipped) {
+    for (const char* name : {"Metadata\\model_settings.config", "METADATA/MODEL_SETTINGS.CONFIG"}) {
+        SCOPED_TRACE(name);
+        start_over();
+        const std::string path = write(
+            {{"_rels/.rels", driver_package_rels()},
+             {"3D/3dmodel.model",
+              driver_model(component_object(1, "file name"), build_item(1, "50 50 0"))},
+             {name,
+              driver_settings(
+                  R"(<object id="1"><metadata key="name" value="Renamed"/><part id="101" subtype="normal_part"/></object>)")},
+             {"Metadata/../../escaped.png", "png"},
+             {"Metadata/plate_1.png", "png"}});
+        ASSERT_TRUE(load(path)) << errors();
+        ASSERT_EQ(model.objects.size(), 1u);
+        EXPECT_EQ(model.objects[0]->name, "Renamed");
+        EXPECT_TRUE(fs::exists(backup.dir() / "Metadata/plate_1.png"));
+        EXPECT_FALSE(fs::exists(backup.dir().parent_path() / "escaped.png"));
+    }
+}
+
+TEST_F(ProjectLoadDriver, EmptyOrOversizedModelSettingsFailTheLoad) {
+    const std::string path =
+        write({{"_rels/.rels", driver_package_rels()},
+               {"3D/3dmodel.model", driver_model(component_object(1, "a"), build_item(1, "0 0 0"))},
+               {"Metadata/model_settings.config", ""}});
+    EXPECT_FALSE(load(path));
+    EXPECT_EQ(errors(), "Found invalid size\nArchive does not contain a valid model config\n");
+
+    start_over();
+    importer->limits.config_entry_bytes = 1000;
+    const std::string big =
+        write({{"_rels/.rels", driver_package_rels()},
+               {"3D/3dmodel.model", driver_model(component_object(1, "a"), build_item(1, "0 0 0"))},
+               {"Metadata/model_settings.config", driver_settings(std::string(2000, ' '))}},
+              "big.3mf");
+    EXPECT_FALSE(load(big));
+    EXPECT_EQ(errors(), "Found invalid size\nArchive does not contain a valid model config\n");
+}
+
+TEST_F(ProjectLoadDriver, ForeignProjectSplitsInstancesIntoObjectsLastFirst) {
+    const std::string path =
+        write({{"_rels/.rels", driver_package_rels()},
+               {"3D/3dmodel.model", driver_model(component_object(1, "thing"),
+                                                 build_item(1, "10 0 0") + build_item(1, "20 0 0") +
+                                                     build_item(1, "30 0 0"),
+                                                 true)}});
+    ASSERT_TRUE(load(path)) << errors();
+    ASSERT_EQ(model.objects.size(), 3u);
+    const auto x = [&](size_t i) {
+        EXPECT_EQ(model.objects[i]->instances.size(), 1u);
+        EXPECT_EQ(model.objects[i]->volumes.size(), 1u);
+        return model.objects[i]->instances[0]->transformation.get_offset().x();
+    };
+    EXPECT_DOUBLE_EQ(x(0), 10.);
+    EXPECT_DOUBLE_EQ(x(1), 30.);
+    EXPECT_DOUBLE_EQ(x(2), 20.);
+}
+
+TEST_F(ProjectLoadDriver, ExtrudersOutsideTheFilamentsBecomeTheFirst) {
+    config.put_owned_option("filament_settings_id", std::make_unique<ConfigOptionStrings>(
+                                                        std::vector<std::string>{"a", "b", "c"}));
+    std::string resources, build, settings;
+    const int extruders[] = {4, 0, 2};
+    for (int i = 1; i <= 3; ++i) {
+        resources += component_object(i, "o" + std::to_string(i));
+        build += build_item(i, std::to_string(20 * i) + " 0 0");
+        settings += "<object id=\"" + std::to_string(i) + "\"><metadata key=\"extruder\" value=\"" +
+                    std::to_string(extruders[i - 1]) + "\"/><part id=\"" + std::to_string(100 + i) +
+                    "\" subtype=\"normal_part\"><metadata key=\"extruder\" value=\"3\"/></part>"
+                    "</object>";
+    }
+    const std::string path = write({{"_rels/.rels", driver_package_rels()},
+                                    {"3D/3dmodel.model", driver_model(resources, build)},
+                                    {"Metadata/model_settings.config", driver_settings(settings)}});
+    ASSERT_TRUE(load(path)) << errors();
+    ASSERT_EQ(model.objects.size(), 3u);
+    std::vector<int32_t> found;
+    for (const ModelObject* object : model.objects) {
+        found.push_back(object->config.config.get_option("extruder")->getInt());
+        // A lone volume prints with its object's filament.
+        EXPECT_EQ(object->volumes[0]->config.config.get_option("extruder"), nullptr);
+    }
+    EXPECT_EQ(found, (std::vector<int32_t>{1, 1, 2}));
+}
+
+TEST_F(ProjectLoadDriver, LoneVolumeOffsetMovesIntoTheInstance) {
+    const std::string path =
+        write({{"_rels/.rels", driver_package_rels()},
+               {"3D/3dmodel.model",
+                driver_model(component_object(1, "moved", "10 0 0") + component_object(2, "still"),
+                             build_item(1, "50 50 0") + build_item(2, "0 50 0"))}});
+    ASSERT_TRUE(load(path)) << errors();
+    ASSERT_EQ(model.objects.size(), 2u);
+    const ModelObject& moved = *model.objects[0];
+    EXPECT_TRUE(moved.instances[0]->transformation.get_offset().isApprox(Vec3d(60, 50, 0)));
+    EXPECT_TRUE(moved.volumes[0]->get_transformation().get_offset().isZero());
+    EXPECT_TRUE(
+        model.objects[1]->instances[0]->transformation.get_offset().isApprox(Vec3d(0, 50, 0)));
+    // Every part remembers the project it came from.
+    EXPECT_EQ(moved.volumes[0]->source.input_file, path);
+    EXPECT_EQ(model.objects[1]->volumes[0]->source.object_idx, 1);
+}
+
+TEST_F(ProjectLoadDriver, PlatesMustBeNumberedWithoutGaps) {
+    const auto project = [&](const std::string& second_plate, const std::string& name) {
+        return write(
+            {{"_rels/.rels", driver_package_rels()},
+             {"3D/3dmodel.model", driver_model(component_object(1, "a") + component_object(2, "b"),
+                                               build_item(1, "0 0 0") + build_item(2, "30 0 0"))},
+             {"Metadata/model_settings.config",
+              driver_settings(R"(<plate><metadata key="plater_id" value="1"/>
+                          <metadata key="thumbnail_file" value="Metadata/plate_1.png"/>
+                          <model_instance><metadata key="object_id" value="1"/><metadata key="instance_id" value="0"/><metadata key="identify_id" value="77"/></model_instance>
+                          <model_instance><metadata key="object_id" value="2"/><metadata key="instance_id" value="5"/><metadata key="identify_id" value="78"/></model_instance>
+                          </plate><plate><metadata key="plater_id" value=")" +
+                              second_plate + R"("/></plate>)")}},
+            name);
+    };
+    ASSERT_TRUE(load(project("2", "two.3mf"))) << errors();
+    ASSERT_EQ(plates.size(), 2u);
+    EXPECT_EQ(plates[0]->plate_index, 0);
+    EXPECT_EQ(plates[1]->plate_index, 1);
+    EXPECT_EQ(plates[0]->thumbnail_file, backup.dir().string() + "/Metadata/plate_1.png");
+    EXPECT_EQ(plates[0]->top_file, "");
+    EXPECT_EQ(model.objects[0]->instances[0]->loaded_id, 77u);
+    // The entry naming a missing instance is skipped, the others applied.
+    EXPECT_EQ(model.objects[1]->instances[0]->loaded_id, 0u);
+
+    start_over();
+    EXPECT_FALSE(load(project("3", "gap.3mf")));
+    EXPECT_EQ(errors(), "invalid plate index\n");
+}
+
+} // namespace
+} // namespace Plyvex
