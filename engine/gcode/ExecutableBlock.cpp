@@ -8,6 +8,7 @@
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeTextScan.hpp"
 #include "engine/gcode/PressureAdvancePattern.hpp"
+#include "engine/gcode/WipeTowerIntegration.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -138,7 +139,17 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     // Temporary: the plan's extruders stand for the print's own list until the print
     // collects it.
     set_extruders(plan.all_extruders);
-    has_wipe_tower = false;
+    // The tower's blocks, when the wipe-tower step built a tower for this print.
+    const WipeTowerResults& tower = print.wipe_tower_results();
+    has_wipe_tower = !by_object && tower.tool_change_count >= 0 && tower.final_purge;
+    tower_integration.reset();
+    wipe_tower = {};
+    if (has_wipe_tower) {
+        tower_integration = std::make_shared<WipeTowerIntegration>(
+            *this, tower.tool_changes, *tower.final_purge, print.plate_origin());
+        wipe_tower.used_filament = tower.used_filament;
+        wipe_tower.tool_changes = tower.tool_change_count;
+    }
     if (!by_object)
         order = pc.print_order.value == poAsObjectList ? number_print_instances(print, false)
                                                        : order_print_instances(print);
@@ -159,6 +170,7 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     inputs.initial_extruder = initial;
     inputs.initial_no_support_extruder = initial_no_support;
     inputs.has_wipe_tower = has_wipe_tower;
+    inputs.wipe_tower_tool_changes = wipe_tower.tool_changes;
     inputs.used_extruders = plan.all_extruders;
     set_start_placeholders(print, inputs);
     const std::string start_gcode =
@@ -287,6 +299,8 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     // End sequence, after anything the fan-command shifter still holds.
     if (fan_shifter)
         stream.write(fan_shifter->process_block("", true));
+    if (tower_integration)
+        stream.write(tower_integration->final_purge_gcode(*this));
     std::string end = retract(false, true, LiftKind::Normal);
     writer.emit_pending_object_labels(end);
     end += writer.emit_fan_speed(0);

@@ -5,6 +5,7 @@
 
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
+#include "engine/gcode/WipeTowerIntegration.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
@@ -149,7 +150,12 @@ void write_extruder_pass(GCodeComposer& composer, LayerContext& context, unsigne
                          std::string& gcode) {
     const Print& print = *context.print;
     composer.current_extruder.store(int32_t(extruder));
-    gcode += composer.change_extruder(extruder, context.print_z, false);
+    const LayerToolSet& tools = *context.tools;
+    if (composer.tower_integration && tools.prints_tower)
+        gcode += composer.tower_integration->tool_change_gcode(composer, int(extruder),
+                                                               extruder == tools.extruders.back());
+    else
+        gcode += composer.change_extruder(extruder, context.print_z, false);
     if (skirt.count(extruder))
         gcode += composer.write_skirt(print, extruder, skirt, context.first_layer);
     const auto found = groups.find(extruder);

@@ -61,6 +61,7 @@ class PrintConfig;
 class PrintObject;
 struct PrintInstance;
 struct PrintStatistics;
+class WipeTowerIntegration;
 
 // What the wipe tower used, by extruder id.
 struct WipeTowerTotals {
@@ -316,6 +317,8 @@ public:
     // starts, the extruders that print on the first layer.
     bool has_wipe_tower = false;
     WipeTowerTotals wipe_tower;
+    // Splices the tower's blocks into the layers; null without a tower.
+    std::shared_ptr<WipeTowerIntegration> tower_integration;
     int32_t initial_extruder = 0;
     std::set<unsigned> first_layer_extruders;
     // Created per export from the options; the stages that use them read these flags.

@@ -6,6 +6,7 @@
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/ToolpathGroups.hpp"
+#include "engine/gcode/WipeTowerIntegration.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -92,6 +93,10 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     }
 
     std::string gcode = start_layer(*this, context);
+    if (tower_integration && tools.prints_tower) {
+        tower_integration->next_layer();
+        context.timelapse.has_wipe_tower = true;
+    }
     gcode += calibration_for_layer(*this, print.calib_params(), context.print_z);
     // The custom G-code of a height is written by its own stage once that lands; the
     // stand-in tool plan attaches no custom G-code.

@@ -10,6 +10,9 @@ ToolChangeBlock merge_blocks(const ToolChangeBlock& first, const ToolChangeBlock
         merged.gcode += "G1 X" + float_to_string_decimal_point(second.start_pos.x(), 3) + " Y" +
                         float_to_string_decimal_point(second.start_pos.y(), 3) + " F7200\n";
     merged.gcode += second.gcode;
+    merged.preview_extrusions.insert(merged.preview_extrusions.end(),
+                                     second.preview_extrusions.begin(),
+                                     second.preview_extrusions.end());
     merged.end_pos = second.end_pos;
     merged.wipe_path = second.wipe_path;
     merged.new_tool = second.new_tool;

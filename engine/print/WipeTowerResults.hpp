@@ -13,6 +13,15 @@
 
 namespace Plyvex {
 
+// One point of a block's extruded path: `width` 0 starts a run, any other
+// width closes a segment of that width (mm) from the previous point.
+struct BlockExtrusion {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    uint32_t tool = 0;
+};
+
 // The tower's G-code of one tool change (or of the priming or the final
 // purge), as the tower generators hand it over.
 struct ToolChangeBlock {
@@ -34,6 +43,10 @@ struct ToolChangeBlock {
     bool finishes_layer = false;
     // The head must travel to the tower before the block.
     bool force_travel = false;
+    // Extruded segments in the tower's frame, for preview and collision checks.
+    std::vector<BlockExtrusion> preview_extrusions;
+    // Seconds of printing the tower counted for the block.
+    float duration = 0;
 };
 
 struct WipeTowerResults {

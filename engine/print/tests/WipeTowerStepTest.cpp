@@ -1,5 +1,6 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/PurgeTower.hpp"
 #include "engine/print/ToolChangePlan.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -54,18 +55,80 @@ struct WipeTowerPrint : ::testing::Test {
     }
 };
 
-TEST_F(WipeTowerPrint, OneToolHasNoTowerAndMoreFailClearly) {
-    use_filaments(1, 1);
-    print.wipe_tower_results().tool_change_count = 5;
-    print.wipe_tower_results().tool_changes.resize(2);
-    print.make_wipe_tower();
-    EXPECT_EQ(print.wipe_tower_results().tool_change_count, -1);
-    EXPECT_TRUE(print.wipe_tower_results().tool_changes.empty());
+// Records how the step drives the tower.
+struct RecordingTower final : PurgeTower {
+    std::vector<std::string>& calls;
+    explicit RecordingTower(std::vector<std::string>& c) : calls(c) {}
+    void set_extruder(size_t index, const PrintConfig&) override {
+        calls.push_back("set_extruder " + std::to_string(index));
+    }
+    void plan_tool_change(float z, float, uint32_t from, uint32_t to, float wipe,
+                          float purge) override {
+        calls.push_back("plan " + std::to_string(z).substr(0, 3) + " " + std::to_string(from) +
+                        "->" + std::to_string(to) + " " + std::to_string(int(wipe)) + " " +
+                        std::to_string(int(purge)));
+    }
+    void set_last_layer_fill(bool) override { calls.push_back("no fill"); }
+    void generate(std::vector<std::vector<ToolChangeBlock>>& result) override {
+        calls.push_back("generate");
+        result.resize(1);
+    }
+    void move_to_layer(float z, float) override {
+        calls.push_back("move_to_layer " + std::to_string(z).substr(0, 3));
+    }
+    bool layer_full() const override { return true; }
+    ToolChangeBlock final_tool_change() override {
+        calls.push_back("final");
+        ToolChangeBlock block;
+        block.gcode = "final\n";
+        return block;
+    }
+    float depth() const override { return 12.5f; }
+    float brim_width_used() const override { return 3.f; }
+    float height() const override { return 0.2f; }
+    float width() const override { return 35.f; }
+    float layer_height() const override { return 0.2f; }
+    std::pair<float, float> position() const override { return {15.f, 220.f}; }
+    std::vector<float> used_filament() const override { return {1.f, 2.f}; }
+    int32_t tool_change_count() const override { return 1; }
+    std::vector<std::pair<float, float>> depth_by_height() const override { return {}; }
+};
 
+TEST_F(WipeTowerPrint, DrivesTheTowerThroughEveryChange) {
+    std::vector<std::string> calls;
+    bool asked_mirel = false;
+    set_purge_tower_factory([&](const Print&, bool mirel, uint32_t first, float height) {
+        asked_mirel = mirel;
+        calls.push_back("make " + std::to_string(first) + " " +
+                        std::to_string(height).substr(0, 3));
+        return std::make_unique<RecordingTower>(calls);
+    });
+    use_filaments(1, 2);
+    print.config().flush_volumes_matrix.values = {0, 140, 150, 0};
+    print.config().flush_multiplier.value = 1;
+    print.config().prime_volume.value = 45;
+    print.set_vendor_printer(true);
+    print.make_wipe_tower();
+    set_purge_tower_factory(nullptr);
+    EXPECT_TRUE(asked_mirel);
+    // No objects take purge here: the tower purges the whole flush.
+    const std::vector<std::string> expected = {
+        "make 0 0.2",           "set_extruder 0", "set_extruder 1",    "plan 0.2 0->0 0 0",
+        "plan 0.2 0->1 45 140", "generate",       "move_to_layer 0.2", "final"};
+    EXPECT_EQ(calls, expected);
+    const WipeTowerResults& results = print.wipe_tower_results();
+    EXPECT_EQ(results.tool_change_count, 1);
+    EXPECT_EQ(results.depth, 12.5f);
+    ASSERT_TRUE(results.final_purge);
+    EXPECT_EQ(results.final_purge->gcode, "final\n");
+    EXPECT_EQ(print.wipe_tower_footprint().width, 35.f);
+    EXPECT_EQ(print.wipe_tower_footprint().position_y, 220.f);
+}
+
+TEST_F(WipeTowerPrint, WithoutATowerGeneratorTheStepFailsClearly) {
     use_filaments(1, 2);
     EXPECT_THROW(print.make_wipe_tower(), RuntimeError);
     print.cancel();
-    use_filaments(1, 1);
     EXPECT_THROW(print.make_wipe_tower(), CanceledException);
 }
 

@@ -1,0 +1,128 @@
+// A two-filament cube with the prime tower on, once per tower: the printer's own
+// filament change (a vendor printer) and the ramming tower (any other). Each
+// tool change is a tower block, the tower prints inside its footprint and
+// brim, gpx and gcoder read the file, and 1 and 8 threads agree.
+
+#include "engine/gcode/tests/GCodeConsumers.hpp"
+#include "testing/ScratchDir.hpp"
+#include "tools/slicecli/tests/SliceCliRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace tower_consumers = Plyvex::gcode_consumers;
+
+const std::string tower_two_filaments = "--set filament_diameter=1.75,1.75 --set wall_filament=2 "
+                                        "--set enable_prime_tower=1 "
+                                        "--set single_extruder_multi_material=0";
+
+struct TowerBounds {
+    double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    size_t extrusions = 0;
+};
+
+// Where the extruding moves of the tower's role lie (relative E: E > 0 extrudes).
+TowerBounds tower_extrusion_bounds(const std::string& gcode) {
+    std::istringstream in(gcode);
+    TowerBounds bounds;
+    bool tower = false;
+    double x = 0, y = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(";TYPE:") || line.starts_with("; FEATURE: ")) {
+            tower = line.ends_with("Prime tower");
+            continue;
+        }
+        if (!line.starts_with("G1 ") && !line.starts_with("G0 "))
+            continue;
+        const std::string move = line.substr(0, line.find(';'));
+        std::istringstream words(move);
+        double e = 0;
+        for (std::string word; words >> word;) {
+            if (word[0] == 'X')
+                x = std::atof(word.c_str() + 1);
+            else if (word[0] == 'Y')
+                y = std::atof(word.c_str() + 1);
+            else if (word[0] == 'E')
+                e = std::atof(word.c_str() + 1);
+        }
+        if (tower && e > 0) {
+            bounds.min_x = std::min(bounds.min_x, x);
+            bounds.max_x = std::max(bounds.max_x, x);
+            bounds.min_y = std::min(bounds.min_y, y);
+            bounds.max_y = std::max(bounds.max_y, y);
+            ++bounds.extrusions;
+        }
+    }
+    return bounds;
+}
+
+size_t tower_count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+void tower_cube_check(const std::string& settings) {
+    testing_support::ScratchDir scratch;
+    const slicecli_testing::SliceCliRun one =
+        slicecli_testing::slice_cli_slice("--cube 20", scratch.path("one.gcode"), 1, settings);
+    ASSERT_EQ(one.status, 0) << one.output;
+    const slicecli_testing::SliceCliRun eight =
+        slicecli_testing::slice_cli_slice("--cube 20", scratch.path("eight.gcode"), 8, settings);
+    ASSERT_EQ(eight.status, 0) << eight.output;
+    EXPECT_EQ(tower_consumers::without_stamp(one.gcode),
+              tower_consumers::without_stamp(eight.gcode))
+        << tower_consumers::first_difference(one.gcode, eight.gcode);
+
+    EXPECT_GT(tower_count(one.gcode, "; CP TOOLCHANGE START"), 90u);
+    // Defaults: the tower stands at (15, 220), 60 mm wide, with a 3 mm brim.
+    const TowerBounds bounds = tower_extrusion_bounds(one.gcode);
+    ASSERT_GT(bounds.extrusions, 0u);
+    const double brim = 3.5;
+    EXPECT_GE(bounds.min_x, 15 - brim);
+    EXPECT_LE(bounds.max_x, 15 + 60 + brim);
+    EXPECT_GE(bounds.min_y, 220 - brim);
+    EXPECT_LE(bounds.max_y, 220 + 60 + brim);
+
+    const std::vector<double> engine = tower_consumers::engine_filament_lengths(one.gcode);
+    ASSERT_EQ(engine.size(), 2u);
+    if (std::filesystem::exists(tower_consumers::gpx_path))
+        tower_consumers::expect_gpx_accepts(scratch.path("one.gcode"));
+    else
+        GTEST_SKIP() << "gpx is not installed (Debian package gpx)";
+    if (!tower_consumers::gcoder_available())
+        GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
+    int status = -1;
+    const std::string printed = tower_consumers::run_command(
+        "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+        "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+        "print(*g.filament_length_multi)' '" +
+            scratch.path("one.gcode") + "' 2>&1",
+        status);
+    ASSERT_EQ(status, 0) << printed;
+    std::istringstream read(printed);
+    std::vector<double> gcoder;
+    for (double value; read >> value;)
+        gcoder.push_back(value);
+    ASSERT_EQ(gcoder.size(), 2u) << printed;
+    for (size_t e = 0; e < 2; ++e)
+        EXPECT_NEAR(gcoder[e], engine[e], engine[e] * 0.005) << "extruder " << e;
+}
+
+TEST(SliceCliPurgeTowers, RammingTowerTakesEveryChange) {
+    tower_cube_check(tower_two_filaments);
+}
+
+TEST(SliceCliPurgeTowers, VendorTowerLeavesTheChangeToThePrinter) {
+    tower_cube_check(tower_two_filaments + " --set 'printer_model=Plyvex Forge S'");
+}
+
+} // namespace
