@@ -60,10 +60,18 @@ Point with_length(const Point& v, double length) {
     return norm == 0 ? Point() : scaled_by(v, length / norm);
 }
 
+float push_margin_units(double margin) {
+    return float(std::min(margin, max_push_mm) / 1e-6);
+}
+
 bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, double step) {
-    margin = std::min(margin, max_push_mm);
+    return push_out_of_grown_areas(areas, offset_to_expolygons(areas, push_margin_units(margin)),
+                                   point, step);
+}
+
+bool push_out_of_grown_areas(const ExPolygons& areas, const ExPolygons& grown, Point& point,
+                             double step) {
     step = std::min(step, max_push_mm);
-    const ExPolygons grown = offset_to_expolygons(areas, float(margin / 1e-6));
     Point closest = closest_point_on_expolygons(grown, point);
     const Point d = closest - point;
     const Point far = point + with_length(d, step / 1e-6);
@@ -201,8 +209,13 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
 
     // Push out of the avoidance of the layer below.
     const double c = m_data.radius_resolution();
-    const ExPolygons avoidance =
-        m_data.get_avoidance(radius_for_depth(node.mm_from_tip), next_layer_nr, 0);
+    const double radius = radius_for_depth(node.mm_from_tip);
+    const ExPolygons& avoidance = m_data.get_avoidance(radius, next_layer_nr, 0);
+    const auto push_out = [&](Point& point, double margin, double step) {
+        return push_out_of_grown_areas(
+            avoidance, m_data.get_grown_avoidance(radius, next_layer_nr, push_margin_units(margin)),
+            point, step);
+    };
     const Point closest =
         avoidance.empty() ? Point() : closest_point_on_expolygons(avoidance, node.position);
     Point away = closest - node.position;
@@ -213,7 +226,7 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     if (crosses_outline(node.position, closest) || !near_way_out ||
         !inside_any(avoidance, node.position)) {
         Point pushed = node.position;
-        if (push_out_of_areas(avoidance, pushed, c + P + 1e-4, c + P + 1e-4)) {
+        if (push_out(pushed, c + P + 1e-4, c + P + 1e-4)) {
             away = pushed - node.position;
             dm = squared_mm(away);
         } else {
@@ -231,10 +244,9 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
         movement = with_length(movement, step_units);
     Point next = node.position + movement;
 
-    if (group.to_plate &&
-        !push_out_of_areas(avoidance, next, c + 1e-4, max_step_of(node) + c + 1e-4)) {
+    if (group.to_plate && !push_out(next, c + 1e-4, max_step_of(node) + c + 1e-4)) {
         Point from_here = node.position;
-        if (push_out_of_areas(avoidance, from_here, c + 1e-4, max_step_of(node) + c + 1e-4))
+        if (push_out(from_here, c + 1e-4, max_step_of(node) + c + 1e-4))
             next = from_here;
     }
     return next;

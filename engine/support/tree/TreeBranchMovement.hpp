@@ -28,6 +28,11 @@ Point with_length(const Point& v, double length);
 // Moves `point` out of `areas` grown by `margin` (mm), by at most `step`
 // (mm); false, leaving the point, when it cannot get out of the areas.
 bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, double step);
+// The offset (scaled units) by which push_out_of_areas grows the areas for `margin` (mm).
+float push_margin_units(double margin);
+// push_out_of_areas with the areas already grown by push_margin_units(margin).
+bool push_out_of_grown_areas(const ExPolygons& areas, const ExPolygons& grown, Point& point,
+                             double step);
 
 class TreeBranchMovement {
 public:

@@ -158,4 +158,8 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
     }
 }
 
+void drop_short_lightning_lines(Polylines& lines) {
+    std::erase_if(lines, [](const Polyline& line) { return line.total_length() < 1e6; });
+}
+
 } // namespace Plyvex

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygon.hpp"
+#include "engine/geometry/Polyline.hpp"
 #include "engine/slicing/ExtrusionEntity.hpp"
 #include "engine/slicing/ExtrusionRole.hpp"
 #include "engine/slicing/Flow.hpp"
@@ -38,6 +39,8 @@ BoundingBox fill_support_area(ExtrusionEntitiesPtr& out, const ExPolygon& area, 
 void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint64_t wall_count,
                           const Flow& flow, ExtrusionRole role, Fill& filler, float density,
                           bool infill_first);
+// Drops the lightning lines of a base shorter than 1 mm: too short to print.
+void drop_short_lightning_lines(Polylines& lines);
 // Each polygon as the contour of a hole-less area.
 ExPolygons polygons_to_expolygons(const Polygons& polygons);
 

@@ -11,8 +11,11 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -43,6 +46,14 @@ size_t AvoidanceKeyHash::operator()(const AvoidanceKey& key) const {
     const uint32_t layer = uint32_t(key.layer_nr) * 7919u;
     const uint32_t radius = uint32_t(int32_t(key.radius));
     return size_t(fnv1a_of_u32(layer) ^ fnv1a_of_u32(radius));
+}
+
+size_t GrownAvoidanceKeyHash::operator()(const GrownAvoidanceKey& key) const {
+    uint32_t margin_bits = 0;
+    static_assert(sizeof(margin_bits) == sizeof(key.margin));
+    std::memcpy(&margin_bits, &key.margin, sizeof(margin_bits));
+    return AvoidanceKeyHash()(AvoidanceKey{key.radius, key.layer_nr, 0}) ^
+           size_t(fnv1a_of_u32(margin_bits) * fnv_prime);
 }
 
 TreeSupportData::TreeSupportData(const PrintObject& object, double xy_distance, double max_move,
@@ -98,6 +109,42 @@ const ExPolygons& TreeSupportData::get_avoidance(double radius, size_t layer_nr,
     if (const auto found = m_avoidance_cache.find(key); found != m_avoidance_cache.end())
         return found->second;
     return calculate_avoidance(key);
+}
+
+void TreeSupportData::prefill_avoidance(const std::vector<double>& radii, size_t layer_nr) {
+    if (layer_nr >= layer_heights.size() || layer_nr >= m_layer_outlines.size())
+        return;
+    std::vector<double> missing;
+    for (const double radius : radii) {
+        const double q = quantise_radius(radius);
+        if (m_avoidance_cache.find(AvoidanceKey{q, layer_nr, 0}) == m_avoidance_cache.end() &&
+            std::find(missing.begin(), missing.end(), q) == missing.end())
+            missing.push_back(q);
+    }
+    if (missing.empty())
+        return;
+    // The chain of layers the avoidance of `layer_nr` rests on, top down.
+    std::vector<size_t> chain{layer_nr};
+    while (chain.back() != 0 && chain.size() <= layer_heights.size())
+        chain.push_back(layer_heights[chain.back()].next_layer_nr);
+    tbb::parallel_for(size_t(0), missing.size(), [&](size_t r) {
+        const double radius = missing[r];
+        // The collisions of the layers are independent of each other.
+        tbb::parallel_for(size_t(0), chain.size(),
+                          [&](size_t i) { get_collision(radius, chain[i]); });
+        for (size_t i = chain.size(); i-- > 0;)
+            get_avoidance(radius, chain[i], 0);
+    });
+}
+
+const ExPolygons& TreeSupportData::get_grown_avoidance(double radius, size_t layer_nr,
+                                                       float margin_units) {
+    const GrownAvoidanceKey key{quantise_radius(radius), layer_nr, margin_units};
+    if (const auto found = m_grown_avoidance_cache.find(key);
+        found != m_grown_avoidance_cache.end())
+        return found->second;
+    ExPolygons grown = offset_to_expolygons(get_avoidance(radius, layer_nr, 0), margin_units);
+    return m_grown_avoidance_cache.emplace(key, std::move(grown)).first->second;
 }
 
 const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) {

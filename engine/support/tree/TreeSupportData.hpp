@@ -53,6 +53,19 @@ struct AvoidanceKeyHash {
     size_t operator()(const AvoidanceKey& key) const;
 };
 
+// An avoidance area grown by a margin (scaled units, as the offset takes it).
+struct GrownAvoidanceKey {
+    double radius = 0;
+    size_t layer_nr = 0;
+    float margin = 0;
+
+    bool operator==(const GrownAvoidanceKey& other) const = default;
+};
+
+struct GrownAvoidanceKeyHash {
+    size_t operator()(const GrownAvoidanceKey& key) const;
+};
+
 class TreeSupportData {
 public:
     // Throws InvalidArgument for a resolution that is not positive.
@@ -67,6 +80,13 @@ public:
     // The references stay valid for the life of this object.
     const ExPolygons& get_collision(double radius, size_t layer_nr);
     const ExPolygons& get_avoidance(double radius, size_t layer_nr, int32_t recursions = 0);
+    // Computes the avoidance of each radius on `layer_nr` and every planned
+    // layer below it, radii side by side and each radius bottom up, so that
+    // later look-ups find them; the areas are the ones get_avoidance makes.
+    void prefill_avoidance(const std::vector<double>& radii, size_t layer_nr);
+    // The avoidance grown by `margin_units`: branches pushed out of the
+    // avoidance ask for the same few margins over and over.
+    const ExPolygons& get_grown_avoidance(double radius, size_t layer_nr, float margin_units);
     // Contours and holes of a layer's outline, flat.
     Polygons outline_polygons(size_t layer_nr) const;
 
@@ -96,6 +116,8 @@ private:
     std::vector<ExPolygons> m_outlines_below;
     Cache m_collision_cache;
     Cache m_avoidance_cache;
+    oneapi::tbb::concurrent_unordered_map<GrownAvoidanceKey, ExPolygons, GrownAvoidanceKeyHash>
+        m_grown_avoidance_cache;
 };
 
 // Installs the factory through which print objects build their tree support data.

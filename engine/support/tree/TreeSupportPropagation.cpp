@@ -141,6 +141,11 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             status.replace(at, 2, std::to_string(L));
         print.report_status(60, status);
         mover.set_layer_outline(data.outline_polygons(L));
+        // The avoidance this layer's nodes will look up, made side by side.
+        std::vector<double> radii{0.};
+        for (const TreeSupportNode* node : contact_nodes[L])
+            radii.push_back(mover.radius_for_depth(node->mm_from_tip));
+        data.prefill_avoidance(radii, Ln);
         const ExPolygons& parts = data.get_avoidance(0, L, 0);
         std::vector<NodeGroup> groups(parts.size() + 1);
         // Taken out in the order they went in.
@@ -216,9 +221,11 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                         Point mid(int32_t((int64_t(position.x) + q.x) / 2),
                                   int32_t((int64_t(position.y) + q.y) / 2));
                         if (g == 0) {
-                            const ExPolygons& avoidance =
-                                data.get_avoidance(mover.radius_for_depth(node.mm_from_tip), Ln, 0);
-                            push_out_of_areas(avoidance, mid, c + 1e-4, c + P + 1e-4);
+                            const double r = mover.radius_for_depth(node.mm_from_tip);
+                            push_out_of_grown_areas(
+                                data.get_avoidance(r, Ln, 0),
+                                data.get_grown_avoidance(r, Ln, push_margin_units(c + 1e-4)), mid,
+                                c + P + 1e-4);
                         }
                         TreeSupportNode* kept = other;
                         TreeSupportNode* dropped = &node;

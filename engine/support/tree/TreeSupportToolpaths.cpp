@@ -254,8 +254,7 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
             Polygons limit{area.contour};
             limit.insert(limit.end(), area.holes.begin(), area.holes.end());
             Polylines lines = trees.layer_polylines(limit, 0);
-            std::erase_if(lines,
-                          [](const Polyline& line) { return line.total_length() < 1000000.; });
+            drop_short_lightning_lines(lines);
             append_polylines_as_paths(out, order_polylines_by_chaining(std::move(lines)),
                                       ExtrusionRole::Support, flow_of_base.mm3_per_mm(),
                                       flow_of_base.width(), flow_of_base.height(), true);

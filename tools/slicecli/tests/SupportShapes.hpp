@@ -2,11 +2,14 @@
 
 // Small models for slicing with and without support, written as binary STL.
 
+#include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/ScratchDir.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,29 @@ inline std::string write_t_shape(const testing_support::ScratchDir& scratch) {
     support_box(triangles, 15, 0, 0, 25, 10, 10);
     support_box(triangles, 0, 0, 10, 40, 10, 14);
     const std::string stl = scratch.path("t_shape.stl");
+    write_binary_stl(stl, triangles);
+    return stl;
+}
+
+// The refined elephant (x100, mm, on the bed) as an STL file, with its
+// height; nothing when libcgal-demo is not installed.
+inline std::optional<std::string> write_refined_elephant(const testing_support::ScratchDir& scratch,
+                                                         float& height) {
+    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        return std::nullopt;
+    std::vector<SupportTriangle> triangles;
+    height = 0;
+    for (const Plyvex::Vec3i32& f : elephant->indices) {
+        SupportTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
+            t[size_t(k)] = {v.x(), v.y(), v.z()};
+            height = std::max(height, v.z());
+        }
+        triangles.push_back(t);
+    }
+    const std::string stl = scratch.path("elephant.stl");
     write_binary_stl(stl, triangles);
     return stl;
 }

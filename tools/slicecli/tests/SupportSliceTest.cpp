@@ -31,6 +31,7 @@ namespace {
 using slicecli_testing::support_box;
 using slicecli_testing::SupportTriangle;
 using slicecli_testing::write_binary_stl;
+using slicecli_testing::write_refined_elephant;
 using slicecli_testing::write_t_shape;
 
 // Support settings whose fillers the engine has: rectilinear base and
@@ -99,23 +100,12 @@ TEST(SliceCliSupport, TShapeGetsSupportUnderBothArmsOnly) {
 }
 
 TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
-    const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    testing_support::ScratchDir scratch;
+    float height = 0;
+    const std::optional<std::string> elephant = write_refined_elephant(scratch, height);
     if (!elephant)
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
-    testing_support::ScratchDir scratch;
-    std::vector<SupportTriangle> triangles;
-    float height = 0;
-    for (const Plyvex::Vec3i32& f : elephant->indices) {
-        SupportTriangle t;
-        for (int k = 0; k < 3; ++k) {
-            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
-            t[size_t(k)] = {v.x(), v.y(), v.z()};
-            height = std::max(height, v.z());
-        }
-        triangles.push_back(t);
-    }
-    const std::string stl = scratch.path("elephant.stl");
-    write_binary_stl(stl, triangles);
+    const std::string& stl = *elephant;
     const std::string out = scratch.path("elephant.gcode");
     // 0.3 mm layers keep the sanitizer build's run short.
     const slicecli_testing::SliceCliRun run =

@@ -1,6 +1,6 @@
 // The layer-based tree support through the example host program in each of
 // its styles, read back by real consumers of G-code: a T-shape (a post under
-// a wide bar).
+// a wide bar) and the refined elephant.
 
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -83,6 +85,62 @@ TEST(SliceCliTreeStrong, TShapeGetsBranchesUnderBothArms) {
 
 TEST(SliceCliTreeHybrid, TShapeGetsBranchesUnderBothArms) {
     expect_tree_t_shape("tree_hybrid");
+}
+
+// The refined elephant in one style (0.3 mm layers keep the sanitizer
+// build's runs short): accepted by gpx and gcoder, with branches reaching up
+// under the head (its trunk and ears, at the front of the body, the walls'
+// high y) and everything that high in front of the middle of the body. With
+// `both_thread_counts`, also sliced on 1 thread: the same moves.
+void expect_tree_elephant(const std::string& style, bool both_thread_counts) {
+    testing_support::ScratchDir scratch;
+    float height = 0;
+    const std::optional<std::string> stl =
+        slicecli_testing::write_refined_elephant(scratch, height);
+    if (!stl)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    std::string gcode[2];
+    for (const int threads : {8, 1}) {
+        if (threads == 1 && !both_thread_counts)
+            break;
+        const std::string out = scratch.path(style + "_" + std::to_string(threads) + ".gcode");
+        const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
+            "'" + *stl + "' -o '" + out + "' --quiet --threads " + std::to_string(threads) +
+            " --set layer_height=0.3" + tree_cli_settings(style));
+        ASSERT_EQ(run.status, 0) << run.output;
+        gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
+        if (threads == 8)
+            slicecli_testing::expect_consumers_accept(out, gcode[0], double(height), 0.3);
+    }
+    if (both_thread_counts) {
+        const std::string eight = Plyvex::gcode_consumers::without_stamp(gcode[0]);
+        const std::string one = Plyvex::gcode_consumers::without_stamp(gcode[1]);
+        EXPECT_TRUE(eight == one) << "8 and 1 threads differ first at: "
+                                  << Plyvex::gcode_consumers::first_difference(eight, one);
+    }
+    const SupportGCodeScan scan = scan_support_gcode(gcode[0]);
+    ASSERT_FALSE(scan.support.empty());
+    const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
+    double highest = 0;
+    for (const SupportExtrusion& s : scan.support) {
+        highest = std::max(highest, s.z);
+        if (s.z > 0.7 * double(height)) {
+            EXPECT_GT(s.y, middle_y) << "support high above the bed at " << s.x << "," << s.y;
+        }
+    }
+    EXPECT_GT(highest, 0.75 * double(height));
+}
+
+TEST(SliceCliTreeElephant, SlimBranchesReachTheHead) {
+    expect_tree_elephant("tree_slim", false);
+}
+
+TEST(SliceCliTreeElephant, StrongBranchesReachTheHead) {
+    expect_tree_elephant("tree_strong", false);
+}
+
+TEST(SliceCliTreeElephant, HybridBranchesReachTheHeadAlikeOnOneAndEightThreads) {
+    expect_tree_elephant("tree_hybrid", true);
 }
 
 } // namespace

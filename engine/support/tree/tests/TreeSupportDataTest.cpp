@@ -5,6 +5,7 @@
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <limits>
 #include <memory>
@@ -103,6 +104,29 @@ TEST(TreeSupportData, AvoidanceWithoutPlannedLayersIsAnError) {
     TreeSupportData data(*stack.object, 0.35, 0.2, double(0.2f));
     EXPECT_THROW(data.get_avoidance(1.0, 2), RuntimeError);
     EXPECT_THROW(data.get_collision(1.0, 3), InvalidArgument);
+}
+
+TEST(TreeSupportData, PrefilledAvoidanceEqualsTheOneMadeOnDemand) {
+    TreeDataStack stack;
+    const auto lazy = stack.planned_data();
+    const std::vector<double> radii{0., 0.6, 0.55, 1.0, 2.5};
+    for (const size_t threads : {1u, 8u}) {
+        const auto prefilled = stack.planned_data();
+        {
+            tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+            prefilled->prefill_avoidance(radii, 2);
+        }
+        EXPECT_EQ(prefilled->avoidance_cache_size(), 3u * 4u) << threads;
+        for (const double r : radii)
+            for (size_t layer = 0; layer < 3; ++layer)
+                EXPECT_EQ(prefilled->get_avoidance(r, layer), lazy->get_avoidance(r, layer))
+                    << threads << " threads, radius " << r << ", layer " << layer;
+        EXPECT_EQ(prefilled->avoidance_cache_size(), 3u * 4u) << threads;
+    }
+    // The grown avoidance is the avoidance offset once, cached.
+    const ExPolygons& grown = lazy->get_grown_avoidance(1.0, 1, 0.5e6f);
+    EXPECT_NEAR(area_mm2(grown), 13. * 13., 0.3);
+    EXPECT_EQ(&lazy->get_grown_avoidance(0.95, 1, 0.5e6f), &grown);
 }
 
 TEST(TreeSupportData, ManyThreadsAskingTheSameKeysShareOneValue) {

@@ -199,6 +199,18 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 
 // A hollow base 4, 7 and 12 mm below its tips, in the slim style with one
 // wall: 1, 2 and 1 loops.
+TEST(TreeSupportAreaFilling, LightningLinesUnder1mmAreDropped) {
+    // 0.9 mm goes; 1.0 mm stays, also when made of two pieces.
+    Polylines lines{Polyline(Points{mm_point(0, 0), mm_point(0.9, 0)}),
+                    Polyline(Points{mm_point(0, 1), mm_point(1, 1)}),
+                    Polyline(Points{mm_point(0, 2), mm_point(0.5, 2), mm_point(0.5, 2.5)}),
+                    Polyline(Points{mm_point(0, 3), mm_point(0.3, 3), mm_point(0.3, 3.6)})};
+    drop_short_lightning_lines(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points.front(), mm_point(0, 1));
+    EXPECT_EQ(lines[1].points.front(), mm_point(0, 2));
+}
+
 TEST(TreeSupportToolpaths, HollowBaseWallsGrowWithTheDistanceFromTheTip) {
     for (const auto& [dist, loops] : {std::pair{4., 1u}, std::pair{7., 2u}, std::pair{12., 1u}}) {
         TreeDropStack stack;
