@@ -41,24 +41,31 @@ ColorSegmentsByLayer merge_colour_layers(const ColourTable& table,
             return nullptr;
         return &top_bottom[c][i];
     };
-    parallel_for_layers(table.size(), 1, [&](size_t i) {
-        for (size_t k = 1; k <= colours; ++k) {
-            cancel();
-            ExPolygons& out = result[i][k - 1];
-            if (k < table[i].size() && !table[i][k].empty()) {
-                out = table[i][k];
-                for (size_t c = 0; c < top_bottom.size() && !out.empty(); ++c)
-                    if (const ExPolygons* covered = top_bottom_of(c, i))
-                        out = clip_diff_expolygons(out, *covered);
-            }
-            if (const ExPolygons* own = top_bottom_of(k, i)) {
-                if (out.empty()) {
-                    out = *own;
-                } else {
-                    out.insert(out.end(), own->begin(), own->end());
-                    out = offset_twice_expolygons(clip_union_expolygons(out), merge_gap_closing,
-                                                  -merge_gap_closing);
+    // One task per layer and colour: a layer whose side colouring meets its
+    // top or bottom areas in several colours spreads over the workers.
+    parallel_for_layers(table.size() * colours, 1, [&](size_t task) {
+        cancel();
+        const size_t i = task / colours, k = task % colours + 1;
+        ExPolygons& out = result[i][k - 1];
+        if (k < table[i].size() && !table[i][k].empty()) {
+            // The side colouring is read in place until a top or bottom area
+            // cuts it.
+            const ExPolygons* side = &table[i][k];
+            for (size_t c = 0; c < top_bottom.size() && !side->empty(); ++c)
+                if (const ExPolygons* covered = top_bottom_of(c, i)) {
+                    out = clip_diff_expolygons(*side, *covered);
+                    side = &out;
                 }
+            if (side != &out)
+                out = *side;
+        }
+        if (const ExPolygons* own = top_bottom_of(k, i)) {
+            if (out.empty()) {
+                out = *own;
+            } else {
+                out.insert(out.end(), own->begin(), own->end());
+                out = offset_twice_expolygons(clip_union_expolygons(out), merge_gap_closing,
+                                              -merge_gap_closing);
             }
         }
     });

@@ -1,6 +1,7 @@
 #include "engine/multimaterial/LayerGrids.hpp"
 
 #include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/PrintObject.hpp"
 
 namespace Plyvex {
@@ -16,17 +17,18 @@ std::vector<SegmentGrid> build_layer_grids(const PrintObject& object,
                                            const std::function<void()>& cancel) {
     const LayerPtrs& layers = object.layers();
     const size_t count = std::min(layers.size(), layer_inputs.size());
-    std::vector<BoundingBox> boxes(count);
-    for (size_t i = 0; i < count; ++i) {
+    const auto check = [&] {
         if (cancel)
             cancel();
+    };
+    std::vector<BoundingBox> boxes(count);
+    parallel_for_layers_checked(count, check, [&](size_t i) {
         boxes[i] = region_layers_bounding_box(layers[i]->layer_regions);
         boxes[i].include(extents_of_expolygons(layer_inputs[i]));
-    }
+    });
+    // Each grid reads the boxes only, so the layers build independently.
     std::vector<SegmentGrid> grids(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (cancel)
-            cancel();
+    parallel_for_layers_checked(count, check, [&](size_t i) {
         BoundingBox box = boxes[i];
         // From layer 2 on the layer below widens the grid too; layer 1's grid
         // takes only the layer above.
@@ -37,7 +39,7 @@ std::vector<SegmentGrid> build_layer_grids(const PrintObject& object,
         box.inflate(layer_grid_margin);
         grids[i].set_box(box);
         grids[i].build_from_expolygons(layer_inputs[i], layer_grid_cell);
-    }
+    });
     return grids;
 }
 

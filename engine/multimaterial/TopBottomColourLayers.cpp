@@ -2,6 +2,7 @@
 
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
@@ -25,6 +26,10 @@ constexpr float below_bed_z = -0.001f;
 // About 0.01 mm² in scaled units: smaller top or bottom pieces are noise.
 constexpr double top_bottom_min_area = 10000000298.023226;
 constexpr float top_bottom_spacing_factor = 0.7f;
+// Offsets use miter joins limited to 3 times the distance: a shrunk outline
+// moves at most this many distances from where it was.
+constexpr double top_bottom_miter_reach = 4.;
+constexpr double top_bottom_crop_margin = 1000.;
 
 using ColourLayers = std::vector<std::vector<ExPolygons>>;
 
@@ -212,21 +217,31 @@ private:
             return;
         std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
         std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
-        const ExPolygons seed_copy = seed;
+        // Only outlines near the seed can reach it: every layer is cropped to
+        // the seed's box grown past the deepest shrink (and its miter tips),
+        // which leaves what lies over the seed as it was.
+        const float step = shell.wall + shell.spacing;
+        BoundingBox around = extents_of_expolygons(seed);
+        around.inflate(double(top_bottom_miter_reach) *
+                           (double(shells) * double(step) + double(shell.radius)) +
+                       top_bottom_crop_margin);
         // The skin between two planes can reach past the layer's outline (a
         // thin overhang); the layer gets only what lies on it.
-        ExPolygons on_layer = clip_intersect_expolygons(seed, m_inputs[d]);
+        const Polygons start = crop_expolygons_to_box(m_inputs[d], around, false);
+        ExPolygons on_layer = clip_intersect_expolygons(seed, start);
         append_expolygons_moving(seeds[half * m_count + d], on_layer);
-        ExPolygons kept = m_inputs[d];
+        ExPolygons kept;
         const int64_t reach = int64_t(d);
         for (int64_t k = 1;; ++k) {
             const int64_t i = top ? reach - k : reach + k;
             if (top ? !(i > std::max<int64_t>(reach - shells, 0))
                     : !(i < std::min<int64_t>(int64_t(m_count), reach + shells)))
                 break;
-            kept = clip_intersect_expolygons(kept, m_inputs[size_t(i)]);
-            ExPolygons area = clip_intersect_expolygons(
-                seed_copy, offset_to_expolygons(kept, -float(k) * (shell.wall + shell.spacing)));
+            const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
+            kept = k == 1 ? clip_intersect_expolygons(start, layer)
+                          : clip_intersect_expolygons(kept, layer);
+            ExPolygons area =
+                clip_intersect_expolygons(seed, offset_to_expolygons(kept, -float(k) * step));
             area = offset_twice_expolygons(area, -shell.radius, shell.radius);
             if (area.empty())
                 break;
