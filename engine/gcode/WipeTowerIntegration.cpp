@@ -423,6 +423,11 @@ std::string WipeTowerIntegration::append_tcr_inline(GCodeComposer& composer,
         ensure_tower_newline(change_text);
         change_text += composer.unlift_and_unretract(0);
         ensure_tower_newline(change_text);
+    } else {
+        // The writer counts the retraction as done: write it, and take it back before the
+        // purge, or the next unretraction pushes filament nobody pulled.
+        change_text = retract_text + composer.unlift_and_unretract(0);
+        ensure_tower_newline(change_text);
     }
     if (block.priming || (new_id >= 0 && writer.need_toolchange(next))) {
         const std::string select = writer.emit_tool_change(next);

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ namespace tower_consumers = Plyvex::gcode_consumers;
 
 const std::string tower_two_filaments = "--set filament_diameter=1.75,1.75 --set wall_filament=2 "
                                         "--set enable_prime_tower=1 "
-                                        "--set single_extruder_multi_material=0";
+                                        "--set single_extruder_multi_material=0 "
+                                        "--set wipe_tower_x=150 --set wipe_tower_y=40 "
+                                        "--set prime_tower_width=35";
 
 struct TowerBounds {
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
@@ -52,7 +55,9 @@ TowerBounds tower_extrusion_bounds(const std::string& gcode) {
             else if (word[0] == 'E')
                 e = std::atof(word.c_str() + 1);
         }
-        if (tower && e > 0) {
+        // Moves that extrude along the tower; a bare E is the unretraction after it.
+        if (tower && e > 0 &&
+            (move.find('X') != std::string::npos || move.find('Y') != std::string::npos)) {
             bounds.min_x = std::min(bounds.min_x, x);
             bounds.max_x = std::max(bounds.max_x, x);
             bounds.min_y = std::min(bounds.min_y, y);
@@ -83,21 +88,35 @@ void tower_cube_check(const std::string& settings) {
         << tower_consumers::first_difference(one.gcode, eight.gcode);
 
     EXPECT_GT(tower_count(one.gcode, "; CP TOOLCHANGE START"), 90u);
-    // Defaults: the tower stands at (15, 220), 60 mm wide, with a 3 mm brim.
+    // The tower stands at (150, 40), 35 mm wide, with the default 3 mm brim; its depth
+    // stays below its width here.
     const TowerBounds bounds = tower_extrusion_bounds(one.gcode);
     ASSERT_GT(bounds.extrusions, 0u);
     const double brim = 3.5;
-    EXPECT_GE(bounds.min_x, 15 - brim);
-    EXPECT_LE(bounds.max_x, 15 + 60 + brim);
-    EXPECT_GE(bounds.min_y, 220 - brim);
-    EXPECT_LE(bounds.max_y, 220 + 60 + brim);
+    EXPECT_GE(bounds.min_x, 150 - brim);
+    EXPECT_LE(bounds.max_x, 150 + 35 + brim);
+    EXPECT_GE(bounds.min_y, 40 - brim);
+    EXPECT_LE(bounds.max_y, 40 + 35 + brim);
 
     const std::vector<double> engine = tower_consumers::engine_filament_lengths(one.gcode);
     ASSERT_EQ(engine.size(), 2u);
-    if (std::filesystem::exists(tower_consumers::gpx_path))
-        tower_consumers::expect_gpx_accepts(scratch.path("one.gcode"));
-    else
+    if (std::filesystem::exists(tower_consumers::gpx_path)) {
+        // The tower's dwell is "G4 S0", as Marlin-family firmware reads it (gpx wants P), and
+        // the vendor's printers label objects with M624/M625.
+        std::set<std::string> allowed = tower_consumers::gpx_foreign_commands;
+        allowed.insert({"G4", "M624", "M625"});
+        std::vector<std::string> lines;
+        std::istringstream in(one.gcode);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        const tower_consumers::GpxCheck check = tower_consumers::gpx_check(
+            scratch.path("one.gcode"), scratch.path("one.x3g"), lines, allowed);
+        EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
+        for (const std::string& entry : check.unexpected)
+            ADD_FAILURE() << entry;
+    } else {
         GTEST_SKIP() << "gpx is not installed (Debian package gpx)";
+    }
     if (!tower_consumers::gcoder_available())
         GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
     int status = -1;
