@@ -8,9 +8,9 @@
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
 #                        expansion, the G-code reader and processor, the scene file reader and
 #                        the example host's STL reader, and clipper_fill, which holds clipping
-#                        results to the exact fill of their inputs, and kvnd_load, the stage
-#                        dump reader; definition_loader, the printer definition loader, runs
-#                        when named)
+#                        results to the exact fill of their inputs, kvnd_load, the stage
+#                        dump reader, and project_model, the project file reader;
+#                        definition_loader, the printer definition loader, runs when named)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
@@ -19,9 +19,9 @@ build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
 declare -A target_seconds=(
     [gcode_config]=11 [json_config]=11 [macro_template]=14 [gcode_reader]=11
     [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
-    [definition_loader]=10 [kvnd_load]=6
+    [definition_loader]=10 [kvnd_load]=6 [project_model]=15
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \

@@ -156,10 +156,13 @@ void BM_LoadAgainstLib3mf(benchmark::State& state) {
     ElephantX16Project* project = x16_project(state);
     if (!project)
         return;
-    if (!testing_support::lib3mf_read(project->stripped_object_file, true).available) {
+    if (!testing_support::lib3mf_read(project->stripped_object_file, false).available) {
         state.SkipWithError("lib3mf-dev is not installed");
         return;
     }
+    // Whether lib3mf's strict mode reads the per-object file at all; its time counts only then.
+    bool strict_read = true;
+    std::string strict_error;
     double fastest_ours = std::numeric_limits<double>::max();
     double fastest_strict = std::numeric_limits<double>::max();
     double fastest_lenient = std::numeric_limits<double>::max();
@@ -179,19 +182,27 @@ void BM_LoadAgainstLib3mf(benchmark::State& state) {
         const testing_support::Lib3mfReport strict =
             testing_support::lib3mf_read(project->stripped_object_file, true);
         fastest_strict = std::min(fastest_strict, project_seconds_since(start));
-        if (!strict.read || strict.meshes.empty() || strict.meshes[0].triangles.size() != triangles)
-            state.SkipWithError(("lib3mf's strict load differs: " + strict.error).c_str());
+        if (!strict.read || strict.meshes.empty() ||
+            strict.meshes[0].triangles.size() != triangles) {
+            strict_read = false;
+            strict_error = strict.error;
+        }
         start = Clock::now();
         const testing_support::Lib3mfReport lenient =
             testing_support::lib3mf_read(project->project_file, false);
         fastest_lenient = std::min(fastest_lenient, project_seconds_since(start));
-        if (!lenient.read)
-            state.SkipWithError(("lib3mf's lenient load failed: " + lenient.error).c_str());
+        if (!lenient.read || lenient.meshes.empty() ||
+            lenient.meshes[0].triangles.size() != triangles)
+            state.SkipWithError(("lib3mf's lenient load differs: " + lenient.error).c_str());
     }
     state.counters["load_ms"] = fastest_ours * 1e3;
     state.counters["lib3mf_strict_ms"] = fastest_strict * 1e3;
     state.counters["lib3mf_lenient_ms"] = fastest_lenient * 1e3;
-    state.counters["load_over_strict"] = fastest_ours / fastest_strict;
+    state.counters["strict_read"] = strict_read ? 1. : 0.;
+    if (strict_read)
+        state.counters["load_over_strict"] = fastest_ours / fastest_strict;
+    else
+        state.SetLabel("lib3mf's strict mode refused the object file: " + strict_error);
     state.counters["load_over_lenient"] = fastest_ours / fastest_lenient;
     state.counters["triangles"] = double(triangles);
     state.counters["peak_rss_mb"] = peak_rss_mb();
