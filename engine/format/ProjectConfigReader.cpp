@@ -46,6 +46,31 @@ Enum config_enum_value(const std::string& name, Enum missing) {
     return found == keys.end() ? missing : Enum(found->second);
 }
 
+// Plate keys stored as they are, and those read as a boolean word.
+struct PlateTextKey {
+    std::string_view key;
+    std::string PlateRecord::*field;
+};
+constexpr PlateTextKey plate_text_keys[] = {
+    {"gcode_file", &PlateRecord::gcode_file},
+    {"thumbnail_file", &PlateRecord::thumbnail_file},
+    {"top_file", &PlateRecord::top_file},
+    {"pick_file", &PlateRecord::pick_file},
+    {"pattern_bbox_file", &PlateRecord::pattern_bbox_file},
+    {"prediction", &PlateRecord::prediction},
+    {"weight", &PlateRecord::weight},
+};
+struct PlateFlagKey {
+    std::string_view key;
+    bool PlateRecord::*field;
+};
+constexpr PlateFlagKey plate_flag_keys[] = {
+    {"locked", &PlateRecord::locked},
+    {"outside", &PlateRecord::outside},
+    {"support_used", &PlateRecord::support_used},
+    {"label_object_enabled", &PlateRecord::label_object_enabled},
+};
+
 } // namespace
 
 bool ProjectConfigReader::report(std::string text) {
@@ -311,8 +336,6 @@ bool ProjectConfigReader::plate_metadata(const std::string& key, const std::stri
         plate->plate_index = config_atoi(value);
     } else if (key == "plater_name") {
         plate->plate_name = unescape_xml_text(value);
-    } else if (key == "locked") {
-        plate->locked = word_true;
     } else if (key == "bed_type") {
         plate->config.put_owned_option("curr_bed_type", std::make_unique<ConfigOptionEnum<BedType>>(
                                                             config_enum_value(value, btCoolPlate)));
@@ -326,26 +349,13 @@ bool ProjectConfigReader::plate_metadata(const std::string& key, const std::stri
     } else if (key == "spiral_mode") {
         plate->config.put_owned_option("spiral_mode",
                                        std::make_unique<ConfigOptionBool>(word_true));
-    } else if (key == "gcode_file") {
-        plate->gcode_file = value;
-    } else if (key == "thumbnail_file") {
-        plate->thumbnail_file = value;
-    } else if (key == "top_file") {
-        plate->top_file = value;
-    } else if (key == "pick_file") {
-        plate->pick_file = value;
-    } else if (key == "pattern_bbox_file") {
-        plate->pattern_bbox_file = value;
-    } else if (key == "prediction") {
-        plate->prediction = value;
-    } else if (key == "weight") {
-        plate->weight = value;
-    } else if (key == "outside") {
-        plate->outside = word_true;
-    } else if (key == "support_used") {
-        plate->support_used = word_true;
-    } else if (key == "label_object_enabled") {
-        plate->label_object_enabled = word_true;
+    } else {
+        for (const PlateTextKey& text : plate_text_keys)
+            if (key == text.key)
+                plate->*text.field = value;
+        for (const PlateFlagKey& flag : plate_flag_keys)
+            if (key == flag.key)
+                plate->*flag.field = word_true;
     }
     return true;
 }

@@ -32,8 +32,14 @@ public:
             throw FileIOError("Cannot create a temporary file in \"" + folder +
                               "\": " + std::strerror(errno));
         ::close(fd);
+        try {
+            zip_extract_to_file(&archive, entry.index, pattern, limit);
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove(pattern, ignored);
+            throw;
+        }
         m_path = pattern;
-        zip_extract_to_file(&archive, entry.index, m_path, limit);
     }
     EmbeddedTempFile(const EmbeddedTempFile&) = delete;
     EmbeddedTempFile& operator=(const EmbeddedTempFile&) = delete;
@@ -114,7 +120,7 @@ void _ZNS_3MF_Importer::_extract_project_embedded_presets_from_archive(
     }
     std::optional<EmbeddedTempFile> file;
     try {
-        file.emplace(archive, entry, backup_path.empty() ? model.backup_path : backup_path,
+        file.emplace(archive, entry, backup_path.empty() ? model.get_backup_path() : backup_path,
                      limits.config_entry_bytes);
     } catch (const FileIOError& error) {
         add_error(std::string("Error while extract auxiliary file to file: ") + error.what());

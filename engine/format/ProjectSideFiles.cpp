@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace Plyvex {
@@ -34,11 +35,6 @@ int32_t side_file_atoi(std::string_view text) {
     return int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-// The id of an `objects` child; -1 when absent or not an integer.
-int32_t side_file_object_id(const XmlPropertyTree& object) {
-    return object.optional_attribute_int("id").value_or(-1);
-}
-
 // The root `objects` element of a side file.
 const XmlPropertyTree& side_file_objects(const XmlPropertyTree& root, const std::string& entry) {
     if (root.name != "objects")
@@ -47,22 +43,48 @@ const XmlPropertyTree& side_file_objects(const XmlPropertyTree& root, const std:
     return root;
 }
 
+// The entry's bytes within the reader's size cap; nullopt after reporting
+// `failure` with the reason.
+std::optional<std::string> side_file_bytes(_ZNS_3MF_Importer& importer, ZipArchive& archive,
+                                           const ZipEntryInfo& entry, const char* failure) {
+    try {
+        return zip_extract_to_memory(&archive, entry.index, importer.limits.config_entry_bytes);
+    } catch (const FileIOError& error) {
+        importer.add_error(std::string(failure) + ": " + error.what());
+        return std::nullopt;
+    }
+}
+
+// The id of an `objects` child not yet in `known`; nullopt after reporting
+// an id that is absent, not positive or repeated.
+template <class Map>
+std::optional<int32_t> side_file_new_object_id(_ZNS_3MF_Importer& importer,
+                                               const XmlPropertyTree& object, const Map& known,
+                                               const char* repeated) {
+    const int32_t id = object.optional_attribute_int("id").value_or(-1);
+    if (id <= 0) {
+        importer.add_error("Found invalid object id");
+        return std::nullopt;
+    }
+    if (known.count(id) != 0) {
+        importer.add_error(repeated);
+        return std::nullopt;
+    }
+    return id;
+}
+
 } // namespace
 
 void _ZNS_3MF_Importer::_read_layer_heights_profile_from_archive(ZipArchive& archive,
                                                                  const ZipEntryInfo& entry) {
     if (entry.uncompressed_size == 0)
         return;
-    std::string text;
-    try {
-        text = zip_extract_to_memory(&archive, entry.index, limits.config_entry_bytes);
-    } catch (const FileIOError& error) {
-        add_error(std::string("Error while reading layer heights profile data to buffer: ") +
-                  error.what());
+    const std::optional<std::string> text = side_file_bytes(
+        *this, archive, entry, "Error while reading layer heights profile data to buffer");
+    if (!text)
         return;
-    }
     NumericLocaleGuard locale_guard;
-    std::string_view all(text);
+    std::string_view all(*text);
     if (!all.empty() && all.back() == '\n')
         all.remove_suffix(1);
     for (const std::string_view line : side_file_split(all, '\n')) {
@@ -105,26 +127,17 @@ void _ZNS_3MF_Importer::_read_layer_config_ranges_from_archive(ZipArchive& archi
                                                                SubstitutionLog& substitutions) {
     if (entry.uncompressed_size == 0)
         return;
-    std::string bytes;
-    try {
-        bytes = zip_extract_to_memory(&archive, entry.index, limits.config_entry_bytes);
-    } catch (const FileIOError& error) {
-        add_error(std::string("Error while reading layer config ranges data to buffer: ") +
-                  error.what());
+    const std::optional<std::string> bytes = side_file_bytes(
+        *this, archive, entry, "Error while reading layer config ranges data to buffer");
+    if (!bytes)
         return;
-    }
     NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(bytes, entry.name, limits.config_xml);
+    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
     for (const XmlPropertyTree& object : side_file_objects(root, entry.name).children) {
-        const int32_t id = side_file_object_id(object);
-        if (id <= 0) {
-            add_error("Found invalid object id");
+        const std::optional<int32_t> id = side_file_new_object_id(
+            *this, object, layer_config_ranges, "Found duplicated layer config range");
+        if (!id)
             continue;
-        }
-        if (layer_config_ranges.count(id) != 0) {
-            add_error("Found duplicated layer config range");
-            continue;
-        }
         LayerConfigRanges ranges;
         for (const XmlPropertyTree& range : object.children) {
             if (range.name != "range")
@@ -143,7 +156,7 @@ void _ZNS_3MF_Importer::_read_layer_config_ranges_from_archive(ZipArchive& archi
             }
         }
         if (!ranges.empty())
-            layer_config_ranges.emplace(id, std::move(ranges));
+            layer_config_ranges.emplace(*id, std::move(ranges));
     }
 }
 
@@ -151,26 +164,17 @@ void _ZNS_3MF_Importer::_read_cut_information_from_archive(ZipArchive& archive,
                                                            const ZipEntryInfo& entry) {
     if (entry.uncompressed_size == 0)
         return;
-    std::string bytes;
-    try {
-        bytes = zip_extract_to_memory(&archive, entry.index, limits.config_entry_bytes);
-    } catch (const FileIOError& error) {
-        add_error(std::string("Error while reading cut information data to buffer: ") +
-                  error.what());
+    const std::optional<std::string> bytes = side_file_bytes(
+        *this, archive, entry, "Error while reading cut information data to buffer");
+    if (!bytes)
         return;
-    }
     NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(bytes, entry.name, limits.config_xml);
+    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
     for (const XmlPropertyTree& object : side_file_objects(root, entry.name).children) {
-        const int32_t id = side_file_object_id(object);
-        if (id <= 0) {
-            add_error("Found invalid object id");
+        const std::optional<int32_t> id = side_file_new_object_id(*this, object, cut_information,
+                                                                  "Found duplicated cut_object_id");
+        if (!id)
             continue;
-        }
-        if (cut_information.count(id) != 0) {
-            add_error("Found duplicated cut_object_id");
-            continue;
-        }
         CutInformationRecord record;
         for (const XmlPropertyTree& part : object.children) {
             if (part.name == "cut_id") {
@@ -186,7 +190,7 @@ void _ZNS_3MF_Importer::_read_cut_information_from_archive(ZipArchive& archive,
                                                      connector.attribute_float("h_tolerance")});
             }
         }
-        cut_information.emplace(id, std::move(record));
+        cut_information.emplace(*id, std::move(record));
     }
 }
 
@@ -194,19 +198,15 @@ void _ZNS_3MF_Importer::_read_custom_gcodes_from_archive(ZipArchive& archive,
                                                          const ZipEntryInfo& entry) {
     if (entry.uncompressed_size == 0)
         return;
-    std::string bytes;
-    try {
-        bytes = zip_extract_to_memory(&archive, entry.index, limits.config_entry_bytes);
-    } catch (const FileIOError& error) {
-        add_error(std::string("Error while reading custom Gcodes per height data to buffer: ") +
-                  error.what());
+    const std::optional<std::string> bytes = side_file_bytes(
+        *this, archive, entry, "Error while reading custom Gcodes per height data to buffer");
+    if (!bytes)
         return;
-    }
     if (!model)
         throw LogicError("The project reader has no model for the custom G-code of '" + entry.name +
                          "'");
     NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(bytes, entry.name, limits.config_xml);
+    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
     if (root.name != "custom_gcodes_per_layer")
         return;
     model->custom_gcodes_per_plate.clear();
@@ -229,14 +229,11 @@ void _ZNS_3MF_Importer::_read_custom_gcodes_from_archive(ZipArchive& archive,
 
 void _ZNS_3MF_Importer::_read_svg_shape_from_archive(ZipArchive& archive,
                                                      const ZipEntryInfo& entry) {
-    std::shared_ptr<const std::string> text;
-    try {
-        text = std::make_shared<const std::string>(
-            zip_extract_to_memory(&archive, entry.index, limits.config_entry_bytes));
-    } catch (const FileIOError& error) {
-        add_error(std::string("Error while reading svg shape for emboss: ") + error.what());
+    std::optional<std::string> bytes =
+        side_file_bytes(*this, archive, entry, "Error while reading svg shape for emboss");
+    if (!bytes)
         return;
-    }
+    const auto text = std::make_shared<const std::string>(std::move(*bytes));
     const std::string name = entry_utf8_name(archive, entry);
     svg_texts[name] = text;
     if (!model)

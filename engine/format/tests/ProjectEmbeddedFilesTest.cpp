@@ -101,7 +101,7 @@ TEST_F(ProjectEmbeddedFiles, PresetsReadAsIniOrJsonWithNamesAndVersions) {
          R"({"print_settings_id": "Draft", "layer_height": "0.3", "version": "2.0.1"})"},
         {"Metadata/filament_settings_1.config", R"({"filament_settings_id": ["Red PLA"]})"},
         {"Metadata/machine_settings_1.config", R"({"layer_height": "0.2"})"},
-        {"Metadata/filament_settings_2.config", R"({"filament_settings_id": "not a list"})"},
+        {"Metadata/filament_settings_2.config", R"({"filament_settings_id": []})"},
     });
     std::vector<std::unique_ptr<PresetRecord>> presets;
     importer._extract_project_embedded_presets_from_archive(archive.archive(), archive.entry(0),

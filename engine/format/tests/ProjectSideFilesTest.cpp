@@ -77,8 +77,9 @@ TEST(ProjectSideFiles, LayerConfigRangesMergeEqualHeights) {
 
     SideFileArchive missing({{"Metadata/layer_config_ranges.xml",
                               R"(<objects><object id="1"><range max_z="1"/></object></objects>)"}});
-    EXPECT_THROW(importer._read_layer_config_ranges_from_archive(missing.archive(),
-                                                                 missing.entry(0), substitutions),
+    _ZNS_3MF_Importer fresh;
+    EXPECT_THROW(fresh._read_layer_config_ranges_from_archive(missing.archive(), missing.entry(0),
+                                                              substitutions),
                  FileIOError);
 }
 
