@@ -44,6 +44,29 @@ Point scaled_by(const Point& v, double factor) {
                  int32_t(std::lround(double(v.y) * factor)));
 }
 
+// A move summed from many pulls: a weak pull grows with the inverse square of
+// the distance, so close neighbours can pull far beyond the coordinate range
+// before the move is cut to one step. Whole units, held exactly in doubles.
+struct WideMove {
+    double x = 0;
+    double y = 0;
+
+    WideMove() = default;
+    explicit WideMove(const Point& p) : x(p.x), y(p.y) {}
+    bool is_zero() const { return x == 0 && y == 0; }
+    double squared_mm() const { return (x * 1e-6) * (x * 1e-6) + (y * 1e-6) * (y * 1e-6); }
+    WideMove scaled(double factor) const {
+        WideMove m;
+        m.x = double(std::llround(x * factor));
+        m.y = double(std::llround(y * factor));
+        return m;
+    }
+    WideMove with_length(double length) const {
+        const double norm = std::hypot(x, y);
+        return norm == 0 ? WideMove() : scaled(length / norm);
+    }
+};
+
 bool inside_any(const ExPolygons& regions, const Point& p) {
     return std::any_of(regions.begin(), regions.end(),
                        [&](const ExPolygon& r) { return r.contains_point(p, false); });
@@ -177,7 +200,7 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     const double step_units = max_step_of(node) / 1e-6;
 
     // Pull towards the neighbours in the spanning tree.
-    Point neighbour_move;
+    WideMove neighbour_move;
     const Points neighbours = group.tree ? group.tree->adjacent_points(node.position) : Points();
     const float d0 =
         neighbours.empty() ? 0.f : squared_mm_single(neighbours.front() - node.position);
@@ -187,7 +210,7 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
         support_index < support_layers.size() ? support_layers[support_index]->print_z : 0.;
     if (support_z > m_pull_height &&
         (neighbours.size() > 1 || (neighbours.size() == 1 && double(d0) >= P2))) {
-        Point pull;
+        WideMove pull;
         for (const Point& q : neighbours) {
             const TreeSupportNode* other = group.node_at ? group.node_at(q) : nullptr;
             if (other == nullptr)
@@ -199,10 +222,13 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
                                           radius_for_depth(other->print_z + other->mm_from_tip));
             if (double(dist2) > reach * reach || crosses_outline(node.position, q))
                 continue;
-            pull += strong ? diff : scaled_by(diff, double(1.f / dist2));
+            const WideMove term =
+                strong ? WideMove(diff) : WideMove(diff).scaled(double(1.f / dist2));
+            pull.x += term.x;
+            pull.y += term.y;
         }
         if (strong)
-            neighbour_move = squared_mm(pull) <= P2 ? pull : with_length(pull, step_units);
+            neighbour_move = pull.squared_mm() <= P2 ? pull : pull.with_length(step_units);
         else
             neighbour_move = pull;
     }
@@ -235,13 +261,18 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
         }
     }
 
-    if (strong)
-        movement = neighbour_move != Point() ? neighbour_move : away;
-    else
-        movement = Point(2 * neighbour_move.x, 2 * neighbour_move.y) +
-                   (dm > 1e-4 ? scaled_by(away, 1. / dm) : Point());
-    if (squared_mm(movement) > max_step_of(node, 2))
-        movement = with_length(movement, step_units);
+    WideMove wide;
+    if (strong) {
+        wide = !neighbour_move.is_zero() ? neighbour_move : WideMove(away);
+    } else {
+        const Point push = dm > 1e-4 ? scaled_by(away, 1. / dm) : Point();
+        wide.x = 2 * neighbour_move.x + push.x;
+        wide.y = 2 * neighbour_move.y + push.y;
+    }
+    if (wide.squared_mm() > max_step_of(node, 2))
+        wide = wide.with_length(step_units);
+    // One step at most now, well inside the coordinate range.
+    movement = Point(int32_t(wide.x), int32_t(wide.y));
     Point next = node.position + movement;
 
     if (group.to_plate && !push_out(next, c + 1e-4, max_step_of(node) + c + 1e-4)) {

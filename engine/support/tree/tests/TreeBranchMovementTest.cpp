@@ -150,6 +150,26 @@ TEST(TreeBranchMovement, NeighboursPullOnlyAboveThePullHeight) {
     EXPECT_EQ(moved, Point());
 }
 
+TEST(TreeBranchMovement, AVeryCloseNeighbourPullsOneStepNotOutOfRange) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    move.set_layer_outline({rect(0, 0, 2, 2).contour});
+    // One unit away, a neighbour pulls with 1e12 units before the cut to a step.
+    const double z = stack.object->layers()[29]->print_z;
+    TreeSupportNode a(Point(20 * move_mm, 0), 0, 29, 0, true, nullptr, z, 0.2);
+    TreeSupportNode b(Point(20 * move_mm + 1, 0), 0, 29, 0, true, nullptr, z, 0.2);
+    TreeSupportNode c(Point(18 * move_mm, 0), 0, 29, 0, true, nullptr, z, 0.2);
+    const MinimumSpanningTree tree({a.position, b.position, c.position});
+    const auto node_at = [&](const Point& p) {
+        return p == a.position ? &a : p == b.position ? &b : &c;
+    };
+    Point moved;
+    const Point next = move.next_position(a, 29, 28, {&tree, node_at, true}, moved);
+    EXPECT_NEAR(double(moved.x) / move_mm, tan_deg(40) * 0.2, 1e-5);
+    EXPECT_EQ(moved.y, 0);
+    EXPECT_EQ(next, a.position + moved);
+}
+
 TEST(TreeBranchMovement, StrongBranchesHeadForTheWayOutOfTheAvoidance) {
     TreeMoveStack stack;
     stack.generator->is_strong = true;
