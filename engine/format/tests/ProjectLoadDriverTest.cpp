@@ -378,7 +378,8 @@ TEST_F(ProjectLoadDriver, ProjectsReachTheModelsArchiveEntry) {
     ASSERT_TRUE(foreign) << failure;
     EXPECT_EQ(foreign_type, ProjectFileUnrecognised);
     ASSERT_EQ(foreign->objects.size(), 1u);
-    EXPECT_EQ(foreign->objects[0]->name, "box");
+    // A record without a name gives the object its place in the list.
+    EXPECT_EQ(foreign->objects[0]->name, "Object_1");
     EXPECT_EQ(foreign->objects[0]->volumes[0]->mesh().its.indices.size(), 12u);
 
     EXPECT_FALSE(std::get<0>(read(scratch.path("absent.3mf"), failure)));
