@@ -12,6 +12,7 @@
 
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/format/ProjectLoadDriver.hpp"
 #include "engine/gcode/EngineStages.hpp"
 #include "engine/gcode/ProcessorAnalyser.hpp"
 #include "engine/model/FilamentTable.hpp"
@@ -270,10 +271,42 @@ void EngineSliceCore::scene_to_model(const std::shared_ptr<VxScene>& scene, Plyv
     build_model_from_scene(*scene, model, config, extras);
 }
 
-void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string&,
-                                     wqglobal::Tracer&) {
-    throw Plyvex::RuntimeError("Cannot slice " + input +
-                               ": reading project files is not built into this library yet");
+void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string& gcode,
+                                     wqglobal::Tracer& tracer) {
+    Plyvex::install_project_files();
+    Plyvex::DynamicPrintConfig config;
+    Plyvex::SubstitutionLog substitutions;
+    int32_t file_type = Plyvex::ProjectFileRecognised;
+    Plyvex::PlateDataList plates;
+    Plyvex::ProjectPresets presets;
+    Plyvex::SemverRecord version;
+    std::unique_ptr<Plyvex::Model> model;
+    tracer.progress(0.f);
+    tracer.message(Plyvex::translate_text("Preparing the model").c_str());
+    try {
+        model = Plyvex::read_model_from_archive(input, config, substitutions, file_type,
+                                                Plyvex::LoadAddDefaultInstances, plates, presets,
+                                                version, nullptr, nullptr);
+    } catch (const std::exception& error) {
+        Plyvex::release_project_lists(plates, presets);
+        // A project that cannot be read must never pass for an empty slice.
+        tracer.failed(("Could not read the project " + input + ": " + error.what() + "@").c_str());
+        return;
+    }
+    Plyvex::release_project_lists(plates, presets);
+    // What the project does not set prints with the engine's defaults.
+    add_missing_print_options(config);
+    SliceTempParam param;
+    param.gcode_path = gcode;
+    if (const auto* ids = config.option<Plyvex::ConfigOptionStrings>("filament_settings_id"))
+        param.extruder_count = std::max<int32_t>(1, int32_t(ids->values.size()));
+    Plyvex::GCodeProcessorResult result;
+    result.reset();
+    try {
+        slice_impl(*model, config, param, {}, {}, {}, &tracer, &result);
+    } catch (const VxSliceException& failure) {
+        tracer.failed(failure_text(failure.what(), failure.objectId(), 0).c_str());
+    }
 }
 
 void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,

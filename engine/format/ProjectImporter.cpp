@@ -258,11 +258,12 @@ bool _ZNS_3MF_Importer::ObjectImporter::extract_object_model() {
         },
         parent.restore_mode);
     zip_reader_close(&archive);
-    if (!processed) {
+    // Every failure names the part, after the reason the reader gave.
+    if (!processed || !read) {
         parent.add_error("Archive does not contain a valid model for " + path);
         return false;
     }
-    return read;
+    return true;
 }
 
 bool _ZNS_3MF_Importer::read_sub_models(const std::string& archive_file) {

@@ -1,5 +1,6 @@
 #include "tools/slicecli/Options.hpp"
 
+#include <cctype>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -67,7 +68,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
 }
 
 void print_usage(std::ostream& out) {
-    out << "usage: slicecli (MODEL.stl | --cube SIZE) -o OUT.gcode [--set KEY=VALUE]... "
+    out << "usage: slicecli (MODEL.stl | PROJECT.3mf | --cube SIZE) -o OUT.gcode [--set "
+           "KEY=VALUE]... "
            "[--threads N] [--analyse] [--timings] [--quiet] [--verbose]\n"
            "       slicecli --list-settings [PATTERN]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
@@ -85,6 +87,17 @@ void print_usage(std::ostream& out) {
            "print time, filament (with grams and cost when filament_density and\n"
            "filament_cost are set) and the time of each feature.\n"
            "Ctrl-C stops a running slice.\n";
+}
+
+bool is_project_file(const std::string& path) {
+    static const std::string suffix = ".3mf";
+    if (path.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
+            suffix[i])
+            return false;
+    return true;
 }
 
 } // namespace slicecli

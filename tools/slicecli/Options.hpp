@@ -29,5 +29,7 @@ struct Options {
 // Throws std::runtime_error saying what is wrong with the command line.
 Options parse_options(const std::vector<std::string>& arguments);
 void print_usage(std::ostream& out);
+// A ".3mf" project (suffix in any case) rather than a mesh.
+bool is_project_file(const std::string& path);
 
 } // namespace slicecli

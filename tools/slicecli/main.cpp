@@ -113,15 +113,23 @@ int main(int argc, char** argv) {
         // Reading the model sorts its corners in parallel: it runs in the
         // slice's arena so that --threads holds for it too.
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
-        std::shared_ptr<trimesh::TriMesh> mesh = arena.execute([&] {
-            return options.cube > 0 ? slicecli::make_cube(options.cube)
-                                    : slicecli::read_stl(options.input);
-        });
-        std::shared_ptr<stratum::VxScene> scene =
-            slicecli::build_scene(options.settings, options.output, mesh);
-
         stratum::VxSlice slice;
-        arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
+        if (options.cube == 0 && slicecli::is_project_file(options.input)) {
+            // A project carries its own settings; the library's file entry reads them.
+            if (!options.settings.empty())
+                throw std::runtime_error("--set is not taken with a .3mf input: the project's "
+                                         "own settings apply");
+            arena.execute(
+                [&] { stratum::tarnSliceFromFile(options.input, options.output, &tracer); });
+        } else {
+            std::shared_ptr<trimesh::TriMesh> mesh = arena.execute([&] {
+                return options.cube > 0 ? slicecli::make_cube(options.cube)
+                                        : slicecli::read_stl(options.input);
+            });
+            std::shared_ptr<stratum::VxScene> scene =
+                slicecli::build_scene(options.settings, options.output, mesh);
+            arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
+        }
         tracer.finish();
         if (!tracer.failures().empty()) {
             for (const std::string& failure : tracer.failures())

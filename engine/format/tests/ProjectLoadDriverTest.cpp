@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 namespace Plyvex {
 namespace {
@@ -251,6 +253,137 @@ TEST_F(ProjectLoadDriver, PlatesMustBeNumberedWithoutGaps) {
     start_over();
     EXPECT_FALSE(load(project("3", "gap.3mf")));
     EXPECT_EQ(errors(), "invalid plate index\n");
+}
+
+} // namespace
+} // namespace Plyvex
+
+namespace Plyvex {
+namespace {
+
+// Five split parts named by the start part's relationships; `part` changes
+// the text of a part (an empty result leaves it out of the archive).
+DriverEntries split_project(const std::function<std::string(int, std::string)>& part) {
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships\">";
+    std::string resources, build;
+    DriverEntries entries{{"_rels/.rels", driver_package_rels()}};
+    for (int i = 1; i <= 5; ++i) {
+        const std::string path = "/3D/Objects/o" + std::to_string(i) + ".model";
+        rels += "<Relationship Target=\"" + path + "\" Id=\"r" + std::to_string(i) +
+                "\" Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>";
+        resources += "<object id=\"" + std::to_string(10 + i) +
+                     "\" type=\"model\"><components><component p:path=\"" + path +
+                     "\" objectid=\"1\"/></components></object>";
+        build += build_item(10 + i, std::to_string(30 * i) + " 50 0");
+        std::string text =
+            part(i, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                        "<model unit=\"millimeter\" xmlns=\"http://schemas.microsoft."
+                        "com/3dmanufacturing/core/2015/02\"><resources>"
+                        "<m:colorgroup id=\"5\"><m:color color=\"#C" +
+                        std::to_string(i) + "\"/></m:colorgroup><object id=\"1\" type=\"model\">" +
+                        driver_mesh(5) + "</object></resources><build/></model>");
+        if (!text.empty())
+            entries.emplace_back(path.substr(1), std::move(text));
+    }
+    entries.emplace_back("3D/_rels/3dmodel.model.rels", rels + "</Relationships>");
+    entries.emplace_back("3D/3dmodel.model", driver_model(resources, build));
+    return entries;
+}
+
+size_t split_objects_read(const _ZNS_3MF_Importer& importer) {
+    return size_t(std::count_if(importer.current_objects.begin(), importer.current_objects.end(),
+                                [](const auto& entry) { return entry.first.id == 1; }));
+}
+
+TEST_F(ProjectLoadDriver, SplitPartsReadInParallelAndMergedInFileOrder) {
+    ASSERT_TRUE(load(write(split_project([](int, std::string text) { return text; })))) << errors();
+    EXPECT_EQ(model.objects.size(), 5u);
+    EXPECT_EQ(importer->colour_groups.at(5), "#C1");
+    for (const ModelObject* object : model.objects)
+        EXPECT_EQ(object->volumes.size(), 1u);
+}
+
+TEST_F(ProjectLoadDriver, FailingSplitPartFailsTheLoadWhileTheOthersAreRead) {
+    const std::string broken = write(split_project([](int i, std::string text) {
+                                         return i == 3 ? text.substr(0, text.size() / 2) : text;
+                                     }),
+                                     "broken.3mf");
+    EXPECT_FALSE(load(broken));
+    std::string text = errors();
+    EXPECT_NE(text.find("while parsing '3D/Objects/o3.model' at line"), std::string::npos) << text;
+    EXPECT_NE(text.find("Archive does not contain a valid model for /3D/Objects/o3.model"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(split_objects_read(*importer), 4u);
+
+    start_over();
+    const std::string missing =
+        write(split_project([](int i, std::string text) { return i == 3 ? std::string() : text; }),
+              "missing.3mf");
+    EXPECT_FALSE(load(missing));
+    text = errors();
+    EXPECT_NE(text.find("File /3D/Objects/o3.model not found from archive\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Archive does not contain a valid model for /3D/Objects/o3.model\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(split_objects_read(*importer), 4u);
+}
+
+// The model's archive entry with the reader installed, as a host reaches it.
+TEST_F(ProjectLoadDriver, ProjectsReachTheModelsArchiveEntry) {
+    install_project_files();
+    const auto read = [&](const std::string& path, std::string& failure) {
+        DynamicPrintConfig read_config;
+        SubstitutionLog read_log;
+        int32_t file_type = -1;
+        PlateDataList read_plates;
+        ProjectPresets read_presets;
+        SemverRecord version;
+        std::unique_ptr<Model> read_model;
+        try {
+            read_model = read_model_from_archive(path, read_config, read_log, file_type,
+                                                 LoadAddDefaultInstances, read_plates, read_presets,
+                                                 version, nullptr, nullptr);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const size_t plate_count = read_plates.size();
+        release_project_lists(read_plates, read_presets);
+        return std::make_tuple(std::move(read_model), file_type, plate_count);
+    };
+    std::string failure;
+    const std::string ours = write(
+        {{"_rels/.rels", driver_package_rels()},
+         {"3D/3dmodel.model", driver_model(component_object(1, "a") + component_object(2, "b"),
+                                           build_item(1, "50 50 0") + build_item(2, "90 50 0"))},
+         {"Metadata/model_settings.config",
+          driver_settings(R"(<plate><metadata key="plater_id" value="1"/></plate>
+                             <plate><metadata key="plater_id" value="2"/></plate>)")}},
+        "ours.3mf");
+    auto [loaded, type, plate_count] = read(ours, failure);
+    ASSERT_TRUE(loaded) << failure;
+    EXPECT_EQ(type, ProjectFileRecognised);
+    EXPECT_EQ(plate_count, 2u);
+    EXPECT_EQ(loaded->objects.size(), 2u);
+    EXPECT_EQ(loaded->objects[0]->input_file, ours);
+    // Every load gives the model its backup folder.
+    EXPECT_TRUE(fs::is_directory(loaded->backup_path + "/3D/Objects"));
+
+    const std::string box = "/usr/share/assimp/models/3MF/box.3mf";
+    if (!fs::exists(box))
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    auto [foreign, foreign_type, foreign_plates] = read(box, failure);
+    ASSERT_TRUE(foreign) << failure;
+    EXPECT_EQ(foreign_type, ProjectFileUnrecognised);
+    ASSERT_EQ(foreign->objects.size(), 1u);
+    // A record without a name gives the object its place in the list.
+    EXPECT_EQ(foreign->objects[0]->name, "Object_1");
+    EXPECT_EQ(foreign->objects[0]->volumes[0]->mesh().its.indices.size(), 12u);
+
+    EXPECT_FALSE(std::get<0>(read(scratch.path("absent.3mf"), failure)));
+    EXPECT_EQ(failure, "Loading of a model file failed.");
 }
 
 } // namespace
