@@ -119,30 +119,6 @@ bool compare_pointer_group(const Json& baseline, const Items& items, Compare&& c
         context);
 }
 
-// The list form: `next` gives the item after one, null at the end.
-template <class Item, class Next, class Compare>
-bool compare_list(const Json& baseline, const Item* head, Next&& next, Compare&& compare,
-                  CompareContext& context) {
-    if (!expect_array(baseline, context))
-        return false;
-    const size_t m = baseline.size();
-    bool equal = true;
-    const Item* item = head;
-    for (size_t i = 0; i < m; ++i, item = next(item)) {
-        if (item == nullptr) {
-            context.add_error(group_size_message(m, i));
-            return false;
-        }
-        equal = compare(baseline[i], *item, context) && equal;
-    }
-    if (item != nullptr) {
-        context.add_error("The baseline group size is" + std::to_string(m) +
-                          "while the entity group size is more than " + std::to_string(m));
-        return false;
-    }
-    return equal;
-}
-
 // Entry i of the baseline map array against entry i of the entity map (in key
 // order): "key" by the key comparison and "value" by the value comparison.
 template <class Map, class KeyCompare, class ValueCompare>

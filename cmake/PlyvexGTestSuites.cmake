@@ -15,7 +15,7 @@ set(PLYVEX_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PlyvexGTestSuitesList.c
 # their rough seconds: CTest starts them first while it has no timings of its
 # own (a new build folder), so that a parallel run does not end on one of them
 # running alone. Later runs order by the timings CTest records.
-set(PLYVEX_GTEST_SUITE_COSTS SliceCliElephantSupport=500 BaselineElephant=250 SliceCliSupport=200
+set(PLYVEX_GTEST_SUITE_COSTS SliceCliElephantSupport=500 BaselineElephant=400 SliceCliSupport=200
     ElephantTopContacts=150 ApiEndToEnd=140 ClipperDifferential=60 SliceCli=60 SliceCliCurvePatterns=60 SliceCliInfillPatterns=40 SliceFixture=40
     ApiEndToEndLightning=30
     ElephantSlicing=30 PaintedProjection=25 InfillPreparationPasses=20)
