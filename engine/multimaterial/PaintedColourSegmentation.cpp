@@ -12,9 +12,51 @@
 #include "engine/print/PrintObject.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 
 namespace Plyvex {
+namespace {
+
+// The painted sides projected onto every layer's contours and coloured,
+// then cut to the width limits.
+void colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inputs, size_t colours,
+                  const std::function<void()>& cancel, ColourTable& table) {
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
+    const size_t count = object.layers().size();
+    const std::vector<SegmentGrid> grids = build_layer_grids(object, inputs, cancel);
+
+    log.info("MMU segmentation - projection of painted triangles - begin");
+    PaintedPieceTable painted(count);
+    for (const ModelVolume* volume : object.model_object()->volumes)
+        parallel_for_layers(colours, 1, [&](size_t k) {
+            project_painted_triangles(object, *volume, int32_t(k + 1), grids, inputs, painted,
+                                      cancel);
+        });
+    log.info("MMU segmentation - projection of painted triangles - end");
+    const auto painted_layers = std::count_if(painted.layers.begin(), painted.layers.end(),
+                                              [](const auto& pieces) { return !pieces.empty(); });
+    log.info("MMU segmentation - painted layers count: {}", painted_layers);
+
+    log.info("MMU segmentation - layers segmentation in parallel - begin");
+    parallel_for_layers_checked(count, cancel, [&](size_t i) {
+        segment_painted_layer(grids[i], painted.layers[i], inputs[i], colours, table[i]);
+    });
+    log.info("MMU segmentation - layers segmentation in parallel - end");
+    cancel();
+
+    const PrintObjectConfig& config = object.config();
+    const double max_width = config.mmu_segmented_region_max_width.value;
+    const double depth = config.mmu_segmented_region_interlocking_depth.value;
+    if (max_width > 0 || depth > 0) {
+        limit_colour_region_width(inputs, table, float(max_width / 1e-6), float(depth / 1e-6),
+                                  cancel);
+        cancel();
+    }
+}
+
+} // namespace
 
 size_t painted_colour_count(const PrintObject& object) {
     const PrintConfig& config = object.print()->config();
@@ -32,39 +74,13 @@ ColorSegmentsByLayer painted_colour_segmentation(const PrintObject& object,
     const std::vector<ExPolygons> inputs = prepare_layer_inputs(object, cancel);
     log.info("MMU segmentation - slices preparation in parallel - end");
 
-    const std::vector<SegmentGrid> grids = build_layer_grids(object, inputs, cancel);
-
-    log.info("MMU segmentation - projection of painted triangles - begin");
-    PaintedPieceTable painted(count);
-    for (const ModelVolume* volume : object.model_object()->volumes)
-        parallel_for_layers(colours, 1, [&](size_t k) {
-            project_painted_triangles(object, *volume, int32_t(k + 1), grids, inputs, painted,
-                                      cancel);
-        });
-    log.info("MMU segmentation - projection of painted triangles - end");
-    const auto painted_layers = std::count_if(painted.layers.begin(), painted.layers.end(),
-                                              [](const auto& pieces) { return !pieces.empty(); });
-    log.info("MMU segmentation - painted layers count: {}", painted_layers);
-
-    log.info("MMU segmentation - layers segmentation in parallel - begin");
+    // The top and bottom areas need only the layer inputs: they are found
+    // while the sides are coloured, the two sharing the workers.
+    std::vector<std::vector<ExPolygons>> top_bottom;
     ColourTable table(count, std::vector<ExPolygons>(colours + 1));
-    parallel_for_layers_checked(count, cancel, [&](size_t i) {
-        segment_painted_layer(grids[i], painted.layers[i], inputs[i], colours, table[i]);
-    });
-    log.info("MMU segmentation - layers segmentation in parallel - end");
-    cancel();
-
-    const PrintObjectConfig& config = object.config();
-    const double max_width = config.mmu_segmented_region_max_width.value;
-    const double depth = config.mmu_segmented_region_interlocking_depth.value;
-    if (max_width > 0 || depth > 0) {
-        limit_colour_region_width(inputs, table, float(max_width / 1e-6), float(depth / 1e-6),
-                                  cancel);
-        cancel();
-    }
-
-    const std::vector<std::vector<ExPolygons>> top_bottom =
-        top_bottom_colour_layers(object, inputs, colours, cancel);
+    tbb::parallel_invoke(
+        [&] { top_bottom = top_bottom_colour_layers(object, inputs, colours, cancel); },
+        [&] { colour_sides(object, inputs, colours, cancel, table); });
     cancel();
 
     ColorSegmentsByLayer result = merge_colour_layers(table, top_bottom, colours, cancel);
