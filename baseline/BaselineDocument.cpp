@@ -254,9 +254,8 @@ void encode_emboss_shape(Json& target, const Plyvex::VolumeEmbossShape& shape) {
     }
     Json& final_shape = target["final_shape"];
     final_shape = Json::object();
-    encode_expolygons(final_shape["expolygon"], shape.final_shape);
-    // The model keeps the final shape healed.
-    final_shape["is_healed"] = true;
+    encode_expolygons(final_shape["expolygon"], shape.final_shape.expolygons);
+    final_shape["is_healed"] = shape.final_shape.is_healed;
     target["scale"] = shape.scale;
     target["projection"] = Json{{"depth", shape.depth}, {"use_surface", shape.use_surface}};
     if (shape.fix_3mf_tr)

@@ -180,12 +180,11 @@ bool compare_emboss_projection(const Json& baseline, const Plyvex::VolumeEmbossS
     return compare_key(baseline, "use_surface", entity.use_surface, context) && same_depth;
 }
 
-bool compare_healed_shape(const Json& baseline, const Plyvex::ExPolygons& entity,
+bool compare_healed_shape(const Json& baseline, const Plyvex::VolumeEmbossShape::FinalShape& entity,
                           CompareContext& context) {
     const bool same_shape =
-        compare_key_records(baseline, "expolygon", entity, compare_expolygon, context);
-    // The model keeps the final shape healed.
-    return compare_key(baseline, "is_healed", true, context) && same_shape;
+        compare_key_records(baseline, "expolygon", entity.expolygons, compare_expolygon, context);
+    return compare_key(baseline, "is_healed", entity.is_healed, context) && same_shape;
 }
 
 bool compare_temp_params(const Json& baseline, const stratum::TempParams& entity,

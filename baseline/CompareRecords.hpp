@@ -50,7 +50,7 @@ bool compare_text_style_properties(const Json& baseline,
 // "depth" and "use_surface" of an embossed shape.
 bool compare_emboss_projection(const Json& baseline, const Plyvex::VolumeEmbossShape& entity,
                                CompareContext& context);
-bool compare_healed_shape(const Json& baseline, const Plyvex::ExPolygons& entity,
+bool compare_healed_shape(const Json& baseline, const Plyvex::VolumeEmbossShape::FinalShape& entity,
                           CompareContext& context);
 bool compare_temp_params(const Json& baseline, const stratum::TempParams& entity,
                          CompareContext& context);

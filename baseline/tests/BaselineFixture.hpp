@@ -115,7 +115,7 @@ private:
         square.holes.emplace_back();
         square.holes.back().points = {{200, 200}, {200, 400}, {400, 400}};
         emboss.shapes_with_ids.push_back({5, {square}, false});
-        emboss.final_shape = {square};
+        emboss.final_shape.expolygons = {square};
         emboss.scale = 0.05;
         emboss.depth = 2.5;
         emboss.fix_3mf_tr = Plyvex::Transform3d::Identity();

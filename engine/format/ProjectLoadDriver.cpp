@@ -5,6 +5,7 @@
 #include "engine/format/ProjectLoadDriver.hpp"
 
 #include "engine/format/BackupManager.hpp"
+#include "engine/format/Legacy3mf.hpp"
 #include "engine/format/ProjectConfigReader.hpp"
 #include "engine/format/ProjectImporter.hpp"
 #include "engine/model/Model.hpp"
@@ -495,6 +496,8 @@ void release_project_lists(PlateDataList& plates, ProjectPresets& presets) {
 void install_project_files() {
     static std::once_flag installed;
     std::call_once(installed, [] {
+        // Older projects and the repair round trip use the legacy layout.
+        install_legacy_3mf_readers();
         ProjectReaders readers = project_readers();
         readers.load_project_3mf =
             [](const std::string& path, DynamicPrintConfig& config, SubstitutionLog& substitutions,
