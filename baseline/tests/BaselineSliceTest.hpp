@@ -23,11 +23,25 @@ struct BaselineSliceRun {
     std::vector<std::string> failures;
 };
 
+// Asks the slice to stop once the baseline has reported: the baseline looks at
+// the inputs only, so a large model need not be printed to test it.
+class StopAfterBaselineTracer : public testing_support::RecordingTracer {
+public:
+    bool interrupt() override {
+        RecordingTracer::interrupt();
+        for (const std::string& text : messages)
+            if (text.find("BaseLine Test") != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
 inline BaselineSliceRun slice_with_baseline(const Plyvex::IndexedMesh& mesh,
                                             const std::string& gcode, int mode,
                                             const std::string& name, const std::string& directory,
                                             const std::string& errors,
-                                            const testing_support::SceneSettings& settings = {}) {
+                                            const testing_support::SceneSettings& settings = {},
+                                            bool stop_after_baseline = false) {
     stratum::VxSliceModel model;
     for (const auto& [key, value] : settings)
         model.setParameter(key, value);
@@ -50,7 +64,10 @@ inline BaselineSliceRun slice_with_baseline(const Plyvex::IndexedMesh& mesh,
     param.sliceBLDirectory = directory;
     param.blCompareErrorDirectory = errors;
     stratum::VxSlicePrint print;
-    testing_support::RecordingTracer tracer;
+    StopAfterBaselineTracer stopping;
+    testing_support::RecordingTracer printing;
+    testing_support::RecordingTracer& tracer =
+        stop_after_baseline ? static_cast<testing_support::RecordingTracer&>(stopping) : printing;
     stratum::slice(print, model, {}, param, &tracer);
     return {tracer.messages, tracer.failures};
 }

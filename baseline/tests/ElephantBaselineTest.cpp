@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
-// What the baseline records does not depend on how much is printed: thick
-// layers, one wall and no infill keep the two sanitized slices short.
+// What the baseline records does not depend on how much is printed, and each
+// slice stops once the baseline has reported.
 const testing_support::SceneSettings elephant_baseline_settings = {
     {"layer_height", "0.4"},   {"initial_layer_print_height", "0.4"},
     {"wall_loops", "1"},       {"sparse_infill_density", "0%"},
@@ -26,16 +30,33 @@ TEST(BaselineElephant, GeneratedThenComparedReportsSuccess) {
     const std::string baselines = scratch.path("baselines");
     std::filesystem::create_directories(baselines);
     const std::string gcode = scratch.path("elephant.gcode");
-    auto run =
-        baseline_test::slice_with_baseline(*elephant, gcode, 1, "elephant", baselines,
-                                           scratch.path("errors"), elephant_baseline_settings);
-    ASSERT_TRUE(run.failures.empty()) << run.failures.front();
-    EXPECT_EQ(run.messages.back(), "${UnitTest}BaseLine Test Success");
+    const auto reported = [](const baseline_test::BaselineSliceRun& run, const std::string& text) {
+        return std::find(run.messages.begin(), run.messages.end(), text) != run.messages.end();
+    };
+    auto run = baseline_test::slice_with_baseline(*elephant, gcode, 1, "elephant", baselines,
+                                                  scratch.path("errors"),
+                                                  elephant_baseline_settings, true);
+    EXPECT_TRUE(reported(run, "${UnitTest}BaseLine Test Success"));
+    {
+        baseline_test::StdoutLines lines;
+        run = baseline_test::slice_with_baseline(*elephant, gcode, 2, "elephant", baselines,
+                                                 scratch.path("errors"), elephant_baseline_settings,
+                                                 true);
+        EXPECT_EQ(lines.take(), std::vector<std::string>{});
+        EXPECT_TRUE(reported(run, "${UnitTest}BaseLine Test Success"));
+    }
+    // One setting changed: the comparison fails on the configuration block.
+    testing_support::SceneSettings changed = elephant_baseline_settings;
+    changed.push_back({"wall_loops", "2"});
     baseline_test::StdoutLines lines;
     run = baseline_test::slice_with_baseline(*elephant, gcode, 2, "elephant", baselines,
-                                             scratch.path("errors"), elephant_baseline_settings);
-    EXPECT_EQ(lines.take(), std::vector<std::string>{});
-    EXPECT_EQ(run.messages.back(), "${UnitTest}BaseLine Test Success");
+                                             scratch.path("errors"), changed, true);
+    const std::vector<std::string> printed = lines.take();
+    EXPECT_TRUE(reported(run, "${UnitTest}BaseLine Test Failed"));
+    EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
+        return line.rfind("error:dynamic_print_configThe baseline value is ", 0) == 0 &&
+               line.find("while the entity value is 2") != std::string::npos;
+    })) << ::testing::PrintToString(printed);
 }
 
 } // namespace
