@@ -119,6 +119,27 @@ inline bool gcoder_figures(const std::string& gcode_path, GcoderFigures& out,
                        &out.xmin, &out.xmax, &out.ymin, &out.ymax, &out.zmax) == 7;
 }
 
+// gcoder's filament per extruder for the file at `gcode_path` equals the
+// engine's own figures within 0.5 %.
+inline void expect_gcoder_filament_per_extruder(const std::string& gcode_path,
+                                                const std::vector<double>& engine) {
+    int status = -1;
+    const std::string printed =
+        run_command("/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
+                    "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
+                    "print(*g.filament_length_multi)' '" +
+                        gcode_path + "' 2>&1",
+                    status);
+    ASSERT_EQ(status, 0) << printed;
+    std::istringstream read(printed);
+    std::vector<double> gcoder;
+    for (double value; read >> value;)
+        gcoder.push_back(value);
+    ASSERT_EQ(gcoder.size(), engine.size()) << printed;
+    for (size_t e = 0; e < engine.size(); ++e)
+        EXPECT_NEAR(gcoder[e], engine[e], engine[e] * 0.005) << "extruder " << e;
+}
+
 // The engine's figures per extruder: "; filament used [mm] = a, b, ..." in the
 // file's statistics; empty without.
 inline std::vector<double> engine_filament_lengths(const std::string& gcode) {

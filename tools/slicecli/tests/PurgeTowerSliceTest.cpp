@@ -119,21 +119,7 @@ void tower_cube_check(const std::string& settings) {
     }
     if (!tower_consumers::gcoder_available())
         GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
-    int status = -1;
-    const std::string printed = tower_consumers::run_command(
-        "/usr/bin/python3 -c 'import sys\nfrom printrun import gcoder\n"
-        "g = gcoder.GCode(open(sys.argv[1]).readlines())\n"
-        "print(*g.filament_length_multi)' '" +
-            scratch.path("one.gcode") + "' 2>&1",
-        status);
-    ASSERT_EQ(status, 0) << printed;
-    std::istringstream read(printed);
-    std::vector<double> gcoder;
-    for (double value; read >> value;)
-        gcoder.push_back(value);
-    ASSERT_EQ(gcoder.size(), 2u) << printed;
-    for (size_t e = 0; e < 2; ++e)
-        EXPECT_NEAR(gcoder[e], engine[e], engine[e] * 0.005) << "extruder " << e;
+    tower_consumers::expect_gcoder_filament_per_extruder(scratch.path("one.gcode"), engine);
 }
 
 TEST(SliceCliPurgeTowers, RammingTowerTakesEveryChange) {
