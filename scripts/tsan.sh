@@ -24,3 +24,14 @@ done
 "$compiler" -fsanitize=thread "${objects[@]}" -o "$out/status_bridge_tsan_tests" \
     -lgtest_main -lgtest -pthread
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$out/status_bridge_tsan_tests"
+
+# The tree support's parallel stages (its shared collision and avoidance caches, the
+# per-layer detection, contacts, propagation, drawing and toolpaths): the tree support's
+# test suites, from a ThreadSanitizer tree of the project's own build.
+tree="${PLYVEX_TSAN_TREE_DIR:-build/tsan-tree}"
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DPLYVEX_TSAN=ON \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DPLYVEX_BUILD_BENCH=OFF -DPLYVEX_BUILD_QT=OFF >/dev/null
+cmake --build "$tree" -j "$jobs" --target support_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/support_tests" \
+    --gtest_filter='Tree*' --gtest_brief=1
