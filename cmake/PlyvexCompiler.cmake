@@ -25,6 +25,15 @@ if(PLYVEX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Data races: ThreadSanitizer cannot share a tree with AddressSanitizer.
+if(PLYVEX_TSAN)
+    if(PLYVEX_SANITIZE OR PLYVEX_FUZZ)
+        message(FATAL_ERROR "PLYVEX_TSAN builds a tree of its own: turn PLYVEX_SANITIZE and PLYVEX_FUZZ off")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Coverage-guided fuzzing: every object carries the fuzzer's instrumentation; only the
 # fuzz targets link its driver.
 if(PLYVEX_FUZZ)

@@ -30,13 +30,6 @@
 namespace Plyvex {
 namespace {
 
-// A hole carried down: where it heads, by how much per layer, how far.
-struct HoleShift {
-    Point anchor;
-    Point step;
-    int32_t layers_left = 0;
-};
-
 // A hole is known by its layer, its group and its place among the group's
 // holes: the key stays valid while holes are appended below.
 using HoleKey = std::tuple<size_t, size_t, size_t>;
@@ -51,6 +44,19 @@ Polygons contours_and_holes(const ExPolygons& areas) {
         out.push_back(area.contour);
         out.insert(out.end(), area.holes.begin(), area.holes.end());
     }
+    return out;
+}
+
+// The hole shifted and offset as a region (`delta` above 0 grows it), each
+// piece clockwise as holes are. Offsets follow orientation: a clockwise
+// outline offset as it stands would shrink where it should grow.
+Polygons moved_hole(const Polygon& hole, const Point& step, double delta) {
+    Polygon moved = hole;
+    moved.shift_by(step);
+    moved.orient_counter_clockwise();
+    Polygons out = offset_polygons(moved, float(delta), JoinType::Square);
+    for (Polygon& piece : out)
+        piece.orient_clockwise();
     return out;
 }
 
@@ -94,6 +100,45 @@ bool closest_vertex_pair(const Polygon& hole, const ExPolygon& area, double thre
                 return true;
     }
     return false;
+}
+
+CarriedHole carry_hole(const Polygon& hole, const HoleShift* carried, double width,
+                       ExPolygon& area) {
+    CarriedHole out;
+    Point p;
+    Point q;
+    Point far;
+    if (!hole.points.empty() && area.contour.contains_point(hole.points.front(), true) &&
+        !closest_vertex_pair(hole, area, 0.01, p, q, far)) {
+        // Clear of the area's outlines: a new hole walking toward the nearest one.
+        out.taken = true;
+        out.started = true;
+        const double dx = double(q.x - p.x);
+        const double dy = double(q.y - p.y);
+        const double length = std::hypot(dx, dy);
+        const Point step = length > 0 ? Point(int32_t(std::lround(dx / length * width / 2)),
+                                              int32_t(std::lround(dy / length * width / 2)))
+                                      : Point(0, 0);
+        Polygons shrunk = moved_hole(hole, step, -width / 4);
+        if (!shrunk.empty()) {
+            area.holes.push_back(std::move(shrunk.front()));
+            out.appended = true;
+            out.shift = HoleShift{far, step, 25};
+        }
+        return out;
+    }
+    if (carried != nullptr && carried->layers_left >= 1 &&
+        area.contour.contains_point(carried->anchor, true)) {
+        out.taken = true;
+        Polygons grown = moved_hole(hole, carried->step, width / 2);
+        if (!grown.empty()) {
+            area.holes.push_back(std::move(grown.front()));
+            out.appended = true;
+            out.shift = HoleShift{carried->anchor + carried->step + carried->step, carried->step,
+                                  carried->layers_left - 1};
+        }
+    }
+    return out;
 }
 
 bool all_points_inside(const Points& points, const Polygon& polygon) {
@@ -195,44 +240,15 @@ void TreeSupportGenerator::fix_holes(const TreeSupportNodeLists& contact_nodes,
                 const auto known = shifts.find(key);
                 for (size_t b = 0; b < below.area_groups.size(); ++b) {
                     ExPolygon& area = *below.area_groups[b].area;
-                    Point p;
-                    Point q;
-                    Point far;
                     const HoleKey below_key{n, b, area.holes.size()};
-                    if (!hole.points.empty() &&
-                        area.contour.contains_point(hole.points.front(), true) &&
-                        !closest_vertex_pair(hole, area, 0.01, p, q, far)) {
-                        const double dx = double(q.x - p.x);
-                        const double dy = double(q.y - p.y);
-                        const double length = std::hypot(dx, dy);
-                        const Point step = length > 0
-                                               ? Point(int32_t(std::lround(dx / length * w / 2)),
-                                                       int32_t(std::lround(dy / length * w / 2)))
-                                               : Point(0, 0);
-                        Polygon moved = hole;
-                        moved.shift_by(step);
-                        const Polygons shrunk =
-                            offset_polygons(moved, float(-w / 4), JoinType::Square);
-                        if (!shrunk.empty()) {
-                            area.holes.push_back(shrunk.front());
-                            shifts.try_emplace(below_key, HoleShift{far, step, 25});
-                        }
+                    const CarriedHole carried =
+                        carry_hole(hole, known != shifts.end() ? &known->second : nullptr, w, area);
+                    if (carried.appended && carried.started)
+                        shifts.try_emplace(below_key, carried.shift);
+                    else if (carried.appended)
+                        shifts[below_key] = carried.shift;
+                    if (carried.taken)
                         break;
-                    }
-                    if (known != shifts.end() && known->second.layers_left >= 1 &&
-                        area.contour.contains_point(known->second.anchor, true)) {
-                        const HoleShift& e = known->second;
-                        Polygon moved = hole;
-                        moved.shift_by(e.step);
-                        const Polygons grown =
-                            offset_polygons(moved, float(w / 2), JoinType::Square);
-                        if (!grown.empty()) {
-                            area.holes.push_back(grown.front());
-                            shifts[below_key] =
-                                HoleShift{e.anchor + e.step + e.step, e.step, e.layers_left - 1};
-                        }
-                        break;
-                    }
                 }
                 fill_hole_with_roof(layer, hole, L);
             }

@@ -154,6 +154,69 @@ TEST(TreeSupportDrawing, EmptyLayersAreDeletedAndTheRestRelinked) {
     EXPECT_EQ(layers.back()->upper_layer, nullptr);
 }
 
+TEST(TreeSupportDrawing, CarriedHolesStopAfter25Layers) {
+    // 0.4 mm support lines, scaled.
+    const double width = 400000;
+    const ExPolygon below = rect(0, 0, 20, 20);
+    const auto hole_of = [](double x0, double y0, double x1, double y1) {
+        Polygon h = rect(x0, y0, x1, y1).contour;
+        h.orient_clockwise();
+        return h;
+    };
+
+    // A hole clear of the outlines starts a walk of 25 layers, even when it
+    // was carried itself: half a line toward the nearest outline, a quarter
+    // line smaller each side.
+    const Polygon clear = hole_of(8, 8, 12, 12);
+    const HoleShift worn{mm_point(5, 5), mm_point(0.1, 0), 3};
+    for (const HoleShift* carried : {static_cast<const HoleShift*>(nullptr), &worn}) {
+        ExPolygon area = below;
+        const CarriedHole c = carry_hole(clear, carried, width, area);
+        EXPECT_TRUE(c.taken && c.started && c.appended);
+        EXPECT_EQ(c.shift.layers_left, 25);
+        EXPECT_NEAR(std::hypot(double(c.shift.step.x), double(c.shift.step.y)), width / 2, 1);
+        ASSERT_EQ(area.holes.size(), 1u);
+        EXPECT_NEAR(double(area.holes.front().extents().extent().x) * 1e-6, 3.8, 1e-3);
+        EXPECT_TRUE(area.holes.front().has_clockwise_orientation());
+    }
+
+    // A hole touching the area below (a corner on its outline) starts
+    // nothing and goes on only as a carried hole: 25 more layers, then none.
+    const Polygon touching = hole_of(17, 17, 20, 20);
+    ExPolygon untouched = below;
+    const CarriedHole none = carry_hole(touching, nullptr, width, untouched);
+    EXPECT_FALSE(none.taken || none.appended);
+    EXPECT_TRUE(untouched.holes.empty());
+
+    HoleShift record{mm_point(5, 5), mm_point(0.1, 0), 25};
+    size_t chain = 0;
+    for (; chain < 40; ++chain) {
+        ExPolygon area = below;
+        const CarriedHole c = carry_hole(touching, &record, width, area);
+        if (!c.appended) {
+            EXPECT_FALSE(c.taken) << "a spent hole leaves the next area to be tried";
+            EXPECT_TRUE(area.holes.empty());
+            break;
+        }
+        EXPECT_FALSE(c.started);
+        ASSERT_EQ(area.holes.size(), 1u);
+        // Moved one step and grown by half a line each side.
+        EXPECT_NEAR(double(area.holes.front().extents().extent().x) * 1e-6, 3.4, 1e-3);
+        EXPECT_TRUE(area.holes.front().has_clockwise_orientation());
+        EXPECT_EQ(c.shift.layers_left, record.layers_left - 1);
+        EXPECT_EQ(c.shift.anchor, record.anchor + record.step + record.step);
+        record = c.shift;
+    }
+    EXPECT_EQ(chain, 25u);
+    EXPECT_EQ(record.layers_left, 0);
+
+    // An anchor that has walked out of the area ends the walk too.
+    ExPolygon area = below;
+    const HoleShift outside{mm_point(25, 5), mm_point(0.1, 0), 10};
+    EXPECT_FALSE(carry_hole(touching, &outside, width, area).taken);
+    EXPECT_TRUE(area.holes.empty());
+}
+
 TEST(TreeSupportAreaFilling, NestedLoopsStopWhereTheAreaIsUsedUp) {
     const Flow flow(0.4f, 0.2f, 0.4f, 0.4f, false);
     struct Case {
