@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
+
 namespace Plyvex {
 namespace {
 
@@ -97,6 +99,67 @@ TEST(BranchMerge, Rejects) {
         EXPECT_EQ(c.a.areas.all_areas, before.areas.all_areas) << c.name;
         EXPECT_EQ(c.b.parents.size(), 1u) << c.name;
     }
+}
+
+// Pairs that overlap on a layer yet must stay two branches, each pair far
+// from the others, through the whole layer merge; one pair that may merge
+// shows the merge runs at all.
+TEST(BranchMerge, LayerMergeKeepsPairsTheRulesKeepApart) {
+    const auto cache = merging_cache();
+    const OrganicTreeParameters& p = cache->parameters();
+    struct Pair {
+        const char* name;
+        BranchCandidate a, b;
+        bool merges;
+    };
+    std::vector<Pair> pairs;
+    const auto pair = [&](const char* name, double b_x0, bool merges) -> Pair& {
+        const double y = 20 + 5.0 * double(pairs.size());
+        return pairs.emplace_back(Pair{name, merging_candidate(40, 42, y, 0),
+                                       merging_candidate(b_x0, b_x0 + 2, y, 0), merges});
+    };
+    pair("may merge", 41, true);
+    pair("gracious mismatch", 41, false).b.state.to_model_gracious = false;
+    pair("min xy mismatch", 41, false).b.state.use_min_xy_dist = true;
+    // Boxes farther apart than the radius difference.
+    pair("box apart", 42.5, false);
+    // A 0.04 mm strip vanishes when shrunk by 0.025 mm.
+    pair("sliver", 41.96, false);
+    {
+        // The thinner branch would rest on the model: only the safe-radius
+        // one may absorb the other.
+        Pair& c = pair("safe radius on the thinner", 41, false);
+        c.b.state.radius_height = 2;
+        c.b.state.safe_radius = true;
+    }
+    {
+        // A model branch already at its radius gain cannot absorb a thicker
+        // plate branch.
+        Pair& c = pair("to-model gain over the limit", 41, false);
+        c.b.state.to_buildplate = false;
+        c.b.state.roof_above = true;
+        c.b.state.radius_height = 2;
+        c.b.state.to_model_radius_increase = p.max_to_model_radius_gain();
+        c.a.state.roof_above = true;
+    }
+    std::vector<BranchCandidate> layer;
+    for (Pair& c : pairs) {
+        c.a.parents = {int32_t(layer.size())};
+        layer.push_back(c.a);
+        c.b.parents = {int32_t(layer.size())};
+        layer.push_back(c.b);
+    }
+    merge_layer_candidates(*cache, p, 8, layer, [] {});
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto first = int32_t(2 * i);
+        const auto holder = std::find_if(layer.begin(), layer.end(), [&](const BranchCandidate& c) {
+            return std::find(c.parents.begin(), c.parents.end(), first) != c.parents.end();
+        });
+        ASSERT_NE(holder, layer.end()) << pairs[i].name;
+        const std::vector<int32_t> parents(holder->parents.begin(), holder->parents.end());
+        EXPECT_EQ(parents.size(), pairs[i].merges ? 2u : 1u) << pairs[i].name;
+    }
+    EXPECT_EQ(layer.size(), 2 * pairs.size() - 1);
 }
 
 TEST(BranchMerge, MergedStateTakesTheWiderAndStricterValues) {

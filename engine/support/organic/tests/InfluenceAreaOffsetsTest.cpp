@@ -80,6 +80,23 @@ TEST(OffsetInSafeSteps, GuardedStepsRemoveTheObstacleTheTailDoesNot) {
     }
 }
 
+// A remainder of exactly 100 units (1e-4 mm) is too small to grow; 101 is
+// grown, unguarded.
+TEST(OffsetInSafeSteps, RemainderGrowsOnlyAboveTheMinimum) {
+    const int32_t side = 1000000;
+    const Polygons area = {safe_steps_rect(0, 0, side, side)};
+    const Polygons far_obstacle = {safe_steps_rect(5 * side, 0, 6 * side, side)};
+    const double square = double(side) * side;
+    EXPECT_DOUBLE_EQ(
+        polygons_signed_area(offset_in_safe_steps(area, 100, far_obstacle, 300, 1000, 1)), square);
+    const double grown =
+        polygons_signed_area(offset_in_safe_steps(area, 101, far_obstacle, 300, 1000, 1));
+    // The sides move out by 101 units; the final simplification at 0.015 mm
+    // may fold some of that thin rim back, never all of it.
+    EXPECT_GT(grown - square, 1.0 * side * 101);
+    EXPECT_LE(grown - square, 4.0 * side * 101 + 4 * 101 * 101);
+}
+
 TEST(OffsetInSafeSteps, ZeroDistanceAndBadParameters) {
     // Two overlapping squares, one obstacle inside them.
     const Polygons area = {safe_steps_rect(0, 0, 1000000, 1000000),
