@@ -21,7 +21,7 @@ struct MMeshVertex {
     int index = -1;
     trimesh::vec3 position;
     trimesh::vec3 normal;
-    std::vector<int> userData;          // carried along, never read
+    std::vector<int> userData;          // point tags of polyline embedding (R or R + 1)
     std::vector<int> neighbours;        // one-ring vertex positions
     std::vector<int> adjacentFaces;     // face positions
     std::vector<int> outgoingHalfEdges; // half-edge positions
@@ -32,9 +32,19 @@ struct MMeshFace {
     int halfEdge = -1;
     int index = -1;
     std::array<int, 3> corners{-1, -1, -1};
-    std::vector<int> neighbours;                             // faces sharing exactly one edge
-    std::vector<std::array<std::int32_t, 4>> annotations;    // carried along
-    std::vector<std::array<std::int32_t, 4>> annotationsAlt; // carried along
+    std::vector<int> neighbours; // faces sharing exactly one edge
+    // Cut records of polyline embedding: (edge position or -1, vertex, point,
+    // polyline); annotationsAlt holds those inherited from a split parent face.
+    std::vector<std::array<std::int32_t, 4>> annotations;
+    std::vector<std::array<std::int32_t, 4>> annotationsAlt;
+
+    // Corner k mod 3, (k + 1) mod 3 and (k + 2) mod 3 (k >= 0): vertex positions.
+    int cornerVertex(int k) const { return corners[k % 3]; }
+    int nextCornerVertex(int k) const { return corners[(k + 1) % 3]; }
+    int prevCornerVertex(int k) const { return corners[(k + 2) % 3]; }
+    int vertexAt(int k) const { return cornerVertex(k); }
+    int vertexAfter(int k) const { return nextCornerVertex(k); }
+    int vertexBefore(int k) const { return prevCornerVertex(k); }
 };
 
 struct MMeshHalfEdge {
@@ -82,6 +92,10 @@ public:
     void compact();
     void toTriMesh(trimesh::TriMesh* out);
     void exportWithAdjacency(trimesh::TriMesh* out);
+    // Fills a closed loop of vertex positions with triangles by ear clipping in
+    // x-y, keeping the loop's winding (clockwise: the loop runs clockwise).
+    // Clipped vertices leave the loop; a loop without ears is closed by a fan.
+    void earClipLoop(std::vector<int>& loop, bool clockwise);
     void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
                               const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
 
