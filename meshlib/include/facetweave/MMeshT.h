@@ -63,6 +63,10 @@ struct EdgeCrossing {
     int to = -1;
 };
 
+// Outline groups in x-y: per group (one glyph) its closed contours, the outer
+// one and its holes; a contour's last point joins its first.
+using OutlineGroups = std::vector<std::vector<std::vector<trimesh::vec2>>>;
+
 class MMeshT {
 public:
     static constexpr std::uint32_t kDeleted = 1u;
@@ -96,6 +100,12 @@ public:
     // x-y, keeping the loop's winding (clockwise: the loop runs clockwise).
     // Clipped vertices leave the loop; a loop without ears is closed by a fan.
     void earClipLoop(std::vector<int>& loop, bool clockwise);
+    // Appends to out each listed live face whose x-y centroid lies inside the
+    // groups by the even-odd rule; the crossing counts run on across groups,
+    // so a face is appended after every group at which a count is odd. A ray
+    // through a contour vertex is lowered by 1e-4 of its y (0.001 at y 0).
+    void innerFaces(const OutlineGroups& groups, const std::vector<int>& faceList,
+                    std::vector<int>& out) const;
     void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
                               const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
 
@@ -119,5 +129,11 @@ private:
     void pairNewTwins(int face);
     void rebuildOneRing(int vertex, int deletedFace);
 };
+
+// The same test under the name the honeycomb shells use.
+inline void faces_inside_polygons(const MMeshT& mesh, const OutlineGroups& groups,
+                                  const std::vector<int>& faceList, std::vector<int>& out) {
+    mesh.innerFaces(groups, faceList, out);
+}
 
 } // namespace facetweave
