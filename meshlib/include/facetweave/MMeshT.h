@@ -71,6 +71,13 @@ class MMeshT {
 public:
     static constexpr std::uint32_t kDeleted = 1u;
     static constexpr std::uint32_t kIncomplete = 4u;
+    // Region extrusion marks: a letter face (above the bits kept for the
+    // mesh's own bookkeeping), a face visited by a rim split, and on vertices
+    // a letter vertex and a rim vertex.
+    static constexpr std::uint32_t kLetterFace = 1u << 19;
+    static constexpr std::uint32_t kSplitVisit = 1u << 20;
+    static constexpr std::uint32_t kLetterVertex = 2u;
+    static constexpr std::uint32_t kRimVertex = 8u;
 
     MMeshT();
     // The mesh of the selected faces of source. vertexMap receives source
@@ -106,6 +113,20 @@ public:
     // through a contour vertex is lowered by 1e-4 of its y (0.001 at y 0).
     void innerFaces(const OutlineGroups& groups, const std::vector<int>& faceList,
                     std::vector<int>& out) const;
+    // Moves the listed faces' region by depth along their summed area vector
+    // (against it when concave); rim vertices are split and joined to the
+    // rest of the surface by side faces wound like their neighbours. Deleted
+    // faces and faces with a deleted vertex take no part.
+    void extrudeRegion(const std::vector<int>& regionFaces, bool concave, float depth);
+    // Appends W = V + offset, hands V's region faces to W and closes each rim
+    // edge of V with a side face.
+    void splitRimVertex(int vertex, const trimesh::vec3& offset);
+    // Writes this mesh, built from result with the two maps (result vertex ->
+    // own vertex, own face -> result face), back into result: new vertices
+    // and faces are appended, moved region vertices copied, deleted faces
+    // erased. vertexMap gains the appended vertices.
+    void writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
+                   const std::map<int, int>& faceMap) const;
     void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
                               const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
 
