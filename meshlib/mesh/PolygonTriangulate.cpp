@@ -53,29 +53,29 @@ bool blocks(const IndexedPoint& c, const IndexedPoint& q, const IndexedPoint& p,
     return left && right;
 }
 
-bool isEar(const std::vector<IndexedPoint>& poly, std::size_t i) {
+} // namespace
+
+bool isEar(const std::vector<IndexedPoint>& poly, std::size_t i, const EarRule& rule) {
     const std::size_t n = poly.size();
     const IndexedPoint& c = poly[i];
     const IndexedPoint& p = poly[(i + n - 1) % n];
     const IndexedPoint& q = poly[(i + 1) % n];
-    if (trimesh::dot(unitTo(c, p), unitTo(c, q)) <= -0.99999f) {
+    if (trimesh::dot(unitTo(c, p), unitTo(c, q)) <= rule.straightLimit) {
         return false; // c lies on a straight run
     }
     if ((p.y - c.y) * (q.x - c.x) - (p.x - c.x) * (q.y - c.y) < 0.0f) {
         return false; // reflex
     }
-    for (const IndexedPoint& r : poly) {
-        if (r.id == c.id || r.id == q.id || r.id == p.id) {
-            continue;
-        }
-        if (blocks(c, q, p, r)) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const IndexedPoint& r = poly[k];
+        const bool own = rule.skipSameId ? (r.id == c.id || r.id == q.id || r.id == p.id)
+                                         : (k == i || k == (i + 1) % n || k == (i + n - 1) % n);
+        if (!own && blocks(c, q, p, r)) {
             return false;
         }
     }
     return true;
 }
-
-} // namespace
 
 std::vector<trimesh::ivec3> polygon_triangulate(std::vector<IndexedPoint>& polygon) {
     std::vector<trimesh::ivec3> triangles;
@@ -91,7 +91,7 @@ std::vector<trimesh::ivec3> polygon_triangulate(std::vector<IndexedPoint>& polyg
                 polygon.clear();
                 return triangles;
             }
-            if (isEar(polygon, i)) {
+            if (isEar(polygon, i, EarRule{})) {
                 triangles.emplace_back(polygon[i].id, polygon[(i + 1) % n].id,
                                        polygon[(i + n - 1) % n].id);
                 polygon.erase(polygon.begin() + static_cast<std::ptrdiff_t>(i));

@@ -21,7 +21,7 @@ struct MMeshVertex {
     int index = -1;
     trimesh::vec3 position;
     trimesh::vec3 normal;
-    std::vector<int> userData;          // carried along, never read
+    std::vector<int> userData;          // point tags of polyline embedding (R or R + 1)
     std::vector<int> neighbours;        // one-ring vertex positions
     std::vector<int> adjacentFaces;     // face positions
     std::vector<int> outgoingHalfEdges; // half-edge positions
@@ -32,9 +32,19 @@ struct MMeshFace {
     int halfEdge = -1;
     int index = -1;
     std::array<int, 3> corners{-1, -1, -1};
-    std::vector<int> neighbours;                             // faces sharing exactly one edge
-    std::vector<std::array<std::int32_t, 4>> annotations;    // carried along
-    std::vector<std::array<std::int32_t, 4>> annotationsAlt; // carried along
+    std::vector<int> neighbours; // faces sharing exactly one edge
+    // Cut records of polyline embedding: (edge position or -1, vertex, point,
+    // polyline); annotationsAlt holds those inherited from a split parent face.
+    std::vector<std::array<std::int32_t, 4>> annotations;
+    std::vector<std::array<std::int32_t, 4>> annotationsAlt;
+
+    // Corner k mod 3, (k + 1) mod 3 and (k + 2) mod 3 (k >= 0): vertex positions.
+    int cornerVertex(int k) const { return corners[k % 3]; }
+    int nextCornerVertex(int k) const { return corners[(k + 1) % 3]; }
+    int prevCornerVertex(int k) const { return corners[(k + 2) % 3]; }
+    int vertexAt(int k) const { return cornerVertex(k); }
+    int vertexAfter(int k) const { return nextCornerVertex(k); }
+    int vertexBefore(int k) const { return prevCornerVertex(k); }
 };
 
 struct MMeshHalfEdge {
@@ -53,10 +63,21 @@ struct EdgeCrossing {
     int to = -1;
 };
 
+// Outline groups in x-y: per group (one glyph) its closed contours, the outer
+// one and its holes; a contour's last point joins its first.
+using OutlineGroups = std::vector<std::vector<std::vector<trimesh::vec2>>>;
+
 class MMeshT {
 public:
     static constexpr std::uint32_t kDeleted = 1u;
     static constexpr std::uint32_t kIncomplete = 4u;
+    // Region extrusion marks: a letter face (above the bits kept for the
+    // mesh's own bookkeeping), a face visited by a rim split, and on vertices
+    // a letter vertex and a rim vertex.
+    static constexpr std::uint32_t kLetterFace = 1u << 19;
+    static constexpr std::uint32_t kSplitVisit = 1u << 20;
+    static constexpr std::uint32_t kLetterVertex = 2u;
+    static constexpr std::uint32_t kRimVertex = 8u;
 
     MMeshT();
     // The mesh of the selected faces of source. vertexMap receives source
@@ -82,6 +103,30 @@ public:
     void compact();
     void toTriMesh(trimesh::TriMesh* out);
     void exportWithAdjacency(trimesh::TriMesh* out);
+    // Fills a closed loop of vertex positions with triangles by ear clipping in
+    // x-y, keeping the loop's winding (clockwise: the loop runs clockwise).
+    // Clipped vertices leave the loop; a loop without ears is closed by a fan.
+    void earClipLoop(std::vector<int>& loop, bool clockwise);
+    // Appends to out each listed live face whose x-y centroid lies inside the
+    // groups by the even-odd rule; the crossing counts run on across groups,
+    // so a face is appended after every group at which a count is odd. A ray
+    // through a contour vertex is lowered by 1e-4 of its y (0.001 at y 0).
+    void innerFaces(const OutlineGroups& groups, const std::vector<int>& faceList,
+                    std::vector<int>& out) const;
+    // Moves the listed faces' region by depth along their summed area vector
+    // (against it when concave); rim vertices are split and joined to the
+    // rest of the surface by side faces wound like their neighbours. Deleted
+    // faces and faces with a deleted vertex take no part.
+    void extrudeRegion(const std::vector<int>& regionFaces, bool concave, float depth);
+    // Appends W = V + offset, hands V's region faces to W and closes each rim
+    // edge of V with a side face.
+    void splitRimVertex(int vertex, const trimesh::vec3& offset);
+    // Writes this mesh, built from result with the two maps (result vertex ->
+    // own vertex, own face -> result face), back into result: new vertices
+    // and faces are appended, moved region vertices copied, deleted faces
+    // erased. vertexMap gains the appended vertices.
+    void writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
+                   const std::map<int, int>& faceMap) const;
     void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
                               const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
 
@@ -105,5 +150,11 @@ private:
     void pairNewTwins(int face);
     void rebuildOneRing(int vertex, int deletedFace);
 };
+
+// The same test under the name the honeycomb shells use.
+inline void faces_inside_polygons(const MMeshT& mesh, const OutlineGroups& groups,
+                                  const std::vector<int>& faceList, std::vector<int>& out) {
+    mesh.innerFaces(groups, faceList, out);
+}
 
 } // namespace facetweave

@@ -255,3 +255,16 @@ TEST(MMeshT, SegmentCrossingsNeedAStrictCrossing) {
     m.segmentEdgeCrossings({{0, 7}}, vec3(1.0f, -1.0f, 0.0f), vec3(1.0f, 1.0f, 0.0f), out);
     EXPECT_TRUE(out.empty());
 }
+
+TEST(MMeshT, CornerAccessorsWrapAroundTheWinding) {
+    facetweave::MMeshFace f;
+    f.corners = {7, 8, 9};
+    for (int k : {1, 4, 7}) {
+        EXPECT_EQ(f.cornerVertex(k), 8);
+        EXPECT_EQ(f.nextCornerVertex(k), 9);
+        EXPECT_EQ(f.prevCornerVertex(k), 7);
+        EXPECT_EQ(f.vertexAt(k), f.cornerVertex(k));
+        EXPECT_EQ(f.vertexAfter(k), f.nextCornerVertex(k));
+        EXPECT_EQ(f.vertexBefore(k), f.prevCornerVertex(k));
+    }
+}

@@ -1,0 +1,208 @@
+#include "facetweave/EmbedPolylines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EmbossTestMeshes.h"
+
+namespace {
+
+using embosstest::vec2;
+using embosstest::vec3;
+
+facetweave::MMeshT embedTriangle() {
+    return embosstest::meshOf({vec3(0, 0, 0), vec3(4, 0, 1), vec3(0, 4, 2)}, {{0, 1, 2}});
+}
+
+// Square [0,4]^2 of two faces sharing the diagonal 0-2.
+facetweave::MMeshT embedSquare() {
+    return embosstest::meshOf({vec3(0, 0, 0), vec3(4, 0, 0), vec3(4, 4, 0), vec3(0, 4, 0)},
+                              {{0, 1, 2}, {0, 2, 3}});
+}
+
+// Vertices of live faces at p (a split face leaves its inner points behind).
+int embedVerticesNear(const facetweave::MMeshT& m, vec2 p) {
+    std::set<int> near;
+    for (int f : embosstest::liveFaces(m)) {
+        for (int v : m.faces[f].corners) {
+            const vec3& q = m.vertices[v].position;
+            if (std::hypot(q[0] - p[0], q[1] - p[1]) < 1e-4) {
+                near.insert(v);
+            }
+        }
+    }
+    return int(near.size());
+}
+
+} // namespace
+
+TEST(EmbedPolylines, OneChordSplitsAFaceIntoThreeWoundLikeIt) {
+    struct ChordCase {
+        std::string name;
+        facetweave::Polyline2D line;
+        int cutCorner; // the corner alone on one side of the chord
+    };
+    const std::vector<ChordCase> cases = {
+        {"edge 0 to edge 1 cuts corner 1", {vec2(2, -1), vec2(3, 2)}, 1},
+        {"edge 0 to edge 2 cuts corner 0", {vec2(2, -1), vec2(-1, 2)}, 0},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        embosstest::resetPointFlags();
+        facetweave::MMeshT m = embedTriangle();
+        std::vector<facetweave::Polyline2D> lines{c.line};
+        facetweave::embedPolylines(m, lines, {0}, false);
+        const std::vector<int> live = embosstest::liveFaces(m);
+        ASSERT_EQ(live.size(), 3u);
+        EXPECT_EQ(m.vertices.size(), 5u);
+        int cornerFaces = 0;
+        for (int f : live) {
+            EXPECT_GT(embosstest::signedAreaXY(m, f), 0.0);
+            const auto& k = m.faces[f].corners;
+            const bool hasCorner =
+                k[0] == c.cutCorner || k[1] == c.cutCorner || k[2] == c.cutCorner;
+            const bool bothNew = (k[0] >= 3) + (k[1] >= 3) + (k[2] >= 3) == 2;
+            cornerFaces += hasCorner && bothNew ? 1 : 0;
+        }
+        EXPECT_EQ(cornerFaces, 1) << "the corner triangle";
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 8.0, 1e-5);
+        EXPECT_EQ(embosstest::expectManifoldEdges(m), 5);
+        // New vertices take their z from the face's plane z = x / 4 + y / 2.
+        for (std::size_t v = 3; v < m.vertices.size(); ++v) {
+            const vec3& p = m.vertices[v].position;
+            EXPECT_NEAR(p[2], p[0] / 4 + p[1] / 2, 1e-5);
+            EXPECT_EQ(m.vertices[v].userData, std::vector<int>{0});
+        }
+    }
+}
+
+TEST(EmbedPolylines, FacesSharingACrossedEdgeShareItsVertex) {
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m = embedSquare();
+    std::vector<facetweave::Polyline2D> lines{{vec2(-1, 2.5f), vec2(5, 1.5f)}};
+    facetweave::embedPolylines(m, lines, {0, 1}, false);
+    EXPECT_EQ(embosstest::liveFaces(m).size(), 6u);
+    EXPECT_EQ(embedVerticesNear(m, vec2(2, 2)), 1);
+    EXPECT_EQ(embosstest::expectManifoldEdges(m), 6);
+    EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-5);
+    const double inside = std::hypot(4.0, 4.0 / 6.0);
+    EXPECT_NEAR(embosstest::edgeLengthAlong(m, lines[0][0], lines[0][1], 1e-4), inside, 1e-4);
+}
+
+TEST(EmbedPolylines, ClosedPolylineInsideOneFaceIsCutAfterASplit) {
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m =
+        embosstest::meshOf({vec3(0, 0, 0), vec3(9, 0, 0), vec3(0, 9, 0)}, {{0, 1, 2}});
+    std::vector<facetweave::Polyline2D> lines{
+        {vec2(1.2f, 1.7f), vec2(3.1f, 1.4f), vec2(1.6f, 3.3f)}};
+    facetweave::embedPolylines(m, lines, {0}, true);
+    EXPECT_TRUE(m.faces[0].flags & facetweave::MMeshT::kDeleted) << "split at its centroid";
+    EXPECT_GT(embosstest::liveFaces(m).size(), 3u);
+    EXPECT_NEAR(embosstest::totalAreaXY(m), 40.5, 1e-4);
+    EXPECT_EQ(embosstest::expectManifoldEdges(m), 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const vec2 a = lines[0][i];
+        const vec2 b = lines[0][(i + 1) % 3];
+        EXPECT_NEAR(embosstest::edgeLengthAlong(m, a, b, 1e-4),
+                    std::hypot(a[0] - b[0], a[1] - b[1]), 1e-4)
+            << "segment " << i;
+    }
+}
+
+TEST(EmbedPolylines, PointOnAnEdgeLineMovesTowardsItsPredecessor) {
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m = embedTriangle();
+    std::vector<facetweave::Polyline2D> lines{{vec2(1, 1), vec2(3, 0)}};
+    facetweave::embedPolylines(m, lines, {0}, false);
+    EXPECT_FLOAT_EQ(lines[0][1][0], 2.98f);
+    EXPECT_FLOAT_EQ(lines[0][1][1], 0.01f);
+    EXPECT_EQ(embedVerticesNear(m, vec2(2.98f, 0.01f)), 1);
+}
+
+TEST(EmbedPolylines, PointWithoutAWayOffTheEdgeIsSkippedAndTheCallEnds) {
+    // Its predecessor is the same point: nudging never moves it.
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m = embedTriangle();
+    std::vector<facetweave::Polyline2D> lines{{vec2(1, 0), vec2(1, 0)}};
+    facetweave::embedPolylines(m, lines, {0}, true);
+    ASSERT_EQ(facetweave::embeddedPointFlags().size(), 1u);
+    EXPECT_EQ(facetweave::embeddedPointFlags()[0], (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(embosstest::liveFaces(m).size(), 1u);
+}
+
+TEST(EmbedPolylines, ShortFlagTableGrowsWithZerosAndPlacedPointsStaySkipped) {
+    facetweave::embeddedPointFlags() = {{1}};
+    facetweave::MMeshT m = embedTriangle();
+    std::vector<facetweave::Polyline2D> lines{{vec2(1, 1), vec2(1.5f, 1), vec2(1, 1.5f)},
+                                              {vec2(-1, -1)}};
+    facetweave::embedPolylines(m, lines, {0}, false);
+    const auto& flags = facetweave::embeddedPointFlags();
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0], (std::vector<std::int32_t>{1, 1, 1}));
+    EXPECT_EQ(flags[1], (std::vector<std::int32_t>{0})) << "outside every face";
+    ASSERT_EQ(m.vertices.size(), 5u) << "point 0 counted as placed";
+    EXPECT_FLOAT_EQ(m.vertices[3].position[0], 1.5f);
+    EXPECT_EQ(m.vertices[3].userData, std::vector<int>{2});
+    EXPECT_FLOAT_EQ(m.vertices[4].position[1], 1.5f);
+    EXPECT_EQ(m.vertices[4].userData, std::vector<int>{3});
+    embosstest::resetPointFlags();
+}
+
+TEST(EmbedPolylines, OddCrossingCountLeavesTheFace) {
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m = embedTriangle();
+    std::vector<facetweave::Polyline2D> lines{{vec2(-1, 1), vec2(1, 1), vec2(1, -1), vec2(2, 1)}};
+    facetweave::embedPolylines(m, lines, {0}, false);
+    EXPECT_EQ(embosstest::liveFaces(m), std::vector<int>{0});
+    EXPECT_EQ(m.faces[0].annotations.size(), 5u);
+}
+
+TEST(EmbedPolylines, OnlyAClosedPolylineCutsItsLastSegment) {
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        embosstest::resetPointFlags();
+        testing_support::SplitMix rng(7);
+        facetweave::MMeshT m = embosstest::randomSquare(rng, 4, 4.0f);
+        std::vector<facetweave::Polyline2D> lines{{vec2(-1, 1.1f), vec2(5, 1.3f), vec2(2.2f, 5)}};
+        facetweave::embedPolylines(m, lines, embosstest::allFaces(m), closed);
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-4);
+        embosstest::expectManifoldEdges(m);
+        const double last = embosstest::edgeLengthAlong(m, lines[0][2], lines[0][0], 1e-4);
+        if (closed) {
+            EXPECT_GT(last, 2.0);
+        } else {
+            EXPECT_LT(last, 1e-6);
+        }
+        EXPECT_GT(embosstest::edgeLengthAlong(m, lines[0][0], lines[0][1], 1e-4), 3.99);
+    }
+}
+
+TEST(EmbedPolylines, RandomStarsOnARandomSquareBecomeEdgesOfAClosedSurface) {
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        embosstest::resetPointFlags();
+        testing_support::SplitMix rng(seed);
+        facetweave::MMeshT m = embosstest::randomSquare(rng, 6, 10.0f);
+        const int border = embosstest::expectManifoldEdges(m);
+        std::vector<facetweave::Polyline2D> lines;
+        for (const vec2 centre : {vec2(2.5f, 2.5f), vec2(7.5f, 2.5f), vec2(5, 7.5f)}) {
+            lines.push_back(embosstest::randomStar(rng, centre, 0.3f, 2.0f, 3 + int(rng.below(9))));
+        }
+        facetweave::embedPolylines(m, lines, embosstest::allFaces(m), true);
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 100.0, 1e-3);
+        EXPECT_EQ(embosstest::expectManifoldEdges(m), border) << "the border is unchanged";
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            for (std::size_t i = 0; i < lines[l].size(); ++i) {
+                const vec2 a = lines[l][i];
+                const vec2 b = lines[l][(i + 1) % lines[l].size()];
+                EXPECT_NEAR(embosstest::edgeLengthAlong(m, a, b, 1e-4),
+                            std::hypot(a[0] - b[0], a[1] - b[1]), 1e-3)
+                    << "polyline " << l << " segment " << i;
+            }
+        }
+    }
+}
