@@ -259,14 +259,14 @@ HoleLayout::HoleLayout(float radius, const ColumnarHoleParam& param) {
 }
 
 WallHoleFit wallHoleFit(float lo, float hi, const HoleLayout& layout) {
+    // Holes of no size, or a pitch that is not positive, stack nothing.
+    if (!(layout.W > 0.0f) || !(layout.P > 0.0f)) {
+        return WallHoleFit::None;
+    }
     const float mid = (hi + lo) * 0.5f;
     const float half = (hi - lo) * 0.5f;
     if (mid < layout.z0) {
         return layout.T0 - mid < half ? WallHoleFit::Low : WallHoleFit::None;
-    }
-    // A pitch that is not positive stacks no holes.
-    if (!(layout.P > 0.0f)) {
-        return WallHoleFit::None;
     }
     const float j = std::round((mid - layout.z0) / layout.P);
     return std::fabs((mid - layout.z0) - j * layout.P) + layout.W < half ? WallHoleFit::Periodic
