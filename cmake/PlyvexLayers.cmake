@@ -36,6 +36,6 @@ plyvex_layer(baseline DEPENDS engine_api)
 # facetweave
 plyvex_layer(trimesh)
 plyvex_layer(mesh DEPENDS trimesh)
-plyvex_layer(honeycomb DEPENDS mesh)
-plyvex_layer(emboss DEPENDS mesh resin)
 plyvex_layer(resin DEPENDS mesh)
+plyvex_layer(emboss DEPENDS mesh resin)
+plyvex_layer(honeycomb DEPENDS mesh resin emboss)

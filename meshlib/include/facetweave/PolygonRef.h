@@ -3,6 +3,7 @@
 // resin slicer and the contour helpers pass outlines around as these.
 
 #include <cstddef>
+#include <cstdint>
 #include <polyclipping/clipper.hpp>
 
 namespace facetweave {
@@ -34,6 +35,12 @@ public:
     void add(const ClipperLib::IntPoint& p) { mutable_->push_back(p); }
     void clear() { mutable_->clear(); }
     ClipperLib::Path& path() { return *mutable_; }
+    // Drops, in place, corners that lie within 20 units of the line through
+    // their kept neighbours, or whose two segments are both shorter than the
+    // minimum while they deviate no more than allowed. The path never gains
+    // points; fewer than 3 points leave it empty, exactly 3 leave it as it is.
+    // Arguments are squared lengths in path units. (Resin area.)
+    void simplify(std::int64_t minSegmentLengthSq, std::int64_t maxDeviationSq);
     using ConstPolygonRef::path;
 
 private:
