@@ -3,7 +3,9 @@
 // lines with std::to_chars: `ns_per_g1` is the tower's time per G1 line it
 // wrote, `vs_anchor` its time over the anchor's. The ramming tower (with its
 // sparse-fill credit passes) reports `vs_wipe_tower`, its time over the other
-// tower's on the same plan.
+// tower's on the same plan, and `per_line_vs_wipe_tower`, the same per G1 line
+// written (the ramming tower purges the whole volume in lines and rams, so it
+// writes about four times the other tower's lines).
 
 #include "bench/stratum/made_once.hpp"
 #include "engine/config/static/PrintConfig.hpp"
@@ -93,7 +95,7 @@ double tower_bench_wipe_tower(size_t& lines) {
     return seconds;
 }
 
-double tower_bench_ramming_tower() {
+double tower_bench_ramming_tower(size_t& lines) {
     const PrintConfig config = tower_bench_config();
     const PrintRegionConfig region;
     const auto start = std::chrono::steady_clock::now();
@@ -105,8 +107,10 @@ double tower_bench_ramming_tower() {
     });
     std::vector<std::vector<ToolChangeBlock>> result;
     tower.generate_blocks(result);
-    benchmark::DoNotOptimize(result.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lines = tower_bench_g1_lines(result);
+    return seconds;
 }
 
 // As many "G1 X.. Y.. E.. F.." lines, formatted with to_chars into one text.
@@ -156,14 +160,17 @@ BENCHMARK(BM_WipeTowerGeneration)
 void BM_RammingTowerGeneration(benchmark::State& state) {
     set_tower_tag_source(&tower_test_plain_tag);
     double ramming = 0, wipe = 0;
-    size_t lines = 0;
+    size_t ramming_lines = 0, wipe_lines = 0;
     for (auto _ : state) {
-        ramming += tower_bench_ramming_tower();
-        wipe += tower_bench_wipe_tower(lines);
+        ramming += tower_bench_ramming_tower(ramming_lines);
+        wipe += tower_bench_wipe_tower(wipe_lines);
     }
     const double n = double(state.iterations());
     state.counters["ramming_ms"] = ramming / n * 1e3;
+    state.counters["g1_lines"] = double(ramming_lines);
     state.counters["vs_wipe_tower"] = ramming / wipe;
+    state.counters["per_line_vs_wipe_tower"] =
+        ramming / double(ramming_lines) / (wipe / double(wipe_lines));
 }
 BENCHMARK(BM_RammingTowerGeneration)
     ->Unit(benchmark::kMillisecond)

@@ -4,6 +4,8 @@
 #include "engine/multimaterial/WipeTower.hpp"
 #include "engine/print/Print.hpp"
 
+#include <algorithm>
+
 namespace Plyvex {
 
 void install_purge_towers(TowerTagSource tags, std::function<void(const Print&)> prepare) {
@@ -13,10 +15,13 @@ void install_purge_towers(TowerTagSource tags, std::function<void(const Print&)>
                                 float height) -> std::unique_ptr<PurgeTower> {
         if (prepare)
             prepare(print);
+        // The plate's own entry of the per-plate tower positions; a print without a
+        // plate takes the first.
+        const size_t plate = size_t(std::max(print.plate_index(), 0));
         if (mirel_printer)
-            return std::make_unique<WipeTower>(print.config(), 0, first_extruder, height);
-        return std::make_unique<RammingWipeTower>(print.config(), print.default_region_config(), 0,
-                                                  first_extruder);
+            return std::make_unique<WipeTower>(print.config(), plate, first_extruder, height);
+        return std::make_unique<RammingWipeTower>(print.config(), print.default_region_config(),
+                                                  plate, first_extruder);
     });
 }
 

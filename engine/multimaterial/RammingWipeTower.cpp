@@ -65,30 +65,6 @@ size_t ramming_nearest(const Points& points, const Vec2f& to) {
 
 } // namespace
 
-float RammingTowerLayer::changes_depth() const {
-    float sum = 0;
-    for (const RammingToolChange& change : changes)
-        sum += change.depth_needed;
-    return sum;
-}
-
-std::vector<std::vector<float>> ramming_flush_volumes(const PrintConfig& config) {
-    std::vector<float> values(config.flush_volumes_matrix.values.begin(),
-                              config.flush_volumes_matrix.values.end());
-    if (!config.purge_in_prime_tower.value)
-        std::fill(values.begin(), values.end(), 0.f);
-    const size_t n = size_t(std::floor(std::sqrt(double(values.size())) + 0.0001));
-    std::vector<std::vector<float>> out(n, std::vector<float>(n, 0.f));
-    const std::vector<double>& minimal = config.filament_minimal_purge_on_wipe_tower.values;
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            const float least = minimal.empty() ? 0.f : float(minimal[j < minimal.size() ? j : 0]);
-            out[i][j] =
-                std::max(least, float(double(values[i * n + j]) * config.flush_multiplier.value));
-        }
-    return out;
-}
-
 RammingWipeTower::RammingWipeTower(const PrintConfig& config, const PrintRegionConfig& region,
                                    size_t plate_index, size_t initial_tool)
     : active_tool_(initial_tool) {
@@ -312,6 +288,7 @@ ToolChangeBlock RammingWipeTower::make_tool_change(size_t tool) {
     const TowerBox box(Vec2f(w / 2.f, w / 2.f), width_ - w,
                        real_tool ? area + depth_used_ - w / 2.f : depth_ - w);
     RammingTowerWriter writer(layer_height_, w, flavour_, filaments_);
+    writer.set_discard_text(measuring_);
     writer.set_flow(layer_flow_).set_tool(uint32_t(active_tool_));
     writer.z = z_;
     const size_t from_tool = active_tool_;
@@ -706,6 +683,7 @@ ToolChangeBlock RammingWipeTower::make_layer_fill() {
     layer_done_ = true;
     const size_t from_tool = active_tool_;
     RammingTowerWriter writer(layer_height_, w, flavour_, filaments_);
+    writer.set_discard_text(measuring_);
     writer.set_flow(layer_flow_).set_tool(uint32_t(active_tool_));
     writer.z = z_;
     const RammingTowerLayer& layer = plan_[cursor_];
@@ -799,6 +777,8 @@ ToolChangeBlock RammingWipeTower::make_layer_fill() {
 
 void RammingWipeTower::credit_sparse_infill() {
     const float w = line_width_;
+    // Only the blocks' extrusions are measured: their G-code is never read.
+    measuring_ = true;
     for (size_t i = 0; i < plan_.size(); ++i) {
         cursor_ = i;
         begin_layer(plan_[i].z, plan_[i].height);
@@ -835,6 +815,7 @@ void RammingWipeTower::credit_sparse_infill() {
                                   change.ramming_depth;
         }
     }
+    measuring_ = false;
 }
 
 void RammingWipeTower::generate_blocks(std::vector<std::vector<ToolChangeBlock>>& out) {
@@ -842,8 +823,11 @@ void RammingWipeTower::generate_blocks(std::vector<std::vector<ToolChangeBlock>>
         return;
     compute_depths();
     for (int pass = 0; pass < 5; ++pass) {
+        const auto before = credit_state();
         credit_sparse_infill();
         compute_depths();
+        if (credit_state() == before)
+            break;
     }
     cursor_ = 0;
     stacked_height_ = 0;

@@ -6,12 +6,15 @@
 // cone and, on the first layer, a brim.
 
 #include "engine/geometry/Polygon.hpp"
+#include "engine/multimaterial/PurgeTowerState.hpp"
 #include "engine/multimaterial/RammingTowerWriter.hpp"
+#include "engine/multimaterial/TowerPlanLayer.hpp"
 #include "engine/print/PurgeTower.hpp"
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Plyvex {
@@ -51,23 +54,13 @@ struct RammingToolChange {
     float first_line_rest = 0;
     // mm³.
     float purge_amount = 0;
+
+    bool operator==(const RammingToolChange&) const = default;
 };
 
-struct RammingTowerLayer {
-    float z = 0;
-    float height = 0;
-    float depth = 0;
-    float spacing_factor = 1.f;
-    std::vector<RammingToolChange> changes;
+using RammingTowerLayer = TowerPlanLayer<RammingToolChange>;
 
-    float changes_depth() const;
-};
-
-// Every flush volume (mm³) [from][to]: the matrix times "flush_multiplier",
-// at least the target's "filament_minimal_purge_on_wipe_tower".
-std::vector<std::vector<float>> ramming_flush_volumes(const PrintConfig& config);
-
-class RammingWipeTower final : public PurgeTower {
+class RammingWipeTower final : public PurgeTower, private PurgeTowerState<RammingTowerLayer> {
 public:
     // Single-threaded.
     RammingWipeTower(const PrintConfig& config, const PrintRegionConfig& region, size_t plate_index,
@@ -128,6 +121,15 @@ private:
     bool first_layer() const { return cursor_ == first_tower_layer_; }
     bool first_like() const;
     bool soluble(size_t tool) const { return tool_valid(tool) && filaments_[tool].soluble; }
+    // Everything a sparse-fill credit pass reads or changes (but the filament
+    // used, which generation resets): equal before and after a pass means every
+    // further pass repeats it.
+    auto credit_state() const {
+        return std::make_tuple(plan_, depth_, height_, stacked_height_, z_, layer_height_,
+                               layer_flow_, depth_used_, brim_width_used_, cursor_, active_tool_,
+                               layer_count_, change_count_, direction_, last_temperature_,
+                               layer_done_, rightward_);
+    }
     void book_used(TowerGCodeWriter& writer);
     ToolChangeBlock close_block(TowerGCodeWriter& writer, size_t from_tool,
                                 bool finishes_layer) const;
@@ -141,48 +143,23 @@ private:
     static constexpr float epsilon = 0.001f;
     bool semm_ = false;
     bool ramming_enabled_ = false;
-    std::pair<float, float> position_{0.f, 0.f};
-    float width_ = 0;
-    float depth_ = 0;
-    float height_ = 0;
     float cone_angle_ = 0;
-    float brim_width_ = 0;
-    float brim_width_used_ = 0;
-    float turn_angle_ = 0;
-    float depth_offset_ = 0;
-    float z_ = 0;
-    float layer_height_ = 0;
     int last_temperature_ = -1;
-    float travel_speed_ = 0;
     float infill_speed_ = 0;
     float perimeter_speed_ = 0;
-    float first_layer_speed_ = 0;
-    size_t first_tower_layer_ = no_tool;
     float cooling_tube_retraction_ = 0;
     float cooling_tube_length_ = 0;
     float parking_pos_retraction_ = 0;
     float extra_loading_move_ = 0;
     float grid_gap_ = 0;
-    bool skip_sparse_layers_ = false;
     bool high_current_ = false;
-    bool dense_first_layer_ = true;
     uint8_t flavour_ = 0;
-    float line_width_ = 0.5f;
-    float layer_flow_ = 0.038f;
-    std::vector<TowerFilamentParams> filaments_;
     std::vector<RammingFilamentParams> ramming_;
-    int32_t layer_count_ = 0;
-    int32_t change_count_ = 0;
     int direction_ = 1;
     size_t active_tool_ = 0;
-    float depth_used_ = 0;
-    bool layer_done_ = false;
-    bool rightward_ = true;
-    float spacing_factor_ = 1.f;
-    std::vector<RammingTowerLayer> plan_;
-    size_t cursor_ = 0;
     float stacked_height_ = 0;
-    std::vector<float> used_length_;
+    // Set while a credit pass only measures blocks: their writers keep no text.
+    bool measuring_ = false;
 };
 
 } // namespace Plyvex

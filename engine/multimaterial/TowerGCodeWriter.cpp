@@ -70,6 +70,8 @@ void TowerGCodeWriter::append_number_comment(float value) {
 }
 
 TowerGCodeWriter& TowerGCodeWriter::width_comment(float w) {
+    if (discard_text_)
+        return *this;
     text_ += ';';
     text_ += tower_tag(TowerTag::Width);
     append_number_comment(w);
@@ -77,6 +79,8 @@ TowerGCodeWriter& TowerGCodeWriter::width_comment(float w) {
 }
 
 TowerGCodeWriter& TowerGCodeWriter::height_comment(float h) {
+    if (discard_text_)
+        return *this;
     text_ += ';';
     text_ += tower_tag(TowerTag::Height);
     append_number_comment(h);
@@ -84,6 +88,8 @@ TowerGCodeWriter& TowerGCodeWriter::height_comment(float h) {
 }
 
 TowerGCodeWriter& TowerGCodeWriter::comment_value(std::string_view text, long long n) {
+    if (discard_text_)
+        return *this;
     text_ += ';';
     text_ += text;
     text_ += std::to_string(n);
@@ -92,6 +98,8 @@ TowerGCodeWriter& TowerGCodeWriter::comment_value(std::string_view text, long lo
 }
 
 TowerGCodeWriter& TowerGCodeWriter::speed_factor(int percent) {
+    if (discard_text_)
+        return *this;
     text_ += "M220 S";
     text_ += std::to_string(percent);
     text_ += '\n';
@@ -101,6 +109,9 @@ TowerGCodeWriter& TowerGCodeWriter::speed_factor(int percent) {
 TowerGCodeWriter& TowerGCodeWriter::set_start(const Vec2f& point, float width, float depth,
                                               float angle) {
     angle_ = angle;
+    const double theta = double(angle * 0.017453292f);
+    cos_angle_ = std::cos(theta);
+    sin_angle_ = std::sin(theta);
     width_ = width;
     depth_ = depth;
     start_ = transformed(point);
@@ -111,16 +122,24 @@ TowerGCodeWriter& TowerGCodeWriter::set_start(const Vec2f& point, float width, f
 Vec2f TowerGCodeWriter::transformed(const Vec2f& point) const {
     const float a = point.x() - width_ * 0.5f;
     const float b = depth_offset_ - depth_ * 0.5f + point.y();
-    const double theta = double(angle_ * 0.017453292f);
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    return Vec2f(float(double(a) * c - double(b) * s) + width_ * 0.5f,
-                 float(double(a) * s + double(b) * c) + depth_ * 0.5f);
+    return Vec2f(float(double(a) * cos_angle_ - double(b) * sin_angle_) + width_ * 0.5f,
+                 float(double(a) * sin_angle_ + double(b) * cos_angle_) + depth_ * 0.5f);
 }
 
 void TowerGCodeWriter::append_f_word(float f) {
     text_ += " F";
     text_ += std::to_string(static_cast<long long>(std::floor(double(f) + 0.5)));
+}
+
+float TowerGCodeWriter::limited_feedrate(float f, float e, float length, bool limit_flow) const {
+    // A tool outside the filament list has no known limit.
+    if (limit_flow && tool_ < filaments_.size()) {
+        const float speed = e / (length / f * 60.f);
+        const float ratio = speed / filaments_[tool_].max_feed_e;
+        if (ratio > 1.f)
+            f /= ratio;
+    }
+    return f;
 }
 
 TowerGCodeWriter& TowerGCodeWriter::move(float x, float y, float e, float f, bool count_filament,
@@ -141,41 +160,43 @@ TowerGCodeWriter& TowerGCodeWriter::move(float x, float y, float e, float f, boo
             extrusions_.push_back(BlockExtrusion{rc.x(), rc.y(), 0.f, tool_});
         extrusions_.push_back(BlockExtrusion{rt.x(), rt.y(), width, tool_});
     }
+    const float length = d > 0.f ? d : std::fabs(e);
+    const bool new_feedrate = f != 0.f && f != feedrate_;
+    if (new_feedrate)
+        f = limited_feedrate(f, e, length, limit_flow);
+    if (!discard_text_)
+        append_move_line(rc, rt, e, new_feedrate, f);
+    if (new_feedrate)
+        feedrate_ = f;
+    position_ = Vec2f(x, y);
+    // Moves before the first F word have no known speed: they add no time.
+    if (feedrate_ != 0.f)
+        elapsed_ += length / feedrate_ * 60.f;
+    return *this;
+}
+
+void TowerGCodeWriter::append_move_line(const Vec2f& from, const Vec2f& to, float e, bool with_f,
+                                        float f) {
     const size_t line_start = text_.size();
     text_ += "G1";
-    if (std::fabs(rt.x() - rc.x()) > 0.0001f) {
+    if (std::fabs(to.x() - from.x()) > 0.0001f) {
         text_ += " X";
-        append_fixed(text_, double(rt.x()), 3);
+        append_fixed(text_, double(to.x()), 3);
     }
-    if (std::fabs(rt.y() - rc.y()) > 0.0001f) {
+    if (std::fabs(to.y() - from.y()) > 0.0001f) {
         text_ += " Y";
-        append_fixed(text_, double(rt.y()), 3);
+        append_fixed(text_, double(to.y()), 3);
     }
     if (e != 0.f) {
         text_ += " E";
         append_fixed(text_, double(e), 4);
     }
-    const float length = d > 0.f ? d : std::fabs(e);
-    if (f != 0.f && f != feedrate_) {
-        // A tool outside the filament list has no known limit.
-        if (limit_flow && tool_ < filaments_.size()) {
-            const float speed = e / (length / f * 60.f);
-            const float ratio = speed / filaments_[tool_].max_feed_e;
-            if (ratio > 1.f)
-                f /= ratio;
-        }
+    if (with_f)
         append_f_word(f);
-        feedrate_ = f;
-    }
-    position_ = Vec2f(x, y);
-    // Moves before the first F word have no known speed: they add no time.
-    if (feedrate_ != 0.f)
-        elapsed_ += length / feedrate_ * 60.f;
     if (drop_bare_moves_ && text_.size() == line_start + 2)
         text_.resize(line_start);
     else
         text_ += '\n';
-    return *this;
 }
 
 TowerGCodeWriter& TowerGCodeWriter::extrude(float x, float y, float f) {
@@ -189,29 +210,31 @@ TowerGCodeWriter& TowerGCodeWriter::travel(float x, float y, float f) {
 }
 
 TowerGCodeWriter& TowerGCodeWriter::set_feedrate(float f) {
-    if (f != feedrate_) {
+    if (f == feedrate_)
+        return *this;
+    if (!discard_text_) {
         text_ += "G1";
         append_f_word(f);
         text_ += '\n';
-        feedrate_ = f;
     }
+    feedrate_ = f;
     return *this;
 }
 
 TowerGCodeWriter& TowerGCodeWriter::feed_e(float e, float f) {
     const bool new_f = f != 0.f && f != feedrate_;
-    if (e == 0.f && !new_f)
-        return *this;
-    text_ += "G1";
-    if (e != 0.f) {
-        text_ += " E";
-        append_fixed(text_, double(e), 4);
+    if (!discard_text_ && (e != 0.f || new_f)) {
+        text_ += "G1";
+        if (e != 0.f) {
+            text_ += " E";
+            append_fixed(text_, double(e), 4);
+        }
+        if (new_f)
+            append_f_word(f);
+        text_ += '\n';
     }
-    if (new_f) {
-        append_f_word(f);
+    if (new_f)
         feedrate_ = f;
-    }
-    text_ += '\n';
     return *this;
 }
 

@@ -97,6 +97,14 @@ public:
         drop_bare_moves_ = drop;
         return *this;
     }
+    // While set, the writer tracks moves, extrusions, time and filament but keeps
+    // no G-code (for passes that only measure a block); drops what it holds.
+    TowerGCodeWriter& set_discard_text(bool discard) {
+        discard_text_ = discard;
+        if (discard)
+            text_.clear();
+        return *this;
+    }
     // Sets the current position without writing anything.
     TowerGCodeWriter& set_position(const Vec2f& point) {
         position_ = point;
@@ -128,7 +136,8 @@ public:
     // Feeds filament without moving: "G1 E.. F..", position and records untouched.
     TowerGCodeWriter& feed_e(float e, float f);
     TowerGCodeWriter& append(std::string_view text) {
-        text_ += text;
+        if (!discard_text_)
+            text_ += text;
         return *this;
     }
     TowerGCodeWriter& comment_value(std::string_view text, long long n);
@@ -156,6 +165,10 @@ public:
 
 private:
     void append_f_word(float f);
+    // The "G1" line of a move between two transformed points.
+    void append_move_line(const Vec2f& from, const Vec2f& to, float e, bool with_f, float f);
+    // f (mm/min) capped by the tool's filament speed limit when `limit_flow`.
+    float limited_feedrate(float f, float e, float length, bool limit_flow) const;
     void append_number_comment(float value);
 
     const std::vector<TowerFilamentParams>& filaments_;
@@ -170,6 +183,9 @@ private:
     std::vector<BlockExtrusion> extrusions_;
     float elapsed_ = 0;
     float angle_ = 0;
+    // cos and sin of angle_, computed once per set_start.
+    double cos_angle_ = 1;
+    double sin_angle_ = 0;
     float depth_offset_ = 0;
     float width_ = 0;
     float depth_ = 0;
@@ -177,6 +193,7 @@ private:
     bool stream_numbers_;
     bool suppress_preview_ = false;
     bool drop_bare_moves_ = false;
+    bool discard_text_ = false;
 };
 
 } // namespace Plyvex

@@ -31,16 +31,10 @@ float wipe_tower_line_length(float volume, float line_width, float height) {
 
 } // namespace
 
-float TowerLayer::changes_depth() const {
-    float sum = 0;
-    for (const TowerToolChange& change : tool_changes)
-        sum += change.depth_needed;
-    return sum;
-}
-
 WipeTower::WipeTower(const PrintConfig& config, size_t plate_index, uint32_t from_tool,
                      float height)
-    : height_(height), current_tool_(from_tool) {
+    : current_tool_(from_tool) {
+    height_ = height;
     timelapse_walls_ = config.timelapse_type.value == tlSmooth;
     position_ = {float(config.wipe_tower_x.get_at(plate_index)),
                  float(config.wipe_tower_y.get_at(plate_index))};
@@ -85,7 +79,7 @@ void WipeTower::plan_purge(float z, float layer_height, uint32_t from_tool, uint
         return;
     const float length = wipe_tower_line_length(wipe_amount, line_width_, layer_height);
     const float depth_needed = std::ceil(length / line) * line_width_;
-    plan_.back().tool_changes.push_back(
+    plan_.back().changes.push_back(
         TowerToolChange{from_tool, to_tool, depth_needed, wipe_amount, length, purge_amount});
 }
 
@@ -112,7 +106,7 @@ void WipeTower::plan_depths() {
         TowerLayer& layer = plan_[i];
         if (i == 0 && spacing_factor_ > 1.0001f) {
             layer.spacing_factor = 1.f;
-            for (TowerToolChange& change : layer.tool_changes) {
+            for (TowerToolChange& change : layer.changes) {
                 const float length =
                     wipe_tower_line_length(change.wipe_amount, line_width_, layer.height);
                 const float longer =
@@ -125,7 +119,7 @@ void WipeTower::plan_depths() {
             }
         } else {
             layer.spacing_factor = spacing_factor_;
-            for (TowerToolChange& change : layer.tool_changes) {
+            for (TowerToolChange& change : layer.changes) {
                 change.depth_needed *= spacing_factor_;
                 change.purge_length =
                     wipe_tower_line_length(change.wipe_amount, line_width_, layer.height);
@@ -181,7 +175,7 @@ ToolChangeBlock WipeTower::make_tool_change(uint32_t tool, bool draw_wall, bool 
     const bool real_tool = tool != tower_no_tool;
     float wipe_depth = 0, purge_length = 0, purge_amount = 0;
     if (real_tool && cursor_valid())
-        for (const TowerToolChange& change : cursor_layer().tool_changes)
+        for (const TowerToolChange& change : cursor_layer().changes)
             if (change.to_tool == tool) {
                 wipe_depth = change.depth_needed;
                 purge_length = change.purge_length;
@@ -279,8 +273,8 @@ void WipeTower::write_purge_lines(TowerGCodeWriter& writer, const TowerBox& box,
     }
     writer.add_wipe_point(writer.position());
     writer.add_wipe_point(Vec2f(rightward ? 0.f : width_, writer.y()));
-    if (cursor_valid() && !cursor_layer().tool_changes.empty() &&
-        current_tool_ != cursor_layer().tool_changes.back().to_tool)
+    if (cursor_valid() && !cursor_layer().changes.empty() &&
+        current_tool_ != cursor_layer().changes.back().to_tool)
         rightward = !rightward;
     rightward_ = rightward;
     writer.set_flow(layer_flow_);
@@ -380,7 +374,7 @@ ToolChangeBlock WipeTower::make_layer_finish(bool draw_wall) {
             .comment_value(" layer #", layer_count_ + 1);
         bool solid = first_layer() && dense_first_layer_;
         if (cursor_ + 1 < plan_.size())
-            for (const TowerToolChange& change : plan_[cursor_ + 1].tool_changes) {
+            for (const TowerToolChange& change : plan_[cursor_ + 1].changes) {
                 const auto soluble = [this](uint64_t t) {
                     return t < filaments_.size() && filaments_[t].soluble;
                 };
@@ -482,8 +476,8 @@ void WipeTower::generate_blocks(std::vector<std::vector<ToolChangeBlock>>& resul
     plan_depths();
     cursor_ = 0;
     for (const TowerLayer& layer : plan_)
-        if (!layer.tool_changes.empty()) {
-            current_tool_ = uint32_t(layer.tool_changes.front().from_tool);
+        if (!layer.changes.empty()) {
+            current_tool_ = uint32_t(layer.changes.front().from_tool);
             break;
         }
     std::fill(used_length_.begin(), used_length_.end(), 0.f);
@@ -500,8 +494,8 @@ void WipeTower::generate_blocks(std::vector<std::vector<ToolChangeBlock>>& resul
             depth_offset_ = std::round((depth_ - layer.depth) * 0.5f / step) * step;
         }
         int idx = -1;
-        for (size_t i = 0; i < layer.tool_changes.size(); ++i)
-            if (prints_finish(layer.tool_changes[i].to_tool)) {
+        for (size_t i = 0; i < layer.changes.size(); ++i)
+            if (prints_finish(layer.changes[i].to_tool)) {
                 idx = int(i);
                 break;
             }
@@ -512,10 +506,10 @@ void WipeTower::generate_blocks(std::vector<std::vector<ToolChangeBlock>>& resul
         if (idx == -1)
             finish = make_layer_finish(!timelapse_walls_);
         std::vector<ToolChangeBlock> blocks;
-        blocks.reserve(layer.tool_changes.size() + 1);
+        blocks.reserve(layer.changes.size() + 1);
         // `layer` stays valid: the plan does not change while blocks are made.
-        for (size_t i = 0; i < layer.tool_changes.size(); ++i) {
-            const uint32_t tool = uint32_t(layer.tool_changes[i].to_tool);
+        for (size_t i = 0; i < layer.changes.size(); ++i) {
+            const uint32_t tool = uint32_t(layer.changes[i].to_tool);
             if (int(i) == idx) {
                 blocks.push_back(make_tool_change(tool, !timelapse_walls_, false));
                 finish = make_layer_finish(false);

@@ -4,7 +4,9 @@
 // leaves placeholders for the change, purges in lines across the tower and
 // keeps every tower layer solid with fill, walls and a brim.
 
+#include "engine/multimaterial/PurgeTowerState.hpp"
 #include "engine/multimaterial/TowerGCodeWriter.hpp"
+#include "engine/multimaterial/TowerPlanLayer.hpp"
 #include "engine/print/PurgeTower.hpp"
 
 #include <cstdint>
@@ -31,18 +33,9 @@ struct TowerToolChange {
     float purge_amount = 0;
 };
 
-struct TowerLayer {
-    float z = 0;
-    float height = 0;
-    float depth = 0;
-    float spacing_factor = 1.f;
-    std::vector<TowerToolChange> tool_changes;
+using TowerLayer = TowerPlanLayer<TowerToolChange>;
 
-    // Sum of the changes' depth_needed.
-    float changes_depth() const;
-};
-
-class WipeTower final : public PurgeTower {
+class WipeTower final : public PurgeTower, private PurgeTowerState<TowerLayer> {
 public:
     // Reads the print options; `from_tool` is in the nozzle at the start, `height`
     // the top of the print (mm). Single-threaded.
@@ -116,35 +109,8 @@ private:
 
     static constexpr float tower_epsilon = 0.001f;
     bool timelapse_walls_ = false;
-    std::pair<float, float> position_{0.f, 0.f};
-    float width_ = 0;
-    float depth_ = 0;
-    float height_ = 0;
-    float brim_width_ = 0;
-    float brim_width_used_ = 0;
-    float turn_angle_ = 0;
-    float depth_offset_ = 0;
-    float z_ = 0;
-    float layer_height_ = 0;
-    float first_layer_speed_ = 0;
-    float travel_speed_ = 0;
-    size_t first_tower_layer_ = std::numeric_limits<size_t>::max();
     float grid_gap_ = 10.f;
-    bool skip_sparse_layers_ = false;
-    bool dense_first_layer_ = true;
-    float line_width_ = 0.5f;
-    float layer_flow_ = 0.038f;
-    std::vector<TowerFilamentParams> filaments_;
-    int32_t layer_count_ = 0;
-    int32_t change_count_ = 0;
     uint32_t current_tool_ = 0;
-    float depth_used_ = 0;
-    bool layer_done_ = false;
-    bool rightward_ = true;
-    float spacing_factor_ = 1.f;
-    std::vector<TowerLayer> plan_;
-    size_t cursor_ = 0;
-    std::vector<float> used_length_;
     bool last_layer_fill_ = true;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/RammingFlushVolumes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -74,15 +75,13 @@ const WipeTowerFootprint& Print::wipe_tower_footprint(size_t filament_count) {
     const double width = m_config.prime_tower_width.value;
     float depth = 0;
     if (m_config.purge_in_prime_tower.value) {
-        // The flat matrix holds one row per filament.
-        const std::vector<double>& matrix = m_config.flush_volumes_matrix.values;
-        const size_t rows = size_t(std::llround(std::sqrt(double(matrix.size()))));
-        if (rows > 0 && rows * rows == matrix.size()) {
-            double sum = 0;
-            for (size_t r = 0; r < rows; ++r)
-                sum += *std::max_element(matrix.begin() + ptrdiff_t(r * rows),
-                                         matrix.begin() + ptrdiff_t((r + 1) * rows));
-            const float volume = float(filament_count) * float(sum) / float(rows);
+        // The largest purge away from each filament, as the ramming tower purges it.
+        const std::vector<std::vector<float>> volumes = ramming_flush_volumes(m_config);
+        if (!volumes.empty()) {
+            float sum = 0;
+            for (const std::vector<float>& row : volumes)
+                sum += *std::max_element(row.begin(), row.end());
+            const float volume = float(filament_count) * sum / float(volumes.size());
             depth = float(double(float(volume * 0.6)) / (0.2 * width));
         }
     } else {

@@ -1,6 +1,7 @@
 #include "engine/multimaterial/RammingWipeTower.hpp"
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/config/static/PrintRegionConfig.hpp"
+#include "engine/multimaterial/tests/TowerTestConfig.hpp"
 #include "engine/multimaterial/tests/TowerTestTags.hpp"
 
 #include <gtest/gtest.h>
@@ -55,32 +56,13 @@ TEST(RammingTowerWriterCommands, FirmwareDecidesTheCommands) {
 
 struct RammingTowers : ::testing::Test {
     TowerTagsInstalled tags;
-    PrintConfig config;
+    PrintConfig config = tower_test_three_filaments();
     PrintRegionConfig region;
 
     RammingTowers() {
-        config.filament_type.values = {"PLA", "PETG", "PVA"};
-        config.filament_soluble.values = {0, 0, 0};
-        config.filament_diameter.values = {1.75, 1.75, 1.75};
-        config.filament_max_volumetric_speed.values = {0, 0, 0};
-        config.nozzle_diameter.values = {0.4, 0.4, 0.4};
-        config.nozzle_temperature.values = {210, 240, 215};
-        config.nozzle_temperature_initial_layer.values = {215, 245, 220};
         config.filament_ramming_parameters.values = {"120 100 5 6 7"};
         config.filament_multitool_ramming.values = {0};
-        config.filament_multitool_ramming_flow.values = {10};
-        config.filament_multitool_ramming_volume.values = {10};
-        config.wipe_tower_x.values = {15};
-        config.wipe_tower_y.values = {220};
-        config.prime_tower_width.value = 35;
-        config.prime_tower_brim_width.value = 3;
-        config.wipe_tower_cone_angle.value = 0;
-        config.wipe_tower_extra_spacing.value = 100;
-        config.wipe_tower_bridging.value = 10;
-        config.travel_speed.value = 200;
-        config.initial_layer_speed.value = 30;
         config.single_extruder_multi_material.value = true;
-        config.enable_filament_ramming.value = true;
         config.gcode_flavor.value = gcfMarlinLegacy;
         config.cooling_tube_retraction.value = 91.5;
         config.cooling_tube_length.value = 5;
@@ -263,18 +245,6 @@ TEST_F(RammingTowers, TheFinalBlockOnlyUnloads) {
     EXPECT_NE(last.gcode.find("; CP TOOLCHANGE UNLOAD\n"), std::string::npos);
     EXPECT_EQ(last.gcode.find("; CP TOOLCHANGE LOAD\n"), std::string::npos);
     EXPECT_EQ(last.gcode.find("; CP TOOLCHANGE WIPE\n"), std::string::npos);
-}
-
-TEST_F(RammingTowers, FlushVolumesKeepTheMinimalPurge) {
-    config.flush_volumes_matrix.values = {0, 100, 300, 0};
-    config.flush_multiplier.value = 0.5;
-    config.filament_minimal_purge_on_wipe_tower.values = {15, 60};
-    config.purge_in_prime_tower.value = true;
-    EXPECT_EQ(ramming_flush_volumes(config),
-              (std::vector<std::vector<float>>{{15.f, 60.f}, {150.f, 60.f}}));
-    config.purge_in_prime_tower.value = false;
-    EXPECT_EQ(ramming_flush_volumes(config),
-              (std::vector<std::vector<float>>{{15.f, 60.f}, {15.f, 60.f}}));
 }
 
 } // namespace

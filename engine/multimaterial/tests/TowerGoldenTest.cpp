@@ -5,6 +5,7 @@
 #include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/multimaterial/RammingWipeTower.hpp"
 #include "engine/multimaterial/WipeTower.hpp"
+#include "engine/multimaterial/tests/TowerTestConfig.hpp"
 #include "engine/multimaterial/tests/TowerTestTags.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/TestSourceDir.hpp"
@@ -18,28 +19,13 @@ namespace Plyvex {
 namespace {
 
 PrintConfig golden_tower_config() {
-    PrintConfig config;
-    config.filament_type.values = {"PLA", "PETG", "PVA"};
+    PrintConfig config = tower_test_three_filaments();
     config.filament_soluble.values = {0, 0, 1};
-    config.filament_is_support.values = {0, 0, 0};
-    config.filament_diameter.values = {1.75, 1.75, 1.75};
     config.filament_max_volumetric_speed.values = {12, 8, 0};
-    config.nozzle_diameter.values = {0.4, 0.4, 0.4};
-    config.nozzle_temperature.values = {210, 240, 215};
-    config.nozzle_temperature_initial_layer.values = {215, 245, 220};
     config.filament_multitool_ramming.values = {1, 0, 1};
     config.filament_multitool_ramming_flow.values = {10, 10, 8};
     config.filament_multitool_ramming_volume.values = {10, 10, 12};
-    config.wipe_tower_x.values = {15};
-    config.wipe_tower_y.values = {220};
-    config.prime_tower_width.value = 35;
-    config.prime_tower_brim_width.value = 3;
     config.wipe_tower_cone_angle.value = 30;
-    config.wipe_tower_extra_spacing.value = 100;
-    config.wipe_tower_bridging.value = 10;
-    config.travel_speed.value = 200;
-    config.initial_layer_speed.value = 30;
-    config.enable_filament_ramming.value = true;
     return config;
 }
 

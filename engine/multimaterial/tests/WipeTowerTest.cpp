@@ -77,15 +77,15 @@ TEST_F(WipeTowerPlans, PlanningMergesHeightsAndSkipsNarrowTowers) {
     t.plan_purge(0.2f, 0.2f, 0, 0, 0.f, 0.f);
     t.plan_purge(0.2005f, 0.2f, 0, 1, 20.f, 30.f);
     ASSERT_EQ(t.plan().size(), 1u);
-    ASSERT_EQ(t.plan()[0].tool_changes.size(), 1u);
+    ASSERT_EQ(t.plan()[0].changes.size(), 1u);
     // 20 mm³ at 0.2 mm: 218.8 mm of line, 7 lines of 34 mm.
-    EXPECT_FLOAT_EQ(t.plan()[0].tool_changes[0].depth_needed, 3.5f);
-    EXPECT_FLOAT_EQ(t.plan()[0].tool_changes[0].purge_amount, 30.f);
+    EXPECT_FLOAT_EQ(t.plan()[0].changes[0].depth_needed, 3.5f);
+    EXPECT_FLOAT_EQ(t.plan()[0].changes[0].purge_amount, 30.f);
 
     config.prime_tower_width.value = 1.0;
     WipeTower narrow = tower(10.f);
     narrow.plan_purge(0.2f, 0.2f, 0, 1, 20.f, 30.f);
-    EXPECT_TRUE(narrow.plan()[0].tool_changes.empty());
+    EXPECT_TRUE(narrow.plan()[0].changes.empty());
 }
 
 TEST_F(WipeTowerPlans, TallTowersSpreadPurgeLinesAndTheFirstLayerPurgesMore) {
@@ -96,11 +96,11 @@ TEST_F(WipeTowerPlans, TallTowersSpreadPurgeLinesAndTheFirstLayerPurgesMore) {
     t.plan_purge(0.4f, 0.2f, 1, 0, volume, 0.f);
     t.plan_depths();
     EXPECT_FLOAT_EQ(t.spacing_factor(), 3.f);
-    const TowerToolChange& first = t.plan()[0].tool_changes[0];
+    const TowerToolChange& first = t.plan()[0].changes[0];
     const float length = 19.5f * 34.f;
     EXPECT_NEAR(first.purge_length, std::floor(length * 3.f / 34.f) * 34.f, 1e-2);
     EXPECT_FLOAT_EQ(first.depth_needed, 29.f);
-    EXPECT_FLOAT_EQ(t.plan()[1].tool_changes[0].depth_needed, 30.f);
+    EXPECT_FLOAT_EQ(t.plan()[1].changes[0].depth_needed, 30.f);
     EXPECT_FLOAT_EQ(t.plan()[1].spacing_factor, 3.f);
 }
 

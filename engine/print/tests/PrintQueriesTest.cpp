@@ -1,6 +1,7 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/RammingFlushVolumes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,15 @@ TEST_F(PrintDrvQueries, WipeTowerEstimate) {
     // Purging into the tower: the largest purge of each row, averaged.
     pc.purge_in_prime_tower.value = true;
     pc.flush_volumes_matrix.values = {0, 100, 300, 0};
+    pc.flush_multiplier.value = 1;
+    pc.filament_minimal_purge_on_wipe_tower.values = {15};
     EXPECT_NEAR(print.wipe_tower_footprint(2).depth, 2 * 200 * 0.6 / (0.2 * 35), 1e-3);
+    // Purged as the tower purges: scaled by the multiplier, at least the target's
+    // minimal purge; a matrix of 5 entries holds 2 rows.
+    pc.flush_volumes_matrix.values = {0, 100, 300, 0, 999};
+    pc.flush_multiplier.value = 0.5;
+    pc.filament_minimal_purge_on_wipe_tower.values = {15, 60};
+    EXPECT_NEAR(print.wipe_tower_footprint(2).depth, 2 * (60 + 150) / 2 * 0.6 / (0.2 * 35), 1e-3);
     // No rows: nothing to purge.
     pc.flush_volumes_matrix.values.clear();
     EXPECT_EQ(print.wipe_tower_footprint(2).depth, 0.f);
@@ -149,6 +158,21 @@ TEST_F(PrintDrvQueries, WipeTowerEstimate) {
     print.mark_step_started(PrintStep::WipeTower);
     print.mark_step_done(PrintStep::WipeTower);
     EXPECT_EQ(print.wipe_tower_footprint(2).depth, 12.f);
+}
+
+TEST(RammingFlushVolumes, MultipliedAndAtLeastTheMinimalPurge) {
+    PrintConfig config;
+    config.flush_volumes_matrix.values = {0, 100, 300, 0};
+    config.flush_multiplier.value = 0.5;
+    config.filament_minimal_purge_on_wipe_tower.values = {15, 60};
+    config.purge_in_prime_tower.value = true;
+    EXPECT_EQ(ramming_flush_volumes(config),
+              (std::vector<std::vector<float>>{{15.f, 60.f}, {150.f, 60.f}}));
+    config.purge_in_prime_tower.value = false;
+    EXPECT_EQ(ramming_flush_volumes(config),
+              (std::vector<std::vector<float>>{{15.f, 60.f}, {15.f, 60.f}}));
+    config.flush_volumes_matrix.values.clear();
+    EXPECT_TRUE(ramming_flush_volumes(config).empty());
 }
 
 TEST_F(PrintDrvQueries, ObjectsInZBandLargestFirst) {
