@@ -1,6 +1,7 @@
 #include "engine/multimaterial/TopBottomColourLayers.hpp"
 
 #include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -265,8 +266,16 @@ private:
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             for (auto* table : {&m_top_spread, &m_bottom_spread}) {
-                ExPolygons spread = clip_union_expolygons((*table)[c][i], (*table)[c][m_count + i]);
-                ExPolygons rest = clip_diff_expolygons(spread, claimed);
+                const ExPolygons& low = (*table)[c][i];
+                const ExPolygons& high = (*table)[c][m_count + i];
+                if (low.empty() && high.empty())
+                    continue;
+                ExPolygons spread = clip_union_expolygons(low, high);
+                // Only the claimed areas near the spread can cut it.
+                BoundingBox near = extents_of_expolygons(spread);
+                near.inflate(scaled_geometry_epsilon);
+                ExPolygons rest =
+                    clip_diff_expolygons(spread, crop_expolygons_to_box(claimed, near, false));
                 append_expolygons_moving(out, rest);
             }
             out = clip_union_expolygons(out);
