@@ -1,6 +1,7 @@
 #include "engine/multimaterial/TopBottomColourLayers.hpp"
 
 #include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -138,23 +139,24 @@ private:
         Transform3d placement = m_object.trafo();
         placement.translation().x() -= double(m_object.center_offset().x) * 1e-6;
         placement.translation().y() -= double(m_object.center_offset().y) * 1e-6;
-        for (const ModelVolume* volume : m_object.model_object()->volumes) {
-            if (!volume->is_model_part())
-                continue;
-            const Transform3d transform = placement * volume->get_matrix();
-            for (size_t c = 0; c < std::min(m_colours, size_t(paint_state_count)); ++c) {
+        // Each colour fills only its own tables, so the colours slice side by
+        // side; the volumes keep their order within a colour.
+        parallel_for_layers(std::min(m_colours, size_t(paint_state_count)), 1, [&](size_t c) {
+            for (const ModelVolume* volume : m_object.model_object()->volumes) {
+                if (!volume->is_model_part())
+                    continue;
                 const IndexedMesh mesh =
                     volume->mmu_segmentation_facets.facets_of_state_exact(*volume, PaintState(c));
-                if (mesh.indices.empty())
-                    continue;
-                slice_colour(mesh, transform, zs, top > 0, bottom > 0, c);
+                if (!mesh.indices.empty())
+                    slice_colour(mesh, placement * volume->get_matrix(), zs, top > 0, bottom > 0,
+                                 c);
             }
-        }
-        for (size_t c = 0; c < m_colours; ++c)
             for (auto* raw : {&m_top_raw[c], &m_bottom_raw[c]})
-                for (Polygons& polygons : *raw)
-                    if (!polygons.empty())
-                        drop_small_polygons(polygons, top_bottom_min_area);
+                parallel_for_layers(raw->size(), 1, [&](size_t i) {
+                    if (!(*raw)[i].empty())
+                        drop_small_polygons((*raw)[i], top_bottom_min_area);
+                });
+        });
     }
 
     void slice_colour(const IndexedMesh& mesh, const Transform3d& transform,
@@ -264,8 +266,16 @@ private:
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             for (auto* table : {&m_top_spread, &m_bottom_spread}) {
-                ExPolygons spread = clip_union_expolygons((*table)[c][i], (*table)[c][m_count + i]);
-                ExPolygons rest = clip_diff_expolygons(spread, claimed);
+                const ExPolygons& low = (*table)[c][i];
+                const ExPolygons& high = (*table)[c][m_count + i];
+                if (low.empty() && high.empty())
+                    continue;
+                ExPolygons spread = clip_union_expolygons(low, high);
+                // Only the claimed areas near the spread can cut it.
+                BoundingBox near = extents_of_expolygons(spread);
+                near.inflate(scaled_geometry_epsilon);
+                ExPolygons rest =
+                    clip_diff_expolygons(spread, crop_expolygons_to_box(claimed, near, false));
                 append_expolygons_moving(out, rest);
             }
             out = clip_union_expolygons(out);
