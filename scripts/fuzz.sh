@@ -9,7 +9,8 @@
 #                        expansion, the G-code reader and processor, the scene file reader and
 #                        the example host's STL reader, and clipper_fill, which holds clipping
 #                        results to the exact fill of their inputs, kvnd_load, the stage
-#                        dump reader, and project_model, the project file reader;
+#                        dump reader, project_model, the project file reader, and
+#                        letter_capture, the letter capture reader;
 #                        definition_loader, the printer definition loader, runs when named)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -19,9 +20,9 @@ build="${PLYVEX_FUZZ_BUILD_DIR:-build/fuzz}"
 declare -A target_seconds=(
     [gcode_config]=11 [json_config]=11 [macro_template]=14 [gcode_reader]=11
     [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
-    [definition_loader]=10 [kvnd_load]=6 [project_model]=15
+    [definition_loader]=10 [kvnd_load]=6 [project_model]=15 [letter_capture]=6
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \

@@ -72,6 +72,8 @@ public:
     // Empties geometry and derived data; texture tables, materials and the
     // material library name stay.
     void clear();
+    // The same emptying, under the name the letter road uses.
+    void clearAll() { clear(); }
 
     void computeBoundingBox();
     // Exact smallest enclosing sphere of all vertices.

@@ -1,0 +1,299 @@
+// The letter road on one mesh: pick the surface under the text, cut the
+// outlines into it in the camera's device coordinates, raise or sink them.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "facetweave/EmbedPolylines.h"
+#include "facetweave/Letter.h"
+#include "scrivo/KVLog.h"
+
+namespace facetweave {
+
+namespace {
+
+void report(wqglobal::Tracer* tracer, float fraction) {
+    if (tracer != nullptr) {
+        tracer->progress(fraction);
+    }
+}
+
+trimesh::vec3 faceAreaVector(const trimesh::TriMesh& m, int f) {
+    const trimesh::TriMesh::Face& face = m.faces[f];
+    return 0.5f * trimesh::cross(m.vertices[face[1]] - m.vertices[face[0]],
+                                 m.vertices[face[2]] - m.vertices[face[0]]);
+}
+
+// Drops repeated consecutive points (and a closing point equal to the first).
+OutlineGroups planarGroups(const LetterOutlines& outlines) {
+    OutlineGroups groups;
+    groups.reserve(outlines.size());
+    for (const auto& glyph : outlines) {
+        auto& group = groups.emplace_back();
+        for (const auto& contour : glyph) {
+            auto& flat = group.emplace_back();
+            const std::size_t n = contour.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (contour[i] != contour[(i + 1) % n]) {
+                    flat.push_back(trimesh::vec2(contour[i][0], contour[i][1]));
+                }
+            }
+        }
+    }
+    return groups;
+}
+
+struct Rect {
+    float minX = 10000.0f;
+    float maxX = -10000.0f;
+    float minY = 10000.0f;
+    float maxY = -10000.0f;
+
+    bool holdsStrictly(float x, float y) const {
+        return minX < x && x < maxX && minY < y && y < maxY;
+    }
+};
+
+bool rectsOverlap(const Rect& p, const Rect& q) {
+    return q.holdsStrictly(p.maxX, p.maxY) || q.holdsStrictly(p.minX, p.minY) ||
+           p.holdsStrictly(q.maxX, q.maxY) || p.holdsStrictly(q.minX, q.minY);
+}
+
+// Faces facing the camera whose screen box meets the text's rectangle.
+std::vector<int> preselectFaces(const trimesh::TriMesh& m, const OutlineGroups& groups) {
+    Rect text{1.0f, -1.0f, 1.0f, -1.0f};
+    for (const auto& contour : groups.front()) {
+        for (const trimesh::vec2& p : contour) {
+            text.minX = std::min(text.minX, p[0]);
+            text.maxY = std::max(text.maxY, p[1]);
+        }
+    }
+    for (const auto& contour : groups.back()) {
+        for (const trimesh::vec2& p : contour) {
+            text.maxX = std::max(text.maxX, p[0]);
+            text.minY = std::min(text.minY, p[1]);
+        }
+    }
+    text.minX -= 1e-4f;
+    text.minY -= 1e-4f;
+    text.maxX += 1e-4f;
+    text.maxY += 1e-4f;
+    std::vector<int> selected;
+    for (int f = 0; f < static_cast<int>(m.faces.size()); ++f) {
+        const trimesh::vec3 a = faceAreaVector(m, f);
+        const float length = trimesh::len(a);
+        const float nz = length == 0.0f ? 1.0f : a[2] / length;
+        if (a[2] < 0.0f || nz < 0.6f) {
+            continue;
+        }
+        Rect box;
+        bool inside = false;
+        for (int k = 0; k < 3; ++k) {
+            const trimesh::vec3& p = m.vertices[m.faces[f][k]];
+            inside = inside || text.holdsStrictly(p[0], p[1]);
+            box.minX = std::min(box.minX, p[0]);
+            box.maxX = std::max(box.maxX, p[0]);
+            box.minY = std::min(box.minY, p[1]);
+            box.maxY = std::max(box.maxY, p[1]);
+        }
+        const bool meets = box.minX <= text.maxX && text.minX <= box.maxX &&
+                           box.minY <= text.maxY && text.minY <= box.maxY;
+        if (inside || meets) {
+            selected.push_back(f);
+        }
+    }
+    return selected;
+}
+
+// The patch nearest to the eye, plus every other patch whose screen box does
+// not overlap an earlier one; result-face numbers in ascending order.
+std::vector<int> choosePatches(const MMeshT& a, const std::map<int, int>& faceMap,
+                               const std::vector<trimesh::vec3>& centroids,
+                               const trimesh::vec3& eye) {
+    const int n = static_cast<int>(a.faces.size());
+    int seed = 0;
+    float best = 0.0f;
+    for (int f = 0; f < n; ++f) {
+        const float d = trimesh::len2(centroids[faceMap.at(f)] - eye);
+        if (f == 0 || d < best) {
+            best = d;
+            seed = f;
+        }
+    }
+    std::vector<int> patchOf(n, -1);
+    std::vector<std::vector<int>> patches;
+    const auto grow = [&](int start) {
+        const int id = static_cast<int>(patches.size());
+        auto& patch = patches.emplace_back();
+        std::vector<int> stack{start};
+        patchOf[start] = id;
+        while (!stack.empty()) {
+            const int f = stack.back();
+            stack.pop_back();
+            patch.push_back(f);
+            for (int g : a.faces[f].neighbours) {
+                if (g >= 0 && g < n && patchOf[g] < 0) {
+                    patchOf[g] = id;
+                    stack.push_back(g);
+                }
+            }
+        }
+    };
+    if (n > 0) {
+        grow(seed);
+    }
+    for (int f = 0; f < n; ++f) {
+        if (patchOf[f] < 0) {
+            grow(f);
+        }
+    }
+    std::vector<Rect> rects(patches.size());
+    for (std::size_t p = 0; p < patches.size(); ++p) {
+        for (int f : patches[p]) {
+            for (int v : a.faces[f].corners) {
+                const trimesh::vec3& q = a.vertices[v].position;
+                rects[p].minX = std::min(rects[p].minX, q[0]);
+                rects[p].maxX = std::max(rects[p].maxX, q[0]);
+                rects[p].minY = std::min(rects[p].minY, q[1]);
+                rects[p].maxY = std::max(rects[p].maxY, q[1]);
+            }
+        }
+    }
+    std::vector<bool> marked(patches.size(), false);
+    for (std::size_t p = 0; p < patches.size(); ++p) {
+        if (marked[p]) {
+            continue;
+        }
+        for (std::size_t q = p + 1; q < patches.size(); ++q) {
+            if (rectsOverlap(rects[p], rects[q])) {
+                marked[q] = true;
+            }
+        }
+    }
+    std::vector<int> chosen;
+    for (std::size_t p = 0; p < patches.size(); ++p) {
+        if (p == 0 || !marked[p]) {
+            for (int f : patches[p]) {
+                chosen.push_back(faceMap.at(f));
+            }
+        }
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+// Back to model coordinates: the result still has the input's vertices.
+void restoreModel(trimesh::TriMesh& result, const trimesh::TriMesh& input) {
+    result.vertices = input.vertices;
+    result.bbox = input.bbox;
+}
+
+} // namespace
+
+trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera& camera,
+                               const LetterParam& param, const LetterOutlines& outlines,
+                               bool& success, LetterDebugger* /*debugger*/,
+                               wqglobal::Tracer* tracer) {
+    auto* result = new trimesh::TriMesh(mesh != nullptr ? *mesh : trimesh::TriMesh());
+    success = false;
+    if (result->faces.empty() || outlines.empty()) {
+        return result;
+    }
+    const std::lock_guard<std::recursive_mutex> state(letterStateMutex());
+    report(tracer, 0.0f);
+    result->buildVertexFaceMap();
+    result->buildVertexNeighbors();
+    report(tracer, 0.0f);
+
+    CameraWork work = workFromCamera(camera);
+    if (letterRequestRepeats(work, *result)) {
+        report(tracer, 1.0f);
+        return result;
+    }
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
+    log.debug("[Letter] camera center {}, {}, {}", camera.center[0], camera.center[1],
+              camera.center[2]);
+    log.debug("[Letter] camera pos {}, {}, {}", camera.pos[0], camera.pos[1], camera.pos[2]);
+    log.debug("[Letter] camera up {}, {}, {}", camera.up[0], camera.up[1], camera.up[2]);
+    log.debug("[Letter] camera n {},camera f {},camera fov {},camera aspect {}", camera.n, camera.f,
+              camera.fov, camera.aspect);
+    std::vector<trimesh::vec3> centroids(result->faces.size());
+    for (std::size_t f = 0; f < result->faces.size(); ++f) {
+        const trimesh::TriMesh::Face& face = result->faces[f];
+        centroids[f] =
+            (result->vertices[face[0]] + result->vertices[face[1]] + result->vertices[face[2]]) /
+            3.0f;
+    }
+    report(tracer, 0.0f);
+    computeFrame(work);
+    Eigen::Matrix4f view;
+    Eigen::Matrix4f projection;
+    cameraMatrices(work, view, projection);
+    report(tracer, 0.0f);
+
+    const OutlineGroups groups = planarGroups(outlines);
+    report(tracer, 0.0f);
+    projectMesh(result, view, projection);
+    report(tracer, 0.0f);
+
+    std::vector<int> faceList = preselectFaces(*result, groups);
+    report(tracer, 0.35f);
+    if (faceList.empty()) {
+        restoreModel(*result, *mesh);
+        return result;
+    }
+    std::map<int, int> vertexMap;
+    std::map<int, int> faceMap;
+    {
+        const MMeshT a(result, faceList, vertexMap, faceMap);
+        report(tracer, 0.37f);
+        faceList = choosePatches(a, faceMap, centroids, work.eye);
+    }
+    report(tracer, 0.42f);
+    vertexMap.clear();
+    faceMap.clear();
+    MMeshT b(result, faceList, vertexMap, faceMap);
+    b.vvEnabled = true;
+    b.vfEnabled = true;
+    b.ffEnabled = true;
+    report(tracer, 0.45f);
+
+    std::vector<int> candidates(b.faces.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i] = static_cast<int>(i);
+    }
+    std::vector<Polyline2D> polylines;
+    for (const auto& group : groups) {
+        polylines.insert(polylines.end(), group.begin(), group.end());
+    }
+    std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
+    if (flags.empty()) {
+        for (const Polyline2D& line : polylines) {
+            flags.emplace_back(line.size(), 0);
+        }
+    }
+    embedPolylines(b, polylines, candidates, true);
+    report(tracer, 0.85f);
+    candidates.resize(b.faces.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i] = static_cast<int>(i);
+    }
+    std::vector<int> letterFaces;
+    b.innerFaces(groups, candidates, letterFaces);
+    report(tracer, 0.90f);
+    unprojectEditableMesh(b, view, projection);
+    // Vertices the cut did not create go back exactly, not through a round
+    // trip that would move the whole model by rounding.
+    for (const auto& [resultVertex, own] : vertexMap) {
+        b.vertices[own].position = mesh->vertices[resultVertex];
+    }
+    restoreModel(*result, *mesh);
+    report(tracer, 0.95f);
+    b.extrudeRegion(letterFaces, param.concave, param.depth);
+    b.writeBack(result, vertexMap, faceMap);
+    success = true;
+    report(tracer, 1.0f);
+    return result;
+}
+
+} // namespace facetweave

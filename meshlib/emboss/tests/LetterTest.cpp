@@ -1,0 +1,100 @@
+#include "facetweave/Letter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EmbossTestMeshes.h"
+#include "LetterFixtures.h"
+#include "testing/RecordingTracer.hpp"
+
+TEST(Letter, O8OnACubeStaysClosedAndChangesVolumeByAreaTimesDepth) {
+    for (bool concave : {false, true}) {
+        SCOPED_TRACE(concave ? "sunk" : "raised");
+        facetweave::resetLetterChangeCache();
+        trimesh::TriMesh cube = lettertest::cube20();
+        facetweave::LetterParam param;
+        param.concave = concave;
+        param.depth = 1.0f;
+        const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+        std::unique_ptr<trimesh::TriMesh> out(facetweave::letter(
+            &cube, camera, param, lettertest::o8Outlines(camera), nullptr, nullptr));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(lettertest::openOrUnpairedEdges(*out), 0);
+        const double change = lettertest::volume(*out) - 8000.0;
+        const double expected = lettertest::o8Area() * (concave ? -1.0 : 1.0);
+        EXPECT_NEAR(change, expected, 1e-3 * std::abs(expected));
+        EXPECT_EQ(lettertest::admeshDisconnectedFacets(*out), 0);
+    }
+    facetweave::resetLetterChangeCache();
+}
+
+TEST(Letter, RepeatAndOffModelRequestsGiveNoMesh) {
+    facetweave::resetLetterChangeCache();
+    trimesh::TriMesh cube = lettertest::cube20();
+    facetweave::LetterParam param;
+    param.depth = 0.5f;
+    const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+    const facetweave::LetterOutlines o8 = lettertest::o8Outlines(camera);
+    std::unique_ptr<trimesh::TriMesh> first(
+        facetweave::letter(&cube, camera, param, o8, nullptr, nullptr));
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<trimesh::TriMesh> repeat(
+        facetweave::letter(first.get(), camera, param, o8, nullptr, nullptr));
+    EXPECT_EQ(repeat, nullptr) << "the previous result under the same camera is a repeat";
+    std::unique_ptr<trimesh::TriMesh> again(
+        facetweave::letter(&cube, camera, param, o8, nullptr, nullptr));
+    EXPECT_NE(again, nullptr) << "the same mesh again is processed again";
+    facetweave::LetterOutlines off{{{trimesh::vec3(0.95f, 0.95f, 0), trimesh::vec3(0.99f, 0.95f, 0),
+                                     trimesh::vec3(0.99f, 0.99f, 0)}}};
+    facetweave::resetLetterChangeCache();
+    for (const facetweave::LetterOutlines& outlines : {off, facetweave::LetterOutlines{}}) {
+        std::unique_ptr<trimesh::TriMesh> none(
+            facetweave::letter(&cube, camera, param, outlines, nullptr, nullptr));
+        EXPECT_EQ(none, nullptr);
+    }
+    EXPECT_EQ(facetweave::letter(nullptr, camera, param, o8, nullptr, nullptr), nullptr);
+    facetweave::resetLetterChangeCache();
+}
+
+TEST(Letter, TracerFractionsOnSuccess) {
+    facetweave::resetLetterChangeCache();
+    trimesh::TriMesh cube = lettertest::cube20();
+    facetweave::LetterParam param;
+    param.depth = 0.5f;
+    const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+    testing_support::RecordingTracer tracer;
+    std::unique_ptr<trimesh::TriMesh> out(
+        facetweave::letter(&cube, camera, param, lettertest::o8Outlines(camera), nullptr, &tracer));
+    ASSERT_NE(out, nullptr);
+    const std::vector<float> expected{0,     0,     0,     0,     0,     0,     0.35f,
+                                      0.37f, 0.42f, 0.45f, 0.85f, 0.90f, 0.95f, 1.0f};
+    EXPECT_EQ(tracer.progress_values, expected);
+    facetweave::resetLetterChangeCache();
+}
+
+TEST(Letter, EmbedingAndCuttingKeepsOnlyTheListedFacesCut) {
+    trimesh::TriMesh cube = lettertest::cube20();
+    std::vector<int> top{2, 3};
+    // Square [5, 15]^2 cut into the top (z = 20) faces.
+    std::vector<std::vector<trimesh::vec2>> square{{trimesh::vec2(5, 5), trimesh::vec2(15, 5.5f),
+                                                    trimesh::vec2(15, 15), trimesh::vec2(5, 15)}};
+    facetweave::embedingAndCutting(&cube, square, top, true);
+    EXPECT_EQ(top, (std::vector<int>{2, 3}));
+    EXPECT_GT(cube.faces.size(), 2u);
+    double area = 0.0;
+    for (const auto& f : cube.faces) {
+        const trimesh::vec3 n = trimesh::cross(cube.vertices[f[1]] - cube.vertices[f[0]],
+                                               cube.vertices[f[2]] - cube.vertices[f[0]]);
+        area += 0.5 * n[2];
+        EXPECT_NEAR(cube.vertices[f[0]][2], 20.0f, 1e-4);
+    }
+    EXPECT_NEAR(area, 400.0, 1e-3);
+    EXPECT_TRUE(cube.vertexneighbors.empty());
+    facetweave::embeddedPointFlags().clear();
+}
