@@ -67,7 +67,8 @@ struct AllPairs {
         for (int run = 0; run < 3; ++run) {
             facetweave::HexaPolygons copy = cells;
             const auto start = std::chrono::steady_clock::now();
-            peakMB = peakMegabytes([&copy] { facetweave::testing::literalHexagonLinks(copy); });
+            peakMB =
+                peakMegabytes([&copy] { facetweave::honeycomb_test::literalHexagonLinks(copy); });
             seconds = std::min(
                 seconds,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -312,6 +312,9 @@ struct ColumnBuilder {
 
     Ring ringAt(const HexaNeighbor& rec, int h) const {
         const int r = entry(rec.ringStarts, h);
+        if (r < 0) {
+            return Ring{-1, -1, -1, -1, -1, 0, 0, 0};
+        }
         const int e1 = rec.ringExtremes[1];
         const int e2 = rec.ringExtremes[2];
         const int eS = rec.ringExtremes[param.ringPoints % 2 == 1 ? 4 : 3];

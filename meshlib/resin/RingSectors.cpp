@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "facetweave/ClipperCoordinate.h"
 #include "facetweave/PolygonGroup.h"
@@ -11,14 +12,14 @@ namespace facetweave {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 int sectorOf(const ClipperLib::IntPoint& p, double cx, double cy) {
     double angle = std::atan2(double(p.Y) - cy, double(p.X) - cx);
     if (angle <= 0.0) {
         angle += kTwoPi;
     }
-    return static_cast<int>(std::llround(angle / M_PI * 3.0) % 6);
+    return static_cast<int>(std::llround(angle / std::numbers::pi * 3.0) % 6);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(ColumnarHoles, OneHoleWallGetsTwoRingsAndATube) {
     // Walls: 11 plain edges of 2 triangles, 2 one-hole panels of 17 + 4;
     // caps 8, web 2, tube 34.
     EXPECT_EQ(mesh->faces.size(), 10u * 2u + 2u * 21u + 8u + 2u + 34u);
-    for (const auto& [edge, uses] : facetweave::testing::directedEdges(*mesh)) {
+    for (const auto& [edge, uses] : facetweave::honeycomb_test::directedEdges(*mesh)) {
         EXPECT_EQ(uses, 1);
     }
 }
@@ -175,7 +175,7 @@ TEST(ColumnarHoles, ThreeHoleWallGetsSeparatorsAtTheirHeights) {
         }
         EXPECT_EQ(tube, 34u) << a;
     }
-    for (const auto& [edge, uses] : facetweave::testing::directedEdges(*mesh)) {
+    for (const auto& [edge, uses] : facetweave::honeycomb_test::directedEdges(*mesh)) {
         EXPECT_EQ(uses, 1);
     }
 }
@@ -264,7 +264,7 @@ TEST(ColumnarHoles, ClippedGridWithHolesIsConsistentAndOpenOnlyAtTheBase) {
         }
     }
     EXPECT_GT(rings, 20);
-    const auto uses = facetweave::testing::directedEdges(*mesh);
+    const auto uses = facetweave::honeycomb_test::directedEdges(*mesh);
     std::map<int, int> openOut;
     std::map<int, int> openIn;
     for (const auto& [edge, count] : uses) {

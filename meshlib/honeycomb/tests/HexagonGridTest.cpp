@@ -246,7 +246,7 @@ TEST(HexagonGrid, HashedLinksEqualTheAllPairsMatricesOnRandomGrids) {
         }
         cells.polygons = kept;
         HexaPolygons literal = cells;
-        facetweave::testing::literalHexagonLinks(literal);
+        facetweave::honeycomb_test::literalHexagonLinks(literal);
         facetweave::GenerateHexagonNeighbors(cells, ColumnarHoleParam{});
         ASSERT_EQ(literal.polygons.size(), cells.polygons.size());
         for (std::size_t i = 0; i < cells.polygons.size(); ++i) {

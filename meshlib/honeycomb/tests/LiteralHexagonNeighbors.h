@@ -8,7 +8,7 @@
 
 #include "facetweave/HexagonGrid.h"
 
-namespace facetweave::testing {
+namespace facetweave::honeycomb_test {
 
 inline int literalWrap(int v, int n) {
     return ((v % n) + n) % n;
@@ -106,4 +106,4 @@ inline void literalHexagonLinks(HexaPolygons& cells) {
     }
 }
 
-} // namespace facetweave::testing
+} // namespace facetweave::honeycomb_test

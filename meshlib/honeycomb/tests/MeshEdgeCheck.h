@@ -8,7 +8,7 @@
 
 #include "trimesh/TriMesh.h"
 
-namespace facetweave::testing {
+namespace facetweave::honeycomb_test {
 
 using DirectedEdges = std::map<std::pair<int, int>, int>;
 
@@ -48,4 +48,4 @@ inline double signedVolume(const trimesh::TriMesh& mesh) {
     return v;
 }
 
-} // namespace facetweave::testing
+} // namespace facetweave::honeycomb_test

@@ -54,8 +54,8 @@ TEST(TriPolygonMesh, SpheresAreClosedAndConsistentlyWound) {
     EXPECT_EQ(m->faces.size(), 3u * 2u * 5u * 7u);
     expectNear(m->vertices[perPoint], {5.0f, 0.0f, 1.0f});          // north pole of point 1
     expectNear(m->vertices[2 * perPoint - 1], {5.0f, 0.0f, -1.0f}); // its south pole
-    EXPECT_TRUE(facetweave::testing::closedAndConsistent(*m));
-    EXPECT_NE(facetweave::testing::signedVolume(*m), 0.0);
+    EXPECT_TRUE(facetweave::honeycomb_test::closedAndConsistent(*m));
+    EXPECT_NE(facetweave::honeycomb_test::signedVolume(*m), 0.0);
     EXPECT_TRUE(facetweave::SaveTriPolygonPointsToMesh({{0, 0, 0}}, 1.0, 0, 8)->faces.empty());
     EXPECT_TRUE(facetweave::SaveTriPolygonPointsToMesh({{0, 0, 0}}, 1.0, 3, 0)->faces.empty());
 }

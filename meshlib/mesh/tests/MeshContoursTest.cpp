@@ -176,7 +176,7 @@ TEST(MeshContours, SameNormalRegionIsMeasuredAgainstTheSeed) {
 }
 
 TEST(ContourSvg, UnitSquareDrawing) {
-    const std::string path = facetweave::testing::tempPath("contour_square.svg");
+    const std::string path = facetweave::honeycomb_test::tempPath("contour_square.svg");
     ASSERT_TRUE(facetweave::contour_to_svg({{square(0, 0, 1)}}, path));
     std::ifstream in(path);
     const std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

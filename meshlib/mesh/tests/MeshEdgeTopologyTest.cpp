@@ -24,7 +24,7 @@ namespace {
 using testing_support::file_bytes;
 
 std::string stem(const std::string& name) {
-    return facetweave::testing::tempPath("topo_" + name);
+    return facetweave::honeycomb_test::tempPath("topo_" + name);
 }
 
 MeshEdgeTopology fromFaces(std::vector<vec3> vertices, std::vector<trimesh::TriMesh::Face> faces) {

@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::file_bytes;
 
-using facetweave::testing::tempPath;
+using facetweave::honeycomb_test::tempPath;
 
 facetweave::AABB box(ClipperLib::cInt w, ClipperLib::cInt h) {
     facetweave::AABB b;

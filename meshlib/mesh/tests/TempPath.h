@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace facetweave::testing {
+namespace facetweave::honeycomb_test {
 
 inline std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
@@ -14,4 +14,4 @@ inline std::string tempPath(const std::string& name) {
         .string();
 }
 
-} // namespace facetweave::testing
+} // namespace facetweave::honeycomb_test
