@@ -25,7 +25,7 @@ TEST(Letter, O8OnACubeStaysClosedAndChangesVolumeByAreaTimesDepth) {
         std::unique_ptr<trimesh::TriMesh> out(facetweave::letter(
             &cube, camera, param, lettertest::o8Outlines(camera), nullptr, nullptr));
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(lettertest::openOrUnpairedEdges(*out), 0);
+        EXPECT_EQ(embosscheck::unpairedEdges(*out), 0);
         const double change = lettertest::volume(*out) - 8000.0;
         const double expected = lettertest::o8Area() * (concave ? -1.0 : 1.0);
         EXPECT_NEAR(change, expected, 1e-3 * std::abs(expected));
@@ -97,4 +97,30 @@ TEST(Letter, EmbedingAndCuttingKeepsOnlyTheListedFacesCut) {
     EXPECT_NEAR(area, 400.0, 1e-3);
     EXPECT_TRUE(cube.vertexneighbors.empty());
     facetweave::embeddedPointFlags().clear();
+}
+
+TEST(Letter, GroupCutsEachMeshUnderTheTextAndCopiesTheRest) {
+    facetweave::resetLetterChangeCache();
+    trimesh::TriMesh left = lettertest::cube20();
+    trimesh::TriMesh right = lettertest::cube20();
+    for (trimesh::vec3& v : right.vertices) {
+        v[0] += 40.0f;
+    }
+    facetweave::LetterParam param;
+    param.depth = 1.0f;
+    const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+    std::vector<trimesh::TriMesh*> out{nullptr, nullptr, nullptr};
+    facetweave::MeshGroupInterface({&right, &left}, camera, param, lettertest::o8Outlines(camera),
+                                   out, nullptr, nullptr);
+    ASSERT_EQ(out.size(), 2u);
+    std::unique_ptr<trimesh::TriMesh> rightOut(out[0]);
+    std::unique_ptr<trimesh::TriMesh> leftOut(out[1]);
+    ASSERT_NE(rightOut, nullptr);
+    ASSERT_NE(leftOut, nullptr);
+    EXPECT_EQ(rightOut->faces, right.faces) << "off the text: a copy";
+    EXPECT_GT(leftOut->faces.size(), left.faces.size());
+    EXPECT_EQ(embosscheck::unpairedEdges(*leftOut), 0);
+    EXPECT_NEAR(lettertest::volume(*leftOut) - 8000.0, lettertest::o8Area(),
+                1e-3 * lettertest::o8Area());
+    facetweave::resetLetterChangeCache();
 }
