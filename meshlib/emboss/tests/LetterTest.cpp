@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,4 +124,35 @@ TEST(Letter, GroupCutsEachMeshUnderTheTextAndCopiesTheRest) {
     EXPECT_NEAR(lettertest::volume(*leftOut) - 8000.0, lettertest::o8Area(),
                 1e-3 * lettertest::o8Area());
     facetweave::resetLetterChangeCache();
+}
+
+TEST(Letter, ConcurrentCutsMatchTheSequentialOnes) {
+    // The located-point table is process-wide: the calls take turns.
+    const std::vector<std::vector<trimesh::vec2>> square{
+        {trimesh::vec2(5, 5), trimesh::vec2(15, 5.5f), trimesh::vec2(15, 15),
+         trimesh::vec2(5, 15)}};
+    const std::vector<std::vector<trimesh::vec2>> triangle{
+        {trimesh::vec2(3, 4), trimesh::vec2(17, 6), trimesh::vec2(9, 16)}};
+    const auto cut = [](const std::vector<std::vector<trimesh::vec2>>& lines) {
+        trimesh::TriMesh cube = lettertest::cube20();
+        std::vector<int> top{2, 3};
+        facetweave::embedingAndCutting(&cube, lines, top, true);
+        return cube;
+    };
+    const trimesh::TriMesh squareAlone = cut(square);
+    const trimesh::TriMesh triangleAlone = cut(triangle);
+    std::vector<trimesh::TriMesh> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = cut(i % 2 == 0 ? square : triangle); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const trimesh::TriMesh& alone = i % 2 == 0 ? squareAlone : triangleAlone;
+        EXPECT_EQ(results[i].vertices, alone.vertices) << "call " << i;
+        EXPECT_EQ(results[i].faces, alone.faces) << "call " << i;
+    }
+    facetweave::embeddedPointFlags().clear();
 }
