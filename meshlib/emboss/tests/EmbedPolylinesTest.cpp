@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,4 +209,79 @@ TEST(EmbedPolylines, RandomStarsOnARandomSquareBecomeEdgesOfAClosedSurface) {
             }
         }
     }
+}
+
+namespace {
+
+// admesh's example block (an ASCII STL cube), welded by exact position;
+// empty when admesh's examples are not installed.
+facetweave::MMeshT embedBlockStl() {
+    std::ifstream in("/usr/share/doc/admesh/examples/block.stl");
+    std::map<std::array<float, 3>, int> ids;
+    std::vector<vec3> points;
+    std::vector<std::array<int, 3>> faces;
+    std::array<int, 3> face{};
+    int corner = 0;
+    for (std::string word; in >> word;) {
+        if (word != "VERTEX" && word != "vertex") {
+            continue;
+        }
+        std::array<float, 3> p{};
+        in >> p[0] >> p[1] >> p[2];
+        const auto [it, added] = ids.emplace(p, int(points.size()));
+        if (added) {
+            points.push_back(vec3(p[0], p[1], p[2]));
+        }
+        face[corner++] = it->second;
+        if (corner == 3) {
+            faces.push_back(face);
+            corner = 0;
+        }
+    }
+    return embosstest::meshOf(points, faces);
+}
+
+} // namespace
+
+TEST(EmbedPolylines, RandomStarsOnTheFlatFacesOfAdmeshBlockKeepItClosed) {
+    const facetweave::MMeshT block = embedBlockStl();
+    if (block.faces.empty()) {
+        GTEST_SKIP() << "admesh is not installed: no block.stl";
+    }
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        facetweave::MMeshT m = block;
+        testing_support::SplitMix rng(seed);
+        // Top (normal +z, counter-clockwise in x-y) and bottom (clockwise).
+        for (float side : {1.0f, -1.0f}) {
+            std::vector<int> flat;
+            double before = 0.0;
+            for (int f : embosstest::liveFaces(m)) {
+                const auto& c = m.faces[f].corners;
+                const vec3 n =
+                    trimesh::cross(m.vertices[c[1]].position - m.vertices[c[0]].position,
+                                   m.vertices[c[2]].position - m.vertices[c[0]].position);
+                if (n[2] * side > 0 && std::abs(n[0]) + std::abs(n[1]) == 0) {
+                    flat.push_back(f);
+                    before += embosstest::signedAreaXY(m, f);
+                }
+            }
+            ASSERT_EQ(flat.size(), 2u);
+            embosstest::resetPointFlags();
+            const std::size_t firstNew = m.faces.size();
+            std::vector<facetweave::Polyline2D> lines{
+                embosstest::randomStar(rng, vec2(-0.9f, -0.9f), 0.2f, 0.9f, 3 + int(rng.below(8))),
+                embosstest::randomStar(rng, vec2(0.9f, 0.9f), 0.2f, 0.9f, 3 + int(rng.below(8)))};
+            facetweave::embedPolylines(m, lines, flat, true);
+            double after = 0.0;
+            for (int f : embosstest::liveFaces(m)) {
+                if (std::find(flat.begin(), flat.end(), f) != flat.end() || f >= int(firstNew)) {
+                    after += embosstest::signedAreaXY(m, f);
+                }
+            }
+            EXPECT_NEAR(after, before, 1e-4) << "side " << side;
+        }
+        EXPECT_EQ(embosstest::expectManifoldEdges(m), 0) << "closed";
+    }
+    embosstest::resetPointFlags();
 }

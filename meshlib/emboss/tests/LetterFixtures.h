@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "UnpairedEdges.h"
 #include "facetweave/Letter.h"
 #include "testing/ScratchDir.hpp"
 
@@ -117,22 +118,6 @@ inline double volume(const trimesh::TriMesh& m) {
              6.0;
     }
     return v;
-}
-
-// Directed edges without exactly one partner in the other direction.
-inline int openOrUnpairedEdges(const trimesh::TriMesh& m) {
-    std::map<std::pair<int, int>, int> uses;
-    for (const auto& f : m.faces) {
-        for (int k = 0; k < 3; ++k) {
-            ++uses[{f[k], f[(k + 1) % 3]}];
-        }
-    }
-    int bad = 0;
-    for (const auto& [edge, count] : uses) {
-        const auto back = uses.find({edge.second, edge.first});
-        bad += count != 1 || back == uses.end() || back->second != 1 ? 1 : 0;
-    }
-    return bad;
 }
 
 // admesh's "Total disconnected facets" of the mesh written as ASCII STL (its

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ TEST(Letter, O8OnACubeStaysClosedAndChangesVolumeByAreaTimesDepth) {
         std::unique_ptr<trimesh::TriMesh> out(facetweave::letter(
             &cube, camera, param, lettertest::o8Outlines(camera), nullptr, nullptr));
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(lettertest::openOrUnpairedEdges(*out), 0);
+        EXPECT_EQ(embosscheck::unpairedEdges(*out), 0);
         const double change = lettertest::volume(*out) - 8000.0;
         const double expected = lettertest::o8Area() * (concave ? -1.0 : 1.0);
         EXPECT_NEAR(change, expected, 1e-3 * std::abs(expected));
@@ -96,5 +97,62 @@ TEST(Letter, EmbedingAndCuttingKeepsOnlyTheListedFacesCut) {
     }
     EXPECT_NEAR(area, 400.0, 1e-3);
     EXPECT_TRUE(cube.vertexneighbors.empty());
+    facetweave::embeddedPointFlags().clear();
+}
+
+TEST(Letter, GroupCutsEachMeshUnderTheTextAndCopiesTheRest) {
+    facetweave::resetLetterChangeCache();
+    trimesh::TriMesh left = lettertest::cube20();
+    trimesh::TriMesh right = lettertest::cube20();
+    for (trimesh::vec3& v : right.vertices) {
+        v[0] += 40.0f;
+    }
+    facetweave::LetterParam param;
+    param.depth = 1.0f;
+    const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+    std::vector<trimesh::TriMesh*> out{nullptr, nullptr, nullptr};
+    facetweave::MeshGroupInterface({&right, &left}, camera, param, lettertest::o8Outlines(camera),
+                                   out, nullptr, nullptr);
+    ASSERT_EQ(out.size(), 2u);
+    std::unique_ptr<trimesh::TriMesh> rightOut(out[0]);
+    std::unique_ptr<trimesh::TriMesh> leftOut(out[1]);
+    ASSERT_NE(rightOut, nullptr);
+    ASSERT_NE(leftOut, nullptr);
+    EXPECT_EQ(rightOut->faces, right.faces) << "off the text: a copy";
+    EXPECT_GT(leftOut->faces.size(), left.faces.size());
+    EXPECT_EQ(embosscheck::unpairedEdges(*leftOut), 0);
+    EXPECT_NEAR(lettertest::volume(*leftOut) - 8000.0, lettertest::o8Area(),
+                1e-3 * lettertest::o8Area());
+    facetweave::resetLetterChangeCache();
+}
+
+TEST(Letter, ConcurrentCutsMatchTheSequentialOnes) {
+    // The located-point table is process-wide: the calls take turns.
+    const std::vector<std::vector<trimesh::vec2>> square{
+        {trimesh::vec2(5, 5), trimesh::vec2(15, 5.5f), trimesh::vec2(15, 15),
+         trimesh::vec2(5, 15)}};
+    const std::vector<std::vector<trimesh::vec2>> triangle{
+        {trimesh::vec2(3, 4), trimesh::vec2(17, 6), trimesh::vec2(9, 16)}};
+    const auto cut = [](const std::vector<std::vector<trimesh::vec2>>& lines) {
+        trimesh::TriMesh cube = lettertest::cube20();
+        std::vector<int> top{2, 3};
+        facetweave::embedingAndCutting(&cube, lines, top, true);
+        return cube;
+    };
+    const trimesh::TriMesh squareAlone = cut(square);
+    const trimesh::TriMesh triangleAlone = cut(triangle);
+    std::vector<trimesh::TriMesh> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = cut(i % 2 == 0 ? square : triangle); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const trimesh::TriMesh& alone = i % 2 == 0 ? squareAlone : triangleAlone;
+        EXPECT_EQ(results[i].vertices, alone.vertices) << "call " << i;
+        EXPECT_EQ(results[i].faces, alone.faces) << "call " << i;
+    }
     facetweave::embeddedPointFlags().clear();
 }
