@@ -29,7 +29,7 @@ Path ringAt(double radius, std::initializer_list<double> degrees) {
 
 } // namespace
 
-TEST(PolygonSimplify, TableOfPaths) {
+TEST(PathSimplify, TableOfPaths) {
     struct Case {
         const char* name;
         Path in;
@@ -77,7 +77,7 @@ TEST(PolygonSimplify, TableOfPaths) {
     }
 }
 
-TEST(PolygonSimplify, LargeCoordinatesDoNotOverflow) {
+TEST(PathSimplify, LargeCoordinatesDoNotOverflow) {
     // A 400 m square in 0.1 um units: squared doubled areas pass 64 bits.
     const ClipperLib::cInt s = 4'000'000'000LL;
     const Path p{{0, 0}, {s / 2, 0}, {s, 0}, {s, s}, {0, s}};
