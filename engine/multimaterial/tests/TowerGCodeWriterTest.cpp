@@ -64,6 +64,32 @@ TEST_F(TowerWriterLines, FeedrateIsCappedByTheFilamentSpeed) {
     EXPECT_FLOAT_EQ(w.elapsed_time(), 1.f);
 }
 
+TEST_F(TowerWriterLines, DiscardingTheTextKeepsEverythingElse) {
+    filaments[0].max_feed_e = 1.f;
+    const auto draw = [](TowerGCodeWriter& w) {
+        w.set_start(Vec2f(1.f, 2.f), 40.f, 20.f, 180.f).set_flow(0.05f);
+        w.extrude(10.f, 2.f, 6000.f).travel(10.f, 5.f, 7200.f).feed_e(-2.f, 2400.f);
+        w.set_feedrate(3000.f).rectangle(TowerBox(Vec2f(2.f, 3.f), 8.f, 4.f), 1800.f);
+    };
+    TowerGCodeWriter written(0.2f, 0.5f, filaments);
+    TowerGCodeWriter measured(0.2f, 0.5f, filaments);
+    measured.set_discard_text(true);
+    draw(written);
+    draw(measured);
+    EXPECT_NE(body(written), "");
+    EXPECT_EQ(measured.text(), "");
+    EXPECT_EQ(measured.position(), written.position());
+    EXPECT_EQ(measured.feedrate(), written.feedrate());
+    EXPECT_EQ(measured.elapsed_time(), written.elapsed_time());
+    EXPECT_EQ(measured.take_used_length(), written.take_used_length());
+    ASSERT_EQ(measured.extrusions().size(), written.extrusions().size());
+    for (size_t i = 0; i < written.extrusions().size(); ++i) {
+        const BlockExtrusion& a = measured.extrusions()[i];
+        const BlockExtrusion& b = written.extrusions()[i];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.tool == b.tool) << i;
+    }
+}
+
 TEST_F(TowerWriterLines, MovesBeforeAnyFeedrateAddNoTime) {
     TowerGCodeWriter w(0.2f, 0.5f, filaments);
     w.set_start(Vec2f(0.f, 0.f), 40.f, 20.f, 0.f);
