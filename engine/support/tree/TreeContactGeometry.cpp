@@ -110,10 +110,14 @@ size_t ContactPointGrid::CellHash::operator()(const Cell& cell) const {
     return size_t(hash);
 }
 
+double ContactPointGrid::cell_width() const {
+    // A little over twice the reach: rounding in the division can then never
+    // put a point within reach of the query beyond the neighbours looked at.
+    return 2. * double(m_reach) * 1.001;
+}
+
 ContactPointGrid::Cell ContactPointGrid::cell_of(const std::array<float, 3>& point) const {
-    // Cells a little wider than the reach: rounding in the division can then
-    // never put two points within reach more than one cell apart.
-    const double width = double(m_reach) * 1.001;
+    const double width = cell_width();
     return {int64_t(std::floor(double(point[0]) / width)),
             int64_t(std::floor(double(point[1]) / width)),
             int64_t(std::floor(double(point[2]) / width))};
@@ -125,19 +129,29 @@ void ContactPointGrid::add(const std::array<float, 3>& point) {
 }
 
 bool ContactPointGrid::has_point_within_reach(const std::array<float, 3>& point) const {
-    const Cell centre = cell_of(point);
-    for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dz = -1; dz <= 1; ++dz) {
-                const auto found = m_cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
-                if (found == m_cells.end())
-                    continue;
-                for (const std::array<float, 3>& q : found->second) {
-                    const float x = point[0] - q[0], y = point[1] - q[1], z = point[2] - q[2];
-                    if (std::sqrt(x * x + y * y + z * z) < m_reach)
-                        return true;
-                }
-            }
+    // In each direction only the neighbour on the side of the cell's nearer
+    // half can hold a point within reach: the far side is over a reach away.
+    const double width = cell_width();
+    Cell centre;
+    Cell side;
+    for (size_t d = 0; d < 3; ++d) {
+        const double q = double(point[d]) / width;
+        const double floor = std::floor(q);
+        centre[d] = int64_t(floor);
+        side[d] = q - floor < 0.5 ? -1 : 1;
+    }
+    for (int k = 0; k < 8; ++k) {
+        const auto found = m_cells.find({centre[0] + ((k & 1) != 0 ? side[0] : 0),
+                                         centre[1] + ((k & 2) != 0 ? side[1] : 0),
+                                         centre[2] + ((k & 4) != 0 ? side[2] : 0)});
+        if (found == m_cells.end())
+            continue;
+        for (const std::array<float, 3>& q : found->second) {
+            const float x = point[0] - q[0], y = point[1] - q[1], z = point[2] - q[2];
+            if (std::sqrt(x * x + y * y + z * z) < m_reach)
+                return true;
+        }
+    }
     return false;
 }
 

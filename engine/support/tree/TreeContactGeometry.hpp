@@ -29,9 +29,10 @@ bool areas_contain(const ExPolygons& areas, const Point& p);
 void move_to_contour(const ExPolygon& area, Point& p, double limit_mm);
 
 // Contact points (x, y and z, scaled, in single precision) filed in cubic
-// cells as wide as the reach, so that asking for a point within the reach
-// looks at the 27 cells around the query instead of every point. Answers as
-// a check of every point would, to the last bit.
+// cells twice as wide as the reach, so that asking for a point within the
+// reach looks at the query's cell and its neighbours on the sides the query
+// lies nearer to (8 cells) instead of every point. Answers as a check of
+// every point would, to the last bit.
 class ContactPointGrid {
 public:
     // `reach` is above 0.
@@ -46,6 +47,7 @@ private:
     struct CellHash {
         size_t operator()(const Cell& cell) const;
     };
+    double cell_width() const;
     Cell cell_of(const std::array<float, 3>& point) const;
 
     float m_reach;

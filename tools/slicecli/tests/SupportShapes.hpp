@@ -61,10 +61,10 @@ inline std::string write_t_shape(const testing_support::ScratchDir& scratch) {
     return stl;
 }
 
-// The refined elephant (x100, mm, on the bed) as an STL file, with its
-// height; nothing when libcgal-demo is not installed.
+// The refined elephant (x100, mm, on the bed, times `scale`) as an STL file,
+// with its height; nothing when libcgal-demo is not installed.
 inline std::optional<std::string> write_refined_elephant(const testing_support::ScratchDir& scratch,
-                                                         float& height) {
+                                                         float& height, float scale = 1) {
     const std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
     if (!elephant)
         return std::nullopt;
@@ -73,7 +73,7 @@ inline std::optional<std::string> write_refined_elephant(const testing_support::
     for (const Plyvex::Vec3i32& f : elephant->indices) {
         SupportTriangle t;
         for (int k = 0; k < 3; ++k) {
-            const Plyvex::Vec3f& v = elephant->vertices[size_t(f[k])];
+            const Plyvex::Vec3f v = elephant->vertices[size_t(f[k])] * scale;
             t[size_t(k)] = {v.x(), v.y(), v.z()};
             height = std::max(height, v.z());
         }

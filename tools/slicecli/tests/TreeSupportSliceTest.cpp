@@ -87,22 +87,21 @@ TEST(SliceCliTreeHybrid, TShapeGetsBranchesUnderBothArms) {
     expect_tree_t_shape("tree_hybrid");
 }
 
-// The refined elephant in one style (0.3 mm layers keep the sanitizer
-// build's runs short): accepted by gpx and gcoder, with branches reaching up
-// under the head (its trunk and ears, at the front of the body, the walls'
-// high y) and everything that high in front of the middle of the body. With
-// `both_thread_counts`, also sliced on 1 thread: the same moves.
-void expect_tree_elephant(const std::string& style, bool both_thread_counts) {
+// The refined elephant, scaled down to keep the sanitizer build's runs
+// short (the full-size one is measured by the Release benchmark), in 0.3 mm
+// layers: accepted by gpx and gcoder, the same moves on 8 and 1 threads, with
+// branches reaching up under the head (its trunk and ears, at the front of
+// the body, the walls' high y) and everything that high in front of the
+// middle of the body.
+void expect_tree_elephant(const std::string& style, float scale) {
     testing_support::ScratchDir scratch;
     float height = 0;
     const std::optional<std::string> stl =
-        slicecli_testing::write_refined_elephant(scratch, height);
+        slicecli_testing::write_refined_elephant(scratch, height, scale);
     if (!stl)
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
     std::string gcode[2];
     for (const int threads : {8, 1}) {
-        if (threads == 1 && !both_thread_counts)
-            break;
         const std::string out = scratch.path(style + "_" + std::to_string(threads) + ".gcode");
         const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
             "'" + *stl + "' -o '" + out + "' --quiet --threads " + std::to_string(threads) +
@@ -112,12 +111,10 @@ void expect_tree_elephant(const std::string& style, bool both_thread_counts) {
         if (threads == 8)
             slicecli_testing::expect_consumers_accept(out, gcode[0], double(height), 0.3);
     }
-    if (both_thread_counts) {
-        const std::string eight = Plyvex::gcode_consumers::without_stamp(gcode[0]);
-        const std::string one = Plyvex::gcode_consumers::without_stamp(gcode[1]);
-        EXPECT_TRUE(eight == one) << "8 and 1 threads differ first at: "
-                                  << Plyvex::gcode_consumers::first_difference(eight, one);
-    }
+    const std::string eight = Plyvex::gcode_consumers::without_stamp(gcode[0]);
+    const std::string one = Plyvex::gcode_consumers::without_stamp(gcode[1]);
+    EXPECT_TRUE(eight == one) << "8 and 1 threads differ first at: "
+                              << Plyvex::gcode_consumers::first_difference(eight, one);
     const SupportGCodeScan scan = scan_support_gcode(gcode[0]);
     ASSERT_FALSE(scan.support.empty());
     const double middle_y = 0.5 * (scan.wall_y_min + scan.wall_y_max);
@@ -131,19 +128,8 @@ void expect_tree_elephant(const std::string& style, bool both_thread_counts) {
     EXPECT_GT(highest, 0.75 * double(height));
 }
 
-// Disabled: under the sanitizers one elephant slice takes 7 to more than
-// 10 minutes, far beyond a suite's budget; run them on a Release build with
-// --gtest_also_run_disabled_tests.
-TEST(SliceCliTreeElephant, DISABLED_SlimBranchesReachTheHead) {
-    expect_tree_elephant("tree_slim", false);
-}
-
-TEST(SliceCliTreeElephant, DISABLED_StrongBranchesReachTheHead) {
-    expect_tree_elephant("tree_strong", false);
-}
-
-TEST(SliceCliTreeElephant, DISABLED_HybridBranchesReachTheHeadAlikeOnOneAndEightThreads) {
-    expect_tree_elephant("tree_hybrid", true);
+TEST(SliceCliTreeElephant, HybridBranchesReachTheHeadOfASmallElephantAlikeOnOneAndEightThreads) {
+    expect_tree_elephant("tree_hybrid", 0.2f);
 }
 
 } // namespace

@@ -88,6 +88,29 @@ TEST(TreeContactGeometry, PointGridAnswersAsTheCheckOfEveryPoint) {
     }
     EXPECT_GT(near, 100u);
     EXPECT_LT(near, 1900u);
+
+    // Queries on and beside the cells' edges and middles (cells a little over
+    // two reaches wide), each with one point just within or just beyond
+    // the reach along an axis, either way.
+    const double half_cell = double(reach) * 1.001;
+    for (int j = -2; j <= 3; ++j)
+        for (const double offset : {-3., 0., 3.})
+            for (const double distance : {0.999999, 1.000001})
+                for (const int axis : {0, 1, 2})
+                    for (const double sign : {-1., 1.}) {
+                        std::array<float, 3> query{1e7f, 2e7f, 3e7f};
+                        query[size_t(axis)] = float(j * half_cell + offset);
+                        std::array<float, 3> other = query;
+                        other[size_t(axis)] =
+                            float(double(query[size_t(axis)]) + sign * distance * double(reach));
+                        ContactPointGrid edge(reach);
+                        edge.add(other);
+                        const float x = query[0] - other[0], y = query[1] - other[1],
+                                    z = query[2] - other[2];
+                        EXPECT_EQ(edge.has_point_within_reach(query),
+                                  std::sqrt(x * x + y * y + z * z) < reach)
+                            << j << " " << offset << " " << distance << " " << axis << " " << sign;
+                    }
 }
 
 ExPolygon contact_octagon(double radius) {

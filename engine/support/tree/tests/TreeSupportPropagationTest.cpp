@@ -1,8 +1,10 @@
 // Growing tree support branches down from their contact nodes.
 
+#include "engine/print/SupportLayer.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
+#include "engine/support/tree/TreeSupportInstall.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
 #include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/support/tree/tests/TreeSupportStack.hpp"
@@ -179,6 +181,39 @@ TEST(TreeSupportPropagation, SameBranchesOnOneAndEightThreads) {
     const std::vector<std::string> one = grown_t_shape(1);
     EXPECT_GT(one.size(), 8u);
     EXPECT_EQ(one, grown_t_shape(8));
+}
+
+// The whole tree support run (detection, contacts, propagation, drawing and
+// toolpaths) under a 2 mm post carrying a 20 mm bar, as text: every support
+// layer's height and the points of its extrusions in order.
+std::vector<std::string> tree_support_of_t_shape(size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    install_tree_support();
+    std::vector<ExPolygons> slices(TreeDropStack::layer_total, ExPolygons{rect(9, 0, 11, 2)});
+    for (size_t l = 8; l < slices.size(); ++l)
+        slices[l] = ExPolygons{rect(0, 0, 20, 2)};
+    TreeDropStack stack(false, slices);
+    TreeSupportGenerator generator(*stack.object, stack.object->slicing_parameters());
+    generator.generate();
+    std::vector<std::string> printed;
+    for (const SupportLayer* layer : stack.object->support_layers()) {
+        Points points;
+        layer->support_fills.collect_points(points);
+        std::string line = std::to_string(layer->print_z) + " " + std::to_string(layer->height);
+        for (const Point& p : points)
+            line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        printed.push_back(std::move(line));
+    }
+    return printed;
+}
+
+TEST(TreeSupportGenerate, WholeRunAlikeOnOneAndEightThreads) {
+    const std::vector<std::string> one = tree_support_of_t_shape(1);
+    const size_t printed_layers =
+        size_t(std::count_if(one.begin(), one.end(),
+                             [](const std::string& line) { return line.find(',') != line.npos; }));
+    EXPECT_GT(printed_layers, 4u);
+    EXPECT_EQ(one, tree_support_of_t_shape(8));
 }
 
 TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) {
