@@ -220,7 +220,9 @@ std::uint64_t edgeKey(int from, int to) {
            static_cast<std::uint32_t>(to);
 }
 
-// Whether p lies inside segment a-b, off it by at most 1e-3 of its length.
+// Whether p lies inside segment a-b, off it by at most 1/20 of its length: a
+// point cut in device coordinates comes back a little off the model's edge,
+// as depth is not linear there.
 bool insideSegment(const trimesh::vec3& p, const trimesh::vec3& a, const trimesh::vec3& b) {
     const trimesh::vec3 ab = b - a;
     const float length2 = trimesh::len2(ab);
@@ -231,7 +233,7 @@ bool insideSegment(const trimesh::vec3& p, const trimesh::vec3& a, const trimesh
     if (t <= 0.0f || t >= 1.0f) {
         return false;
     }
-    return trimesh::len2(a + t * ab - p) <= 1e-6f * length2;
+    return trimesh::len2(a + t * ab - p) <= 2.5e-3f * length2;
 }
 
 // The cut put new vertices on edges of the chosen surface's border; the faces
