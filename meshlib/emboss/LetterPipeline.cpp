@@ -2,7 +2,10 @@
 // outlines into it in the camera's device coordinates, raise or sink them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "facetweave/EmbedPolylines.h"
 #include "facetweave/Letter.h"
@@ -188,6 +191,134 @@ void restoreModel(trimesh::TriMesh& result, const trimesh::TriMesh& input) {
     result.bbox = input.bbox;
 }
 
+// The editable mesh holds only the chosen surface: an edge with one face lies
+// on that surface's border, where the model goes on with faces left out. Its
+// vertices are rim vertices, whatever the region covers of the surface, so
+// the extrusion leaves them in place for the faces beyond.
+void markSurfaceBorder(MMeshT& b) {
+    std::map<std::pair<int, int>, int> uses;
+    for (const MMeshFace& f : b.faces) {
+        if ((f.flags & MMeshT::kDeleted) != 0) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int u = f.corners[k];
+            const int v = f.corners[(k + 1) % 3];
+            ++uses[{std::min(u, v), std::max(u, v)}];
+        }
+    }
+    for (const auto& [edge, count] : uses) {
+        if (count == 1) {
+            b.vertices[edge.first].flags |= MMeshT::kRimVertex;
+            b.vertices[edge.second].flags |= MMeshT::kRimVertex;
+        }
+    }
+}
+
+std::uint64_t edgeKey(int from, int to) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
+           static_cast<std::uint32_t>(to);
+}
+
+// Whether p lies inside segment a-b, off it by at most 1/20 of its length: a
+// point cut in device coordinates comes back a little off the model's edge,
+// as depth is not linear there.
+bool insideSegment(const trimesh::vec3& p, const trimesh::vec3& a, const trimesh::vec3& b) {
+    const trimesh::vec3 ab = b - a;
+    const float length2 = trimesh::len2(ab);
+    if (length2 == 0.0f) {
+        return false;
+    }
+    const float t = trimesh::dot(p - a, ab) / length2;
+    if (t <= 0.0f || t >= 1.0f) {
+        return false;
+    }
+    return trimesh::len2(a + t * ab - p) <= 2.5e-3f * length2;
+}
+
+// The cut put new vertices on edges of the chosen surface's border; the faces
+// beyond it (not part of the cut) still span those edges whole. Each such face
+// is split at the vertices on its open edge, so every edge has its partner.
+// Vertices below originalVertices are the input's and never lie inside an edge.
+void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices) {
+    std::unordered_map<std::uint64_t, int> uses;
+    uses.reserve(result.faces.size() * 3);
+    const auto count = [&uses](const trimesh::TriMesh::Face& f, int delta) {
+        for (int k = 0; k < 3; ++k) {
+            uses[edgeKey(f[k], f[(k + 1) % 3])] += delta;
+        }
+    };
+    for (const trimesh::TriMesh::Face& f : result.faces) {
+        count(f, 1);
+    }
+    const auto open = [&uses](int from, int to) {
+        const auto back = uses.find(edgeKey(to, from));
+        return back == uses.end() || back->second == 0;
+    };
+    // Open edges by their start, in face order.
+    std::map<int, std::vector<int>> leaving;
+    for (const trimesh::TriMesh::Face& f : result.faces) {
+        for (int k = 0; k < 3; ++k) {
+            if (open(f[k], f[(k + 1) % 3])) {
+                leaving[f[k]].push_back(f[(k + 1) % 3]);
+            }
+        }
+    }
+    const std::size_t newVertices = result.vertices.size() - std::size_t(originalVertices);
+    std::vector<int> chain;
+    for (std::size_t g = 0; g < result.faces.size(); ++g) {
+        for (int k = 0; k < 3; ++k) {
+            const trimesh::TriMesh::Face face = result.faces[g];
+            const int p = face[k];
+            const int q = face[(k + 1) % 3];
+            const int r = face[(k + 2) % 3];
+            if (p >= originalVertices || q >= originalVertices || !open(p, q)) {
+                continue;
+            }
+            // The other side runs q -> x1 -> ... -> xm -> p over new vertices
+            // lying on the edge.
+            chain.clear();
+            bool closed = false;
+            int from = q;
+            while (!closed && chain.size() < newVertices) {
+                int next = -1;
+                for (int to : leaving[from]) {
+                    if (to == p && !chain.empty()) {
+                        closed = true;
+                        break;
+                    }
+                    if (to >= originalVertices &&
+                        std::find(chain.begin(), chain.end(), to) == chain.end() &&
+                        insideSegment(result.vertices[to], result.vertices[p],
+                                      result.vertices[q])) {
+                        next = to;
+                        break;
+                    }
+                }
+                if (closed || next < 0) {
+                    break;
+                }
+                chain.push_back(next);
+                from = next;
+            }
+            if (!closed) {
+                continue;
+            }
+            // p, xm, ..., x1, q along the edge: a fan from r keeps the winding.
+            count(face, -1);
+            int previous = p;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                result.faces.emplace_back(previous, *it, r);
+                count(result.faces.back(), 1);
+                previous = *it;
+            }
+            result.faces[g] = trimesh::TriMesh::Face(previous, q, r);
+            count(result.faces[g], 1);
+            k = -1;
+        }
+    }
+}
+
 } // namespace
 
 trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera& camera,
@@ -289,8 +420,10 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     }
     restoreModel(*result, *mesh);
     report(tracer, 0.95f);
+    markSurfaceBorder(b);
     b.extrudeRegion(letterFaces, param.concave, param.depth);
     b.writeBack(result, vertexMap, faceMap);
+    closeSurfaceBorder(*result, static_cast<int>(mesh->vertices.size()));
     success = true;
     report(tracer, 1.0f);
     return result;

@@ -35,6 +35,60 @@ TEST(Letter, O8OnACubeStaysClosedAndChangesVolumeByAreaTimesDepth) {
     facetweave::resetLetterChangeCache();
 }
 
+namespace {
+
+// UV sphere around (10, 10, 10), outward wound, closed.
+trimesh::TriMesh sphereUnderCamera(float radius, int slices, int stacks) {
+    trimesh::TriMesh m;
+    m.vertices.emplace_back(10.0f, 10.0f, 10.0f + radius);
+    for (int i = 1; i < stacks; ++i) {
+        const double polar = 3.141592653589793 * i / stacks;
+        for (int j = 0; j < slices; ++j) {
+            const double a = 6.283185307179586 * j / slices;
+            m.vertices.emplace_back(10.0f + radius * float(std::sin(polar) * std::cos(a)),
+                                    10.0f + radius * float(std::sin(polar) * std::sin(a)),
+                                    10.0f + radius * float(std::cos(polar)));
+        }
+    }
+    m.vertices.emplace_back(10.0f, 10.0f, 10.0f - radius);
+    const int bottom = static_cast<int>(m.vertices.size()) - 1;
+    const auto ringVertex = [slices](int ring, int j) { return 1 + ring * slices + j % slices; };
+    for (int j = 0; j < slices; ++j) {
+        m.faces.emplace_back(0, ringVertex(0, j), ringVertex(0, j + 1));
+        m.faces.emplace_back(bottom, ringVertex(stacks - 2, j + 1), ringVertex(stacks - 2, j));
+        for (int i = 0; i + 1 < stacks - 1; ++i) {
+            m.faces.emplace_back(ringVertex(i, j), ringVertex(i + 1, j), ringVertex(i + 1, j + 1));
+            m.faces.emplace_back(ringVertex(i, j), ringVertex(i + 1, j + 1), ringVertex(i, j + 1));
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+// The text reaches past the surface facing the camera: the cut stops at that
+// surface's border, which must stay closed against the faces beyond it.
+TEST(Letter, TextWiderThanTheFacingSurfaceLeavesTheMeshClosed) {
+    const trimesh::TriMesh sphere = sphereUnderCamera(8.0f, 40, 30);
+    ASSERT_EQ(embosscheck::unpairedEdges(sphere), 0);
+    for (bool concave : {false, true}) {
+        SCOPED_TRACE(concave ? "sunk" : "raised");
+        facetweave::resetLetterChangeCache();
+        trimesh::TriMesh input = sphere;
+        facetweave::LetterParam param;
+        param.concave = concave;
+        param.depth = 0.5f;
+        const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+        std::unique_ptr<trimesh::TriMesh> out(facetweave::letter(
+            &input, camera, param, lettertest::o8Outlines(camera), nullptr, nullptr));
+        ASSERT_NE(out, nullptr);
+        EXPECT_GT(out->faces.size(), sphere.faces.size());
+        EXPECT_EQ(embosscheck::unpairedEdges(*out), 0);
+        EXPECT_EQ(lettertest::admeshDisconnectedFacets(*out), 0);
+    }
+    facetweave::resetLetterChangeCache();
+}
+
 TEST(Letter, RepeatAndOffModelRequestsGiveNoMesh) {
     facetweave::resetLetterChangeCache();
     trimesh::TriMesh cube = lettertest::cube20();
