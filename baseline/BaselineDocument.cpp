@@ -3,6 +3,7 @@
 #include "baseline/BaselineDocument.hpp"
 
 #include "baseline/CompareGeometry.hpp"
+#include "baseline/CompareSvg.hpp"
 
 #include "engine/config/options/ConfigOption.hpp"
 #include "engine/model/ModelMaterial.hpp"
@@ -267,12 +268,96 @@ void encode_emboss_shape(Json& target, const Plyvex::VolumeEmbossShape& shape) {
     if (shape.svg_file) {
         encode_file_name(svg["path"], shape.svg_file->path);
         encode_file_name(svg["path_in_3mf"], shape.svg_file->path_in_3mf);
-        // The model keeps no parsed image.
-        svg["nsvgimage"] = nullptr;
+        if (shape.svg_file->image)
+            encode_svg_image(svg["nsvgimage"], *shape.svg_file->image);
+        else
+            svg["nsvgimage"] = nullptr;
+        // The file's text as it is, never cut like a file name.
         if (shape.svg_file->file_data)
-            encode_file_name(svg["file_data"], *shape.svg_file->file_data);
+            svg["file_data"] = *shape.svg_file->file_data;
         else
             svg["file_data"] = nullptr;
+    }
+}
+
+namespace {
+
+template <size_t N>
+void encode_svg_floats(Json& target, const std::array<float, N>& values) {
+    document_array(target, N);
+    for (const float value : values)
+        target.push_back(double(value));
+}
+
+} // namespace
+
+void encode_svg_image(Json& target, const Plyvex::SvgImage& image) {
+    target = Json::object();
+    target["width"] = double(image.width);
+    target["height"] = double(image.height);
+    Json& shapes = document_array(target["shape"], 0);
+    for (const Plyvex::SvgShape* shape = image.shapes.get(); shape != nullptr;) {
+        Json element;
+        shape = encode_svg_shape(element, *shape);
+        shapes.push_back(std::move(element));
+    }
+}
+
+const Plyvex::SvgShape* encode_svg_shape(Json& target, const Plyvex::SvgShape& shape) {
+    target = Json::object();
+    target["id"] = svg_shape_id(shape);
+    encode_svg_paint(target["fill"], shape.fill);
+    encode_svg_paint(target["stroke"], shape.stroke);
+    target["opacity"] = double(shape.opacity);
+    target["strokeWidth"] = double(shape.stroke_width);
+    target["strokeDashOffset"] = double(shape.stroke_dash_offset);
+    encode_svg_floats(target["strokeDashArray"], shape.stroke_dash_array);
+    target["strokeDashCount"] = int32_t(shape.stroke_dash_count);
+    target["strokeLineCap"] = int32_t(shape.stroke_line_cap);
+    target["miterLimit"] = double(shape.miter_limit);
+    target["fillRule"] = int32_t(shape.fill_rule);
+    target["flags"] = uint32_t(shape.flags);
+    encode_svg_floats(target["bounds"], shape.bounds);
+    Json& paths = document_array(target["paths"], 0);
+    for (const Plyvex::SvgPath* path = shape.paths.get(); path != nullptr;) {
+        Json element;
+        path = encode_svg_path(element, *path);
+        paths.push_back(std::move(element));
+    }
+    return shape.next.get();
+}
+
+const Plyvex::SvgPath* encode_svg_path(Json& target, const Plyvex::SvgPath& path) {
+    target = Json::object();
+    const size_t floats = svg_path_floats(path);
+    Json& points = document_array(target["pts"], floats);
+    for (size_t i = 0; i < floats; ++i)
+        points.push_back(double(path.pts[i]));
+    target["npts"] = path.npts;
+    target["closed"] = int32_t(path.closed);
+    encode_svg_floats(target["bounds"], path.bounds);
+    return path.next.get();
+}
+
+void encode_svg_paint(Json& target, const Plyvex::SvgPaint& paint) {
+    target = Json::object();
+    target["type"] = int32_t(paint.type);
+    if (paint.type == 1) {
+        target["color"] = paint.color;
+    } else if (paint.type == 2 || paint.type == 3) {
+        Json& gradient = target["gradient"];
+        if (!paint.gradient)
+            return;
+        encode_svg_floats(gradient["xform"], paint.gradient->xform);
+        gradient["spread"] = int32_t(paint.gradient->spread);
+        gradient["fx"] = double(paint.gradient->fx);
+        gradient["fy"] = double(paint.gradient->fy);
+        gradient["nstops"] = paint.gradient->nstops;
+        const size_t count = svg_gradient_stops(*paint.gradient);
+        Json& stops = document_array(gradient["stops"], count);
+        for (size_t i = 0; i < count; ++i)
+            stops.push_back(Json{{"color", paint.gradient->stops[i].color},
+                                 {"offset", double(paint.gradient->stops[i].offset)}});
     }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
+#include "engine/model/SvgImage.hpp"
 #include "engine/print/CalibParams.hpp"
 
 #include <array>
@@ -53,6 +54,13 @@ void encode_triangle_mesh(Json& target, const Plyvex::TriangleMesh& mesh);
 void encode_facets(Json& target, const Plyvex::FacetsAnnotation& facets);
 void encode_text_configuration(Json& target, const Plyvex::VolumeTextConfiguration& text);
 void encode_emboss_shape(Json& target, const Plyvex::VolumeEmbossShape& shape);
+// The parsed image of an SVG source file, its shapes and paths in list order;
+// the shape and path encoders return the next record of their list.
+void encode_svg_image(Json& target, const Plyvex::SvgImage& image);
+const Plyvex::SvgShape* encode_svg_shape(Json& target, const Plyvex::SvgShape& shape);
+const Plyvex::SvgPath* encode_svg_path(Json& target, const Plyvex::SvgPath& path);
+// "type", then "color" (type 1) or "gradient" (types 2 and 3) alone.
+void encode_svg_paint(Json& target, const Plyvex::SvgPaint& paint);
 void encode_expolygon(Json& target, const Plyvex::ExPolygon& expolygon);
 void encode_polygon(Json& target, const Plyvex::Polygon& polygon);
 void encode_cut_connector(Json& target, const Plyvex::ObjectCutConnector& connector);

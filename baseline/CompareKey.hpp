@@ -8,10 +8,12 @@
 #include "baseline/CompareContext.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kvbaseline {
@@ -24,6 +26,15 @@ struct Enumeration {
 struct SmallEnumeration {
     uint8_t value = 0;
 };
+
+// The fields of a record, each compared in the order written (a braced list
+// runs its elements in order); the record agrees when every field does.
+inline bool all_agree(std::initializer_list<bool> fields) {
+    for (const bool field : fields)
+        if (!field)
+            return false;
+    return true;
+}
 
 namespace detail {
 
@@ -151,6 +162,21 @@ bool compare_key_records(const Json& baseline, const std::string& key, const Rec
     if (!has_key(baseline, key, context))
         return false;
     return compare_group(baseline[key], entity, std::forward<Compare>(compare), context);
+}
+
+// A run or linked list the entity may not hold: without one it passes
+// whatever the baseline holds; a held one needs a non-empty member, then the
+// elements are compared in step.
+template <class Items, class Compare>
+bool compare_key_run(const Json& baseline, const std::string& key, const Items& items, bool held,
+                     Compare&& compare, CompareContext& context) {
+    KeyScope scope(context, key);
+    if (!has_key(baseline, key, context))
+        return false;
+    const Json& member = baseline[key];
+    if (!check_not_empty(member, held ? &items : nullptr, context))
+        return false;
+    return !held || compare_group(member, items, std::forward<Compare>(compare), context);
 }
 
 // A map, by compare_map in the form the two comparisons give.

@@ -11,6 +11,7 @@
 #include "engine/model/ModelMaterial.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
+#include "engine/model/SvgImage.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include "testing/ScratchDir.hpp"
@@ -19,13 +20,80 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace baseline_test {
+
+// A path of `points` (x, y pairs), with bounds from its points.
+inline std::unique_ptr<Plyvex::SvgPath> svg_test_path(std::vector<float> points, bool closed) {
+    auto path = std::make_unique<Plyvex::SvgPath>();
+    path->npts = int32_t(points.size() / 2);
+    path->closed = closed ? 1 : 0;
+    path->bounds = {points[0], points[1], points[0], points[1]};
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        path->bounds[0] = std::min(path->bounds[0], points[i]);
+        path->bounds[1] = std::min(path->bounds[1], points[i + 1]);
+        path->bounds[2] = std::max(path->bounds[2], points[i]);
+        path->bounds[3] = std::max(path->bounds[3], points[i + 1]);
+    }
+    path->pts = std::move(points);
+    return path;
+}
+
+inline std::unique_ptr<Plyvex::SvgGradient> svg_test_gradient(int8_t spread,
+                                                              std::vector<uint32_t> colours) {
+    auto gradient = std::make_unique<Plyvex::SvgGradient>();
+    gradient->xform = {0.5f, 0.f, 0.f, 0.5f, 10.f, 20.f};
+    gradient->spread = spread;
+    gradient->fx = 0.25f;
+    gradient->fy = 0.75f;
+    for (size_t i = 0; i < colours.size(); ++i)
+        gradient->stops.push_back({colours[i], float(i) / float(colours.size())});
+    gradient->nstops = int32_t(gradient->stops.size());
+    return gradient;
+}
+
+// Two shapes: "logo", filled with a colour and stroked with a linear gradient
+// over two paths; then one whose id fills all 64 bytes, unfilled and stroked
+// with a radial gradient over one path.
+inline std::shared_ptr<const Plyvex::SvgImage> svg_test_image() {
+    auto image = std::make_shared<Plyvex::SvgImage>();
+    image->width = 120.f;
+    image->height = 80.5f;
+    auto logo = std::make_unique<Plyvex::SvgShape>();
+    std::copy_n("logo", 5, logo->id.begin());
+    logo->fill.type = 1;
+    logo->fill.color = 0xFF3366CCu;
+    logo->stroke.type = 2;
+    logo->stroke.gradient = svg_test_gradient(1, {0xFF0000FFu, 0xFF00FF00u});
+    logo->opacity = 0.8f;
+    logo->stroke_width = 1.5f;
+    logo->stroke_dash_array = {2.f, 1.f, 0.5f};
+    logo->stroke_dash_count = 3;
+    logo->stroke_line_join = 1;
+    logo->stroke_line_cap = 2;
+    logo->fill_rule = 1;
+    logo->flags = 1;
+    logo->bounds = {0.f, 0.f, 100.f, 60.f};
+    logo->paths = svg_test_path({0.f, 0.f, 100.f, 0.f, 100.f, 60.f, 0.1f, 60.f}, true);
+    logo->paths->next = svg_test_path({10.f, 10.f, 20.f, 30.f}, false);
+    auto band = std::make_unique<Plyvex::SvgShape>();
+    band->id.fill('b');
+    band->stroke.type = 3;
+    band->stroke.gradient = svg_test_gradient(2, {0xFFFFFFFFu, 0x80000000u, 0xFF123456u});
+    band->flags = 1;
+    band->bounds = {5.f, 5.f, 50.f, 15.f};
+    band->paths = svg_test_path({5.f, 5.f, 50.f, 15.f, 5.f, 15.f}, true);
+    logo->next = std::move(band);
+    image->shapes = std::move(logo);
+    return image;
+}
 
 struct SliceInput {
     Plyvex::Model model;
@@ -120,8 +188,8 @@ private:
         emboss.depth = 2.5;
         emboss.fix_3mf_tr = Plyvex::Transform3d::Identity();
         emboss.svg_file = Plyvex::VolumeEmbossShape::SvgFile{
-            "D:\\art\\logo.svg", "Metadata/logo.svg", nullptr,
-            std::make_shared<const std::string>("shapes/logo.svg")};
+            "D:\\art\\logo.svg", "Metadata/logo.svg", svg_test_image(),
+            std::make_shared<const std::string>("<svg/>")};
         text.emboss_shape = emboss;
 
         object.config.config.set_from_text("sparse_infill_density", "25%");

@@ -53,8 +53,8 @@ TEST(BaselineRoundTrip, DocumentLayoutKeepsTheRecordedForms) {
     EXPECT_EQ(object.at("volume").at(0).at("source").at("input_file"), "bracket.stl");
     const kvbaseline::Json& shape = object.at("volume").at(1).at("emboss_shape");
     EXPECT_EQ(shape.at("svg_file").at("path"), "logo.svg");
-    EXPECT_EQ(shape.at("svg_file").at("file_data"), "logo.svg");
-    EXPECT_TRUE(shape.at("svg_file").at("nsvgimage").is_null());
+    EXPECT_EQ(shape.at("svg_file").at("file_data"), "<svg/>");
+    EXPECT_EQ(shape.at("svg_file").at("nsvgimage").at("shape").size(), 2u);
     EXPECT_EQ(object.at("volume").at(0).at("text_configuration"), kvbaseline::Json::object());
     EXPECT_EQ(object.at("sla_drain_holes").at(0).at("steps"), 32);
     // Single precision widened: 0.1f is recorded as the double it is.

@@ -7,6 +7,7 @@
 #include "engine/geometry/Transform3d.hpp"
 #include "engine/geometry/Vec.hpp"
 #include "engine/model/ObjectBase.hpp"
+#include "engine/model/SvgImage.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -126,7 +127,8 @@ struct VolumeEmbossShape {
     struct SvgFile {
         std::string path;
         std::string path_in_3mf;
-        std::shared_ptr<const void> image;
+        // The parsed image; absent when none was parsed.
+        std::shared_ptr<const SvgImage> image;
         std::shared_ptr<const std::string> file_data;
     };
     struct FinalShape {
