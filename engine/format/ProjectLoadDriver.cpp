@@ -328,6 +328,8 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
         }
     }
 
+    // Meshes built for objects whose volumes took another volume's mesh.
+    meshes_ahead.clear();
     _build_convex_hulls();
 
     // A lone volume's offset moves into the instances, so that the object's
