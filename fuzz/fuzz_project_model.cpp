@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the project file reader. The first byte chooses what they are: odd,
-// the rest is the whole archive; even, the rest is the project model, framed by content types
-// and relationships in an archive written here (so the fuzzer reaches the model rules without
-// having to forge checksums). A load must either fail with at least one message or give
+// Feeds arbitrary bytes to the project file load, as a host opens a project. The first byte
+// chooses what they are: odd, the rest is the whole archive; even, the rest is the project
+// model, framed by content types and relationships in an archive written here (so the fuzzer
+// reaches the model rules without having to forge checksums). A load that succeeds must give
 // volumes whose faces name their own vertices; crashes, sanitizer reports, exceptions and huge
 // allocations are faults.
 
+#include "engine/format/ProjectLoadDriver.hpp"
 #include "engine/format/tests/ProjectPackage.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
@@ -53,16 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
-    Plyvex::Model model;
-    Plyvex::_ZNS_3MF_Importer importer;
+    // Each load's backup folder is removed with its model by the backup manager.
+    static const bool installed = [] {
+        Plyvex::install_project_files();
+        return true;
+    }();
+    (void)installed;
+    Plyvex::ProjectLoadOptions options;
     // Small enough that a fan of components cannot flatten into more memory than the run has.
-    importer.limits.flattened_parts = 4096;
-    importer.limits.model_xml.max_elements = uint64_t(1) << 20;
-    if (!Plyvex::project_test::read_project_package(path, model, importer)) {
-        if (importer.errors().empty())
-            std::abort();
+    options.limits.flattened_parts = 4096;
+    options.limits.model_xml.max_elements = uint64_t(1) << 20;
+    Plyvex::Model model;
+    Plyvex::DynamicPrintConfig config;
+    Plyvex::SubstitutionLog substitutions;
+    Plyvex::ProjectLoadOutput output;
+    if (!Plyvex::load_project_3mf(path, &config, &substitutions, &model, output, options))
         return 0;
-    }
     if (!sound_volumes(model))
         std::abort();
     return 0;

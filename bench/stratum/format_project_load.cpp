@@ -105,6 +105,7 @@ void BM_SplitProjectLoad(benchmark::State& state) {
         return;
     }
     const int threads = int(state.range(0));
+    double total_seconds = 0.;
     for (auto _ : state) {
         const double seconds = load_seconds(*project, threads);
         if (seconds < 0) {
@@ -114,12 +115,12 @@ void BM_SplitProjectLoad(benchmark::State& state) {
         if (threads == 1)
             project->one_thread_seconds = std::min(project->one_thread_seconds, seconds);
         state.SetIterationTime(seconds);
+        total_seconds += seconds;
     }
     state.counters["triangles"] = double(project->triangles);
     if (threads != 1 && project->one_thread_seconds < std::numeric_limits<double>::max())
-        state.counters["vs_one_thread"] = benchmark::Counter(
-            project->one_thread_seconds * double(state.iterations()),
-            benchmark::Counter::kAvgIterationsRate | benchmark::Counter::kInvert);
+        state.counters["vs_one_thread"] =
+            total_seconds / double(state.iterations()) / project->one_thread_seconds;
 }
 BENCHMARK(BM_SplitProjectLoad)
     ->Arg(1)

@@ -199,13 +199,24 @@ bool ProjectConfigReader::start_metadata(const char** attributes) {
     return true;
 }
 
-bool ProjectConfigReader::start_shape(const char** attributes) {
+VolumeSettingsRecord* ProjectConfigReader::emboss_volume() {
     const auto object = m_importer.object_settings.find(m_importer.config_object_id);
-    if (object == m_importer.object_settings.end())
-        return report("Can not assign volume mesh to a valid object");
-    if (object->second.volumes.empty())
-        return report("Can not assign mesh to a valid volume");
-    VolumeSettingsRecord& volume = object->second.volumes.back();
+    if (object == m_importer.object_settings.end()) {
+        report("Can not assign volume mesh to a valid object");
+        return nullptr;
+    }
+    if (object->second.volumes.empty()) {
+        report("Can not assign mesh to a valid volume");
+        return nullptr;
+    }
+    return &object->second.volumes.back();
+}
+
+bool ProjectConfigReader::start_shape(const char** attributes) {
+    VolumeSettingsRecord* shaped = emboss_volume();
+    if (!shaped)
+        return false;
+    VolumeSettingsRecord& volume = *shaped;
     volume.emboss_shape = read_svg_emboss_shape(attributes, -1);
     VolumeEmbossShape::SvgFile& file = *volume.emboss_shape->svg_file;
     if (!file.path_in_3mf.empty())
@@ -216,12 +227,10 @@ bool ProjectConfigReader::start_shape(const char** attributes) {
 }
 
 bool ProjectConfigReader::start_text(const char** attributes) {
-    const auto object = m_importer.object_settings.find(m_importer.config_object_id);
-    if (object == m_importer.object_settings.end())
-        return report("Can not assign volume mesh to a valid object");
-    if (object->second.volumes.empty())
-        return report("Can not assign mesh to a valid volume");
-    VolumeSettingsRecord& volume = object->second.volumes.back();
+    VolumeSettingsRecord* lettered = emboss_volume();
+    if (!lettered)
+        return false;
+    VolumeSettingsRecord& volume = *lettered;
     volume.text_configuration = read_text_configuration(attributes, -1);
     if (!volume.emboss_shape)
         volume.emboss_shape = read_text_emboss_shape(attributes, -1);

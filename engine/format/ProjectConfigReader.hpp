@@ -41,6 +41,9 @@ private:
     // The volume record the current element belongs to; nullptr (reported
     // with the texts given) when there is none.
     VolumeSettingsRecord* current_volume(const char* what_object, const char* what_part);
+    // The volume a shape or text element belongs to: the open object's last;
+    // nullptr (reported) when there is none.
+    VolumeSettingsRecord* emboss_volume();
     bool report(std::string text);
 
     _ZNS_3MF_Importer& m_importer;

@@ -11,6 +11,7 @@
 #include "engine/format/PlateRecord.hpp"
 #include "engine/format/ProjectDescription.hpp"
 #include "engine/format/ProjectErrorList.hpp"
+#include "engine/format/ProjectReadLimits.hpp"
 #include "engine/format/ProjectSettingsRecords.hpp"
 #include "engine/geometry/Transform3d.hpp"
 #include "engine/model/IndexedMesh.hpp"
@@ -33,6 +34,7 @@ class ModelInstance;
 class ModelObject;
 class ModelVolume;
 class SubstitutionLog;
+class TriangleMesh;
 
 // One `object` element of one model file.
 struct ObjectKey {
@@ -71,19 +73,6 @@ struct ParsedObject {
 const std::string& triangle_text(const std::vector<std::string>& list, size_t triangle);
 
 using ParsedObjects = std::map<ObjectKey, ParsedObject>;
-
-// Limits that keep a hostile model file from exhausting the reader.
-struct ProjectReadLimits {
-    ExpatLimits model_xml{64, uint64_t(1) << 26};
-    ExpatLimits config_xml{64, uint64_t(1) << 24};
-    // Largest model entry streamed through the parser.
-    uint64_t model_entry_bytes = uint64_t(4) << 30;
-    // Largest configuration entry read into memory.
-    uint64_t config_entry_bytes = zip_memory_entry_limit;
-    // Deepest component nesting and most mesh parts one object may flatten to.
-    size_t component_depth = 32;
-    size_t flattened_parts = 1000000;
-};
 
 class _ZNS_3MF_Importer {
 public:
@@ -140,6 +129,12 @@ public:
     std::map<int32_t, ObjectSettingsRecord> object_settings;
     bool parsing_slice_info = false;
     std::map<int32_t, ModelVolume*> shared_meshes;
+    // Meshes of the parsed objects built ahead, in parallel, by
+    // `_build_meshes_ahead`; each is taken by the first volume made from its
+    // object.
+    std::map<ObjectKey, std::shared_ptr<TriangleMesh>> meshes_ahead;
+    // Volumes made since the last `_build_convex_hulls`.
+    std::vector<ModelVolume*> volumes_without_hull;
     // Plates of model_settings.config by plate index; slice_info.config adds
     // to them. `current_plate` is the plate whose element is open (owned by
     // `new_plate` until its end tag files it).
@@ -194,9 +189,18 @@ public:
     // accumulated transforms; false (reported) for a tree nested deeper or
     // fanning out wider than the limits.
     bool _flatten_sub_objects(const ObjectKey& key, std::vector<ObjectComponent>& sub_objects);
+    // Builds the objects' volumes; their convex hulls are left to
+    // `_build_convex_hulls`, so that the costly geometry of all objects runs
+    // in parallel.
     bool _generate_volumes_new(ModelObject& object, const std::vector<ObjectComponent>& sub_objects,
                                const std::vector<VolumeSettingsRecord>& volumes,
                                SubstitutionLog& substitutions);
+    // Builds the mesh of every parsed object with triangles, in parallel; an
+    // object whose triangles name a missing vertex is left to the volume
+    // generator, which reports it.
+    void _build_meshes_ahead();
+    // The convex hulls of `volumes_without_hull`, in parallel.
+    void _build_convex_hulls();
 
     // Side files; each reports its failures to the error list and returns
     // nothing. The XML ones throw FileIOError for malformed XML, a missing

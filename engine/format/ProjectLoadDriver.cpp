@@ -229,6 +229,7 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
         }
     }
     closer.close();
+    _build_meshes_ahead();
 
     if (!is_own_family) {
         LogLine() << driver_name << ", found 3mf from other vendor, split as instance";
@@ -326,6 +327,10 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
             }
         }
     }
+
+    // Meshes built for objects whose volumes took another volume's mesh.
+    meshes_ahead.clear();
+    _build_convex_hulls();
 
     // A lone volume's offset moves into the instances, so that the object's
     // origin is where its part is.
@@ -457,6 +462,7 @@ bool load_project_3mf(const std::string& path, DynamicPrintConfig* config,
     importer.load_config = options.load_config;
     importer.load_auxiliaries = options.load_auxiliaries;
     importer.restore_mode = options.restore;
+    importer.limits = options.limits;
     importer.model = model;
     bool loaded = false;
     if (options.restore) {

@@ -6,6 +6,7 @@
 
 #include "engine/config/PresetRecord.hpp"
 #include "engine/format/PlateRecord.hpp"
+#include "engine/format/ProjectReadLimits.hpp"
 #include "engine/model/ProjectLoading.hpp"
 
 #include <memory>
@@ -21,6 +22,7 @@ struct ProjectLoadOptions {
     // Reads a backup's own archive: the backup folder is the file's folder,
     // which must be one of our backup folders below the backup root.
     bool restore = false;
+    ProjectReadLimits limits;
 };
 
 struct ProjectLoadOutput {

@@ -55,6 +55,19 @@ std::optional<std::string> side_file_bytes(_ZNS_3MF_Importer& importer, ZipArchi
     }
 }
 
+// The XML tree of a side entry; nullopt for an empty entry or, reported, one
+// that cannot be read. Malformed XML throws FileIOError. The caller holds the
+// numeric locale for reading the tree's values.
+std::optional<XmlPropertyTree> side_file_tree(_ZNS_3MF_Importer& importer, ZipArchive& archive,
+                                              const ZipEntryInfo& entry, const char* failure) {
+    if (entry.uncompressed_size == 0)
+        return std::nullopt;
+    const std::optional<std::string> bytes = side_file_bytes(importer, archive, entry, failure);
+    if (!bytes)
+        return std::nullopt;
+    return read_xml_property_tree(*bytes, entry.name, importer.limits.config_xml);
+}
+
 // The id of an `objects` child not yet in `known`; nullopt after reporting
 // an id that is absent, not positive or repeated.
 template <class Map>
@@ -125,14 +138,12 @@ void _ZNS_3MF_Importer::_read_layer_heights_profile_from_archive(ZipArchive& arc
 void _ZNS_3MF_Importer::_read_layer_config_ranges_from_archive(ZipArchive& archive,
                                                                const ZipEntryInfo& entry,
                                                                SubstitutionLog& substitutions) {
-    if (entry.uncompressed_size == 0)
-        return;
-    const std::optional<std::string> bytes = side_file_bytes(
-        *this, archive, entry, "Error while reading layer config ranges data to buffer");
-    if (!bytes)
-        return;
     NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
+    const std::optional<XmlPropertyTree> tree = side_file_tree(
+        *this, archive, entry, "Error while reading layer config ranges data to buffer");
+    if (!tree)
+        return;
+    const XmlPropertyTree& root = *tree;
     for (const XmlPropertyTree& object : side_file_objects(root, entry.name).children) {
         const std::optional<int32_t> id = side_file_new_object_id(
             *this, object, layer_config_ranges, "Found duplicated layer config range");
@@ -162,14 +173,12 @@ void _ZNS_3MF_Importer::_read_layer_config_ranges_from_archive(ZipArchive& archi
 
 void _ZNS_3MF_Importer::_read_cut_information_from_archive(ZipArchive& archive,
                                                            const ZipEntryInfo& entry) {
-    if (entry.uncompressed_size == 0)
-        return;
-    const std::optional<std::string> bytes = side_file_bytes(
-        *this, archive, entry, "Error while reading cut information data to buffer");
-    if (!bytes)
-        return;
     NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
+    const std::optional<XmlPropertyTree> tree =
+        side_file_tree(*this, archive, entry, "Error while reading cut information data to buffer");
+    if (!tree)
+        return;
+    const XmlPropertyTree& root = *tree;
     for (const XmlPropertyTree& object : side_file_objects(root, entry.name).children) {
         const std::optional<int32_t> id = side_file_new_object_id(*this, object, cut_information,
                                                                   "Found duplicated cut_object_id");
@@ -196,17 +205,15 @@ void _ZNS_3MF_Importer::_read_cut_information_from_archive(ZipArchive& archive,
 
 void _ZNS_3MF_Importer::_read_custom_gcodes_from_archive(ZipArchive& archive,
                                                          const ZipEntryInfo& entry) {
-    if (entry.uncompressed_size == 0)
-        return;
-    const std::optional<std::string> bytes = side_file_bytes(
+    NumericLocaleGuard locale_guard;
+    const std::optional<XmlPropertyTree> tree = side_file_tree(
         *this, archive, entry, "Error while reading custom Gcodes per height data to buffer");
-    if (!bytes)
+    if (!tree)
         return;
     if (!model)
         throw LogicError("The project reader has no model for the custom G-code of '" + entry.name +
                          "'");
-    NumericLocaleGuard locale_guard;
-    const XmlPropertyTree root = read_xml_property_tree(*bytes, entry.name, limits.config_xml);
+    const XmlPropertyTree& root = *tree;
     if (root.name != "custom_gcodes_per_layer")
         return;
     model->custom_gcodes_per_plate.clear();

@@ -11,6 +11,8 @@
 
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -60,7 +62,49 @@ void apply_volume_metadata(ModelVolume& volume, const MetadataPairs& metadata,
     }
 }
 
+// The object's mesh, wound outwards; null when a triangle names a vertex
+// the object does not have.
+std::shared_ptr<TriangleMesh> mesh_of_object(const ParsedObject& record) {
+    const int64_t vertex_count = int64_t(record.vertices.size());
+    for (const Vec3i32& face : record.triangles)
+        for (int k = 0; k < 3; ++k)
+            if (face[k] < 0 || face[k] >= vertex_count)
+                return nullptr;
+    IndexedMesh its;
+    its.indices = record.triangles;
+    its.vertices = record.vertices;
+    if (!record.face_property.empty()) {
+        const size_t triangles = record.triangles.size();
+        its.properties.resize(triangles);
+        for (size_t t = 0; t < triangles; ++t)
+            its.properties[t] = face_property_from_text(triangle_text(record.face_property, t));
+    }
+    auto mesh = std::make_shared<TriangleMesh>(std::move(its), MeshRepairCounts{});
+    if (mesh->volume() < 0.f)
+        mesh->reverse_winding();
+    return mesh;
+}
+
 } // namespace
+
+void _ZNS_3MF_Importer::_build_meshes_ahead() {
+    std::vector<std::pair<const ObjectKey*, const ParsedObject*>> objects;
+    for (const auto& [key, record] : current_objects)
+        if (!record.triangles.empty())
+            objects.emplace_back(&key, &record);
+    std::vector<std::shared_ptr<TriangleMesh>> meshes(objects.size());
+    tbb::parallel_for(size_t(0), objects.size(),
+                      [&](size_t i) { meshes[i] = mesh_of_object(*objects[i].second); });
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (meshes[i])
+            meshes_ahead.emplace(*objects[i].first, std::move(meshes[i]));
+}
+
+void _ZNS_3MF_Importer::_build_convex_hulls() {
+    tbb::parallel_for(size_t(0), volumes_without_hull.size(),
+                      [&](size_t i) { volumes_without_hull[i]->update_convex_hull(); });
+    volumes_without_hull.clear();
+}
 
 bool _ZNS_3MF_Importer::_flatten_sub_objects(const ObjectKey& key,
                                              std::vector<ObjectComponent>& sub_objects) {
@@ -180,25 +224,18 @@ bool _ZNS_3MF_Importer::_generate_volumes_new(ModelObject& object,
         if (shared_volume) {
             volume = object.add_volume_sharing_mesh(*shared_volume, ModelVolumeType::MODEL_PART);
         } else {
-            IndexedMesh its;
-            its.indices = record.triangles;
-            const int64_t vertex_count = int64_t(record.vertices.size());
-            for (const Vec3i32& face : its.indices)
-                for (int k = 0; k < 3; ++k)
-                    if (face[k] < 0 || face[k] >= vertex_count) {
-                        add_error("invalid vertex id in object " + std::to_string(record.id));
-                        return false;
-                    }
-            its.vertices = record.vertices;
-            if (!record.face_property.empty()) {
-                its.properties.resize(triangles);
-                for (size_t t = 0; t < triangles; ++t)
-                    its.properties[t] =
-                        face_property_from_text(triangle_text(record.face_property, t));
+            std::shared_ptr<TriangleMesh> mesh;
+            if (auto ahead = meshes_ahead.find(found->first); ahead != meshes_ahead.end()) {
+                mesh = std::move(ahead->second);
+                meshes_ahead.erase(ahead);
+            } else {
+                mesh = mesh_of_object(record);
             }
-            auto mesh = std::make_shared<TriangleMesh>(std::move(its), settings.mesh_stats);
-            if (mesh->volume() < 0.f)
-                mesh->reverse_winding();
+            if (!mesh) {
+                add_error("invalid vertex id in object " + std::to_string(record.id));
+                return false;
+            }
+            mesh->stats.repaired_errors = settings.mesh_stats;
             // Added empty and given the mesh afterwards: the mesh keeps the
             // coordinates of the file instead of being centred, so a saved
             // project comes back bit for bit.
@@ -208,7 +245,7 @@ bool _ZNS_3MF_Importer::_generate_volumes_new(ModelObject& object,
         }
         if (custom_matrix)
             volume->source.transform = source_matrix;
-        volume->update_convex_hull();
+        volumes_without_hull.push_back(volume);
         volume->set_transformation_matrix(
             transform3d_multiply(sub.transform, volume->get_transformation().get_matrix()));
         if (shared_volume) {

@@ -6,13 +6,16 @@
 #include "engine/format/ProjectImporter.hpp"
 #include "engine/format/ProjectNames.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/model/TriangleMesh.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <tuple>
 
 namespace Plyvex {
@@ -304,6 +307,55 @@ TEST_F(ProjectLoadDriver, SplitPartsReadInParallelAndMergedInFileOrder) {
         EXPECT_EQ(object->volumes.size(), 1u);
 }
 
+// Everything a load puts into the model's objects, floats exact.
+std::string loaded_model_text(const Model& loaded) {
+    std::ostringstream text;
+    text << std::hexfloat;
+    const auto mesh = [&](const TriangleMesh& m) {
+        for (const Vec3f& v : m.its.vertices)
+            text << v.x() << ' ' << v.y() << ' ' << v.z() << ';';
+        for (const Vec3i32& f : m.its.indices)
+            text << f[0] << ' ' << f[1] << ' ' << f[2] << ';';
+        text << m.stats.number_of_facets << ' ' << m.stats.volume << '\n';
+    };
+    for (const ModelObject* object : loaded.objects) {
+        const ConfigOption* extruder = object->config.config.get_option("extruder");
+        text << "object " << object->name << ' ' << (extruder ? extruder->serialize() : "-")
+             << '\n';
+        for (const ModelInstance* instance : object->instances)
+            text << "instance " << instance->transformation.get_matrix().matrix() << '\n';
+        for (const ModelVolume* volume : object->volumes) {
+            text << "volume " << volume->name << ' ' << volume->get_matrix().matrix() << '\n';
+            mesh(volume->mesh());
+            if (volume->get_convex_hull())
+                mesh(*volume->get_convex_hull());
+        }
+    }
+    return text.str();
+}
+
+// The split parts are read, and their meshes and hulls built, on worker
+// threads: the model must not depend on how many.
+TEST_F(ProjectLoadDriver, SplitProjectLoadsTheSameModelOnOneAndEightThreads) {
+    const std::string path = write(split_project([](int i, std::string text) {
+        // Each part a mesh of its own size, so that a mix-up shows.
+        const std::string from = "<mesh>";
+        return text.replace(text.find(from), std::string::npos,
+                            driver_mesh(2. + i) + "</object></resources><build/></model>");
+    }));
+    std::string texts[2];
+    for (int run = 0; run < 2; ++run) {
+        start_over();
+        tbb::task_arena arena(run == 0 ? 1 : 8);
+        ASSERT_TRUE(arena.execute([&] { return load(path); })) << errors();
+        ASSERT_EQ(model.objects.size(), 5u);
+        for (const ModelObject* object : model.objects)
+            ASSERT_TRUE(object->volumes.front()->get_convex_hull());
+        texts[run] = loaded_model_text(model);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
 TEST_F(ProjectLoadDriver, FailingSplitPartFailsTheLoadWhileTheOthersAreRead) {
     const std::string broken = write(split_project([](int i, std::string text) {
                                          return i == 3 ? text.substr(0, text.size() / 2) : text;
@@ -329,6 +381,87 @@ TEST_F(ProjectLoadDriver, FailingSplitPartFailsTheLoadWhileTheOthersAreRead) {
               std::string::npos)
         << text;
     EXPECT_EQ(split_objects_read(*importer), 4u);
+}
+
+// Object 1 of two parts and object 2 of one; the cut record of object 1
+// names its second part as a connector, and a part it does not have.
+TEST_F(ProjectLoadDriver, CutInformationReachesTheLoadedObjects) {
+    const std::string two_parts =
+        "<object id=\"201\" type=\"model\">" + driver_mesh(10) +
+        "</object><object id=\"202\" type=\"model\">" + driver_mesh(4) +
+        "</object><object id=\"1\" type=\"model\" name=\"cut\"><components>"
+        "<component objectid=\"201\"/><component objectid=\"202\" "
+        "transform=\"1 0 0 0 1 0 0 0 1 0 0 10\"/></components></object>";
+    const std::string path = write(
+        {{"_rels/.rels", driver_package_rels()},
+         {"3D/3dmodel.model", driver_model(two_parts + component_object(2, "whole"),
+                                           build_item(1, "50 50 0") + build_item(2, "90 50 0"))},
+         {"Metadata/cut_information.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<objects>
+ <object id="1">
+  <cut_id id="7" check_sum="3" connectors_cnt="1"/>
+  <connectors>
+   <connector volume_id="1" type="2" r_tolerance="0.1" h_tolerance="0.2"/>
+   <connector volume_id="5" type="1" r_tolerance="0" h_tolerance="0"/>
+  </connectors>
+ </object>
+</objects>
+)"}});
+    ASSERT_TRUE(load(path)) << errors();
+    EXPECT_EQ(errors(), "Invalid connector is found\n");
+    ASSERT_EQ(model.objects.size(), 2u);
+    const ModelObject& cut = *model.objects[0];
+    EXPECT_EQ(cut.cut_id.id(), 7u);
+    EXPECT_EQ(cut.cut_id.check_sum, 3u);
+    EXPECT_EQ(cut.cut_id.connectors_cnt, 1u);
+    ASSERT_EQ(cut.volumes.size(), 2u);
+    EXPECT_FALSE(cut.volumes[0]->cut_info.is_connector);
+    const CutInfo& connector = cut.volumes[1]->cut_info;
+    EXPECT_TRUE(connector.is_connector);
+    EXPECT_EQ(connector.connector_type, 2);
+    EXPECT_FLOAT_EQ(connector.radius_tolerance, 0.1f);
+    EXPECT_FLOAT_EQ(connector.height_tolerance, 0.2f);
+    // An object without a record keeps the identity of an uncut object.
+    EXPECT_EQ(model.objects[1]->cut_id.id(), 0u);
+    EXPECT_FALSE(model.objects[1]->volumes[0]->cut_info.is_connector);
+}
+
+// Embedded presets of the three kinds come out of the load in archive order;
+// a load that skips the settings leaves them out.
+TEST_F(ProjectLoadDriver, EmbeddedPresetsReachTheLoadsOutput) {
+    const std::string path = write({
+        {"_rels/.rels", driver_package_rels()},
+        {"3D/3dmodel.model", driver_model(component_object(1, "a"), build_item(1, "50 50 0"))},
+        {"Metadata/print_setting_1.config", "print_settings_id = Fine\nlayer_height = 0.12\n"},
+        {"Metadata/filament_settings_1.config", R"({"filament_settings_id": ["Red PLA"]})"},
+        {"Metadata/machine_settings_1.config",
+         R"({"printer_settings_id": "Box", "nozzle_diameter": ["0.6"]})"},
+        {"Metadata/process_settings_2.config",
+         R"({"print_settings_id": "Draft", "layer_height": "0.3"})"},
+    });
+    ASSERT_TRUE(load(path)) << errors();
+    ASSERT_EQ(presets.size(), 4u) << errors();
+    const std::tuple<std::string, int32_t, std::string> expected[] = {
+        {"Fine", ptProcess, "Metadata/print_setting_1.config"},
+        {"Red PLA", ptFilament, "Metadata/filament_settings_1.config"},
+        {"Box", ptMachine, "Metadata/machine_settings_1.config"},
+        {"Draft", ptProcess, "Metadata/process_settings_2.config"}};
+    for (size_t i = 0; i < presets.size(); ++i) {
+        EXPECT_EQ(presets[i]->name, std::get<0>(expected[i]));
+        EXPECT_EQ(presets[i]->type, std::get<1>(expected[i])) << presets[i]->name;
+        EXPECT_EQ(presets[i]->file, std::get<2>(expected[i]));
+        EXPECT_TRUE(presets[i]->project_embedded);
+    }
+    EXPECT_EQ(presets[0]->config.serialize_option("layer_height"), "0.12");
+    EXPECT_EQ(presets[2]->config.serialize_option("nozzle_diameter"), "0.6");
+    EXPECT_EQ(presets[3]->config.serialize_option("layer_height"), "0.3");
+
+    start_over();
+    presets.clear();
+    importer->load_config = false;
+    ASSERT_TRUE(load(path)) << errors();
+    EXPECT_TRUE(presets.empty());
+    EXPECT_EQ(model.objects.size(), 1u);
 }
 
 // The model's archive entry with the reader installed, as a host reaches it.

@@ -107,6 +107,7 @@ inline bool read_project_package(const std::string& path, Model& model, _ZNS_3MF
                 substitutions))
             return false;
     }
+    importer._build_convex_hulls();
     return true;
 }
 

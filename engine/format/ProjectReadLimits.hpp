@@ -1,0 +1,25 @@
+#pragma once
+
+// Limits that keep a hostile project file from exhausting the reader.
+
+#include "engine/format/ExpatParser.hpp"
+#include "engine/utils/ZipArchive.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Plyvex {
+
+struct ProjectReadLimits {
+    ExpatLimits model_xml{64, uint64_t(1) << 26};
+    ExpatLimits config_xml{64, uint64_t(1) << 24};
+    // Largest model entry streamed through the parser.
+    uint64_t model_entry_bytes = uint64_t(4) << 30;
+    // Largest configuration entry read into memory.
+    uint64_t config_entry_bytes = zip_memory_entry_limit;
+    // Deepest component nesting and most mesh parts one object may flatten to.
+    size_t component_depth = 32;
+    size_t flattened_parts = 1000000;
+};
+
+} // namespace Plyvex
