@@ -41,7 +41,8 @@ class PaintedPieceVisitor {
 public:
     PaintedPieceVisitor(const SegmentGrid& grid, PaintedPieceTable& table, size_t layer,
                         const Line& line, int32_t color)
-        : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color) {
+        : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color),
+          m_reach(line.euclidean_length() + projection_margin) {
         m_seen.reserve(16);
     }
 
@@ -55,13 +56,8 @@ private:
     void examine(const SegmentGrid::Entry& entry) {
         const GridContour& contour = m_grid.contours()[entry.first];
         const Line segment(contour.point(entry.second), contour.segment_end(entry.second));
-        const double reach = m_line.euclidean_length() + projection_margin;
-        const double far_sq = std::pow(segment.euclidean_length() + reach, 2);
-        if (squared_distance(segment.a, m_line.a) > far_sq ||
-            squared_distance(segment.b, m_line.a) > far_sq ||
-            squared_distance(segment.a, m_line.b) > far_sq ||
-            squared_distance(segment.b, m_line.b) > far_sq)
-            return;
+        // The direction test needs no square root, so it goes first: most
+        // segments of a cell run across the line.
         const double ux = double(m_line.b.x) - double(m_line.a.x);
         const double uy = double(m_line.b.y) - double(m_line.a.y);
         const double vx = double(segment.b.x) - double(segment.a.x);
@@ -69,6 +65,12 @@ private:
         const double dot = ux * vx + uy * vy;
         if (!(dot * dot >
               projection_sq(ux, uy) * projection_sq(vx, vy) * projection_parallel_limit))
+            return;
+        const double far_sq = std::pow(segment.euclidean_length() + m_reach, 2);
+        if (squared_distance(segment.a, m_line.a) > far_sq ||
+            squared_distance(segment.b, m_line.a) > far_sq ||
+            squared_distance(segment.a, m_line.b) > far_sq ||
+            squared_distance(segment.b, m_line.b) > far_sq)
             return;
         if (m_seen.count(entry) != 0)
             return;
@@ -103,6 +105,7 @@ private:
     size_t m_layer;
     Line m_line;
     int32_t m_color;
+    double m_reach;
     std::unordered_set<std::pair<size_t, size_t>, ProjectionPairHash> m_seen;
 };
 
