@@ -2,6 +2,7 @@
 #include <stratum/VxSliceException.h>
 
 #include "engine_api/HostRecords.hpp"
+#include "engine_api/ModelSnapshot.hpp"
 #include "engine_api/SceneRecording.hpp"
 #include "engine_api/SliceCore.hpp"
 #include "engine_api/SliceMessages.hpp"
@@ -16,8 +17,12 @@ VxSliceResult slice(VxSlicePrint& print, VxSliceModel& model,
                     wqglobal::Tracer* tracer) {
     wqglobal::Tracer& reporter = tracer ? *tracer : quiet_tracer();
     SliceModelBlock& block = *model.block();
-    if (!param.sceneFile.empty())
+    if (!param.sceneFile.empty()) {
+        // The snapshot goes beside the recorded scene, never over it: cached
+        // slicing replays the scene file.
         record_scene(block.model, block.config, param.sceneFile);
+        writeModelSnapshot(block.model, block.config, modelSnapshotPath(param.sceneFile));
+    }
 
     VxSliceResult result;
     SliceOutcome outcome;

@@ -4,6 +4,7 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/RegionLayer.hpp"
+#include "engine/print/VolumeSlices.hpp"
 #include "engine_api/BinaryStream.hpp"
 
 namespace stratum {
@@ -143,6 +144,21 @@ void dumpCurledExtrusions(int index, const Plyvex::PrintObject& object,
                         out.write_i32(static_cast<int32_t>(line.b.y));
                     }
                 });
+}
+
+void dumpVolumeSlices(int index, const std::vector<Plyvex::VolumeSlices>& slices,
+                      const std::string& directory) {
+    kvndSave(dump_path(directory, "volume_slices_object_", index), 0,
+             [&slices](std::ostream& stream, int) {
+                 BinaryWriter out(stream);
+                 out.write_i32(count_of(slices.size()));
+                 for (const Plyvex::VolumeSlices& volume : slices) {
+                     out.write_i32(count_of(volume.slices.size()));
+                     for (const Plyvex::ExPolygons& layer : volume.slices)
+                         write_expolygons(out, layer);
+                 }
+                 return true;
+             });
 }
 
 } // namespace stratum

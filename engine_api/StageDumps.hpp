@@ -5,10 +5,12 @@
 #include "engine_api/DumpFile.hpp"
 
 #include <string>
+#include <vector>
 
 namespace Plyvex {
 class PrintObject;
-}
+struct VolumeSlices;
+} // namespace Plyvex
 
 namespace stratum {
 
@@ -29,4 +31,8 @@ void dumpRegionInfills(int index, const std::string& stage, const Plyvex::PrintO
 // "<directory>/layer_curled_extrusions_<index>".
 void dumpCurledExtrusions(int index, const Plyvex::PrintObject& object,
                           const std::string& directory);
+// "<directory>/volume_slices_object_<index>": each volume's islands, layer
+// by layer (the volume's identifier is not written).
+void dumpVolumeSlices(int index, const std::vector<Plyvex::VolumeSlices>& slices,
+                      const std::string& directory);
 } // namespace stratum

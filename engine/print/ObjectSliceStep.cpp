@@ -6,6 +6,7 @@
 #include "engine/print/FirstLayerGroups.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerSliceFinishing.hpp"
+#include "engine/print/ObjectStageWatch.hpp"
 #include "engine/print/OverhangPrintable.hpp"
 #include "engine/print/PaintedColorRegions.hpp"
 #include "engine/print/Print.hpp"
@@ -151,12 +152,15 @@ void PrintObject::slice() {
         first_layer.push_back(
             {record.volume_id, record.slices.empty() ? ExPolygons() : record.slices.front()});
     print.raise_if_canceled();
+    notify_object_stage(object, ObjectStage::BeforeHoleToPolyhole);
     object.convert_holes_to_polyholes();
+    notify_object_stage(object, ObjectStage::AfterHoleToPolyhole);
     LayerPtrs& layers = object.layers();
     object.build_first_layer_groups(volume_slices, layers, 0);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, layers.size()), [&](const auto& range) {
         compute_island_boxes(object, range.begin(), range.end());
     });
+    notify_object_stage(object, ObjectStage::Sliced);
     object.mark_step_done(PrintObjectStep::Slice);
 }
 
@@ -183,6 +187,7 @@ void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
     if (!zs.empty() && region_set)
         volume_slices = slice_object_volumes(print_config, config, object.centred_transformation(),
                                              model_object.volumes, region_set->ranges, zs, cancel);
+    notify_volume_slices(object, volume_slices);
     if (region_set) {
         // The regions take their slices from a copy: the volume slices stay.
         std::vector<VolumeSlices> taken = volume_slices;
@@ -203,6 +208,7 @@ void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
             layers.back()->upper_layer = nullptr;
     }
     print.raise_if_canceled();
+    notify_object_stage(object, ObjectStage::RawSlices);
 
     const bool painted =
         print_config.filament_diameter.values.size() > 1 && model_object.has_color_painting();
@@ -221,7 +227,9 @@ void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
         say("Slicing volumes - MMU segmentation");
         apply_painted_color_segmentation(object, print);
     }
+    notify_object_stage(object, ObjectStage::BeforeConicalOverhang);
     make_overhang_printable(object);
+    notify_object_stage(object, ObjectStage::AfterConicalOverhang);
     print.raise_if_canceled();
     say("Slicing volumes - make_slices in parallel - begin");
 

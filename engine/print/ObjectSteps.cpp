@@ -11,6 +11,7 @@
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectLayerPasses.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
+#include "engine/print/ObjectStageWatch.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -52,6 +53,7 @@ void PrintObject::make_perimeters() {
     run_layer_pass(*this, LayerPass::BuildPerimeters);
     LogLine() << "Generating perimeters in parallel - end";
     raise_if_canceled();
+    notify_object_stage(*this, ObjectStage::Walls);
     mark_step_done(PrintObjectStep::Walls);
 }
 
@@ -69,14 +71,17 @@ void PrintObject::prepare_infill() {
             region->adjust_fill_surface_types();
             raise_if_canceled();
         }
+    notify_object_stage(*this, ObjectStage::InfillRaw);
     discover_vertical_shells();
     raise_if_canceled();
     discover_horizontal_shells();
     raise_if_canceled();
     process_external_surfaces();
     raise_if_canceled();
+    notify_object_stage(*this, ObjectStage::InfillExternal);
     trim_sparse_infill();
     raise_if_canceled();
+    notify_object_stage(*this, ObjectStage::InfillClip);
     BridgeInfillStages bridge_stages;
     bridge_stages.octrees = object_step_stages().fill_octrees;
     if (const auto& lines = object_step_stages().sparse_fill_lines)
@@ -90,8 +95,10 @@ void PrintObject::prepare_infill() {
         };
     bridge_over_infill(bridge_stages);
     raise_if_canceled();
+    notify_object_stage(*this, ObjectStage::InfillBridge);
     apply_infill_combination();
     raise_if_canceled();
+    notify_object_stage(*this, ObjectStage::InfillCombine);
     mark_step_done(PrintObjectStep::PrepareInfill);
 }
 
@@ -120,6 +127,7 @@ void PrintObject::generate_infill() {
     run_layer_pass(*this, LayerPass::BuildFills);
     raise_if_canceled();
     LogLine() << "Filling layers in parallel - end";
+    notify_object_stage(*this, ObjectStage::Infill);
     mark_step_done(PrintObjectStep::Infill);
 }
 
@@ -150,6 +158,7 @@ void PrintObject::estimate_curled_extrusions() {
         SupportSpotsGenerator::estimate_curled_extrusions(m_layers, params);
         raise_if_canceled();
     }
+    notify_object_stage(*this, ObjectStage::CurledExtrusions);
     mark_step_done(PrintObjectStep::CurledExtrusions);
 }
 

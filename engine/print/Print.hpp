@@ -11,6 +11,7 @@
 #include "engine/geometry/Vec.hpp"
 #include "engine/print/ApplyStatus.hpp"
 #include "engine/print/CalibParams.hpp"
+#include "engine/print/ObjectStageWatch.hpp"
 #include "engine/print/PathConflictReport.hpp"
 #include "engine/print/PrintBase.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -159,6 +160,10 @@ public:
     }
     const WipeTowerFootprint& wipe_tower_footprint() const { return m_wipe_tower_footprint; }
     WipeTowerFootprint& wipe_tower_footprint() { return m_wipe_tower_footprint; }
+    // The watcher an object's steps call at their stage boundaries (debug
+    // dumps); empty by default. Not reset by apply.
+    const ObjectStageWatch& stage_watch() const { return m_stage_watch; }
+    void set_stage_watch(ObjectStageWatch watch) { m_stage_watch = std::move(watch); }
     const Calib_Params& calib_params() const { return m_calib_params; }
     void set_calib_params(const Calib_Params& params) { m_calib_params = params; }
 
@@ -298,6 +303,7 @@ private:
     std::optional<PathConflictReport> m_conflict_report;
     WipeTowerFootprint m_wipe_tower_footprint;
     Calib_Params m_calib_params;
+    ObjectStageWatch m_stage_watch;
     WipeTowerResults m_wipe_tower_results;
     ToolChangePlan m_tool_plan;
 };

@@ -62,10 +62,16 @@ TEST(ApiCacheSliceDumps, DumpReadsBackTheSlicedLayers) {
     }
     EXPECT_TRUE(cache.impl().layerHeights[1].empty());
 
-    // Every layer dump holds the version 0 and the same layer count.
+    // Every stage's layer dump holds the version 0 and the same layer count.
     for (const char* name :
-         {"layer_region_surfaces_0_all", "layer_region_lslices_0_after_hole_to_polyhole",
-          "layer_perimeters_0_raw", "layer_infills_0_infills", "layer_curled_extrusions_0"}) {
+         {"layer_region_surfaces_0_raw", "layer_region_surfaces_0_before_concial_overhang",
+          "layer_region_surfaces_0_after_concial_overhang", "layer_region_surfaces_0_all",
+          "layer_region_surfaces_0_infill_raw", "layer_region_surfaces_0_infill_external",
+          "layer_region_surfaces_0_infill_clip", "layer_region_surfaces_0_infill_bridge",
+          "layer_region_surfaces_0_infill_combine",
+          "layer_region_lslices_0_before_hole_to_polyhole",
+          "layer_region_lslices_0_after_hole_to_polyhole", "layer_perimeters_0_raw",
+          "layer_infills_0_infills", "layer_curled_extrusions_0"}) {
         const std::string bytes = testing_support::file_bytes(scratch.path(name));
         ASSERT_GE(bytes.size(), 8u) << name;
         int32_t header[2];
@@ -73,6 +79,46 @@ TEST(ApiCacheSliceDumps, DumpReadsBackTheSlicedLayers) {
         EXPECT_EQ(header[0], 0) << name;
         EXPECT_EQ(size_t(header[1]), printed.size()) << name;
     }
+
+    // One volume, cut on every layer into one square.
+    const std::string volumes = testing_support::file_bytes(scratch.path("volume_slices_object_0"));
+    ASSERT_GE(volumes.size(), 24u);
+    int32_t head[6];
+    std::memcpy(head, volumes.data(), sizeof head);
+    EXPECT_EQ(head[0], 0);
+    EXPECT_EQ(head[1], 1);
+    EXPECT_EQ(size_t(head[2]), printed.size());
+    EXPECT_EQ(head[3], 1);
+    EXPECT_EQ(head[4], 4);
+    // Layer 0's square: 4 points, no hole; then layers 1 onwards.
+    EXPECT_GT(volumes.size(), size_t(24 + 4 * 8 + 4));
+}
+
+// Raw surfaces come before the infill preparation types them; the fill
+// stages write an empty slice list before each region's fill surfaces.
+TEST(ApiCacheSliceDumps, FillStagesLeaveTheSlicesOut) {
+    const testing_support::ScratchDir scratch;
+    testing_support::centred_scene(Plyvex::test::cube(4, Plyvex::Vec3f(0, 0, 2)),
+                                   {{"sparse_infill_density", "0%"}, {"skirt_loops", "0"}})
+        ->save(scratch.path("cube.scene"));
+    stratum::CacheSliceParam param;
+    param.sceneFile = scratch.path("cube.scene");
+    param.tempDirectory = scratch.dir().string();
+    param.outputGCodeFileName = scratch.path("cube.gcode");
+    testing_support::RecordingTracer tracer;
+    ASSERT_TRUE(stratum::CacheSlice().slice(param, &tracer));
+    const auto first_region = [&](const char* name) {
+        const std::string bytes = testing_support::file_bytes(scratch.path(name));
+        int32_t head[4] = {-1, -1, -1, -1};
+        if (bytes.size() >= sizeof head)
+            std::memcpy(head, bytes.data(), sizeof head);
+        // version, layer count, region count, slice surface count
+        return std::vector<int32_t>(head, head + 4);
+    };
+    EXPECT_EQ(first_region("layer_region_surfaces_0_raw")[3], 1);
+    EXPECT_EQ(first_region("layer_region_surfaces_0_infill_raw")[3], 0);
+    EXPECT_EQ(first_region("layer_region_surfaces_0_infill_combine")[3], 0);
+    EXPECT_EQ(first_region("layer_region_surfaces_0_infill_raw")[2], 1);
 }
 
 } // namespace

@@ -287,6 +287,11 @@ TEST_F(SliceEntryTest, SceneFileParameterRecordsTheModel) {
     EXPECT_EQ(recorded.sceneSettings->getString("layer_height"), "0.25");
     ASSERT_EQ(recorded.groups.size(), 1u); // the hidden object is left out
     EXPECT_EQ(recorded.groups[0]->objects.size(), 1u);
+    // The model snapshot lies beside the scene, which it leaves readable.
+    std::ifstream snapshot(path + ".snapshot", std::ios::binary);
+    int32_t version = 0;
+    ASSERT_TRUE(snapshot.read(reinterpret_cast<char*>(&version), sizeof version));
+    EXPECT_EQ(version, 101);
     std::filesystem::remove(path);
 }
 
