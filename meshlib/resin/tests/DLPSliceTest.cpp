@@ -195,3 +195,17 @@ TEST(DlpSlice, SameRecordOnOneAndEightThreads) {
     EXPECT_GT(one.layers(), 0);
     EXPECT_EQ(dlpSliceBytes(one), dlpSliceBytes(eight));
 }
+
+TEST(DlpSlice, OutlinesOfAnOpenMeshAreClosedAcrossTheHole) {
+    // One side triangle of the cube is missing: layers through it cut an open
+    // piece, which assembly links back into the full square.
+    trimesh::TriMesh open = resintest::box({0, 0, 0}, {10, 10, 10});
+    open.faces.erase(open.faces.begin() + 4);
+    DLPData data;
+    ASSERT_TRUE(facetweave::dlp_slice({{&open, 0}}, dlpParam(0.5f, 0), data, nullptr));
+    ASSERT_EQ(data.layers(), 20);
+    for (int i = 0; i < data.layers(); ++i) {
+        ASSERT_EQ(data.layerList()[i].paths.size(), 1u) << i;
+        EXPECT_NEAR(dlpLayerArea(data, i), 100.0, 1e-6) << i;
+    }
+}
