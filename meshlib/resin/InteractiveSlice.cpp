@@ -115,7 +115,14 @@ void InteractiveSlice::reset(const std::vector<trimesh::TriMesh*>& meshes) {
                 all.insert(all.end(), s.closed.begin(), s.closed.end());
             }
         }
-        ClipperLib::Paths united = PolygonGroup::unite(all);
+        ClipperLib::Paths united;
+        try {
+            united = PolygonGroup::unite(all);
+        } catch (const std::exception& e) {
+            // The clipper refuses coordinates past its range.
+            scrivo::KVLog::Instance().warn(
+                "facetweave::InteractiveSlice::reset : a mesh's sections left out: {}.", e.what());
+        }
         if (!united.empty()) {
             sets_->push_back(std::move(united));
         }
@@ -135,22 +142,28 @@ void InteractiveSlice::contourSplit(const std::vector<std::vector<trimesh::vec2>
             path.emplace_back(interactiveUnits(p[0]), interactiveUnits(p[1]));
         }
     }
-    ClipperLib::ClipperOffset widen(2.0, 0.25);
-    widen.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etOpenSquare);
-    ClipperLib::Paths bands;
-    widen.Execute(bands, double(w));
-
     std::vector<ClipperLib::Paths> split;
-    for (const ClipperLib::Paths& set : *sets_) {
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(set, ClipperLib::ptSubject, true);
-        clipper.AddPaths(bands, ClipperLib::ptClip, true);
-        ClipperLib::Paths rest;
-        clipper.Execute(ClipperLib::ctDifference, rest, ClipperLib::pftEvenOdd,
-                        ClipperLib::pftEvenOdd);
-        for (Polygons& part : PolygonGroup::splitIntoParts(rest, false)) {
-            split.push_back(std::move(part.paths()));
+    try {
+        ClipperLib::ClipperOffset widen(2.0, 0.25);
+        widen.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etOpenSquare);
+        ClipperLib::Paths bands;
+        widen.Execute(bands, double(w));
+        for (const ClipperLib::Paths& set : *sets_) {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(set, ClipperLib::ptSubject, true);
+            clipper.AddPaths(bands, ClipperLib::ptClip, true);
+            ClipperLib::Paths rest;
+            clipper.Execute(ClipperLib::ctDifference, rest, ClipperLib::pftEvenOdd,
+                            ClipperLib::pftEvenOdd);
+            for (Polygons& part : PolygonGroup::splitIntoParts(rest, false)) {
+                split.push_back(std::move(part.paths()));
+            }
         }
+    } catch (const std::exception& e) {
+        // Bands past the clipper's range: the sets stay as they were.
+        scrivo::KVLog::Instance().warn("facetweave::InteractiveSlice::contourSplit : {}.",
+                                       e.what());
+        return;
     }
     sets_->swap(split);
 }

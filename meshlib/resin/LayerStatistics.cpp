@@ -14,8 +14,10 @@ void DLPData::calculateVolumeAreas(SliceInfo& info) const {
     double volume = 0.0;
     for (int i = 0; i < n; ++i) {
         const DLPLayer& layer = (*layers_)[i];
-        // The first cut is taken as the middle of its layer.
-        const std::int64_t thickness = previousZ != 0 ? layer.z - previousZ : 2 * layer.z;
+        // The first cut is taken as the middle of its layer. In double: a
+        // loaded record may hold any heights.
+        const double thickness =
+            previousZ != 0 ? double(layer.z) - double(previousZ) : 2.0 * double(layer.z);
         LayerInfo& record = info.layerInfos[i];
         record = LayerInfo{};
         for (const ClipperLib::Path& path : layer.paths) {
@@ -24,7 +26,7 @@ void DLPData::calculateVolumeAreas(SliceInfo& info) const {
             record.maxArea = std::max(record.maxArea, a);
         }
         record.maxInscribedRadius = double(largestInscribedCircle(layer.paths).radius) / 1000.0;
-        volume += (double(thickness) / 1e6) * record.area / 1e6;
+        volume += (thickness / 1e6) * record.area / 1e6;
         previousZ = layer.z;
     }
     info.volume = volume;

@@ -38,7 +38,8 @@ public:
     // range in whole model units over 10. Null meshes are skipped.
     void reset(const std::vector<trimesh::TriMesh*>& meshes);
     // Cuts every set along the lines (model units), widened to bands of
-    // 2 x width, then splits the pieces into islands, one set each.
+    // 2 x width, then splits the pieces into islands, one set each. Lines or
+    // widths past the clipper's range leave the sets as they were (warning).
     void contourSplit(const std::vector<std::vector<trimesh::vec2>>& lines, float width);
     // One list per set, one Path per outline; out is emptied first.
     void getCurrentContours(std::vector<std::vector<Path>>& out) const;

@@ -105,6 +105,16 @@ TEST(DLPDataRecord, HostileOrShortStreamsFailAndKeepTheLayers) {
     }
     EXPECT_TRUE(dlpLoadBytes(data, good, dir));
     EXPECT_EQ(data.layers(), 2);
+
+    // Heights at the ends of the 64-bit range load, and the statistics of
+    // them stay defined.
+    const std::string extreme = dlpRaw<std::int32_t>(2) + dlpRaw<std::int64_t>(INT64_MAX) +
+                                dlpRaw<std::int32_t>(0) + dlpRaw<std::int64_t>(INT64_MIN) +
+                                dlpRaw<std::int32_t>(0);
+    ASSERT_TRUE(dlpLoadBytes(data, extreme, dir));
+    facetweave::SliceInfo info;
+    data.calculateVolumeAreas(info);
+    EXPECT_EQ(info.layerInfos.size(), 2u);
 }
 
 TEST(DLPDataRecord, CopiesAreDeep) {

@@ -209,3 +209,14 @@ TEST(DlpSlice, OutlinesOfAnOpenMeshAreClosedAcrossTheHole) {
         EXPECT_NEAR(dlpLayerArea(data, i), 100.0, 1e-6) << i;
     }
 }
+
+TEST(DlpSlice, CoordinatesPastTheClipperRangeFailWithoutThrowing) {
+    trimesh::TriMesh far = resintest::box({0, 0, 0}, {10, 10, 10});
+    far.vertices[1][0] = 1e30f; // x far past any scaled range
+    DLPData data;
+    EXPECT_FALSE(facetweave::dlp_slice({{&far, 0}}, dlpParam(0.5f), data, nullptr));
+    EXPECT_EQ(data.layers(), 0);
+    trimesh::TriMesh tall = resintest::box({0, 0, 0}, {10, 10, 10});
+    tall.vertices[7][2] = 1e30f;
+    EXPECT_FALSE(facetweave::dlp_slice({{&tall, 0}}, dlpParam(0.5f), data, nullptr));
+}

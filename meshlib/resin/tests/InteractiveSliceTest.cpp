@@ -101,3 +101,19 @@ TEST(InteractiveSlice, HeightsWithOpenPiecesAreLeftOutOnlyWhenSomeHeightIsComple
     ASSERT_EQ(slice.outlineSets().size(), 1u);
     EXPECT_DOUBLE_EQ(interactiveSetArea(slice.outlineSets()[0]), 4.0);
 }
+
+TEST(InteractiveSlice, CoordinatesPastTheClipperRangeAreRefusedWithoutThrowing) {
+    TriMesh far = resintest::box({0, 0, 0}, {10, 10, 10});
+    far.vertices[1][0] = 1e30f;
+    InteractiveSlice slice;
+    EXPECT_NO_THROW(slice.reset({&far}));
+
+    TriMesh cube = resintest::box({0, 0, 0}, {10, 10, 10});
+    slice.reset({&cube});
+    ASSERT_EQ(slice.outlineSets().size(), 1u);
+    EXPECT_NO_THROW(slice.contourSplit({{{1e30f, -1}, {-1e30f, 11}}}, 0.1f));
+    EXPECT_EQ(slice.outlineSets().size(), 1u);
+    // A width past 32 bits is taken at its limit, a band over 2 km wide.
+    EXPECT_NO_THROW(slice.contourSplit({{{5, -1}, {5, 11}}}, 3e15f));
+    EXPECT_TRUE(slice.outlineSets().empty());
+}
