@@ -2,6 +2,7 @@
 #include "meshlib/resin/tests/ResinTestMeshes.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 using facetweave::InteractiveSlice;
 using trimesh::TriMesh;
@@ -116,4 +117,21 @@ TEST(InteractiveSlice, CoordinatesPastTheClipperRangeAreRefusedWithoutThrowing) 
     // A width past 32 bits is taken at its limit, a band over 2 km wide.
     EXPECT_NO_THROW(slice.contourSplit({{{5, -1}, {5, 11}}}, 3e15f));
     EXPECT_TRUE(slice.outlineSets().empty());
+}
+
+TEST(InteractiveSlice, SameSetsOnOneAndEightThreads) {
+    TriMesh ring = resintest::torus(5, 2, 0, 0, 3, 120, 40);
+    TriMesh cube = resintest::box({8, 8, 0}, {12, 12, 25.5f});
+    const int previous = omp_get_max_threads();
+    std::vector<ClipperLib::Paths> sets[2];
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        InteractiveSlice slice;
+        slice.reset({&ring, &cube});
+        slice.contourSplit({{{-10, 0.5f}, {20, 0.5f}}}, 0.2f);
+        sets[threads == 8] = slice.outlineSets();
+    }
+    omp_set_num_threads(previous);
+    EXPECT_EQ(sets[0].size(), 3u); // the ring cut in two halves, the bar missed
+    EXPECT_EQ(sets[0], sets[1]);
 }
