@@ -194,8 +194,10 @@ bool DLPData::readBlock(std::istream& in) {
                 std::int64_t xy[2];
                 // The clipper refuses coordinates past its range: such a
                 // block is damaged.
-                if (!reader.readBytes(xy, sizeof xy) || std::llabs(xy[0]) > ClipperLib::hiRange ||
-                    std::llabs(xy[1]) > ClipperLib::hiRange) {
+                // (|INT64_MIN| does not exist: both bounds are compared.)
+                if (!reader.readBytes(xy, sizeof xy) || xy[0] > ClipperLib::hiRange ||
+                    xy[0] < -ClipperLib::hiRange || xy[1] > ClipperLib::hiRange ||
+                    xy[1] < -ClipperLib::hiRange) {
                     return false;
                 }
                 p = {xy[0], xy[1]};

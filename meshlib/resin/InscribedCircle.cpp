@@ -44,6 +44,9 @@ bool parallel(Pt a, Pt b) {
 
 using Ring = std::vector<Pt>;
 
+// Far more steps than an island a metre across needs (a few hundred).
+constexpr int kMaxWalkSteps = 20000;
+
 Ring withoutCollinear(const Ring& ring) {
     const std::size_t n = ring.size();
     Ring kept;
@@ -138,7 +141,9 @@ public:
         Nearest at = nearest(c);
         double step = std::min(hi.x - lo.x, hi.y - lo.y) / 2;
         bool moved = false;
-        while (step > 1000.0) {
+        // Each move gains at least 1,000 units of depth, so islands kilometres
+        // wide (a damaged record) could walk for ever: the walk is bounded.
+        for (int walked = 0; step > 1000.0 && walked < kMaxWalkSteps; ++walked) {
             if (observer != nullptr) {
                 (*observer)(c.x, c.y, std::fabs(at.distance));
             }

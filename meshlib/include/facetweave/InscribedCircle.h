@@ -1,7 +1,8 @@
 #pragma once
 // The largest circle that fits inside one island of a layer, found by a walk
 // from the island's box centre away from the nearest boundary with shrinking
-// steps. Scaled integer coordinates; the search stops at steps of 1,000.
+// steps. Scaled integer coordinates; the search stops at steps of 1,000, or
+// after 20,000 steps on islands far larger than any print.
 
 #include <cstdint>
 #include <functional>

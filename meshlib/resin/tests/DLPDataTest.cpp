@@ -96,6 +96,9 @@ TEST(DLPDataRecord, HostileOrShortStreamsFailAndKeepTheLayers) {
         {"a coordinate past the clipper's range",
          layerHead + dlpRaw<std::int32_t>(1) + dlpRaw<std::int32_t>(1) +
              dlpRaw<std::int64_t>(INT64_MAX) + dlpRaw<std::int64_t>(0)},
+        {"the least 64-bit coordinate", layerHead + dlpRaw<std::int32_t>(1) +
+                                            dlpRaw<std::int32_t>(1) + dlpRaw<std::int64_t>(0) +
+                                            dlpRaw<std::int64_t>(INT64_MIN)},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(dlpLoadBytes(data, c.bytes, dir)) << c.name;
