@@ -219,4 +219,19 @@ TEST(InscribedCircle, RectanglesSmallOutlinesAndIslands) {
     EXPECT_NEAR(two.radius, 1979899, 20000);
     EXPECT_NEAR(two.x, 12000000, 20000);
     EXPECT_EQ(facetweave::largestInscribedCircle({}).radius, 0);
+
+    // An outline of a damaged record (found by fuzzing), up to 4.4e18 units
+    // across: the walk, gaining as little as 1,000 units a move, is bounded.
+    const Path huge{{12884901888, 0},
+                    {562949953421312, 3276800000},
+                    {844424930197504, 2814749767106560},
+                    {0, 0},
+                    {46162158324547584, 0},
+                    {0, 25165824},
+                    {4398046511616, 1069446856704},
+                    {3840, 4398046511104000000}};
+    observed = 0;
+    facetweave::largestInscribedCircle({huge}, &count);
+    EXPECT_GT(observed, 1000);
+    EXPECT_LE(observed, 20000);
 }
