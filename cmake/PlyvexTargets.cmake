@@ -259,6 +259,22 @@ function(plyvex_add_gtest name)
     plyvex_gtest_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${environment})
 endfunction()
 
+# Test sources (relative to the calling folder) that run a peer's code (CGAL's
+# slicer): built optimised and without sanitizers so they stay quick, while
+# our code they call keeps them. Boost's graph code inside CGAL trips GCC's
+# maybe-uninitialized analysis once inlined. Other flags than the test
+# binary's precompiled header was built with: the files go without it (and
+# the unity batches leave a file with options of its own out).
+function(plyvex_peer_test_sources)
+    set(options "-Wno-maybe-uninitialized")
+    if(PLYVEX_SANITIZE)
+        list(APPEND options "-O2" "-fno-sanitize=all")
+    endif()
+    set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}
+                                PROPERTIES COMPILE_OPTIONS "${options}"
+                                           SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(plyvex_add_benchmark name)
     if(NOT PLYVEX_BUILD_BENCH)
         return()

@@ -1,5 +1,7 @@
 #include "facetweave/MeshObject.h"
 
+#include "facetweave/ScaledUnits.h"
+
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -7,16 +9,6 @@
 namespace facetweave {
 
 namespace {
-
-std::int64_t scaled(float v) {
-    const double s = double(v) * 1000000.0;
-    const double r = s < 0.0 ? std::ceil(s - 0.5) : std::floor(s + 0.5);
-    constexpr double kLimit = 9.0e18;
-    if (!(r > -kLimit)) {
-        return static_cast<std::int64_t>(-kLimit);
-    }
-    return r < kLimit ? static_cast<std::int64_t>(r) : static_cast<std::int64_t>(kLimit);
-}
 
 class Welder {
 public:
@@ -128,7 +120,8 @@ std::shared_ptr<MeshObject> MeshObject::fromTriMesh(const trimesh::TriMesh* mesh
                 break;
             }
             const trimesh::vec3& p = mesh->vertices[source[k]];
-            ids[k] = welder.vertexAt({scaled(p[0]), scaled(p[1]), scaled(p[2])});
+            ids[k] =
+                welder.vertexAt({toScaledUnits(p[0]), toScaledUnits(p[1]), toScaledUnits(p[2])});
         }
         if (!valid || ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2]) {
             continue; // out of range or collapsed by welding

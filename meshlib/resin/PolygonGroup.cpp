@@ -77,10 +77,13 @@ std::vector<Polygons> PolygonGroup::splitIntoParts(const ClipperLib::Paths& path
 
 std::int64_t interpolateAt(std::int64_t x, std::int64_t x0, std::int64_t x1, std::int64_t y0,
                            std::int64_t y1) {
-    std::int64_t t = (x - x0) * (y1 - y0);
-    const std::int64_t h = (x1 - x0) / 2;
+    // In 128 bits: the product passes 64 bits for coordinates beyond about
+    // 3e9 (3,000 model units in the slicer's scale).
+    using Wide = __int128;
+    Wide t = (Wide(x) - x0) * (Wide(y1) - y0);
+    const Wide h = (Wide(x1) - x0) / 2;
     t = t > 0 ? t + h : t - h;
-    return y0 + t / (x1 - x0);
+    return static_cast<std::int64_t>(y0 + t / (Wide(x1) - x0));
 }
 
 ClipperLib::Paths toThousandthPaths(const std::vector<std::vector<trimesh::vec3>>& lists) {

@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "meshlib/resin/RecordIO.h"
+
 namespace facetweave {
 
 namespace {
 
-void writeCount(std::ostream& out, std::size_t n) {
-    const auto v = static_cast<std::int32_t>(
-        std::min<std::size_t>(n, std::size_t(std::numeric_limits<std::int32_t>::max())));
-    out.write(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using detail::writeCount;
 
 bool readCount(std::istream& in, std::int32_t& v) {
     v = 0;

@@ -1,6 +1,6 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 
-#include <zlib.h>
+#include "testing/CgalDataMesh.hpp"
 
 #include <algorithm>
 #include <array>
@@ -45,61 +45,17 @@ IndexedMesh pyramid(float side, float height) {
     return mesh;
 }
 
-namespace {
-
-// One member of a gzip-compressed tar archive, or nothing.
-std::optional<std::string> tar_member(const char* archive, const std::string& name) {
-    gzFile file = gzopen(archive, "rb");
-    if (file == nullptr)
-        return std::nullopt;
-    std::optional<std::string> found;
-    std::array<char, 512> header{};
-    while (gzread(file, header.data(), 512) == 512 && header[0] != '\0') {
-        const std::string member(header.data(), strnlen(header.data(), 100));
-        const size_t size = std::strtoull(std::string(header.data() + 124, 12).c_str(), nullptr, 8);
-        const size_t padded = (size + 511) / 512 * 512;
-        if (member == name) {
-            std::string data(padded, '\0');
-            if (gzread(file, data.data(), unsigned(padded)) == int(padded)) {
-                data.resize(size);
-                found = std::move(data);
-            }
-            break;
-        }
-        if (gzseek(file, z_off_t(padded), SEEK_CUR) < 0)
-            break;
-    }
-    gzclose(file);
-    return found;
-}
-
-} // namespace
-
 std::optional<IndexedMesh> cgal_data_mesh(const std::string& name) {
-    const auto text =
-        tar_member("/usr/share/doc/libcgal-dev/data.tar.gz", "data/meshes/" + name + ".off");
-    if (!text)
+    std::optional<testing_support::OffTriangles> off = testing_support::cgal_data_triangles(name);
+    if (!off)
         return std::nullopt;
-    std::istringstream in(*text);
-    in.imbue(std::locale::classic());
-    std::string magic;
-    size_t vertices = 0;
-    size_t faces = 0;
-    size_t edges = 0;
-    in >> magic >> vertices >> faces >> edges;
     IndexedMesh mesh;
-    mesh.vertices.resize(vertices);
-    for (Vec3f& v : mesh.vertices)
-        in >> v.x() >> v.y() >> v.z();
-    mesh.indices.resize(faces);
-    for (Vec3i32& f : mesh.indices) {
-        int corners = 0;
-        in >> corners >> f[0] >> f[1] >> f[2];
-        if (corners != 3)
-            return std::nullopt;
-    }
-    if (!in)
-        return std::nullopt;
+    mesh.vertices.reserve(off->vertices.size());
+    for (const auto& v : off->vertices)
+        mesh.vertices.emplace_back(v[0], v[1], v[2]);
+    mesh.indices.reserve(off->faces.size());
+    for (const auto& f : off->faces)
+        mesh.indices.emplace_back(f[0], f[1], f[2]);
     return mesh;
 }
 

@@ -49,3 +49,20 @@ TEST(MeshObject, CollapsedOrEmptyMeshesGiveNoMesh) {
     EXPECT_EQ(MeshObject::fromTriMesh(&noFaces), nullptr);
     EXPECT_EQ(MeshObject::fromTriMesh(nullptr), nullptr);
 }
+
+TEST(MeshObject, AnEdgeOfFourFacesLeadsToTheSmallestTurnAboutIt) {
+    // Four fins around the vertical edge (0,0,0)-(0,0,1), a quarter turn apart:
+    // each fin's neighbour across the edge is the next fin a quarter turn on.
+    TriMesh fins;
+    fins.vertices = {{0, 0, 0},    {0, 0, 1},     {1, 0, 0.5f},
+                     {0, 1, 0.5f}, {-1, 0, 0.5f}, {0, -1, 0.5f}};
+    fins.faces = {{0, 1, 2}, {0, 1, 4}, {0, 1, 3}, {0, 1, 5}};
+    const auto object = MeshObject::fromTriMesh(&fins);
+    ASSERT_NE(object, nullptr);
+    // Faces by fin direction: 0 at 0 degrees, 2 at 90, 1 at 180, 3 at 270.
+    EXPECT_EQ(object->faces[0].neighbours[0], 2);
+    EXPECT_EQ(object->faces[2].neighbours[0], 1);
+    EXPECT_EQ(object->faces[1].neighbours[0], 3);
+    EXPECT_EQ(object->faces[3].neighbours[0], 0);
+    EXPECT_EQ(object->faces[0].neighbours[1], -1); // open fin edges
+}
