@@ -10,10 +10,12 @@
 #include "testing/FileBytes.hpp"
 #include "testing/RecordingTracer.hpp"
 #include "testing/ScratchDir.hpp"
+#include "testing/WorkingDirectory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -46,8 +48,13 @@ TEST(ApiCacheSliceDumps, DumpReadsBackTheSlicedLayers) {
     param.outputGCodeFileName = scratch.path("cube.gcode");
     testing_support::RecordingTracer tracer;
     stratum::CacheSlice cache;
-    ASSERT_TRUE(cache.slice(param, &tracer));
+    {
+        // The parameter record goes into the working folder by design.
+        const testing_support::WorkingDirectory inside(scratch.dir());
+        ASSERT_TRUE(cache.slice(param, &tracer));
+    }
     ASSERT_TRUE(tracer.failures.empty());
+    EXPECT_TRUE(std::filesystem::exists(scratch.path("kv_parameter.json")));
 
     cache.initialize(dir);
     const std::vector<float>& heights = cache.impl().layerHeights[0];
@@ -106,7 +113,10 @@ TEST(ApiCacheSliceDumps, FillStagesLeaveTheSlicesOut) {
     param.tempDirectory = scratch.dir().string();
     param.outputGCodeFileName = scratch.path("cube.gcode");
     testing_support::RecordingTracer tracer;
-    ASSERT_TRUE(stratum::CacheSlice().slice(param, &tracer));
+    {
+        const testing_support::WorkingDirectory inside(scratch.dir());
+        ASSERT_TRUE(stratum::CacheSlice().slice(param, &tracer));
+    }
     const auto first_region = [&](const char* name) {
         const std::string bytes = testing_support::file_bytes(scratch.path(name));
         int32_t head[4] = {-1, -1, -1, -1};

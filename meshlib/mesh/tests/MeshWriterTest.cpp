@@ -1,6 +1,7 @@
 #include "TestMeshes.h"
 #include "testing/ScratchDir.hpp"
 #include "testing/TestSourceDir.hpp"
+#include "testing/WorkingDirectory.hpp"
 #include "trimesh/Log.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,11 @@ protected:
                       const std::string& golden) {
         const fs::path out = dir / file;
         // Relative to the folder: the C++ writer names its function after the path.
-        const fs::path previous = fs::current_path();
-        fs::current_path(dir);
-        bool saved = m.saveToFile(prefixes + file);
-        fs::current_path(previous);
+        bool saved = false;
+        {
+            const testing_support::WorkingDirectory inside(dir);
+            saved = m.saveToFile(prefixes + file);
+        }
         ASSERT_TRUE(saved) << golden;
         const fs::path ref = testing_support::test_source_dir() / "golden" / golden;
         if (std::getenv("PLYVEX_UPDATE_GOLDEN"))

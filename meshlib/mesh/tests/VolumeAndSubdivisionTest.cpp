@@ -3,6 +3,7 @@
 #include "facetweave/Subdivision.h"
 #include "scrivo/KVLog.h"
 #include "testing/ScratchDir.hpp"
+#include "testing/WorkingDirectory.hpp"
 #include "trimesh/Transform.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,7 @@ TEST(Volume, PointCloudVolumeWritesFilesOnlyWhenAsked) {
     namespace fs = std::filesystem;
     const testing_support::ScratchDir scratch;
     const fs::path& dir = scratch.dir();
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
+    const testing_support::WorkingDirectory inside(dir);
 
     TriMesh flat;
     flat.vertices = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)};
@@ -63,7 +63,6 @@ TEST(Volume, PointCloudVolumeWritesFilesOnlyWhenAsked) {
     facetweave::setVolumeDebugFiles(false);
     EXPECT_TRUE(fs::exists(dir / "ori.ply"));
     EXPECT_TRUE(fs::exists(dir / "savenewmesh.ply"));
-    fs::current_path(previous);
 }
 
 TEST(Subdivision, SimpleMidSplitsIntoThree) {
