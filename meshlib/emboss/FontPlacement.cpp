@@ -262,8 +262,12 @@ bool FontMesh::placeWrapped(const trimesh::TriMesh& model, const trimesh::vec3& 
         const int f = walk[entry].second;
         vec3 p0 = segments[f].p0;
         vec3 p1 = segments[f].p1;
-        if (f == faceIndex) {
-            (s > 0.0f ? p0 : p1) = a;
+        // The picked face's segment is cut at the anchor: the walk leaves it
+        // from the anchor (first entry) and comes back to it (last entry).
+        if (entry == 0) {
+            p0 = a;
+        } else if (entry + 1 == walk.size()) {
+            p1 = a;
         }
         const float t = (h - previous) / (walk[entry].first - previous);
         vec3 q = p0 + t * (p1 - p0);
