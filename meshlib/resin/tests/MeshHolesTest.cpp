@@ -11,25 +11,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "meshlib/mesh/tests/TestMeshes.h"
 #include <utility>
 
 namespace {
-
-// Cube [0, 2]^3, outward wound.
-trimesh::TriMesh holesCube() {
-    trimesh::TriMesh m;
-    for (int i = 0; i < 8; ++i) {
-        m.vertices.emplace_back(2.0f * float(i & 1), 2.0f * float((i >> 1) & 1),
-                                2.0f * float((i >> 2) & 1));
-    }
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads) {
-        m.faces.emplace_back(q[0], q[1], q[2]);
-        m.faces.emplace_back(q[0], q[2], q[3]);
-    }
-    return m;
-}
 
 // An ASCII STL with its vertices joined where their texts read equal.
 std::optional<trimesh::TriMesh> holesAsciiStl(const std::string& path) {
@@ -64,8 +50,8 @@ std::optional<trimesh::TriMesh> holesAsciiStl(const std::string& path) {
 } // namespace
 
 TEST(MeshHoles, CubeWithoutOneTriangleHasItsThreeCorners) {
-    trimesh::TriMesh cube = holesCube();
-    EXPECT_NEAR(facetweave::quickCalculateVolume(&cube), 8.0f, 1e-5f);
+    trimesh::TriMesh cube = meshtest::unitCube();
+    EXPECT_NEAR(facetweave::quickCalculateVolume(&cube), 1.0f, 1e-6f);
     std::vector<std::vector<std::int32_t>> holes;
     facetweave::findHoles(&cube, holes);
     EXPECT_TRUE(holes.empty()) << "a closed cube has no hole";
