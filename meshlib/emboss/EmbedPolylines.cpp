@@ -456,6 +456,16 @@ void embedPass(MMeshT& mesh, std::vector<Polyline2D>& polylines, const std::vect
             flags[pl].resize(polylines[pl].size(), 0);
         }
     }
+    // Faces change only after every point is placed, so points are moved off
+    // the candidates' edge lines first: a point moved after the segment into
+    // it was cut would leave that cut ending where the point no longer is.
+    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
+        for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
+            if (flags[pl][r] == 0) {
+                nudgeOffEdges(mesh, candidates, polylines[pl], r);
+            }
+        }
+    }
     for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
         for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
             if (flags[pl][r] == 0) {

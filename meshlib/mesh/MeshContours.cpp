@@ -15,16 +15,21 @@ namespace {
 constexpr double kEpsilon = 2.220446049250313e-16;
 }
 
-std::vector<std::vector<trimesh::vec3>> GetOpenMeshBoundarys(trimesh::TriMesh* mesh) {
-    std::vector<std::vector<trimesh::vec3>> result;
-    if (!checkMesh(mesh, "facetweave::GetOpenMeshBoundarys")) {
-        return result;
+bool openBoundaryLoops(const trimesh::TriMesh* mesh, std::vector<std::vector<int>>& loops,
+                       const char* caller) {
+    if (!checkMesh(mesh, caller)) {
+        return false;
     }
     MeshEdgeTopology topology(mesh);
     std::vector<int> boundary;
     topology.collectBoundaryEdges(boundary, false);
+    return topology.traceBoundaryLoops(boundary, loops);
+}
+
+std::vector<std::vector<trimesh::vec3>> GetOpenMeshBoundarys(trimesh::TriMesh* mesh) {
+    std::vector<std::vector<trimesh::vec3>> result;
     std::vector<std::vector<int>> loops;
-    if (!topology.traceBoundaryLoops(boundary, loops)) {
+    if (!openBoundaryLoops(mesh, loops, "facetweave::GetOpenMeshBoundarys")) {
         return result;
     }
     result.reserve(loops.size());

@@ -50,9 +50,6 @@ bool luDecompose(double a[4][4], int pivots[4]) {
     return true;
 }
 
-namespace {
-
-// Solves L U x = b for one right-hand side, b replaced by x.
 void luSolve(const double a[4][4], const int pivots[4], double b[4]) {
     int first = -1;
     for (int i = 0; i < 4; ++i) {
@@ -75,6 +72,8 @@ void luSolve(const double a[4][4], const int pivots[4], double b[4]) {
     }
 }
 
+namespace {
+
 // Inverse as n[row][col]; the identity when xf is singular.
 void inverse(const XForm<double>& xf, double n[4][4]) {
     double lu[4][4];
@@ -96,6 +95,16 @@ void inverse(const XForm<double>& xf, double n[4][4]) {
 }
 
 } // namespace
+
+XForm<double> inverseOf(const XForm<double>& xf) {
+    double n[4][4];
+    inverse(xf, n);
+    XForm<double> out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out(r, c) = n[r][c];
+    return out;
+}
 
 void transformMesh(TriMesh* mesh, const XForm<double>& xf) {
     if (!mesh)

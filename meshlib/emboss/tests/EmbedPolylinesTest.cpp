@@ -285,3 +285,30 @@ TEST(EmbedPolylines, RandomStarsOnTheFlatFacesOfAdmeshBlockKeepItClosed) {
     }
     embosstest::resetPointFlags();
 }
+
+TEST(EmbedPolylines, CornerOnTheDiagonalIsMovedBeforeTheSegmentIntoItIsCut) {
+    // The unit square's corners (1, 0) and (0, 1) lie on the diagonal of the
+    // two-face sheet: both faces must be cut, and the faces inside the
+    // (slightly moved) square must cover exactly its area.
+    facetweave::MMeshT m = embosstest::meshOf(
+        {vec3(-0.2f, 1.2f, 0), vec3(-0.2f, -0.2f, 0), vec3(1.2f, -0.2f, 0), vec3(1.2f, 1.2f, 0)},
+        {{0, 1, 2}, {0, 2, 3}});
+    std::vector<facetweave::Polyline2D> lines = {{vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 1)}};
+    facetweave::embeddedPointFlags().assign(1, std::vector<std::int32_t>(4, 0));
+    facetweave::embedPolylines(m, lines, {0, 1}, true);
+    EXPECT_NE(m.faces[0].flags & facetweave::MMeshT::kDeleted, 0u);
+    EXPECT_NE(m.faces[1].flags & facetweave::MMeshT::kDeleted, 0u);
+    std::vector<int> inside;
+    m.innerFaces({{lines[0]}}, embosstest::allFaces(m), inside);
+    double area = 0.0;
+    for (int f : inside) {
+        area += std::fabs(embosstest::signedAreaXY(m, f));
+    }
+    double want = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const vec2& a = lines[0][i];
+        const vec2& b = lines[0][(i + 1) % 4];
+        want += 0.5 * (double(a[0]) * b[1] - double(b[0]) * a[1]);
+    }
+    EXPECT_NEAR(area, std::fabs(want), 1e-5);
+}

@@ -12,6 +12,12 @@
 
 namespace facetweave {
 
+// The open borders of the mesh (edges of one face) chained into loops of
+// vertex indices, appended to loops. False when the mesh is refused (warning
+// naming caller) or a chain cannot be closed; the loops traced are kept.
+bool openBoundaryLoops(const trimesh::TriMesh* mesh, std::vector<std::vector<int>>& loops,
+                       const char* caller);
+
 // The open borders of the mesh as position loops; empty when the borders
 // cannot be traced into proper loops or the mesh is null.
 std::vector<std::vector<trimesh::vec3>> GetOpenMeshBoundarys(trimesh::TriMesh* mesh);

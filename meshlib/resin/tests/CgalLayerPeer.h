@@ -1,10 +1,9 @@
 #pragma once
 // The peer resin slicing is compared with: CGAL's mesh slicer, whose closed
-// loops at a height Clipper unites, and CGAL's refined elephant (x100,
-// millimetres) standing on z = 0. For the resin tests and benchmarks; users
+// loops at a height Clipper unites. For the resin tests and benchmarks; users
 // link CGAL.
 
-#include "testing/CgalDataMesh.hpp"
+#include "meshlib/resin/tests/ElephantMesh.h"
 #include "trimesh/TriMesh.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -20,27 +19,6 @@
 #include <vector>
 
 namespace resintest {
-
-// Empty without CGAL's data.
-inline std::optional<trimesh::TriMesh> elephantOnBed() {
-    std::optional<testing_support::OffTriangles> off =
-        testing_support::cgal_data_triangles("refined_elephant");
-    if (!off) {
-        return std::nullopt;
-    }
-    trimesh::TriMesh mesh;
-    float minZ = std::numeric_limits<float>::max();
-    for (const auto& v : off->vertices) {
-        minZ = std::min(minZ, v[2] * 100.0f);
-    }
-    for (const auto& v : off->vertices) {
-        mesh.vertices.emplace_back(v[0] * 100.0f, v[1] * 100.0f, v[2] * 100.0f - minZ);
-    }
-    for (const auto& f : off->faces) {
-        mesh.faces.emplace_back(f[0], f[1], f[2]);
-    }
-    return mesh;
-}
 
 class CgalLayerPeer {
 public:
