@@ -1,6 +1,9 @@
 // The test host's application and plug-in loading.
 #include "testhost/PluginHost.h"
 
+#include "hubcore/Kernel.h"
+#include "hubcore/Scene.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -29,7 +32,10 @@ LoadedPlugin::LoadedPlugin(const QString& name) : m_loader(pluginFile(name)) {
 }
 
 LoadedPlugin::~LoadedPlugin() {
-    if (m_root != nullptr)
+    // The host's undo stack may hold commands whose code lives in the plug-in.
+    halverin_kernel::getKernel()->modelSpaceUndo()->undoStack()->clear();
+    halverin_kernel::setVisOperationMode(nullptr);
+    if (m_loader.isLoaded())
         m_loader.unload();
 }
 

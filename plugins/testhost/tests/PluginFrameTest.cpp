@@ -28,6 +28,12 @@ struct FrameCase {
 const FrameCase frameCases[] = {
     {"propbrush", "SupportPaintingPlugin", "Painting the support of the model.", "Support Painting",
      "qrc:/paint/paint/SupportPaintingPanel.qml", 0, 2, 16, "support"},
+    {"tintbrush", "ColorPlugin", "Color the surface of the model.", "Color",
+     "qrc:/paint/paint/ColorPanel.qml", 3, 2, 14, "color"},
+    {"joinbrush", "SeamPaintingPlugin", "Painting the seam of the model.", "Seam Painting",
+     "qrc:/paint/paint/SeamPaintingPanel.qml", 1, 2, 15, "zDraw"},
+    {"strataflex", "AdaptiveLayerPlugin", nullptr, "Adaptive",
+     "qrc:/adaptive_layer/adaptive_layer/AdaptivePanel.qml", 2, 2, 18, "adaptive"},
 };
 
 class PluginFrame : public ::testing::TestWithParam<FrameCase> {
@@ -60,7 +66,16 @@ TEST_P(PluginFrame, LoadsWithMetadataAndTypeQueries) {
     EXPECT_EQ(plugin.loader().instance(), root);
 
     EXPECT_EQ(plugin.interface()->name(), QString::fromLatin1(c.className));
-    EXPECT_EQ(plugin.interface()->info(), QString::fromLatin1(c.info));
+    if (c.info != nullptr)
+        EXPECT_EQ(plugin.interface()->info(), QString::fromLatin1(c.info));
+    else
+        EXPECT_FALSE(plugin.interface()->info().isEmpty());
+
+    // A destroyed root is made again on the next query.
+    delete root;
+    QObject* again = plugin.loader().instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->qt_metacast("HalverinInterface"), nullptr);
 }
 
 TEST_P(PluginFrame, RegistersOneToolAndRenamesItOnLanguageChange) {
