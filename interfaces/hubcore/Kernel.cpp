@@ -6,9 +6,12 @@
 namespace halverin_kernel {
 
 namespace {
+std::vector<trimesh::vec> defaultFilamentColors() {
+    return {trimesh::vec(1.0f, 1.0f, 1.0f), trimesh::vec(0.0f, 0.0f, 0.0f)};
+}
+
 std::vector<trimesh::vec>& filamentColors() {
-    static std::vector<trimesh::vec> colors{trimesh::vec(1.0f, 1.0f, 1.0f),
-                                            trimesh::vec(0.0f, 0.0f, 0.0f)};
+    static std::vector<trimesh::vec> colors = defaultFilamentColors();
     return colors;
 }
 } // namespace
@@ -21,6 +24,7 @@ void ModelSpaceUndo::executeCommand(QUndoCommand* command) {
 void Kernel::reset() {
     m_undo.undoStack()->clear();
     m_const = GlobalConst();
+    filamentColors() = defaultFilamentColors();
 }
 
 Kernel* getKernel() {

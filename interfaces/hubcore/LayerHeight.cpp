@@ -58,6 +58,10 @@ void setCurrentLayerHeights(float minimum, float maximum, float process) {
     limits() = LayerLimits{minimum, maximum, process};
 }
 
+void resetLayerHeights() {
+    limits() = LayerLimits();
+}
+
 std::vector<double> getLayerHeightProfileAdaptive(const MeshList& meshes, float quality) {
     logCall(QStringLiteral("getLayerHeightProfileAdaptive %1").arg(double(quality)));
     const double q = std::clamp(double(quality), 0.0, 1.0);

@@ -18,6 +18,8 @@ float currentMinLayerHeight();
 float currentMaxLayerHeight();
 float currentProcessLayerHeight();
 void setCurrentLayerHeights(float minimum, float maximum, float process);
+// Back to the host's defaults: 0.05, 0.3 and 0.2.
+void resetLayerHeights();
 
 // A uniform profile whose layer height moves from the maximum (quality 0) to
 // the minimum (quality 1).

@@ -4,6 +4,7 @@
 #include "hubcore/CallLog.h"
 #include "hubcore/Kernel.h"
 #include "hubcore/KernelUI.h"
+#include "hubcore/LayerHeight.h"
 #include "hubcore/ModelGroup.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/SelectorTracer.h"
@@ -266,6 +267,7 @@ void resetHost() {
     state.leftHandlers.clear();
     state.hits.clear();
     getKernel()->reset();
+    resetLayerHeights();
     getKernelUI()->reset();
     clearCallLog();
 }

@@ -65,7 +65,8 @@ QList<orbiscene::LeftMouseEventHandler*> leftMouseEventHandlers();
 // Layer view: the host checks which models cut the visible layers.
 void _checkModelInsideVisibleLayers(bool sendChanged);
 
-// Empties the scene, the selection, the tool bar, the undo stack and the log.
+// Empties the scene, the selection, the tool bar, the undo stack and the log,
+// and brings the settings back to the host's defaults.
 void resetHost();
 
 } // namespace halverin_kernel
