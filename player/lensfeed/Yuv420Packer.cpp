@@ -35,6 +35,48 @@ std::size_t pack_yuv420(const uint8_t* const planes[3], const int line_sizes[3],
     return total;
 }
 
+namespace {
+
+// The full-range ("J") formats are the plain ones with the full range: libswscale wants
+// them named so, with the range set apart.
+AVPixelFormat plain_format_of(AVPixelFormat format, bool& full_range) {
+    full_range = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        full_range = false;
+        return format;
+    }
+}
+
+SwsContext* make_scaler(int width, int height, AVPixelFormat format) {
+    bool full_range = false;
+    const AVPixelFormat source = plain_format_of(format, full_range);
+    SwsContext* scaler = sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (scaler != nullptr && full_range) {
+        int* in_table = nullptr;
+        int* out_table = nullptr;
+        int in_full = 0, out_full = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler, &in_table, &in_full, &out_table, &out_full,
+                                     &brightness, &contrast, &saturation) >= 0)
+            sws_setColorspaceDetails(scaler, in_table, 1, out_table, 0, brightness, contrast,
+                                     saturation);
+    }
+    return scaler;
+}
+
+} // namespace
+
 Yuv420Packer::Yuv420Packer() = default;
 
 Yuv420Packer::~Yuv420Packer() {
@@ -49,11 +91,17 @@ std::size_t Yuv420Packer::pack(const AVFrame& picture) {
 
     // Other layouts would be read with the wrong plane sizes (4:2:2 chroma has twice the
     // rows, 10-bit samples two bytes): convert, full range to video range as Qt expects.
-    m_scaler = sws_getCachedContext(m_scaler, picture.width, picture.height, format, picture.width,
-                                    picture.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                    nullptr, nullptr);
-    if (m_scaler == nullptr)
-        return 0;
+    if (m_scaler == nullptr || m_scaler_width != picture.width ||
+        m_scaler_height != picture.height || m_scaler_format != picture.format) {
+        sws_freeContext(m_scaler);
+        m_scaler_format = -1;
+        m_scaler = make_scaler(picture.width, picture.height, format);
+        if (m_scaler == nullptr)
+            return 0;
+        m_scaler_width = picture.width;
+        m_scaler_height = picture.height;
+        m_scaler_format = picture.format;
+    }
     if (m_converted == nullptr || m_converted->width != picture.width ||
         m_converted->height != picture.height) {
         av_frame_free(&m_converted);

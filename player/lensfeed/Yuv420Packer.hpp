@@ -35,6 +35,8 @@ public:
 private:
     std::vector<uint8_t> m_buffer;
     SwsContext* m_scaler = nullptr;
+    // What m_scaler converts from: width, height, pixel format.
+    int m_scaler_width = 0, m_scaler_height = 0, m_scaler_format = -1;
     AVFrame* m_converted = nullptr;
 };
 

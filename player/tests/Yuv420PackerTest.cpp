@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -104,6 +105,26 @@ TEST(Yuv420Packing, NonPlanar420FormatsKeepTheirColours) {
         EXPECT_NEAR(bytes[area + area / 8], c.u_out, 2.0) << c.name;
         EXPECT_NEAR(bytes[area + area / 4 + area / 8], c.v_out, 2.0) << c.name;
     }
+}
+
+// 4:2:2 has a chroma row per picture row: the bottom half's colour must land in the
+// bottom half of the packed chroma, not the top half's rows read twice.
+TEST(Yuv420Packing, Planar422ChromaRowsAreHalvedNotCut) {
+    const int width = 16, height = 16;
+    auto frame = packer_frame(AV_PIX_FMT_YUV422P, width, height);
+    for (int p = 0; p < 3; ++p)
+        for (int row = 0; row < height; ++row) {
+            const bool bottom = row >= height / 2;
+            const uint8_t value = p == 0 ? 128 : (p == 1 ? (bottom ? 200 : 60) : 128);
+            std::memset(frame->data[p] + row * frame->linesize[p], value,
+                        std::size_t(frame->linesize[p]));
+        }
+    Plyvex::Yuv420Packer packer;
+    ASSERT_EQ(packer.pack(*frame), std::size_t(3 * width * height / 2));
+    const std::size_t area = width * height;
+    const auto& bytes = packer.bytes();
+    EXPECT_NEAR(bytes[area + 0], 60, 2) << "first U row";
+    EXPECT_NEAR(bytes[area + area / 4 - 1], 200, 2) << "last U row";
 }
 
 } // namespace

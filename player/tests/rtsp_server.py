@@ -2,7 +2,7 @@
 """RTSP camera stand-in for the lensfeed tests, on GStreamer's RTSP server.
 
 Serves /h264 (a red test picture, H.264) and /jpeg422 (a blue test picture as
-4:2:2 JPEG) on 127.0.0.1. Usage: rtsp_server.py [PORT]; port 0 (the default)
+full-range 4:2:2 JPEG, as cameras send it) on 127.0.0.1. Usage: rtsp_server.py [PORT]; port 0 (the default)
 lets the system choose. Prints "PORT <n>" once the server listens.
 """
 import sys
@@ -17,8 +17,8 @@ PIPELINES = {
     "/h264": "( videotestsrc is-live=true pattern=red ! video/x-raw,width=160,height=120,framerate=15/1 "
              "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 "
              "! rtph264pay name=pay0 pt=96 config-interval=1 )",
-    "/jpeg422": "( videotestsrc is-live=true pattern=blue ! video/x-raw,width=160,height=120,framerate=15/1 "
-                "! videoconvert ! video/x-raw,format=Y42B ! jpegenc ! rtpjpegpay name=pay0 pt=26 )",
+    "/jpeg422": "( videotestsrc is-live=true pattern=blue ! video/x-raw,format=RGB,width=160,height=120,framerate=15/1 "
+                "! videoconvert ! video/x-raw,format=Y42B,colorimetry=1:4:0:0 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )",
 }
 
 
