@@ -1,0 +1,40 @@
+#pragma once
+
+// The WebRTC kit seen by the stream source: a player handle with its play buffer.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Plyvex::rtckit {
+
+// Receives the outcome of each play's offer/answer exchange, on the kit's receive thread.
+class SystemMessages {
+public:
+    virtual ~SystemMessages() = default;
+    virtual void success(int code) = 0;
+    virtual void failure(int errcode) = 0;
+};
+
+// One receiving WebRTC connection at a time, with a buffer of decoded pictures.
+class Kit {
+public:
+    virtual ~Kit() = default;
+    // Stops any connection, sets up a receiving one for `url` and starts its receive
+    // thread, which exchanges the offer and reports success or failure. 0 when started.
+    virtual int play(const QByteArray& url) = 0;
+    // Ends the receive thread and the connection; the kit can play again.
+    virtual void stop() = 0;
+    // The next picture starts a new timeline.
+    virtual void resetPlayout() = 0;
+    // The next decoded picture, planar YUV 4:2:0 packed as width × height luma then
+    // (width / 2) × (height / 2) chroma twice; false when none is due.
+    virtual bool takePicture(std::vector<uint8_t>& bytes, int& width, int& height) = 0;
+};
+
+// The kit of this build, reporting to `messages` (which must outlive it).
+std::unique_ptr<Kit> make_kit(SystemMessages& messages);
+
+} // namespace Plyvex::rtckit

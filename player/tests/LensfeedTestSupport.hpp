@@ -1,0 +1,230 @@
+#pragma once
+
+// Shared helpers of the lensfeed tests: the Qt application, bounded waits that keep
+// the event loop turning, a frame recorder and child processes (servers, ffmpeg).
+
+#include "lensfeed/FrameSource.hpp"
+
+#include <QGuiApplication>
+#include <QVideoFrame>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lensfeed_testing {
+
+// One application for the whole binary, on the offscreen platform (no display in CI).
+inline QGuiApplication& app() {
+    static QGuiApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "lensfeed_tests";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// Turns the event loop until `done` holds or `limit` has passed; returns `done()`.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    app();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The bytes and size of one frame, copied on the emitting thread.
+struct RecordedFrame {
+    int width = 0;
+    int height = 0;
+    int format = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Records every frame a source emits, on the source's own thread.
+class FrameRecorder {
+public:
+    explicit FrameRecorder(Plyvex::FrameSource* source) {
+        QObject::connect(
+            source, &Plyvex::FrameSource::newFrameAvailable, source,
+            [this](const QVideoFrame& frame) { record(frame); }, Qt::DirectConnection);
+    }
+    int count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    std::optional<RecordedFrame> last() const {
+        std::lock_guard lock(m_mutex);
+        return m_last;
+    }
+
+private:
+    void record(QVideoFrame frame) {
+        RecordedFrame copy;
+        copy.width = frame.width();
+        copy.height = frame.height();
+        copy.format = int(frame.pixelFormat());
+        if (frame.map(QAbstractVideoBuffer::ReadOnly)) {
+            copy.bytes.assign(frame.bits(), frame.bits() + frame.mappedBytes());
+            frame.unmap();
+        }
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+        m_last = std::move(copy);
+    }
+    mutable std::mutex m_mutex;
+    int m_count = 0;
+    std::optional<RecordedFrame> m_last;
+};
+
+// Mean of the Y, U and V planes of a packed 4:2:0 frame.
+struct YuvMean {
+    double y = 0, u = 0, v = 0;
+};
+inline YuvMean yuv_mean(const RecordedFrame& frame) {
+    const std::size_t area = std::size_t(frame.width) * std::size_t(frame.height);
+    const std::size_t quarter = area / 4;
+    YuvMean mean;
+    if (frame.bytes.size() < area + 2 * quarter || quarter == 0)
+        return mean;
+    for (std::size_t i = 0; i < area; ++i)
+        mean.y += frame.bytes[i];
+    for (std::size_t i = 0; i < quarter; ++i) {
+        mean.u += frame.bytes[area + i];
+        mean.v += frame.bytes[area + quarter + i];
+    }
+    mean.y /= double(area);
+    mean.u /= double(quarter);
+    mean.v /= double(quarter);
+    return mean;
+}
+
+// A child process whose standard output is read line by line; killed (SIGKILL, then
+// reaped) when the object goes, whatever way the test ends.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_out = fds[0];
+    }
+    ~ChildProcess() {
+        kill();
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+
+    // The next line of output, or nothing when none comes within `limit`.
+    std::optional<std::string> read_line(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            const auto newline = m_pending.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = m_pending.substr(0, newline);
+                m_pending.erase(0, newline + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || m_out < 0)
+                return std::nullopt;
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0)
+                continue;
+            char chunk[256];
+            const ssize_t got = ::read(m_out, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            m_pending.append(chunk, std::size_t(got));
+        }
+    }
+    void signal(int number) {
+        if (m_pid > 0)
+            ::kill(m_pid, number);
+    }
+    // Waits for the exit; the exit status, or -1.
+    int wait() {
+        if (m_pid <= 0)
+            return -1;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGCONT);
+        ::kill(m_pid, SIGKILL);
+        wait();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_pending;
+};
+
+// Runs a program to its end (bounded by the caller's own arguments); true on exit 0.
+inline bool run_program(const std::vector<std::string>& argv) {
+    ChildProcess child(argv);
+    return child.started() && child.wait() == 0;
+}
+
+// Makes an H.264 clip of FFmpeg's test pattern with the ffmpeg program; empty when
+// the program is missing.
+inline std::string make_test_clip(const std::filesystem::path& dir, const std::string& size,
+                                  int frames) {
+    if (!std::filesystem::exists("/usr/bin/ffmpeg"))
+        return {};
+    const std::string clip = (dir / ("testsrc_" + size + ".mp4")).string();
+    const bool made =
+        run_program({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=size=" + size + ":rate=25", "-frames:v", std::to_string(frames),
+                     "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
+    return made ? clip : std::string();
+}
+
+} // namespace lensfeed_testing
