@@ -13,6 +13,7 @@
 #include "engine/slicing/SurfaceType.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -134,7 +135,7 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
                                                                  float(scaled_width(flow) / 2)));
         ExPolygons kept;
         for (ExPolygon& piece : inner)
-            if (!offset_to_expolygons(piece, float(-scaled_width(flow))).empty())
+            if (!shrinks_away(piece, double(float(scaled_width(flow)))))
                 kept.push_back(std::move(piece));
         inner = std::move(kept);
     }
@@ -156,6 +157,14 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
         walls.insert(walls.end(), out.begin(), out.end());
         out = std::move(walls);
     }
+}
+
+bool shrinks_away(const ExPolygon& area, double distance) {
+    const Point size = area.contour.extents().extent();
+    // The slack keeps the offset's rounding of near-equal widths to the offset.
+    if (double(std::min(size.x, size.y)) < 2 * distance * (1 - 1e-3))
+        return true;
+    return offset_to_expolygons(area, float(-distance)).empty();
 }
 
 void drop_short_lightning_lines(Polylines& lines) {
