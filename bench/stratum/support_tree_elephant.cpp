@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
+#include <array>
 #include <chrono>
+#include <utility>
 
 namespace Plyvex {
 namespace {
@@ -43,6 +45,15 @@ void BM_ElephantTreeSupport(benchmark::State& state) {
     double classic = 0;
     double draw_toolpaths = 0;
     double propagation = 0;
+    // Milliseconds per run of each stage, to show where the time goes.
+    constexpr std::array<std::pair<TreeSupportStage, const char*>, 5> stages{{
+        {TreeSupportStage::Overhangs, "overhangs_ms"},
+        {TreeSupportStage::ContactNodes, "contacts_ms"},
+        {TreeSupportStage::DropDownNodes, "propagation_ms"},
+        {TreeSupportStage::DrawCircles, "drawing_ms"},
+        {TreeSupportStage::Toolpaths, "toolpaths_ms"},
+    }};
+    std::array<double, stages.size()> stage_ms{};
     for (auto _ : state) {
         config.support_type.value = classic_type;
         config.support_style.value = classic_style;
@@ -59,6 +70,8 @@ void BM_ElephantTreeSupport(benchmark::State& state) {
         draw_toolpaths += double(times.get(TreeSupportStage::DrawCircles)) +
                           double(times.get(TreeSupportStage::Toolpaths));
         propagation += double(times.get(TreeSupportStage::DropDownNodes));
+        for (size_t i = 0; i < stages.size(); ++i)
+            stage_ms[i] += double(times.get(stages[i].first));
     }
     config.support_type.value = classic_type;
     config.support_style.value = classic_style;
@@ -66,6 +79,11 @@ void BM_ElephantTreeSupport(benchmark::State& state) {
     state.counters["vs_classic"] = tree / classic;
     state.counters["draw_toolpaths_vs_propagation"] =
         propagation > 0 ? draw_toolpaths / propagation : 0.;
+    const double runs = double(state.iterations());
+    state.counters["classic_ms"] = classic * 1e3 / runs;
+    state.counters["tree_ms"] = tree * 1e3 / runs;
+    for (size_t i = 0; i < stages.size(); ++i)
+        state.counters[stages[i].second] = stage_ms[i] / runs;
 }
 BENCHMARK(BM_ElephantTreeSupport)
     ->Arg(8)

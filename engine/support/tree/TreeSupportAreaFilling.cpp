@@ -13,6 +13,7 @@
 #include "engine/slicing/SurfaceType.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -27,6 +28,61 @@ double scaled_spacing(const Flow& flow) {
 
 double scaled_width(const Flow& flow) {
     return double(int64_t(double(flow.width()) / 1e-6));
+}
+
+// Whether every point of `polygon` within `reach` of p is further than the
+// corners an inward offset by `distance` can cut: each edge at least
+// distance + slack away, each vertex beyond its miter (at most 3 distances,
+// the miter limit) plus slack. Either turn is taken as the sharp one, since
+// holes may run either way.
+bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, double slack) {
+    const Points& pts = polygon.points;
+    const size_t n = pts.size();
+    const double edge_min = distance + slack;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& a = pts[i == 0 ? n - 1 : i - 1];
+        const Point& v = pts[i];
+        const Point& b = pts[i + 1 == n ? 0 : i + 1];
+        const double vx = double(v.x), vy = double(v.y);
+        const double ex = double(b.x) - vx, ey = double(b.y) - vy;
+        const double px = double(p.x) - vx, py = double(p.y) - vy;
+        const double e2 = ex * ex + ey * ey;
+        const double t = e2 > 0 ? std::clamp((px * ex + py * ey) / e2, 0., 1.) : 0.;
+        const double dx = px - t * ex, dy = py - t * ey;
+        if (dx * dx + dy * dy < edge_min * edge_min)
+            return false;
+        const double ix = vx - double(a.x), iy = vy - double(a.y);
+        const double lengths = std::sqrt(e2 * (ix * ix + iy * iy));
+        const double turn_cos = lengths > 0 ? (ix * ex + iy * ey) / lengths : -1.;
+        const double miter = turn_cos > -7. / 9. ? std::min(std::sqrt(2 / (1 + turn_cos)), 3.) : 3.;
+        const double vertex_min = distance * miter + slack;
+        if (px * px + py * py < vertex_min * vertex_min)
+            return false;
+    }
+    return true;
+}
+
+// Some point of a grid over the area that keeps a disc of `distance` inside
+// the area and clear of the offset's corners: then the shrunk area keeps it.
+bool keeps_a_grid_point(const ExPolygon& area, const BoundingBox& box, double distance) {
+    const double slack = distance * 1e-3 + 16;
+    const int64_t span = std::max(int64_t(box.max.x) - box.min.x, int64_t(box.max.y) - box.min.y);
+    const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 2), span / 16), 1);
+    for (int64_t y = int64_t(box.min.y) + step / 2; y < box.max.y; y += step)
+        for (int64_t x = int64_t(box.min.x) + step / 2; x < box.max.x; x += step) {
+            const Point p{int32_t(x), int32_t(y)};
+            if (!area.contour.contains_point(p, false) ||
+                !clear_of_offset(area.contour, p, distance, slack))
+                continue;
+            const bool clear =
+                std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
+                    return !hole.contains_point(p, true) &&
+                           clear_of_offset(hole, p, distance, slack);
+                });
+            if (clear)
+                return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -134,7 +190,7 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
                                                                  float(scaled_width(flow) / 2)));
         ExPolygons kept;
         for (ExPolygon& piece : inner)
-            if (!offset_to_expolygons(piece, float(-scaled_width(flow))).empty())
+            if (!shrinks_away(piece, double(float(scaled_width(flow)))))
                 kept.push_back(std::move(piece));
         inner = std::move(kept);
     }
@@ -156,6 +212,17 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
         walls.insert(walls.end(), out.begin(), out.end());
         out = std::move(walls);
     }
+}
+
+bool shrinks_away(const ExPolygon& area, double distance) {
+    const BoundingBox box = area.contour.extents();
+    const Point size = box.extent();
+    // The slack leaves near-equal widths to the offset's own rounding.
+    if (double(std::min(size.x, size.y)) < 2 * distance * (1 - 1e-3))
+        return true;
+    if (keeps_a_grid_point(area, box, distance))
+        return false;
+    return offset_to_expolygons(area, float(-distance)).empty();
 }
 
 void drop_short_lightning_lines(Polylines& lines) {

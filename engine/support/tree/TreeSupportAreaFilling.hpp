@@ -39,6 +39,10 @@ BoundingBox fill_support_area(ExtrusionEntitiesPtr& out, const ExPolygon& area, 
 void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint64_t wall_count,
                           const Flow& flow, ExtrusionRole role, Fill& filler, float density,
                           bool infill_first);
+// Whether the area shrunk by `distance` (scaled, miter joins) is empty. An
+// area narrower than twice the distance is answered without the offset:
+// large shrinks of many-sided branch outlines are costly.
+bool shrinks_away(const ExPolygon& area, double distance);
 // Drops the lightning lines of a base shorter than 1 mm: too short to print.
 void drop_short_lightning_lines(Polylines& lines);
 // Each polygon as the contour of a hole-less area.

@@ -228,10 +228,10 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                 if (!(filler->spacing > 0))
                     filler->spacing = layer_base_flow.spacing();
                 uint64_t w = in.wall_count;
-                if (w == 0 && offset_to_expolygons(
-                                  area, -scaled(1.5 * (filler->spacing +
-                                                       config.support_base_pattern_spacing.value)))
-                                  .empty())
+                if (w == 0 &&
+                    shrinks_away(area,
+                                 double(scaled(1.5 * (filler->spacing +
+                                                      config.support_base_pattern_spacing.value)))))
                     w = 1;
                 fill_area_with_walls(out, area, w, flow_of_base, ExtrusionRole::Support, *filler,
                                      base_density, true);

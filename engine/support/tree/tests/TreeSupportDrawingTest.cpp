@@ -3,6 +3,8 @@
 
 #include "engine/support/tree/TreeSupportDrawing.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/FirstLayerFootprint.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -258,6 +260,34 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
                           ExtrusionRole::Support, flow);
     EXPECT_FALSE(empty.defined);
     EXPECT_TRUE(none.entities.empty());
+}
+
+// The shrink test answers as the offset does, also where the answer comes
+// from the extents or a kept point: widths about twice the distance, merged
+// branches, a sharp inner corner, an area with a hole, a ring.
+TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
+    const ExPolygons two = clip_union_expolygons(
+        ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
+    ASSERT_EQ(two.size(), 1u);
+    ExPolygon l_shape(Polygon(Points{mm_point(0, 0), mm_point(20, 0), mm_point(20, 2),
+                                     mm_point(2, 2), mm_point(2, 20), mm_point(0, 20)}));
+    // A sharp inner corner whose miter reaches far into the area.
+    ExPolygon notch(
+        Polygon(Points{mm_point(0, 0), mm_point(10, 0), mm_point(10, 10), mm_point(5.3, 10),
+                       mm_point(5, 3), mm_point(4.7, 10), mm_point(0, 10)}));
+    ExPolygon holed = rect(0, 0, 12, 12);
+    holed.holes.push_back(rect(3, 3, 9, 9).contour);
+    holed.holes.back().orient_clockwise();
+    ExPolygon annulus(ring(0, 0, 8, 100));
+    annulus.holes.push_back(ring(0, 0, 5, 100));
+    annulus.holes.back().orient_clockwise();
+    const std::vector<ExPolygon> areas{
+        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch, holed, annulus};
+    for (size_t a = 0; a < areas.size(); ++a)
+        for (const double d : {0.5, 0.99, 1.4, 1.49, 1.5, 1.51, 2.2, 2.9, 2.99, 3.0, 3.2, 4.})
+            EXPECT_EQ(shrinks_away(areas[a], d / 1e-6),
+                      offset_to_expolygons(areas[a], float(-d / 1e-6)).empty())
+                << "area " << a << ", distance " << d;
 }
 
 // A hollow base 4, 7 and 12 mm below its tips, in the slim style with one
