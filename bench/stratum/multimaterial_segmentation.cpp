@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,39 @@ PaintedElephant* painted_elephant(benchmark::State& state) {
                                                     BenchSupport::no_elephant);
 }
 
+// A fingerprint of a segmentation, point by point: a change of the clipper that
+// must leave results as they were shows up in the label as a changed hash.
+void bench_fingerprint(benchmark::State& state, const ColorSegmentsByLayer& segments) {
+    uint64_t h = 1469598103934665603ull;
+    size_t points = 0;
+    auto mix = [&h](int64_t v) {
+        h ^= uint64_t(v);
+        h *= 1099511628211ull;
+    };
+    auto ring = [&](const Polygon& polygon) {
+        mix(int64_t(polygon.points.size()));
+        for (const Point& p : polygon.points) {
+            mix(p.x);
+            mix(p.y);
+        }
+        points += polygon.points.size();
+    };
+    for (const std::vector<ExPolygons>& layer : segments) {
+        mix(int64_t(layer.size()));
+        for (const ExPolygons& colour : layer) {
+            mix(int64_t(colour.size()));
+            for (const ExPolygon& island : colour) {
+                ring(island.contour);
+                for (const Polygon& hole : island.holes)
+                    ring(hole);
+            }
+        }
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "points %zu hash %016llx", points, (unsigned long long)h);
+    state.SetLabel(label);
+}
+
 double bench_seconds_of(const std::function<void()>& run) {
     double best = 1e300;
     for (int k = 0; k < 3; ++k) {
@@ -133,12 +167,14 @@ void BM_PaintedColourSegmentation(benchmark::State& state) {
     const double slicing = bench_seconds_of([&] { benchmark::DoNotOptimize(e->slice()); });
     double seconds = 0;
     size_t runs = 0;
+    ColorSegmentsByLayer result;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(painted_colour_segmentation(*e->object, [] {}));
+        result = painted_colour_segmentation(*e->object, [] {});
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
     }
+    bench_fingerprint(state, result);
     state.counters["vs_slicing"] = seconds / double(runs) / slicing;
 }
 BENCHMARK(BM_PaintedColourSegmentation)

@@ -7,7 +7,9 @@
 #include "engine/geometry/clipper/PathMeasures.hpp"
 #include "engine/geometry/clipper/SweepGeometry.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace Plyvex::ClipperEngine {
@@ -72,29 +74,97 @@ int point_in_ring(const P& pt, const RP* start, int32_t scale = 1) {
     return inside;
 }
 
+// point_in_ring of up to four points at once, in one walk of the ring: the
+// walk chases pointers, and testing more points per edge costs far less than
+// walking again. Each point's answer is the one point_in_ring gives.
+template <class P, class RP>
+void points_in_ring(const P* pts, int count, const RP* start, int* result) {
+    int inside[4] = {0, 0, 0, 0};
+    bool on[4] = {false, false, false, false};
+    int open = count;
+    const RP* a = start;
+    do {
+        const P& from = a->point;
+        const P& to = a->next->point;
+        for (int k = 0; k < count; ++k)
+            if (!on[k] && point_in_path_step(from, to, pts[k], inside[k])) {
+                on[k] = true;
+                --open;
+            }
+        a = a->next;
+    } while (a != start && open > 0);
+    for (int k = 0; k < count; ++k)
+        result[k] = on[k] ? on_outline : inside[k];
+}
+
+// The bounding box of a ring: a point outside it is outside the ring, with no
+// walk. Worth its own walk only where many rings are tested against one.
+template <class P>
+struct RingBox {
+    int32_t min_x, min_y, max_x, max_y;
+    bool excludes(const P& p) const {
+        return p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y;
+    }
+};
+
+template <class RP>
+auto ring_box(const RP* b) {
+    RingBox<decltype(b->point)> box{b->point.x, b->point.y, b->point.x, b->point.y};
+    for (const RP* q = b->next; q != b; q = q->next) {
+        box.min_x = std::min(box.min_x, q->point.x);
+        box.max_x = std::max(box.max_x, q->point.x);
+        box.min_y = std::min(box.min_y, q->point.y);
+        box.max_y = std::max(box.max_y, q->point.y);
+    }
+    return box;
+}
+
 // Whether ring a lies inside ring b, for rings whose outlines touch but do
 // not cross: decided by the vertices of a off b's outline, three at most, by
 // majority (rounded crossings can leave a vertex of a just across b's outline
 // where the two rings meet, and the first vertex alone then turned an outline
 // into a hole). When every vertex of a lies on it (b can run out to them
 // along zero-width spikes that are tidied away only later), the midpoints of
-// a's edges decide.
+// a's edges decide. The vertices are tested four at a time: a split ring
+// starts at the point where it touches the other, so four usually decide.
 template <class RP>
-bool ring_inside_ring(const RP* a, const RP* b) {
+bool ring_inside_ring(const RP* a, const RP* b,
+                      const RingBox<decltype(a->point)>* b_box = nullptr) {
     using P = decltype(a->point);
     const RP* p = a;
     int inside = 0, outside = 0;
     bool first_inside = false;
     do {
-        const int r = point_in_ring(p->point, b);
-        if (r >= 0) {
+        P batch[4];
+        int at[4];
+        int result[4];
+        int count = 0, walked = 0;
+        do {
+            if (b_box && b_box->excludes(p->point)) {
+                result[count] = 0;
+            } else {
+                at[walked] = count;
+                batch[walked++] = p->point;
+            }
+            ++count;
+            p = p->next;
+        } while (count < 4 && p != a);
+        if (walked > 0) {
+            int walked_result[4];
+            points_in_ring(batch, walked, b, walked_result);
+            for (int k = 0; k < walked; ++k)
+                result[at[k]] = walked_result[k];
+        }
+        for (int k = 0; k < count; ++k) {
+            const int r = result[k];
+            if (r < 0)
+                continue;
             if (inside + outside == 0)
                 first_inside = r > 0;
             (r > 0 ? inside : outside) += 1;
             if (inside + outside == 3)
-                break;
+                return inside > outside;
         }
-        p = p->next;
     } while (p != a);
     if (inside + outside > 0)
         return inside == outside ? first_inside : inside > outside;
@@ -510,11 +580,13 @@ void Clipper<Traits>::repoint_enclosing(Ring* from, Ring* to) {
 
 template <class Traits>
 void Clipper<Traits>::refit_enclosing(Ring* old_ring, Ring* new_ring) {
+    std::optional<rings::RingBox<Point>> box;
     for (Ring& r : m_rings) {
-        if (!r.points || !r.enclosing)
+        if (!r.points || !r.enclosing || rings::effective_enclosing(&r) != old_ring)
             continue;
-        if (rings::effective_enclosing(&r) == old_ring &&
-            rings::ring_inside_ring(r.points, new_ring->points))
+        if (!box)
+            box = rings::ring_box(new_ring->points);
+        if (rings::ring_inside_ring(r.points, new_ring->points, &*box))
             r.enclosing = new_ring;
     }
 }
@@ -577,13 +649,16 @@ void Clipper<Traits>::merge_joins() {
             split->points = j.second;
             take_points(split);
             if (m_tree_output && m_rings.size() > 1) {
+                std::optional<rings::RingBox<Point>> box;
                 for (Ring& r : m_rings) {
                     if (&r == split)
                         break;
                     if (!r.points || rings::effective_enclosing(&r) != r1 ||
                         r.is_hole == r1->is_hole)
                         continue;
-                    if (rings::ring_inside_ring(r.points, j.second))
+                    if (!box)
+                        box = rings::ring_box(j.second);
+                    if (rings::ring_inside_ring(r.points, j.second, &*box))
                         r.enclosing = split;
                 }
             }
