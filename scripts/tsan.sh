@@ -32,19 +32,85 @@ run_tsan_tests status_bridge_tsan_tests engine_api/StatusBridge.cpp \
 run_tsan_tests backup_queue_tsan_tests engine/format/BackupQueue.cpp engine/format/BackupTask.cpp \
     engine/utils/LogLine.cpp interfaces/scrivo/KVLog.cpp engine/format/tests/BackupQueueTest.cpp
 
+# oneTBB built with ThreadSanitizer from Debian's source package of the
+# installed version, into the build tree. The system's libtbb is not
+# instrumented: the hand-over of work between its tasks is invisible to the
+# sanitizer, which then reports thousands of races in every parallel loop,
+# real or not. Suppressing those would hide our own code too (every task's
+# stack runs through the library), so the library is instrumented instead and
+# loaded in place of the system's (same version, same ABI). Needs dpkg-dev and
+# Debian's source archive; reuses a finished build.
+build_tsan_tbb() {
+    local dir="$1"
+    if [[ -e "$dir/lib/libtbb.so.12" ]]; then
+        return 0
+    fi
+    local source_package version codename
+    source_package="$(dpkg-query -W -f='${source:Package}' libtbb-dev)"
+    version="$(dpkg-query -W -f='${source:Version}' libtbb-dev)"
+    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    rm -rf "$dir"
+    mkdir -p "$dir/apt/lists/partial" "$dir/apt/parts" "$dir/download"
+    # A private source list and index, so the system's apt set-up is left alone.
+    printf 'deb-src http://deb.debian.org/debian %s main
+' "$codename" "$codename-updates" \
+        >"$dir/apt/sources.list"
+    printf 'deb-src http://deb.debian.org/debian-security %s-security main
+' "$codename" \
+        >>"$dir/apt/sources.list"
+    local apt_options=(-q -o "Dir::Etc::SourceList=$dir/apt/sources.list"
+                       -o "Dir::Etc::SourceParts=$dir/apt/parts"
+                       -o "Dir::State::Lists=$dir/apt/lists")
+    apt-get "${apt_options[@]}" update >"$dir/apt.log" 2>&1 || {
+        echo "tsan.sh: cannot read Debian's source index for $source_package (see $dir/apt.log)" >&2
+        return 1
+    }
+    (cd "$dir/download" &&
+        apt-get "${apt_options[@]}" source --download-only "$source_package=$version" \
+            >>"$dir/apt.log" 2>&1 &&
+        dpkg-source -x ./*.dsc "$PWD/../source" >>"$dir/apt.log" 2>&1) || {
+        echo "tsan.sh: cannot fetch or unpack $source_package $version (see $dir/apt.log)" >&2
+        return 1
+    }
+    cmake -S "$dir/source" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+        -DTBB_SANITIZE=thread -DTBB_TEST=OFF -DTBB_EXAMPLES=OFF -DTBBMALLOC_BUILD=OFF \
+        -DTBB_STRICT=OFF >"$dir/cmake.log" 2>&1
+    cmake --build "$dir/build" -j "$jobs" --target tbb >>"$dir/cmake.log" 2>&1
+    local built
+    built="$(find "$dir/build" -name libtbb.so.12 | head -n 1)"
+    if [[ -z "$built" ]]; then
+        echo "tsan.sh: the instrumented oneTBB did not build (see $dir/cmake.log)" >&2
+        return 1
+    fi
+    ln -sfn "$(dirname "$built")" "$dir/lib"
+}
+
 # The tree support's parallel stages (its shared collision and avoidance caches, the
-# per-layer detection, contacts, propagation, drawing and toolpaths), from a
-# ThreadSanitizer tree of the project's own build. Only on request
-# (PLYVEX_TSAN_TREE=1): the system's oneTBB is not built with ThreadSanitizer, so
-# the hand-over of work between its tasks is invisible to it and it reports
-# thousands of races in every parallel loop, real or not; a cold tree also takes
-# over 20 minutes on two jobs.
-if [[ "${PLYVEX_TSAN_TREE:-0}" == 1 ]]; then
+# per-layer detection, contacts, propagation, drawing and toolpaths; the organic
+# support's caches, growth, merging and drawing), from a ThreadSanitizer tree of the
+# project's own build, with the instrumented oneTBB. PLYVEX_TSAN_TREE=0 skips it.
+if [[ "${PLYVEX_TSAN_TREE:-1}" == 1 ]]; then
+    tbb_dir="${PLYVEX_TSAN_TBB_DIR:-build/tsan-tbb}"
+    build_tsan_tbb "$tbb_dir"
     tree="${PLYVEX_TSAN_TREE_DIR:-build/tsan-tree}"
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DPLYVEX_TSAN=ON \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DPLYVEX_BUILD_BENCH=OFF -DPLYVEX_BUILD_QT=OFF >/dev/null
     cmake --build "$tree" -j "$jobs" --target support_tests
+    export LD_LIBRARY_PATH="$PWD/$tbb_dir/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    if ! ldd "$tree/support_tests" | grep -q "$PWD/$tbb_dir/lib/libtbb.so.12"; then
+        echo "tsan.sh: support_tests does not load the instrumented oneTBB" >&2
+        exit 1
+    fi
+    # The run must still see a race in our code on the scheduler's threads.
+    if TSAN_OPTIONS="halt_on_error=1" "$tree/support_tests" --gtest_also_run_disabled_tests \
+        --gtest_filter='ThreadSanitizerSelfCheck.*' >"$tree/self-check.log" 2>&1 ||
+        ! grep -q 'WARNING: ThreadSanitizer: data race' "$tree/self-check.log"; then
+        echo "tsan.sh: the deliberate race of ThreadSanitizerSelfCheck was not reported" >&2
+        cat "$tree/self-check.log" >&2
+        exit 1
+    fi
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/support_tests" \
         --gtest_filter='TreeSupport*:TreeContact*:TreeOverhangDetection.*' --gtest_brief=1
 fi

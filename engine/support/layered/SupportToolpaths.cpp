@@ -96,6 +96,19 @@ void prepare_filler(Fill& filler, float angle, double spacing) {
     filler.spacing = spacing;
 }
 
+// The tree areas of the shared machinery's intermediate layer i when it lies
+// at this raft layer's height; null otherwise (and always for the classic
+// generator, whose columns are the raft's own).
+const Polygons* tree_areas_in_raft(const ToolpathSetup& setup, size_t i,
+                                   const SupportLayer& support_layer) {
+    const SupportGenLayerPtrs& intermediate = setup.lists.intermediate_layers;
+    if (setup.classic || i >= intermediate.size() || intermediate[i] == nullptr ||
+        std::abs(intermediate[i]->print_z - support_layer.print_z) > toolpath_epsilon ||
+        intermediate[i]->polygons.empty())
+        return nullptr;
+    return &intermediate[i]->polygons;
+}
+
 void fill_raft_layer(const ToolpathSetup& setup, size_t i, SupportLayer& support_layer) {
     if (i >= setup.lists.raft_layers.size())
         return;
@@ -108,14 +121,26 @@ void fill_raft_layer(const ToolpathSetup& setup, size_t i, SupportLayer& support
         setup.configure_cross(*base_filler);
     ExtrusionEntitiesPtr& out = support_layer.support_fills.entities;
     const float height = float(raft.height);
+    // Tree branches standing on the bed pass through the raft: their areas at
+    // this height are cut out of the raft's own and drawn as tree bases.
+    const Polygons* trees = i > 0 ? tree_areas_in_raft(setup, i, support_layer) : nullptr;
+    const Polygons raft_cut = trees != nullptr ? clip_diff(raft.polygons, *trees) : Polygons();
+    const Polygons& raft_area = trees != nullptr ? raft_cut : raft.polygons;
     if (i > 0) {
-        const Polygons* columns = i < setup.raft_base ? &raft.polygons : raft.contact_area.get();
+        const Polygons* columns = i < setup.raft_base ? &raft_area : raft.contact_area.get();
+        Polygons columns_cut;
+        if (trees != nullptr && columns != nullptr && i >= setup.raft_base) {
+            columns_cut = clip_diff(*columns, *trees);
+            columns = &columns_cut;
+        }
         if (columns != nullptr && !columns->empty()) {
             prepare_filler(*base_filler, setup.raft_base_angle, double(params.base_flow.spacing()));
             fill_support_regions_with_sheath(
                 out, *columns, *base_filler, float(params.base_density), ExtrusionRole::Support,
                 flow_at_height(params.base_flow, height), params.sheath, false, !setup.classic);
         }
+        if (trees != nullptr)
+            tree_base_toolpaths(out, *trees, flow_at_height(params.base_flow, height), params);
         if (i < setup.raft_base)
             return;
     }
@@ -142,7 +167,7 @@ void fill_raft_layer(const ToolpathSetup& setup, size_t i, SupportLayer& support
         }
     }
     prepare_filler(*contact_filler, angle, spacing);
-    fill_support_regions_with_sheath(out, raft.polygons, *contact_filler, density,
+    fill_support_regions_with_sheath(out, raft_area, *contact_filler, density,
                                      i >= setup.raft_base ? ExtrusionRole::SupportInterface
                                                           : ExtrusionRole::Support,
                                      flow, i == 0, i == 0, !setup.classic);

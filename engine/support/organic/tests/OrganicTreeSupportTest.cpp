@@ -181,5 +181,31 @@ TEST(OrganicRaftContact, TipsUnderTheRaftContactAndInsideTheExpandedRaftAreDropp
     }
 }
 
+// Branches standing on the bed pass through the raft's layers: there their
+// areas are printed as tree bases, not lost under the raft's own fill
+// (which, without raft expansion, covers only the stem).
+TEST(OrganicRaftTrees, BranchesArePrintedThroughTheRaftLayers) {
+    MushroomScene scene(0.2, 5);
+    scene.stack.object->config().raft_expansion.value = 0;
+    scene.generate(8);
+    const ObjectSlicingParams& slicing = scene.stack.object->slicing_parameters();
+    const size_t raft_fill_layers =
+        size_t(slicing.raft_base_layer_count + slicing.raft_interface_layer_count - 1);
+    ASSERT_EQ(raft_fill_layers, 4u);
+    ASSERT_GT(scene.layers().size(), raft_fill_layers);
+    for (size_t i = 0; i < raft_fill_layers; ++i) {
+        Polylines lines;
+        for (const ExtrusionEntity* entity : scene.layers()[i]->support_fills.entities)
+            entity->collect_polylines(lines);
+        // Points well clear of the stem's footprint (4 to 8 mm) belong to
+        // the branches under the cap.
+        size_t beside_stem = 0;
+        for (const Polyline& line : lines)
+            for (const Point& p : line.points)
+                beside_stem += p.x < 3 * mm || p.x > 9 * mm || p.y < 3 * mm || p.y > 9 * mm;
+        EXPECT_GT(beside_stem, 0u) << "raft layer " << i;
+    }
+}
+
 } // namespace
 } // namespace Plyvex::support_test
