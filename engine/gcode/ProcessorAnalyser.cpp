@@ -2,6 +2,9 @@
 
 #include "engine/print/Print.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace Plyvex {
 
 void ProcessorAnalyser::start(const Print& print, const std::string& temporary_path,
@@ -45,7 +48,17 @@ ExportAnalysisTotals ProcessorAnalyser::totals() const {
 void ProcessorAnalyser::publish(const std::string& path, std::optional<bool> object_labels) {
     if (!result_)
         return;
-    *result_ = processor_.result();
+    // The moves, arc points and line ends are the bulk of the analysis (tens of MB
+    // on a large print): handed over rather than copied, which would double the
+    // export's peak memory. The analyser is done with them once published.
+    GCodeProcessorResult& analysed = processor_.result();
+    GCodeMoveList moves = std::exchange(analysed.moves, {});
+    std::vector<Point3f> arc_points = std::exchange(analysed.arc_points, {});
+    std::vector<size_t> line_end_offsets = std::exchange(analysed.line_end_offsets, {});
+    *result_ = analysed;
+    result_->moves = std::move(moves);
+    result_->arc_points = std::move(arc_points);
+    result_->line_end_offsets = std::move(line_end_offsets);
     result_->filename = path;
     if (object_labels)
         result_->has_object_labels = *object_labels;

@@ -23,6 +23,8 @@ public:
     ExportAnalysisTotals totals() const override;
     float elapsed_time() override { return processor_.elapsed_print_time(); }
     double extruded_volume() const override { return processor_.extruded_volume_total(); }
+    // Moves the analysis's moves, arc points and line ends into the caller's result:
+    // the analyser's own result keeps the rest.
     void publish(const std::string& path, std::optional<bool> object_labels) override;
 
     const GCodeProcessor& processor() const { return processor_; }

@@ -44,22 +44,24 @@ struct VertexForest {
 // Per vertex the smallest of 1 and the dot products of its normal with the
 // normals of its triangles: the lower, the sharper the crease it lies on.
 // Gathered per vertex from its faces in face order, so every sum and minimum
-// is taken in the order of a walk over the faces, whatever the threads.
+// is taken in the order of a walk over the faces, whatever the threads. Each
+// face is read once per vertex: its normal for the dot products is kept
+// until the vertex normal is known.
 std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
+                          // The normal of each face around the vertex, once per face.
+                          std::vector<Vec3f> face_normals;
                           for (size_t v = range.begin(); v != range.end(); ++v) {
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              // A face naming the vertex twice is listed twice: taken once,
-                              // with all its corners at the vertex.
-                              const auto repeated = [&faces](size_t i) {
-                                  return i > 0 && faces[i] == faces[i - 1];
-                              };
+                              face_normals.clear();
                               Vec3f normal = Vec3f::Zero();
                               float weight = 0.f;
                               for (size_t i = 0; i < faces.size(); ++i) {
-                                  if (repeated(i))
+                                  // A face naming the vertex twice is listed twice: taken once,
+                                  // with all its corners at the vertex.
+                                  if (i > 0 && faces[i] == faces[i - 1])
                                       continue;
                                   const Vec3i32& t = mesh.indices[faces[i]];
                                   const Vec3f n = indexed_mesh_triangle_normal(t, mesh.vertices);
@@ -70,20 +72,13 @@ std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTabl
                                           normal += w[size_t(k)] * n;
                                           weight += w[size_t(k)];
                                       }
+                                  face_normals.push_back(indexed_mesh_face_normal(mesh, faces[i]));
                               }
                               if (weight != 0)
                                   normal /= weight;
                               float lowest = 1.f;
-                              for (size_t i = 0; i < faces.size(); ++i) {
-                                  if (repeated(i))
-                                      continue;
-                                  const float dot =
-                                      indexed_mesh_face_normal(mesh, faces[i]).dot(normal);
-                                  const Vec3i32& t = mesh.indices[faces[i]];
-                                  for (int k = 0; k < 3; ++k)
-                                      if (size_t(t[k]) == v)
-                                          lowest = std::min(lowest, dot);
-                              }
+                              for (const Vec3f& face_normal : face_normals)
+                                  lowest = std::min(lowest, face_normal.dot(normal));
                               flatness[v] = lowest;
                           }
                       });
