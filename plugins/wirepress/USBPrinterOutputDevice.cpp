@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kIdleWaitMs = 10;
 constexpr int64_t kSilencePollSeconds = 3;
+// Lines a print sends ahead of the printer's acknowledgements.
+constexpr int kLinesAhead = 4;
 
 int64_t wall_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -222,6 +224,8 @@ void USBPrinterOutputDevice::processLine(const QByteArray& line) {
         }
         if (haveNext)
             writeLine(next);
+        else if (m_printing && !m_paused && m_progressAcks > 0)
+            --m_progressAcks;
         else if (m_printing && !m_paused)
             pushNextLine();
     }
@@ -304,6 +308,7 @@ void USBPrinterOutputDevice::startPrintFromFile(const QByteArray& path, int32_t 
     m_currentLine = 0;
     m_printStart = now();
     m_progressMark = 0;
+    m_progressAcks = 0;
     QFile file(QFile::decodeName(path));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray content = file.readAll();
@@ -319,7 +324,8 @@ void USBPrinterOutputDevice::startPrintFromFile(const QByteArray& path, int32_t 
     }
     const int slash = path.lastIndexOf('/');
     m_fileName = slash >= 0 ? path.mid(slash + 1) : path;
-    for (int i = 0; i < 4; ++i)
+    m_drainCalls = 0;
+    for (int i = 0; i < kLinesAhead; ++i)
         pushNextLine();
     m_printing = true;
 }
@@ -329,6 +335,12 @@ void USBPrinterOutputDevice::pushNextLine() {
         return;
     PrinterOutputModel* printer = m_printers.first();
     const int32_t count = int32_t(m_lines.size());
+    // The last lines may still be on the way when the list runs out, and the
+    // printer may yet ask for one of them again: the print stays open for as
+    // many acknowledgements as lines can be under way (an ended print would
+    // ignore the resend and lose the line).
+    if (!m_lines.empty() && m_currentLine == count && ++m_drainCalls < kLinesAhead)
+        return;
     if (m_lines.empty() || m_currentLine < 0 || m_currentLine >= count) {
         printer->updateActivePrintJob(nullptr);
         m_printing = false;
@@ -339,11 +351,16 @@ void USBPrinterOutputDevice::pushNextLine() {
     const int32_t percent = wirepress::progressPercent(elapsed, estimated);
     if (percent > m_progressMark) {
         m_progressMark = percent;
+        // The report takes the place of one line; the acknowledgements of
+        // its two other lines release nothing, or every report would put two
+        // more lines ahead of the printer until its receive buffer overflows.
+        m_progressAcks += 2;
         writeLine("M79 T" + QByteArray::number(percent));
         writeLine("M79 C" + QByteArray::number(elapsed));
         writeLine("M79 D" + QByteArray::number(estimated));
         return;
     }
+    m_drainCalls = 0;
     writeLine(wirepress::numberedLine(m_currentLine,
                                       wirepress::commandOfLine(m_lines[size_t(m_currentLine)])));
     PrintJobOutputModel* job = printer->activePrintJob();
@@ -376,6 +393,7 @@ void USBPrinterOutputDevice::abortPrint() {
         m_printers.first()->updateActivePrintJob(nullptr);
     m_printing = false;
     m_paused = false;
+    m_progressAcks = 0;
     writeLine("M140 S0");
     writeLine("M104 S0");
     writeLine("M107");

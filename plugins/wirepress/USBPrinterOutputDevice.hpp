@@ -129,5 +129,9 @@ private:
     int32_t m_printTime = 0;
     std::atomic<bool> m_printing{false};
     bool m_paused = false;
+    // Acknowledgements of progress lines still to come that release no line.
+    int m_progressAcks = 0;
+    // Acknowledgements since the list ran out (the print ends at the fourth).
+    int m_drainCalls = 0;
     QByteArray m_fileName;
 };

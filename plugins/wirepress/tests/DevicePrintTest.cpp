@@ -29,10 +29,17 @@ TEST(DevicePrint, PrefixLeavesBackToBackAndCommentsTakeNoNumber) {
     EXPECT_EQ(rig.sent(), (PrintLines{"M105", "N4G28*55"}));
     EXPECT_FALSE(rig.device->isReady());
     PrintLines lines;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         rig.reply("ok\n");
         for (auto& l : rig.sent())
             lines.push_back(l);
+    }
+    // The list ran out: the print stays open for the acknowledgements of the
+    // lines still on the way, and ends with the fourth call.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(rig.device->isPrinting()) << i;
+        rig.reply("ok\n");
+        EXPECT_TRUE(rig.sent().empty());
     }
     using wirepress::numberedLine;
     const PrintLines expected = {
@@ -52,8 +59,10 @@ TEST(DevicePrint, FileOfCommentsSendsThePrefixOnly) {
     rig.print(scratch, "; a\n; b\n");
     EXPECT_EQ(rig.sent(), kPrefix);
     EXPECT_EQ(rig.device->lineCount(), 4);
-    rig.reply("ok\n"); // releases the queued temperature request
-    rig.reply("ok\n");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(rig.device->isPrinting()) << i;
+        rig.reply("ok\n");
+    }
     EXPECT_FALSE(rig.device->isPrinting());
     EXPECT_EQ(rig.printer()->activePrintJob(), nullptr);
 }
@@ -70,11 +79,17 @@ TEST(DevicePrint, ProgressReportsClimbFromOnePercentAndStopAtAHundred) {
         rig.print(scratch, gcode, 1000);
         for (const auto& l : rig.sent())
             numbers.push_back(std::stoi(l.substr(1)));
+        size_t written = numbers.size();
         for (int step = 0; step < 2000 && rig.device->isPrinting(); ++step) {
             if (step % 3 == 0)
                 ++rig.clock;
             rig.reply("ok\n");
-            for (const auto& l : rig.sent()) {
+            const auto sent = rig.sent();
+            written += sent.size();
+            // Lines ahead of the acknowledgements: four, and a report's two
+            // extra lines while they are on the way; never growing.
+            ASSERT_LE(written, size_t(step + 1) + 6) << "step " << step;
+            for (const auto& l : sent) {
                 if (l.rfind("M79 T", 0) == 0)
                     percents.push_back(std::stoi(l.substr(5)));
                 else if (l[0] == 'N')
@@ -131,6 +146,24 @@ TEST(DevicePrint, ResendRequestsWithinTheSentLines) {
     idle.reply("Resend: 0\n");
     EXPECT_EQ(idle.device->currentLineIndex(), 0);
     EXPECT_EQ(idle.sent(), PrintLines{"M105"}) << "only the first temperature request";
+}
+
+TEST(DevicePrint, ResendOfALastLineAfterTheListRanOutIsHonoured) {
+    DeviceRig rig;
+    testing_support::ScratchDir scratch;
+    rig.print(scratch, "G1 X1\nG1 X2\n");
+    rig.reply("ok\n"); // temperature request and line 4
+    rig.reply("ok\n"); // line 5, the last
+    rig.reply("ok\n"); // the list ran out
+    rig.sent();
+    ASSERT_TRUE(rig.device->isPrinting());
+    rig.reply("Error:checksum mismatch, Last Line: 4\n");
+    rig.reply("Resend: 5\n");
+    rig.reply("ok\n");
+    EXPECT_EQ(rig.sent(), PrintLines{wirepress::numberedLine(5, "G1 X2").toStdString()});
+    for (int i = 0; i < 4; ++i)
+        rig.reply("ok\n");
+    EXPECT_FALSE(rig.device->isPrinting());
 }
 
 TEST(DevicePrint, QueuedCommandGoesAheadOfTheNextLine) {

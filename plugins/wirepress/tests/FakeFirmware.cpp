@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -31,7 +32,7 @@ std::string firmware_trim(const std::string& text) {
 } // namespace
 
 FakeFirmware::FakeFirmware(int fd, FakeFirmwareOptions options)
-    : m_fd(fd), m_options(std::move(options)), m_rngState(m_options.seed) {
+    : m_fd(fd), m_options(std::move(options)), m_random(m_options.seed) {
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -72,17 +73,10 @@ bool FakeFirmware::waitForAccepted(size_t n, int timeoutMs) const {
                               [&] { return m_accepted.size() >= n; });
 }
 
-bool FakeFirmware::waitForLine(const std::string& text, int timeoutMs) const {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const auto& line : m_accepted)
-            if (line == text)
-                return true;
-        for (const auto& line : m_unnumbered)
-            if (line == text)
-                return true;
-        return false;
-    });
+bool FakeFirmware::hasLine(const std::string& text) const {
+    std::lock_guard lock(m_mutex);
+    return std::find(m_accepted.begin(), m_accepted.end(), text) != m_accepted.end() ||
+           std::find(m_unnumbered.begin(), m_unnumbered.end(), text) != m_unnumbered.end();
 }
 
 void FakeFirmware::send(const std::string& bytes) {
@@ -113,11 +107,7 @@ bool FakeFirmware::rateMatches() const {
 bool FakeFirmware::corruptNext() {
     if (m_options.corruptShare <= 0.0)
         return false;
-    uint64_t z = (m_rngState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return double(z >> 11) * 0x1.0p-53 < m_options.corruptShare;
+    return m_random.unit() < m_options.corruptShare;
 }
 
 void FakeFirmware::serve() {

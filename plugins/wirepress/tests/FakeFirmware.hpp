@@ -8,9 +8,12 @@
 // rate (read from the terminal, so a rate search can be tested), and can be
 // told to corrupt a share of the lines as a noisy cable would.
 
+#include "testing/SplitMix.hpp"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,8 +57,8 @@ public:
     void send(const std::string& bytes);
     // Waits at most timeoutMs until the count of accepted lines reaches n.
     bool waitForAccepted(size_t n, int timeoutMs) const;
-    // Waits at most timeoutMs until an accepted or unnumbered line equals text.
-    bool waitForLine(const std::string& text, int timeoutMs) const;
+    // Whether an accepted or unnumbered line equals text.
+    bool hasLine(const std::string& text) const;
 
 private:
     void serve();
@@ -66,7 +69,7 @@ private:
 
     int m_fd;
     FakeFirmwareOptions m_options;
-    uint64_t m_rngState;
+    testing_support::SplitMix m_random;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_resends{0};
     std::atomic<int> m_corrupted{0};
