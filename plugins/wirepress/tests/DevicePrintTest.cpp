@@ -86,9 +86,11 @@ TEST(DevicePrint, ProgressReportsClimbFromOnePercentAndStopAtAHundred) {
             rig.reply("ok\n");
             const auto sent = rig.sent();
             written += sent.size();
-            // Lines ahead of the acknowledgements: four, and a report's two
-            // extra lines while they are on the way; never growing.
-            ASSERT_LE(written, size_t(step + 1) + 6) << "step " << step;
+            // Lines ahead of the acknowledgements: four, the first
+            // temperature request (written at once, the device being ready
+            // after the prefix) and a report's two extra lines while they
+            // are on the way; never growing.
+            ASSERT_LE(written, size_t(step + 1) + 7) << "step " << step;
             for (const auto& l : sent) {
                 if (l.rfind("M79 T", 0) == 0)
                     percents.push_back(std::stoi(l.substr(5)));
