@@ -197,8 +197,15 @@ void USBPrinterOutputDevice::readLoop() {
 void USBPrinterOutputDevice::processLine(const QByteArray& line) {
     const int64_t t = now();
     if (m_lastTemperatureRequest == 0 || t - m_lastTemperatureRequest > m_temperatureInterval) {
-        if (!m_busy)
+        // While printing the request takes an acknowledgement's slot like a
+        // queued command: written at once it would put one more line ahead
+        // of the printer for the rest of the print.
+        if (!m_busy && m_printing) {
+            std::lock_guard lock(m_sendMutex);
+            m_commandQueue.push_back("M105");
+        } else if (!m_busy) {
             submitCommand("M105");
+        }
         m_lastTemperatureRequest = t;
     }
     applyTemperatures(line);

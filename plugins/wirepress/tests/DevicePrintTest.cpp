@@ -21,15 +21,12 @@ TEST(DevicePrint, PrefixLeavesBackToBackAndCommentsTakeNoNumber) {
     rig.print(scratch, "; header\nG28\n\nM0\n  \nG1 X10 ; move\n");
     EXPECT_TRUE(rig.device->isPrinting());
     EXPECT_EQ(rig.sent(), kPrefix);
-    // The prefix was written before the printing flag was set: the device
-    // is still ready, so the first ok's temperature request goes out at once
-    // and the line follows.
-    EXPECT_TRUE(rig.device->isReady());
+    // The first ok's temperature request takes that acknowledgement's slot.
     rig.reply("ok\n");
-    EXPECT_EQ(rig.sent(), (PrintLines{"M105", "N4G28*55"}));
+    EXPECT_EQ(rig.sent(), PrintLines{"M105"});
     EXPECT_FALSE(rig.device->isReady());
     PrintLines lines;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         rig.reply("ok\n");
         for (auto& l : rig.sent())
             lines.push_back(l);
@@ -43,7 +40,7 @@ TEST(DevicePrint, PrefixLeavesBackToBackAndCommentsTakeNoNumber) {
     }
     using wirepress::numberedLine;
     const PrintLines expected = {
-        numberedLine(5, "M105").toStdString(), numberedLine(6, "M105").toStdString(),
+        "N4G28*55", numberedLine(5, "M105").toStdString(), numberedLine(6, "M105").toStdString(),
         numberedLine(7, "M105").toStdString(), numberedLine(8, "G1 X10").toStdString()};
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(rig.device->isPrinting()) << "the call after the last line ends the print";
@@ -59,6 +56,7 @@ TEST(DevicePrint, FileOfCommentsSendsThePrefixOnly) {
     rig.print(scratch, "; a\n; b\n");
     EXPECT_EQ(rig.sent(), kPrefix);
     EXPECT_EQ(rig.device->lineCount(), 4);
+    rig.reply("ok\n"); // the temperature request
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(rig.device->isPrinting()) << i;
         rig.reply("ok\n");
@@ -86,11 +84,9 @@ TEST(DevicePrint, ProgressReportsClimbFromOnePercentAndStopAtAHundred) {
             rig.reply("ok\n");
             const auto sent = rig.sent();
             written += sent.size();
-            // Lines ahead of the acknowledgements: four, the first
-            // temperature request (written at once, the device being ready
-            // after the prefix) and a report's two extra lines while they
-            // are on the way; never growing.
-            ASSERT_LE(written, size_t(step + 1) + 7) << "step " << step;
+            // Lines ahead of the acknowledgements: four, and a report's two
+            // extra lines while they are on the way; never growing.
+            ASSERT_LE(written, size_t(step + 1) + 6) << "step " << step;
             for (const auto& l : sent) {
                 if (l.rfind("M79 T", 0) == 0)
                     percents.push_back(std::stoi(l.substr(5)));
@@ -131,7 +127,7 @@ TEST(DevicePrint, ResendRequestsWithinTheSentLines) {
         DeviceRig rig;
         testing_support::ScratchDir scratch;
         rig.print(scratch, "G1 X1\nG1 X2\nG1 X3\nG1 X4\nG1 X5\nG1 X6\n");
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             rig.reply("ok\n");
         ASSERT_EQ(rig.device->currentLineIndex(), 8);
         rig.sent();
@@ -154,7 +150,8 @@ TEST(DevicePrint, ResendOfALastLineAfterTheListRanOutIsHonoured) {
     DeviceRig rig;
     testing_support::ScratchDir scratch;
     rig.print(scratch, "G1 X1\nG1 X2\n");
-    rig.reply("ok\n"); // temperature request and line 4
+    rig.reply("ok\n"); // temperature request
+    rig.reply("ok\n"); // line 4
     rig.reply("ok\n"); // line 5, the last
     rig.reply("ok\n"); // the list ran out
     rig.sent();
@@ -172,7 +169,8 @@ TEST(DevicePrint, QueuedCommandGoesAheadOfTheNextLine) {
     DeviceRig rig;
     testing_support::ScratchDir scratch;
     rig.print(scratch, "G1 X1\nG1 X2\n");
-    rig.reply("ok\n"); // the first temperature request and line 4
+    rig.reply("ok\n"); // the first temperature request
+    rig.reply("ok\n"); // line 4
     rig.sent();
     rig.device->submitCommand("M106 S255");
     EXPECT_TRUE(rig.sent().empty());
@@ -187,6 +185,7 @@ TEST(DevicePrint, HoldContinueAndAbort) {
     DeviceRig rig;
     testing_support::ScratchDir scratch;
     rig.print(scratch, "G1 X1\nG1 X2\nG1 X3\n");
+    rig.reply("ok\n");
     rig.reply("ok\n");
     rig.sent();
     rig.device->holdPrint();
