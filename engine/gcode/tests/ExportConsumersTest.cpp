@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Plyvex::export_test {
@@ -102,6 +103,12 @@ TEST_F(ExportTest, EngineAnalyserReadsTheExport) {
     try {
         GCodeComposer().export_gcode(print, target, &analyser, nullptr);
         EXPECT_EQ(result.filename, target);
+        // The analysis's bulk reaches the caller whole: every line's end, the moves
+        // (led by the dummy move).
+        const std::string text = read_file(target);
+        EXPECT_EQ(result.line_end_offsets.size(),
+                  size_t(std::count(text.begin(), text.end(), '\n')));
+        EXPECT_FALSE(result.moves.empty());
     } catch (const RuntimeError& e) {
         EXPECT_STREQ(e.what(), "G-code post-processing is not available yet");
         EXPECT_EQ(read_file(target), "old");
