@@ -67,7 +67,7 @@ void readVecList(const std::string& field, std::vector<vec3>& list) {
     }
 }
 
-OutlineGroups readOutlines(const std::string& field) {
+OutlineGroups textFormOutlines(const std::string& field) {
     OutlineGroups glyphs;
     for (const std::string& glyphText : splitPieces(field, '#')) {
         auto& glyph = glyphs.emplace_back();
@@ -135,7 +135,7 @@ void FontMesh::readText(const std::string& text) {
             settings.angle = numberOf<float>(field);
             break;
         case 3:
-            fontPolys = readOutlines(field);
+            fontPolys = textFormOutlines(field);
             CreateFontMesh(fontPolys, vec3(0, 0, -1), vec3(0, -1, 0), true, true);
             break;
         case 4:
