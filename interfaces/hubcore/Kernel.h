@@ -2,7 +2,7 @@
 // The host's kernel object: global settings, the model-space undo stack and
 // the printer's filament colours.
 
-#include <trimesh/Vec.h>
+#include "hubcore/Palette.h"
 
 #include <QObject>
 #include <QUndoStack>
