@@ -1,0 +1,62 @@
+#pragma once
+// The host's kernel object: global settings, the model-space undo stack and
+// the printer's filament colours.
+
+#include "hubcore/Palette.h"
+
+#include <QObject>
+#include <QUndoStack>
+
+#include <vector>
+
+namespace halverin_kernel {
+
+// The slicing engine the host drives; the tools tell 0 and 1 apart.
+enum EngineType : int { ET_CURA = 0, ET_ORCA = 1 };
+
+class GlobalConst {
+public:
+    EngineType getEngineType() const { return m_engine; }
+    void setEngineType(EngineType type) { m_engine = type; }
+    bool isHollowEnabled() const { return m_hollow; }
+    void setHollowEnabled(bool enabled) { m_hollow = enabled; }
+
+private:
+    EngineType m_engine = ET_CURA;
+    bool m_hollow = true;
+};
+
+// Undo of model changes: the stack owns every command it is given.
+class ModelSpaceUndo : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership, pushes the command and runs its redo at once.
+    void executeCommand(QUndoCommand* command);
+    QUndoStack* undoStack() { return &m_stack; }
+    void undo() { m_stack.undo(); }
+    void redo() { m_stack.redo(); }
+
+private:
+    QUndoStack m_stack;
+};
+
+class Kernel {
+public:
+    GlobalConst* globalConst() { return &m_const; }
+    ModelSpaceUndo* modelSpaceUndo() { return &m_undo; }
+    void reset();
+
+private:
+    GlobalConst m_const;
+    ModelSpaceUndo m_undo;
+};
+
+Kernel* getKernel();
+
+// The printer's filament colours as a palette.
+std::vector<trimesh::vec> currentColors();
+void setCurrentColors(const std::vector<trimesh::vec>& colors);
+// The host recomputes its wipe towers.
+void updateWipeTowers();
+
+} // namespace halverin_kernel

@@ -1,0 +1,81 @@
+#pragma once
+// The host's model: one mesh of a group with its per-facet paint, its
+// layer-height profile and the effect it is drawn with.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trimesh {
+class TriMesh;
+}
+
+namespace halverin_kernel {
+
+class ModelGroup;
+
+class ModelN : public QObject {
+    Q_OBJECT
+public:
+    enum class Effect { defaultModel, variableLayerHeight };
+
+    ModelN(qint64 objectId, const QString& serialName, std::shared_ptr<trimesh::TriMesh> mesh,
+           ModelGroup* group);
+    ~ModelN() override;
+
+    qint64 getObjectId() const { return m_objectId; }
+    QString getSerialName() const { return m_serialName; }
+    ModelGroup* getModelGroup() const;
+    // The world-space mesh; the flag asks the host to refresh it first.
+    std::shared_ptr<trimesh::TriMesh> globalMesh(bool refresh = true);
+    int facetCount() const;
+
+    // 0 normal model; other values are modifiers and supports.
+    int modelNType() const { return m_type; }
+    void setModelNType(int type) { m_type = type; }
+
+    std::vector<std::string> getSupport2Facets() const { return m_support; }
+    void setSupport2Facets(const std::vector<std::string>& data);
+    std::vector<std::string> getSeam2Facets() const { return m_seam; }
+    void setSeam2Facets(const std::vector<std::string>& data);
+    std::vector<std::string> getColors2Facets() const { return m_colors; }
+    void setColors2Facets(const std::vector<std::string>& data);
+    // Stores colour paint and draws it.
+    void updateRenderByMeshSpreadData(const std::vector<std::string>& data, bool update);
+    // Marks the model changed for the project.
+    void dirty();
+    int dirtyCount() const { return m_dirty; }
+
+    int defaultColorIndex() const { return m_defaultColor; }
+    void setDefaultColorIndex(int index);
+
+    std::vector<double> layerHeightProfile() const { return m_profile; }
+    void setLayerHeightProfile(const std::vector<double>& profile);
+    void useVariableLayerHeightEffect();
+    void useDefaultModelEffect();
+    Effect effect() const { return m_effect; }
+
+signals:
+    void defaultColorIndexChanged();
+    void prepareCheckMaterial();
+
+private:
+    void record(const char* call) const;
+
+    qint64 m_objectId;
+    QString m_serialName;
+    std::shared_ptr<trimesh::TriMesh> m_mesh;
+    int m_type = 0;
+    std::vector<std::string> m_support;
+    std::vector<std::string> m_seam;
+    std::vector<std::string> m_colors;
+    int m_dirty = 0;
+    int m_defaultColor = 0;
+    std::vector<double> m_profile;
+    Effect m_effect = Effect::defaultModel;
+};
+
+} // namespace halverin_kernel

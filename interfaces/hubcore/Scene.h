@@ -1,0 +1,72 @@
+#pragma once
+// The host's scene held in memory: model groups, the selection, picking from
+// a table of hits, the scene's operate mode and its handler lists.
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+namespace trimesh {
+class TriMesh;
+}
+namespace orbiscene {
+class SceneOperateMode;
+class LeftMouseEventHandler;
+class Pickable;
+} // namespace orbiscene
+
+namespace halverin_kernel {
+
+class ModelGroup;
+class ModelN;
+class ModelNSelectorTracer;
+
+// Scene editing of the host (project loading).
+ModelGroup* addModelGroup(qint64 objectId);
+ModelN* addModelN(ModelGroup* group, qint64 objectId, const QString& serialName,
+                  std::shared_ptr<trimesh::TriMesh> mesh);
+void removeModelGroup(ModelGroup* group);
+QList<ModelGroup*> modelGroups();
+
+ModelGroup* getModelGroupByObjectId(qint64 objectId);
+ModelN* getModelNByObjectId(qint64 objectId);
+ModelN* findModelBySerialName(const QString& serialName);
+
+// Selection: whole groups, or single models (parts).
+void selectGroup(ModelGroup* group, bool append = false);
+void selectModelN(ModelN* model, bool append = false, bool sendSignal = false);
+void clearSelection();
+QList<ModelGroup*> selectedGroups();
+QList<ModelN*> selectedParts();
+// Every selected model: the models of the selected groups, then the parts.
+QList<ModelN*> selectionms();
+// The groups holding `models`, each once, in first-seen order.
+QList<ModelGroup*> findRelativeGroups(const QList<ModelN*>& models);
+void addModelNSelectorTracer(ModelNSelectorTracer* tracer);
+void removeModelNSelectorTracer(ModelNSelectorTracer* tracer);
+
+// Picking: what lies under a screen point, as the table set by tests says.
+void setPickHit(const QPoint& point, ModelN* model, int faceId);
+void setPickableHit(const QPoint& point, orbiscene::Pickable* pickable);
+void clearPickHits();
+ModelN* checkPickModel(const QPoint& point, int* faceId = nullptr);
+orbiscene::Pickable* checkPickable(const QPoint& point, int* faceId);
+
+// The scene's operate mode: the old one is detached, the new one attached;
+// null leaves every mode.
+void setVisOperationMode(orbiscene::SceneOperateMode* mode);
+orbiscene::SceneOperateMode* visOperationMode();
+void prependLeftMouseEventHandler(orbiscene::LeftMouseEventHandler* handler);
+void removeLeftMouseEventHandler(orbiscene::LeftMouseEventHandler* handler);
+QList<orbiscene::LeftMouseEventHandler*> leftMouseEventHandlers();
+
+// Layer view: the host checks which models cut the visible layers.
+void _checkModelInsideVisibleLayers(bool sendChanged);
+
+// Empties the scene, the selection, the tool bar, the undo stack and the log,
+// and brings the settings back to the host's defaults.
+void resetHost();
+
+} // namespace halverin_kernel

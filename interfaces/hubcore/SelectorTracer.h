@@ -1,0 +1,25 @@
+#pragma once
+// The host's selection and scene callback interfaces.
+
+#include <QList>
+
+namespace halverin_kernel {
+
+class ModelN;
+
+class ModelNSelectorTracer {
+public:
+    virtual ~ModelNSelectorTracer() = default;
+    virtual void onSelectionsChanged() = 0;
+    virtual void onSelectionsBoxChanged() {}
+    virtual void onSelectionsObjectsChanged() {}
+};
+
+class SpaceTracer {
+public:
+    virtual ~SpaceTracer() = default;
+    virtual void onBoxChanged() {}
+    virtual void onSceneChanged() {}
+};
+
+} // namespace halverin_kernel

@@ -1,0 +1,32 @@
+// Tool registration and icons shared by the modelling plug-in roots.
+#include "common/ToolFrame.h"
+
+#include "hubcore/KernelUI.h"
+
+namespace PluginFrame {
+
+void registerTool(ToolCommand* command, const QString& text, const ToolEntry& entry,
+                  halverin_kernel::UIVisualTracer* tracer, QObject* root) {
+    command->setName(text + QStringLiteral(": N"));
+    command->setSource(QString::fromLatin1(entry.source));
+    command->orderindex = entry.index;
+    getKernelUI()->addToolCommand(command, entry.group, entry.type);
+    halverin_kernel::addUIVisualTracer(tracer, root);
+}
+
+void unregisterTool(ToolCommand* command, const ToolEntry& entry) {
+    getKernelUI()->removeToolCommand(command, entry.group);
+}
+
+void applyThemeIcons(ToolCommand* command, const ToolIcons& icons,
+                     halverin_kernel::ThemeCategory theme) {
+    if (command == nullptr)
+        return;
+    const char* shown = theme == halverin_kernel::dark ? icons.darkDefault : icons.lightDefault;
+    command->setDisabledIcon(QString::fromLatin1(icons.disabled));
+    command->setEnabledIcon(QString::fromLatin1(shown));
+    command->setHoveredIcon(QString::fromLatin1(shown));
+    command->setPressedIcon(QString::fromLatin1(icons.pressed));
+}
+
+} // namespace PluginFrame

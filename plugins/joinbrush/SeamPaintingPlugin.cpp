@@ -1,0 +1,47 @@
+// The seam painting plug-in's root.
+#include "joinbrush/SeamPaintingPlugin.h"
+
+#include "common/ToolFrame.h"
+#include "hubcore/PaintCommand.h"
+#include "joinbrush/SeamPaintingOperateMode.h"
+
+namespace {
+const PluginFrame::ToolEntry joinbrushTool{"qrc:/paint/paint/SeamPaintingPanel.qml",
+                                           1,
+                                           orbiquick::ToolCommandGroupType(2),
+                                           orbiquick::ToolCommandType(15),
+                                           {"qrc:/UI/photo/cToolBar/zDraw_dark_disable.svg",
+                                            "qrc:/UI/photo/cToolBar/zDraw_dark_default.svg",
+                                            "qrc:/UI/photo/cToolBar/zDraw_light_default.svg",
+                                            "qrc:/UI/photo/cToolBar/zDraw_dark_press.svg"}};
+} // namespace
+
+SeamPaintingPlugin::SeamPaintingPlugin(QObject* parent) : QObject(parent) {}
+
+SeamPaintingPlugin::~SeamPaintingPlugin() = default;
+
+QString SeamPaintingPlugin::name() {
+    return QStringLiteral("SeamPaintingPlugin");
+}
+
+QString SeamPaintingPlugin::info() {
+    return QStringLiteral("Painting the seam of the model.");
+}
+
+void SeamPaintingPlugin::initialize() {
+    m_command = new PaintCommand(this);
+    m_command->setOperateMode(new SeamPaintingOperateMode(m_command));
+    PluginFrame::registerTool(m_command, tr("Seam Painting"), joinbrushTool, this, this);
+}
+
+void SeamPaintingPlugin::uninitialize() {
+    PluginFrame::unregisterTool(m_command, joinbrushTool);
+}
+
+void SeamPaintingPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {
+    PluginFrame::applyThemeIcons(m_command, joinbrushTool.icons, category);
+}
+
+void SeamPaintingPlugin::onLanguageChanged(halverin_kernel::MultiLanguage) {
+    m_command->setName(tr("Seam Painting"));
+}

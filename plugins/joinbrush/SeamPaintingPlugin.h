@@ -1,0 +1,30 @@
+#pragma once
+// The seam painting plug-in's root: registers the seam painting tool.
+
+#include "hubcore/HalverinInterface.h"
+#include "hubcore/UIVisualTracer.h"
+
+#include <QObject>
+
+class PaintCommand;
+
+class SeamPaintingPlugin : public QObject,
+                           public HalverinInterface,
+                           public halverin_kernel::UIVisualTracer {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "halverin.SeamPaintingPlugin")
+    Q_INTERFACES(HalverinInterface halverin_kernel::UIVisualTracer)
+public:
+    explicit SeamPaintingPlugin(QObject* parent = nullptr);
+    ~SeamPaintingPlugin() override;
+
+    QString name() override;
+    QString info() override;
+    void initialize() override;
+    void uninitialize() override;
+    void onThemeChanged(halverin_kernel::ThemeCategory category) override;
+    void onLanguageChanged(halverin_kernel::MultiLanguage language) override;
+
+private:
+    PaintCommand* m_command = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The support painting plug-in's root: registers the support painting tool.
+
+#include "hubcore/HalverinInterface.h"
+#include "hubcore/UIVisualTracer.h"
+
+#include <QObject>
+
+class PaintCommand;
+
+class SupportPaintingPlugin : public QObject,
+                              public HalverinInterface,
+                              public halverin_kernel::UIVisualTracer {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "halverin.SupportPaintingPlugin")
+    Q_INTERFACES(HalverinInterface halverin_kernel::UIVisualTracer)
+public:
+    explicit SupportPaintingPlugin(QObject* parent = nullptr);
+    ~SupportPaintingPlugin() override;
+
+    QString name() override;
+    QString info() override;
+    void initialize() override;
+    void uninitialize() override;
+    void onThemeChanged(halverin_kernel::ThemeCategory category) override;
+    void onLanguageChanged(halverin_kernel::MultiLanguage language) override;
+
+private:
+    PaintCommand* m_command = nullptr;
+};
