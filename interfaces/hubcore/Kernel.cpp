@@ -3,11 +3,25 @@
 
 #include "hubcore/CallLog.h"
 
+#include <map>
+#include <memory>
+
 namespace halverin_kernel {
 
 namespace {
 std::vector<trimesh::vec> defaultFilamentColors() {
     return {trimesh::vec(1.0f, 1.0f, 1.0f), trimesh::vec(0.0f, 0.0f, 0.0f)};
+}
+
+struct QmlHost {
+    std::map<QString, QObject*> context;
+    std::vector<std::unique_ptr<QObject>> components;
+    QString machineName = QStringLiteral("Default Printer");
+};
+
+QmlHost& qmlHost() {
+    static QmlHost host;
+    return host;
 }
 
 std::vector<trimesh::vec>& filamentColors() {
@@ -25,6 +39,8 @@ void Kernel::reset() {
     m_undo.undoStack()->clear();
     m_const = GlobalConst();
     filamentColors() = defaultFilamentColors();
+    qmlHost().context.clear();
+    qmlHost().machineName = QStringLiteral("Default Printer");
 }
 
 Kernel* getKernel() {
@@ -43,6 +59,33 @@ void setCurrentColors(const std::vector<trimesh::vec>& colors) {
 
 void updateWipeTowers() {
     logCall(QStringLiteral("updateWipeTowers"));
+}
+
+void registerContextObject(const QString& name, QObject* object) {
+    logCall(QStringLiteral("registerContextObject"));
+    qmlHost().context[name] = object;
+}
+
+QObject* contextObject(const QString& name) {
+    auto it = qmlHost().context.find(name);
+    return it == qmlHost().context.end() ? nullptr : it->second;
+}
+
+QObject* createQmlObjectFromQrc(const QString& path) {
+    logCall(QStringLiteral("createQmlObjectFromQrc"));
+    auto object = std::make_unique<QObject>();
+    object->setObjectName(path);
+    qmlHost().components.push_back(std::move(object));
+    return qmlHost().components.back().get();
+}
+
+QString currentMachineName() {
+    logCall(QStringLiteral("currentMachineName"));
+    return qmlHost().machineName;
+}
+
+void setCurrentMachineName(const QString& name) {
+    qmlHost().machineName = name;
 }
 
 } // namespace halverin_kernel

@@ -2,9 +2,10 @@
 // The host's kernel object: global settings, the model-space undo stack and
 // the printer's filament colours.
 
-#include <trimesh/Vec.h>
+#include "hubcore/Palette.h"
 
 #include <QObject>
+#include <QString>
 #include <QUndoStack>
 
 #include <vector>
@@ -58,5 +59,16 @@ std::vector<trimesh::vec> currentColors();
 void setCurrentColors(const std::vector<trimesh::vec>& colors);
 // The host recomputes its wipe towers.
 void updateWipeTowers();
+
+// The host's QML engine: objects published to it by name, and components
+// made from the host's resources. The stand-in keeps what is published and
+// makes a plain object named after the path for each component (the host
+// owns it).
+void registerContextObject(const QString& name, QObject* object);
+QObject* contextObject(const QString& name);
+QObject* createQmlObjectFromQrc(const QString& path);
+// The printer profile selected in the host.
+QString currentMachineName();
+void setCurrentMachineName(const QString& name);
 
 } // namespace halverin_kernel

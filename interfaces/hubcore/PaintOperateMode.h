@@ -6,7 +6,7 @@
 #include "hubcore/SelectorTracer.h"
 #include "orbiscene/SceneOperateMode.h"
 
-#include <trimesh/Vec.h>
+#include "hubcore/Palette.h"
 
 #include <QList>
 #include <QPoint>

@@ -156,7 +156,5 @@ using Vec3d = dvec3;
 using ivec2 = Vec<2, int>;
 using ivec3 = Vec<3, int>;
 using point = vec3;
-// The host's colour and palette entry type.
-using vec = vec3;
 
 } // namespace trimesh

@@ -1,0 +1,169 @@
+// Real G-code and a real sender: the firmware takes every line of a file
+// that slicecli made from the refined elephant, and, over a socat pseudo-
+// terminal pair, the same commands from printrun's printcore and from us.
+
+#include "ChildProcess.hpp"
+#include "PtyPrinter.hpp"
+#include "testing/CgalDataMesh.hpp"
+#include "testing/FileBytes.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using wirepress_testing::ChildProcess;
+using wirepress_testing::FakeFirmware;
+using wirepress_testing::FakeFirmwareOptions;
+using wirepress_testing::processEventsUntil;
+
+// The refined elephant, scaled (×100 is the full size; the sanitizer build
+// slices that in minutes, so the tests take a smaller one), as binary STL.
+bool consumers_write_elephant(const std::string& path, float scale) {
+    const auto mesh = testing_support::cgal_data_triangles("refined_elephant");
+    if (!mesh)
+        return false;
+    float minZ = 1e30f;
+    for (const auto& v : mesh->vertices)
+        minZ = std::min(minZ, v[2] * scale);
+    std::ofstream out(path, std::ios::binary);
+    const char header[80] = {};
+    out.write(header, 80);
+    const uint32_t count = uint32_t(mesh->faces.size());
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& f : mesh->faces) {
+        float record[12] = {};
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                record[3 + 3 * k + axis] =
+                    mesh->vertices[size_t(f[size_t(k)])][size_t(axis)] * scale -
+                    (axis == 2 ? minZ : 0.0f);
+        out.write(reinterpret_cast<const char*>(record), sizeof record);
+        const uint16_t attributes = 0;
+        out.write(reinterpret_cast<const char*>(&attributes), 2);
+    }
+    return bool(out);
+}
+
+// slicecli's G-code of the model arguments, or empty when it failed.
+std::string consumers_slice(const testing_support::ScratchDir& scratch,
+                            const std::vector<std::string>& model, const std::string& name) {
+    std::vector<std::string> argv = {WIREPRESS_SLICECLI};
+    argv.insert(argv.end(), model.begin(), model.end());
+    const std::string out = scratch.path(name);
+    for (const char* a : {"--quiet", "--threads", "2", "-o"})
+        argv.push_back(a);
+    argv.push_back(out);
+    ChildProcess slicer(argv, scratch.path(name + ".log"));
+    if (!slicer.started() || slicer.wait(600000) != 0)
+        return {};
+    return out;
+}
+
+TEST(SlicedPrint, FirmwareTakesEveryLineOfTheSlicedElephant) {
+    testing_support::ScratchDir scratch;
+    if (!consumers_write_elephant(scratch.path("elephant.stl"), 50.0f))
+        GTEST_SKIP() << "libcgal-dev (the refined elephant) is not installed";
+    const std::string path = consumers_slice(scratch, {scratch.path("elephant.stl")}, "e.gcode");
+    ASSERT_FALSE(path.empty()) << testing_support::file_bytes(scratch.path("e.gcode.log"));
+    const std::string gcode = testing_support::file_bytes(path);
+
+    FakeFirmwareOptions options;
+    options.rate = 250000;
+    wirepress_testing::PtyPrinter printer(options);
+    ASSERT_TRUE(printer.firmware);
+    auto device = wirepress_testing::systemDevice(printer.name, 250000);
+    ASSERT_TRUE(device->isConnected());
+    device->startPrintFromFile(QByteArray::fromStdString(path), 3600);
+    ASSERT_TRUE(processEventsUntil([&] { return !device->isPrinting(); }, 300000))
+        << "stalled at line " << device->currentLineIndex() << " of " << device->lineCount();
+    const auto expected = wirepress_testing::expectedCommands(gcode);
+    processEventsUntil([&] { return printer.firmware->accepted().size() >= expected.size(); },
+                       2000);
+    EXPECT_GT(expected.size(), 1000u);
+    EXPECT_EQ(wirepress_testing::firstDifference(printer.firmware->accepted(), expected), "");
+}
+
+// A socat pair of pseudo-terminals: the sender opens one end, the firmware
+// serves the other.
+struct SocatPair {
+    std::string hostEnd, printerEnd;
+    std::unique_ptr<ChildProcess> socat;
+    explicit SocatPair(const testing_support::ScratchDir& scratch, const std::string& tag) {
+        hostEnd = scratch.path(tag + "_host");
+        printerEnd = scratch.path(tag + "_printer");
+        socat = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + hostEnd,
+                                     "pty,raw,echo=0,link=" + printerEnd},
+            scratch.path(tag + "_socat.log"));
+    }
+    bool ready() const {
+        struct stat st {};
+        return socat->started() && ::stat(hostEnd.c_str(), &st) == 0 &&
+               ::stat(printerEnd.c_str(), &st) == 0;
+    }
+};
+
+bool consumers_have(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The commands that move the printer: without the line-number reset, our
+// print's prefix and progress lines, and the temperature requests either
+// sender adds in its own way.
+std::vector<std::string> consumers_motion(const std::vector<std::string>& accepted) {
+    std::vector<std::string> out;
+    for (const auto& c : accepted) {
+        if (c.rfind("M110", 0) == 0 || c.rfind("M105", 0) == 0 || c.rfind("M79", 0) == 0 ||
+            c == "M72 filename" || c == "M24")
+            continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(SocatPrint, PrintcoreAndWeSendTheSameCommands) {
+    if (!consumers_have("socat"))
+        GTEST_SKIP() << "socat (package socat) is not installed";
+    if (!consumers_have("printcore"))
+        GTEST_SKIP() << "printcore (package printcore) is not installed";
+    testing_support::ScratchDir scratch;
+    const std::string path = consumers_slice(scratch, {"--cube", "8"}, "cube.gcode");
+    ASSERT_FALSE(path.empty()) << testing_support::file_bytes(scratch.path("cube.gcode.log"));
+
+    std::vector<std::string> byPrintcore;
+    {
+        SocatPair pair(scratch, "pc");
+        ASSERT_TRUE(processEventsUntil([&] { return pair.ready(); }, 10000));
+        auto firmware = FakeFirmware::openPath(pair.printerEnd, {});
+        ASSERT_TRUE(firmware);
+        ChildProcess printcore({"printcore", "-s", pair.hostEnd, path}, scratch.path("pc.log"));
+        ASSERT_TRUE(printcore.started());
+        EXPECT_EQ(printcore.wait(300000), 0) << testing_support::file_bytes(scratch.path("pc.log"));
+        byPrintcore = consumers_motion(firmware->accepted());
+    }
+    std::vector<std::string> byUs;
+    {
+        SocatPair pair(scratch, "us");
+        ASSERT_TRUE(processEventsUntil([&] { return pair.ready(); }, 10000));
+        auto firmware = FakeFirmware::openPath(pair.printerEnd, {});
+        ASSERT_TRUE(firmware);
+        auto device = wirepress_testing::systemDevice(pair.hostEnd, 115200);
+        ASSERT_TRUE(device->isConnected());
+        device->startPrintFromFile(QByteArray::fromStdString(path), 600);
+        ASSERT_TRUE(processEventsUntil([&] { return !device->isPrinting(); }, 300000));
+        processEventsUntil([] { return false; }, 200);
+        byUs = consumers_motion(firmware->accepted());
+    }
+    EXPECT_GT(byUs.size(), 100u);
+    EXPECT_EQ(wirepress_testing::firstDifference(byUs, byPrintcore), "");
+}
+
+} // namespace
