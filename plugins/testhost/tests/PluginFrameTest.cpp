@@ -52,6 +52,7 @@ TEST_P(PluginFrame, LoadsWithMetadataAndTypeQueries) {
     EXPECT_EQ(meta.value("IID").toString(), QStringLiteral("halverin.%1").arg(c.className));
     EXPECT_EQ(meta.value("className").toString(), QString::fromLatin1(c.className));
     EXPECT_TRUE(meta.value("MetaData").toObject().isEmpty());
+    EXPECT_FALSE(meta.value("debug").toBool());
 
     QObject* root = plugin.root();
     EXPECT_EQ(root->qt_metacast(c.className), static_cast<void*>(root));
