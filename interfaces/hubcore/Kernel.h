@@ -13,7 +13,7 @@
 namespace halverin_kernel {
 
 // The slicing engine the host drives; the tools tell 0 and 1 apart.
-enum EngineType : int { ET_CURA = 0, ET_ORCA = 1 };
+enum EngineType : int { firstEngine = 0, secondEngine = 1 };
 
 class GlobalConst {
 public:
@@ -23,7 +23,7 @@ public:
     void setHollowEnabled(bool enabled) { m_hollow = enabled; }
 
 private:
-    EngineType m_engine = ET_CURA;
+    EngineType m_engine = firstEngine;
     bool m_hollow = true;
 };
 

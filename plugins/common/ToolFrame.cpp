@@ -29,4 +29,15 @@ void applyThemeIcons(ToolCommand* command, const ToolIcons& icons,
     command->setPressedIcon(QString::fromLatin1(icons.pressed));
 }
 
+void applyThemeIconSet(ToolCommand* command, const IconSet& dark, const IconSet& light,
+                       halverin_kernel::ThemeCategory theme) {
+    if (command == nullptr || (theme != halverin_kernel::dark && theme != halverin_kernel::light))
+        return;
+    const IconSet& set = theme == halverin_kernel::dark ? dark : light;
+    command->setDisabledIcon(QString::fromLatin1(set.disabled));
+    command->setEnabledIcon(QString::fromLatin1(set.enabled));
+    command->setHoveredIcon(QString::fromLatin1(set.hovered));
+    command->setPressedIcon(QString::fromLatin1(set.pressed));
+}
+
 } // namespace PluginFrame

@@ -38,4 +38,33 @@ void unregisterTool(ToolCommand* command, const ToolEntry& entry);
 void applyThemeIcons(ToolCommand* command, const ToolIcons& icons,
                      halverin_kernel::ThemeCategory theme);
 
+// One full icon set of a tool whose four pictures all change with the theme.
+struct IconSet {
+    const char* disabled;
+    const char* enabled;
+    const char* hovered;
+    const char* pressed;
+};
+
+// The hollowing and relief tools' sets for the dark (0) and light (1) themes.
+inline constexpr IconSet hollowDarkIcons{"qrc:/UI/photo/cToolBar/shell_dark_disable.svg",
+                                         "qrc:/UI/photo/cToolBar/shell_dark_default.svg",
+                                         "qrc:/UI/photo/cToolBar/shell_dark_default.svg",
+                                         "qrc:/UI/photo/cToolBar/shell_dark_press.svg"};
+inline constexpr IconSet hollowLightIcons{"qrc:/UI/photo/cToolBar/shell_dark_disable.svg",
+                                          "qrc:/UI/photo/cToolBar/shell_light_default.svg",
+                                          "qrc:/UI/photo/cToolBar/shell_light_default.svg",
+                                          "qrc:/UI/photo/cToolBar/shell_dark_press.svg"};
+inline constexpr IconSet reliefDarkIcons{
+    "qrc:/relief/image/execute_disabled.svg", "qrc:/relief/image/execute_enabled.svg",
+    "qrc:/relief/image/execute_hovered.svg", "qrc:/relief/image/execute_pressed.svg"};
+inline constexpr IconSet reliefLightIcons{
+    "qrc:/relief/image/execute_disabled_light.svg", "qrc:/relief/image/execute_enabled_light.svg",
+    "qrc:/relief/image/execute_hovered_light.svg", "qrc:/relief/image/execute_pressed_light.svg"};
+
+// Theme 0 sets the dark set, theme 1 the light set; any other theme leaves
+// the icons as they are.
+void applyThemeIconSet(ToolCommand* command, const IconSet& dark, const IconSet& light,
+                       halverin_kernel::ThemeCategory theme);
+
 } // namespace PluginFrame

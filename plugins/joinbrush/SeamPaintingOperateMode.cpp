@@ -1,7 +1,7 @@
 // The seam painting mode.
 #include "joinbrush/SeamPaintingOperateMode.h"
 
-#include "common/EnginePalette.h"
+#include "common/TwoButtonPaint.h"
 #include "hubcore/KernelUI.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/Scene.h"
@@ -9,7 +9,7 @@
 SeamPaintingOperateMode::SeamPaintingOperateMode(QObject* parent) : PaintOperateMode(parent) {
     m_brushSetting = 1;
     connect(this, &PaintOperateMode::enter, this,
-            [this] { PluginFrame::applyEnginePalette(*this, m_leftIndex, m_rightIndex); });
+            [this] { PluginFrame::applyTwoButtonPaint(*this, m_leftIndex, m_rightIndex); });
 }
 
 void SeamPaintingOperateMode::onAttach() {
@@ -31,17 +31,8 @@ void SeamPaintingOperateMode::onDettach() {
 }
 
 void SeamPaintingOperateMode::restore(int objectId, const QList<PaintData>& data) {
-    if (!isRunning()) {
-        if (halverin_kernel::ModelGroup* group = halverin_kernel::getModelGroupByObjectId(objectId))
-            halverin_kernel::selectGroup(group, false);
-        else
-            halverin_kernel::selectModelN(halverin_kernel::getModelNByObjectId(objectId), false,
-                                          false);
-        setWaitForLoadModel(true);
-        getKernelUI()->switchMode(KernelUI::seamPaintingMode);
-        halverin_kernel::setVisOperationMode(this);
-        setWaitForLoadModel(false);
-    }
+    if (!isRunning())
+        PluginFrame::enterForRestore(*this, objectId, KernelUI::seamPaintingMode, true);
     PaintOperateMode::restore(objectId, data);
 }
 

@@ -1,7 +1,7 @@
 // The support painting mode.
 #include "propbrush/SupportPaintingOperateMode.h"
 
-#include "common/EnginePalette.h"
+#include "common/TwoButtonPaint.h"
 #include "hubcore/KernelUI.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/Scene.h"
@@ -10,7 +10,7 @@ SupportPaintingOperateMode::SupportPaintingOperateMode(QObject* parent) : PaintO
     m_stateList = {1, 2, 3, 4};
     m_brushSetting = 1;
     connect(this, &PaintOperateMode::enter, this,
-            [this] { PluginFrame::applyEnginePalette(*this, m_leftIndex, m_rightIndex); });
+            [this] { PluginFrame::applyTwoButtonPaint(*this, m_leftIndex, m_rightIndex); });
 }
 
 void SupportPaintingOperateMode::onAttach() {
@@ -31,16 +31,8 @@ void SupportPaintingOperateMode::onDettach() {
 }
 
 void SupportPaintingOperateMode::restore(int objectId, const QList<PaintData>& data) {
-    if (!isRunning()) {
-        if (halverin_kernel::ModelGroup* group = halverin_kernel::getModelGroupByObjectId(objectId))
-            halverin_kernel::selectGroup(group, false);
-        else
-            halverin_kernel::selectModelN(halverin_kernel::getModelNByObjectId(objectId), false,
-                                          false);
-        setWaitForLoadModel(true);
-        getKernelUI()->switchMode(KernelUI::supportPaintingMode);
-        setWaitForLoadModel(false);
-    }
+    if (!isRunning())
+        PluginFrame::enterForRestore(*this, objectId, KernelUI::supportPaintingMode, false);
     PaintOperateMode::restore(objectId, data);
 }
 

@@ -1,5 +1,6 @@
 // Every plug-in loads in the host, answers the type queries, registers its
 // one tool and follows theme and language changes.
+#include "common/ToolFrame.h"
 #include "hubcore/CallLog.h"
 #include "hubcore/KernelUI.h"
 #include "hubcore/PaintCommand.h"
@@ -52,6 +53,7 @@ TEST_P(PluginFrame, LoadsWithMetadataAndTypeQueries) {
     EXPECT_EQ(meta.value("IID").toString(), QStringLiteral("halverin.%1").arg(c.className));
     EXPECT_EQ(meta.value("className").toString(), QString::fromLatin1(c.className));
     EXPECT_TRUE(meta.value("MetaData").toObject().isEmpty());
+    EXPECT_FALSE(meta.value("debug").toBool());
 
     QObject* root = plugin.root();
     EXPECT_EQ(root->qt_metacast(c.className), static_cast<void*>(root));
@@ -128,6 +130,30 @@ TEST_P(PluginFrame, IconsFollowTheTheme) {
         EXPECT_EQ(tool->hoveredIcon(), stem + t.shown + ".svg");
         EXPECT_EQ(tool->pressedIcon(), stem + "dark_press.svg");
     }
+}
+
+// The hollowing and relief tools change all four pictures for themes 0 and 1
+// only; any other theme leaves them.
+TEST(PluginFrameIconSets, OtherThemesLeaveTheIcons) {
+    struct SetCase {
+        const ::PluginFrame::IconSet& dark;
+        const ::PluginFrame::IconSet& light;
+    };
+    for (const SetCase& c :
+         {SetCase{::PluginFrame::hollowDarkIcons, ::PluginFrame::hollowLightIcons},
+          SetCase{::PluginFrame::reliefDarkIcons, ::PluginFrame::reliefLightIcons}}) {
+        ToolCommand tool;
+        ::PluginFrame::applyThemeIconSet(&tool, c.dark, c.light, halverin_kernel::light);
+        EXPECT_EQ(tool.enabledIcon(), QString::fromLatin1(c.light.enabled));
+        EXPECT_EQ(tool.disabledIcon(), QString::fromLatin1(c.light.disabled));
+        ::PluginFrame::applyThemeIconSet(&tool, c.dark, c.light, halverin_kernel::ThemeCategory(2));
+        EXPECT_EQ(tool.hoveredIcon(), QString::fromLatin1(c.light.hovered));
+        ::PluginFrame::applyThemeIconSet(&tool, c.dark, c.light, halverin_kernel::dark);
+        EXPECT_EQ(tool.pressedIcon(), QString::fromLatin1(c.dark.pressed));
+        EXPECT_EQ(tool.enabledIcon(), QString::fromLatin1(c.dark.enabled));
+    }
+    ::PluginFrame::applyThemeIconSet(nullptr, ::PluginFrame::hollowDarkIcons,
+                                     ::PluginFrame::hollowLightIcons, halverin_kernel::dark);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, PluginFrame, ::testing::ValuesIn(frameCases),

@@ -1,12 +1,14 @@
-// The engine-dependent palette and the write-back of the two-button modes.
-#include "common/EnginePalette.h"
+// The shared steps of the two-button painting modes.
+#include "common/TwoButtonPaint.h"
 
 #include "hubcore/Kernel.h"
+#include "hubcore/KernelUI.h"
 #include "hubcore/ModelN.h"
+#include "hubcore/Scene.h"
 
 namespace PluginFrame {
 
-void applyEnginePalette(PaintOperateMode& mode, int& leftIndex, int& rightIndex) {
+void applyTwoButtonPaint(PaintOperateMode& mode, int& leftIndex, int& rightIndex) {
     const trimesh::vec grey(0.87f, 0.87f, 0.87f);
     const trimesh::vec green(0.32f, 0.76f, 0.32f);
     const trimesh::vec red(0.76f, 0.32f, 0.32f);
@@ -48,6 +50,18 @@ void writeBackChangedPaint(PaintOperateMode& mode, PaintGetter stored, PaintSett
             (models[i]->*store)(painted[size_t(i)]);
             models[i]->dirty();
         }
+}
+
+void enterForRestore(PaintOperateMode& mode, int objectId, int hostMode, bool makeOperateMode) {
+    if (halverin_kernel::ModelGroup* group = halverin_kernel::getModelGroupByObjectId(objectId))
+        halverin_kernel::selectGroup(group, false);
+    else
+        halverin_kernel::selectModelN(halverin_kernel::getModelNByObjectId(objectId), false, false);
+    mode.setWaitForLoadModel(true);
+    getKernelUI()->switchMode(hostMode);
+    if (makeOperateMode)
+        halverin_kernel::setVisOperationMode(&mode);
+    mode.setWaitForLoadModel(false);
 }
 
 } // namespace PluginFrame
