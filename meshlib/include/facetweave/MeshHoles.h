@@ -9,7 +9,9 @@
 
 namespace facetweave {
 
-// The holes of mesh as loops of vertex indices, replacing holes. A null or
+// The holes of mesh as closed walks of vertex indices, replacing holes: one
+// per connected set of border edges, walking each of its edges once, so
+// border loops that touch at a vertex are one hole. A null or
 // inconsistent mesh, or borders that cannot be chained into closed loops,
 // leave holes as they were.
 void findHoles(trimesh::TriMesh* mesh, std::vector<std::vector<std::int32_t>>& holes);

@@ -47,6 +47,43 @@ std::optional<trimesh::TriMesh> holesAsciiStl(const std::string& path) {
     return m;
 }
 
+// The border edges of m (used by exactly one face), unordered.
+std::map<std::pair<int, int>, int> holesBorderEdges(const trimesh::TriMesh& m) {
+    std::map<std::pair<int, int>, int> uses;
+    for (const auto& f : m.faces) {
+        for (int k = 0; k < 3; ++k) {
+            ++uses[std::minmax(f[k], f[(k + 1) % 3])];
+        }
+    }
+    std::map<std::pair<int, int>, int> border;
+    for (const auto& [edge, count] : uses) {
+        if (count == 1) {
+            border[edge] = 0;
+        }
+    }
+    return border;
+}
+
+// Each hole is a closed walk over border edges that starts at its lowest
+// vertex, and all holes together walk every border edge exactly once.
+void expectHolesWalkBorderOnce(const trimesh::TriMesh& m,
+                               const std::vector<std::vector<std::int32_t>>& holes) {
+    std::map<std::pair<int, int>, int> border = holesBorderEdges(m);
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+        const std::vector<std::int32_t>& walk = holes[h];
+        ASSERT_GE(walk.size(), 3u) << "hole " << h;
+        EXPECT_EQ(walk.front(), *std::min_element(walk.begin(), walk.end())) << "hole " << h;
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            const auto it = border.find(std::minmax(walk[i], walk[(i + 1) % walk.size()]));
+            ASSERT_NE(it, border.end()) << "hole " << h << " step " << i << " is no border edge";
+            ++it->second;
+        }
+    }
+    for (const auto& [edge, walked] : border) {
+        EXPECT_EQ(walked, 1) << "border edge " << edge.first << "-" << edge.second;
+    }
+}
+
 } // namespace
 
 TEST(MeshHoles, CubeWithoutOneTriangleHasItsThreeCorners) {
@@ -82,49 +119,46 @@ TEST(MeshHoles, AssimpSphereWithHoleHasOneHole) {
         GTEST_SKIP() << "assimp-testmodels is not installed";
     }
     ASSERT_EQ(sphere->faces.size(), 285u);
-    std::map<std::pair<int, int>, int> uses;
-    for (const auto& f : sphere->faces) {
-        for (int k = 0; k < 3; ++k) {
-            ++uses[std::make_pair(std::min(f[k], f[(k + 1) % 3]), std::max(f[k], f[(k + 1) % 3]))];
-        }
-    }
-    std::map<std::pair<int, int>, int> border;
-    for (const auto& [edge, count] : uses) {
-        if (count == 1) {
-            border[edge] = 0;
-        }
-    }
+    ASSERT_EQ(holesBorderEdges(*sphere).size(), 9u);
+    // Three missing triangles meet at the pole and at one more vertex: the
+    // border touches itself there, yet it is one hole walked in one go.
     std::vector<std::vector<std::int32_t>> holes;
     facetweave::findHoles(&*sphere, holes);
-    ASSERT_FALSE(holes.empty());
-    // The hole is three missing triangles meeting at the pole and at one
-    // more vertex: its border is traced as simple loops that touch there.
-    // Together they walk every border edge once and form one connected hole.
-    std::vector<int> group(holes.size());
-    for (std::size_t h = 0; h < holes.size(); ++h) {
-        group[h] = int(h);
-        const std::vector<std::int32_t>& loop = holes[h];
-        ASSERT_GE(loop.size(), 3u);
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            const int a = loop[i], b = loop[(i + 1) % loop.size()];
-            const auto it = border.find(std::make_pair(std::min(a, b), std::max(a, b)));
-            ASSERT_NE(it, border.end()) << "loop " << h << " step " << i << " is no border edge";
-            ++it->second;
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0].size(), 9u);
+    expectHolesWalkBorderOnce(*sphere, holes);
+}
+
+TEST(MeshHoles, BorderSetsThatTouchAreOneHoleSeparateOnesStayApart) {
+    struct Case {
+        const char* name;
+        std::vector<int> removed; // faces of the unit cube, descending
+        std::size_t holes;
+        std::size_t walked;
+    };
+    const Case cases[] = {
+        {"opposite sides", {2, 0}, 2, 3},    // (4,5,7) and (0,2,3): no vertex shared
+        {"pinched at 0", {5, 0}, 1, 6},      // (0,5,4) and (0,2,3): vertex 0 only
+        {"pinched twice", {11, 5, 0}, 1, 9}, // (1,7,5)-(0,5,4) at 5, (0,5,4)-(0,2,3) at 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trimesh::TriMesh cube = meshtest::unitCube();
+        for (int f : c.removed) {
+            cube.faces.erase(cube.faces.begin() + f);
         }
-    }
-    for (const auto& [edge, walked] : border) {
-        EXPECT_EQ(walked, 1) << "border edge " << edge.first << "-" << edge.second;
-    }
-    for (std::size_t a = 0; a < holes.size(); ++a) {
-        for (std::size_t b = 0; b < holes.size(); ++b) {
-            for (std::int32_t v : holes[b]) {
-                if (std::find(holes[a].begin(), holes[a].end(), v) != holes[a].end()) {
-                    const int from = group[b], to = group[a];
-                    std::replace(group.begin(), group.end(), from, to);
-                }
-            }
+        std::vector<std::vector<std::int32_t>> holes;
+        facetweave::findHoles(&cube, holes);
+        ASSERT_EQ(holes.size(), c.holes);
+        for (const auto& walk : holes) {
+            EXPECT_EQ(walk.size(), c.walked);
         }
+        expectHolesWalkBorderOnce(cube, holes);
+
+        // The walk does not depend on the order of the faces.
+        std::reverse(cube.faces.begin(), cube.faces.end());
+        std::vector<std::vector<std::int32_t>> again;
+        facetweave::findHoles(&cube, again);
+        EXPECT_EQ(again, holes);
     }
-    EXPECT_EQ(std::count(group.begin(), group.end(), group[0]), std::ptrdiff_t(holes.size()))
-        << "one hole";
 }
