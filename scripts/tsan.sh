@@ -41,7 +41,8 @@ run_tsan_tests backup_queue_tsan_tests engine/format/BackupQueue.cpp engine/form
 # loaded in place of the system's (same version, same ABI). Needs dpkg-dev and
 # Debian's source archive; reuses a finished build.
 build_tsan_tbb() {
-    local dir="$1"
+    local dir
+    dir="$(realpath -m "$1")"
     if [[ -e "$dir/lib/libtbb.so.12" ]]; then
         return 0
     fi
@@ -68,7 +69,7 @@ build_tsan_tbb() {
     (cd "$dir/download" &&
         apt-get "${apt_options[@]}" source --download-only "$source_package=$version" \
             >>"$dir/apt.log" 2>&1 &&
-        dpkg-source -x ./*.dsc "$PWD/../source" >>"$dir/apt.log" 2>&1) || {
+        dpkg-source -x ./*.dsc "$dir/source" >>"$dir/apt.log" 2>&1) || {
         echo "tsan.sh: cannot fetch or unpack $source_package $version (see $dir/apt.log)" >&2
         return 1
     }
@@ -112,5 +113,6 @@ if [[ "${PLYVEX_TSAN_TREE:-1}" == 1 ]]; then
         exit 1
     fi
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/support_tests" \
-        --gtest_filter='TreeSupport*:TreeContact*:TreeOverhangDetection.*' --gtest_brief=1
+        --gtest_filter='TreeSupport*:TreeContact*:TreeOverhangDetection.*:OrganicTreeSupportDriver.SameSupportOnOneAndEightThreads' \
+        --gtest_brief=1
 fi

@@ -207,12 +207,27 @@ generate_interface_layers(const PrintObjectConfig& config, const SupportGenParam
     const SupportGenLayerPtrs& drawn_base =
         drawn.top_base_interface_layers != nullptr ? *drawn.top_base_interface_layers : no_drawn;
 
+    // The drawn layer at each intermediate layer's height, found before the
+    // parallel loop: the loop rewrites the z of the layers it reuses, which a
+    // search running beside it would read.
+    const auto drawn_by_layer = [&](const SupportGenLayerPtrs& list) {
+        std::vector<SupportGenLayer*> found(list.empty() ? 0 : count, nullptr);
+        int64_t position = -1;
+        for (size_t k = 0; k < found.size(); ++k) {
+            const double z = intermediate_layers[k]->print_z;
+            const size_t i = advance(list, position, z, false, true);
+            if (i < list.size() && list[i]->print_z < z + interface_epsilon)
+                found[k] = list[i];
+        }
+        return found;
+    };
+    const std::vector<SupportGenLayer*> drawn_top_at = drawn_by_layer(drawn_top);
+    const std::vector<SupportGenLayer*> drawn_base_at = drawn_by_layer(drawn_base);
+
     tbb::parallel_for(tbb::blocked_range<size_t>(0, count), [&](const tbb::blocked_range<size_t>&
                                                                     range) {
         int64_t top_position = -1;
         int64_t bottom_position = -1;
-        int64_t drawn_top_position = -1;
-        int64_t drawn_base_position = -1;
         for (size_t k = range.begin(); k < range.end(); ++k) {
             SupportGenLayer& layer = *intermediate_layers[k];
             Polygons top_interface, top_base, bottom_interface, bottom_base;
@@ -255,17 +270,9 @@ generate_interface_layers(const PrintObjectConfig& config, const SupportGenParam
                     into.insert(into.end(), contact.polygons.begin(), contact.polygons.end());
                 }
             }
-            const auto drawn_at = [&](const SupportGenLayerPtrs& list,
-                                      int64_t& position) -> SupportGenLayer* {
-                if (list.empty())
-                    return nullptr;
-                const size_t i = advance(list, position, layer.print_z, false, true);
-                return i < list.size() && list[i]->print_z < layer.print_z + interface_epsilon
-                           ? list[i]
-                           : nullptr;
-            };
-            SupportGenLayer* drawn_interface = drawn_at(drawn_top, drawn_top_position);
-            SupportGenLayer* drawn_base_interface = drawn_at(drawn_base, drawn_base_position);
+            SupportGenLayer* drawn_interface = drawn_top_at.empty() ? nullptr : drawn_top_at[k];
+            SupportGenLayer* drawn_base_interface =
+                drawn_base_at.empty() ? nullptr : drawn_base_at[k];
             const auto has_area = [](const SupportGenLayer* l) {
                 return l != nullptr && !l->polygons.empty();
             };

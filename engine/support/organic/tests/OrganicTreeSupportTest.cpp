@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <atomic>
+
 namespace Plyvex::support_test {
 namespace {
 
@@ -80,14 +82,15 @@ TEST(OrganicTreeSupportDriver, SameSupportOnOneAndEightThreads) {
 
 TEST(OrganicTreeSupportDriver, ACancelMidGrowthInstallsNothing) {
     MushroomScene scene;
-    int calls = 0;
+    // The cancel callback is called from the worker threads.
+    std::atomic<int> calls{0};
     EXPECT_THROW(scene.generate(8,
                                 [&calls] {
                                     if (++calls > 40)
                                         throw CanceledException();
                                 }),
                  CanceledException);
-    EXPECT_GT(calls, 40);
+    EXPECT_GT(calls.load(), 40);
     EXPECT_TRUE(scene.layers().empty());
 }
 

@@ -1,27 +1,32 @@
-// A deliberate data race inside a parallel loop, for the ThreadSanitizer run
-// of scripts/tsan.sh to prove that it still sees races in our code running on
-// the task scheduler's threads. Disabled: the script runs it on its own and
-// expects the report; no other build runs it.
+// A deliberate data race between two tasks of a parallel loop, for the
+// ThreadSanitizer run of scripts/tsan.sh to prove that it still sees races in
+// our code running on the task scheduler's threads. Disabled: the script runs
+// it on its own and expects the report; no other build runs it.
 
 #include <gtest/gtest.h>
-#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace {
 
 TEST(ThreadSanitizerSelfCheck, DISABLED_UnguardedSharedCountIsReported) {
-    // The count is written from every task without a lock: a real race.
+    std::atomic<int> started{0};
     std::vector<long> count(1, 0);
-    std::atomic<int> tasks{0};
-    tbb::parallel_for(tbb::blocked_range<int>(0, 4096, 1), [&](const tbb::blocked_range<int>& r) {
-        tasks.fetch_add(1, std::memory_order_relaxed);
-        for (int i = r.begin(); i != r.end(); ++i)
+    tbb::parallel_for(0, 2, 1, [&](int) {
+        // Relaxed: no ordering between the tasks. Each waits (for at most a
+        // few seconds) until the other runs too, so both write at once.
+        started.fetch_add(1, std::memory_order_relaxed);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (started.load(std::memory_order_relaxed) < 2 &&
+               std::chrono::steady_clock::now() < until) {
+        }
+        for (int i = 0; i < 1000; ++i)
             count[0] += i % 3;
     });
-    EXPECT_GT(tasks.load(), 0);
+    EXPECT_EQ(started.load(), 2);
 }
 
 } // namespace
