@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The source owns its kit, which reports back to the source: this relay closes the loop.
 class MessageRelay : public Plyvex::rtckit::SystemMessages {
 public:
@@ -66,24 +64,32 @@ int closed_port() {
     return ntohs(address.sin_port);
 }
 
-TEST(WebRtcKit, AiortcCameraShowsItsColoursAndItsEndIsADrop) {
-    if (!webrtcbin_present())
-        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
-    // Red in limited-range BT.601.
-    const int y = 81, u = 90, v = 240;
-    const auto script = testing_support::test_source_dir() / "rtc_camera.py";
-    lensfeed_testing::ChildProcess camera({"/usr/bin/python3", script.string(), std::to_string(y),
-                                           std::to_string(u), std::to_string(v)});
-    const auto line = camera.read_line(20s);
-    if (line && line->rfind("MISSING", 0) == 0)
-        GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << *line;
-    ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << "the camera did not start";
+// An aiortc camera of one solid colour, serving its own signalling on loopback.
+struct AiortcCamera {
+    std::unique_ptr<lensfeed_testing::ChildProcess> process;
+    std::string url;
+    std::string missing; // why it cannot run, when aiortc is absent
+    AiortcCamera(int y, int u, int v) {
+        using namespace std::chrono_literals;
+        const auto script = testing_support::test_source_dir() / "rtc_camera.py";
+        process = std::make_unique<lensfeed_testing::ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3", script.string(), std::to_string(y),
+                                     std::to_string(u), std::to_string(v)});
+        const auto line = process->read_line(20s);
+        if (line && line->rfind("MISSING", 0) == 0)
+            missing = *line;
+        else if (line && line->rfind("PORT ", 0) == 0)
+            url = "webrtc://127.0.0.1:" + line->substr(5) + "/live/webrtc_local";
+    }
+};
 
-    LoopbackSource s;
-    lensfeed_testing::FrameRecorder frames(s.source.get());
-    s.source->startPlay(
-        QString::fromStdString("webrtc://127.0.0.1:" + line->substr(5) + "/live/webrtc_local"));
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 10; }, 30s))
+// Plays `camera` until ten pictures came; the last one must show (y, u, v).
+void expect_colour(LoopbackSource& s, lensfeed_testing::FrameRecorder& frames,
+                   const AiortcCamera& camera, int y, int u, int v) {
+    using namespace std::chrono_literals;
+    const int before = frames.count();
+    s.source->startPlay(QString::fromStdString(camera.url));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 10; }, 30s))
         << "no pictures came; link state " << s.source->linkState();
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connected);
     const auto last = frames.last();
@@ -94,9 +100,24 @@ TEST(WebRtcKit, AiortcCameraShowsItsColoursAndItsEndIsADrop) {
     EXPECT_LT(std::abs(mean.y - y), 10) << mean.y;
     EXPECT_LT(std::abs(mean.u - u), 10) << mean.u;
     EXPECT_LT(std::abs(mean.v - v), 10) << mean.v;
+}
+
+TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
+    using namespace std::chrono_literals;
+    if (!webrtcbin_present())
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
+    // Red, then green, in limited-range BT.601.
+    AiortcCamera red(81, 90, 240);
+    if (!red.missing.empty())
+        GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << red.missing;
+    ASSERT_FALSE(red.url.empty()) << "the camera did not start";
+
+    LoopbackSource s;
+    lensfeed_testing::FrameRecorder frames(s.source.get());
+    expect_colour(s, frames, red, 81, 90, 240);
 
     // The camera goes away: pictures stop, and stopping does not hang.
-    camera.kill();
+    red.process->kill();
     int seen = frames.count();
     auto quiet_since = std::chrono::steady_clock::now();
     EXPECT_TRUE(lensfeed_testing::wait_until(
@@ -113,9 +134,15 @@ TEST(WebRtcKit, AiortcCameraShowsItsColoursAndItsEndIsADrop) {
     const auto stop_started = std::chrono::steady_clock::now();
     s.source->stopPlay();
     EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 5s);
+
+    // The kit plays again after a stop, and shows only the new camera.
+    AiortcCamera green(145, 54, 34);
+    ASSERT_FALSE(green.url.empty()) << "the second camera did not start";
+    expect_colour(s, frames, green, 145, 54, 34);
 }
 
 TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {
+    using namespace std::chrono_literals;
     if (!webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     LoopbackSource s;
