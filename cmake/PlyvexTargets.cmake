@@ -4,7 +4,8 @@
 #       An object library plyvex_<name> whose objects end up in the shared
 #       library <deliverable> (stratum or facetweave). LIBS are its public
 #       link dependencies (other components or imported targets).
-#   plyvex_add_gtest(<name> SOURCES ... [LIBS ...] [TEST_SOURCE_DIR <dir>])
+#   plyvex_add_gtest(<name> SOURCES ... [LIBS ...] [TEST_SOURCE_DIR <dir>]
+#                    [ENVIRONMENT <VAR=value> ...])
 #       One GoogleTest binary, one CTest test per suite of it (see
 #       cmake/PlyvexGTestSuites.cmake); it may use the shared helpers of
 #       testing/. CTest runs its tests with <dir> (the folder of their
@@ -249,12 +250,16 @@ function(plyvex_add_gtest name)
     if(NOT PLYVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "TEST_SOURCE_DIR" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SOURCE_DIR" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyvex_testing GTest::gmock GTest::gtest_main)
-    set(environment)
+    set(variables ${ARG_ENVIRONMENT})
     if(ARG_TEST_SOURCE_DIR)
-        set(environment ENVIRONMENT "PLYVEX_TEST_SOURCE_DIR=${ARG_TEST_SOURCE_DIR}")
+        list(APPEND variables "PLYVEX_TEST_SOURCE_DIR=${ARG_TEST_SOURCE_DIR}")
+    endif()
+    set(environment)
+    if(variables)
+        set(environment ENVIRONMENT ${variables})
     endif()
     plyvex_gtest_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${environment})
 endfunction()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Plyvex::rtckit {
@@ -34,7 +35,15 @@ public:
     virtual bool takePicture(std::vector<uint8_t>& bytes, int& width, int& height) = 0;
 };
 
-// The kit of this build, reporting to `messages` (which must outlive it).
-std::unique_ptr<Kit> make_kit(SystemMessages& messages);
+// Choices of the kit made before any play.
+struct KitSettings {
+    // IPv4 or IPv6 addresses that ICE gathers host candidates on (UDP only); every
+    // interface's addresses when empty.
+    std::vector<std::string> local_addresses;
+};
+
+// The kit of this build, reporting to `messages` (which must outlive it). A play is
+// refused with a message when the media stack's parts are missing at run time.
+std::unique_ptr<Kit> make_kit(SystemMessages& messages, KitSettings settings = KitSettings());
 
 } // namespace Plyvex::rtckit

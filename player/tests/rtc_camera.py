@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""A WebRTC camera for the lensfeed tests, played by aiortc.
+
+Usage: rtc_camera.py Y U V. Serves the camera's HTTP signalling on 127.0.0.1 (port
+chosen by the system) and prints "PORT <n>". Each POST carries a base64 body
+{"type":"offer", "sdp":"..."} (line ends not escaped); the camera answers it with a
+base64 {"type":"answer","sdp":"..."} (line ends escaped as in JSON) and sends an H.264
+track of solid 320x240 pictures of the colour (Y, U, V). ICE stays on loopback.
+Prints "CONNECTED" once the peer connection is up. Exits on its own after 120 s.
+"""
+import asyncio
+import base64
+import fractions
+import sys
+
+try:
+    import aioice.ice
+    import numpy
+    from aiortc import RTCConfiguration, RTCPeerConnection, RTCSessionDescription
+    from aiortc.mediastreams import VideoStreamTrack
+    from av import VideoFrame
+except ImportError as missing:
+    print(f"MISSING {missing}", flush=True)
+    sys.exit(3)
+
+# Host candidates on loopback only: nothing leaves this machine.
+aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: ["127.0.0.1"]
+
+WIDTH, HEIGHT = 320, 240
+
+
+class SolidTrack(VideoStreamTrack):
+    def __init__(self, yuv):
+        super().__init__()
+        self.planes = numpy.concatenate([
+            numpy.full(WIDTH * HEIGHT, yuv[0], numpy.uint8),
+            numpy.full(WIDTH * HEIGHT // 4, yuv[1], numpy.uint8),
+            numpy.full(WIDTH * HEIGHT // 4, yuv[2], numpy.uint8),
+        ]).reshape(HEIGHT * 3 // 2, WIDTH)
+
+    async def recv(self):
+        pts, time_base = await self.next_timestamp()
+        frame = VideoFrame.from_ndarray(self.planes, format="yuv420p")
+        frame.pts = pts
+        frame.time_base = time_base or fractions.Fraction(1, 90000)
+        return frame
+
+
+def offer_sdp(body):
+    text = base64.b64decode(body).decode()
+    start = text.index('"sdp":"') + len('"sdp":"')
+    return text[start:text.rindex('"')]
+
+
+async def read_request(reader):
+    head = await reader.readuntil(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":", 1)[1])
+    return await reader.readexactly(length)
+
+
+async def main():
+    yuv = [int(v) for v in sys.argv[1:4]]
+    peers = []
+
+    async def serve(reader, writer):
+        body = await read_request(reader)
+        pc = RTCPeerConnection(RTCConfiguration(iceServers=[]))
+        peers.append(pc)
+
+        @pc.on("connectionstatechange")
+        def on_state():
+            if pc.connectionState == "connected":
+                print("CONNECTED", flush=True)
+
+        await pc.setRemoteDescription(RTCSessionDescription(offer_sdp(body), "offer"))
+        pc.addTrack(SolidTrack(yuv))
+        await pc.setLocalDescription(await pc.createAnswer())
+        sdp = pc.localDescription.sdp.replace("\r\n", "\\r\\n")
+        answer = base64.b64encode(('{"type":"answer","sdp":"' + sdp + '"}').encode())
+        writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(answer) + answer)
+        await writer.drain()
+        writer.close()
+
+    server = await asyncio.start_server(serve, "127.0.0.1", 0)
+    print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
+    await asyncio.sleep(120)
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
