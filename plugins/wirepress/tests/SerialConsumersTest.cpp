@@ -24,8 +24,7 @@ using wirepress_testing::FakeFirmware;
 using wirepress_testing::FakeFirmwareOptions;
 using wirepress_testing::processEventsUntil;
 
-// The refined elephant, scaled (×100 is the full size; the sanitizer build
-// slices that in minutes, so the tests take a smaller one), as binary STL.
+// The refined elephant, scaled (×100 is its full size), as binary STL.
 bool consumers_write_elephant(const std::string& path, float scale) {
     const auto mesh = testing_support::cgal_data_triangles("refined_elephant");
     if (!mesh)
@@ -52,11 +51,14 @@ bool consumers_write_elephant(const std::string& path, float scale) {
     return bool(out);
 }
 
-// slicecli's G-code of the model arguments, or empty when it failed.
+// slicecli's G-code of the model arguments (and any further options), or
+// empty when it failed.
 std::string consumers_slice(const testing_support::ScratchDir& scratch,
-                            const std::vector<std::string>& model, const std::string& name) {
+                            const std::vector<std::string>& model, const std::string& name,
+                            const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {WIREPRESS_SLICECLI};
     argv.insert(argv.end(), model.begin(), model.end());
+    argv.insert(argv.end(), options.begin(), options.end());
     const std::string out = scratch.path(name);
     for (const char* a : {"--quiet", "--threads", "2", "-o"})
         argv.push_back(a);
@@ -69,9 +71,16 @@ std::string consumers_slice(const testing_support::ScratchDir& scratch,
 
 TEST(SlicedPrint, FirmwareTakesEveryLineOfTheSlicedElephant) {
     testing_support::ScratchDir scratch;
-    if (!consumers_write_elephant(scratch.path("elephant.stl"), 50.0f))
+    if (!consumers_write_elephant(scratch.path("elephant.stl"), 100.0f))
         GTEST_SKIP() << "libcgal-dev (the refined elephant) is not installed";
-    const std::string path = consumers_slice(scratch, {scratch.path("elephant.stl")}, "e.gcode");
+    // The full-size elephant as a hollow one-wall shell in 0.6 mm layers of a
+    // 0.8 mm nozzle: every layer still traces the elephant's outline, and the
+    // sanitizer build slices it in a fraction of the default settings' time.
+    const std::string path =
+        consumers_slice(scratch, {scratch.path("elephant.stl")}, "e.gcode",
+                        {"--set", "nozzle_diameter=0.8", "--set", "layer_height=0.6", "--set",
+                         "sparse_infill_density=0%", "--set", "wall_loops=1", "--set",
+                         "top_shell_layers=0", "--set", "bottom_shell_layers=1"});
     ASSERT_FALSE(path.empty()) << testing_support::file_bytes(scratch.path("e.gcode.log"));
     const std::string gcode = testing_support::file_bytes(path);
 
