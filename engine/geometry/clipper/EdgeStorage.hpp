@@ -16,13 +16,39 @@ namespace Plyvex::ClipperEngine {
 
 inline constexpr size_t huge_page_bytes = size_t(2) << 20;
 
+// The last block below the huge-page size freed on this thread, kept for the
+// next clipper there: the many small clippings of a layer otherwise took fresh
+// memory from the system for every call and faulted it in page by page.
+struct SpareEdgeBlock {
+    void* block = nullptr;
+    size_t bytes = 0;
+    SpareEdgeBlock() = default;
+    SpareEdgeBlock(const SpareEdgeBlock&) = delete;
+    SpareEdgeBlock& operator=(const SpareEdgeBlock&) = delete;
+    ~SpareEdgeBlock() { ::operator delete(block); }
+};
+
+inline SpareEdgeBlock& spare_edge_block() {
+    thread_local SpareEdgeBlock spare;
+    return spare;
+}
+
 struct EdgeStorageRelease {
     bool huge = false;
+    size_t bytes = 0;
     void operator()(void* p) const {
-        if (huge)
+        if (huge) {
             ::operator delete(p, std::align_val_t(huge_page_bytes));
-        else
+            return;
+        }
+        SpareEdgeBlock& spare = spare_edge_block();
+        if (bytes < spare.bytes) {
             ::operator delete(p);
+            return;
+        }
+        ::operator delete(spare.block);
+        spare.block = p;
+        spare.bytes = bytes;
     }
 };
 
@@ -32,12 +58,22 @@ using EdgeBlock = std::unique_ptr<E[], EdgeStorageRelease>;
 template <class E>
 EdgeBlock<E> allocate_edges(size_t count) {
     const size_t bytes = count * sizeof(E);
-    if (bytes < 4 * huge_page_bytes)
-        return EdgeBlock<E>(static_cast<E*>(::operator new(bytes)), EdgeStorageRelease{false});
+    if (bytes < 4 * huge_page_bytes) {
+        SpareEdgeBlock& spare = spare_edge_block();
+        if (spare.block && spare.bytes >= bytes) {
+            void* p = spare.block;
+            const size_t kept = spare.bytes;
+            spare.block = nullptr;
+            spare.bytes = 0;
+            return EdgeBlock<E>(static_cast<E*>(p), EdgeStorageRelease{false, kept});
+        }
+        return EdgeBlock<E>(static_cast<E*>(::operator new(bytes)),
+                            EdgeStorageRelease{false, bytes});
+    }
     void* p = ::operator new(bytes, std::align_val_t(huge_page_bytes));
     // Only a hint: without transparent huge pages the block is used as it is.
     madvise(p, bytes - bytes % huge_page_bytes, MADV_HUGEPAGE);
-    return EdgeBlock<E>(static_cast<E*>(p), EdgeStorageRelease{true});
+    return EdgeBlock<E>(static_cast<E*>(p), EdgeStorageRelease{true, bytes});
 }
 
 } // namespace Plyvex::ClipperEngine
