@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <utility>
 
 namespace Plyvex {
@@ -62,27 +63,56 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
     return true;
 }
 
-// Some point of a grid over the area that keeps a disc of `distance` inside
-// the area and clear of the offset's corners: then the shrunk area keeps it.
-bool keeps_a_grid_point(const ExPolygon& area, const BoundingBox& box, double distance) {
+// The squared distance from p to the nearest edge of the polygon.
+double squared_edge_distance(const Polygon& polygon, const Point& p) {
+    const Points& pts = polygon.points;
+    double best = std::numeric_limits<double>::max();
+    for (size_t i = 0, n = pts.size(); i < n; ++i) {
+        const Point& v = pts[i];
+        const Point& b = pts[i + 1 == n ? 0 : i + 1];
+        const double ex = double(b.x) - v.x, ey = double(b.y) - v.y;
+        const double px = double(p.x) - v.x, py = double(p.y) - v.y;
+        const double e2 = ex * ex + ey * ey;
+        const double t = e2 > 0 ? std::clamp((px * ex + py * ey) / e2, 0., 1.) : 0.;
+        const double dx = px - t * ex, dy = py - t * ey;
+        best = std::min(best, dx * dx + dy * dy);
+    }
+    return best;
+}
+
+enum class ShrinkAnswer { Kept, Gone, Unknown };
+
+// Answers the shrink from a grid over the area. A grid point whose disc of
+// `distance` stays inside, clear of the offset's corners, stays in the
+// shrunk area: kept. The distance to the outline grows by at most the
+// distance walked, so when no cell of the grid can hold a point that far
+// from the outline, nothing is left: gone. Otherwise the offset answers.
+ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, double distance) {
     const double slack = distance * 1e-3 + 16;
     const int64_t span = std::max(int64_t(box.max.x) - box.min.x, int64_t(box.max.y) - box.min.y);
-    const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 2), span / 16), 1);
-    for (int64_t y = int64_t(box.min.y) + step / 2; y < box.max.y; y += step)
-        for (int64_t x = int64_t(box.min.x) + step / 2; x < box.max.x; x += step) {
+    const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 4), span / 64), 1);
+    const double half_diagonal = double(step) * 0.7072;
+    const double gone_below = distance - slack - half_diagonal;
+    bool gone = gone_below > 0;
+    for (int64_t y = int64_t(box.min.y) + step / 2; y < box.max.y + step / 2; y += step)
+        for (int64_t x = int64_t(box.min.x) + step / 2; x < box.max.x + step / 2; x += step) {
             const Point p{int32_t(x), int32_t(y)};
-            if (!area.contour.contains_point(p, false) ||
-                !clear_of_offset(area.contour, p, distance, slack))
-                continue;
-            const bool clear =
+            double d2 = squared_edge_distance(area.contour, p);
+            for (const Polygon& hole : area.holes)
+                d2 = std::min(d2, squared_edge_distance(hole, p));
+            const bool inside = area.contains_point(p, false);
+            if (inside && d2 >= (distance + slack) * (distance + slack) &&
+                clear_of_offset(area.contour, p, distance, slack) &&
                 std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
-                    return !hole.contains_point(p, true) &&
-                           clear_of_offset(hole, p, distance, slack);
-                });
-            if (clear)
-                return true;
+                    return clear_of_offset(hole, p, distance, slack);
+                }))
+                return ShrinkAnswer::Kept;
+            // A cell wholly outside the area holds nothing of it.
+            if (gone && (inside || d2 <= half_diagonal * half_diagonal) &&
+                d2 >= gone_below * gone_below)
+                gone = false;
         }
-    return false;
+    return gone ? ShrinkAnswer::Gone : ShrinkAnswer::Unknown;
 }
 
 } // namespace
@@ -220,8 +250,9 @@ bool shrinks_away(const ExPolygon& area, double distance) {
     // The slack leaves near-equal widths to the offset's own rounding.
     if (double(std::min(size.x, size.y)) < 2 * distance * (1 - 1e-3))
         return true;
-    if (keeps_a_grid_point(area, box, distance))
-        return false;
+    const ShrinkAnswer answer = shrink_from_grid(area, box, distance);
+    if (answer != ShrinkAnswer::Unknown)
+        return answer == ShrinkAnswer::Gone;
     return offset_to_expolygons(area, float(-distance)).empty();
 }
 

@@ -18,7 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -57,18 +61,22 @@ ExPolygons keep_largest_pieces(const ExPolygons& subject, const Clip& clip) {
     return out;
 }
 
-// The node's area: its overhang, or its circle stretched along its last move.
+// The node's area: its circle stretched along its last move, when it has
+// one, and the overhang it covers, when it covers one.
+struct NodeArea {
+    std::optional<ExPolygon> circle;
+    const ExPolygon* overhang = nullptr;
+};
+
 struct NodeAreaBuilder {
     const TreeSupportGenerator& generator;
     const TreeDrawInputs& in;
-    double xy_distance;
 
-    ExPolygons area(const TreeSupportNode& node, size_t layer_nr, bool& polygon_node,
-                    bool& circle_node) const {
+    NodeArea area(const TreeSupportNode& node, size_t layer_nr, bool& polygon_node,
+                  bool& circle_node) const {
         if (node.kind == TreeSupportNode::PolygonNode || node.layers_from_tip < 0) {
             polygon_node = polygon_node || node.kind == TreeSupportNode::PolygonNode;
-            return node.overhang != nullptr ? overhang_area(*node.overhang, xy_distance)
-                                            : ExPolygons{};
+            return NodeArea{std::nullopt, node.overhang};
         }
         circle_node = true;
         const double d = node.mm_from_tip;
@@ -102,15 +110,43 @@ struct NodeAreaBuilder {
             if (!grown.empty())
                 circle = std::move(grown.front());
         }
-        ExPolygons out(1);
-        out.front().contour = std::move(circle);
-        if (in.top_interface_layers > 0 && node.roof_layers_left > 0 && !in.on_build_plate_only &&
-            node.overhang != nullptr) {
-            ExPolygons roof = overhang_area(*node.overhang, xy_distance);
-            out.insert(out.end(), roof.begin(), roof.end());
-        }
+        NodeArea out{ExPolygon(std::move(circle)), nullptr};
+        if (in.top_interface_layers > 0 && node.roof_layers_left > 0 && !in.on_build_plate_only)
+            out.overhang = node.overhang;
         return out;
     }
+};
+
+// The grown areas of the overhangs a layer's nodes cover: the many nodes of
+// one overhang share it, so each is grown once, and added once to each list
+// (a copy more would change no union).
+class LayerOverhangAreas {
+public:
+    explicit LayerOverhangAreas(double xy_distance) : m_xy_distance(xy_distance) {}
+
+    // Appends the overhang's area to `target` unless it is there already.
+    void add_once(const ExPolygon* overhang, ExPolygons& target) {
+        if (overhang == nullptr)
+            return;
+        const std::pair<const ExPolygon*, const ExPolygons*> key{overhang, &target};
+        if (std::find(m_added.begin(), m_added.end(), key) != m_added.end())
+            return;
+        m_added.push_back(key);
+        const ExPolygons& grown = grown_area(overhang);
+        target.insert(target.end(), grown.begin(), grown.end());
+    }
+
+private:
+    const ExPolygons& grown_area(const ExPolygon* overhang) {
+        for (const auto& [known, grown] : m_grown)
+            if (known == overhang)
+                return grown;
+        return m_grown.emplace_back(overhang, overhang_area(*overhang, m_xy_distance)).second;
+    }
+
+    double m_xy_distance;
+    std::deque<std::pair<const ExPolygon*, ExPolygons>> m_grown;
+    std::vector<std::pair<const ExPolygon*, const ExPolygons*>> m_added;
 };
 
 bool layers_overlap(double z, double h, double zl, double hl) {
@@ -246,7 +282,8 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         return;
 
     const double xy_distance = ts_data->xy_distance();
-    const NodeAreaBuilder builder{*this, in, xy_distance};
+    const NodeAreaBuilder builder{*this, in};
+    LayerOverhangAreas overhangs(xy_distance);
     bool polygon_node = false;
     bool circle_node = false;
     double base_top = 0;
@@ -257,9 +294,12 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
     for (const TreeSupportNode* node : nodes) {
         if (print.canceled())
             return;
-        ExPolygons area = builder.area(*node, layer_nr, polygon_node, circle_node);
-        if (layer_nr < in.island_layers)
-            islands.insert(islands.end(), area.begin(), area.end());
+        NodeArea area = builder.area(*node, layer_nr, polygon_node, circle_node);
+        if (layer_nr < in.island_layers) {
+            if (area.circle)
+                islands.push_back(*area.circle);
+            overhangs.add_once(area.overhang, islands);
+        }
         ExPolygons* target = &layer.roof_gap_areas;
         if (node->layers_from_tip >= 0) {
             if (node->roof_layers_left == 1) {
@@ -273,8 +313,9 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
                 roof_top = std::max(roof_top, node->mm_from_tip);
             }
         }
-        target->insert(target->end(), std::make_move_iterator(area.begin()),
-                       std::make_move_iterator(area.end()));
+        if (area.circle)
+            target->push_back(std::move(*area.circle));
+        overhangs.add_once(area.overhang, *target);
     }
     if (!islands.empty()) {
         layer.sliced_polygons = clip_union_expolygons(islands);
