@@ -107,10 +107,12 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
     const std::string& stl = *elephant;
     const std::string out = scratch.path("elephant.gcode");
-    // 0.3 mm layers keep the sanitizer build's run short.
-    const slicecli_testing::SliceCliRun run =
-        slice_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
-                      std::string(support_cli_settings));
+    // 0.3 mm layers keep the sanitizer build's run short, and so does a seam
+    // at the back: the placer's visibility rays over 88,928 triangles are a
+    // third of the run, and seams are not what this test looks at.
+    const slicecli_testing::SliceCliRun run = slice_cli_run(
+        "'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3 --set seam_position=back" +
+        std::string(support_cli_settings));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string gcode = testing_support::file_bytes(out);
     expect_consumers_accept(out, gcode, double(height), 0.3);
