@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,37 +69,43 @@ struct RecordedFrame {
 // Records every frame a source emits, on the source's own thread.
 class FrameRecorder {
 public:
-    explicit FrameRecorder(Plyvex::FrameSource* source) {
+    // The record lives as long as the connection, not the recorder: a source
+    // may still deliver from its own thread while a test's recorder goes away.
+    explicit FrameRecorder(Plyvex::FrameSource* source) : m_record(std::make_shared<Record>()) {
         QObject::connect(
             source, &Plyvex::FrameSource::newFrameAvailable, source,
-            [this](const QVideoFrame& frame) { record(frame); }, Qt::DirectConnection);
+            [record = m_record](const QVideoFrame& frame) { record->add(frame); },
+            Qt::DirectConnection);
     }
     int count() const {
-        std::lock_guard lock(m_mutex);
-        return m_count;
+        std::lock_guard lock(m_record->mutex);
+        return m_record->count;
     }
     std::optional<RecordedFrame> last() const {
-        std::lock_guard lock(m_mutex);
-        return m_last;
+        std::lock_guard lock(m_record->mutex);
+        return m_record->last;
     }
 
 private:
-    void record(QVideoFrame frame) {
-        RecordedFrame copy;
-        copy.width = frame.width();
-        copy.height = frame.height();
-        copy.format = int(frame.pixelFormat());
-        if (frame.map(QAbstractVideoBuffer::ReadOnly)) {
-            copy.bytes.assign(frame.bits(), frame.bits() + frame.mappedBytes());
-            frame.unmap();
+    struct Record {
+        void add(QVideoFrame frame) {
+            RecordedFrame copy;
+            copy.width = frame.width();
+            copy.height = frame.height();
+            copy.format = int(frame.pixelFormat());
+            if (frame.map(QAbstractVideoBuffer::ReadOnly)) {
+                copy.bytes.assign(frame.bits(), frame.bits() + frame.mappedBytes());
+                frame.unmap();
+            }
+            std::lock_guard lock(mutex);
+            ++count;
+            last = std::move(copy);
         }
-        std::lock_guard lock(m_mutex);
-        ++m_count;
-        m_last = std::move(copy);
-    }
-    mutable std::mutex m_mutex;
-    int m_count = 0;
-    std::optional<RecordedFrame> m_last;
+        std::mutex mutex;
+        int count = 0;
+        std::optional<RecordedFrame> last;
+    };
+    std::shared_ptr<Record> m_record;
 };
 
 // Mean of the Y, U and V planes of a packed 4:2:0 frame.
