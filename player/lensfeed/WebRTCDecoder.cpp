@@ -26,8 +26,16 @@ WebRTCDecoder& WebRTCDecoder::instance() {
     return *source;
 }
 
+rtckit::KitSettings WebRTCDecoder::kitSettings() {
+    rtckit::KitSettings settings;
+    settings.local_media_port = rtckit::media_port_from(rtckit::random_number());
+    settings.video_packet_buffer = true;
+    settings.audio = false;
+    return settings;
+}
+
 WebRTCDecoder::WebRTCDecoder(std::unique_ptr<rtckit::Kit> kit)
-    : m_kit(kit ? std::move(kit) : rtckit::make_kit(*this)) {
+    : m_kit(kit ? std::move(kit) : rtckit::make_kit(*this, kitSettings())) {
     connect(this, &WebRTCDecoder::RtcConnectFailure, this, &WebRTCDecoder::connectFailure);
 }
 

@@ -23,6 +23,11 @@ public:
     // The process's source, made on first use with this build's kit; never destroyed.
     static WebRTCDecoder& instance();
 
+    // The kit's settings this source plays with: its own fixed media port (10000 +
+    // r mod 15000), the video packet buffer on and no audio.
+    static rtckit::KitSettings kitSettings();
+
+    // Without a kit, this build's kit with kitSettings().
     explicit WebRTCDecoder(std::unique_ptr<rtckit::Kit> kit = nullptr);
     // Stops the pull task; the kit is stopped with it.
     ~WebRTCDecoder() override;
@@ -39,6 +44,8 @@ public:
     int linkState() const { return m_link.load(); }
 
     void success(int code) override;
+    // A failed exchange, or a later drop of the connection (rtckit::connection_dropped):
+    // not connected; pictures simply stop until stopPlay.
     void failure(int errcode) override;
 
 signals:

@@ -9,12 +9,12 @@
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
 #undef GST_USE_UNSTABLE_API
-#include <nice/agent.h>
 // clang-format on
 
 #include "rtckit/Kit.hpp"
 
 #include "lensfeed/Yuv420Packer.hpp"
+#include "rtckit/ReceiverSetup.hpp"
 #include "rtckit/Signalling.hpp"
 
 #include <QDebug>
@@ -178,48 +178,16 @@ private:
             return false;
         }
         gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
-        gst_util_set_object_arg(G_OBJECT(m_webrtc), "bundle-policy", "max-bundle");
-        restrictIceAddresses();
-
-        GstCaps* caps = gst_caps_from_string(
-            "application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000,"
-            "packetization-mode=(string)1,profile-level-id=(string)42e01f");
-        GstWebRTCRTPTransceiver* transceiver = nullptr;
-        g_signal_emit_by_name(m_webrtc, "add-transceiver",
-                              GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps, &transceiver);
-        gst_caps_unref(caps);
-        if (!transceiver)
+        if (!set_up_receiver(m_webrtc, m_settings))
             return false;
-        gst_object_unref(transceiver);
-
+        m_camera_left.store(false);
+        // A camera that stops its stream says so with an RTCP BYE.
+        if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin")) {
+            g_signal_connect(rtpbin, "on-bye-ssrc", G_CALLBACK(&GstKit::onBye), this);
+            gst_object_unref(rtpbin);
+        }
         g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstKit::onPadAdded), this);
         return gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    }
-
-    // Host candidates only from the configured addresses (all interfaces when none), over
-    // UDP: a camera is reached on the interfaces the user means.
-    void restrictIceAddresses() {
-        if (m_settings.local_addresses.empty())
-            return;
-        GObject* ice = nullptr;
-        g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
-        if (!ice)
-            return;
-        g_object_set(ice, "ice-tcp", FALSE, nullptr);
-        NiceAgent* agent = nullptr;
-        g_object_get(ice, "agent", &agent, nullptr);
-        if (agent) {
-            for (const std::string& text : m_settings.local_addresses) {
-                NiceAddress address;
-                nice_address_init(&address);
-                if (nice_address_set_from_string(&address, text.c_str()))
-                    nice_agent_add_local_address(agent, &address);
-                else
-                    qWarning() << "WebRTC: ignoring the local address" << text.c_str();
-            }
-            g_object_unref(agent);
-        }
-        g_object_unref(ice);
     }
 
     void tearDownPipeline() {
@@ -231,11 +199,32 @@ private:
         m_webrtc = nullptr;
     }
 
-    // Each received stream goes through depayloading and decoding into the play buffer.
+    static bool carriesAudio(GstPad* pad) {
+        GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+        const GstStructure* first =
+            caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+        const bool audio =
+            first && g_strcmp0(gst_structure_get_string(first, "media"), "audio") == 0;
+        if (caps)
+            gst_caps_unref(caps);
+        return audio;
+    }
+
+    // The received video goes through depayloading and decoding into the play buffer;
+    // received audio is discarded, as nothing here plays sound.
     static void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
         auto* self = static_cast<GstKit*>(data);
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
             return;
+        if (carriesAudio(pad)) {
+            GstElement* discard = gst_element_factory_make("fakesink", nullptr);
+            gst_bin_add(GST_BIN(self->m_pipeline), discard);
+            gst_element_sync_state_with_parent(discard);
+            GstPad* input = gst_element_get_static_pad(discard, "sink");
+            gst_pad_link(pad, input);
+            gst_object_unref(input);
+            return;
+        }
         GError* error = nullptr;
         GstElement* decoder = gst_parse_bin_from_description(
             "rtph264depay name=depay ! decodebin ! videoconvert ! video/x-raw,format=I420 ! "
@@ -269,6 +258,10 @@ private:
         gst_object_unref(input);
     }
 
+    static void onBye(GstElement*, guint, guint, gpointer data) {
+        static_cast<GstKit*>(data)->m_camera_left.store(true);
+    }
+
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
         auto* self = static_cast<GstKit*>(data);
         GstSample* sample = gst_app_sink_pull_sample(sink);
@@ -289,6 +282,7 @@ private:
             }
             pack_yuv420(planes, strides, picture.width, picture.height, picture.bytes);
             gst_video_frame_unmap(&frame);
+            self->m_last_picture.store(std::chrono::steady_clock::now().time_since_epoch().count());
             std::lock_guard lock(self->m_buffer_mutex);
             if (self->m_pictures.size() >= play_buffer_depth)
                 self->m_pictures.pop_front();
@@ -316,8 +310,12 @@ private:
             m_messages.failure(int(SignallingCode::BadReply));
             return;
         }
+        m_last_picture.store(std::chrono::steady_clock::now().time_since_epoch().count());
         m_messages.success(0);
-        watchConnection();
+        if (const char* why = watchConnection(); why && !m_stopping.load()) {
+            qWarning() << "WebRTC: the connection to the camera was lost:" << why;
+            m_messages.failure(connection_dropped);
+        }
     }
 
     // The local offer with every gathered candidate, or nothing.
@@ -357,6 +355,12 @@ private:
         }
         std::string text = sdp_text(local->sdp);
         gst_webrtc_session_description_free(local);
+        // Without a candidate the camera could never reach us (its media port taken
+        // between our check and ICE's own bind, or no usable address).
+        if (text.find("a=candidate:") == std::string::npos) {
+            qWarning() << "WebRTC: ICE found no local candidate for the media";
+            return std::nullopt;
+        }
         return text;
     }
 
@@ -393,29 +397,45 @@ private:
         return true;
     }
 
-    // Reports a lost connection and pipeline errors once each, until stopped.
-    void watchConnection() {
+    // Watches the connection until stopped or lost; why it was lost, or nullptr when stopped.
+    const char* watchConnection() {
         GstBus* bus = gst_element_get_bus(m_pipeline);
-        bool lost = false;
-        while (!m_stopping.load()) {
+        const char* why = nullptr;
+        while (!why && !m_stopping.load()) {
             if (GstMessage* message = gst_bus_timed_pop_filtered(
-                    bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR))) {
-                GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
-                qWarning() << "WebRTC: stream error:" << (error ? error->message : "");
-                g_clear_error(&error);
+                    bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+                why = "the stream ended";
+                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                    GError* error = nullptr;
+                    gst_message_parse_error(message, &error, nullptr);
+                    qWarning() << "WebRTC: stream error:" << (error ? error->message : "");
+                    g_clear_error(&error);
+                    why = "the stream failed";
+                }
                 gst_message_unref(message);
             }
-            GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
-            g_object_get(m_webrtc, "ice-connection-state", &state, nullptr);
-            const bool down = state == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED ||
-                              state == GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED ||
-                              state == GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED;
-            if (down && !lost)
-                qWarning() << "WebRTC: the connection to the camera was lost";
-            lost = down;
+            GstWebRTCICEConnectionState ice = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+            GstWebRTCPeerConnectionState peer = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+            g_object_get(m_webrtc, "ice-connection-state", &ice, "connection-state", &peer,
+                         nullptr);
+            if (ice == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED ||
+                ice == GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED ||
+                ice == GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED)
+                why = "ICE lost the camera";
+            else if (peer == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED ||
+                     peer == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED ||
+                     peer == GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED)
+                why = "the camera closed the connection";
+            else if (m_camera_left.load())
+                why = "the camera ended its stream";
+            // A camera that vanished without a word (power, network) is seen only so.
+            const auto since =
+                std::chrono::steady_clock::now().time_since_epoch().count() - m_last_picture.load();
+            if (!why && std::chrono::steady_clock::duration(since) > drop_silence)
+                why = "no picture came for a while";
         }
         gst_object_unref(bus);
+        return why;
     }
 
     SystemMessages& m_messages;
@@ -424,6 +444,9 @@ private:
     GstElement* m_webrtc = nullptr; // owned by the pipeline
     std::thread m_receiver;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_camera_left{false}; // an RTCP BYE came
+    // When the last picture was decoded (steady clock ticks), or the connection came up.
+    std::atomic<std::chrono::steady_clock::rep> m_last_picture{0};
     std::mutex m_buffer_mutex;
     std::deque<Picture> m_pictures;
 };

@@ -2,16 +2,23 @@
 
 // The WebRTC kit seen by the stream source: a player handle with its play buffer.
 
+#include "rtckit/KitSettings.hpp"
+
 #include <QByteArray>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace Plyvex::rtckit {
 
-// Receives the outcome of each play's offer/answer exchange, on the kit's receive thread.
+// The code `failure` carries when a connection that was reported up is lost later: the
+// camera closed it, ICE or DTLS failed, the stream ended or no picture came for drop_silence.
+constexpr int connection_dropped = 4200;
+constexpr std::chrono::seconds drop_silence{5};
+
+// Receives, on the kit's receive thread, the outcome of each play's offer/answer
+// exchange, and after a success at most one drop (failure with connection_dropped).
 class SystemMessages {
 public:
     virtual ~SystemMessages() = default;
@@ -33,13 +40,6 @@ public:
     // The next decoded picture, planar YUV 4:2:0 packed as width × height luma then
     // (width / 2) × (height / 2) chroma twice; false when none is due.
     virtual bool takePicture(std::vector<uint8_t>& bytes, int& width, int& height) = 0;
-};
-
-// Choices of the kit made before any play.
-struct KitSettings {
-    // IPv4 or IPv6 addresses that ICE gathers host candidates on (UDP only); every
-    // interface's addresses when empty.
-    std::vector<std::string> local_addresses;
 };
 
 // The kit of this build, reporting to `messages` (which must outlive it). A play is

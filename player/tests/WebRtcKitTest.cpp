@@ -1,7 +1,8 @@
 // The GStreamer WebRTC kit end to end: an aiortc camera on loopback answers our offer
-// and its pictures reach the source with their colours; a refused exchange is reported.
+// and its pictures reach the source with their colours; a refused exchange and a camera
+// that goes away are reported.
 // GLib's headers come before Qt's: they use "signals" as a name, a keyword macro in Qt.
-#include <gst/gst.h>
+#include "GstTestSupport.hpp"
 
 #include "LensfeedTestSupport.hpp"
 #include "lensfeed/WebRTCDecoder.hpp"
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -28,28 +31,23 @@ public:
 struct LoopbackSource {
     MessageRelay relay;
     std::unique_ptr<Plyvex::WebRTCDecoder> source;
+    std::atomic<int> failed_with{0};
     LoopbackSource() {
         lensfeed_testing::app();
-        Plyvex::rtckit::KitSettings settings;
+        Plyvex::rtckit::KitSettings settings = Plyvex::WebRTCDecoder::kitSettings();
         settings.local_addresses = {"127.0.0.1"};
         source = std::make_unique<Plyvex::WebRTCDecoder>(
             Plyvex::rtckit::make_kit(relay, std::move(settings)));
         relay.target = source.get();
+        // Reported on the kit's receive thread.
+        QObject::connect(source.get(), &Plyvex::WebRTCDecoder::RtcConnectFailure,
+                         [this](int code) { failed_with.store(code); });
     }
     ~LoopbackSource() {
         source->stopPlay();
         source.reset();
     }
 };
-
-bool webrtcbin_present() {
-    gst_init(nullptr, nullptr);
-    GstElementFactory* factory = gst_element_factory_find("webrtcbin");
-    if (!factory)
-        return false;
-    gst_object_unref(factory);
-    return true;
-}
 
 // A TCP port of loopback on which nothing listens.
 int closed_port() {
@@ -104,7 +102,7 @@ void expect_colour(LoopbackSource& s, lensfeed_testing::FrameRecorder& frames,
 
 TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
     using namespace std::chrono_literals;
-    if (!webrtcbin_present())
+    if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     // Red, then green, in limited-range BT.601.
     AiortcCamera red(81, 90, 240);
@@ -116,42 +114,42 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
     lensfeed_testing::FrameRecorder frames(s.source.get());
     expect_colour(s, frames, red, 81, 90, 240);
 
-    // The camera goes away: pictures stop, and stopping does not hang.
-    red.process->kill();
-    int seen = frames.count();
-    auto quiet_since = std::chrono::steady_clock::now();
+    // The camera stops (its RTCP BYE): the drop is reported at once, without waiting out
+    // the silence, and stopping does not hang.
+    red.process->signal(SIGTERM);
     EXPECT_TRUE(lensfeed_testing::wait_until(
-        [&] {
-            const int now = frames.count();
-            if (now != seen) {
-                seen = now;
-                quiet_since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - quiet_since > 1500ms;
-        },
-        15s))
-        << "pictures went on after the camera ended";
+        [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
+        Plyvex::rtckit::drop_silence - 2s))
+        << "the camera's end was not reported; failure code " << s.failed_with.load();
+    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
     const auto stop_started = std::chrono::steady_clock::now();
     s.source->stopPlay();
     EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 5s);
 
     // The kit plays again after a stop, and shows only the new camera.
+    s.failed_with.store(0);
     AiortcCamera green(145, 54, 34);
     ASSERT_FALSE(green.url.empty()) << "the second camera did not start";
     expect_colour(s, frames, green, 145, 54, 34);
+    EXPECT_EQ(s.failed_with.load(), 0) << "a drop was reported while pictures came";
+
+    // A camera gone without a word (killed, as by a power cut) is a drop too, once its
+    // pictures have stayed away.
+    green.process->kill();
+    EXPECT_TRUE(lensfeed_testing::wait_until(
+        [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
+        Plyvex::rtckit::drop_silence + 5s));
+    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
 }
 
 TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {
     using namespace std::chrono_literals;
-    if (!webrtcbin_present())
+    if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     LoopbackSource s;
-    int failed_with = 0;
-    QObject::connect(s.source.get(), &Plyvex::WebRTCDecoder::RtcConnectFailure,
-                     [&](int code) { failed_with = code; });
     s.source->startPlay(QString::fromStdString(
         "webrtc://127.0.0.1:" + std::to_string(closed_port()) + "/live/webrtc_local"));
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return failed_with == 1; }, 15s));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.failed_with.load() == 1; }, 15s));
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
 }
 

@@ -6,11 +6,14 @@ chosen by the system) and prints "PORT <n>". Each POST carries a base64 body
 {"type":"offer", "sdp":"..."} (line ends not escaped); the camera answers it with a
 base64 {"type":"answer","sdp":"..."} (line ends escaped as in JSON) and sends an H.264
 track of solid 320x240 pictures of the colour (Y, U, V). ICE stays on loopback.
-Prints "CONNECTED" once the peer connection is up. Exits on its own after 120 s.
+Prints "CONNECTED" once the peer connection is up. On SIGTERM the camera stops as a
+camera does: it closes its peer connections (RTCP BYE, DTLS close) and exits. Exits on
+its own after 120 s.
 """
 import asyncio
 import base64
 import fractions
+import signal
 import sys
 
 try:
@@ -86,7 +89,15 @@ async def main():
 
     server = await asyncio.start_server(serve, "127.0.0.1", 0)
     print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
-    await asyncio.sleep(120)
+    stopped = asyncio.Event()
+    asyncio.get_running_loop().add_signal_handler(signal.SIGTERM, stopped.set)
+    try:
+        await asyncio.wait_for(stopped.wait(), 120)
+    except asyncio.TimeoutError:
+        pass
+    server.close()
+    for pc in peers:
+        await pc.close()
 
 
 if __name__ == "__main__":
