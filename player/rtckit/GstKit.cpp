@@ -199,15 +199,17 @@ private:
         m_webrtc = nullptr;
     }
 
+    // The kind of the transceiver a webrtcbin output belongs to: its caps are not yet
+    // fixed when the pad appears.
     static bool carriesAudio(GstPad* pad) {
-        GstCaps* caps = gst_pad_query_caps(pad, nullptr);
-        const GstStructure* first =
-            caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
-        const bool audio =
-            first && g_strcmp0(gst_structure_get_string(first, "media"), "audio") == 0;
-        if (caps)
-            gst_caps_unref(caps);
-        return audio;
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+        g_object_get(pad, "transceiver", &transceiver, nullptr);
+        if (!transceiver)
+            return false;
+        GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+        g_object_get(transceiver, "kind", &kind, nullptr);
+        gst_object_unref(transceiver);
+        return kind == GST_WEBRTC_KIND_AUDIO;
     }
 
     // The received video goes through depayloading and decoding into the play buffer;

@@ -32,10 +32,12 @@ struct LoopbackSource {
     MessageRelay relay;
     std::unique_ptr<Plyvex::WebRTCDecoder> source;
     std::atomic<int> failed_with{0};
-    LoopbackSource() {
+    // With the source's own settings, but ICE on loopback and audio as asked.
+    explicit LoopbackSource(bool audio = false) {
         lensfeed_testing::app();
         Plyvex::rtckit::KitSettings settings = Plyvex::WebRTCDecoder::kitSettings();
         settings.local_addresses = {"127.0.0.1"};
+        settings.audio = audio;
         source = std::make_unique<Plyvex::WebRTCDecoder>(
             Plyvex::rtckit::make_kit(relay, std::move(settings)));
         relay.target = source.get();
@@ -62,17 +64,20 @@ int closed_port() {
     return ntohs(address.sin_port);
 }
 
-// An aiortc camera of one solid colour, serving its own signalling on loopback.
+// An aiortc camera of one solid colour (with a silent sound track when asked), serving
+// its own signalling on loopback.
 struct AiortcCamera {
     std::unique_ptr<lensfeed_testing::ChildProcess> process;
     std::string url;
     std::string missing; // why it cannot run, when aiortc is absent
-    AiortcCamera(int y, int u, int v) {
+    AiortcCamera(int y, int u, int v, bool audio = false) {
         using namespace std::chrono_literals;
         const auto script = testing_support::test_source_dir() / "rtc_camera.py";
-        process = std::make_unique<lensfeed_testing::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", script.string(), std::to_string(y),
-                                     std::to_string(u), std::to_string(v)});
+        std::vector<std::string> argv{"/usr/bin/python3", script.string(), std::to_string(y),
+                                      std::to_string(u), std::to_string(v)};
+        if (audio)
+            argv.push_back("audio");
+        process = std::make_unique<lensfeed_testing::ChildProcess>(argv);
         const auto line = process->read_line(20s);
         if (line && line->rfind("MISSING", 0) == 0)
             missing = *line;
@@ -140,6 +145,20 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
         [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
         Plyvex::rtckit::drop_silence + 5s));
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
+}
+
+TEST(WebRtcKit, ACameraWithSoundStillShowsItsPicturesWhenAudioIsReceived) {
+    using namespace std::chrono_literals;
+    if (!lensfeed_testing::webrtcbin_present())
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
+    AiortcCamera blue(41, 240, 110, true);
+    if (!blue.missing.empty())
+        GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << blue.missing;
+    ASSERT_FALSE(blue.url.empty()) << "the camera did not start";
+    LoopbackSource s(true);
+    lensfeed_testing::FrameRecorder frames(s.source.get());
+    expect_colour(s, frames, blue, 41, 240, 110);
+    EXPECT_EQ(s.failed_with.load(), 0);
 }
 
 TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A WebRTC camera for the lensfeed tests, played by aiortc.
 
-Usage: rtc_camera.py Y U V. Serves the camera's HTTP signalling on 127.0.0.1 (port
+Usage: rtc_camera.py Y U V [audio]. Serves the camera's HTTP signalling on 127.0.0.1 (port
 chosen by the system) and prints "PORT <n>". Each POST carries a base64 body
 {"type":"offer", "sdp":"..."} (line ends not escaped); the camera answers it with a
 base64 {"type":"answer","sdp":"..."} (line ends escaped as in JSON) and sends an H.264
-track of solid 320x240 pictures of the colour (Y, U, V). ICE stays on loopback.
+track of solid 320x240 pictures of the colour (Y, U, V), and with "audio" an Opus track
+of silence beside it. ICE stays on loopback.
 Prints "CONNECTED" once the peer connection is up. On SIGTERM the camera stops as a
 camera does: it closes its peer connections (RTCP BYE, DTLS close) and exits. Exits on
 its own after 120 s.
@@ -20,7 +21,7 @@ try:
     import aioice.ice
     import numpy
     from aiortc import RTCConfiguration, RTCPeerConnection, RTCSessionDescription
-    from aiortc.mediastreams import VideoStreamTrack
+    from aiortc.mediastreams import AudioStreamTrack, VideoStreamTrack
     from av import VideoFrame
 except ImportError as missing:
     print(f"MISSING {missing}", flush=True)
@@ -66,6 +67,7 @@ async def read_request(reader):
 
 async def main():
     yuv = [int(v) for v in sys.argv[1:4]]
+    with_audio = sys.argv[4:5] == ["audio"]
     peers = []
 
     async def serve(reader, writer):
@@ -80,6 +82,8 @@ async def main():
 
         await pc.setRemoteDescription(RTCSessionDescription(offer_sdp(body), "offer"))
         pc.addTrack(SolidTrack(yuv))
+        if with_audio:
+            pc.addTrack(AudioStreamTrack())
         await pc.setLocalDescription(await pc.createAnswer())
         sdp = pc.localDescription.sdp.replace("\r\n", "\\r\\n")
         answer = base64.b64encode(('{"type":"answer","sdp":"' + sdp + '"}').encode())
