@@ -33,7 +33,9 @@ public:
     QString getSerialName() const { return m_serialName; }
     void setSerialName(const QString& serialName) { m_serialName = serialName; }
     ModelGroup* getModelGroup() const;
-    // The world-space mesh; the flag asks the host to refresh it first.
+    // The world-space mesh; the flag asks the host to refresh it first. The
+    // stand-in hands out the model's own mesh, which is the world-space one
+    // while the world matrix is the identity (createGlobalMeshWithNormal maps it).
     std::shared_ptr<trimesh::TriMesh> globalMesh(bool refresh = true);
     int facetCount() const;
     // The host puts a new mesh in place (in the model's own coordinates).

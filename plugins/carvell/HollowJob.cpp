@@ -91,6 +91,8 @@ void HollowJob::work(orbibase::Progressor* progressor) {
         } catch (const std::exception& error) {
             qDebug() << "HollowJob:" << error.what();
             progressor->failed(QStringLiteral("HollowJob failed!"));
+        } catch (...) {
+            progressor->failed(QStringLiteral("HollowJob failed!"));
         }
     }
 }
