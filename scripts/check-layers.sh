@@ -175,8 +175,10 @@ def forbidden(rel, src, src_test, dst, dst_test, below):
     if dst == "testing":
         return None if (src_test or src == "testing") else "only tests use testing/"
     if src == "interfaces":
-        # The host's kernel stand-in shares the exchange mesh type with facetweave.
-        if dst == "trimesh" and rel.startswith("interfaces/hubcore/"):
+        # The host's kernel, scene and voxel stand-ins share the exchange mesh
+        # type with facetweave.
+        if dst == "trimesh" and rel.startswith(
+                ("interfaces/hubcore/", "interfaces/orbiscene/", "interfaces/voxkit/")):
             return None
         return "interfaces use nothing of ours"
     if src == "testing":

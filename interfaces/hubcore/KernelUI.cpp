@@ -50,6 +50,11 @@ void KernelUI::setCommandIndex(int index) {
     m_commandIndex = index;
 }
 
+void KernelUI::setAutoResetOperateMode(bool enabled) {
+    halverin_kernel::logCall(QStringLiteral("setAutoResetOperateMode %1").arg(enabled));
+    m_autoReset = enabled;
+}
+
 QList<ToolCommand*> KernelUI::toolCommands(orbiquick::ToolCommandGroupType group) const {
     QList<ToolCommand*> found;
     for (const Entry& entry : m_entries)
@@ -69,6 +74,7 @@ void KernelUI::reset() {
     m_entries.clear();
     m_mode = 0;
     m_commandIndex = -1;
+    m_autoReset = true;
 }
 
 KernelUI* getKernelUI() {

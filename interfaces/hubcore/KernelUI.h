@@ -23,6 +23,10 @@ public:
     // Enters the host mode `mode`: the painting modes run their tool's operate mode.
     void switchMode(int mode);
     void setCommandIndex(int index);
+    // Whether the host may leave the current operate mode on its own (off
+    // while a tool's job runs).
+    void setAutoResetOperateMode(bool enabled);
+    bool autoResetOperateMode() const { return m_autoReset; }
 
     int currentMode() const { return m_mode; }
     int commandIndex() const { return m_commandIndex; }
@@ -41,6 +45,7 @@ private:
     QList<Entry> m_entries;
     int m_mode = 0;
     int m_commandIndex = -1;
+    bool m_autoReset = true;
 };
 
 // Always present.

@@ -6,6 +6,8 @@
 
 #include <trimesh/TriMesh.h>
 
+#include <cmath>
+
 namespace halverin_kernel {
 
 ModelN::ModelN(qint64 objectId, const QString& serialName, std::shared_ptr<trimesh::TriMesh> mesh,
@@ -24,6 +26,56 @@ std::shared_ptr<trimesh::TriMesh> ModelN::globalMesh(bool) {
 
 int ModelN::facetCount() const {
     return m_mesh ? int(m_mesh->faces.size()) : 0;
+}
+
+void ModelN::setMesh(std::shared_ptr<trimesh::TriMesh> mesh) {
+    record("setMesh");
+    m_mesh = std::move(mesh);
+}
+
+QMatrix4x4 ModelN::modelNormalMatrix() const {
+    return QMatrix4x4(m_matrix.normalMatrix());
+}
+
+std::shared_ptr<trimesh::TriMesh> ModelN::createGlobalMeshWithNormal() const {
+    record("createGlobalMeshWithNormal");
+    auto world = std::make_shared<trimesh::TriMesh>();
+    if (!m_mesh)
+        return world;
+    world->faces = m_mesh->faces;
+    world->vertices.reserve(m_mesh->vertices.size());
+    for (const trimesh::vec3& v : m_mesh->vertices) {
+        const QVector3D p = m_matrix.map(QVector3D(v[0], v[1], v[2]));
+        world->vertices.emplace_back(p.x(), p.y(), p.z());
+        world->bbox += world->vertices.back();
+    }
+    if (m_mesh->normals.size() == m_mesh->vertices.size()) {
+        const QMatrix3x3 normalMatrix = m_matrix.normalMatrix();
+        world->normals.reserve(m_mesh->normals.size());
+        for (const trimesh::vec3& n : m_mesh->normals) {
+            trimesh::vec3 mapped(0.0f, 0.0f, 0.0f);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    mapped[r] += normalMatrix(r, c) * n[c];
+            const float length =
+                std::sqrt(mapped[0] * mapped[0] + mapped[1] * mapped[1] + mapped[2] * mapped[2]);
+            world->normals.push_back(length > 0.0f ? mapped / length : mapped);
+        }
+    }
+    return world;
+}
+
+orbiscene::Box3D ModelN::globalSpaceBox() const {
+    orbiscene::Box3D box;
+    if (m_mesh)
+        for (const trimesh::vec3& v : m_mesh->vertices)
+            box += m_matrix.map(QVector3D(v[0], v[1], v[2]));
+    return box;
+}
+
+void ModelN::setVisibility(bool visible) {
+    record(visible ? "setVisibility 1" : "setVisibility 0");
+    m_visible = visible;
 }
 
 void ModelN::record(const char* call) const {

@@ -2,6 +2,9 @@
 // The host's model: one mesh of a group with its per-facet paint, its
 // layer-height profile and the effect it is drawn with.
 
+#include "orbiscene/Box3D.h"
+
+#include <QMatrix4x4>
 #include <QObject>
 #include <QString>
 
@@ -28,10 +31,30 @@ public:
 
     qint64 getObjectId() const { return m_objectId; }
     QString getSerialName() const { return m_serialName; }
+    void setSerialName(const QString& serialName) { m_serialName = serialName; }
     ModelGroup* getModelGroup() const;
-    // The world-space mesh; the flag asks the host to refresh it first.
+    // The world-space mesh; the flag asks the host to refresh it first. The
+    // stand-in hands out the model's own mesh, which is the world-space one
+    // while the world matrix is the identity (createGlobalMeshWithNormal maps it).
     std::shared_ptr<trimesh::TriMesh> globalMesh(bool refresh = true);
     int facetCount() const;
+    // The host puts a new mesh in place (in the model's own coordinates).
+    void setMesh(std::shared_ptr<trimesh::TriMesh> mesh);
+
+    // Model to world; the identity until the host places the model.
+    QMatrix4x4 globalMatrix() const { return m_matrix; }
+    void setGlobalMatrix(const QMatrix4x4& matrix) { m_matrix = matrix; }
+    // Maps the model's normals into the world: the inverse transpose of the
+    // world matrix's linear part.
+    QMatrix4x4 modelNormalMatrix() const;
+    // A new world-space copy of the mesh: vertices through the world matrix,
+    // normals (when the mesh has them) through the normal matrix, box computed.
+    std::shared_ptr<trimesh::TriMesh> createGlobalMeshWithNormal() const;
+    // The box of the world-space vertices; empty for a model without mesh.
+    orbiscene::Box3D globalSpaceBox() const;
+
+    bool isVisible() const { return m_visible; }
+    void setVisibility(bool visible);
 
     // 0 normal model; other values are modifiers and supports.
     int modelNType() const { return m_type; }
@@ -68,6 +91,8 @@ private:
     qint64 m_objectId;
     QString m_serialName;
     std::shared_ptr<trimesh::TriMesh> m_mesh;
+    QMatrix4x4 m_matrix;
+    bool m_visible = true;
     int m_type = 0;
     std::vector<std::string> m_support;
     std::vector<std::string> m_seam;

@@ -17,6 +17,15 @@ public:
     void onLeftMouseButtonMove(QMouseEvent* event) override;
     void onLeftMouseButtonRelease(QMouseEvent* event) override;
     void onLeftMouseButtonClick(QMouseEvent* event) override;
+
+    // The integer mode value the move mode keeps; each tool's mode sets its own.
+    int moveModeValue() const { return m_moveModeValue; }
+
+protected:
+    void setMoveModeValue(int value) { m_moveModeValue = value; }
+
+private:
+    int m_moveModeValue = 0;
 };
 
 } // namespace halverin_kernel

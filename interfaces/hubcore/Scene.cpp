@@ -83,6 +83,13 @@ QList<ModelGroup*> modelGroups() {
     return alive(scene().groups);
 }
 
+QList<ModelN*> modelns() {
+    QList<ModelN*> models;
+    for (ModelGroup* group : modelGroups())
+        models.append(group->models());
+    return models;
+}
+
 ModelGroup* getModelGroupByObjectId(qint64 objectId) {
     logCall(QStringLiteral("getModelGroupByObjectId %1").arg(objectId));
     for (ModelGroup* group : modelGroups())

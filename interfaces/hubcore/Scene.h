@@ -29,6 +29,8 @@ ModelN* addModelN(ModelGroup* group, qint64 objectId, const QString& serialName,
                   std::shared_ptr<trimesh::TriMesh> mesh);
 void removeModelGroup(ModelGroup* group);
 QList<ModelGroup*> modelGroups();
+// Every model of the scene, group by group.
+QList<ModelN*> modelns();
 
 ModelGroup* getModelGroupByObjectId(qint64 objectId);
 ModelN* getModelNByObjectId(qint64 objectId);

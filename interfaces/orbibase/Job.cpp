@@ -4,8 +4,8 @@
 namespace orbibase {
 
 void Progressor::progress(float fraction) {
-    if (m_tracer != nullptr)
-        m_tracer->onProgress(fraction);
+    QMutexLocker lock(&m_mutex);
+    m_progress = fraction;
 }
 
 bool Progressor::interrupt() {
@@ -13,8 +13,18 @@ bool Progressor::interrupt() {
 }
 
 void Progressor::failed(const QString& message) {
-    if (m_tracer != nullptr)
-        m_tracer->onFailed(message);
+    QMutexLocker lock(&m_mutex);
+    m_failures.append(message);
+}
+
+float Progressor::lastProgress() const {
+    QMutexLocker lock(&m_mutex);
+    return m_progress;
+}
+
+QStringList Progressor::failures() const {
+    QMutexLocker lock(&m_mutex);
+    return m_failures;
 }
 
 Job::Job(QObject* parent) : QObject(parent) {}

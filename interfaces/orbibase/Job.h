@@ -2,32 +2,33 @@
 // Stand-in for the host's background job: a worker step run off the
 // user-interface thread, then a success or a failure step on it.
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
 
 namespace orbibase {
 
-// Receives the progress a job reports.
-class ProgressorTracer {
-public:
-    virtual ~ProgressorTracer() = default;
-    virtual void onProgress(float fraction) = 0;
-    virtual void onFailed(const QString& message) = 0;
-};
-
-// What a job's worker step reports progress to and polls for cancellation.
+// What a job's worker step reports progress and failures to and polls for
+// cancellation. The stand-in keeps what it was told for the host to show.
 class Progressor {
 public:
-    explicit Progressor(ProgressorTracer* tracer = nullptr) : m_tracer(tracer) {}
     virtual ~Progressor() = default;
     virtual void progress(float fraction);
     virtual bool interrupt();
     virtual void failed(const QString& message);
     void requestInterrupt() { m_interrupt = true; }
 
+    float lastProgress() const;
+    QStringList failures() const;
+
 private:
-    ProgressorTracer* m_tracer;
-    bool m_interrupt = false;
+    mutable QMutex m_mutex;
+    float m_progress = 0.0f;
+    QStringList m_failures;
+    std::atomic<bool> m_interrupt{false};
 };
 
 class Job : public QObject {

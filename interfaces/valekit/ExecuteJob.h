@@ -7,15 +7,7 @@
 
 #include <QSharedPointer>
 
-#include <vector>
-
 namespace valekit {
-
-// A mesh as flat arrays: three coordinates per vertex, three indices per face.
-struct MeshData {
-    std::vector<float> vertices;
-    std::vector<int> faces;
-};
 
 // The job fails when its worker step throws.
 void executeJob(const QSharedPointer<orbibase::Job>& job);
