@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "facetweave/CaptureFile.h"
 #include "facetweave/MeshBlock.h"
 #include "scrivo/KVLog.h"
 
@@ -80,30 +81,13 @@ void writeCombCapture(const trimesh::TriMesh& mesh, ErrorCode code, const CombPa
     input.mesh.bbox = mesh.bbox;
     input.param = param;
     input.code = code;
-    std::fstream out(param.captureFile, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        scrivo::KVLog::Instance().error("kvndSave error. [{}]", param.captureFile);
-        return;
-    }
-    writeValue(out, static_cast<std::int32_t>(input.version()));
-    input.save(out, nullptr);
+    writeCaptureFile(param.captureFile, input);
 }
 
 std::shared_ptr<trimesh::TriMesh> honeyGenerateFromFile(const std::string& path,
                                                         wqglobal::Tracer* tracer) {
     HoneyCombInput input;
-    bool loaded = false;
-    std::fstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        scrivo::KVLog::Instance().error("kvndSave error. [{}]", path);
-    } else {
-        std::int32_t version = -1;
-        if (!readValue(in, version)) {
-            version = -1;
-        }
-        loaded = input.load(in, version, tracer);
-    }
-    if (!loaded) {
+    if (!readCaptureFile(path, input, tracer)) {
         scrivo::KVLog::Instance().error("honeyCombFromFile load error [{}]", path);
         return nullptr;
     }

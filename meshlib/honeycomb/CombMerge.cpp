@@ -160,8 +160,7 @@ void mergeGroups(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
     // Faces and vertices link by position, so growth past the reservation
     // leaves every link valid; the reservation only spares reallocations.
     MMeshT cap;
-    cap.reserveCapacity(std::max<int>(kReservedVertices, static_cast<int>(points)),
-                        kReservedFaces);
+    cap.reserveCapacity(std::max<int>(kReservedVertices, static_cast<int>(points)), kReservedFaces);
     struct Border {
         double area = 0.0;
         std::size_t index = 0;

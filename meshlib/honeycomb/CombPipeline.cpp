@@ -98,8 +98,8 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
             for (int f : context.faceGroups.front()) {
                 const auto& face = topology.faces[f];
                 const trimesh::vec3& a = topology.vertices[face[0]];
-                sum += trimesh::cross(topology.vertices[face[1]] - a,
-                                      topology.vertices[face[2]] - a);
+                sum +=
+                    trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
             }
         }
         const float length = trimesh::len(sum);
@@ -181,9 +181,9 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
             maxY = std::max(maxY, double(p[1]));
         }
     }
-    ClipperLib::Paths usable =
-        PolygonGroup::offset(paths, -static_cast<std::int32_t>(std::llround(context.shellThickness / unit)),
-                             ClipperLib::jtMiter, 1.2);
+    ClipperLib::Paths usable = PolygonGroup::offset(
+        paths, -static_cast<std::int32_t>(std::llround(context.shellThickness / unit)),
+        ClipperLib::jtMiter, 1.2);
     simplifyPolygons(usable, 10, 5);
 
     const double rc = context.wallWidth / 1.732050807568877 + context.holeRadius;
@@ -198,9 +198,8 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
     HexaPolygons hexagons = GenerateHexagonsGridArray(grid);
 
     const double r = context.holeRadius / unit;
-    const double threshold =
-        std::min(r * r * 2.5980762113533156 * context.minAreaFraction,
-                 context.minArea / (unit * unit));
+    const double threshold = std::min(r * r * 2.5980762113533156 * context.minAreaFraction,
+                                      context.minArea / (unit * unit));
     for (HexaPolygon& cell : hexagons.polygons) {
         const ClipperLib::Path hexagon = polygonToGridPath(cell.points, unit).front();
         const bool whole = std::all_of(hexagon.begin(), hexagon.end(), [&](const auto& p) {
@@ -251,8 +250,17 @@ HeightField::HeightField(const trimesh::TriMesh& aligned, const std::vector<int>
           list.reserve(faces.size());
           for (int f : faces) {
               const auto& face = aligned.faces[f];
-              list.push_back({aligned.vertices[face[0]], aligned.vertices[face[1]],
-                              aligned.vertices[face[2]]});
+              const trimesh::vec3& a = aligned.vertices[face[0]];
+              const trimesh::vec3& b = aligned.vertices[face[1]];
+              const trimesh::vec3& c = aligned.vertices[face[2]];
+              // The grid takes the covered area of clockwise triangles; the
+              // height above a point does not depend on which way a face looks.
+              const float turn = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+              if (turn > 0.0f) {
+                  list.push_back({a, c, b});
+              } else {
+                  list.push_back({a, b, c});
+              }
           }
           return list;
       }()),
@@ -327,8 +335,8 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
     for (int f : twice) {
         for (int k = 0; k < 3; ++k) {
             trimesh::vec3& p = columns->vertices[columns->faces[f][k]];
-            p[2] = columnTop(field.lowest(p[0], p[1], context.shellThickness),
-                             context.shellThickness);
+            p[2] =
+                columnTop(field.lowest(p[0], p[1], context.shellThickness), context.shellThickness);
         }
     }
     return columns;

@@ -1,8 +1,8 @@
 // The honeycomb request: parameter checks and the generate entry.
 #include "facetweave/HoneyComb.h"
 
-#include "meshlib/honeycomb/CombPipeline.h"
 #include "meshlib/honeycomb/CombCapture.h"
+#include "meshlib/honeycomb/CombPipeline.h"
 
 namespace facetweave {
 

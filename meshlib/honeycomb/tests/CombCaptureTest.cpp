@@ -124,9 +124,9 @@ TEST(HoneyCombCapture, UnwritableCaptureIsLoggedAndGenerationGoesOn) {
     ErrorCode code = facetweave::NoError;
     testing_support::start_log_capture();
     EXPECT_TRUE(honeyCombGenerate(&cube, code, param, nullptr));
-    EXPECT_NE(testing_support::take_log_capture().find(
-                  "kvndSave error. [/nonexistent-folder/x.cap]"),
-              std::string::npos);
+    EXPECT_NE(
+        testing_support::take_log_capture().find("kvndSave error. [/nonexistent-folder/x.cap]"),
+        std::string::npos);
     EXPECT_EQ(code, facetweave::NoError);
 }
 
@@ -135,6 +135,7 @@ TEST(HoneyCombCapture, HostileCapturesGiveEmptyResults) {
     const std::string good = cubeCapture(scratch);
     ASSERT_GT(good.size(), kVertexCount + 4);
     const std::string path = scratch.path("hostile.cap");
+    testing_support::start_log_capture(); // a load error line per file
 
     for (std::size_t n = 0; n < good.size(); ++n) {
         writeAll(path, good.substr(0, n));
@@ -167,6 +168,7 @@ TEST(HoneyCombCapture, HostileCapturesGiveEmptyResults) {
     put<std::int32_t>(bytes, 12);
     writeAll(path, bytes);
     EXPECT_FALSE(honeyGenerateFromFile(path, nullptr));
+    testing_support::take_log_capture();
 }
 
 TEST(HoneyCombCapture, LoadErrorsAreLogged) {

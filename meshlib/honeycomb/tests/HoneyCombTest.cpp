@@ -90,7 +90,8 @@ TEST(HoneyCombCheckParam, FirstFailingTestInOrder) {
 std::string meshBytes(const trimesh::TriMesh& m) {
     std::string bytes(reinterpret_cast<const char*>(m.vertices.data()),
                       m.vertices.size() * sizeof(m.vertices[0]));
-    bytes.append(reinterpret_cast<const char*>(m.faces.data()), m.faces.size() * sizeof(m.faces[0]));
+    bytes.append(reinterpret_cast<const char*>(m.faces.data()),
+                 m.faces.size() * sizeof(m.faces[0]));
     return bytes;
 }
 
@@ -99,7 +100,8 @@ std::vector<std::vector<trimesh::vec3>> bottomLoops(const trimesh::TriMesh& shel
     trimesh::TriMesh bottom;
     bottom.vertices = shell.vertices;
     for (const auto& f : shell.faces) {
-        if (std::abs(shell.vertices[f[0]][2]) < 1e-3f && std::abs(shell.vertices[f[1]][2]) < 1e-3f &&
+        if (std::abs(shell.vertices[f[0]][2]) < 1e-3f &&
+            std::abs(shell.vertices[f[1]][2]) < 1e-3f &&
             std::abs(shell.vertices[f[2]][2]) < 1e-3f) {
             bottom.faces.push_back(f);
         }
@@ -140,8 +142,8 @@ void expectShellOnBottom(const trimesh::TriMesh& input) {
         bool rim = false;
         float nearest = std::numeric_limits<float>::max();
         for (const trimesh::vec3& p : loop) {
-            const float d = std::min({p[0] - lo, hi - p[0], p[1] - input.bbox.min[1],
-                                      input.bbox.max[1] - p[1]});
+            const float d = std::min(
+                {p[0] - lo, hi - p[0], p[1] - input.bbox.min[1], input.bbox.max[1] - p[1]});
             rim = rim || d < 1e-3f;
             nearest = std::min(nearest, d);
         }

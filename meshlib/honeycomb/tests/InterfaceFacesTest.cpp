@@ -48,12 +48,14 @@ TEST(HoneyCombInterfaceFaces, PiecesSplitByVolumeTallestFirst) {
     EXPECT_EQ(untouched, (std::vector<std::vector<int>>{{7}}));
     EXPECT_EQ(none, (std::vector<int>{5}));
 
-    // Above 1000 mm^3 only the tall box (500) and the cube (1000) are small.
+    // Above 600 mm^3 the tall box (500) joins the small faces.
     std::vector<std::vector<int>> big;
     std::vector<int> rest;
-    facetweave::LastFacesOfInterface(&m, {}, big, 1000, rest);
-    EXPECT_TRUE(big.empty());
-    EXPECT_EQ(rest.size(), 25u);
+    facetweave::LastFacesOfInterface(&m, {12, 13}, big, 600, rest);
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_EQ(big[0].front(), 0);
+    EXPECT_EQ(rest.size(), 11u);
+    EXPECT_EQ(rest.front(), 14);
 }
 
 TEST(HoneyCombInterfaceFaces, SameFacingFacesAroundSeed) {

@@ -25,8 +25,8 @@ struct CombParam {
     float holeDiameter = 2.5f;
     float holeGap = 1.0f;
     std::vector<std::vector<int>> faceGroups; // used when selectionMode is 1
-    int selectionMode = 0; // 0: largest flat region, 1: union of faceGroups
-    std::string captureFile; // written before generating when not empty
+    int selectionMode = 0;                    // 0: largest flat region, 1: union of faceGroups
+    std::string captureFile;                  // written before generating when not empty
 };
 
 enum ErrorCode {
