@@ -240,6 +240,12 @@ TEST(HoneyCombGenerate, GroupNormalCancellingOutFallsBackToUp) {
     EXPECT_EQ(code, facetweave::NoError);
     ASSERT_TRUE(shell);
     EXPECT_FALSE(shell->faces.empty());
+    // Turned back into the input's position.
+    shell->computeBoundingBox();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(shell->bbox.min[k], cube.bbox.min[k], 1e-3) << k;
+        EXPECT_NEAR(shell->bbox.max[k], cube.bbox.max[k], 1e-3) << k;
+    }
 }
 
 TEST(HoneyCombGenerate, RepeatedCallsGiveIdenticalShells) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "meshlib/honeycomb/tests/CombFixtures.h"
@@ -16,6 +17,16 @@ namespace {
 TEST(InteractiveComb, LargestPlanarRegionOfCubeIsFirstSide) {
     InteractiveComb comb(std::make_shared<trimesh::TriMesh>(box(40.0f, 40.0f, 40.0f)));
     EXPECT_EQ(comb.checkLagestPlaner(), (std::vector<int>{0, 1}));
+}
+
+TEST(InteractiveComb, RegionFollowsHostEditsOfTheMesh) {
+    auto host = std::make_shared<trimesh::TriMesh>(box(40.0f, 40.0f, 40.0f));
+    InteractiveComb comb(host);
+    // The host turns its mesh into a tall post listed from its top: a side
+    // (faces 2 and 3 now) is the largest flat region.
+    *host = box(10.0f, 10.0f, 40.0f);
+    std::rotate(host->faces.begin(), host->faces.begin() + 2, host->faces.end());
+    EXPECT_EQ(comb.checkLagestPlaner(), (std::vector<int>{2, 3}));
 }
 
 TEST(InteractiveComb, CopiesShareOneStateAndReleaseItOnce) {
