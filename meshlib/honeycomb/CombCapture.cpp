@@ -57,6 +57,12 @@ bool HoneyCombInput::load(std::fstream& in, int version, wqglobal::Tracer* /*tra
         !readMeshBlock(in, readMesh) || !readIntLists(in, read.faceGroups)) {
         return false;
     }
+    // Sizes out of range (or NaN) would let a damaged file ask for a grid of
+    // billions of cells; the mode is the pipeline's to judge.
+    const int check = checkParam(read);
+    if (check >= 1 && check <= 6) {
+        return false;
+    }
     // The replay hands the groups to the pipeline as face numbers.
     const int faceCount = static_cast<int>(readMesh.faces.size());
     for (const std::vector<int>& group : read.faceGroups) {

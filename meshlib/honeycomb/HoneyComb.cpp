@@ -8,8 +8,9 @@ namespace facetweave {
 
 namespace {
 
+// NaN is outside every range.
 bool outside(float v, float lo, float hi) {
-    return v < lo || v > hi;
+    return !(v >= lo && v <= hi);
 }
 
 } // namespace

@@ -154,6 +154,8 @@ TEST(HoneyCombCapture, HostileCapturesGiveEmptyResults) {
         {"negative face index", kVertexCount + 4 + 8 * 12 + 4, -1},
         {"2^31 - 1 groups", good.size() - 4, 0x7fffffff},
         {"mesh marker 2", kVertexCount - 4, 2},
+        {"hexagon size NaN", 8, 0x7fc00000},
+        {"hexagon size 1e-30", 8, 0x0da24260},
     };
     for (const Damage& d : damages) {
         std::string bytes = good;

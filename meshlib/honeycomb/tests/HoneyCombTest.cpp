@@ -46,6 +46,7 @@ TEST(HoneyCombCheckParam, FirstFailingTestInOrder) {
         {"shell at 10", [](CombParam& p) { p.shellThickness = 10.0f; }, 0},
         {"hexagon one ulp above 10", [](CombParam& p) { p.hexagonSize = above(10.0f); }, 2},
         {"gap 0.99", [](CombParam& p) { p.holeGap = 0.99f; }, 5},
+        {"gap NaN", [](CombParam& p) { p.holeGap = std::nanf(""); }, 5},
         {"start 3.01", [](CombParam& p) { p.holeStartHeight = 3.01f; }, 6},
         {"mode 2", [](CombParam& p) { p.selectionMode = 2; }, 7},
         {"mode 1, second group empty",

@@ -37,7 +37,8 @@ enum ErrorCode {
     InvalidMode = 4,      // a mode other than 0 and 1, or groups naming missing faces
 };
 
-// 0 when the record is acceptable, else the number of the first failing test.
+// 0 when the record is acceptable, else the number of the first failing test
+// (a NaN size fails its test).
 int checkParam(const CombParam& param);
 
 // The shell as a new mesh; `code` is read (a capture records its incoming
@@ -70,8 +71,9 @@ class HoneyCombInput : public wqglobal::Serializeable {
 public:
     int version() override { return 0; }
     bool save(std::fstream& out, wqglobal::Tracer* tracer) override;
-    // False for a version other than 0, a short or damaged record, or groups
-    // naming faces the mesh lacks; then nothing is changed.
+    // False for a version other than 0, a short or damaged record, sizes
+    // checkParam refuses (tests 1 to 6), or groups naming faces the mesh
+    // lacks; then nothing is changed.
     bool load(std::fstream& in, int version, wqglobal::Tracer* tracer) override;
 
     trimesh::TriMesh mesh; // vertices, faces and box only
