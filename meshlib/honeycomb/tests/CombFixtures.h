@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "testing/ScratchDir.hpp"
 #include "trimesh/TriMesh.h"
