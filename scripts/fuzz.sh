@@ -10,8 +10,9 @@
 #                        the example host's STL reader, and clipper_fill, which holds clipping
 #                        results to the exact fill of their inputs, kvnd_load, the stage
 #                        dump reader, project_model, the project file reader, and
-#                        letter_capture, the letter capture reader, and dlp_data, the
-#                        resin result record's reader;
+#                        letter_capture, the letter capture reader, comb_capture, the
+#                        honeycomb capture reader, and dlp_data, the resin result record's
+#                        reader;
 #                        definition_loader, the printer definition loader, runs when named)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -22,9 +23,9 @@ declare -A target_seconds=(
     [gcode_config]=11 [json_config]=11 [macro_template]=14 [gcode_reader]=11
     [gcode_processor]=15 [scene_file]=12 [stl_reader]=12 [clipper_fill]=18
     [definition_loader]=10 [kvnd_load]=6 [project_model]=15 [letter_capture]=6
-    [dlp_data]=6
+    [dlp_data]=6 [comb_capture]=6
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture dlp_data}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture dlp_data comb_capture}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \

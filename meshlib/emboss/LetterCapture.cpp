@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "facetweave/CaptureFile.h"
 #include "facetweave/MeshBlock.h"
 #include "facetweave/PolygonSerial.h"
 #include "scrivo/KVLog.h"
@@ -85,29 +86,13 @@ void saveLetterCapture(const trimesh::TriMesh& mesh, const SimpleCamera& camera,
     input.camera = camera;
     input.param = param;
     input.outlines = outlines;
-    std::fstream out(param.fileName, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        scrivo::KVLog::Instance().error("kvndSave error. [{}]", param.fileName);
-        return;
-    }
-    writeValue(out, static_cast<std::int32_t>(input.version()));
-    input.save(out, nullptr);
+    writeCaptureFile(param.fileName, input);
 }
 
 trimesh::TriMesh* letterFromFile(const std::string& fileName, LetterDebugger* debugger,
                                  wqglobal::Tracer* tracer) {
     LetterInput input;
-    bool loaded = false;
-    std::fstream in(fileName, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        scrivo::KVLog::Instance().error("kvndSave error. [{}]", fileName);
-    } else {
-        std::int32_t version = -1;
-        if (!readValue(in, version)) {
-            version = -1;
-        }
-        loaded = input.load(in, version, tracer);
-    }
+    const bool loaded = readCaptureFile(fileName, input, tracer);
     if (!loaded) {
         scrivo::KVLog::Instance().error("letterFromFile load error [{}]", fileName);
         return nullptr;

@@ -1,0 +1,384 @@
+// The honeycomb shell pipeline driver and its steps up to the columns.
+#include "meshlib/honeycomb/CombPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <polyclipping/clipper.hpp>
+
+#include "facetweave/ColumnarHoles.h"
+#include "facetweave/HexaPolygonQueries.h"
+#include "facetweave/HexagonGrid.h"
+#include "facetweave/PolygonGroup.h"
+#include "facetweave/RingSectors.h"
+#include "facetweave/Rotation.h"
+#include "facetweave/Subdivision.h"
+#include "trimesh/Transform.h"
+
+namespace facetweave {
+
+namespace {
+
+constexpr int kGridCells = 400;
+constexpr float kNothing = std::numeric_limits<float>::max();
+
+void report(wqglobal::Tracer* tracer, float fraction) {
+    if (tracer != nullptr) {
+        tracer->progress(fraction);
+    }
+}
+
+// Grid index of a coordinate, kept on the grid; a grid without extent has
+// only index 0 to offer.
+int gridIndex(float v, float lo, float cell) {
+    if (!(cell > 0.0f)) {
+        return 0;
+    }
+    const float t = std::trunc((v - lo) / cell);
+    if (!(t >= 0.0f)) {
+        return 0;
+    }
+    return t >= float(kGridCells - 1) ? kGridCells - 1 : static_cast<int>(t);
+}
+
+} // namespace
+
+bool meshUsable(const trimesh::TriMesh& mesh) {
+    const int nv = static_cast<int>(mesh.vertices.size());
+    return std::all_of(mesh.faces.begin(), mesh.faces.end(), [nv](const auto& f) {
+        return f[0] >= 0 && f[0] < nv && f[1] >= 0 && f[1] < nv && f[2] >= 0 && f[2] < nv;
+    });
+}
+
+CombContext combContextFrom(const CombParam& param) {
+    CombContext c;
+    c.mode = param.selectionMode;
+    c.faceGroups = param.faceGroups;
+    const float radius = param.hexagonSize * 0.5f;
+    c.holeRadius = radius;
+    c.wallWidth = param.wallWidth;
+    c.shellThickness = param.shellThickness;
+    c.holeEnabled = param.holeEnabled;
+    c.holeStartHeight = param.holeStartHeight;
+    c.holeDiameterRatio = param.holeDiameter / radius;
+    c.holeGap = param.holeGap;
+    return c;
+}
+
+trimesh::vec3 weightedNormal(const std::vector<int>& faces,
+                             const std::vector<trimesh::vec3>& normals,
+                             const std::vector<float>& areas) {
+    trimesh::vec3 sum(0.0f, 0.0f, 0.0f);
+    for (int f : faces) {
+        sum += normals[f] * areas[f];
+    }
+    const float length = trimesh::len(sum);
+    return length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
+}
+
+bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombWork& work,
+                   trimesh::vec3& normal, trimesh::vec3& shift, ErrorCode& code) {
+    const int faceCount = static_cast<int>(topology.faces.size());
+    work.regionFaces.clear();
+    if (context.mode == 0) {
+        topology.largestSmoothRegion(work.regionFaces, 0.95f);
+        normal = weightedNormal(work.regionFaces, topology.faceNormals, topology.faceAreas);
+    } else if (context.mode == 1) {
+        for (const std::vector<int>& group : context.faceGroups) {
+            for (int f : group) {
+                if (f < 0 || f >= faceCount) {
+                    code = InvalidMode;
+                    return false;
+                }
+            }
+            work.regionFaces.insert(work.regionFaces.end(), group.begin(), group.end());
+        }
+        trimesh::vec3 sum(0.0f, 0.0f, 0.0f);
+        if (!context.faceGroups.empty()) {
+            for (int f : context.faceGroups.front()) {
+                const auto& face = topology.faces[f];
+                const trimesh::vec3& a = topology.vertices[face[0]];
+                sum +=
+                    trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
+            }
+        }
+        const float length = trimesh::len(sum);
+        normal = length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
+    } else {
+        code = InvalidMode;
+        return false;
+    }
+
+    topology.rotateToDirection(normal, trimesh::vec3(0.0f, 0.0f, -1.0f));
+    topology.box.valid = false;
+    topology.updateBox();
+    shift = topology.box.min;
+    topology.translate(-shift);
+
+    work.cellRadius = 1.0;
+    std::vector<char> inRegion(static_cast<std::size_t>(faceCount), 0);
+    for (int f : work.regionFaces) {
+        inRegion[f] = 1;
+    }
+    work.otherFaces.clear();
+    for (int f = 0; f < faceCount; ++f) {
+        if (!inRegion[f]) {
+            work.otherFaces.push_back(f);
+        }
+    }
+    if (context.mode == 0) {
+        topology.flattenFacesToBottom(work.regionFaces);
+    }
+    return true;
+}
+
+bool buildRegionCells(MeshEdgeTopology& aligned, const CombContext& context, CombWork& work) {
+    MeshEdgeTopology rest;
+    rest.vertices = aligned.vertices;
+    rest.faces = aligned.faces;
+    rest.box = aligned.box;
+    std::vector<int> region = work.regionFaces;
+    rest.deleteFaces(region, true);
+
+    std::vector<int> boundary;
+    rest.collectBoundaryEdges(boundary, true);
+    std::vector<std::vector<int>> loops;
+    if (!rest.traceBoundaryLoops(boundary, loops)) {
+        return false;
+    }
+    std::vector<std::vector<trimesh::vec3>> outlines;
+    outlines.reserve(loops.size());
+    for (const std::vector<int>& loop : loops) {
+        std::vector<trimesh::vec3>& points = outlines.emplace_back();
+        points.reserve(loop.size());
+        for (int v : loop) {
+            points.push_back(rest.vertices[v]);
+        }
+    }
+    placeHexagonCells(outlines, context, work);
+    aligned.box = rest.box;
+    return true;
+}
+
+void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
+                       const CombContext& context, CombWork& work) {
+    if (outlines.empty()) {
+        return;
+    }
+    const double unit = context.unitSize;
+    ClipperLib::Paths paths;
+    double minX = std::numeric_limits<double>::max();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (const std::vector<trimesh::vec3>& loop : outlines) {
+        ClipperLib::Paths one = polygonToGridPath(loop, unit);
+        paths.insert(paths.end(), one.begin(), one.end());
+        for (const trimesh::vec3& p : loop) {
+            minX = std::min(minX, double(p[0]));
+            maxX = std::max(maxX, double(p[0]));
+            minY = std::min(minY, double(p[1]));
+            maxY = std::max(maxY, double(p[1]));
+        }
+    }
+    ClipperLib::Paths usable = PolygonGroup::offset(
+        paths, -static_cast<std::int32_t>(std::llround(context.shellThickness / unit)),
+        ClipperLib::jtMiter, 1.2);
+    simplifyPolygons(usable, 10, 5);
+
+    const double rc = context.wallWidth / 1.732050807568877 + context.holeRadius;
+    HexagonArrayParam grid;
+    grid.normal = trimesh::vec3(0.0f, 0.0f, 1.0f);
+    grid.origin = trimesh::vec3(float(minX), float(maxY), 0.0f);
+    grid.rows = static_cast<std::int32_t>(
+        std::trunc((std::ceil((maxY - minY) / (rc * 0.8660254037844385)) + 1.0) * 0.5));
+    grid.columns = static_cast<std::int32_t>(std::trunc(std::ceil((maxX - minX) / (rc * 1.5))));
+    grid.radius = rc;
+    grid.wallWidth = context.wallWidth;
+    HexaPolygons hexagons = GenerateHexagonsGridArray(grid);
+
+    const double r = context.holeRadius / unit;
+    const double threshold = std::min(r * r * 2.5980762113533156 * context.minAreaFraction,
+                                      context.minArea / (unit * unit));
+    for (HexaPolygon& cell : hexagons.polygons) {
+        const ClipperLib::Path hexagon = polygonToGridPath(cell.points, unit).front();
+        const bool whole = std::all_of(hexagon.begin(), hexagon.end(), [&](const auto& p) {
+            return PolygonGroup::containsPoint(usable, p, false);
+        });
+        ClipperLib::Path outline;
+        if (whole) {
+            cell.complete = true;
+            outline = hexagon;
+        } else {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(usable, ClipperLib::ptSubject, true);
+            clipper.AddPath(hexagon, ClipperLib::ptClip, true);
+            ClipperLib::Paths parts;
+            clipper.Execute(ClipperLib::ctIntersection, parts, ClipperLib::pftEvenOdd,
+                            ClipperLib::pftEvenOdd);
+            if (parts.size() != 1) {
+                continue;
+            }
+            outline = std::move(parts.front());
+            if (ClipperLib::Area(outline) < 0.0) {
+                std::reverse(outline.begin(), outline.end());
+            }
+            std::vector<std::map<int, int>> maps;
+            classifyRingSectors({outline}, hexagon, hexagons.radius, unit, maps);
+            cell.pointToCorner = std::move(maps[0]);
+            cell.cornerToPoint = std::move(maps[1]);
+            cell.edgeToSide = std::move(maps[2]);
+            cell.sideToEdge = std::move(maps[3]);
+            cell.complete = false;
+        }
+        if (ClipperLib::Area(outline) < threshold) {
+            continue;
+        }
+        cell.points.clear();
+        cell.points.reserve(outline.size());
+        for (const ClipperLib::IntPoint& p : outline) {
+            cell.points.emplace_back(float(double(p.X) * unit), float(double(p.Y) * unit), 0.0f);
+        }
+        work.cells.push_back(std::move(cell));
+    }
+    work.cellRadius = context.holeRadius;
+}
+
+HeightField::HeightField(const trimesh::TriMesh& aligned, const std::vector<int>& faces)
+    : triangles_([&] {
+          std::vector<TriangleCellGrid::Triangle> list;
+          list.reserve(faces.size());
+          for (int f : faces) {
+              const auto& face = aligned.faces[f];
+              const trimesh::vec3& a = aligned.vertices[face[0]];
+              const trimesh::vec3& b = aligned.vertices[face[1]];
+              const trimesh::vec3& c = aligned.vertices[face[2]];
+              // The grid takes the covered area of clockwise triangles; the
+              // height above a point does not depend on which way a face looks.
+              const float turn = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+              if (turn > 0.0f) {
+                  list.push_back({a, c, b});
+              } else {
+                  list.push_back({a, b, c});
+              }
+          }
+          return list;
+      }()),
+      minX_(aligned.bbox.min[0]), minY_(aligned.bbox.min[1]),
+      cellWidth_((aligned.bbox.max[0] - aligned.bbox.min[0]) / float(kGridCells)),
+      cellHeight_((aligned.bbox.max[1] - aligned.bbox.min[1]) / float(kGridCells)),
+      grid_(sample_grid_construct(&triangles_, kGridCells, kGridCells, aligned.bbox.max[0],
+                                  aligned.bbox.min[0], aligned.bbox.max[1], aligned.bbox.min[1])) {
+    parallel_region_fork(grid_);
+}
+
+float HeightField::lowest(float x, float y, double half) const {
+    const int i0 = gridIndex(float(double(x) - half), minX_, cellWidth_);
+    const int i1 = gridIndex(float(double(x) + half), minX_, cellWidth_);
+    const int j0 = gridIndex(float(double(y) - half), minY_, cellHeight_);
+    const int j1 = gridIndex(float(double(y) + half), minY_, cellHeight_);
+    float best = kNothing;
+    for (int i = i0; i <= i1; ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            best = std::min(best, sample_grid_value_at(grid_, i, j));
+        }
+    }
+    return best;
+}
+
+float columnTop(float sampled, double shellThickness) {
+    if (sampled == kNothing) {
+        return 0.0f;
+    }
+    const float lid = float(1.2 * shellThickness);
+    return sampled > lid ? sampled - lid : sampled;
+}
+
+void sampleCellHeights(const HeightField& field, double shellThickness,
+                       std::vector<HexaPolygon>& cells) {
+    const double half = shellThickness * 3.0 / 5.0;
+    for (HexaPolygon& cell : cells) {
+        cell.neighbors.resize(cell.points.size());
+        for (std::size_t k = 0; k < cell.points.size(); ++k) {
+            const trimesh::vec3& p = cell.points[k];
+            cell.neighbors[k].topZ = columnTop(field.lowest(p[0], p[1], half), shellThickness);
+        }
+    }
+}
+
+std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
+                                               const CombContext& context, CombWork& work) {
+    aligned.bbox.valid = false;
+    aligned.computeBoundingBox();
+    const HeightField field(aligned, work.otherFaces);
+    sampleCellHeights(field, context.shellThickness, work.cells);
+
+    HexaPolygons set;
+    set.closeTop = true;
+    set.closeBottom = true;
+    set.radius = float(work.cellRadius);
+    set.polygons = work.cells;
+
+    ColumnarHoleParam request;
+    request.ringPoints = context.ringPointCount;
+    request.holeStart = context.holeStartHeight;
+    request.holeRatio = context.holeDiameterRatio;
+    request.holeGap = context.holeGap;
+    request.enableHoles = context.holeEnabled;
+    std::shared_ptr<trimesh::TriMesh> columns = generateHolesColumnar(set, request);
+
+    std::vector<int> tops(set.topFaces.begin(), set.topFaces.end());
+    std::vector<int> once;
+    loopSubdivision(columns.get(), tops, once);
+    std::vector<int> twice;
+    loopSubdivision(columns.get(), once, twice);
+    for (int f : twice) {
+        for (int k = 0; k < 3; ++k) {
+            trimesh::vec3& p = columns->vertices[columns->faces[f][k]];
+            p[2] =
+                columnTop(field.lowest(p[0], p[1], context.shellThickness), context.shellThickness);
+        }
+    }
+    return columns;
+}
+
+std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, ErrorCode& code,
+                                                 const CombContext& context,
+                                                 wqglobal::Tracer* tracer) {
+    if (mesh == nullptr || !meshUsable(*mesh)) {
+        code = NullMesh;
+        return nullptr;
+    }
+    MeshEdgeTopology topology(mesh);
+    CombWork work;
+    trimesh::vec3 normal;
+    trimesh::vec3 shift;
+    if (!alignToRegion(topology, context, work, normal, shift, code)) {
+        return nullptr;
+    }
+    report(tracer, 0.35f);
+    if (!buildRegionCells(topology, context, work)) {
+        code = OutlineNotClosed;
+        return nullptr;
+    }
+    std::unique_ptr<trimesh::TriMesh> aligned = topology.toTriMesh();
+    report(tracer, 0.5f);
+    if (work.cells.empty()) {
+        code = NoCells;
+        return nullptr;
+    }
+    std::shared_ptr<trimesh::TriMesh> shell = buildColumns(*aligned, context, work);
+    report(tracer, 0.65f);
+    std::vector<int> region = work.regionFaces;
+    if (context.mode == 0) {
+        std::sort(region.begin(), region.end());
+    }
+    mergeShell(*aligned, *shell, region, context.mode);
+    report(tracer, 0.95f);
+
+    trimesh::translateMesh(shell.get(), shift);
+    trimesh::transformMesh(shell.get(), rotationBetween(trimesh::vec3(0.0f, 0.0f, -1.0f), normal));
+    return shell;
+}
+
+} // namespace facetweave

@@ -1,0 +1,103 @@
+#pragma once
+// The honeycomb shell pipeline: region choice and alignment, cell placement
+// over the inset outline, column heights, columns and the merge back into one
+// closed mesh. Shared by the request entry, the interactive comb and the
+// embedded-hole cell builder.
+
+#include <memory>
+#include <vector>
+
+#include "facetweave/HexaPolygons.h"
+#include "facetweave/HoneyComb.h"
+#include "facetweave/MeshEdgeTopology.h"
+#include "facetweave/TriangleCellGrid.h"
+#include "trimesh/TriMesh.h"
+#include "wqglobal/Tracer.h"
+
+namespace facetweave {
+
+struct CombContext {
+    int mode = 0;
+    std::vector<std::vector<int>> faceGroups;
+    double holeRadius = 3.0;
+    double wallWidth = 2.0;
+    double shellThickness = 2.0;
+    double unitSize = 0.0001; // millimetres per integer polygon unit
+    double minAreaFraction = 0.1;
+    double minArea = 2.0; // square millimetres
+    bool holeEnabled = true;
+    float holeStartHeight = 1.0f;
+    float holeDiameterRatio = 2.5f / 3.0f;
+    float holeGap = 1.0f;
+    int ringPointCount = 17;
+};
+
+struct CombWork {
+    double cellRadius = 1.0;
+    std::vector<int> regionFaces;
+    std::vector<int> otherFaces; // ascending
+    std::vector<HexaPolygon> cells;
+};
+
+CombContext combContextFrom(const CombParam& param);
+
+// Every face names existing vertices.
+bool meshUsable(const trimesh::TriMesh& mesh);
+
+std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, ErrorCode& code,
+                                                 const CombContext& context,
+                                                 wqglobal::Tracer* tracer);
+
+// Chooses the region and its normal by context.mode, turns the topology so
+// that the normal points to -z with the box minimum at the origin, fills the
+// work's face lists and, in mode 0, flattens the region onto z = 0. False
+// (with code set) for an unknown mode or groups naming missing faces.
+bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombWork& work,
+                   trimesh::vec3& normal, trimesh::vec3& shift, ErrorCode& code);
+
+bool buildRegionCells(MeshEdgeTopology& aligned, const CombContext& context, CombWork& work);
+void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
+                       const CombContext& context, CombWork& work);
+
+// The 400 x 400 height grid over the listed faces of an aligned mesh: how
+// high the model rises above a window around an x-y point.
+class HeightField {
+public:
+    HeightField(const trimesh::TriMesh& aligned, const std::vector<int>& faces);
+    HeightField(const HeightField&) = delete;
+    HeightField& operator=(const HeightField&) = delete;
+
+    // Smallest grid value over the cells under [x - half, x + half] x
+    // [y - half, y + half], the ranges clamped to the grid; the largest float
+    // where no triangle lies.
+    float lowest(float x, float y, double half) const;
+
+private:
+    std::vector<TriangleCellGrid::Triangle> triangles_;
+    float minX_ = 0.0f;
+    float minY_ = 0.0f;
+    float cellWidth_ = 0.0f;
+    float cellHeight_ = 0.0f;
+    TriangleCellGrid grid_;
+};
+
+// The column top height at a sampled value: 0 over nothing, else the value
+// less 1.2 x shellThickness when it exceeds that.
+float columnTop(float sampled, double shellThickness);
+
+// Stores each outline point's column top as topZ of its neighbour record.
+void sampleCellHeights(const HeightField& field, double shellThickness,
+                       std::vector<HexaPolygon>& cells);
+
+std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
+                                               const CombContext& context, CombWork& work);
+
+void mergeShell(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
+                const std::vector<int>& regionFaces, int mode);
+
+// Unit normal of the faces weighted by their areas; (0, 0, 1) for a zero sum.
+trimesh::vec3 weightedNormal(const std::vector<int>& faces,
+                             const std::vector<trimesh::vec3>& normals,
+                             const std::vector<float>& areas);
+
+} // namespace facetweave

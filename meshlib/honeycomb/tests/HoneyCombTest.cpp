@@ -1,0 +1,273 @@
+#include "facetweave/HoneyComb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "facetweave/EmbedHolesHexa.h"
+#include "facetweave/MeshContours.h"
+#include "meshlib/honeycomb/tests/CombFixtures.h"
+#include "testing/RecordingTracer.hpp"
+#include "testing/ScratchDir.hpp"
+
+using facetweave::CombParam;
+using facetweave::ErrorCode;
+using facetweave::honeyCombGenerate;
+using facetweave::honeycomb_test::admeshReport;
+using facetweave::honeycomb_test::box;
+
+namespace {
+
+float above(float v) {
+    return std::nextafter(v, std::numeric_limits<float>::max());
+}
+float below(float v) {
+    return std::nextafter(v, -std::numeric_limits<float>::max());
+}
+
+TEST(HoneyCombCheckParam, FirstFailingTestInOrder) {
+    struct Case {
+        const char* name;
+        void (*edit)(CombParam&);
+        int expected;
+    };
+    const Case cases[] = {
+        {"defaults", [](CombParam&) {}, 0},
+        {"hole diameter at its limit", [](CombParam& p) { p.holeDiameter = 2.5f; }, 0},
+        {"hole diameter 2.51", [](CombParam& p) { p.holeDiameter = 2.51f; }, 4},
+        {"hole diameter one ulp above", [](CombParam& p) { p.holeDiameter = above(2.5f); }, 4},
+        {"hole diameter one ulp below 1", [](CombParam& p) { p.holeDiameter = below(1.0f); }, 4},
+        {"wall equal to hexagon", [](CombParam& p) { p.wallWidth = 6.0f; }, 0},
+        {"wall one ulp above hexagon", [](CombParam& p) { p.wallWidth = above(6.0f); }, 3},
+        {"shell one ulp below 0.5", [](CombParam& p) { p.shellThickness = below(0.5f); }, 1},
+        {"shell at 10", [](CombParam& p) { p.shellThickness = 10.0f; }, 0},
+        {"hexagon one ulp above 10", [](CombParam& p) { p.hexagonSize = above(10.0f); }, 2},
+        {"gap 0.99", [](CombParam& p) { p.holeGap = 0.99f; }, 5},
+        {"gap NaN", [](CombParam& p) { p.holeGap = std::nanf(""); }, 5},
+        {"start 3.01", [](CombParam& p) { p.holeStartHeight = 3.01f; }, 6},
+        {"mode 2", [](CombParam& p) { p.selectionMode = 2; }, 7},
+        {"mode 1, second group empty",
+         [](CombParam& p) {
+             p.selectionMode = 1;
+             p.faceGroups = {{5}, {}};
+         },
+         8},
+        {"mode 1, one group",
+         [](CombParam& p) {
+             p.selectionMode = 1;
+             p.faceGroups = {{5}};
+         },
+         8},
+        {"mode 1, two groups",
+         [](CombParam& p) {
+             p.selectionMode = 1;
+             p.faceGroups = {{5}, {7}};
+         },
+         0},
+        {"shell wrong before mode wrong",
+         [](CombParam& p) {
+             p.shellThickness = 0.4f;
+             p.selectionMode = 2;
+         },
+         1},
+        {"hexagon wrong before wall wrong",
+         [](CombParam& p) {
+             p.hexagonSize = 11.0f;
+             p.wallWidth = 0.5f;
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        CombParam p;
+        c.edit(p);
+        EXPECT_EQ(facetweave::checkParam(p), c.expected) << c.name;
+    }
+}
+
+// Vertex and face bytes of a mesh, for exact comparisons.
+std::string meshBytes(const trimesh::TriMesh& m) {
+    std::string bytes(reinterpret_cast<const char*>(m.vertices.data()),
+                      m.vertices.size() * sizeof(m.vertices[0]));
+    bytes.append(reinterpret_cast<const char*>(m.faces.data()),
+                 m.faces.size() * sizeof(m.faces[0]));
+    return bytes;
+}
+
+// The boundary loops of the shell's faces lying on the plane z = 0.
+std::vector<std::vector<trimesh::vec3>> bottomLoops(const trimesh::TriMesh& shell) {
+    trimesh::TriMesh bottom;
+    bottom.vertices = shell.vertices;
+    for (const auto& f : shell.faces) {
+        if (std::abs(shell.vertices[f[0]][2]) < 1e-3f &&
+            std::abs(shell.vertices[f[1]][2]) < 1e-3f &&
+            std::abs(shell.vertices[f[2]][2]) < 1e-3f) {
+            bottom.faces.push_back(f);
+        }
+    }
+    bottom.removeOrphanVertices();
+    return facetweave::GetOpenMeshBoundarys(&bottom);
+}
+
+// A honeycomb on the bottom (first) side of a closed box: a closed
+// 2-manifold inside the input's box, one opening per kept cell, none nearer
+// than the shell thickness to the rim.
+void expectShellOnBottom(const trimesh::TriMesh& input) {
+    testing_support::RecordingTracer tracer;
+    ErrorCode code = facetweave::NoError;
+    const CombParam param;
+    const auto shell = honeyCombGenerate(&input, code, param, &tracer);
+    ASSERT_EQ(code, facetweave::NoError);
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(tracer.progress_values, (std::vector<float>{0.35f, 0.5f, 0.65f, 0.95f}));
+
+    shell->bbox.valid = false;
+    shell->computeBoundingBox();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(shell->bbox.min[k], input.bbox.min[k], 1e-3) << k;
+        EXPECT_NEAR(shell->bbox.max[k], input.bbox.max[k], 1e-3) << k;
+    }
+
+    // The cell builder of embedded holes places the same cells with the
+    // default parameters.
+    const std::size_t cells = facetweave::generateEmbedHolesHexa(&input).polygons.size();
+    ASSERT_GT(cells, 0u);
+    const auto loops = bottomLoops(*shell);
+    EXPECT_EQ(loops.size(), cells + 1);
+    const float lo = input.bbox.min[0];
+    const float hi = input.bbox.max[0];
+    std::size_t openings = 0;
+    for (const auto& loop : loops) {
+        bool rim = false;
+        float nearest = std::numeric_limits<float>::max();
+        for (const trimesh::vec3& p : loop) {
+            const float d = std::min(
+                {p[0] - lo, hi - p[0], p[1] - input.bbox.min[1], input.bbox.max[1] - p[1]});
+            rim = rim || d < 1e-3f;
+            nearest = std::min(nearest, d);
+        }
+        if (!rim) {
+            ++openings;
+            EXPECT_GE(nearest, 2.0f - 1e-3f);
+        }
+    }
+    EXPECT_EQ(openings, cells);
+
+    const auto report = admeshReport(*shell);
+    if (report.empty()) {
+        GTEST_SKIP() << "admesh is not installed";
+    }
+    EXPECT_EQ(report.at("Number of facets"), double(shell->faces.size()));
+    EXPECT_EQ(report.at("Total disconnected facets"), 0.0);
+    EXPECT_EQ(report.at("Number of parts"), 1.0);
+}
+
+TEST(HoneyCombGenerate, Cube40GivesClosedShellWithOpenings) {
+    expectShellOnBottom(box(40.0f, 40.0f, 40.0f));
+}
+
+TEST(HoneyCombGenerate, AdmeshBlockScaledGivesClosedShell) {
+    const std::string path = "/usr/share/doc/admesh/examples/block.stl";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "admesh's example block is not installed";
+    }
+    trimesh::TriMesh block = facetweave::honeycomb_test::readAsciiStl(path, 10.0f);
+    ASSERT_EQ(block.faces.size(), 12u);
+    testing_support::RecordingTracer tracer;
+    ErrorCode code = facetweave::NoError;
+    const auto shell = honeyCombGenerate(&block, code, CombParam{}, &tracer);
+    ASSERT_EQ(code, facetweave::NoError);
+    ASSERT_TRUE(shell);
+    shell->computeBoundingBox();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(shell->bbox.min[k], block.bbox.min[k], 1e-3) << k;
+        EXPECT_NEAR(shell->bbox.max[k], block.bbox.max[k], 1e-3) << k;
+    }
+    const auto report = admeshReport(*shell);
+    if (report.empty()) {
+        GTEST_SKIP() << "admesh is not installed";
+    }
+    EXPECT_EQ(report.at("Total disconnected facets"), 0.0);
+    EXPECT_EQ(report.at("Number of parts"), 1.0);
+}
+
+TEST(HoneyCombGenerate, FailureCodesGiveEmptyResults) {
+    testing_support::ScratchDir scratch;
+    CombParam param;
+    param.captureFile = scratch.path("null.cap");
+    ErrorCode code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(nullptr, code, param, nullptr));
+    EXPECT_EQ(code, facetweave::NullMesh);
+    EXPECT_FALSE(std::filesystem::exists(param.captureFile));
+
+    const trimesh::TriMesh small = box(5.0f, 5.0f, 5.0f);
+    code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(&small, code, CombParam{}, nullptr));
+    EXPECT_EQ(code, facetweave::NoCells);
+
+    const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
+    CombParam mode2;
+    mode2.selectionMode = 2;
+    code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(&cube, code, mode2, nullptr));
+    EXPECT_EQ(code, facetweave::InvalidMode);
+
+    CombParam badGroup;
+    badGroup.selectionMode = 1;
+    badGroup.faceGroups = {{0}, {12}};
+    code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(&cube, code, badGroup, nullptr));
+    EXPECT_EQ(code, facetweave::InvalidMode);
+
+    trimesh::TriMesh broken = cube;
+    broken.faces[3][1] = 8;
+    code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(&broken, code, CombParam{}, nullptr));
+    EXPECT_EQ(code, facetweave::NullMesh);
+}
+
+TEST(HoneyCombGenerate, GroupNormalCancellingOutFallsBackToUp) {
+    // The first group holds a bottom and a top triangle of equal area: their
+    // cross products cancel, the normal falls back to (0, 0, 1) and the shell
+    // is built as for a region facing up.
+    const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
+    CombParam param;
+    param.selectionMode = 1;
+    param.faceGroups = {{0, 2}, {3}};
+    ErrorCode code = facetweave::NoCells;
+    const auto shell = honeyCombGenerate(&cube, code, param, nullptr);
+    EXPECT_EQ(code, facetweave::NoError);
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->faces.empty());
+    // Turned back into the input's position.
+    shell->computeBoundingBox();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(shell->bbox.min[k], cube.bbox.min[k], 1e-3) << k;
+        EXPECT_NEAR(shell->bbox.max[k], cube.bbox.max[k], 1e-3) << k;
+    }
+}
+
+TEST(HoneyCombGenerate, RepeatedCallsGiveIdenticalShells) {
+    const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
+    const trimesh::TriMesh slab = box(30.0f, 50.0f, 8.0f);
+    ErrorCode code = facetweave::NoError;
+    const auto first = honeyCombGenerate(&cube, code, CombParam{}, nullptr);
+    ASSERT_TRUE(first);
+    // Another request in between leaves nothing behind for the next.
+    ASSERT_TRUE(honeyCombGenerate(&slab, code, CombParam{}, nullptr));
+    const auto second = honeyCombGenerate(&cube, code, CombParam{}, nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(meshBytes(*first), meshBytes(*second));
+}
+
+TEST(HoneyCombGenerate, InputMeshIsOnlyRead) {
+    const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
+    const trimesh::TriMesh copy = cube;
+    ErrorCode code = facetweave::NoError;
+    ASSERT_TRUE(honeyCombGenerate(&cube, code, CombParam{}, nullptr));
+    EXPECT_EQ(meshBytes(cube), meshBytes(copy));
+}
+
+} // namespace
