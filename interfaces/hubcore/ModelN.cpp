@@ -3,6 +3,7 @@
 
 #include "hubcore/CallLog.h"
 #include "hubcore/ModelGroup.h"
+#include "hubcore/Scene.h"
 
 #include <trimesh/TriMesh.h>
 
@@ -24,6 +25,11 @@ std::shared_ptr<trimesh::TriMesh> ModelN::globalMesh(bool) {
 
 int ModelN::facetCount() const {
     return m_mesh ? int(m_mesh->faces.size()) : 0;
+}
+
+void ModelN::setMesh(std::shared_ptr<trimesh::TriMesh> mesh) {
+    record("setMesh");
+    m_mesh = std::move(mesh);
 }
 
 void ModelN::record(const char* call) const {
@@ -75,6 +81,18 @@ void ModelN::useVariableLayerHeightEffect() {
 void ModelN::useDefaultModelEffect() {
     record("useDefaultModelEffect");
     m_effect = Effect::defaultModel;
+}
+
+void ModelN::useCustomEffect(orbiscene::XEffect* effect) {
+    record(effect ? "useCustomEffect" : "useCustomEffect null");
+    m_customEffect = effect;
+}
+
+void ModelN::setModelNType(int type) {
+    if (m_type == type)
+        return;
+    m_type = type;
+    notifyModelTypeChanged(this);
 }
 
 } // namespace halverin_kernel
