@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPainterPath>
-#include <QRawFont>
 
 #include <algorithm>
 
@@ -20,17 +19,6 @@ namespace {
 // finely whatever the text size.
 constexpr qreal outlinePixels = 100.0;
 constexpr float italicSlant = 0.2f;
-
-QRawFont loadFont(const QString& font) {
-    if (QFileInfo(font).isFile())
-        return QRawFont(font, outlinePixels);
-    const ReliefFonts::FontTable& shipped = ReliefFonts::fontFiles();
-    if (auto it = shipped.constFind(font); it != shipped.cend())
-        return QRawFont(it.value(), outlinePixels);
-    QFont family(font);
-    family.setPixelSize(int(outlinePixels));
-    return QRawFont::fromFont(family);
-}
 
 qint64 unusedObjectId() {
     qint64 id = 0;
@@ -55,9 +43,28 @@ FontMeshWrapper::~FontMeshWrapper() {
         m_model->setFontMesh(nullptr);
 }
 
-facetweave::OutlineGroups FontMeshWrapper::outlines(const FontConfig& config) {
+QRawFont FontMeshWrapper::loadFont(const QString& font) {
+    if (QFileInfo(font).isFile())
+        return QRawFont(font, outlinePixels);
+    const ReliefFonts::FontTable& shipped = ReliefFonts::fontFiles();
+    if (auto it = shipped.constFind(font); it != shipped.cend())
+        return QRawFont(it.value(), outlinePixels);
+    QFont family(font);
+    family.setPixelSize(int(outlinePixels));
+    return QRawFont::fromFont(family);
+}
+
+const QRawFont& FontMeshWrapper::currentFont() {
+    if (m_fontName != m_config.font || !m_font.isValid()) {
+        m_font = loadFont(m_config.font);
+        m_fontName = m_config.font;
+    }
+    return m_font;
+}
+
+facetweave::OutlineGroups FontMeshWrapper::outlines(const QRawFont& font,
+                                                    const FontConfig& config) {
     facetweave::OutlineGroups groups;
-    const QRawFont font = loadFont(config.font);
     if (!font.isValid() || config.fontSize <= 0)
         return groups;
     const float scale = float(config.fontSize / outlinePixels);
@@ -102,8 +109,8 @@ void FontMeshWrapper::createModel(ModelGroup* group) {
     if (group == nullptr)
         group = addModelGroup(unusedObjectId());
     m_text.config()->height = m_config.height;
-    m_text.CreateFontMesh(outlines(m_config), trimesh::vec3(0, 0, -1), trimesh::vec3(0, -1, 0),
-                          true, true);
+    m_text.CreateFontMesh(outlines(currentFont(), m_config), trimesh::vec3(0, 0, -1),
+                          trimesh::vec3(0, -1, 0), true, true);
     m_model = addModelN(group, unusedObjectId(), QStringLiteral("Relief"),
                         std::shared_ptr<trimesh::TriMesh>(m_text.getFontMesh()));
     m_model->setFontMesh(this);
@@ -125,7 +132,7 @@ const trimesh::TriMesh* FontMeshWrapper::targetMesh() const {
 }
 
 void FontMeshWrapper::updateOutline() {
-    m_text.updateFontPoly(targetMesh(), outlines(m_config));
+    m_text.updateFontPoly(targetMesh(), outlines(currentFont(), m_config));
 }
 
 void FontMeshWrapper::setHeight(float height) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRawFont>
 #include <QString>
 #include <QVector3D>
 
@@ -71,14 +72,22 @@ public:
     float angle() const { return m_text.angle(); }
     void rotate(float angle);
 
-    // The glyph outlines of `config`, one group of closed contours per glyph,
-    // in millimetres with y up; empty when the font cannot be read.
-    static facetweave::OutlineGroups outlines(const FontConfig& config);
+    // The font named by a file path, a base name of the font catalogue or a
+    // system family, read at the size the outlines are taken at.
+    static QRawFont loadFont(const QString& font);
+    // The glyph outlines of `config`'s text in `font`, one group of closed
+    // contours per glyph, in millimetres with y up; empty when the font is
+    // not valid.
+    static facetweave::OutlineGroups outlines(const QRawFont& font, const FontConfig& config);
 
 private:
     const trimesh::TriMesh* targetMesh() const;
+    // The configuration's font, read again only when it changes.
+    const QRawFont& currentFont();
 
     FontConfig m_config;
+    QRawFont m_font;
+    QString m_fontName;
     facetweave::FontMesh m_text;
     QPointer<ModelN> m_model;
     QPointer<ModelN> m_target;
