@@ -9,11 +9,12 @@
 #include "hubcore/Kernel.h"
 #include "hubcore/KernelUI.h"
 #include "hubcore/Scene.h"
+#include "testhost/PluginHost.h"
+#include "testhost/tests/HostScene.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -22,39 +23,16 @@ namespace {
 const char* const dejavuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const QString texts[2] = {QStringLiteral("Plyvex 10A"), QStringLiteral("Plyvex 10B")};
 
-void ensureApplication() {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_relief_rebuild";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
-
-std::shared_ptr<trimesh::TriMesh> cube20() {
-    auto m = std::make_shared<trimesh::TriMesh>();
-    for (int i = 0; i < 8; ++i)
-        m->vertices.emplace_back(20.0f * float(i & 1), 20.0f * float((i >> 1) & 1),
-                                 20.0f * float((i >> 2) & 1));
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads) {
-        m->faces.emplace_back(q[0], q[1], q[2]);
-        m->faces.emplace_back(q[0], q[2], q[3]);
-    }
-    return m;
-}
-
 void BM_ReliefTextWrite(benchmark::State& state) {
-    ensureApplication();
+    PluginHost::ensureApplication();
     if (!QFile::exists(dejavuSans)) {
         state.SkipWithError("fonts-dejavu-core is not installed");
         return;
     }
     halverin_kernel::resetHost();
     halverin_kernel::ModelGroup* group = halverin_kernel::addModelGroup(1);
-    halverin_kernel::ModelN* cube = halverin_kernel::addModelN(group, 11, "cube", cube20());
+    halverin_kernel::ModelN* cube =
+        halverin_kernel::addModelN(group, 11, "cube", host_scene::cube20());
     ReliefCommand command;
     getKernelUI()->addToolCommand(&command, orbiquick::LEFT_TOOLBAR_PAINT, orbiquick::RELIEF);
     halverin_kernel::selectModelN(cube, false, false);
@@ -81,12 +59,12 @@ void BM_ReliefTextWrite(benchmark::State& state) {
 BENCHMARK(BM_ReliefTextWrite)->Unit(benchmark::kMillisecond);
 
 void BM_FontMeshBuild(benchmark::State& state) {
-    ensureApplication();
+    PluginHost::ensureApplication();
     if (!QFile::exists(dejavuSans)) {
         state.SkipWithError("fonts-dejavu-core is not installed");
         return;
     }
-    const auto cube = cube20();
+    const auto cube = host_scene::cube20();
     halverin_kernel::FontConfig config;
     config.font = QString::fromLatin1(dejavuSans);
     config.fontSize = 10;

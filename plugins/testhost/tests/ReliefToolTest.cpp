@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
+#include <QRawFont>
 #include <QStandardItemModel>
 
 #include <cstring>
@@ -51,21 +52,6 @@ QStringList column(const QAbstractItemModel* model, int role) {
     for (int row = 0; row < model->rowCount(); ++row)
         values.append(model->index(row, 0).data(role).toString());
     return values;
-}
-
-// Cube [0, 20]^3; faces 2 and 3 are the top (z = 20), 10 and 11 the side x = 20.
-std::shared_ptr<trimesh::TriMesh> cube20() {
-    auto m = std::make_shared<trimesh::TriMesh>();
-    for (int i = 0; i < 8; ++i)
-        m->vertices.emplace_back(20.0f * float(i & 1), 20.0f * float((i >> 1) & 1),
-                                 20.0f * float((i >> 2) & 1));
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads) {
-        m->faces.emplace_back(q[0], q[1], q[2]);
-        m->faces.emplace_back(q[0], q[2], q[3]);
-    }
-    return m;
 }
 
 std::vector<char> meshBytes(const trimesh::TriMesh& m) {
@@ -157,6 +143,40 @@ TEST(ReliefFonts, FamilyFilter) {
     EXPECT_EQ(command.fliterFontFamilies({"Marlett", "Noto"}), QStringList{"Noto"});
 }
 
+// Glyph outlines from real fonts: a path, a catalogue name or a system family.
+TEST(ReliefFonts, OutlinesOfInstalledFonts) {
+    PluginHost::ensureApplication();
+    const char* const noto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+    if (!QFile::exists(dejavuSans) || !QFile::exists(noto))
+        GTEST_SKIP() << "fonts-dejavu-core or fonts-noto-core is not installed";
+    auto extent = [](const facetweave::OutlineGroups& groups) {
+        float lo = 1e30f, hi = -1e30f;
+        for (const auto& glyph : groups)
+            for (const auto& contour : glyph)
+                for (const auto& p : contour) {
+                    lo = std::min(lo, p[0]);
+                    hi = std::max(hi, p[0]);
+                }
+        return hi - lo;
+    };
+    halverin_kernel::FontConfig config;
+    config.text = QStringLiteral("A B\n8");
+    config.fontSize = 10;
+    for (const char* font : {dejavuSans, noto, "DejaVu Sans"}) {
+        config.font = QString::fromLatin1(font);
+        const QRawFont raw = FontMeshWrapper::loadFont(config.font);
+        ASSERT_TRUE(raw.isValid()) << font;
+        const facetweave::OutlineGroups plain = FontMeshWrapper::outlines(raw, config);
+        EXPECT_EQ(plain.size(), 3u) << font << ": the space has no outline";
+        EXPECT_EQ(plain[2].size(), 3u) << font << ": an 8 has three contours";
+        config.wordSpace = 80;
+        EXPECT_GT(extent(FontMeshWrapper::outlines(raw, config)), extent(plain)) << font;
+        config.wordSpace = 50;
+    }
+    config.font = QStringLiteral("/no/such/font.ttf");
+    EXPECT_FALSE(FontMeshWrapper::outlines(QRawFont(), config).size());
+}
+
 // The tool in the in-memory host.
 
 class ReliefTool : public ::testing::Test {
@@ -165,7 +185,7 @@ protected:
         PluginHost::ensureApplication();
         halverin_kernel::resetHost();
         group = halverin_kernel::addModelGroup(1);
-        cube = halverin_kernel::addModelN(group, 11, QStringLiteral("cube"), cube20());
+        cube = halverin_kernel::addModelN(group, 11, QStringLiteral("cube"), host_scene::cube20());
         command = std::make_unique<ReliefCommand>();
         getKernelUI()->addToolCommand(command.get(), orbiquick::LEFT_TOOLBAR_PAINT,
                                       orbiquick::RELIEF);
