@@ -431,6 +431,50 @@ TEST_F(ReliefTool, DragIsThrottledTo40msAndTheReleaseRecordsThePlacement) {
     EXPECT_EQ(command->embossType(), 0);
 }
 
+TEST_F(ReliefTool, AReliefAloneInItsGroupIsMovedByTheHost) {
+    command->execute();
+    ASSERT_FALSE(command->canEmboss());
+    ModelN* made = relief()->model();
+    halverin_kernel::setPickHit({5, 5}, made, 0);
+    halverin_kernel::clearCallLog();
+    QMouseEvent press = mouseAt(QEvent::MouseButtonPress, 5, 5);
+    QMouseEvent move = mouseAt(QEvent::MouseMove, 9, 9);
+    QMouseEvent release = mouseAt(QEvent::MouseButtonRelease, 9, 9);
+    mode()->onLeftMouseButtonPress(&press);
+    mode()->onLeftMouseButtonMove(&move);
+    mode()->onLeftMouseButtonRelease(&release);
+    const QStringList log = halverin_kernel::callLog();
+    for (const char* call : {"MoveOperateMode::press 5,5", "MoveOperateMode::move 9,9",
+                             "MoveOperateMode::release 9,9"})
+        EXPECT_TRUE(log.contains(call)) << call;
+    EXPECT_FALSE(mode()->m_leftPressPass);
+    EXPECT_EQ(made->customEffect(), nullptr);
+    EXPECT_EQ(undoStack()->count(), 0);
+    EXPECT_TRUE(mode()->rotateHandle()->isEnabled()) << "shown again after the release";
+
+    // A press on empty space does nothing, not even the host's press.
+    halverin_kernel::clearCallLog();
+    QMouseEvent empty = mouseAt(QEvent::MouseButtonPress, 50, 50);
+    mode()->onLeftMouseButtonPress(&empty);
+    EXPECT_FALSE(halverin_kernel::callLog().join("\n").contains("MoveOperateMode::press"));
+}
+
+TEST_F(ReliefTool, HoverHidesTheDragIndicator) {
+    enterWithCubeSelected();
+    halverin_kernel::setPickHit({5, 5}, relief()->model(), 0);
+    const auto indicator = countSignal(command.get(), &ReliefCommand::needIndicateChanged);
+    QMouseEvent press = mouseAt(QEvent::MouseButtonPress, 5, 5);
+    QMouseEvent move = mouseAt(QEvent::MouseMove, 30, 30);
+    mode()->onLeftMouseButtonPress(&press);
+    mode()->onLeftMouseButtonMove(&move);
+    EXPECT_TRUE(command->needIndicate());
+    EXPECT_FALSE(command->hoverOnModel());
+    QHoverEvent hover(QEvent::HoverMove, QPointF(31, 31), QPointF(30, 30));
+    mode()->onHoverMove(&hover);
+    EXPECT_FALSE(command->needIndicate());
+    EXPECT_EQ(*indicator, 2);
+}
+
 TEST_F(ReliefTool, RotationAnglesAndTip) {
     enterWithCubeSelected();
     QObject* tip = mode()->rotateTip();
