@@ -571,6 +571,7 @@ TEST(ReliefPlugin, LoadsInTheHostAndRegistersItsTool) {
     ToolCommand* tool = tools.front();
     EXPECT_EQ(getKernelUI()->toolType(tool), orbiquick::RELIEF);
     EXPECT_EQ(tool->orderindex, 4);
+    EXPECT_NE(tool->qt_metacast("halverin_kernel::UIVisualTracer"), nullptr);
     halverin_kernel::showMainWindow();
     EXPECT_EQ(tool->name(), "Emboss");
     EXPECT_EQ(tool->enabledIcon(), "qrc:/relief/image/execute_enabled.svg");
