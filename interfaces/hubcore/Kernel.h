@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
+#include <Qt3DCore/QEntity>
 
 #include <vector>
 
@@ -45,9 +46,12 @@ class Kernel {
 public:
     GlobalConst* globalConst() { return &m_const; }
     ModelSpaceUndo* modelSpaceUndo() { return &m_undo; }
+    // The scene node that keeps the tools' shared effects alive.
+    Qt3DCore::QNode* reuseableCache() { return &m_cache; }
     void reset();
 
 private:
+    Qt3DCore::QEntity m_cache;
     GlobalConst m_const;
     ModelSpaceUndo m_undo;
 };

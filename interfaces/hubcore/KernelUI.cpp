@@ -39,10 +39,13 @@ void KernelUI::switchMode(int mode) {
     const int type = mode == supportPaintingMode ? orbiquick::SUPPORT_PAINTING
                      : mode == seamPaintingMode  ? orbiquick::SEAM_PAINTING
                                                  : -1;
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : m_entries) {
+        if (mode == reliefMode && entry.type == orbiquick::RELIEF && entry.command)
+            QMetaObject::invokeMethod(entry.command.data(), "execute");
         if (entry.type == type && entry.command)
             if (auto* paint = qobject_cast<PaintCommand*>(entry.command.data()))
                 halverin_kernel::setVisOperationMode(paint->operateMode());
+    }
 }
 
 void KernelUI::setCommandIndex(int index) {

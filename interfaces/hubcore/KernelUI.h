@@ -15,12 +15,14 @@ public:
     static constexpr int supportPaintingMode = 30;
     static constexpr int seamPaintingMode = 31;
     static constexpr int adaptiveLayerMode = 32;
+    static constexpr int reliefMode = 34;
 
     int addToolCommand(ToolCommand* command, orbiquick::ToolCommandGroupType group,
                        orbiquick::ToolCommandType type);
     // A null command is harmless.
     int removeToolCommand(ToolCommand* command, orbiquick::ToolCommandGroupType group);
-    // Enters the host mode `mode`: the painting modes run their tool's operate mode.
+    // Enters the host mode `mode`: the painting modes run their tool's operate
+    // mode, the relief mode executes the relief tool.
     void switchMode(int mode);
     void setCommandIndex(int index);
     // Whether the host may leave the current operate mode on its own (off

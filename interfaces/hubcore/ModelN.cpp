@@ -3,6 +3,7 @@
 
 #include "hubcore/CallLog.h"
 #include "hubcore/ModelGroup.h"
+#include "hubcore/Scene.h"
 
 #include <trimesh/TriMesh.h>
 
@@ -127,6 +128,18 @@ void ModelN::useVariableLayerHeightEffect() {
 void ModelN::useDefaultModelEffect() {
     record("useDefaultModelEffect");
     m_effect = Effect::defaultModel;
+}
+
+void ModelN::useCustomEffect(orbiscene::XEffect* effect) {
+    record(effect ? "useCustomEffect" : "useCustomEffect null");
+    m_customEffect = effect;
+}
+
+void ModelN::setModelNType(int type) {
+    if (m_type == type)
+        return;
+    m_type = type;
+    notifyModelTypeChanged(this);
 }
 
 } // namespace halverin_kernel

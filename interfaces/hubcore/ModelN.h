@@ -15,9 +15,13 @@
 namespace trimesh {
 class TriMesh;
 }
+namespace orbiscene {
+class XEffect;
+}
 
 namespace halverin_kernel {
 
+class FontMeshWrapper;
 class ModelGroup;
 
 class ModelN : public QObject {
@@ -30,8 +34,11 @@ public:
     ~ModelN() override;
 
     qint64 getObjectId() const { return m_objectId; }
+    // The id that survives undo and project reloads; the object id here.
+    quint64 getFixedId() const { return quint64(m_objectId); }
     QString getSerialName() const { return m_serialName; }
     void setSerialName(const QString& serialName) { m_serialName = serialName; }
+    QString name() const { return m_serialName; }
     ModelGroup* getModelGroup() const;
     // The world-space mesh; the flag asks the host to refresh it first. The
     // stand-in hands out the model's own mesh, which is the world-space one
@@ -58,7 +65,8 @@ public:
 
     // 0 normal model; other values are modifiers and supports.
     int modelNType() const { return m_type; }
-    void setModelNType(int type) { m_type = type; }
+    // Tells the scene's space tracers when the type changes.
+    void setModelNType(int type);
 
     std::vector<std::string> getSupport2Facets() const { return m_support; }
     void setSupport2Facets(const std::vector<std::string>& data);
@@ -81,6 +89,14 @@ public:
     void useDefaultModelEffect();
     Effect effect() const { return m_effect; }
 
+    // A relief is a model made by a font wrapper; the wrapper is not owned.
+    bool isRelief() const { return m_fontMesh != nullptr; }
+    FontMeshWrapper* fontMesh() const { return m_fontMesh; }
+    void setFontMesh(FontMeshWrapper* wrapper) { m_fontMesh = wrapper; }
+    // A tool's own look for the model; null gives the normal look.
+    void useCustomEffect(orbiscene::XEffect* effect);
+    orbiscene::XEffect* customEffect() const { return m_customEffect; }
+
 signals:
     void defaultColorIndexChanged();
     void prepareCheckMaterial();
@@ -101,6 +117,8 @@ private:
     int m_defaultColor = 0;
     std::vector<double> m_profile;
     Effect m_effect = Effect::defaultModel;
+    FontMeshWrapper* m_fontMesh = nullptr;
+    orbiscene::XEffect* m_customEffect = nullptr;
 };
 
 } // namespace halverin_kernel

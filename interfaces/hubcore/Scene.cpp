@@ -21,6 +21,7 @@ struct Hit {
     QPointer<ModelN> model;
     int faceId = -1;
     QPointer<orbiscene::Pickable> pickable;
+    QVector3D position;
 };
 
 struct SceneState {
@@ -28,6 +29,7 @@ struct SceneState {
     QList<QPointer<ModelGroup>> selectedGroups;
     QList<QPointer<ModelN>> selectedParts;
     QList<ModelNSelectorTracer*> selectorTracers;
+    QList<SpaceTracer*> spaceTracers;
     QList<orbiscene::LeftMouseEventHandler*> leftHandlers;
     QList<QPair<QPoint, Hit>> hits;
     QPointer<orbiscene::SceneOperateMode> mode;
@@ -103,6 +105,15 @@ ModelN* getModelNByObjectId(qint64 objectId) {
     for (ModelGroup* group : modelGroups())
         for (ModelN* model : group->models())
             if (model->getObjectId() == objectId)
+                return model;
+    return nullptr;
+}
+
+ModelN* getModelNByFixedId(quint64 fixedId) {
+    logCall(QStringLiteral("getModelNByFixedId %1").arg(qint64(fixedId)));
+    for (ModelGroup* group : modelGroups())
+        for (ModelN* model : group->models())
+            if (model->getFixedId() == fixedId)
                 return model;
     return nullptr;
 }
@@ -184,14 +195,33 @@ void removeModelNSelectorTracer(ModelNSelectorTracer* tracer) {
     scene().selectorTracers.removeAll(tracer);
 }
 
-void setPickHit(const QPoint& point, ModelN* model, int faceId) {
+void traceSpace(SpaceTracer* tracer) {
+    logCall(QStringLiteral("traceSpace"));
+    if (!scene().spaceTracers.contains(tracer))
+        scene().spaceTracers.append(tracer);
+}
+
+void unTraceSpace(SpaceTracer* tracer) {
+    logCall(QStringLiteral("unTraceSpace"));
+    scene().spaceTracers.removeAll(tracer);
+}
+
+void notifyModelTypeChanged(ModelN* model) {
+    const QList<SpaceTracer*> tracers = scene().spaceTracers;
+    for (SpaceTracer* tracer : tracers)
+        if (scene().spaceTracers.contains(tracer))
+            tracer->onModelTypeChanged(model);
+}
+
+void setPickHit(const QPoint& point, ModelN* model, int faceId, const QVector3D& position) {
     for (auto& entry : scene().hits)
         if (entry.first == point) {
             entry.second.model = model;
             entry.second.faceId = faceId;
+            entry.second.position = position;
             return;
         }
-    scene().hits.append({point, Hit{model, faceId, nullptr}});
+    scene().hits.append({point, Hit{model, faceId, nullptr, position}});
 }
 
 void setPickableHit(const QPoint& point, orbiscene::Pickable* pickable) {
@@ -200,7 +230,7 @@ void setPickableHit(const QPoint& point, orbiscene::Pickable* pickable) {
             entry.second.pickable = pickable;
             return;
         }
-    scene().hits.append({point, Hit{nullptr, -1, pickable}});
+    scene().hits.append({point, Hit{nullptr, -1, pickable, QVector3D()}});
 }
 
 void clearPickHits() {
@@ -213,6 +243,13 @@ ModelN* checkPickModel(const QPoint& point, int* faceId) {
     if (faceId != nullptr)
         *faceId = hit && hit->model ? hit->faceId : -1;
     return hit ? hit->model.data() : nullptr;
+}
+
+ModelN* checkPickModel(const QPoint& point, QVector3D& position, QVector3D&, int* faceId) {
+    ModelN* model = checkPickModel(point, faceId);
+    if (model != nullptr)
+        position = hitAt(point)->position;
+    return model;
 }
 
 orbiscene::Pickable* checkPickable(const QPoint& point, int* faceId) {
@@ -271,6 +308,7 @@ void resetHost() {
     state.selectedGroups.clear();
     state.selectedParts.clear();
     state.selectorTracers.clear();
+    state.spaceTracers.clear();
     state.leftHandlers.clear();
     state.hits.clear();
     getKernel()->reset();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QVector3D>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ namespace halverin_kernel {
 class ModelGroup;
 class ModelN;
 class ModelNSelectorTracer;
+class SpaceTracer;
 
 // Scene editing of the host (project loading).
 ModelGroup* addModelGroup(qint64 objectId);
@@ -35,6 +37,8 @@ QList<ModelN*> modelns();
 ModelGroup* getModelGroupByObjectId(qint64 objectId);
 ModelN* getModelNByObjectId(qint64 objectId);
 ModelN* findModelBySerialName(const QString& serialName);
+// Null when no model has that fixed id (it was deleted).
+ModelN* getModelNByFixedId(quint64 fixedId);
 
 // Selection: whole groups, or single models (parts).
 void selectGroup(ModelGroup* group, bool append = false);
@@ -48,12 +52,20 @@ QList<ModelN*> selectionms();
 QList<ModelGroup*> findRelativeGroups(const QList<ModelN*>& models);
 void addModelNSelectorTracer(ModelNSelectorTracer* tracer);
 void removeModelNSelectorTracer(ModelNSelectorTracer* tracer);
+// Scene callbacks: told when a model's type changes.
+void traceSpace(SpaceTracer* tracer);
+void unTraceSpace(SpaceTracer* tracer);
+void notifyModelTypeChanged(ModelN* model);
 
 // Picking: what lies under a screen point, as the table set by tests says.
-void setPickHit(const QPoint& point, ModelN* model, int faceId);
+void setPickHit(const QPoint& point, ModelN* model, int faceId,
+                const QVector3D& position = QVector3D());
 void setPickableHit(const QPoint& point, orbiscene::Pickable* pickable);
 void clearPickHits();
 ModelN* checkPickModel(const QPoint& point, int* faceId = nullptr);
+// Also gives the hit position (world space); the table has no normals, so
+// `normal` is left as it is.
+ModelN* checkPickModel(const QPoint& point, QVector3D& position, QVector3D& normal, int* faceId);
 orbiscene::Pickable* checkPickable(const QPoint& point, int* faceId);
 
 // The scene's operate mode: the old one is detached, the new one attached;

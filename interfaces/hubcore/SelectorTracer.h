@@ -20,6 +20,7 @@ public:
     virtual ~SpaceTracer() = default;
     virtual void onBoxChanged() {}
     virtual void onSceneChanged() {}
+    virtual void onModelTypeChanged(ModelN*) {}
 };
 
 } // namespace halverin_kernel

@@ -15,6 +15,7 @@
 
 #include "UnpairedEdges.h"
 #include "facetweave/Letter.h"
+#include "testing/AdmeshCheck.hpp"
 #include "testing/ScratchDir.hpp"
 
 namespace lettertest {
@@ -120,43 +121,9 @@ inline double volume(const trimesh::TriMesh& m) {
     return v;
 }
 
-// admesh's "Total disconnected facets" of the mesh written as ASCII STL (its
-// vertices matched by position); -1 when admesh is not installed.
+// admesh's "Total disconnected facets"; -1 when admesh is not installed.
 inline int admeshDisconnectedFacets(const trimesh::TriMesh& m) {
-    if (std::system("command -v admesh >/dev/null 2>&1") != 0) {
-        return -1;
-    }
-    testing_support::ScratchDir scratch("letter");
-    const std::string path = scratch.path("letter.stl");
-    {
-        std::ofstream out(path);
-        out.precision(9);
-        out << "solid letter\n";
-        for (const auto& f : m.faces) {
-            out << "facet normal 0 0 0\nouter loop\n";
-            for (int k = 0; k < 3; ++k) {
-                const vec3& p = m.vertices[f[k]];
-                out << "vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
-            }
-            out << "endloop\nendfacet\n";
-        }
-        out << "endsolid letter\n";
-    }
-    const std::string command = "admesh '" + path + "' 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    int total = -1;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        const std::string text(line);
-        if (text.rfind("Total disconnected facets", 0) == 0) {
-            total = std::atoi(text.substr(text.find(':') + 1).c_str());
-        }
-    }
-    pclose(pipe);
-    return total;
+    return testing_support::admeshDisconnectedFacets(m);
 }
 
 } // namespace lettertest

@@ -31,6 +31,21 @@ inline std::shared_ptr<trimesh::TriMesh> stripMesh(int facets, float height = 10
     return mesh;
 }
 
+// Cube [0, 20]^3; faces 2 and 3 are the top (z = 20), 10 and 11 the side x = 20.
+inline std::shared_ptr<trimesh::TriMesh> cube20() {
+    auto m = std::make_shared<trimesh::TriMesh>();
+    for (int i = 0; i < 8; ++i)
+        m->vertices.emplace_back(20.0f * float(i & 1), 20.0f * float((i >> 1) & 1),
+                                 20.0f * float((i >> 2) & 1));
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        m->faces.emplace_back(q[0], q[1], q[2]);
+        m->faces.emplace_back(q[0], q[2], q[3]);
+    }
+    return m;
+}
+
 // The refined elephant of CGAL's data scaled by 100 and standing on the bed;
 // nothing when the data set is not installed.
 inline std::shared_ptr<trimesh::TriMesh> elephantMesh() {
