@@ -3,6 +3,8 @@
 
 #include "hubcore/CallLog.h"
 
+#include <QVector4D>
+
 #include <map>
 #include <memory>
 
@@ -86,6 +88,15 @@ QString currentMachineName() {
 
 void setCurrentMachineName(const QString& name) {
     qmlHost().machineName = name;
+}
+
+QVariantList getSettingVariantList(const QString& file, const QString& key, const QString& group) {
+    logCall(QStringLiteral("getSettingVariantList %1 %2 %3").arg(file, key, group));
+    if (key != QLatin1String("modeleffect_statecolors"))
+        return {};
+    // Normal, hovered, selected and outside-the-plate tints.
+    return {QVector4D(1.0f, 1.0f, 1.0f, 1.0f), QVector4D(1.1f, 1.1f, 1.1f, 1.0f),
+            QVector4D(1.2f, 1.2f, 1.2f, 1.0f), QVector4D(1.0f, 0.6f, 0.6f, 1.0f)};
 }
 
 } // namespace halverin_kernel

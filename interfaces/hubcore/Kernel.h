@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
+#include <QVariantList>
 #include <Qt3DCore/QEntity>
 
 #include <vector>
@@ -71,6 +72,10 @@ void updateWipeTowers();
 void registerContextObject(const QString& name, QObject* object);
 QObject* contextObject(const QString& name);
 QObject* createQmlObjectFromQrc(const QString& path);
+// A list setting from the host's render configuration file `file`, by key
+// and group. The stand-in answers its built-in defaults (the model state
+// colours for "modeleffect_statecolors") and an empty list for other keys.
+QVariantList getSettingVariantList(const QString& file, const QString& key, const QString& group);
 // The printer profile selected in the host.
 QString currentMachineName();
 void setCurrentMachineName(const QString& name);

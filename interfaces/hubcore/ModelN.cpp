@@ -142,4 +142,15 @@ void ModelN::setModelNType(int type) {
     notifyModelTypeChanged(this);
 }
 
+SharedDataID ModelN::sharedDataID() const {
+    SharedDataID id = m_sharedData;
+    id[sharedDataTypeEntry] = m_type;
+    return id;
+}
+
+void ModelN::setSharedDataID(const SharedDataID& id) {
+    m_sharedData = id;
+    setModelNType(id[sharedDataTypeEntry]);
+}
+
 } // namespace halverin_kernel

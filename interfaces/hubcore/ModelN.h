@@ -2,6 +2,7 @@
 // The host's model: one mesh of a group with its per-facet paint, its
 // layer-height profile and the effect it is drawn with.
 
+#include "hubcore/ModelProperty.h"
 #include "orbiscene/Box3D.h"
 
 #include <QMatrix4x4>
@@ -67,6 +68,9 @@ public:
     int modelNType() const { return m_type; }
     // Tells the scene's space tracers when the type changes.
     void setModelNType(int type);
+    // The identifier of the data this model shares; entry 5 is its type.
+    SharedDataID sharedDataID() const;
+    void setSharedDataID(const SharedDataID& id);
 
     std::vector<std::string> getSupport2Facets() const { return m_support; }
     void setSupport2Facets(const std::vector<std::string>& data);
@@ -110,6 +114,7 @@ private:
     QMatrix4x4 m_matrix;
     bool m_visible = true;
     int m_type = 0;
+    SharedDataID m_sharedData{};
     std::vector<std::string> m_support;
     std::vector<std::string> m_seam;
     std::vector<std::string> m_colors;

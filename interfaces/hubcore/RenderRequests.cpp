@@ -3,10 +3,42 @@
 
 #include "hubcore/CallLog.h"
 
+#include <Qt3DCore/QEntity>
+
 namespace halverin_kernel {
 
 void requestVisUpdate(bool pickToo) {
     logCall(QStringLiteral("requestVisUpdate %1").arg(pickToo));
+}
+
+namespace {
+QString nameOf(const QObject* object) {
+    return object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("null");
+}
+} // namespace
+
+void requestRender(QObject* requester) {
+    logCall(QStringLiteral("requestRender %1").arg(nameOf(requester)));
+}
+
+void endRequestRender(QObject* requester) {
+    logCall(QStringLiteral("endRequestRender %1").arg(nameOf(requester)));
+}
+
+void requestVisPickUpdate(bool force) {
+    logCall(QStringLiteral("requestVisPickUpdate %1").arg(force));
+}
+
+void visShow(Qt3DCore::QEntity* entity) {
+    logCall(QStringLiteral("visShow %1").arg(nameOf(entity)));
+}
+
+void visHide(Qt3DCore::QEntity* entity) {
+    logCall(QStringLiteral("visHide %1").arg(nameOf(entity)));
+}
+
+void forceHideBox(bool hide) {
+    logCall(QStringLiteral("forceHideBox %1").arg(hide));
 }
 
 void setModelEffectClipMaxZ(float z) {

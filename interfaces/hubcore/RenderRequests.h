@@ -6,10 +6,24 @@
 #include <QObject>
 #include <QString>
 
+namespace Qt3DCore {
+class QEntity;
+}
+
 namespace halverin_kernel {
 
 // Redraws the scene; `pickToo` also refreshes the pick buffer.
 void requestVisUpdate(bool pickToo);
+// `requester` keeps the scene redrawing continuously until it ends its request.
+void requestRender(QObject* requester);
+void endRequestRender(QObject* requester);
+// Refreshes the pick buffer (`force`: even when nothing moved).
+void requestVisPickUpdate(bool force);
+// Puts a helper entity into the scene or takes it out.
+void visShow(Qt3DCore::QEntity* entity);
+void visHide(Qt3DCore::QEntity* entity);
+// While on, the selection box around the selected models is not drawn.
+void forceHideBox(bool hide);
 // Models are drawn only below world height `z`.
 void setModelEffectClipMaxZ(float z);
 // The clip plane goes back above everything in the scene.

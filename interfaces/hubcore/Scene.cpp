@@ -31,6 +31,7 @@ struct SceneState {
     QList<ModelNSelectorTracer*> selectorTracers;
     QList<SpaceTracer*> spaceTracers;
     QList<orbiscene::LeftMouseEventHandler*> leftHandlers;
+    QList<orbiscene::HoverEventHandler*> hoverHandlers;
     QList<QPair<QPoint, Hit>> hits;
     QPointer<orbiscene::SceneOperateMode> mode;
 };
@@ -295,6 +296,21 @@ QList<orbiscene::LeftMouseEventHandler*> leftMouseEventHandlers() {
     return scene().leftHandlers;
 }
 
+void addHoverEventHandler(orbiscene::HoverEventHandler* handler) {
+    logCall(QStringLiteral("addHoverEventHandler"));
+    if (!scene().hoverHandlers.contains(handler))
+        scene().hoverHandlers.append(handler);
+}
+
+void removeHoverEventHandler(orbiscene::HoverEventHandler* handler) {
+    logCall(QStringLiteral("removeHoverEventHandler"));
+    scene().hoverHandlers.removeAll(handler);
+}
+
+QList<orbiscene::HoverEventHandler*> hoverEventHandlers() {
+    return scene().hoverHandlers;
+}
+
 void _checkModelInsideVisibleLayers(bool sendChanged) {
     logCall(QStringLiteral("_checkModelInsideVisibleLayers %1").arg(sendChanged));
 }
@@ -310,6 +326,7 @@ void resetHost() {
     state.selectorTracers.clear();
     state.spaceTracers.clear();
     state.leftHandlers.clear();
+    state.hoverHandlers.clear();
     state.hits.clear();
     getKernel()->reset();
     resetLayerHeights();

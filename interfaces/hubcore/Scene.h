@@ -15,6 +15,7 @@ class TriMesh;
 namespace orbiscene {
 class SceneOperateMode;
 class LeftMouseEventHandler;
+class HoverEventHandler;
 class Pickable;
 } // namespace orbiscene
 
@@ -75,6 +76,9 @@ orbiscene::SceneOperateMode* visOperationMode();
 void prependLeftMouseEventHandler(orbiscene::LeftMouseEventHandler* handler);
 void removeLeftMouseEventHandler(orbiscene::LeftMouseEventHandler* handler);
 QList<orbiscene::LeftMouseEventHandler*> leftMouseEventHandlers();
+void addHoverEventHandler(orbiscene::HoverEventHandler* handler);
+void removeHoverEventHandler(orbiscene::HoverEventHandler* handler);
+QList<orbiscene::HoverEventHandler*> hoverEventHandlers();
 
 // Layer view: the host checks which models cut the visible layers.
 void _checkModelInsideVisibleLayers(bool sendChanged);

@@ -8,6 +8,11 @@ Rotate3DHelperEntity::Rotate3DHelperEntity(Qt3DCore::QNode* parent, RotateHelper
 
 Rotate3DHelperEntity::~Rotate3DHelperEntity() = default;
 
+void Rotate3DHelperEntity::onBoxChanged(const Box3D& box) {
+    if (box.valid)
+        m_center = (box.min + box.max) * 0.5f;
+}
+
 void Rotate3DHelperEntity::rotateBy(const QVector3D& axis, float degrees) {
     if (m_callback == nullptr)
         return;

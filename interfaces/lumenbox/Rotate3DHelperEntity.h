@@ -2,6 +2,8 @@
 // Stand-in for the shader-entity library's rotation handle: a Qt3D entity
 // with one ring per axis that reports rotations to a callback.
 
+#include "orbiscene/Box3D.h"
+
 #include <QQuaternion>
 #include <QVector3D>
 #include <Qt3DCore/QEntity>
@@ -30,6 +32,15 @@ public:
     void setRotateCallback(RotateCallback* callback) { m_callback = callback; }
     void setCenter(const QVector3D& center) { m_center = center; }
     QVector3D center() const { return m_center; }
+    // The ring of a RH_CUSTOM handle turns about this world direction.
+    void setCustomAxis(const QVector3D& axis) { m_customAxis = axis; }
+    QVector3D customAxis() const { return m_customAxis; }
+    // The handle sits at the centre of the box of what it turns.
+    void onBoxChanged(const Box3D& box);
+    void setXVisibility(bool visible) { m_axisVisible[0] = visible; }
+    void setYVisibility(bool visible) { m_axisVisible[1] = visible; }
+    void setZVisibility(bool visible) { m_axisVisible[2] = visible; }
+    bool axisVisible(int axis) const { return m_axisVisible[axis]; }
     // A drag of the ring of `axis` by `degrees`: start, turn and end.
     void rotateBy(const QVector3D& axis, float degrees);
 
@@ -37,6 +48,8 @@ private:
     RotateHelperType m_type;
     RotateCallback* m_callback = nullptr;
     QVector3D m_center;
+    QVector3D m_customAxis{0.0f, 0.0f, 1.0f};
+    bool m_axisVisible[3] = {true, true, true};
 };
 
 } // namespace orbiscene

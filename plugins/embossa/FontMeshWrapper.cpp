@@ -2,6 +2,7 @@
 #include "embossa/FontMeshWrapper.h"
 
 #include "embossa/FontCatalogue.h"
+#include "hubcore/CallLog.h"
 #include "hubcore/ModelGroup.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/Scene.h"
@@ -196,6 +197,14 @@ QVector3D FontMeshWrapper::faceTo() const {
 
 void FontMeshWrapper::rotate(float angle) {
     m_text.rotateFontMesh(targetMesh(), angle);
+}
+
+void FontMeshWrapper::syncScale() {
+    logCall(QStringLiteral("FontMeshWrapper::syncScale"));
+}
+
+void FontMeshWrapper::syncTarget() {
+    logCall(QStringLiteral("FontMeshWrapper::syncTarget"));
 }
 
 } // namespace halverin_kernel

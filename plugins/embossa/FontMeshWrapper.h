@@ -62,6 +62,10 @@ public:
     int lastFaceId() const { return m_embossed ? m_lastFace : -1; }
     QVector3D lastCross() const { return m_embossed ? m_lastCross : QVector3D(); }
     int lastEmbossType() const { return m_embossed ? m_lastType : -1; }
+    // The host keeps the relief's scale and its target in step with the
+    // model after a drag; the stand-in only logs the calls.
+    void syncScale();
+    void syncTarget();
     // Flat (false) or wrapped round the target (true); placed again at once.
     void setEmbossType(bool wrap);
     // Back to the unplaced text.

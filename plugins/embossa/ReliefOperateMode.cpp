@@ -6,6 +6,8 @@
 #include "hubcore/KernelUI.h"
 #include "hubcore/ModelGroup.h"
 #include "hubcore/ModelN.h"
+#include "hubcore/ModelProperty.h"
+#include "hubcore/RenderRequests.h"
 #include "hubcore/Scene.h"
 #include "orbiscene/XEffect.h"
 
@@ -22,16 +24,44 @@ namespace {
 constexpr int dragIntervalMs = 40;
 constexpr int rotateIntervalMs = 50;
 
-orbiscene::XEffect* makeEffect(const QString& passName) {
+// OpenGL values the host's render passes take.
+constexpr int glLess = 0x201;
+constexpr int glSrcAlpha = 0x302;
+constexpr int glOneMinusSrcAlpha = 0x303;
+constexpr int glBack = 0x405;
+constexpr int noCulling = 0;
+
+orbiscene::XEffect* makeEffect(orbiscene::XRenderPass* pass) {
     auto* effect = new orbiscene::XEffect(halverin_kernel::getKernel()->reuseableCache());
-    effect->addRenderPass(new orbiscene::XRenderPass(passName, effect));
+    pass->setParent(effect);
+    effect->addRenderPass(pass);
+    return effect;
+}
+
+orbiscene::XEffect* makeWireframeEffect() {
+    auto* pass = new orbiscene::XRenderPass(QStringLiteral("modelwireframe"));
+    pass->addFilterKeyMask(QStringLiteral("view"), 0);
+    pass->setPassCullFace(noCulling);
+    pass->setPassDepthTest(glLess);
+    orbiscene::XEffect* effect = makeEffect(pass);
+    effect->setParameter(QStringLiteral("transparency"), 1.0);
+    return effect;
+}
+
+orbiscene::XEffect* makePreviewEffect() {
+    auto* pass = new orbiscene::XRenderPass(QStringLiteral("modelpreview"));
+    pass->addFilterKeyMask(QStringLiteral("alpha"), 0);
+    pass->setPassBlend(glSrcAlpha, glOneMinusSrcAlpha);
+    pass->setPassCullFace(glBack);
+    pass->setPassNoDepthMask();
+    return makeEffect(pass);
+}
+
+// The model tints both drag effects share.
+void setGains(orbiscene::XEffect* effect, const QVariantList& stateGain) {
+    effect->setParameter(QStringLiteral("stateGain[0]"), stateGain);
     effect->setParameter(QStringLiteral("outPlatformGain"), QVector4D(1.0f, 0.5f, 0.5f, 1.0f));
     effect->setParameter(QStringLiteral("insideGain"), QVector4D(1.0f, 1.0f, 0.5f, 1.0f));
-    QVariantList nozzle;
-    for (int i = 0; i < 16; ++i)
-        nozzle.append(QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
-    effect->setParameter(QStringLiteral("nozzleGain[0]"), nozzle);
-    return effect;
 }
 
 // a reduced modulo 2 half-turns, towards zero as the host does.
@@ -46,12 +76,23 @@ ModelN* singleSelectedRelief() {
 } // namespace
 
 ReliefOperateMode::ReliefOperateMode(QObject* parent)
-    : halverin_kernel::MoveOperateMode(parent),
-      m_wireframeEffect(makeEffect(QStringLiteral("modelwireframe"))),
-      m_previewEffect(makeEffect(QStringLiteral("modelpreview"))),
+    : halverin_kernel::MoveOperateMode(parent), m_wireframeEffect(makeWireframeEffect()),
+      m_previewEffect(makePreviewEffect()),
       m_rotateHandle(std::make_unique<orbiscene::Rotate3DHelperEntity>(
           nullptr, orbiscene::RotateHelperType::RH_CUSTOM)) {
-    m_wireframeEffect->setParameter(QStringLiteral("transparency"), 1.0);
+    const QVariantList stateGain = halverin_kernel::getSettingVariantList(
+        QStringLiteral("global_render_config"), QStringLiteral("modeleffect_statecolors"),
+        QStringLiteral("model"));
+    setGains(m_wireframeEffect, stateGain);
+    setGains(m_previewEffect, stateGain);
+    QVariantList nozzle;
+    for (int i = 0; i < 16; ++i)
+        nozzle.append(QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
+    m_wireframeEffect->setParameter(QStringLiteral("nozzleGain[0]"), nozzle);
+    m_previewEffect->setParameter(QStringLiteral("nozzleGain[0]"), nozzle);
+    m_rotateHandle->setXVisibility(false);
+    m_rotateHandle->setYVisibility(false);
+    m_rotateHandle->setZVisibility(false);
     m_rotateHandle->setRotateCallback(this);
     m_rotateTip = halverin_kernel::createQmlObjectFromQrc(
         QStringLiteral("qrc:/NorvantaUI/qml/RotateTip.qml"));
@@ -115,8 +156,10 @@ void ReliefOperateMode::updateCanEmboss(ModelGroup* group) {
 
 void ReliefOperateMode::onAttach() {
     m_attaching = true;
+    halverin_kernel::requestRender(this);
     emit reliefModelTypeChanged();
     halverin_kernel::addModelNSelectorTracer(this);
+    halverin_kernel::addHoverEventHandler(this);
     halverin_kernel::prependLeftMouseEventHandler(this);
     halverin_kernel::traceSpace(this);
     ModelGroup* group = adoptSelectedRelief();
@@ -128,14 +171,19 @@ void ReliefOperateMode::onAttach() {
     updateCanEmboss(m_relief->group());
     refreshRotateHandle();
     m_attaching = false;
+    halverin_kernel::requestVisUpdate(false);
 }
 
 void ReliefOperateMode::onDettach() {
+    halverin_kernel::removeHoverEventHandler(this);
     halverin_kernel::removeLeftMouseEventHandler(this);
     halverin_kernel::removeModelNSelectorTracer(this);
+    halverin_kernel::requestVisUpdate(false);
     halverin_kernel::unTraceSpace(this);
-    m_rotateHandle->setEnabled(false);
+    halverin_kernel::visHide(m_rotateHandle.get());
+    halverin_kernel::forceHideBox(false);
     clearRelief();
+    halverin_kernel::endRequestRender(this);
 }
 
 void ReliefOperateMode::onSelectionsChanged() {
@@ -238,7 +286,13 @@ void ReliefOperateMode::setShapeType(int index) {
 void ReliefOperateMode::setReliefModelType(int type) {
     if (!reliefValid())
         return;
-    m_relief->model()->setModelNType(type);
+    ModelN* model = m_relief->model();
+    halverin_kernel::ModelNPropertyMeshUndo change;
+    change.objectID = model->getObjectId();
+    change.oldName = change.newName = model->name();
+    change.oldMeshID = change.newMeshID = model->sharedDataID();
+    change.newMeshID[halverin_kernel::sharedDataTypeEntry] = type;
+    halverin_kernel::replaceModelsProperty({change}, true);
     emit reliefModelTypeChanged();
 }
 
@@ -316,20 +370,21 @@ void ReliefOperateMode::applyChange(ModelN* model, const ReliefChange& change) {
     if (m_relief)
         m_relief->updateModel(false);
     refreshRotateHandle();
+    halverin_kernel::setNeedCheckScope(0);
 }
 
 void ReliefOperateMode::refreshRotateHandle() {
     if (!reliefValid())
         return;
-    const std::shared_ptr<trimesh::TriMesh> mesh = m_relief->model()->globalMesh(false);
-    QVector3D centre;
-    if (mesh && !mesh->vertices.empty()) {
-        for (const trimesh::point& p : mesh->vertices)
-            centre += QVector3D(p[0], p[1], p[2]);
-        centre /= float(mesh->vertices.size());
-    }
-    m_rotateHandle->setCenter(centre);
-    m_rotateHandle->setEnabled(true);
+    ModelN* model = m_relief->model();
+    // Only rotation and scale turn the facing direction.
+    QMatrix4x4 turn = model->globalMatrix();
+    turn.setColumn(3, QVector4D(0.0f, 0.0f, 0.0f, 1.0f));
+    m_rotateHandle->setCustomAxis(turn.map(m_relief->faceTo()));
+    m_rotateHandle->onBoxChanged(model->globalSpaceBox());
+    halverin_kernel::visShow(m_rotateHandle.get());
+    halverin_kernel::forceHideBox(true);
+    halverin_kernel::requestVisPickUpdate(true);
 }
 
 // Placement.
@@ -412,7 +467,8 @@ void ReliefOperateMode::onLeftMouseButtonPress(QMouseEvent* event) {
     if (m_aloneInGroup) {
         if (selectedNow)
             halverin_kernel::selectGroup(relief->getModelGroup(), false);
-        m_rotateHandle->setEnabled(false);
+        halverin_kernel::visHide(m_rotateHandle.get());
+        halverin_kernel::forceHideBox(false);
         MoveOperateMode::onLeftMouseButtonPress(event);
         m_leftPressPass = false;
         return;
@@ -420,7 +476,8 @@ void ReliefOperateMode::onLeftMouseButtonPress(QMouseEvent* event) {
     beginPlacementRecord();
     relief->useCustomEffect(relief->modelNType() == 0 ? m_wireframeEffect : m_previewEffect);
     m_dragging = true;
-    m_rotateHandle->setEnabled(false);
+    halverin_kernel::visHide(m_rotateHandle.get());
+    halverin_kernel::forceHideBox(false);
     m_leftPressPass = false;
 }
 
@@ -448,6 +505,8 @@ void ReliefOperateMode::onLeftMouseButtonRelease(QMouseEvent* event) {
     if (!m_dragging)
         return;
     dragStep(event->pos(), true);
+    if (reliefValid())
+        m_relief->syncTarget();
     m_dragging = false;
     if (reliefValid())
         m_relief->model()->useCustomEffect(nullptr);
@@ -498,6 +557,7 @@ void ReliefOperateMode::dragStep(const QPoint& point, bool finishing) {
     m_relief->setEmbossTarget(hit);
     m_relief->emboss(face, position);
     m_relief->updateModel(true);
+    m_relief->syncScale();
 }
 
 // Rotation.
@@ -519,6 +579,7 @@ void ReliefOperateMode::onEndRotate(QQuaternion rotation) {
     rotateStep(rotation, true);
     m_rotating = false;
     showRotateTip(false);
+    halverin_kernel::requestVisUpdate(true);
 }
 
 void ReliefOperateMode::rotateStep(const QQuaternion& rotation, bool commit) {
