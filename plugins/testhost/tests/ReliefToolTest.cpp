@@ -12,6 +12,7 @@
 #include "hubcore/ModelN.h"
 #include "hubcore/Scene.h"
 #include "hubcore/UIVisualTracer.h"
+#include "orbiscene/XEffect.h"
 #include "testhost/PluginHost.h"
 #include "testhost/tests/HostScene.hpp"
 #include "testing/AdmeshCheck.hpp"
@@ -395,6 +396,8 @@ TEST_F(ReliefTool, DragIsThrottledTo40msAndTheReleaseRecordsThePlacement) {
     now += 1;
     mode()->onLeftMouseButtonMove(&m2);
     EXPECT_EQ(relief()->lastCross(), QVector3D(12, 8, 20));
+    EXPECT_EQ(halverin_kernel::callsStartingWith("FontMeshWrapper::syncScale").size(), 2)
+        << "once per accepted drag step";
     EXPECT_EQ(command->pos(), QPoint(12, 12));
     EXPECT_TRUE(command->hoverOnModel());
     EXPECT_EQ(undoStack()->count(), 0);
@@ -403,6 +406,7 @@ TEST_F(ReliefTool, DragIsThrottledTo40msAndTheReleaseRecordsThePlacement) {
     QMouseEvent release = mouseAt(QEvent::MouseButtonRelease, 14, 14);
     mode()->onLeftMouseButtonRelease(&release);
     EXPECT_EQ(made->customEffect(), nullptr);
+    EXPECT_EQ(halverin_kernel::callsStartingWith("FontMeshWrapper::syncTarget").size(), 1);
     ASSERT_EQ(undoStack()->count(), 1);
     EXPECT_EQ(relief()->lastFaceId(), 2);
 
@@ -431,6 +435,135 @@ TEST_F(ReliefTool, DragIsThrottledTo40msAndTheReleaseRecordsThePlacement) {
     EXPECT_EQ(command->embossType(), 0);
 }
 
+TEST_F(ReliefTool, ModelTypeChangeIsOneUndoStep) {
+    // No relief yet: nothing is recorded or emitted.
+    const auto typeSignal = countSignal(command.get(), &ReliefCommand::reliefModelTypeChanged);
+    ReliefOperateMode idle;
+    idle.setReliefModelType(2);
+    EXPECT_TRUE(halverin_kernel::callsStartingWith("replaceModelsProperty").isEmpty());
+
+    enterWithCubeSelected();
+    ModelN* made = relief()->model();
+    ASSERT_EQ(made->modelNType(), 0);
+    const QString name = made->name();
+    halverin_kernel::clearCallLog();
+    *typeSignal = 0;
+    command->setReliefModelType(2);
+    EXPECT_EQ(halverin_kernel::callsStartingWith("replaceModelsProperty"),
+              QStringList{"replaceModelsProperty 1 1"});
+    EXPECT_EQ(*typeSignal, 1);
+    EXPECT_EQ(command->reliefModelType(), 2);
+    EXPECT_EQ(made->sharedDataID()[halverin_kernel::sharedDataTypeEntry], 2);
+    EXPECT_EQ(made->name(), name);
+    ASSERT_EQ(undoStack()->count(), 1);
+
+    undoStack()->undo();
+    EXPECT_EQ(made->modelNType(), 0);
+    EXPECT_EQ(command->reliefModelType(), 0);
+    undoStack()->redo();
+    EXPECT_EQ(made->modelNType(), 2);
+    EXPECT_EQ(undoStack()->count(), 1);
+}
+
+TEST_F(ReliefTool, AttachAndDetachReachTheHost) {
+    halverin_kernel::clearCallLog();
+    halverin_kernel::selectModelN(cube, false, false);
+    command->execute();
+    ASSERT_NE(relief(), nullptr);
+    EXPECT_TRUE(halverin_kernel::hoverEventHandlers().contains(mode()));
+    const QStringList attach = halverin_kernel::callLog();
+    const int render = int(attach.indexOf("requestRender ReliefOperateMode"));
+    ASSERT_GE(render, 0);
+    EXPECT_LT(render, attach.indexOf("addHoverEventHandler"));
+    // The handle is shown at the new relief and the selection box hidden
+    // before the scene is redrawn.
+    const QStringList tail = attach.mid(attach.indexOf("visShow orbiscene::Rotate3DHelperEntity"));
+    EXPECT_EQ(tail, (QStringList{"visShow orbiscene::Rotate3DHelperEntity", "forceHideBox 1",
+                                 "requestVisPickUpdate 1", "requestVisUpdate 0"}));
+
+    halverin_kernel::clearCallLog();
+    halverin_kernel::setVisOperationMode(nullptr);
+    EXPECT_FALSE(halverin_kernel::hoverEventHandlers().contains(mode()));
+    const QStringList detach = halverin_kernel::callLog();
+    for (const char* call : {"removeHoverEventHandler", "visHide orbiscene::Rotate3DHelperEntity",
+                             "forceHideBox 0", "requestVisUpdate 0"})
+        EXPECT_TRUE(detach.contains(call)) << call;
+    EXPECT_EQ(detach.last(), "endRequestRender ReliefOperateMode");
+}
+
+TEST_F(ReliefTool, DragEffectsRenderStates) {
+    enterWithCubeSelected();
+    ModelN* made = relief()->model();
+    halverin_kernel::setPickHit({5, 5}, made, 0);
+    QMouseEvent press = mouseAt(QEvent::MouseButtonPress, 5, 5);
+    QMouseEvent release = mouseAt(QEvent::MouseButtonRelease, 5, 5);
+    mode()->onLeftMouseButtonPress(&press);
+    orbiscene::XEffect* wireframe = made->customEffect();
+    mode()->onLeftMouseButtonRelease(&release);
+    made->setModelNType(1);
+    mode()->onLeftMouseButtonPress(&press);
+    orbiscene::XEffect* preview = made->customEffect();
+    mode()->onLeftMouseButtonRelease(&release);
+    ASSERT_NE(wireframe, nullptr);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(wireframe, preview);
+
+    struct Case {
+        orbiscene::XEffect* effect;
+        const char* pass;
+        QStringList filterKeys;
+        int cullFace, blendSource, blendDestination, depthTest;
+        bool depthWrites;
+    };
+    const QVariantList stateGain = halverin_kernel::getSettingVariantList(
+        "global_render_config", "modeleffect_statecolors", "model");
+    ASSERT_FALSE(stateGain.isEmpty());
+    for (const Case& c :
+         {Case{wireframe, "modelwireframe", {"view=0"}, 0, -1, -1, 0x201, true},
+          Case{preview, "modelpreview", {"alpha=0"}, 0x405, 0x302, 0x303, -1, false}}) {
+        SCOPED_TRACE(c.pass);
+        ASSERT_EQ(c.effect->renderPassCount(), 1);
+        const orbiscene::XRenderPass* pass = c.effect->findRenderPass(0);
+        EXPECT_EQ(pass->shaderName(), c.pass);
+        EXPECT_EQ(pass->filterKeys(), c.filterKeys);
+        EXPECT_EQ(pass->cullFace(), c.cullFace);
+        EXPECT_EQ(pass->blendSource(), c.blendSource);
+        EXPECT_EQ(pass->blendDestination(), c.blendDestination);
+        EXPECT_EQ(pass->depthTest(), c.depthTest);
+        EXPECT_EQ(pass->depthWrites(), c.depthWrites);
+        EXPECT_EQ(c.effect->parent(), halverin_kernel::getKernel()->reuseableCache());
+        const auto parameter = [&](const char* name) {
+            for (const Qt3DRender::QParameter* p : c.effect->parameters())
+                if (p->name() == QLatin1String(name))
+                    return p->value();
+            return QVariant();
+        };
+        EXPECT_EQ(parameter("stateGain[0]").toList(), stateGain);
+        EXPECT_EQ(parameter("nozzleGain[0]").toList().size(), 16);
+        EXPECT_EQ(parameter("insideGain").value<QVector4D>(), QVector4D(1, 1, 0.5f, 1));
+    }
+}
+
+TEST_F(ReliefTool, RotationHandleTurnsAboutTheFacingDirectionInTheWorld) {
+    enterWithCubeSelected();
+    ModelN* made = relief()->model();
+    orbiscene::Rotate3DHelperEntity* handle = mode()->rotateHandle();
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_FALSE(handle->axisVisible(axis)) << "only the custom ring is shown";
+    // A quarter turn about z and a shift: the shift must not move the axis.
+    QMatrix4x4 world;
+    world.translate(100, 50, 7);
+    world.rotate(90, 0, 0, 1);
+    made->setGlobalMatrix(world);
+    mode()->refreshRotateHandle();
+    QMatrix4x4 turn;
+    turn.rotate(90, 0, 0, 1);
+    const QVector3D expected = turn.map(relief()->faceTo());
+    EXPECT_LT((handle->customAxis() - expected).length(), 1e-5f);
+    const orbiscene::Box3D box = made->globalSpaceBox();
+    EXPECT_EQ(handle->center(), (box.min + box.max) * 0.5f);
+}
+
 TEST_F(ReliefTool, AReliefAloneInItsGroupIsMovedByTheHost) {
     command->execute();
     ASSERT_FALSE(command->canEmboss());
@@ -450,7 +583,13 @@ TEST_F(ReliefTool, AReliefAloneInItsGroupIsMovedByTheHost) {
     EXPECT_FALSE(mode()->m_leftPressPass);
     EXPECT_EQ(made->customEffect(), nullptr);
     EXPECT_EQ(undoStack()->count(), 0);
-    EXPECT_TRUE(mode()->rotateHandle()->isEnabled()) << "shown again after the release";
+    const auto shown = log.lastIndexOf("visShow orbiscene::Rotate3DHelperEntity");
+    EXPECT_GT(shown, log.indexOf("MoveOperateMode::move 9,9"));
+    EXPECT_LT(shown, log.indexOf("MoveOperateMode::release 9,9"))
+        << "shown again at the release, before the host's release";
+    EXPECT_LT(log.indexOf("visHide orbiscene::Rotate3DHelperEntity"),
+              log.indexOf("MoveOperateMode::press 5,5"))
+        << "hidden while the host moves the relief";
 
     // A press on empty space does nothing, not even the host's press.
     halverin_kernel::clearCallLog();
