@@ -32,6 +32,7 @@ struct SceneState {
     QList<SpaceTracer*> spaceTracers;
     QList<orbiscene::LeftMouseEventHandler*> leftHandlers;
     QList<orbiscene::HoverEventHandler*> hoverHandlers;
+    QList<orbiscene::Pickable*> pickables;
     QList<QPair<QPoint, Hit>> hits;
     QPointer<orbiscene::SceneOperateMode> mode;
 };
@@ -311,6 +312,21 @@ QList<orbiscene::HoverEventHandler*> hoverEventHandlers() {
     return scene().hoverHandlers;
 }
 
+void tracePickable(orbiscene::Pickable* pickable) {
+    logCall(QStringLiteral("tracePickable"));
+    if (!scene().pickables.contains(pickable))
+        scene().pickables.append(pickable);
+}
+
+void unTracePickable(orbiscene::Pickable* pickable) {
+    logCall(QStringLiteral("unTracePickable"));
+    scene().pickables.removeAll(pickable);
+}
+
+QList<orbiscene::Pickable*> tracedPickables() {
+    return scene().pickables;
+}
+
 void _checkModelInsideVisibleLayers(bool sendChanged) {
     logCall(QStringLiteral("_checkModelInsideVisibleLayers %1").arg(sendChanged));
 }
@@ -327,6 +343,7 @@ void resetHost() {
     state.spaceTracers.clear();
     state.leftHandlers.clear();
     state.hoverHandlers.clear();
+    state.pickables.clear();
     state.hits.clear();
     getKernel()->reset();
     resetLayerHeights();

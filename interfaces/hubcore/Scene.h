@@ -64,6 +64,10 @@ void setPickHit(const QPoint& point, ModelN* model, int faceId,
 void setPickableHit(const QPoint& point, orbiscene::Pickable* pickable);
 void clearPickHits();
 ModelN* checkPickModel(const QPoint& point, int* faceId = nullptr);
+// Helper objects (handle rings) the scene's picking also looks at.
+void tracePickable(orbiscene::Pickable* pickable);
+void unTracePickable(orbiscene::Pickable* pickable);
+QList<orbiscene::Pickable*> tracedPickables();
 // Also gives the hit position (world space); the table has no normals, so
 // `normal` is left as it is.
 ModelN* checkPickModel(const QPoint& point, QVector3D& position, QVector3D& normal, int* faceId);

@@ -3,6 +3,8 @@
 // with one ring per axis that reports rotations to a callback.
 
 #include "orbiscene/Box3D.h"
+#include "orbiscene/EventHandlers.h"
+#include "orbiscene/Pickable.h"
 
 #include <QQuaternion>
 #include <QVector3D>
@@ -41,6 +43,10 @@ public:
     void setYVisibility(bool visible) { m_axisVisible[1] = visible; }
     void setZVisibility(bool visible) { m_axisVisible[2] = visible; }
     bool axisVisible(int axis) const { return m_axisVisible[axis]; }
+    // What the scene must pick and which left-button handlers must see the
+    // mouse first for the rings to be dragged; the stand-in has one ring.
+    QList<Pickable*> pickables() const { return {m_ring}; }
+    QList<LeftMouseEventHandler*> leftMouseEventHandlers() { return {&m_ringDrag}; }
     // A drag of the ring of `axis` by `degrees`: start, turn and end.
     void rotateBy(const QVector3D& axis, float degrees);
 
@@ -50,6 +56,8 @@ private:
     QVector3D m_center;
     QVector3D m_customAxis{0.0f, 0.0f, 1.0f};
     bool m_axisVisible[3] = {true, true, true};
+    IndicatorPickable* m_ring = new IndicatorPickable(this);
+    LeftMouseEventHandler m_ringDrag;
 };
 
 } // namespace orbiscene

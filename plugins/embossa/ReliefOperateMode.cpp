@@ -162,6 +162,13 @@ void ReliefOperateMode::onAttach() {
     halverin_kernel::addHoverEventHandler(this);
     halverin_kernel::prependLeftMouseEventHandler(this);
     halverin_kernel::traceSpace(this);
+    for (orbiscene::Pickable* pickable : m_rotateHandle->pickables())
+        halverin_kernel::tracePickable(pickable);
+    // The handle's handlers see the mouse before the mode's own, in its order.
+    const QList<orbiscene::LeftMouseEventHandler*> handleHandlers =
+        m_rotateHandle->leftMouseEventHandlers();
+    for (auto it = handleHandlers.rbegin(); it != handleHandlers.rend(); ++it)
+        halverin_kernel::prependLeftMouseEventHandler(*it);
     ModelGroup* group = adoptSelectedRelief();
     if (!m_relief) {
         auto* relief = new halverin_kernel::FontMeshWrapper();
@@ -180,6 +187,10 @@ void ReliefOperateMode::onDettach() {
     halverin_kernel::removeModelNSelectorTracer(this);
     halverin_kernel::requestVisUpdate(false);
     halverin_kernel::unTraceSpace(this);
+    for (orbiscene::Pickable* pickable : m_rotateHandle->pickables())
+        halverin_kernel::unTracePickable(pickable);
+    for (orbiscene::LeftMouseEventHandler* handler : m_rotateHandle->leftMouseEventHandlers())
+        halverin_kernel::removeLeftMouseEventHandler(handler);
     halverin_kernel::visHide(m_rotateHandle.get());
     halverin_kernel::forceHideBox(false);
     clearRelief();

@@ -471,6 +471,13 @@ TEST_F(ReliefTool, AttachAndDetachReachTheHost) {
     command->execute();
     ASSERT_NE(relief(), nullptr);
     EXPECT_TRUE(halverin_kernel::hoverEventHandlers().contains(mode()));
+    orbiscene::Rotate3DHelperEntity* handle = mode()->rotateHandle();
+    EXPECT_EQ(halverin_kernel::tracedPickables(), handle->pickables());
+    const auto handlers = halverin_kernel::leftMouseEventHandlers();
+    ASSERT_GE(handlers.size(), 2);
+    EXPECT_EQ(handlers.front(), handle->leftMouseEventHandlers().front())
+        << "the handle's ring sees the mouse before the mode";
+    EXPECT_EQ(handlers[1], static_cast<orbiscene::LeftMouseEventHandler*>(mode()));
     const QStringList attach = halverin_kernel::callLog();
     const int render = int(attach.indexOf("requestRender ReliefOperateMode"));
     ASSERT_GE(render, 0);
@@ -484,6 +491,8 @@ TEST_F(ReliefTool, AttachAndDetachReachTheHost) {
     halverin_kernel::clearCallLog();
     halverin_kernel::setVisOperationMode(nullptr);
     EXPECT_FALSE(halverin_kernel::hoverEventHandlers().contains(mode()));
+    EXPECT_TRUE(halverin_kernel::tracedPickables().isEmpty());
+    EXPECT_TRUE(halverin_kernel::leftMouseEventHandlers().isEmpty());
     const QStringList detach = halverin_kernel::callLog();
     for (const char* call : {"removeHoverEventHandler", "visHide orbiscene::Rotate3DHelperEntity",
                              "forceHideBox 0", "requestVisUpdate 0"})
