@@ -1,6 +1,8 @@
 #include "engine/multimaterial/ColourLayerMerge.hpp"
 
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "interfaces/scrivo/KVLog.h"
@@ -53,7 +55,11 @@ ColorSegmentsByLayer merge_colour_layers(const ColourTable& table,
             const ExPolygons* side = &table[i][k];
             for (size_t c = 0; c < top_bottom.size() && !side->empty(); ++c)
                 if (const ExPolygons* covered = top_bottom_of(c, i)) {
-                    out = clip_diff_expolygons(*side, *covered);
+                    // Only the covered areas near the side can cut it.
+                    BoundingBox near = extents_of_expolygons(*side);
+                    near.inflate(scaled_geometry_epsilon);
+                    out =
+                        clip_diff_expolygons(*side, crop_expolygons_to_box(*covered, near, false));
                     side = &out;
                 }
             if (side != &out)

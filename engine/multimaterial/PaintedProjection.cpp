@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 namespace Plyvex {
@@ -30,21 +29,13 @@ double projection_sq(double x, double y) {
     return x * x + y * y;
 }
 
-struct ProjectionPairHash {
-    size_t operator()(const std::pair<size_t, size_t>& p) const {
-        return std::hash<size_t>()(p.first) * 31 + std::hash<size_t>()(p.second);
-    }
-};
-
 // One painted line searched on one layer's grid.
 class PaintedPieceVisitor {
 public:
     PaintedPieceVisitor(const SegmentGrid& grid, PaintedPieceTable& table, size_t layer,
                         const Line& line, int32_t color)
         : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color),
-          m_reach(line.euclidean_length() + projection_margin) {
-        m_seen.reserve(16);
-    }
+          m_reach(line.euclidean_length() + projection_margin) {}
 
     bool operator()(uint64_t row, uint64_t column) {
         for (const SegmentGrid::Entry& entry : m_grid.cell_entries(row, column))
@@ -72,7 +63,7 @@ private:
             squared_distance(segment.a, m_line.b) > far_sq ||
             squared_distance(segment.b, m_line.b) > far_sq)
             return;
-        if (m_seen.count(entry) != 0)
+        if (std::find(m_seen.begin(), m_seen.end(), entry) != m_seen.end())
             return;
         Point foot;
         if (!(line_foot_point_sq_distance(segment, m_line.a, foot) < projection_close_sq ||
@@ -84,7 +75,7 @@ private:
         Point pb = project(segment, m_line.b, vx, vy);
         if (squared_distance(pa, segment.a) > squared_distance(pb, segment.a))
             std::swap(pa, pb);
-        m_seen.insert(entry);
+        m_seen.push_back(entry);
         m_table.append(m_layer, PaintedPiece{entry.first, entry.second, Line(pa, pb), m_color});
     }
 
@@ -106,7 +97,9 @@ private:
     Line m_line;
     int32_t m_color;
     double m_reach;
-    std::unordered_set<std::pair<size_t, size_t>, ProjectionPairHash> m_seen;
+    // A facet's cut meets only a few contour segments: a list beats a hash set
+    // built for every facet and layer.
+    std::vector<SegmentGrid::Entry> m_seen;
 };
 
 bool projection_boxes_overlap(const Line& line, const BoundingBox& box) {

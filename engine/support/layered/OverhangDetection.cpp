@@ -5,6 +5,7 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -47,6 +49,127 @@ void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
 bool box_is_narrow(const BoundingBox& box) {
     return double(box.max.x - box.min.x) <= sharp_tail_max_width ||
            double(box.max.y - box.min.y) <= sharp_tail_max_width;
+}
+
+bool box_holds(const BoundingBox& outer, const BoundingBox& inner) {
+    return outer.min.x <= inner.min.x && inner.max.x <= outer.max.x && outer.min.y <= inner.min.y &&
+           inner.max.y <= outer.max.y;
+}
+
+// Whether shrinking `outlines` (simple rings, holes clockwise) by `depth` with
+// miter joins of limit 3 leaves something, shown by a point inside them and
+// farther than four depths from every edge: such a point survives the shrink.
+// A few points stepped in from the longest edges of the first contours are
+// tried; without one the shrink itself decides.
+bool shrink_leaves_area(const Polygons& outlines, float depth) {
+    const double clearance = 4. * double(depth) + 1000.;
+    std::vector<BoundingBox> boxes;
+    std::vector<int> signs;
+    boxes.reserve(outlines.size());
+    signs.reserve(outlines.size());
+    for (const Polygon& ring : outlines) {
+        boxes.emplace_back(ring.points);
+        boxes.back().inflate(clearance);
+        signs.push_back(ring.signed_area() > 0 ? 1 : -1);
+    }
+    const auto survives = [&](const Point& x) {
+        int winding = 0;
+        for (size_t r = 0; r < outlines.size(); ++r) {
+            // A ring whose grown box misses the point neither holds it nor comes near it.
+            if (!box_holds(boxes[r], BoundingBox(x, x)))
+                continue;
+            const Points& points = outlines[r].points;
+            for (size_t k = 0, n = points.size(); k < n; ++k)
+                if (point_segment_sq_distance(x, points[k], points[(k + 1) % n]) <=
+                    clearance * clearance)
+                    return false;
+            if (outlines[r].contains_point(x, false))
+                winding += signs[r];
+        }
+        return winding > 0;
+    };
+    // Each try costs a pass over the edges: a handful, then the shrink.
+    int tries = 12;
+    for (size_t r = 0; r < outlines.size() && tries > 0; ++r) {
+        const Polygon& ring = outlines[r];
+        const size_t n = ring.points.size();
+        if (n < 3 || signs[r] < 0)
+            continue;
+        size_t longest = 0;
+        double longest_sq = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
+            if (d > longest_sq) {
+                longest_sq = d;
+                longest = k;
+            }
+        }
+        if (!(longest_sq > 0))
+            continue;
+        const Point& a = ring.points[longest];
+        const Point& b = ring.points[(longest + 1) % n];
+        const double length = std::sqrt(longest_sq);
+        // Counter-clockwise: the inside lies to the left of each edge.
+        const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
+        const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
+        for (double step : {1.25, 2.5, 5., 10.}) {
+            --tries;
+            const double t = step * clearance;
+            if (survives(
+                    Point(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)))))
+                return true;
+        }
+    }
+    return !offset_polygons(outlines, -depth).empty();
+}
+
+// The part of each overhang resting on the grown lower layer. Overhangs whose
+// boxes meet no other overhang's box are clipped together: a piece of the
+// result then lies in exactly one of their boxes, and the edges near each
+// overhang are the ones its own clip would see, so each gets the same pieces
+// in one pass instead of one clip per overhang.
+std::vector<Polygons> resting_parts(const ExPolygons& overhangs, const Polygons& grown_lower) {
+    const size_t n = overhangs.size();
+    std::vector<BoundingBox> boxes;
+    boxes.reserve(n);
+    for (const ExPolygon& q : overhangs)
+        boxes.emplace_back(q.contour.points);
+    std::vector<size_t> by_x(n);
+    for (size_t i = 0; i < n; ++i)
+        by_x[i] = i;
+    std::stable_sort(by_x.begin(), by_x.end(),
+                     [&](size_t a, size_t b) { return boxes[a].min.x < boxes[b].min.x; });
+    std::vector<bool> shared(n, false);
+    for (size_t k = 0; k < n; ++k)
+        for (size_t m = k + 1; m < n && boxes[by_x[m]].min.x <= boxes[by_x[k]].max.x; ++m)
+            if (boxes_overlap(boxes[by_x[k]], boxes[by_x[m]]))
+                shared[by_x[k]] = shared[by_x[m]] = true;
+
+    std::vector<Polygons> out(n);
+    Polygons alone;
+    for (size_t i = 0; i < n; ++i) {
+        const Polygons outline = expolygon_to_polygons(overhangs[i]);
+        if (shared[i])
+            out[i] = clip_intersect_cropped(outline, grown_lower);
+        else
+            alone.insert(alone.end(), outline.begin(), outline.end());
+    }
+    if (alone.empty())
+        return out;
+    for (Polygon& piece : clip_intersect_cropped(alone, grown_lower)) {
+        const BoundingBox box(piece.points);
+        // Boxes starting right of the piece cannot hold it.
+        auto it = std::upper_bound(by_x.begin(), by_x.end(), box.min.x,
+                                   [&](int32_t x, size_t i) { return x < boxes[i].min.x; });
+        while (it != by_x.begin()) {
+            const size_t i = *--it;
+            if (!shared[i] && box_holds(boxes[i], box)) {
+                out[i].push_back(std::move(piece));
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -168,7 +291,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             if (object_config.bridge_no_support.value)
                 subtract_bridges_from_overhangs(print_config, *lower, lower_polygons, *region, w,
                                                 overhang);
-            if (overhang.empty() || offset_polygons(overhang, -0.1f * w).empty())
+            if (overhang.empty() || !shrink_leaves_area(overhang, 0.1f * w))
                 continue;
             overhang_polygons.insert(overhang_polygons.end(), overhang.begin(), overhang.end());
         }
@@ -177,12 +300,10 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
     if (lower != nullptr && !result.empty()) {
         const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
-        for (const ExPolygon& q : result) {
-            // Each overhang meets only the few lower islands near it.
-            const Polygons resting = clip_intersect_cropped(expolygon_to_polygons(q), grown_lower);
-            if (!resting.empty() && overhang_reach(q, resting) > cantilever_min_reach)
-                layer.cantilevers.push_back(q);
-        }
+        const std::vector<Polygons> resting = resting_parts(result, grown_lower);
+        for (size_t i = 0; i < result.size(); ++i)
+            if (!resting[i].empty() && overhang_reach(result[i], resting[i]) > cantilever_min_reach)
+                layer.cantilevers.push_back(result[i]);
     }
     return result;
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace Plyvex::support_test {
 namespace {
@@ -97,6 +99,47 @@ TEST(LayerOverhangs, CantileversReachBeyondThreeMillimetres) {
         const ExPolygons found = scene.detect();
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(scene.stack.layer(1).cantilevers.size(), c.cantilever ? 1u : 0u) << c.bar_mm;
+    }
+}
+
+ExPolygon l_shape_mm(std::initializer_list<std::pair<double, double>> corners) {
+    ExPolygon out;
+    for (const auto& [x, y] : corners)
+        out.contour.points.emplace_back(int32_t(x * mm), int32_t(y * mm));
+    return out;
+}
+
+// Several overhangs on one layer: each is judged on what rests under it,
+// whether its box stands apart or meets another overhang's box.
+TEST(LayerOverhangs, EachOverhangJudgedOnItsOwnRest) {
+    struct Case {
+        const char* layout;
+        ExPolygons arms;
+        // The cantilever's box reaches past this x and y (mm).
+        double beyond_x, beyond_y;
+    };
+    const Case cases[] = {
+        // A 5 mm bar on the right, a 3 mm one on the left: boxes apart.
+        {"apart", {rect(9, 1, 15, 3), rect(-3, 6, 1, 8)}, 14, 2},
+        // An L reaching 9 mm up around a 2 mm bar inside its box.
+        {"nested",
+         {l_shape_mm({{9, 0}, {15, 0}, {15, 9}, {13, 9}, {13, 2}, {9, 2}}), rect(9, 4, 12, 6)},
+         14,
+         8},
+    };
+    for (const Case& c : cases) {
+        ExPolygons upper{rect(0, 0, 10, 10)};
+        upper.insert(upper.end(), c.arms.begin(), c.arms.end());
+        OverhangScene scene({upper});
+        scene.stack.object->config().support_threshold_angle.value = 0;
+        scene.stack.layer(1).sliced_polygons = clip_union_expolygons(upper);
+        const ExPolygons found = scene.detect();
+        EXPECT_EQ(found.size(), 2u) << c.layout;
+        const ExPolygons& cantilevers = scene.stack.layer(1).cantilevers;
+        ASSERT_EQ(cantilevers.size(), 1u) << c.layout;
+        const BoundingBox box(cantilevers[0].contour.points);
+        EXPECT_GT(box.max.x, c.beyond_x * mm) << c.layout;
+        EXPECT_GT(box.max.y, c.beyond_y * mm) << c.layout;
     }
 }
 
