@@ -252,8 +252,14 @@ LineAabbIndex<LineT>::LineAabbIndex(std::vector<LineT> segments) : m_lines(std::
 template <class LineT>
 double LineAabbIndex<LineT>::closest_line(double qx, double qy, int64_t& index,
                                           Vec2d& closest) const {
+    return closest_line_within(qx, qy, std::numeric_limits<double>::infinity(), index, closest);
+}
+
+template <class LineT>
+double LineAabbIndex<LineT>::closest_line_within(double qx, double qy, double sq_radius,
+                                                 int64_t& index, Vec2d& closest) const {
     index = -1;
-    if (m_nodes.empty())
+    if (m_nodes.empty() || !(box_exterior_sq_distance(m_nodes[0], qx, qy) < sq_radius))
         return -1;
     Coord gx, gy;
     if constexpr (is_scaled<LineT>) {
@@ -263,8 +269,13 @@ double LineAabbIndex<LineT>::closest_line(double qx, double qy, int64_t& index,
         gx = qx;
         gy = qy;
     }
+    // Starting from the bound prunes every box at or beyond it; the walk
+    // order is unchanged, so ties resolve as in the unbounded search.
     NearestSearch<LineT> search{m_lines, m_nodes, qx, qy, gx, gy};
+    search.best = sq_radius;
     search.visit(0);
+    if (search.best_index < 0)
+        return -1;
     index = search.best_index;
     closest = search.best_point;
     return search.best;

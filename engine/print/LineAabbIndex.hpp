@@ -77,6 +77,13 @@ public:
     // reached first wins. On an empty index the index is -1 and the
     // distance -1.
     double closest_line(double px, double py, int64_t& index, Vec2d& closest) const;
+    // The same search bounded to segments whose squared distance is below
+    // sq_radius: boxes farther away are never opened, so a query far from
+    // every segment costs one box test. The answer equals closest_line's
+    // where that is nearer than the bound; otherwise the index is -1 and the
+    // distance -1.
+    double closest_line_within(double px, double py, double sq_radius, int64_t& index,
+                               Vec2d& closest) const;
 
     // Crossings of the query segment with the indexed segments, nearest to
     // its first end first (equal distances by segment index); parallel

@@ -125,6 +125,20 @@ TEST(LineAabbIndex, ClosestLineAndLinesWithinMatchAFullScan) {
         std::vector<int64_t> found = index.lines_within(p, r2);
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, expected);
+
+        // Bounded: the same answer inside the bound, nothing at or past it.
+        int64_t bounded_idx = 7;
+        Vec2d bounded_foot;
+        const double bounded = index.closest_line_within(px, py, r2, bounded_idx, bounded_foot);
+        if (best < r2) {
+            EXPECT_EQ(bounded, d);
+            EXPECT_EQ(bounded_idx, idx);
+            EXPECT_EQ(bounded_foot, foot);
+        } else {
+            EXPECT_EQ(bounded, -1);
+            EXPECT_EQ(bounded_idx, -1);
+        }
+        EXPECT_EQ(index.closest_line_within(px, py, best, bounded_idx, bounded_foot), -1);
     }
 }
 

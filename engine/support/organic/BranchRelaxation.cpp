@@ -130,11 +130,14 @@ std::vector<Point> relax_branch_centres(const OrganicElementLayers& layers,
                 const auto& segments = obstacles[l].segments;
                 if (!(s2 > 0) || !segments)
                     continue;
+                // Only outline nearer than the sphere's cut on this layer
+                // can push it: farther boxes stay closed.
                 int64_t line = -1;
                 Vec2d closest;
-                const double d2 =
-                    segments->closest_line(sphere.position.x(), sphere.position.y(), line, closest);
-                const double candidate = std::max(0., std::sqrt(s2) - std::sqrt(d2));
+                const double d2 = segments->closest_line_within(
+                    sphere.position.x(), sphere.position.y(), s2, line, closest);
+                const double candidate =
+                    line < 0 ? 0. : std::max(0., std::sqrt(s2) - std::sqrt(d2));
                 if (candidate > sphere.collision_depth) {
                     sphere.collision_depth = candidate;
                     if (candidate > 0)
