@@ -79,6 +79,18 @@ void compute_curvatures(std::vector<ExtendedPoint>& points, bool closed) {
     }
 }
 
+// Calls visit(const ExtrusionEntity&) on every leaf of `collection`, depth
+// first in stored order, without cloning them as flatten() would.
+template <class Visit>
+void visit_leaves(const ExtrusionEntityCollection& collection, Visit&& visit) {
+    for (const ExtrusionEntity* e : collection.entities) {
+        if (e->is_collection())
+            visit_leaves(*static_cast<const ExtrusionEntityCollection*>(e), visit);
+        else
+            visit(*e);
+    }
+}
+
 struct CurlPiece {
     Vec2f a;
     Vec2f b;
@@ -144,13 +156,13 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
         const float h = float(layer->height);
         std::vector<CurlPiece> pieces;
         for (const RegionLayer* region : layer->layer_regions) {
-            const ExtrusionEntityCollection walls = region->perimeters.flatten(false);
-            for (const ExtrusionEntity* extrusion : walls.entities) {
-                if (extrusion->role() != ExtrusionRole::OuterWall)
-                    continue;
-                const float w = region->flow(FlowRole::OuterWall).width();
-                Points scaled;
-                extrusion->collect_points(scaled);
+            const float w = region->flow(FlowRole::OuterWall).width();
+            Points scaled;
+            visit_leaves(region->perimeters, [&](const ExtrusionEntity& extrusion) {
+                if (extrusion.role() != ExtrusionRole::OuterWall)
+                    return;
+                scaled.clear();
+                extrusion.collect_points(scaled);
                 const std::vector<ExtendedPoint> points =
                     annotate_extrusion_points(scaled, previous, params.bridge_distance);
                 for (size_t i = 0; i < points.size(); ++i) {
@@ -185,7 +197,7 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
                     }
                     pieces.push_back({a.position.cast<float>(), b.position.cast<float>(), curled});
                 }
-            }
+            });
         }
         LinesD lines;
         lines.reserve(pieces.size());
