@@ -124,7 +124,11 @@ TEST(PtyPrint, RateSearchFinds250000WithShortWindows) {
     wirepress_testing::writeFile(scratch.path("part.gcode"), gcode);
     device->startPrintFromFile(QByteArray::fromStdString(scratch.path("part.gcode")), 10);
     ASSERT_TRUE(processEventsUntil([&] { return !device->isPrinting(); }, 20000));
-    EXPECT_EQ(printer.firmware->accepted(), wirepress_testing::expectedCommands(gcode));
+    // The print ends when its last line is sent; the firmware may still be reading it.
+    const auto expected = wirepress_testing::expectedCommands(gcode);
+    processEventsUntil([&] { return printer.firmware->accepted().size() >= expected.size(); },
+                       2000);
+    EXPECT_EQ(wirepress_testing::firstDifference(printer.firmware->accepted(), expected), "");
 }
 
 TEST(PtyPrint, RateSearchWithoutAnswerReportsNothing) {
