@@ -5,25 +5,13 @@
 
 #include "facetweave/LetterCapture.h"
 
-#include <scrivo/KVLog.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 
-#include "fuzz/FuzzInputFile.hpp"
+#include "fuzz/CaptureFuzzStream.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Plyvex::FuzzInputFile file = [] {
-        scrivo::KVLog::Instance().set_sink([](scrivo::Level, const std::string&) {});
-        return Plyvex::FuzzInputFile(".cap");
-    }();
-    const std::string& path = file.write(data, size);
-    std::fstream in(path, std::ios::in | std::ios::binary);
-    std::int32_t version = -1;
-    if (!in.read(reinterpret_cast<char*>(&version), 4)) {
-        version = -1;
-    }
+    auto [in, version] = Plyvex::open_capture_input(data, size);
     facetweave::LetterInput input;
     if (!input.load(in, version, nullptr)) {
         if (!input.mesh.vertices.empty() || !input.outlines.empty() || input.param.depth != 2.0f)
