@@ -53,8 +53,10 @@ ColorSegmentsByLayer merge_colour_layers(const ColourTable& table,
             // The side colouring is read in place until a top or bottom area
             // cuts it.
             const ExPolygons* side = &table[i][k];
+            // The colour's own top or bottom area is united back below, so
+            // cutting it out first would change nothing but the cost.
             for (size_t c = 0; c < top_bottom.size() && !side->empty(); ++c)
-                if (const ExPolygons* covered = top_bottom_of(c, i)) {
+                if (const ExPolygons* covered = c == k ? nullptr : top_bottom_of(c, i)) {
                     // Only the covered areas near the side can cut it.
                     BoundingBox near = extents_of_expolygons(*side);
                     near.inflate(scaled_geometry_epsilon);

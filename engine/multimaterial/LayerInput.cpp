@@ -42,14 +42,17 @@ void clean_input_corners(ExPolygons& regions) {
 
 ExPolygons prepare_layer_input(const Layer& layer) {
     ExPolygons grown;
+    size_t surfaces = 0;
     for (const auto& region : layer.layer_regions)
         for (const Surface& surface : region->slices.surfaces) {
             ExPolygons piece = offset_to_expolygons(surface.expolygon, input_gap_closing);
             append_expolygons_moving(grown, piece);
+            ++surfaces;
         }
     if (grown.empty())
         return {};
-    ExPolygons fused = clip_union_expolygons(grown);
+    // One grown surface is a union already.
+    ExPolygons fused = surfaces > 1 ? clip_union_expolygons(grown) : std::move(grown);
     drop_small_expolygons(fused, input_min_area);
     const ExPolygons shrunk = offset_to_expolygons(fused, -input_gap_closing);
     ExPolygons simplified;

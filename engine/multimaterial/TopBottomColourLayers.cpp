@@ -253,18 +253,29 @@ private:
 
     void combine(size_t i, ColourLayers& result) {
         ExPolygons claimed;
+        size_t claiming = 0;
         for (size_t c = 0; c < m_colours; ++c) {
             m_cancel();
             ExPolygons& out = result[c][i];
+            size_t pieces = 0;
             for (auto* table : {&m_bottom_seed, &m_top_seed})
-                for (size_t h = 0; h < 2; ++h)
-                    append_expolygons_moving(out, (*table)[c][h * m_count + i]);
-            out = clip_union_expolygons(out);
+                for (size_t h = 0; h < 2; ++h) {
+                    ExPolygons& seed = (*table)[c][h * m_count + i];
+                    pieces += !seed.empty();
+                    append_expolygons_moving(out, seed);
+                }
+            // A lone seed is one clipping result already: a union would
+            // give it back as it is.
+            if (pieces > 1)
+                out = clip_union_expolygons(out);
+            claiming += !out.empty();
             claimed.insert(claimed.end(), out.begin(), out.end());
         }
-        claimed = clip_union_expolygons(claimed);
+        if (claiming > 1)
+            claimed = clip_union_expolygons(claimed);
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
+            bool grown = false;
             for (auto* table : {&m_top_spread, &m_bottom_spread}) {
                 const ExPolygons& low = (*table)[c][i];
                 const ExPolygons& high = (*table)[c][m_count + i];
@@ -276,9 +287,12 @@ private:
                 near.inflate(scaled_geometry_epsilon);
                 ExPolygons rest =
                     clip_diff_expolygons(spread, crop_expolygons_to_box(claimed, near, false));
+                grown = grown || !rest.empty();
                 append_expolygons_moving(out, rest);
             }
-            out = clip_union_expolygons(out);
+            // Seeds alone were united above.
+            if (grown)
+                out = clip_union_expolygons(out);
         }
         // The lower extruder keeps an overlap; unpainted skin yields to all.
         ExPolygons taken;
