@@ -2,6 +2,7 @@
 
 #include "engine/model/FaceNeighbors.hpp"
 #include "engine/model/VertexNormals.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/PortableRandom.hpp"
 
 #include <algorithm>
@@ -41,21 +42,37 @@ struct VertexForest {
     }
 };
 
+// What a face gives each of its corners' crease measure: its normal with the
+// corner weights for the vertex normals, and its unit normal for the dot products.
+struct FaceCreasePieces {
+    Vec3f normal;
+    std::array<float, 3> weights;
+    Vec3f unit_normal;
+};
+
 // Per vertex the smallest of 1 and the dot products of its normal with the
 // normals of its triangles: the lower, the sharper the crease it lies on.
 // Gathered per vertex from its faces in face order, so every sum and minimum
 // is taken in the order of a walk over the faces, whatever the threads. Each
-// face is read once per vertex: its normal for the dot products is kept
-// until the vertex normal is known.
+// face's pieces are found once, not once per corner.
 std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
+    std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>> pieces(mesh.indices.size());
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t f = range.begin(); f != range.end(); ++f) {
+                const Vec3i32& t = mesh.indices[f];
+                pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
+                             indexed_mesh_corner_weights(t, mesh.vertices,
+                                                         VertexNormalWeighting::EdgeLengthProduct),
+                             indexed_mesh_face_normal(mesh, f)};
+            }
+        });
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          // The normal of each face around the vertex, once per face.
-                          std::vector<Vec3f> face_normals;
                           for (size_t v = range.begin(); v != range.end(); ++v) {
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              face_normals.clear();
                               Vec3f normal = Vec3f::Zero();
                               float weight = 0.f;
                               for (size_t i = 0; i < faces.size(); ++i) {
@@ -64,21 +81,18 @@ std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTabl
                                   if (i > 0 && faces[i] == faces[i - 1])
                                       continue;
                                   const Vec3i32& t = mesh.indices[faces[i]];
-                                  const Vec3f n = indexed_mesh_triangle_normal(t, mesh.vertices);
-                                  const std::array<float, 3> w = indexed_mesh_corner_weights(
-                                      t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct);
+                                  const FaceCreasePieces& face = pieces[faces[i]];
                                   for (int k = 0; k < 3; ++k)
                                       if (size_t(t[k]) == v) {
-                                          normal += w[size_t(k)] * n;
-                                          weight += w[size_t(k)];
+                                          normal += face.weights[size_t(k)] * face.normal;
+                                          weight += face.weights[size_t(k)];
                                       }
-                                  face_normals.push_back(indexed_mesh_face_normal(mesh, faces[i]));
                               }
                               if (weight != 0)
                                   normal /= weight;
                               float lowest = 1.f;
-                              for (const Vec3f& face_normal : face_normals)
-                                  lowest = std::min(lowest, face_normal.dot(normal));
+                              for (const uint32_t f : faces)
+                                  lowest = std::min(lowest, pieces[f].unit_normal.dot(normal));
                               flatness[v] = lowest;
                           }
                       });
