@@ -298,6 +298,13 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     // Per block: its live faces in increasing order, its seed and quota for
     // the pass, what it did and what it left to the serial finish.
     std::vector<std::vector<int32_t>> live(block_count);
+    {
+        std::vector<size_t> counts(block_count, 0);
+        for (const int32_t b : work.blocks)
+            ++counts[size_t(b)];
+        for (size_t b = 0; b < block_count; ++b)
+            live[b].reserve(counts[b]);
+    }
     for (size_t f = 0; f < mesh.indices.size(); ++f)
         live[size_t(work.blocks[f])].push_back(int32_t(f));
     std::vector<uint64_t> seeds(block_count);
