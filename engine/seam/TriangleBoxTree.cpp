@@ -164,7 +164,8 @@ struct BoxTreeRay {
         }
     }
 
-    bool overlaps(const BoxNode& node, double t0, double t1, double& entry) const {
+    [[gnu::always_inline]] bool overlaps(const BoxNode& node, double t0, double t1,
+                                         double& entry) const {
         return node.item != BoxNode::empty &&
                slab_overlap(origin, inverse, negative, node.box, t0, t1, entry);
     }
