@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
 namespace Plyvex {
@@ -40,13 +42,10 @@ struct FaceCreasePieces {
     Vec3f unit_normal;
 };
 
-// Per vertex the smallest of 1 and the dot products of its normal with the
-// normals of its triangles: the lower, the sharper the crease it lies on.
-// Gathered per vertex from its faces in face order, so every sum and minimum
-// is taken in the order of a walk over the faces, whatever the threads. Each
-// face's pieces are found once, not once per corner.
-std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
-    std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>> pieces(mesh.indices.size());
+using FaceCreaseTable = std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>>;
+
+FaceCreaseTable face_crease_pieces(const IndexedMesh& mesh) {
+    FaceCreaseTable pieces(mesh.indices.size());
     tbb::parallel_for(
         tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
         [&](const tbb::blocked_range<size_t>& range) {
@@ -58,6 +57,16 @@ std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTabl
                              indexed_mesh_face_normal(mesh, f)};
             }
         });
+    return pieces;
+}
+
+// Per vertex the smallest of 1 and the dot products of its normal with the
+// normals of its triangles: the lower, the sharper the crease it lies on.
+// Gathered per vertex from its faces in face order, so every sum and minimum
+// is taken in the order of a walk over the faces, whatever the threads. Each
+// face's pieces are found once, not once per corner.
+std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
+                                   const FaceCreaseTable& pieces) {
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
@@ -288,12 +297,19 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         work.parent[v] = uint32_t(v);
     work.removed.assign(mesh.indices.size(), 0);
     size_t block_count = 1;
-    work.blocks = face_blocks(mesh, block_count);
     {
-        const VertexFaceTable table(mesh);
-        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
-        work.flatness = vertex_flatness(mesh, table);
-        work.owners = vertex_owners(mesh, table, work.blocks);
+        // The vertex-face table is built on one thread; the per-face work
+        // that does not need it runs beside it.
+        std::optional<VertexFaceTable> table;
+        FaceCreaseTable pieces;
+        tbb::parallel_invoke([&] { table.emplace(mesh); },
+                             [&] {
+                                 work.blocks = face_blocks(mesh, block_count);
+                                 pieces = face_crease_pieces(mesh);
+                             });
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
+        work.flatness = vertex_flatness(mesh, *table, pieces);
+        work.owners = vertex_owners(mesh, *table, work.blocks);
     }
     // Per block: its live faces in increasing order, its seed and quota for
     // the pass, what it did and what it left to the serial finish.
