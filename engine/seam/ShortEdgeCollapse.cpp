@@ -2,17 +2,24 @@
 
 #include "engine/model/FaceNeighbors.hpp"
 #include "engine/model/VertexNormals.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/PortableRandom.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 namespace Plyvex {
 
@@ -22,40 +29,49 @@ constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
+// About this many faces make a block, the unit a pass works on in parallel.
+constexpr size_t collapse_block = size_t(1) << 14;
+// The owner of a vertex used by faces of more than one block.
+constexpr int32_t shared_vertex = -1;
 
-// Union-find over the vertices (indices fit 32 bits, as the faces' do): a
-// merged vertex points at the one it merged into.
-struct VertexForest {
-    std::vector<uint32_t> parent;
-
-    size_t root(size_t v) {
-        uint32_t r = uint32_t(v);
-        while (parent[r] != r)
-            r = parent[r];
-        while (parent[v] != r) {
-            const uint32_t next = parent[v];
-            parent[v] = r;
-            v = next;
-        }
-        return r;
-    }
+// What a face gives each of its corners' crease measure: its normal with the
+// corner weights for the vertex normals, and its unit normal for the dot products.
+struct FaceCreasePieces {
+    Vec3f normal;
+    std::array<float, 3> weights;
+    Vec3f unit_normal;
 };
+
+using FaceCreaseTable = std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>>;
+
+FaceCreaseTable face_crease_pieces(const IndexedMesh& mesh) {
+    FaceCreaseTable pieces(mesh.indices.size());
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t f = range.begin(); f != range.end(); ++f) {
+                const Vec3i32& t = mesh.indices[f];
+                pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
+                             indexed_mesh_corner_weights(t, mesh.vertices,
+                                                         VertexNormalWeighting::EdgeLengthProduct),
+                             indexed_mesh_face_normal(mesh, f)};
+            }
+        });
+    return pieces;
+}
 
 // Per vertex the smallest of 1 and the dot products of its normal with the
 // normals of its triangles: the lower, the sharper the crease it lies on.
 // Gathered per vertex from its faces in face order, so every sum and minimum
 // is taken in the order of a walk over the faces, whatever the threads. Each
-// face is read once per vertex: its normal for the dot products is kept
-// until the vertex normal is known.
-std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table) {
+// face's pieces are found once, not once per corner.
+std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
+                                   const FaceCreaseTable& pieces) {
     std::vector<float> flatness(mesh.vertices.size(), 1.f);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          // The normal of each face around the vertex, once per face.
-                          std::vector<Vec3f> face_normals;
                           for (size_t v = range.begin(); v != range.end(); ++v) {
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              face_normals.clear();
                               Vec3f normal = Vec3f::Zero();
                               float weight = 0.f;
                               for (size_t i = 0; i < faces.size(); ++i) {
@@ -64,21 +80,18 @@ std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTabl
                                   if (i > 0 && faces[i] == faces[i - 1])
                                       continue;
                                   const Vec3i32& t = mesh.indices[faces[i]];
-                                  const Vec3f n = indexed_mesh_triangle_normal(t, mesh.vertices);
-                                  const std::array<float, 3> w = indexed_mesh_corner_weights(
-                                      t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct);
+                                  const FaceCreasePieces& face = pieces[faces[i]];
                                   for (int k = 0; k < 3; ++k)
                                       if (size_t(t[k]) == v) {
-                                          normal += w[size_t(k)] * n;
-                                          weight += w[size_t(k)];
+                                          normal += face.weights[size_t(k)] * face.normal;
+                                          weight += face.weights[size_t(k)];
                                       }
-                                  face_normals.push_back(indexed_mesh_face_normal(mesh, faces[i]));
                               }
                               if (weight != 0)
                                   normal /= weight;
                               float lowest = 1.f;
-                              for (const Vec3f& face_normal : face_normals)
-                                  lowest = std::min(lowest, face_normal.dot(normal));
+                              for (const uint32_t f : faces)
+                                  lowest = std::min(lowest, pieces[f].unit_normal.dot(normal));
                               flatness[v] = lowest;
                           }
                       });
@@ -107,91 +120,284 @@ void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t
         relink(y, x);
 }
 
+// The faces cut into blocks by a grid over the centroids: a block is a patch
+// of the surface, whose faces share vertices mostly among themselves. The grid
+// has n x n x n cells for n^2 blocks of about collapse_block faces.
+std::vector<int32_t> face_blocks(const IndexedMesh& mesh, size_t& block_count) {
+    std::vector<int32_t> blocks(mesh.indices.size(), 0);
+    const auto n = size_t(std::sqrt(double(mesh.indices.size() / collapse_block)));
+    block_count = std::max<size_t>(1, n * n * n);
+    if (n <= 1)
+        return blocks;
+    Vec3f low = Vec3f::Constant(std::numeric_limits<float>::max());
+    Vec3f high = -low;
+    for (const Vec3f& v : mesh.vertices) {
+        low = low.cwiseMin(v);
+        high = high.cwiseMax(v);
+    }
+    const Vec3f scale = (high - low).cwiseMax(Vec3f::Constant(1e-6f)).cwiseInverse() * float(n);
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t f = range.begin(); f != range.end(); ++f) {
+                const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
+                size_t cell = 0;
+                for (int k = 0; k < 3; ++k)
+                    cell = cell * n +
+                           std::min(n - 1, size_t(std::max(0.f, (c[k] - low[k]) * scale[k])));
+                blocks[f] = int32_t(cell);
+            }
+        });
+    return blocks;
+}
+
+// Which block's faces alone use each vertex, or shared_vertex.
+std::vector<int32_t> vertex_owners(const IndexedMesh& mesh, const VertexFaceTable& table,
+                                   const std::vector<int32_t>& blocks) {
+    std::vector<int32_t> owners(mesh.vertices.size(), shared_vertex);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t v = range.begin(); v != range.end(); ++v) {
+                              const std::span<const uint32_t> faces = table.faces_of(v);
+                              if (faces.empty())
+                                  continue;
+                              const int32_t block = blocks[faces.front()];
+                              if (std::all_of(faces.begin(), faces.end(),
+                                              [&](uint32_t f) { return blocks[f] == block; }))
+                                  owners[v] = block;
+                          }
+                      });
+    return owners;
+}
+
+// The mesh being decimated. A merged vertex points at the one it merged into
+// (union-find without path compression), and each face's corners hold the
+// roots last seen, so the chains walked stay short. A vertex owned by one
+// block stays owned by it while it only merges with that block's vertices;
+// a block then works on its faces alone: the faces of its own vertices, the
+// vertex links of its own vertices and the neighbour slots of its own faces
+// are touched by no other block, so blocks run concurrently with the result
+// of any order.
+struct CollapseMesh {
+    std::vector<Vec3f>& vertices;
+    std::vector<Vec3i32>& corners;
+    std::vector<uint32_t> parent;
+    std::vector<int32_t> owners;
+    std::vector<int32_t> blocks;
+    std::vector<uint8_t> removed;
+    std::vector<Vec3i32> neighbours;
+    std::vector<float> flatness;
+    float squared_limit = 0.f;
+
+    uint32_t root(uint32_t v) const {
+        while (parent[v] != v)
+            v = parent[v];
+        return v;
+    }
+
+    // The first edge of live face f no longer than the limit, or -1; the
+    // face's corners are brought up to date on the way.
+    int short_edge(int32_t f) {
+        Vec3i32& c = corners[size_t(f)];
+        for (int k = 0; k < 3; ++k)
+            c[k] = int32_t(root(uint32_t(c[k])));
+        for (int k = 0; k < 3; ++k)
+            if ((vertices[size_t(c[k])] - vertices[size_t(c[next_corner(k)])]).squaredNorm() <=
+                squared_limit)
+                return k;
+        return -1;
+    }
+
+    // Whether collapsing edge k of f touches nothing outside `block`.
+    bool within(int32_t f, int k, int32_t block) const {
+        const Vec3i32& c = corners[size_t(f)];
+        for (int i = 0; i < 3; ++i)
+            if (owners[size_t(c[i])] != block)
+                return false;
+        const auto inside = [&](int32_t face) { return face < 0 || blocks[size_t(face)] == block; };
+        const Vec3i32& q = neighbours[size_t(f)];
+        if (!inside(q[0]) || !inside(q[1]) || !inside(q[2]))
+            return false;
+        const int32_t across = q[k];
+        if (across < 0)
+            return true;
+        const Vec3i32& r = neighbours[size_t(across)];
+        return inside(r[0]) && inside(r[1]) && inside(r[2]);
+    }
+
+    // Merges the ends of edge k of f (the flatter one into the sharper) and
+    // drops f with the face across that edge.
+    void collapse(int32_t f, int k) {
+        const auto a = uint32_t(corners[size_t(f)][k]);
+        const auto b = uint32_t(corners[size_t(f)][next_corner(k)]);
+        const uint32_t kept = flatness[b] < flatness[a] ? b : a;
+        const uint32_t gone = kept == a ? b : a;
+        parent[gone] = kept;
+        if (owners[gone] != owners[kept])
+            owners[kept] = shared_vertex;
+        const int32_t across = neighbours[size_t(f)][k];
+        unlink_collapsed_face(neighbours, removed, f, across);
+        if (across >= 0)
+            unlink_collapsed_face(neighbours, removed, across, f);
+    }
+};
+
+// One block's share of a pass: its live faces `faces` walked in runs of
+// neighbouring entries, the runs in shuffled order, until `quota` collapses
+// are done. A face whose collapse would reach outside the block goes to
+// `deferred`; the faces left unvisited go to `unvisited`.
+size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, int32_t block,
+                         std::mt19937_64& generator, size_t quota, std::vector<int32_t>& deferred,
+                         std::vector<int32_t>& unvisited) {
+    deferred.clear();
+    unvisited.clear();
+    std::vector<uint32_t> runs((faces.size() + collapse_run - 1) / collapse_run);
+    for (size_t r = 0; r < runs.size(); ++r)
+        runs[r] = uint32_t(r);
+    portable_shuffle(std::span<uint32_t>(runs), generator);
+    size_t done = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const size_t begin = size_t(runs[r]) * collapse_run;
+        const size_t end = std::min(begin + collapse_run, faces.size());
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t f = faces[i];
+            if (done == quota) {
+                unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
+                                 faces.begin() + std::ptrdiff_t(end));
+                for (size_t rest = r + 1; rest < runs.size(); ++rest) {
+                    const size_t b = size_t(runs[rest]) * collapse_run;
+                    unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(b),
+                                     faces.begin() +
+                                         std::ptrdiff_t(std::min(b + collapse_run, faces.size())));
+                }
+                return done;
+            }
+            if (mesh.removed[size_t(f)])
+                continue;
+            const int k = mesh.short_edge(f);
+            if (k < 0)
+                continue;
+            if (!mesh.within(f, k, block)) {
+                deferred.push_back(f);
+                continue;
+            }
+            mesh.collapse(f, k);
+            ++done;
+        }
+    }
+    return done;
+}
+
 } // namespace
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
-    VertexForest forest;
-    forest.parent.resize(mesh.vertices.size());
-    for (size_t v = 0; v < forest.parent.size(); ++v)
-        forest.parent[v] = uint32_t(v);
-    std::vector<uint8_t> removed(mesh.indices.size(), 0);
-    std::vector<Vec3i32> neighbours;
-    std::vector<float> flatness;
+    CollapseMesh work{mesh.vertices, mesh.indices, {}, {}, {}, {}, {}, {}};
+    work.parent.resize(mesh.vertices.size());
+    for (size_t v = 0; v < work.parent.size(); ++v)
+        work.parent[v] = uint32_t(v);
+    work.removed.assign(mesh.indices.size(), 0);
+    size_t block_count = 1;
     {
-        const VertexFaceTable table(mesh);
-        neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
-        flatness = vertex_flatness(mesh, table);
+        // The vertex-face table is built on one thread; the per-face work
+        // that does not need it runs beside it.
+        std::optional<VertexFaceTable> table;
+        FaceCreaseTable pieces;
+        tbb::parallel_invoke([&] { table.emplace(mesh); },
+                             [&] {
+                                 work.blocks = face_blocks(mesh, block_count);
+                                 pieces = face_crease_pieces(mesh);
+                             });
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
+        work.flatness = vertex_flatness(mesh, *table, pieces);
+        work.owners = vertex_owners(mesh, *table, work.blocks);
     }
+    // Per block: its live faces in increasing order, its seed and quota for
+    // the pass, what it did and what it left to the serial finish.
+    std::vector<std::vector<int32_t>> live(block_count);
+    {
+        std::vector<size_t> counts(block_count, 0);
+        for (const int32_t b : work.blocks)
+            ++counts[size_t(b)];
+        for (size_t b = 0; b < block_count; ++b)
+            live[b].reserve(counts[b]);
+    }
+    for (size_t f = 0; f < mesh.indices.size(); ++f)
+        live[size_t(work.blocks[f])].push_back(int32_t(f));
+    std::vector<uint64_t> seeds(block_count);
+    std::vector<size_t> quotas(block_count), done(block_count);
+    std::vector<std::vector<int32_t>> deferred(block_count), unvisited(block_count);
 
     std::mt19937_64 generator(collapse_seed);
-    std::vector<int32_t> triangles(mesh.indices.size());
-    for (size_t f = 0; f < triangles.size(); ++f)
-        triangles[f] = int32_t(f);
-    std::vector<uint32_t> blocks;
+    size_t triangle_count = mesh.indices.size();
     float limit = initial_edge_limit;
     float removed_fraction = 1.f;
-    // Visits one triangle; false once the pass has removed enough.
-    int32_t goal = 0;
-    float squared_limit = 0.f;
-    const auto visit = [&](int32_t f) {
-        if (removed[size_t(f)])
-            return true;
-        const Vec3i32& corners = mesh.indices[size_t(f)];
-        // No root changes before the one collapse that ends the search.
-        const std::array<size_t, 3> roots{forest.root(size_t(corners[0])),
-                                          forest.root(size_t(corners[1])),
-                                          forest.root(size_t(corners[2]))};
-        for (int k = 0; k < 3; ++k) {
-            const size_t a = roots[size_t(k)];
-            const size_t b = roots[size_t(next_corner(k))];
-            if ((mesh.vertices[a] - mesh.vertices[b]).squaredNorm() > squared_limit)
-                continue;
-            if (flatness[b] < flatness[a])
-                forest.parent[a] = uint32_t(b);
-            else
-                forest.parent[b] = uint32_t(a);
-            const int32_t across = neighbours[size_t(f)][k];
-            unlink_collapsed_face(neighbours, removed, f, across);
-            if (across >= 0)
-                unlink_collapsed_face(neighbours, removed, across, f);
-            // An open edge counts two as well.
-            goal -= 2;
-            break;
-        }
-        return goal > 0;
-    };
-    while (triangles.size() > target_triangles) {
+    while (triangle_count > target_triangles) {
         limit = float((2. - double(removed_fraction)) * double(limit));
-        squared_limit = limit * limit;
-        goal = int32_t(triangles.size() - target_triangles);
-        // Runs of neighbouring entries, the runs in shuffled order: a pass
-        // that ends early has still spread its collapses over the mesh.
-        blocks.resize((triangles.size() + collapse_run - 1) / collapse_run);
-        for (size_t b = 0; b < blocks.size(); ++b)
-            blocks[b] = uint32_t(b);
-        portable_shuffle(std::span<uint32_t>(blocks), generator);
-        for (const uint32_t b : blocks) {
-            const size_t begin = size_t(b) * collapse_run;
-            const size_t end = std::min(begin + collapse_run, triangles.size());
-            size_t i = begin;
-            while (i < end && visit(triangles[i]))
-                ++i;
-            if (i < end)
-                break;
+        work.squared_limit = limit * limit;
+        // Each collapse removes two triangles (an open edge counts two as well).
+        const size_t needed = (triangle_count - target_triangles + 1) / 2;
+        // The needed collapses are shared by the blocks' live faces, so a
+        // pass that ends early has still spread them over the whole mesh.
+        if (block_count == 1) {
+            // One block draws from the pass's generator itself.
+            done[0] =
+                collapse_in_block(work, live[0], 0, generator, needed, deferred[0], unvisited[0]);
+        } else {
+            for (size_t b = 0; b < block_count; ++b) {
+                seeds[b] = generator();
+                quotas[b] = needed * live[b].size() / triangle_count;
+            }
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, block_count, 1),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t b = range.begin(); b != range.end(); ++b) {
+                                      std::mt19937_64 block_generator(seeds[b]);
+                                      done[b] = collapse_in_block(work, live[b], int32_t(b),
+                                                                  block_generator, quotas[b],
+                                                                  deferred[b], unvisited[b]);
+                                  }
+                              });
         }
-        const size_t before = triangles.size();
-        std::erase_if(triangles, [&](int32_t f) { return removed[size_t(f)] != 0; });
-        removed_fraction = float(before - triangles.size()) / float(before);
+        // The rest on this thread, block by block: the faces that reached
+        // outside their block, then those a block left unvisited.
+        size_t left = needed;
+        for (size_t b = 0; b < block_count; ++b)
+            left -= done[b];
+        for (size_t b = 0; b < block_count && left > 0; ++b)
+            for (const std::vector<int32_t>* faces : {&deferred[b], &unvisited[b]})
+                for (size_t i = 0; i < faces->size() && left > 0; ++i) {
+                    const int32_t f = (*faces)[i];
+                    if (work.removed[size_t(f)])
+                        continue;
+                    const int k = work.short_edge(f);
+                    if (k < 0)
+                        continue;
+                    work.collapse(f, k);
+                    --left;
+                }
+        const size_t before = triangle_count;
+        triangle_count = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, block_count, 1), size_t(0),
+            [&](const tbb::blocked_range<size_t>& range, size_t count) {
+                for (size_t b = range.begin(); b != range.end(); ++b) {
+                    std::erase_if(live[b], [&](int32_t f) { return work.removed[size_t(f)] != 0; });
+                    count += live[b].size();
+                }
+                return count;
+            },
+            std::plus<size_t>());
+        removed_fraction = float(before - triangle_count) / float(before);
     }
 
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
-    indices.reserve(triangles.size());
-    for (const int32_t f : triangles) {
+    indices.reserve(triangle_count);
+    for (size_t f = 0; f < mesh.indices.size(); ++f) {
+        if (work.removed[f])
+            continue;
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(forest.root(size_t(mesh.indices[size_t(f)][k])));
+            roots[k] = int32_t(work.root(uint32_t(mesh.indices[f][k])));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {

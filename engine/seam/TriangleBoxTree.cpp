@@ -104,9 +104,11 @@ PlainVector plain_corner(const IndexedMesh& mesh, size_t face, int k) {
 }
 
 // Robust slab test (Williams et al. 2005) of the ray against a box over the open
-// interval (t0, t1); the entry parameter goes to `entry`.
-inline bool slab_overlap(const double origin[3], const double inverse[3], const bool negative[3],
-                         const Box3f& box, double t0, double t1, double& entry) {
+// interval (t0, t1); the entry parameter goes to `entry`. Forced inline: it is
+// the traversal's innermost step, and as a call it cost a tenth of a query.
+[[gnu::always_inline]] inline bool slab_overlap(const double origin[3], const double inverse[3],
+                                                const bool negative[3], const Box3f& box, double t0,
+                                                double t1, double& entry) {
     const float* lo = box.min.data();
     const float* hi = box.max.data();
     const auto side = [&](int axis, bool far) {
@@ -162,7 +164,8 @@ struct BoxTreeRay {
         }
     }
 
-    bool overlaps(const BoxNode& node, double t0, double t1, double& entry) const {
+    [[gnu::always_inline]] bool overlaps(const BoxNode& node, double t0, double t1,
+                                         double& entry) const {
         return node.item != BoxNode::empty &&
                slab_overlap(origin, inverse, negative, node.box, t0, t1, entry);
     }

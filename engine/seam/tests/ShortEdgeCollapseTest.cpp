@@ -98,14 +98,15 @@ TEST(ShortEdgeCollapse, TheElephantDecimatesToAFixedMesh) {
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
     const IndexedMesh input = *elephant;
     indexed_mesh_collapse_short_edges(*elephant, 16000);
-    EXPECT_EQ(elephant->indices.size(), 15972u);
-    EXPECT_EQ(elephant->vertices.size(), 7982u);
+    EXPECT_EQ(elephant->indices.size(), 15980u);
+    EXPECT_EQ(elephant->vertices.size(), 7986u);
     // The shuffle is our own, so the result is the same with every standard
-    // library; the creases come out the same on any number of threads.
-    EXPECT_EQ(collapse_mesh_hash(*elephant), 14658495297882968567u)
+    // library; the elephant's eight blocks collapse concurrently and come out
+    // the same on any number of threads.
+    EXPECT_EQ(collapse_mesh_hash(*elephant), 18334272084083556400u)
         << elephant->indices.size() << " triangles, " << elephant->vertices.size() << " vertices";
-    // The neighbour table and the creases are found on the pool: one thread
-    // gives the same mesh.
+    // The neighbour table, the creases and the blocks' collapses run on the
+    // pool: one thread and eight give the same mesh.
     for (const size_t threads : {size_t(1), size_t(8)}) {
         const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         IndexedMesh again = input;
