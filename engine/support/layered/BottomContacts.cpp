@@ -15,6 +15,7 @@
 #include "engine/support/layered/SupportRaster.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -44,6 +45,23 @@ ProjectedArea project_through_layer(const Polygons& projection, const Polygons& 
     extracts.run(
         [&] { out.next_projection = raster.extract(raster_params.propagate_expansion, true); });
     extracts.wait();
+    return out;
+}
+
+// Each layer's outline grown by the clearance the projection keeps from the
+// object, for the layers at or below the highest contact. Made ahead in
+// parallel so that the walk down the layers, serial because each layer hands
+// its projection to the one below, only clips.
+std::vector<Polygons> grown_outlines_below_contacts(const LayerPtrs& layers,
+                                                    const SupportGenLayerPtrs& top_contacts) {
+    const double highest = top_contacts.back()->print_z;
+    size_t count = 0;
+    while (count + 1 < layers.size() && layers[count]->print_z - bottom_epsilon < highest)
+        ++count;
+    std::vector<Polygons> out(layers.size());
+    tbb::parallel_for(size_t(0), count, [&](size_t i) {
+        out[i] = offset_polygons(layers[i]->sliced_polygons, 100.f);
+    });
     return out;
 }
 
@@ -149,6 +167,12 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
         contact_raster_params(object.config(), params.base_flow);
     const LayerPtrs& layers = object.layers();
     support_areas.assign(layers.size() + object.support_layers().size(), Polygons());
+    const bool enforced_anywhere =
+        std::any_of(top_contacts.begin(), top_contacts.end(),
+                    [](const SupportGenLayer* c) { return c->enforced_area != nullptr; });
+    std::vector<Polygons> outlines = covered.empty() || enforced_anywhere
+                                         ? grown_outlines_below_contacts(layers, top_contacts)
+                                         : std::vector<Polygons>();
     Polygons projection;
     Polygons enforcer_projection;
     int64_t contact_index = int64_t(top_contacts.size()) - 1;
@@ -192,18 +216,21 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
                                         contact_index, storage, support_areas);
             });
         tasks.run([&] {
-            const Polygons trimming = !covered.empty()
-                                          ? std::move(covered[index])
-                                          : offset_polygons(layer.sliced_polygons, 100.f);
-            main = project_through_layer(projection, trimming, raster_params);
+            if (!covered.empty()) {
+                const Polygons trimming = std::move(covered[index]);
+                main = project_through_layer(projection, trimming, raster_params);
+            } else {
+                main = project_through_layer(projection, outlines[index], raster_params);
+            }
         });
         if (!enforcer_projection.empty())
             tasks.run([&] {
-                enforced = project_through_layer(enforcer_projection,
-                                                 offset_polygons(layer.sliced_polygons, 100.f),
-                                                 raster_params);
+                enforced =
+                    project_through_layer(enforcer_projection, outlines[index], raster_params);
             });
         tasks.wait();
+        if (!outlines.empty())
+            Polygons().swap(outlines[index]);
         support_areas[index] = std::move(main.area);
         projection = std::move(main.next_projection);
         if (!enforcer_projection.empty()) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace Plyvex {
@@ -260,30 +261,77 @@ void trim_support_layers_by_object(const PrintObject& object, const SupportGenPa
     const bool bridges_trim = !params.zero_top_gap && object.config().thick_bridges.value;
     const float gap = float(xy_gap / 1e-6);
     const auto far = float(far_trim_distance);
-    tbb::parallel_for(size_t(0), selected.size(), [&](size_t s) {
-        SupportGenLayer& support = *selected[s];
+    // A support layer is trimmed by the object layers it overlaps (their
+    // islands grown by the gap, or far where a sharp tail is near) and by
+    // those it only comes close to (grown far). Neighbouring support layers
+    // share most of these object layers, so each variant is grown once.
+    enum Use : uint8_t { Overlapping = 1, Close = 2 };
+    struct Reach {
+        size_t first = 0;
+        size_t end = 0;
+    };
+    const auto overlaps_layer = [](const SupportGenLayer& support, const Layer& layer) {
         const double z = support.print_z;
-        const double b = support.lower_z;
+        return std::abs(layer.print_z - z) < layers_epsilon ||
+               (z > layer.print_z - layer.height && z < layer.print_z) ||
+               (layer.print_z < z && support.lower_z < layer.print_z - layers_epsilon);
+    };
+    std::vector<Reach> reaches(selected.size());
+    std::vector<uint8_t> uses(object_layers.size(), 0);
+    for (size_t s = 0; s < selected.size(); ++s) {
+        const SupportGenLayer& support = *selected[s];
+        const double z = support.print_z;
         size_t i = 0;
         while (i < object_layers.size() &&
                object_layers[i]->print_z < z - support.height - gap_below + layers_epsilon)
             ++i;
-        Polygons trimming;
+        reaches[s].first = i;
         for (; i < object_layers.size(); ++i) {
             const Layer& layer = *object_layers[i];
             if (layer.print_z - layer.height > z + gap_above - layers_epsilon)
                 break;
-            const bool overlaps = std::abs(layer.print_z - z) < layers_epsilon ||
-                                  (z > layer.print_z - layer.height && z < layer.print_z) ||
-                                  (layer.print_z < z && b < layer.print_z - layers_epsilon);
-            for (const ExPolygon& island : layer.sliced_polygons) {
-                const bool near_tail = !layer.sharp_tails.empty() &&
-                                       expolygon_sets_overlap({island}, layer.sharp_tails);
-                const Polygons grown = offset_polygons(island, overlaps && !near_tail ? gap : far,
-                                                       JoinType::Square, 0.);
-                trimming.insert(trimming.end(), grown.begin(), grown.end());
-            }
+            uses[i] |= overlaps_layer(support, layer) ? Overlapping : Close;
         }
+        reaches[s].end = i;
+    }
+    struct GrownIslands {
+        Polygons overlapping;
+        Polygons close;
+    };
+    std::vector<GrownIslands> grown_islands(object_layers.size());
+    tbb::parallel_for(size_t(0), object_layers.size(), [&](size_t i) {
+        if (uses[i] == 0)
+            return;
+        const Layer& layer = *object_layers[i];
+        GrownIslands& out = grown_islands[i];
+        for (const ExPolygon& island : layer.sliced_polygons) {
+            const bool near_tail = (uses[i] & Overlapping) && !layer.sharp_tails.empty() &&
+                                   expolygon_sets_overlap({island}, layer.sharp_tails);
+            Polygons far_grown;
+            if ((uses[i] & Close) || near_tail)
+                far_grown = offset_polygons(island, far, JoinType::Square, 0.);
+            if (uses[i] & Overlapping) {
+                const Polygons near_grown =
+                    near_tail ? far_grown : offset_polygons(island, gap, JoinType::Square, 0.);
+                out.overlapping.insert(out.overlapping.end(), near_grown.begin(), near_grown.end());
+            }
+            if (uses[i] & Close)
+                out.close.insert(out.close.end(), std::make_move_iterator(far_grown.begin()),
+                                 std::make_move_iterator(far_grown.end()));
+        }
+    });
+    tbb::parallel_for(size_t(0), selected.size(), [&](size_t s) {
+        SupportGenLayer& support = *selected[s];
+        const double z = support.print_z;
+        const double b = support.lower_z;
+        Polygons trimming;
+        for (size_t k = reaches[s].first; k < reaches[s].end; ++k) {
+            const Polygons& part = overlaps_layer(support, *object_layers[k])
+                                       ? grown_islands[k].overlapping
+                                       : grown_islands[k].close;
+            trimming.insert(trimming.end(), part.begin(), part.end());
+        }
+        size_t i = reaches[s].end;
         for (bool scanning = bridges_trim; scanning && i < object_layers.size(); ++i) {
             const Layer& layer = *object_layers[i];
             for (size_t r = 0; r < layer.layer_regions.size(); ++r) {
