@@ -489,7 +489,20 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
         }
     }
 
-    const ExPolygons islands = clip_diff_expolygons(loops, *m_trimming);
+    // A trimming outline whose box meets no loop's box cuts nothing: it is
+    // left out of the difference.
+    std::vector<BoundingBox> loop_boxes;
+    loop_boxes.reserve(loops.size());
+    for (const Polygon& loop : loops)
+        loop_boxes.emplace_back(loop.points);
+    Polygons near_trimming;
+    for (const Polygon& outline : *m_trimming) {
+        const BoundingBox box(outline.points);
+        if (std::any_of(loop_boxes.begin(), loop_boxes.end(),
+                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }))
+            near_trimming.push_back(outline);
+    }
+    const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);
     const Points references = raster_reference_points(
         offset > 0 ? clip_union_expolygons(*m_support, ops::FillRule::NonZero)
                    : clip_intersect_expolygons(*m_support, islands));
