@@ -236,6 +236,8 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             }
             return wide_lower;
         };
+        Polygons lower_grown;
+        float lower_grown_distance = 0;
         for (const RegionLayer* region : layer.layer_regions) {
             const float w = outer_wall_width_units(*region);
             float d = 0.5f * w;
@@ -252,8 +254,13 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             } else if (object_config.support_type.value != stNormalAuto) {
                 continue;
             } else {
-                overhang = clip_diff(region_polygons,
-                                     offset_polygons(lower_polygons, d, JoinType::Square, 0.));
+                // Regions of one wall width grow the lower layer by the same
+                // distance: it is grown once per distance, not per region.
+                if (lower_grown_distance != d) {
+                    lower_grown = offset_polygons(lower_polygons, d, JoinType::Square, 0.);
+                    lower_grown_distance = d;
+                }
+                overhang = clip_diff(region_polygons, lower_grown);
                 if (buildplate_only && !(*masks.buildplate_covered)[index].empty())
                     overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
                 if (!overhang.empty()) {
