@@ -123,6 +123,17 @@ bool shrink_leaves_area(const Polygons& outlines, float depth) {
     return !offset_polygons(outlines, -depth).empty();
 }
 
+// The part resting under an overhang lies within its box, so the overhang
+// reaches no farther than the box's diagonal: a small one is no cantilever.
+bool may_reach_as_cantilever(const ExPolygon& overhang) {
+    if (overhang.contour.points.empty())
+        return false;
+    const BoundingBox box(overhang.contour.points);
+    const double dx = double(box.max.x - box.min.x);
+    const double dy = double(box.max.y - box.min.y);
+    return dx * dx + dy * dy > cantilever_min_reach * cantilever_min_reach;
+}
+
 // The part of each overhang resting on the grown lower layer. Overhangs whose
 // boxes meet no other overhang's box are clipped together: a piece of the
 // result then lies in exactly one of their boxes, and the edges near each
@@ -305,11 +316,12 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
     }
 
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
-    if (lower != nullptr && !result.empty()) {
+    if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
         const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
         const std::vector<Polygons> resting = resting_parts(result, grown_lower);
         for (size_t i = 0; i < result.size(); ++i)
-            if (!resting[i].empty() && overhang_reach(result[i], resting[i]) > cantilever_min_reach)
+            if (may_reach_as_cantilever(result[i]) && !resting[i].empty() &&
+                overhang_reach(result[i], resting[i]) > cantilever_min_reach)
                 layer.cantilevers.push_back(result[i]);
     }
     return result;
