@@ -123,6 +123,17 @@ bool shrink_leaves_area(const Polygons& outlines, float depth) {
     return !offset_polygons(outlines, -depth).empty();
 }
 
+// The part resting under an overhang lies within its box, so the overhang
+// reaches no farther than the box's diagonal: a small one is no cantilever.
+bool may_reach_as_cantilever(const ExPolygon& overhang) {
+    if (overhang.contour.points.empty())
+        return false;
+    const BoundingBox box(overhang.contour.points);
+    const double dx = double(box.max.x - box.min.x);
+    const double dy = double(box.max.y - box.min.y);
+    return dx * dx + dy * dy > cantilever_min_reach * cantilever_min_reach;
+}
+
 // The part of each overhang resting on the grown lower layer. Overhangs whose
 // boxes meet no other overhang's box are clipped together: a piece of the
 // result then lies in exactly one of their boxes, and the edges near each
@@ -236,6 +247,8 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             }
             return wide_lower;
         };
+        Polygons lower_grown;
+        float lower_grown_distance = 0;
         for (const RegionLayer* region : layer.layer_regions) {
             const float w = outer_wall_width_units(*region);
             float d = 0.5f * w;
@@ -252,8 +265,13 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             } else if (object_config.support_type.value != stNormalAuto) {
                 continue;
             } else {
-                overhang = clip_diff(region_polygons,
-                                     offset_polygons(lower_polygons, d, JoinType::Square, 0.));
+                // Regions of one wall width grow the lower layer by the same
+                // distance: it is grown once per distance, not per region.
+                if (lower_grown_distance != d) {
+                    lower_grown = offset_polygons(lower_polygons, d, JoinType::Square, 0.);
+                    lower_grown_distance = d;
+                }
+                overhang = clip_diff(region_polygons, lower_grown);
                 if (buildplate_only && !(*masks.buildplate_covered)[index].empty())
                     overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
                 if (!overhang.empty()) {
@@ -298,11 +316,12 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
     }
 
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
-    if (lower != nullptr && !result.empty()) {
+    if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
         const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
         const std::vector<Polygons> resting = resting_parts(result, grown_lower);
         for (size_t i = 0; i < result.size(); ++i)
-            if (!resting[i].empty() && overhang_reach(result[i], resting[i]) > cantilever_min_reach)
+            if (may_reach_as_cantilever(result[i]) && !resting[i].empty() &&
+                overhang_reach(result[i], resting[i]) > cantilever_min_reach)
                 layer.cantilevers.push_back(result[i]);
     }
     return result;

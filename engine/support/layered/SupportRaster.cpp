@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -29,6 +30,8 @@ constexpr uint8_t raster_edge_up = 2;
 constexpr uint8_t raster_edge_right = 4;
 constexpr uint8_t raster_edge_left = 8;
 constexpr uint8_t raster_last_edge = raster_edge_left;
+static_assert(raster_edge_down == 1 && raster_edge_up == 2 && raster_edge_right == 4 &&
+              raster_edge_left == 8);
 
 Point raster_edge_direction(uint8_t edge) {
     switch (edge) {
@@ -45,31 +48,6 @@ Point raster_edge_direction(uint8_t edge) {
 
 uint8_t raster_first_edge(uint8_t bits) {
     return uint8_t(bits & -bits);
-}
-
-// Turns a pixel mask into the edges leaving each pixel corner, in place:
-// corner (x, y), the top-left corner of pixel (x, y), takes that pixel's
-// byte. Each edge has the set pixel on its right-hand side as drawn
-// (clockwise around set areas with y pointing up). Set pixels never touch
-// the border, so corners 1..columns-1 x 1..rows-1 hold every edge; going
-// backwards, no pixel is read after its byte was replaced.
-void raster_leaving_edges_in_place(std::vector<uint8_t>& mask, int32_t columns, int32_t rows) {
-    const size_t stride = size_t(columns);
-    for (int32_t y = rows - 1; y >= 1; --y) {
-        const uint8_t* above = mask.data() + size_t(y - 1) * stride;
-        uint8_t* below = mask.data() + size_t(y) * stride;
-        for (int32_t x = columns - 1; x >= 1; --x) {
-            const bool nw = above[x - 1] != 0;
-            const bool ne = above[x] != 0;
-            const bool sw = below[x - 1] != 0;
-            const bool se = below[x] != 0;
-            below[x] =
-                uint8_t((!sw && se ? raster_edge_down : 0) | (nw && !ne ? raster_edge_up : 0) |
-                        (ne && !se ? raster_edge_right : 0) | (sw && !nw ? raster_edge_left : 0));
-        }
-        below[0] = 0;
-    }
-    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
 }
 
 // Follows unused edges from `start` until the loop is back there, turning
@@ -241,24 +219,30 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
 }
 
 void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
-    // Rows y - 1 and y as they were, since row y is overwritten before row
-    // y + 1 reads it.
+    // A pixel survives when the 3-wide runs centred on it in its own row and
+    // the rows above and below are all set. The run of row y + 1 is taken
+    // before row y is overwritten; branch-free so that the rows vectorise.
     const size_t stride = size_t(m_columns);
-    std::vector<uint8_t> above(mask.begin(), mask.begin() + std::ptrdiff_t(stride));
-    std::vector<uint8_t> here(stride);
+    std::vector<uint8_t> runs(3 * stride, 0);
+    const auto row_runs = [&](int32_t y, uint8_t* out) {
+        const uint8_t* row = mask.data() + size_t(y) * stride;
+        for (size_t x = 1; x + 1 < stride; ++x)
+            out[x] = uint8_t((row[x - 1] != 0) & (row[x] != 0) & (row[x + 1] != 0));
+    };
+    uint8_t* above = runs.data();
+    uint8_t* here = above + stride;
+    uint8_t* below = here + stride;
+    row_runs(0, above);
+    row_runs(1, here);
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
+        row_runs(y + 1, below);
         uint8_t* row = mask.data() + size_t(y) * stride;
-        const uint8_t* below = row + stride;
-        std::copy(row, row + stride, here.begin());
-        for (int32_t x = 1; x + 1 < m_columns; ++x) {
-            bool all = true;
-            for (int32_t dx = -1; dx <= 1 && all; ++dx)
-                all = above[size_t(x + dx)] != 0 && here[size_t(x + dx)] != 0 && below[x + dx] != 0;
-            row[x] = all ? 1 : 0;
-        }
+        for (size_t x = 1; x + 1 < stride; ++x)
+            row[x] = uint8_t(above[x] & here[x] & below[x]);
         row[0] = 0;
         row[stride - 1] = 0;
-        above.swap(here);
+        std::swap(above, here);
+        std::swap(here, below);
     }
     std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
     std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
@@ -328,10 +312,40 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     };
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
-    for (int32_t cy = 0; cy < cells_y; ++cy)
+    // Per row of cells, each column's pixels or-ed down the cell's rows, for
+    // the support and the object.
+    std::vector<uint8_t> support_any(stride);
+    std::vector<uint8_t> object_any(stride);
+    for (int32_t cy = 0; cy < cells_y; ++cy) {
+        const int32_t r0 = 1 + cy * k;
+        std::fill(support_any.begin(), support_any.end(), uint8_t(0));
+        std::fill(object_any.begin(), object_any.end(), uint8_t(0));
+        for (int32_t r = r0; r < r0 + k; ++r) {
+            const uint8_t* s = mask + size_t(r) * stride;
+            const uint8_t* e = eroded.data() + size_t(r) * stride;
+            for (size_t x = 0; x < stride; ++x) {
+                support_any[x] |= s[x];
+                object_any[x] |= e[x];
+            }
+        }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
-            const int32_t r0 = 1 + cy * k;
             const int32_t c0 = 1 + cx * k;
+            // Moves only start at set pixels, so a cell without one stays as
+            // it is; with no object pixel in it every move is allowed and the
+            // sweeps fill it whole. Only cells holding both need the sweeps.
+            bool any_support = false;
+            bool any_object = false;
+            for (int32_t c = c0; c < c0 + k; ++c) {
+                any_support |= support_any[size_t(c)] != 0;
+                any_object |= object_any[size_t(c)] != 0;
+            }
+            if (!any_support)
+                continue;
+            if (!any_object) {
+                for (int32_t r = r0; r < r0 + k; ++r)
+                    std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
+                continue;
+            }
             for (int32_t r = r0; r < r0 + k; ++r) {
                 if (r > r0)
                     for (int32_t c = c0; c < c0 + k; ++c)
@@ -344,12 +358,102 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
                 sweep_row(size_t(r), c0);
             }
         }
+    }
 }
 
 Polygons SupportRaster::extract_unsnapped(int32_t offset) const {
     Polygons grown = offset != 0 ? offset_polygons(*m_support, float(offset), JoinType::Miter, 3.)
                                  : clip_union(*m_support);
     return clip_diff(grown, *m_trimming);
+}
+
+// Corner (x, y), the top-left corner of pixel (x, y), gets the unit edges
+// leaving it, each with the set pixel on its right-hand side as drawn
+// (clockwise around set areas with y pointing up). Set pixels never touch the
+// border, so corners 1..columns-1 x 1..rows-1 hold every edge. Each row is
+// gap-closed as it is reached, two rows at a time, and the edge bits are
+// branch-free so that the rows vectorise; the corners holding edges are
+// gathered on the way.
+Polygons SupportRaster::trace(bool close_gaps) const {
+    const size_t stride = size_t(m_columns);
+    const uint8_t* mask = m_support_mask.data();
+    std::vector<uint8_t> rows_buffer(2 * stride, 0);
+    uint8_t* above = rows_buffer.data();
+    uint8_t* here = above + stride;
+    // Row y as 0/1; with gap closing an interior pixel between two set
+    // neighbours in its row or column counts as set.
+    const auto closed_row = [&](int32_t y, uint8_t* out) {
+        const uint8_t* row = mask + size_t(y) * stride;
+        if (!close_gaps || y == 0 || y + 1 == m_rows) {
+            for (size_t x = 0; x < stride; ++x)
+                out[x] = uint8_t(row[x] != 0);
+            return;
+        }
+        const uint8_t* up = row - stride;
+        const uint8_t* down = row + stride;
+        out[0] = uint8_t(row[0] != 0);
+        out[stride - 1] = uint8_t(row[stride - 1] != 0);
+        for (size_t x = 1; x + 1 < stride; ++x)
+            out[x] = uint8_t((row[x] != 0) | ((row[x - 1] != 0) & (row[x + 1] != 0)) |
+                             ((up[x] != 0) & (down[x] != 0)));
+    };
+    std::vector<uint8_t> leaving(m_support_mask.size(), 0);
+    Points starts;
+    closed_row(0, above);
+    for (int32_t y = 1; y < m_rows; ++y) {
+        closed_row(y, here);
+        uint8_t* out = leaving.data() + size_t(y) * stride;
+        for (size_t x = 1; x < stride; ++x) {
+            const uint8_t nw = above[x - 1], ne = above[x], sw = here[x - 1], se = here[x];
+            // Bits 0..3: down, up, right, left, as the raster_edge_ constants.
+            out[x] =
+                uint8_t((se & ~sw) | ((nw & ~ne) << 1) | ((ne & ~se) << 2) | ((sw & ~nw) << 3));
+        }
+        for (size_t x = 1; x < stride;) {
+            // Most of a row holds no edge: eight corners at a time.
+            uint64_t eight = 0;
+            if (x + 8 <= stride)
+                std::memcpy(&eight, out + x, 8);
+            if (x + 8 <= stride && eight == 0) {
+                x += 8;
+                continue;
+            }
+            if (out[x] != 0)
+                starts.emplace_back(int32_t(x), y);
+            ++x;
+        }
+        std::swap(above, here);
+    }
+
+    Polygons loops;
+    // Loops start at the unused edges in order of their start corner, x then
+    // y; tracing only clears edges, so the corners gathered above are all the
+    // starts there are.
+    std::sort(starts.begin(), starts.end());
+    for (const Point& start : starts) {
+        const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
+        while (start_bits != 0) {
+            const Polygon loop = raster_trace_loop(leaving, stride, start);
+            // Only the corners move; the points between them on straight runs go.
+            Polygon corners;
+            const size_t n = loop.points.size();
+            for (size_t i = 0; i < n; ++i) {
+                const Point& prev = loop.points[(i + n - 1) % n];
+                const Point& next = loop.points[(i + 1) % n];
+                if (prev.x != next.x && prev.y != next.y)
+                    corners.points.push_back(loop.points[i]);
+            }
+            if (corners.points.size() >= 3)
+                loops.push_back(std::move(corners));
+        }
+    }
+    return loops;
+}
+
+const Polygons& SupportRaster::traced_loops(bool close_gaps) const {
+    const size_t i = close_gaps ? 1 : 0;
+    std::call_once(m_traced_once[i], [&] { m_traced[i] = trace(close_gaps); });
+    return m_traced[i];
 }
 
 Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
@@ -363,49 +467,42 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
     if (!m_snaps)
         return extract_unsnapped(offset);
 
-    // A working copy, gaps closed on request, that then becomes the edge bits.
-    const size_t stride = size_t(m_columns);
-    std::vector<uint8_t> leaving = m_support_mask;
-    if (close_gaps)
-        for (int32_t y = 1; y + 1 < m_rows; ++y)
-            for (int32_t x = 1; x + 1 < m_columns; ++x) {
-                const size_t i = size_t(y) * stride + size_t(x);
-                if ((m_support_mask[i - 1] && m_support_mask[i + 1]) ||
-                    (m_support_mask[i - stride] && m_support_mask[i + stride]))
-                    leaving[i] = 255;
-            }
-    raster_leaving_edges_in_place(leaving, m_columns, m_rows);
-
+    // Pixel corners to scaled coordinates, each corner moved by the offset
+    // along both axes. The mapping keeps the order of coordinates, so the
+    // neighbouring corners show the turn as the unit steps beside it would.
+    const Polygons& traced = traced_loops(close_gaps);
     Polygons loops;
-    // Loops start at the unused edges in order of their start corner, x then y.
-    for (int32_t sx = 1; sx < m_columns; ++sx)
-        for (int32_t sy = 1; sy < m_rows; ++sy) {
-            const uint8_t& start_bits = leaving[size_t(sy) * stride + size_t(sx)];
-            while (start_bits != 0) {
-                Polygon loop = raster_trace_loop(leaving, stride, Point(sx, sy));
-                // Pixel corners to scaled coordinates.
-                for (Point& p : loop.points)
-                    p = Point(int32_t(std::floor(double(p.x) * m_pixel_size)) + m_box.min.x,
-                              int32_t(std::floor(double(p.y) * m_pixel_size)) + m_box.min.y);
-                // Only the corners move; the points between them on straight runs go.
-                Polygon moved;
-                const size_t n = loop.points.size();
-                for (size_t i = 0; i < n; ++i) {
-                    const Point& prev = loop.points[(i + n - 1) % n];
-                    const Point& next = loop.points[(i + 1) % n];
-                    if (prev.x == next.x || prev.y == next.y)
-                        continue;
-                    Point p = loop.points[i];
-                    p.x += (next.y - prev.y) <= 0 ? offset : -offset;
-                    p.y += (next.x - prev.x) < 0 ? -offset : offset;
-                    moved.points.push_back(p);
-                }
-                if (moved.points.size() >= 3)
-                    loops.push_back(std::move(moved));
-            }
+    loops.reserve(traced.size());
+    for (const Polygon& corners : traced) {
+        Polygon& moved = loops.emplace_back();
+        const size_t n = corners.points.size();
+        moved.points.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Point& prev = corners.points[(i + n - 1) % n];
+            const Point& next = corners.points[(i + 1) % n];
+            const Point& at = corners.points[i];
+            Point p(int32_t(std::floor(double(at.x) * m_pixel_size)) + m_box.min.x,
+                    int32_t(std::floor(double(at.y) * m_pixel_size)) + m_box.min.y);
+            p.x += (next.y - prev.y) <= 0 ? offset : -offset;
+            p.y += (next.x - prev.x) < 0 ? -offset : offset;
+            moved.points.push_back(p);
         }
+    }
 
-    const ExPolygons islands = clip_diff_expolygons(loops, *m_trimming);
+    // A trimming outline whose box meets no loop's box cuts nothing: it is
+    // left out of the difference.
+    std::vector<BoundingBox> loop_boxes;
+    loop_boxes.reserve(loops.size());
+    for (const Polygon& loop : loops)
+        loop_boxes.emplace_back(loop.points);
+    Polygons near_trimming;
+    for (const Polygon& outline : *m_trimming) {
+        const BoundingBox box(outline.points);
+        if (std::any_of(loop_boxes.begin(), loop_boxes.end(),
+                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }))
+            near_trimming.push_back(outline);
+    }
+    const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);
     const Points references = raster_reference_points(
         offset > 0 ? clip_union_expolygons(*m_support, ops::FillRule::NonZero)
                    : clip_intersect_expolygons(*m_support, islands));

@@ -11,6 +11,7 @@
 #include "engine/geometry/Polygon.hpp"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace Plyvex {
@@ -75,6 +76,11 @@ private:
     void erode_in_place(std::vector<uint8_t>& mask) const;
     void grow_within_cells(const std::vector<uint8_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
+    // The outline loops of the support mask, gap-closed or not, as the
+    // corners of their pixel-corner paths; traced once per choice, whichever
+    // thread asks first, since every extraction of a layer shares them.
+    Polygons trace(bool close_gaps) const;
+    const Polygons& traced_loops(bool close_gaps) const;
 
     SupportMaterialStyle m_style;
     const Polygons* m_support;
@@ -92,6 +98,8 @@ private:
     BoundingBox m_box;
     std::vector<uint8_t> m_support_mask;
     bool m_snaps = false;
+    mutable std::once_flag m_traced_once[2];
+    mutable Polygons m_traced[2];
 };
 
 } // namespace Plyvex

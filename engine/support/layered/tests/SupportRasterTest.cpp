@@ -107,6 +107,32 @@ TEST(SupportRasterGrid, CornersLieOnThePixelGridAtAngleZero) {
     EXPECT_NEAR(area_mm2(rotated), area_mm2(out), 1e-3);
 }
 
+TEST(SupportRasterGrid, ExtractionsOfOneRasterMatchFreshRastersInAnyOrder) {
+    // One-pixel cells of 0.5 mm: two seeds one empty cell apart join only
+    // when gaps are closed, so both tracings are told apart.
+    SupportRasterParams params = raster_params();
+    params.grid_resolution = 0.5;
+    const Polygons support = {rect(1.1, 1.1, 1.4, 1.4).contour, rect(2.1, 1.1, 2.4, 1.4).contour};
+    const Polygons nothing;
+    const auto fresh = [&](int32_t offset, bool close_gaps) {
+        return SupportRaster(support, nothing, params).extract(offset, close_gaps);
+    };
+    ASSERT_EQ(fresh(0, true).size(), 1u);
+    ASSERT_EQ(fresh(0, false).size(), 2u);
+    const SupportRaster shared(support, nothing, params);
+    struct Step {
+        int32_t offset;
+        bool close_gaps;
+    };
+    for (const Step step : {Step{params.slice_expansion, true}, Step{0, false},
+                            Step{params.propagate_expansion, true},
+                            Step{params.propagate_expansion, false}, Step{0, true}}) {
+        SCOPED_TRACE(testing::Message() << step.offset << (step.close_gaps ? " closed" : " open"));
+        EXPECT_EQ(shared.extract(step.offset, step.close_gaps),
+                  fresh(step.offset, step.close_gaps));
+    }
+}
+
 TEST(SupportRasterGrid, SupportOfNoRealAreaGivesNothing) {
     // A degenerate support polygon (two points) yields no reference point.
     const Polygons support = {Polygon({{0, 0}, {1000000, 0}})};
