@@ -62,6 +62,13 @@ public:
     // never by following them upwards. Stops quietly once the print is
     // canceled.
     void detect_overhangs(bool first_sharp_tail_only = false);
+    // The per-layer part of detect_overhangs, all a verdict on whether the
+    // object needs support takes: the overhang areas of each layer (not yet
+    // clustered, masked or cleared of bridges), floating tails and
+    // cantilevers, with has_sharp_tails, has_cantilever and
+    // max_cantilever_dist set. Runs the layers in parallel. False, doing
+    // nothing, when the support type is not a tree type.
+    bool detect_layer_overhangs();
     // Layers of the top z gap between a contact and the object above: at
     // least 1, growing with the gap (and with thick bridges over a
     // non-soluble interface).

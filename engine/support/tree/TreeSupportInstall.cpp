@@ -22,10 +22,11 @@ void install_tree_support() {
         };
         stages.support_necessity = [](PrintObject& object) {
             // Only floating islands count as tails here: following them
-            // upwards would not change the verdict.
+            // upwards would not change the verdict, and neither would the
+            // serial clustering and masking that shape the support areas.
             TreeSupportGenerator generator(object, object.slicing_parameters());
             generator.support_type = stTreeAuto;
-            generator.detect_overhangs(true);
+            generator.detect_layer_overhangs();
             SupportNecessityFindings found;
             found.floating_regions = generator.has_sharp_tails;
             found.cantilever = generator.has_cantilever;

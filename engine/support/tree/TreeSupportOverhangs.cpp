@@ -101,6 +101,33 @@ double thinnest_outer_wall(const Layer& layer) {
     return layer.layer_regions.empty() ? 0. : thinnest;
 }
 
+// What the detection of one object works with.
+struct DetectionSettings {
+    // The line width, mm and scaled.
+    double w = 0;
+    double W = 0;
+    bool automatic = false;
+    int32_t enforce_layers = 0;
+    double angle = 0;
+};
+
+DetectionSettings detection_settings(const PrintObject& object, const PrintObjectConfig& config,
+                                     SupportType support_type) {
+    DetectionSettings settings;
+    settings.w = detection_line_width(object);
+    settings.W = settings.w / 1e-6;
+    if (!(settings.W >= min_line_width_units))
+        throw SlicingError(translate_text("Tree support: the option \"line_width\" gives ") +
+                               std::to_string(settings.w) +
+                               translate_text(" mm, below the 3e-6 mm the "
+                                              "support detection works with"),
+                           object.id());
+    settings.automatic = support_type_is_automatic(support_type);
+    settings.enforce_layers = config.enforce_support_layers.value;
+    settings.angle = tree_support_threshold_angle(config.support_threshold_angle.value);
+    return settings;
+}
+
 } // namespace
 
 double tree_support_threshold_angle(int32_t degrees) {
@@ -108,30 +135,21 @@ double tree_support_threshold_angle(int32_t degrees) {
     return double(a) * std::numbers::pi / 180.;
 }
 
-void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
+bool TreeSupportGenerator::detect_layer_overhangs() {
     PrintObject& obj = *object;
     const Print& print = *obj.print();
     const LayerPtrs& layers = obj.layers();
     if (obj.support_layers().size() < layers.size())
         make_tree_support_layers(obj, slicing_params, raft_layers);
     if (!support_type_is_tree(support_type))
-        return;
+        return false;
 
-    const PrintObjectConfig& config = *object_config;
-    const double w = detection_line_width(obj);
-    const double W = w / 1e-6;
-    if (!(W >= min_line_width_units))
-        throw SlicingError(translate_text("Tree support: the option \"line_width\" gives ") +
-                               std::to_string(w) +
-                               translate_text(" mm, below the 3e-6 mm the "
-                                              "support detection works with"),
-                           obj.id());
-    const double M = config.max_bridge_length.value / 1e-6;
-    const bool automatic = support_type_is_automatic(support_type);
-    const bool critical_only = automatic && config.support_critical_regions_only.value;
-    const bool remove_small = automatic && config.support_remove_small_overhang.value;
-    const int32_t N = config.enforce_support_layers.value;
-    const double angle = tree_support_threshold_angle(config.support_threshold_angle.value);
+    const DetectionSettings settings = detection_settings(obj, *object_config, support_type);
+    const double w = settings.w;
+    const double W = settings.W;
+    const bool automatic = settings.automatic;
+    const int32_t N = settings.enforce_layers;
+    const double angle = settings.angle;
     const SupportLayerPtrs& support_layers = obj.support_layers();
     const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
@@ -213,6 +231,24 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     has_sharp_tails = has_sharp_tails || found_tails.load();
     has_cantilever = has_cantilever || found_cantilever.load();
     LogLine() << "max_cantilever_dist=" << max_cantilever_dist;
+    return true;
+}
+
+void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
+    if (!detect_layer_overhangs())
+        return;
+    PrintObject& obj = *object;
+    const Print& print = *obj.print();
+    const LayerPtrs& layers = obj.layers();
+    const PrintObjectConfig& config = *object_config;
+    const DetectionSettings settings = detection_settings(obj, *object_config, support_type);
+    const double W = settings.W;
+    const double M = config.max_bridge_length.value / 1e-6;
+    const bool automatic = settings.automatic;
+    const bool critical_only = automatic && config.support_critical_regions_only.value;
+    const bool remove_small = automatic && config.support_remove_small_overhang.value;
+    const SupportLayerPtrs& support_layers = obj.support_layers();
+    const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
     // Step 4: tails followed upwards.
     if (automatic && !first_sharp_tail_only) {

@@ -116,6 +116,37 @@ TEST(TreeOverhangDetection, FloatingIslandsAreTailsFollowedUpOnlyOnTheFullRun) {
     EXPECT_TRUE(manual.layer(3).sharp_tails.empty());
 }
 
+// The support necessity check runs only the per-layer part: its verdict must be
+// the one of the whole detection.
+TEST(TreeOverhangDetection, LayerPartGivesTheVerdictOfTheWholeDetection) {
+    const struct {
+        const char* name;
+        std::vector<ExPolygons> slices;
+    } cases[] = {{"long arms", tree_t_shape(15)},
+                 {"short arms", tree_t_shape(2)},
+                 {"floating island", tree_floating_island()}};
+    for (const auto& c : cases) {
+        TreeOverhangStack whole_stack;
+        whole_stack.build_layers(c.slices);
+        TreeSupportGenerator whole(*whole_stack.object, whole_stack.object->slicing_parameters());
+        whole.detect_overhangs(true);
+        TreeOverhangStack layer_stack;
+        layer_stack.build_layers(c.slices);
+        TreeSupportGenerator part(*layer_stack.object, layer_stack.object->slicing_parameters());
+        ASSERT_TRUE(part.detect_layer_overhangs()) << c.name;
+        EXPECT_EQ(part.has_sharp_tails, whole.has_sharp_tails) << c.name;
+        EXPECT_EQ(part.has_cantilever, whole.has_cantilever) << c.name;
+        EXPECT_EQ(part.max_cantilever_dist, whole.max_cantilever_dist) << c.name;
+    }
+    // Not a tree type: nothing to detect.
+    TreeOverhangStack normal;
+    normal.build_layers(tree_t_shape(15));
+    TreeSupportGenerator n(*normal.object, normal.object->slicing_parameters());
+    n.support_type = stNormalAuto;
+    EXPECT_FALSE(n.detect_layer_overhangs());
+    EXPECT_FALSE(n.has_cantilever);
+}
+
 TEST(TreeOverhangDetection, NarrowFirstLayerIslandsStartTails) {
     TreeOverhangStack stack;
     stack.build_layers({{rect(0, 0, 20, 20), rect(30, 0, 35, 20)}, {rect(0, 0, 20, 20)}});
