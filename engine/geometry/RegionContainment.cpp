@@ -18,6 +18,9 @@ bool ExPolygon::contains_line(const Line& line) const {
 bool ExPolygon::overlaps_with(const ExPolygon& other) const {
     if (contour.points.empty() || other.contour.points.empty())
         return false;
+    // Regions whose boxes stand apart share no point: no clipping needed.
+    if (!boxes_overlap(contour.extents(), other.contour.extents()))
+        return false;
     if (!clip_intersect_polylines(other.to_closed_polylines(), *this).empty())
         return true;
     // No outline of the other crosses this region: either this lies wholly
@@ -32,10 +35,17 @@ bool ExPolygon::overlaps_with(const ExPolygon& other) const {
 }
 
 bool expolygon_sets_overlap(const ExPolygons& a, const ExPolygons& b) {
-    for (const ExPolygon& x : a)
-        for (const ExPolygon& y : b)
-            if (x.overlaps_with(y))
+    // Each box once: in large sets most pairs stand apart.
+    BoundingBoxes boxes;
+    boxes.reserve(b.size());
+    for (const ExPolygon& y : b)
+        boxes.push_back(y.contour.extents());
+    for (const ExPolygon& x : a) {
+        const BoundingBox box = x.contour.extents();
+        for (size_t j = 0; j < b.size(); ++j)
+            if (boxes_overlap(box, boxes[j]) && x.overlaps_with(b[j]))
                 return true;
+    }
     return false;
 }
 

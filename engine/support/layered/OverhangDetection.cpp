@@ -9,6 +9,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/support/layered/BridgeSubtraction.hpp"
@@ -371,43 +372,64 @@ void propagate_sharp_tails(PrintObject& object, size_t first_layer, double line_
     }
 }
 
-void OverhangGroup::insert(ExPolygon& overhang, int32_t layer) {
+void OverhangGroup::insert(ExPolygon& overhang, const ExPolygons& grown, int32_t layer) {
     overhangs_by_layer[layer].push_back(&overhang);
-    const ExPolygons grown = grow_offset > 1e-4 ? offset_to_expolygons(overhang, float(grow_offset))
-                                                : ExPolygons{overhang};
-    if (!grown.empty())
+    if (grow_offset <= 1e-4)
+        merged_area = clip_union_expolygons(merged_area, ExPolygons{overhang});
+    else if (!grown.empty())
         merged_area = clip_union_expolygons(merged_area, grown);
     min_layer = std::min(min_layer, layer);
     max_layer = std::max(max_layer, layer);
 }
 
 OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPolygon& overhang,
-                                      int32_t layer, double grow_offset) {
+                                      const ExPolygons& grown, int32_t layer, double grow_offset) {
     for (OverhangGroup& group : groups) {
         if (layer < 1 || layer < group.min_layer - 1 || layer > group.max_layer + 1)
             continue;
-        if (expolygon_sets_overlap(offset_to_expolygons(overhang, float(group.grow_offset)),
-                                   group.merged_area)) {
-            group.insert(overhang, layer);
+        if (expolygon_sets_overlap(grown, group.merged_area)) {
+            group.insert(overhang, grown, layer);
             return group;
         }
     }
     OverhangGroup& group = groups.emplace_back();
     group.grow_offset = grow_offset;
-    group.insert(overhang, layer);
+    group.insert(overhang, grown, layer);
     return group;
 }
 
 void remove_small_overhangs(const PrintObject& object, size_t first_layer, double line_width,
                             std::vector<ExPolygons>& overhangs) {
+    // Growing each overhang and testing it against the cantilevers depend on
+    // that overhang alone: done in parallel ahead of the grouping, which must
+    // take the overhangs in order.
+    struct Member {
+        ExPolygon* overhang;
+        int32_t layer;
+        ExPolygons grown;
+        bool cantilever = false;
+    };
+    std::vector<Member> members;
+    const size_t last = std::min(overhangs.size(), object.layers().size());
+    for (size_t i = first_layer; i < last; ++i)
+        for (ExPolygon& overhang : overhangs[i])
+            members.push_back({&overhang, int32_t(i), {}});
+    parallel_for_layers(members.size(), 8, [&](size_t k) {
+        Member& m = members[k];
+        m.grown = offset_to_expolygons(*m.overhang, float(line_width));
+        const ExPolygons& cantilevers = object.layers()[size_t(m.layer)]->cantilevers;
+        for (const ExPolygon& c : cantilevers)
+            if (m.overhang->overlaps_with(c)) {
+                m.cantilever = true;
+                break;
+            }
+    });
     std::vector<OverhangGroup> groups;
-    for (size_t i = first_layer; i < overhangs.size() && i < object.layers().size(); ++i) {
-        const Layer& layer = *object.layers()[i];
-        for (ExPolygon& overhang : overhangs[i]) {
-            OverhangGroup& group = add_to_overhang_groups(groups, overhang, int32_t(i), line_width);
-            if (expolygon_sets_overlap({overhang}, layer.cantilevers))
-                group.is_cantilever = true;
-        }
+    for (Member& m : members) {
+        OverhangGroup& group =
+            add_to_overhang_groups(groups, *m.overhang, m.grown, m.layer, line_width);
+        if (m.cantilever)
+            group.is_cantilever = true;
     }
     for (OverhangGroup& group : groups) {
         for (int32_t j = group.min_layer; j <= group.max_layer && !group.is_sharp_tail; ++j)

@@ -65,14 +65,16 @@ struct OverhangGroup {
     bool is_sharp_tail = false;
     bool is_small = false;
 
-    void insert(ExPolygon& overhang, int32_t layer);
+    // `grown` is the overhang grown by `grow_offset`.
+    void insert(ExPolygon& overhang, const ExPolygons& grown, int32_t layer);
 };
 
 // The first group of a neighbouring layer whose merged area the grown
-// overhang touches receives it; else a new group. The overhang stays owned
-// by its list, which must not be resized while groups exist.
+// overhang touches receives it; else a new group. `grown` is the overhang
+// grown by `grow_offset`. The overhang stays owned by its list, which must
+// not be resized while groups exist.
 OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPolygon& overhang,
-                                      int32_t layer, double grow_offset);
+                                      const ExPolygons& grown, int32_t layer, double grow_offset);
 
 // Empties (in place) the overhangs of groups narrower than twice the line
 // width (scaled) that are neither sharp tails nor cantilevers.
