@@ -113,6 +113,7 @@ void GCodeProcessor::reset() {
     result_.id = next_result_id();
     default_color_index_ = 0;
     marker_mover_ = {};
+    dropped_moves_ = 0;
     layer_by_tag_ = false;
     seam_count_ = 0;
     finished_ = false;
@@ -200,7 +201,8 @@ void GCodeProcessor::reserve_for_lines(size_t lines) {
         if (list.capacity() - list.size() < lines)
             list.reserve(std::max(list.size() + lines, 2 * list.capacity()));
     };
-    make_room(result_.moves);
+    if (keep_moves_)
+        make_room(result_.moves);
     for (ModePlanner& planner : time_processor_.planners)
         if (planner.enabled)
             planner.make_room(lines);
@@ -661,9 +663,9 @@ void GCodeProcessor::finish(bool post_process, float filament_used, float second
 }
 
 void GCodeProcessor::rewrite_output(float filament_used, float seconds_per_tool_change) {
-    time_processor_.post_process(result_.filename, result_.moves, result_.line_end_offsets,
-                                 layer_id_, filament_used,
-                                 float(result_.tool_change_count()) * seconds_per_tool_change);
+    time_processor_.post_process(
+        result_.filename, result_.moves, keep_moves_ ? &result_.line_end_offsets : nullptr,
+        layer_id_, filament_used, float(result_.tool_change_count()) * seconds_per_tool_change);
 }
 
 } // namespace Plyvex
