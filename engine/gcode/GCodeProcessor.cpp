@@ -172,9 +172,11 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     const auto bytes = std::filesystem::file_size(path, size_error);
     if (!size_error) {
         reserve_for_lines(size_t(bytes / 16));
-        std::vector<size_t>& line_ends = result_.line_end_offsets;
-        line_ends.reserve(size_t(bytes / 16));
-        advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+        if (keep_moves_) {
+            std::vector<size_t>& line_ends = result_.line_end_offsets;
+            line_ends.reserve(size_t(bytes / 16));
+            advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+        }
     }
     unsigned countdown = 10000;
     const bool parsed = reader_.parse_file(
@@ -187,7 +189,7 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
             }
             handle_line(line, true);
         },
-        result_.line_end_offsets);
+        keep_moves_ ? &result_.line_end_offsets : nullptr);
     if (!parsed)
         throw FileIOError("Error while reading G-code file " + path);
     finish(false, 0, 0);
