@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string_view>
 
 namespace Plyvex {
 namespace {
@@ -143,14 +144,25 @@ TEST_F(GCodeProcessorFileTest, AnAnalysedFileIsRewrittenWithoutClosingTheAnalysi
     EXPECT_NE(testing_support::file_bytes(path).find("; gcode_lines = "), std::string::npos);
 }
 
-TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines) {
+// A legacy Marlin printer with two tools of 1.75 mm filament.
+PrintConfig two_tool_marlin() {
     PrintConfig config;
     config.gcode_flavor.value = gcfMarlinLegacy;
     config.filament_diameter.values = {1.75, 1.75};
-    std::string text = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
-                       ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
-                       ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
-                       "G21\nG90\nM83\n;LAYER_CHANGE\nG1 Z0.2 F600\n;TYPE:Outer wall\n";
+    return config;
+}
+
+// The placeholders that the post-processing fills, then millimetres, absolute moves and
+// relative extrusion.
+constexpr std::string_view placeholder_header = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+                                                ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
+                                                ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
+                                                "G21\nG90\nM83\n";
+
+TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines) {
+    const PrintConfig config = two_tool_marlin();
+    std::string text =
+        std::string(placeholder_header) + ";LAYER_CHANGE\nG1 Z0.2 F600\n;TYPE:Outer wall\n";
     for (int i = 0; i < 300; ++i) {
         if (i == 150)
             text += "T1\n";
@@ -199,13 +211,8 @@ TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines
 // tallies and the colour change's height stay those of a full analysis, while the moves
 // shrink to the last one and no line ends or arc points are kept.
 TEST_F(GCodeProcessorFileTest, WithoutMovesTheFileAndTotalsStayTheSame) {
-    PrintConfig config;
-    config.gcode_flavor.value = gcfMarlinLegacy;
-    config.filament_diameter.values = {1.75, 1.75};
-    std::string text = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
-                       ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
-                       ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
-                       "G21\nG90\nM83\n";
+    const PrintConfig config = two_tool_marlin();
+    std::string text(placeholder_header);
     for (int layer = 1; layer <= 3; ++layer) {
         text += ";LAYER_CHANGE\nG1 Z" + std::to_string(0.2 * layer) + " F600\n";
         text += layer == 2 ? ";COLOR_CHANGE,T0,#FF0000\nT1\n" : "";
