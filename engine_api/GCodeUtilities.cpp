@@ -65,6 +65,8 @@ std::string writeVarialLines(double startWidth, int count, double step) {
 void process_file(const std::string& path, std::vector<std::vector<std::pair<int, float>>>& out) {
     try {
         Plyvex::GCodeProcessor processor;
+        // Only the totals are read: every move of a large print would take tens of MB.
+        processor.keep_moves(false);
         processor.analyse_file(path);
         const float total = processor.mode_total_time(0);
         std::vector<std::pair<int, float>> kinds;

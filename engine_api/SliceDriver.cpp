@@ -302,6 +302,7 @@ void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string
         param.extruder_count = std::max<int32_t>(1, int32_t(ids->values.size()));
     Plyvex::GCodeProcessorResult result;
     result.reset();
+    result.keep_moves = false;
     try {
         slice_impl(*model, config, param, {}, {}, {}, &tracer, &result);
     } catch (const VxSliceException& failure) {

@@ -14,6 +14,8 @@ void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* t
     }
     Plyvex::GCodeProcessorResult result;
     result.reset();
+    // Only the conflict is read back: the moves would be the run's largest holder.
+    result.keep_moves = false;
     slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result);
 
     if (result.path_conflict) {
@@ -47,6 +49,7 @@ void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFil
     scene->gcodeFileName = gcodeFile;
     Plyvex::GCodeProcessorResult result;
     result.reset();
+    result.keep_moves = false;
     slice_core()->slice_scene(scene, reporter, result);
 }
 

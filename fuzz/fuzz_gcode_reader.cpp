@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = file.write(data, size);
     GCodeReader file_reader;
     std::vector<size_t> line_ends;
-    if (!file_reader.parse_file(path, check_line, line_ends))
+    if (!file_reader.parse_file(path, check_line, &line_ends))
         std::abort();
     for (size_t i = 0; i < line_ends.size(); ++i)
         if (line_ends[i] > size || data[line_ends[i] - 1] != '\n' ||

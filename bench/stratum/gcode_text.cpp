@@ -31,7 +31,7 @@ void BM_ReadAndTokenise(benchmark::State& state) {
                 sum += line.value(GCodeAxis::X) + line.value(GCodeAxis::E);
                 lines += line.command().size() != 0;
             },
-            line_ends);
+            &line_ends);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(lines);
     }

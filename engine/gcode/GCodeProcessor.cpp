@@ -113,6 +113,7 @@ void GCodeProcessor::reset() {
     result_.id = next_result_id();
     default_color_index_ = 0;
     marker_mover_ = {};
+    dropped_moves_ = 0;
     layer_by_tag_ = false;
     seam_count_ = 0;
     finished_ = false;
@@ -171,9 +172,11 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
     const auto bytes = std::filesystem::file_size(path, size_error);
     if (!size_error) {
         reserve_for_lines(size_t(bytes / 16));
-        std::vector<size_t>& line_ends = result_.line_end_offsets;
-        line_ends.reserve(size_t(bytes / 16));
-        advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+        if (keep_moves_) {
+            std::vector<size_t>& line_ends = result_.line_end_offsets;
+            line_ends.reserve(size_t(bytes / 16));
+            advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+        }
     }
     unsigned countdown = 10000;
     const bool parsed = reader_.parse_file(
@@ -186,7 +189,7 @@ void GCodeProcessor::analyse_file(const std::string& path, const std::function<v
             }
             handle_line(line, true);
         },
-        result_.line_end_offsets);
+        keep_moves_ ? &result_.line_end_offsets : nullptr);
     if (!parsed)
         throw FileIOError("Error while reading G-code file " + path);
     finish(false, 0, 0);
@@ -200,7 +203,8 @@ void GCodeProcessor::reserve_for_lines(size_t lines) {
         if (list.capacity() - list.size() < lines)
             list.reserve(std::max(list.size() + lines, 2 * list.capacity()));
     };
-    make_room(result_.moves);
+    if (keep_moves_)
+        make_room(result_.moves);
     for (ModePlanner& planner : time_processor_.planners)
         if (planner.enabled)
             planner.make_room(lines);
@@ -661,9 +665,9 @@ void GCodeProcessor::finish(bool post_process, float filament_used, float second
 }
 
 void GCodeProcessor::rewrite_output(float filament_used, float seconds_per_tool_change) {
-    time_processor_.post_process(result_.filename, result_.moves, result_.line_end_offsets,
-                                 layer_id_, filament_used,
-                                 float(result_.tool_change_count()) * seconds_per_tool_change);
+    time_processor_.post_process(
+        result_.filename, result_.moves, keep_moves_ ? &result_.line_end_offsets : nullptr,
+        layer_id_, filament_used, float(result_.tool_change_count()) * seconds_per_tool_change);
 }
 
 } // namespace Plyvex

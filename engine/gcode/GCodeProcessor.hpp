@@ -100,6 +100,11 @@ public:
     // Seconds of print time planned so far in both modes (the last 64 blocks still wait).
     float elapsed_print_time();
 
+    // Whether the result keeps every move, their arc points and the line ends of the file
+    // (the bulk of a large print's analysis, tens of MB). Without, it holds only the latest
+    // move, which the analysis itself reads; the times, tallies and statistics are the same.
+    // A reset leaves the choice.
+    void keep_moves(bool keep) { keep_moves_ = keep; }
     void enable_stealth_mode(bool enabled) {
         time_processor_.planners[size_t(TimeMode::Stealth)].enabled = enabled;
     }
@@ -167,6 +172,8 @@ private:
     void handle_machine_limit(const GCodeReader::GCodeLine& line, bool speeds);
     void handle_color_change(std::string_view comment);
     void store_move(MoveType type, MovePathType path_type = MovePathType::NotArc);
+    // Moves stored so far, the dropped ones included.
+    size_t move_count() const { return result_.moves.size() + dropped_moves_; }
     MoveType classify_move(const Position& delta) const;
     // Volumes, mm³ per mm, height and width of an extrusion over `length` mm.
     void tally_extrusion(double delta_e, double length, double filament_area);
@@ -242,6 +249,9 @@ private:
     size_t default_color_index_ = 0;
     bool layer_by_tag_ = false;
     uint32_t seam_count_ = 0;
+    bool keep_moves_ = true;
+    // Moves overwritten by a later one while no moves are kept.
+    size_t dropped_moves_ = 0;
     bool finished_ = false;
     int32_t producer_ = 0;
     TimeProcessor time_processor_;

@@ -116,7 +116,7 @@ void GCodeProcessor::handle_comment(std::string_view comment, bool producers_ena
         if (layer_by_tag_) {
             size_t v = 0;
             if (!result_.moves.empty() && !result_.spiral_layers.empty()) {
-                v = result_.moves.size() - seam_count_ - 1;
+                v = move_count() - seam_count_ - 1;
                 result_.spiral_layers.back().moves.second = v;
             }
             result_.spiral_layers.push_back({std::numeric_limits<float>::max(), {v, v}});

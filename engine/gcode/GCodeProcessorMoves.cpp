@@ -165,7 +165,7 @@ void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
             layer.z = layer.z == spiral_z_placeholder ? float(end_[Z])
                                                       : std::max(layer.z, float(end_[Z]));
         if (!result_.moves.empty())
-            layer.moves.second = result_.moves.size() - seam_count_ - 1;
+            layer.moves.second = move_count() - seam_count_ - 1;
     }
     store_move(type);
 }
@@ -277,7 +277,10 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
     const Point3f offset = tool_offset();
     const bool arc = path_type != MovePathType::NotArc;
     // Filled in place: the list is far larger than the caches, a copy would pass twice.
-    GCodeMoveRecord& move = result_.moves.emplace_back();
+    const bool overwrite = !keep_moves_ && !result_.moves.empty();
+    dropped_moves_ += overwrite;
+    GCodeMoveRecord& move =
+        overwrite ? (result_.moves.back() = GCodeMoveRecord{}) : result_.moves.emplace_back();
     move.line_no = last_line_id_;
     move.type = type;
     move.extrusion_role = extrusion_role_;
@@ -293,10 +296,10 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
     move.mm3_per_mm = mm3_per_mm_;
     move.fan_speed = fan_speed_;
     move.temperature = tool_entry(extruder_temperatures_, 0.f);
-    move.time = float(result_.moves.size() - 1);
+    move.time = float(move_count() - 1);
     move.layer_time = float(layer_id_);
     move.path_type = path_type;
-    if (arc) {
+    if (arc && keep_moves_) {
         move.arc_center = {float(arc_center_[0] + x_offset_) + offset[0],
                            float(arc_center_[1] + y_offset_) + offset[1],
                            arc_center_[2] + offset[2]};

@@ -41,6 +41,11 @@ struct GCodeProcessorResult {
     FilamentPrintability filament_printability;
     std::string filename;
     uint32_t id = 0;
+    // Asked by the caller before the export that fills this result: whether the analysis
+    // keeps every move, the arc points and the line ends, which only a viewer of the moves
+    // needs. Without, `moves` holds the last move alone. The caller's own: neither reset
+    // nor copied.
+    bool keep_moves = true;
     // In file order; the first is a dummy move of all zeros.
     GCodeMoveList moves;
     // Interpolated arc points of all moves, in move order.

@@ -100,14 +100,15 @@ public:
         }
     }
 
-    // Every line of a file, line numbers ("N123 ") dropped; `line_ends` receives the offset
-    // past every line feed. Throws FileIOError when the file cannot be opened; false when a
-    // read fails.
+    // Every line of a file, line numbers ("N123 ") dropped; `line_ends` (may be null) receives
+    // the offset past every line feed. Throws FileIOError when the file cannot be opened; false
+    // when a read fails.
     template <class Callback>
-    bool parse_file(const std::string& path, Callback&& callback, std::vector<size_t>& line_ends) {
-        line_ends.clear();
+    bool parse_file(const std::string& path, Callback&& callback, std::vector<size_t>* line_ends) {
+        if (line_ends)
+            line_ends->clear();
         LogLine() << "Plyvex::GCodeReader::parse_file:  before parse_file " << path;
-        GCodeFileLines lines(path, &line_ends);
+        GCodeFileLines lines(path, line_ends);
         parsing_ = true;
         GCodeLine line;
         std::string_view text;

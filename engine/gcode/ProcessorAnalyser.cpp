@@ -12,6 +12,7 @@ void ProcessorAnalyser::start(const Print& print, const std::string& temporary_p
     processor_.reset();
     processor_.configure(print.config());
     processor_.enable_stealth_mode(silent_mode);
+    processor_.keep_moves(result_ != nullptr && result_->keep_moves);
     processor_.result().filename = temporary_path;
 }
 

@@ -11,7 +11,8 @@ namespace Plyvex {
 
 class ProcessorAnalyser : public ExportAnalyser {
 public:
-    // `result` (may be null) receives the finished analysis.
+    // `result` (may be null) receives the finished analysis; the moves are kept only when
+    // it asks for them.
     explicit ProcessorAnalyser(GCodeProcessorResult* result) : result_(result) {}
 
     void start(const Print& print, const std::string& temporary_path, bool silent_mode) override;

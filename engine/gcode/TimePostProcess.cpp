@@ -136,7 +136,7 @@ struct LineOffset {
 class PostProcessor {
 public:
     PostProcessor(const TimeProcessor& times, TemporaryOutput& output,
-                  std::vector<size_t>& line_ends, size_t layer_count, float filament_used,
+                  std::vector<size_t>* line_ends, size_t layer_count, float filament_used,
                   float extra_seconds)
         : times_(times), output_(output), line_ends_(line_ends), layer_count_(layer_count),
           filament_used_(filament_used), extra_seconds_(extra_seconds),
@@ -217,13 +217,15 @@ private:
     // Appends text of any number of lines, noting its line ends.
     void append(std::string_view text) {
         release_input();
-        const size_t base = written_ + out_.size();
-        const char* const begin = text.data();
-        const char* const end = begin + text.size();
-        for (const char* p = begin;
-             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr;) {
-            ++p;
-            line_ends_.push_back(base + size_t(p - begin));
+        if (line_ends_) {
+            const size_t base = written_ + out_.size();
+            const char* const begin = text.data();
+            const char* const end = begin + text.size();
+            for (const char* p = begin; (p = static_cast<const char*>(
+                                             std::memchr(p, '\n', size_t(end - p)))) != nullptr;) {
+                ++p;
+                line_ends_->push_back(base + size_t(p - begin));
+            }
         }
         out_ += text;
     }
@@ -238,8 +240,8 @@ private:
             release_input();
             passed_ = line;
         }
-        if (!line.empty() && line.back() == '\n')
-            line_ends_.push_back(written_ + out_.size() + passed_.size());
+        if (line_ends_ && !line.empty() && line.back() == '\n')
+            line_ends_->push_back(written_ + out_.size() + passed_.size());
     }
 
     void flush() {
@@ -389,7 +391,8 @@ private:
 
     const TimeProcessor& times_;
     TemporaryOutput& output_;
-    std::vector<size_t>& line_ends_;
+    // Null when the caller keeps no line ends.
+    std::vector<size_t>* line_ends_;
     size_t layer_count_;
     float filament_used_;
     float extra_seconds_;
@@ -411,7 +414,7 @@ private:
 } // namespace
 
 void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
-                                 std::vector<size_t>& line_ends, size_t layer_count,
+                                 std::vector<size_t>* line_ends, size_t layer_count,
                                  float filament_used, float extra_seconds) const {
     File in(std::fopen(path.c_str(), "rb"));
     if (!in)
@@ -422,13 +425,15 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
     if (!output.is_open())
         throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
                            "writing.\n");
-    line_ends.clear();
-    // A line end per 16 bytes covers generated G-code; the list grows past it if needed.
-    std::error_code size_error;
-    const auto bytes = std::filesystem::file_size(path, size_error);
-    if (!size_error && line_ends.capacity() < bytes / 16) {
-        line_ends.reserve(size_t(bytes / 16));
-        advise_huge_pages(line_ends.data(), line_ends.capacity() * sizeof(size_t));
+    if (line_ends) {
+        line_ends->clear();
+        // A line end per 16 bytes covers generated G-code; the list grows past it if needed.
+        std::error_code size_error;
+        const auto bytes = std::filesystem::file_size(path, size_error);
+        if (!size_error && line_ends->capacity() < bytes / 16) {
+            line_ends->reserve(size_t(bytes / 16));
+            advise_huge_pages(line_ends->data(), line_ends->capacity() * sizeof(size_t));
+        }
     }
     PostProcessor processor(*this, output, line_ends, layer_count, filament_used, extra_seconds);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string_view>
 
 namespace Plyvex {
 namespace {
@@ -143,14 +144,25 @@ TEST_F(GCodeProcessorFileTest, AnAnalysedFileIsRewrittenWithoutClosingTheAnalysi
     EXPECT_NE(testing_support::file_bytes(path).find("; gcode_lines = "), std::string::npos);
 }
 
-TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines) {
+// A legacy Marlin printer with two tools of 1.75 mm filament.
+PrintConfig two_tool_marlin() {
     PrintConfig config;
     config.gcode_flavor.value = gcfMarlinLegacy;
     config.filament_diameter.values = {1.75, 1.75};
-    std::string text = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
-                       ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
-                       ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
-                       "G21\nG90\nM83\n;LAYER_CHANGE\nG1 Z0.2 F600\n;TYPE:Outer wall\n";
+    return config;
+}
+
+// The placeholders that the post-processing fills, then millimetres, absolute moves and
+// relative extrusion.
+constexpr std::string_view placeholder_header = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n"
+                                                ";_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n"
+                                                ";_GP_TOTAL_LAYER_NUMBER_PLACEHOLDER\n"
+                                                "G21\nG90\nM83\n";
+
+TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines) {
+    const PrintConfig config = two_tool_marlin();
+    std::string text =
+        std::string(placeholder_header) + ";LAYER_CHANGE\nG1 Z0.2 F600\n;TYPE:Outer wall\n";
     for (int i = 0; i < 300; ++i) {
         if (i == 150)
             text += "T1\n";
@@ -192,6 +204,75 @@ TEST_F(GCodeProcessorFileTest, ExportRunRewritesTheFileAndKeepsMovesOnTheirLines
         ASSERT_LE(move.line_no, lines.size());
         const std::string_view line = lines[move.line_no - 1];
         EXPECT_TRUE(line.starts_with("G1") || line.starts_with("T1")) << i << ": " << line;
+    }
+}
+
+// A caller that reads only the totals keeps no moves: the rewritten file, the times, the
+// tallies and the colour change's height stay those of a full analysis, while the moves
+// shrink to the last one and no line ends or arc points are kept.
+TEST_F(GCodeProcessorFileTest, WithoutMovesTheFileAndTotalsStayTheSame) {
+    const PrintConfig config = two_tool_marlin();
+    std::string text(placeholder_header);
+    for (int layer = 1; layer <= 3; ++layer) {
+        text += ";LAYER_CHANGE\nG1 Z" + std::to_string(0.2 * layer) + " F600\n";
+        text += layer == 2 ? ";COLOR_CHANGE,T0,#FF0000\nT1\n" : "";
+        text += ";TYPE:Outer wall\n";
+        for (int i = 0; i < 200; ++i)
+            text += "G1 X" + std::to_string(10 + (i % 2) * 150) + " Y" +
+                    std::to_string(10 + i / 2) + " E3.5 F3000\n";
+        text += ";TYPE:Sparse infill\nG2 X60 Y120 I25 J0 E2 F1800\n";
+    }
+    text += ";_GP_LAST_LINE_M73_PLACEHOLDER\n";
+
+    struct Analysis {
+        std::string rewritten;
+        GCodeProcessorResult result;
+        float total = 0;
+        std::vector<std::pair<ExtrusionRole, float>> roles;
+        std::vector<float> layers;
+    };
+    const auto analyse = [&](bool keep, bool from_file) {
+        const std::string path = write(std::string(keep ? "kept" : "dropped") +
+                                           (from_file ? "_file.gcode" : "_export.gcode"),
+                                       text);
+        GCodeProcessor processor;
+        processor.keep_moves(keep);
+        processor.configure(config);
+        if (from_file) {
+            processor.analyse_file(path);
+        } else {
+            processor.prepare_for_export(path);
+            processor.analyse_text(text);
+            processor.finish(true, 1000, 5);
+        }
+        return Analysis{testing_support::file_bytes(path), processor.result(),
+                        processor.mode_total_time(0), processor.role_time_list(0),
+                        processor.layer_time_list(0)};
+    };
+    for (const bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "analysed file" : "export run");
+        const Analysis kept = analyse(true, from_file);
+        const Analysis dropped = analyse(false, from_file);
+        EXPECT_EQ(dropped.rewritten, kept.rewritten);
+        EXPECT_GT(kept.total, 0);
+        EXPECT_EQ(dropped.total, kept.total);
+        EXPECT_EQ(dropped.roles, kept.roles);
+        EXPECT_EQ(dropped.layers, kept.layers);
+        EXPECT_EQ(dropped.result.statistics.filament_per_role.size(),
+                  kept.result.statistics.filament_per_role.size());
+        ASSERT_EQ(kept.result.custom_gcode_items.size(), 1u);
+        ASSERT_EQ(dropped.result.custom_gcode_items.size(), 1u);
+        EXPECT_EQ(dropped.result.custom_gcode_items[0].print_z,
+                  kept.result.custom_gcode_items[0].print_z);
+
+        EXPECT_GT(kept.result.moves.size(), 600u);
+        EXPECT_FALSE(kept.result.line_end_offsets.empty());
+        EXPECT_FALSE(kept.result.arc_points.empty());
+        ASSERT_EQ(dropped.result.moves.size(), 1u);
+        EXPECT_EQ(dropped.result.moves.back().line_no, kept.result.moves.back().line_no);
+        EXPECT_EQ(dropped.result.moves.back().position, kept.result.moves.back().position);
+        EXPECT_TRUE(dropped.result.line_end_offsets.empty());
+        EXPECT_TRUE(dropped.result.arc_points.empty());
     }
 }
 

@@ -231,7 +231,7 @@ protected:
         std::vector<size_t> local_ends;
         EXPECT_TRUE(reader.parse_file(
             path, [&](GCodeReader&, const ReaderLine& line) { lines.push_back(line.raw()); },
-            ends ? *ends : local_ends));
+            ends ? ends : &local_ends));
         return lines;
     }
 };
@@ -269,7 +269,7 @@ TEST_F(GCodeReaderFile, LineNumbersAreDropped) {
             commands.emplace_back(line.command());
             masks.push_back(line.mask());
         },
-        ends);
+        &ends);
     EXPECT_EQ(commands, (std::vector<std::string>{"G1", "G1", "G1"}));
     EXPECT_EQ(masks, (std::vector<uint32_t>{0, ReaderLine::axis_bit(GCodeAxis::X),
                                             ReaderLine::axis_bit(GCodeAxis::X)}));
@@ -300,7 +300,7 @@ TEST_F(GCodeReaderFile, UnopenableFileThrows) {
     GCodeReader reader;
     std::vector<size_t> ends;
     EXPECT_THROW(reader.parse_file(
-                     path("missing.gcode"), [](GCodeReader&, const ReaderLine&) {}, ends),
+                     path("missing.gcode"), [](GCodeReader&, const ReaderLine&) {}, &ends),
                  FileIOError);
     EXPECT_THROW(reader.for_each_raw_line(path("missing.gcode"), [](const char*, const char*) {}),
                  FileIOError);

@@ -64,7 +64,7 @@ protected:
     // Runs the post-processing over `input`; returns the rewritten file.
     std::string run(const std::string& input, GCodeMoveList& moves) {
         write_file(path, input);
-        times.post_process(path, moves, line_ends, 7, 123.456f, 30);
+        times.post_process(path, moves, &line_ends, 7, 123.456f, 30);
         return testing_support::file_bytes(path);
     }
 
@@ -205,7 +205,7 @@ TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
     GCodeMoveList moves = moves_at({1});
     const auto message_of = [&](const std::string& target) {
         try {
-            times.post_process(target, moves, line_ends, 0, 0, 0);
+            times.post_process(target, moves, &line_ends, 0, 0, 0);
         } catch (const RuntimeError& e) {
             return std::string(e.what());
         }
