@@ -35,17 +35,10 @@ bool ExPolygon::overlaps_with(const ExPolygon& other) const {
 }
 
 bool expolygon_sets_overlap(const ExPolygons& a, const ExPolygons& b) {
-    // Each box once: in large sets most pairs stand apart.
-    BoundingBoxes boxes;
-    boxes.reserve(b.size());
-    for (const ExPolygon& y : b)
-        boxes.push_back(y.contour.extents());
-    for (const ExPolygon& x : a) {
-        const BoundingBox box = x.contour.extents();
-        for (size_t j = 0; j < b.size(); ++j)
-            if (boxes_overlap(box, boxes[j]) && x.overlaps_with(b[j]))
+    for (const ExPolygon& x : a)
+        for (const ExPolygon& y : b)
+            if (x.overlaps_with(y))
                 return true;
-    }
     return false;
 }
 
