@@ -8,6 +8,7 @@
 #include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -326,7 +327,7 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
         if (line.word_value('R', value)) {
             float tool = 0;
             if (line.word_value('T', tool)) {
-                if (tool >= 0 && size_t(tool) < extruder_temperatures_.size())
+                if (tool >= 0 && tool < float(extruder_temperatures_.size()))
                     extruder_temperatures_[size_t(tool)] = value;
             } else
                 extruder_temperatures_[extruder_id_] = value;
@@ -343,7 +344,8 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
     case 140:
     case 190:
         if (line.word_value('S', value))
-            highest_bed_temperature_ = std::max(highest_bed_temperature_, int32_t(value));
+            highest_bed_temperature_ =
+                std::max(highest_bed_temperature_, saturated_cast<int32_t>(value));
         break;
     case 191:
         if (line.word_value('S', value) && value > 40)

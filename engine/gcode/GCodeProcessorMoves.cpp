@@ -1,4 +1,5 @@
 #include "engine/gcode/GCodeProcessor.hpp"
+#include "engine/utils/SaturatedCast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -175,8 +176,8 @@ void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
     if (!line.has(GCodeAxis::I) && !line.has(GCodeAxis::J))
         return;
     const bool full_circles = line.has(GCodeAxis::P);
-    if (full_circles &&
-        (end_[X] != start_[X] || end_[Y] != start_[Y] || int(line.value(GCodeAxis::P)) != 1))
+    if (full_circles && (end_[X] != start_[X] || end_[Y] != start_[Y] ||
+                         saturated_cast<int>(line.value(GCodeAxis::P)) != 1))
         return;
 
     const double s = unit_scale();
