@@ -9,11 +9,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -35,67 +37,170 @@ constexpr size_t collapse_block = size_t(1) << 14;
 constexpr int32_t shared_vertex = -1;
 
 // What a face gives each of its corners' crease measure: its normal with the
-// corner weights for the vertex normals, and its unit normal for the dot products.
+// corner weights for the vertex normals, and its unit normal for the dot
+// products. Kept together, 36 bytes a face: the per-vertex pass reads all of
+// a face's pieces at once, from faces spread over the mesh.
 struct FaceCreasePieces {
     Vec3f normal;
     std::array<float, 3> weights;
     Vec3f unit_normal;
 };
 
-using FaceCreaseTable = std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>>;
+// The grid over the face centroids that cuts the faces into blocks: a block is
+// a patch of the surface, whose faces share vertices mostly among themselves.
+// n x n x n cells for n^2 blocks of about collapse_block faces.
+struct BlockGrid {
+    size_t n = 1;
+    Vec3f low = Vec3f::Zero();
+    Vec3f scale = Vec3f::Zero();
 
-FaceCreaseTable face_crease_pieces(const IndexedMesh& mesh) {
-    FaceCreaseTable pieces(mesh.indices.size());
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
-        [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t f = range.begin(); f != range.end(); ++f) {
-                const Vec3i32& t = mesh.indices[f];
-                pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
-                             indexed_mesh_corner_weights(t, mesh.vertices,
-                                                         VertexNormalWeighting::EdgeLengthProduct),
-                             indexed_mesh_face_normal(mesh, f)};
-            }
-        });
-    return pieces;
+    explicit BlockGrid(const IndexedMesh& mesh)
+        : n(size_t(std::sqrt(double(mesh.indices.size() / collapse_block)))) {
+        if (n <= 1)
+            return;
+        using Box = std::pair<Vec3f, Vec3f>;
+        const Box empty{Vec3f::Constant(std::numeric_limits<float>::max()),
+                        Vec3f::Constant(-std::numeric_limits<float>::max())};
+        const Box box = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, mesh.vertices.size(), 1 << 15), empty,
+            [&](const tbb::blocked_range<size_t>& range, Box b) {
+                for (size_t v = range.begin(); v != range.end(); ++v) {
+                    b.first = b.first.cwiseMin(mesh.vertices[v]);
+                    b.second = b.second.cwiseMax(mesh.vertices[v]);
+                }
+                return b;
+            },
+            [](const Box& a, const Box& b) {
+                return Box{a.first.cwiseMin(b.first), a.second.cwiseMax(b.second)};
+            });
+        low = box.first;
+        scale = (box.second - low).cwiseMax(Vec3f::Constant(1e-6f)).cwiseInverse() * float(n);
+    }
+
+    size_t count() const { return n <= 1 ? 1 : n * n * n; }
+
+    int32_t block_of(const IndexedMesh& mesh, size_t f) const {
+        if (n <= 1)
+            return 0;
+        const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
+        size_t cell = 0;
+        for (int k = 0; k < 3; ++k)
+            cell = cell * n + std::min(n - 1, size_t(std::max(0.f, (c[k] - low[k]) * scale[k])));
+        return int32_t(cell);
+    }
+};
+
+// Per face its block and crease pieces; the faces of every block listed in
+// increasing order, one block after the other. Faces go in fixed chunks, so
+// the lists are the same on any number of threads.
+struct FaceLayout {
+    std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>> pieces;
+    std::vector<int32_t, NoInitAllocator<int32_t>> blocks;
+    std::vector<int32_t, NoInitAllocator<int32_t>> block_faces;
+    // Block b's faces start at block_starts[b]; one entry more than blocks.
+    std::vector<size_t> block_starts;
+};
+
+FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
+    constexpr size_t chunk = size_t(1) << 14;
+    const size_t face_count = mesh.indices.size();
+    const size_t block_count = grid.count();
+    const size_t chunk_count = (face_count + chunk - 1) / chunk;
+    FaceLayout layout;
+    layout.pieces.resize(face_count);
+    layout.blocks.resize(face_count);
+    layout.block_faces.resize(face_count);
+    // Per chunk and block, the count of the chunk's faces in the block; then
+    // where the chunk's first face of that block goes.
+    std::vector<size_t> slots(chunk_count * block_count, 0);
+    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+        size_t* counts = slots.data() + c * block_count;
+        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f) {
+            const Vec3i32& t = mesh.indices[f];
+            layout.pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
+                                indexed_mesh_corner_weights(
+                                    t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct),
+                                indexed_mesh_face_normal(mesh, f)};
+            const int32_t block = grid.block_of(mesh, f);
+            layout.blocks[f] = block;
+            ++counts[size_t(block)];
+        }
+    });
+    layout.block_starts.resize(block_count + 1);
+    size_t next = 0;
+    for (size_t b = 0; b < block_count; ++b) {
+        layout.block_starts[b] = next;
+        for (size_t c = 0; c < chunk_count; ++c)
+            next += std::exchange(slots[c * block_count + b], next);
+    }
+    layout.block_starts[block_count] = next;
+    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+        size_t* cursors = slots.data() + c * block_count;
+        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f)
+            layout.block_faces[cursors[size_t(layout.blocks[f])]++] = int32_t(f);
+    });
+    return layout;
 }
 
-// Per vertex the smallest of 1 and the dot products of its normal with the
-// normals of its triangles: the lower, the sharper the crease it lies on.
-// Gathered per vertex from its faces in face order, so every sum and minimum
-// is taken in the order of a walk over the faces, whatever the threads. Each
-// face's pieces are found once, not once per corner.
-std::vector<float> vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
-                                   const FaceCreaseTable& pieces) {
-    std::vector<float> flatness(mesh.vertices.size(), 1.f);
+// The rest of the working state per vertex: its own parent, which block's
+// faces alone use it (or shared_vertex), and its flatness: the smallest of 1
+// and the dot products of its normal with the normals of its triangles, the
+// lower the sharper the crease it lies on. Gathered per vertex from its faces
+// in face order, so every sum and minimum is taken in the order of a walk over
+// the faces, whatever the threads.
+template <class T>
+using WorkArray = std::vector<T, NoInitAllocator<T>>;
+
+struct VertexTerms {
+    WorkArray<uint32_t> parent;
+    WorkArray<int32_t> owners;
+    WorkArray<float> flatness;
+};
+
+VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
+                         const FaceLayout& layout) {
+    VertexTerms terms;
+    WorkArray<uint32_t>& parent = terms.parent;
+    WorkArray<int32_t>& owners = terms.owners;
+    WorkArray<float>& flatness = terms.flatness;
+    parent.resize(mesh.vertices.size());
+    owners.resize(mesh.vertices.size());
+    flatness.resize(mesh.vertices.size());
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
+                              parent[v] = uint32_t(v);
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               Vec3f normal = Vec3f::Zero();
                               float weight = 0.f;
+                              int32_t owner =
+                                  faces.empty() ? shared_vertex : layout.blocks[faces.front()];
                               for (size_t i = 0; i < faces.size(); ++i) {
+                                  if (layout.blocks[faces[i]] != owner)
+                                      owner = shared_vertex;
                                   // A face naming the vertex twice is listed twice: taken once,
                                   // with all its corners at the vertex.
                                   if (i > 0 && faces[i] == faces[i - 1])
                                       continue;
                                   const Vec3i32& t = mesh.indices[faces[i]];
-                                  const FaceCreasePieces& face = pieces[faces[i]];
+                                  const FaceCreasePieces& face = layout.pieces[faces[i]];
                                   for (int k = 0; k < 3; ++k)
                                       if (size_t(t[k]) == v) {
                                           normal += face.weights[size_t(k)] * face.normal;
                                           weight += face.weights[size_t(k)];
                                       }
                               }
+                              owners[v] = owner;
                               if (weight != 0)
                                   normal /= weight;
                               float lowest = 1.f;
                               for (const uint32_t f : faces)
-                                  lowest = std::min(lowest, pieces[f].unit_normal.dot(normal));
+                                  lowest =
+                                      std::min(lowest, layout.pieces[f].unit_normal.dot(normal));
                               flatness[v] = lowest;
                           }
                       });
-    return flatness;
+    return terms;
 }
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
@@ -120,56 +225,6 @@ void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t
         relink(y, x);
 }
 
-// The faces cut into blocks by a grid over the centroids: a block is a patch
-// of the surface, whose faces share vertices mostly among themselves. The grid
-// has n x n x n cells for n^2 blocks of about collapse_block faces.
-std::vector<int32_t> face_blocks(const IndexedMesh& mesh, size_t& block_count) {
-    std::vector<int32_t> blocks(mesh.indices.size(), 0);
-    const auto n = size_t(std::sqrt(double(mesh.indices.size() / collapse_block)));
-    block_count = std::max<size_t>(1, n * n * n);
-    if (n <= 1)
-        return blocks;
-    Vec3f low = Vec3f::Constant(std::numeric_limits<float>::max());
-    Vec3f high = -low;
-    for (const Vec3f& v : mesh.vertices) {
-        low = low.cwiseMin(v);
-        high = high.cwiseMax(v);
-    }
-    const Vec3f scale = (high - low).cwiseMax(Vec3f::Constant(1e-6f)).cwiseInverse() * float(n);
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, mesh.indices.size(), 4096),
-        [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t f = range.begin(); f != range.end(); ++f) {
-                const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
-                size_t cell = 0;
-                for (int k = 0; k < 3; ++k)
-                    cell = cell * n +
-                           std::min(n - 1, size_t(std::max(0.f, (c[k] - low[k]) * scale[k])));
-                blocks[f] = int32_t(cell);
-            }
-        });
-    return blocks;
-}
-
-// Which block's faces alone use each vertex, or shared_vertex.
-std::vector<int32_t> vertex_owners(const IndexedMesh& mesh, const VertexFaceTable& table,
-                                   const std::vector<int32_t>& blocks) {
-    std::vector<int32_t> owners(mesh.vertices.size(), shared_vertex);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t v = range.begin(); v != range.end(); ++v) {
-                              const std::span<const uint32_t> faces = table.faces_of(v);
-                              if (faces.empty())
-                                  continue;
-                              const int32_t block = blocks[faces.front()];
-                              if (std::all_of(faces.begin(), faces.end(),
-                                              [&](uint32_t f) { return blocks[f] == block; }))
-                                  owners[v] = block;
-                          }
-                      });
-    return owners;
-}
-
 // The mesh being decimated. A merged vertex points at the one it merged into
 // (union-find without path compression), and each face's corners hold the
 // roots last seen, so the chains walked stay short. A vertex owned by one
@@ -181,12 +236,12 @@ std::vector<int32_t> vertex_owners(const IndexedMesh& mesh, const VertexFaceTabl
 struct CollapseMesh {
     std::vector<Vec3f>& vertices;
     std::vector<Vec3i32>& corners;
-    std::vector<uint32_t> parent;
-    std::vector<int32_t> owners;
-    std::vector<int32_t> blocks;
+    WorkArray<uint32_t> parent;
+    WorkArray<int32_t> owners;
+    WorkArray<int32_t> blocks;
     std::vector<uint8_t> removed;
     std::vector<Vec3i32> neighbours;
-    std::vector<float> flatness;
+    WorkArray<float> flatness;
     float squared_limit = 0.f;
 
     uint32_t root(uint32_t v) const {
@@ -292,37 +347,34 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, int
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
     CollapseMesh work{mesh.vertices, mesh.indices, {}, {}, {}, {}, {}, {}};
-    work.parent.resize(mesh.vertices.size());
-    for (size_t v = 0; v < work.parent.size(); ++v)
-        work.parent[v] = uint32_t(v);
     work.removed.assign(mesh.indices.size(), 0);
-    size_t block_count = 1;
+    const BlockGrid grid(mesh);
+    const size_t block_count = grid.count();
+    // Per block: its live faces in increasing order at [starts[b], ends[b]) of
+    // `live`, its seed and quota for the pass, what it did and what it left to
+    // the serial finish.
+    WorkArray<int32_t> live;
+    std::vector<size_t> starts, ends;
     {
         // The vertex-face table is built on one thread; the per-face work
         // that does not need it runs beside it.
         std::optional<VertexFaceTable> table;
-        FaceCreaseTable pieces;
+        FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
-                             [&] {
-                                 work.blocks = face_blocks(mesh, block_count);
-                                 pieces = face_crease_pieces(mesh);
-                             });
+                             [&] { layout = face_layout(mesh, grid); });
         work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
-        work.flatness = vertex_flatness(mesh, *table, pieces);
-        work.owners = vertex_owners(mesh, *table, work.blocks);
+        VertexTerms terms = vertex_terms(mesh, *table, layout);
+        work.parent = std::move(terms.parent);
+        work.owners = std::move(terms.owners);
+        work.flatness = std::move(terms.flatness);
+        work.blocks = std::move(layout.blocks);
+        live = std::move(layout.block_faces);
+        starts.assign(layout.block_starts.begin(), layout.block_starts.end() - 1);
+        ends.assign(layout.block_starts.begin() + 1, layout.block_starts.end());
     }
-    // Per block: its live faces in increasing order, its seed and quota for
-    // the pass, what it did and what it left to the serial finish.
-    std::vector<std::vector<int32_t>> live(block_count);
-    {
-        std::vector<size_t> counts(block_count, 0);
-        for (const int32_t b : work.blocks)
-            ++counts[size_t(b)];
-        for (size_t b = 0; b < block_count; ++b)
-            live[b].reserve(counts[b]);
-    }
-    for (size_t f = 0; f < mesh.indices.size(); ++f)
-        live[size_t(work.blocks[f])].push_back(int32_t(f));
+    const auto faces_of_block = [&](size_t b) {
+        return std::span<int32_t>(live.data() + starts[b], live.data() + ends[b]);
+    };
     std::vector<uint64_t> seeds(block_count);
     std::vector<size_t> quotas(block_count), done(block_count);
     std::vector<std::vector<int32_t>> deferred(block_count), unvisited(block_count);
@@ -340,20 +392,20 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         // pass that ends early has still spread them over the whole mesh.
         if (block_count == 1) {
             // One block draws from the pass's generator itself.
-            done[0] =
-                collapse_in_block(work, live[0], 0, generator, needed, deferred[0], unvisited[0]);
+            done[0] = collapse_in_block(work, faces_of_block(0), 0, generator, needed, deferred[0],
+                                        unvisited[0]);
         } else {
             for (size_t b = 0; b < block_count; ++b) {
                 seeds[b] = generator();
-                quotas[b] = needed * live[b].size() / triangle_count;
+                quotas[b] = needed * (ends[b] - starts[b]) / triangle_count;
             }
             tbb::parallel_for(tbb::blocked_range<size_t>(0, block_count, 1),
                               [&](const tbb::blocked_range<size_t>& range) {
                                   for (size_t b = range.begin(); b != range.end(); ++b) {
                                       std::mt19937_64 block_generator(seeds[b]);
-                                      done[b] = collapse_in_block(work, live[b], int32_t(b),
-                                                                  block_generator, quotas[b],
-                                                                  deferred[b], unvisited[b]);
+                                      done[b] = collapse_in_block(
+                                          work, faces_of_block(b), int32_t(b), block_generator,
+                                          quotas[b], deferred[b], unvisited[b]);
                                   }
                               });
         }
@@ -379,8 +431,14 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             tbb::blocked_range<size_t>(0, block_count, 1), size_t(0),
             [&](const tbb::blocked_range<size_t>& range, size_t count) {
                 for (size_t b = range.begin(); b != range.end(); ++b) {
-                    std::erase_if(live[b], [&](int32_t f) { return work.removed[size_t(f)] != 0; });
-                    count += live[b].size();
+                    const std::span<int32_t> faces = faces_of_block(b);
+                    ends[b] =
+                        starts[b] + size_t(std::remove_if(faces.begin(), faces.end(),
+                                                          [&](int32_t f) {
+                                                              return work.removed[size_t(f)] != 0;
+                                                          }) -
+                                           faces.begin());
+                    count += ends[b] - starts[b];
                 }
                 return count;
             },
@@ -388,11 +446,19 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
+    constexpr uint64_t all_removed = 0x0101010101010101ull;
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
     indices.reserve(triangle_count);
     for (size_t f = 0; f < mesh.indices.size(); ++f) {
+        // Mostly removed by now: eight flags at a time while all are set.
+        uint64_t eight = 0;
+        while (f + 8 <= mesh.indices.size() &&
+               (std::memcpy(&eight, work.removed.data() + f, 8), eight == all_removed))
+            f += 8;
+        if (f == mesh.indices.size())
+            break;
         if (work.removed[f])
             continue;
         Vec3i32 roots;
