@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
 
 namespace Plyvex {
 
@@ -378,6 +380,8 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     std::vector<uint64_t> seeds(block_count);
     std::vector<size_t> quotas(block_count), done(block_count);
     std::vector<std::vector<int32_t>> deferred(block_count), unvisited(block_count);
+    // The blocks with live faces in a pass.
+    std::vector<uint32_t> busy;
 
     std::mt19937_64 generator(collapse_seed);
     size_t triangle_count = mesh.indices.size();
@@ -399,15 +403,34 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
                 seeds[b] = generator();
                 quotas[b] = needed * (ends[b] - starts[b]) / triangle_count;
             }
-            tbb::parallel_for(tbb::blocked_range<size_t>(0, block_count, 1),
-                              [&](const tbb::blocked_range<size_t>& range) {
-                                  for (size_t b = range.begin(); b != range.end(); ++b) {
-                                      std::mt19937_64 block_generator(seeds[b]);
-                                      done[b] = collapse_in_block(
-                                          work, faces_of_block(b), int32_t(b), block_generator,
+            // The blocks are handed out largest first, so no large one is left
+            // to run alone at the end; none touches another's data, so the
+            // order changes nothing in the result.
+            busy.clear();
+            for (size_t b = 0; b < block_count; ++b) {
+                if (ends[b] > starts[b]) {
+                    busy.push_back(uint32_t(b));
+                    continue;
+                }
+                // Emptied in an earlier pass: nothing of that pass stays.
+                done[b] = 0;
+                deferred[b].clear();
+                unvisited[b].clear();
+            }
+            std::stable_sort(busy.begin(), busy.end(), [&](uint32_t a, uint32_t b) {
+                return ends[a] - starts[a] > ends[b] - starts[b];
+            });
+            std::atomic<size_t> next_block{0};
+            const auto workers = size_t(tbb::this_task_arena::max_concurrency());
+            tbb::parallel_for(size_t(0), std::min(workers, busy.size()), [&](size_t) {
+                for (size_t i = next_block++; i < busy.size(); i = next_block++) {
+                    const size_t b = busy[i];
+                    std::mt19937_64 block_generator(seeds[b]);
+                    done[b] =
+                        collapse_in_block(work, faces_of_block(b), int32_t(b), block_generator,
                                           quotas[b], deferred[b], unvisited[b]);
-                                  }
-                              });
+                }
+            });
         }
         // The rest on this thread, block by block: the faces that reached
         // outside their block, then those a block left unvisited.
