@@ -38,6 +38,15 @@ constexpr size_t collapse_block = size_t(1) << 14;
 // The owner of a vertex used by faces of more than one block.
 constexpr int32_t shared_vertex = -1;
 
+template <class T>
+using WorkArray = std::vector<T, NoInitAllocator<T>>;
+
+// The faces are cut into blocks twice: by a grid and by the same grid shifted
+// by half a cell, whose blocks hold the first one's borders.
+constexpr size_t grid_count = 2;
+template <class T>
+using PerGrid = std::array<T, grid_count>;
+
 // What a face gives each of its corners' crease measure: its normal with the
 // corner weights for the vertex normals, and its unit normal for the dot
 // products. Kept together, 36 bytes a face: the per-vertex pass reads all of
@@ -50,7 +59,8 @@ struct FaceCreasePieces {
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
-// n x n x n cells for n^2 blocks of about collapse_block faces.
+// n x n x n cells for n^2 blocks of about collapse_block faces; shifted by half
+// a cell, n + 1 cells a side.
 struct BlockGrid {
     size_t n = 1;
     Vec3f low = Vec3f::Zero();
@@ -79,26 +89,33 @@ struct BlockGrid {
         scale = (box.second - low).cwiseMax(Vec3f::Constant(1e-6f)).cwiseInverse() * float(n);
     }
 
-    size_t count() const { return n <= 1 ? 1 : n * n * n; }
+    size_t count(size_t grid) const {
+        const size_t side = grid == 0 ? n : n + 1;
+        return n <= 1 ? 1 : side * side * side;
+    }
 
-    int32_t block_of(const IndexedMesh& mesh, size_t f) const {
+    // Face f's block in each grid.
+    PerGrid<int32_t> blocks_of(const IndexedMesh& mesh, size_t f) const {
         if (n <= 1)
-            return 0;
+            return {0, 0};
         const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
-        size_t cell = 0;
-        for (int k = 0; k < 3; ++k)
-            cell = cell * n + std::min(n - 1, size_t(std::max(0.f, (c[k] - low[k]) * scale[k])));
-        return int32_t(cell);
+        size_t cell = 0, shifted = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float x = std::max(0.f, (c[k] - low[k]) * scale[k]);
+            cell = cell * n + std::min(n - 1, size_t(x));
+            shifted = shifted * (n + 1) + std::min(n, size_t(x + 0.5f));
+        }
+        return {int32_t(cell), int32_t(shifted)};
     }
 };
 
-// Per face its block and crease pieces; the faces of every block listed in
-// increasing order, one block after the other. Faces go in fixed chunks, so
-// the lists are the same on any number of threads.
+// Per face its blocks and crease pieces; the faces of every block of the first
+// grid listed in increasing order, one block after the other. Faces go in
+// fixed chunks, so the lists are the same on any number of threads.
 struct FaceLayout {
-    std::vector<FaceCreasePieces, NoInitAllocator<FaceCreasePieces>> pieces;
-    std::vector<int32_t, NoInitAllocator<int32_t>> blocks;
-    std::vector<int32_t, NoInitAllocator<int32_t>> block_faces;
+    WorkArray<FaceCreasePieces> pieces;
+    PerGrid<WorkArray<int32_t>> blocks;
+    WorkArray<int32_t> block_faces;
     // Block b's faces start at block_starts[b]; one entry more than blocks.
     std::vector<size_t> block_starts;
 };
@@ -106,11 +123,12 @@ struct FaceLayout {
 FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     constexpr size_t chunk = size_t(1) << 14;
     const size_t face_count = mesh.indices.size();
-    const size_t block_count = grid.count();
+    const size_t block_count = grid.count(0);
     const size_t chunk_count = (face_count + chunk - 1) / chunk;
     FaceLayout layout;
     layout.pieces.resize(face_count);
-    layout.blocks.resize(face_count);
+    for (WorkArray<int32_t>& blocks : layout.blocks)
+        blocks.resize(face_count);
     layout.block_faces.resize(face_count);
     // Per chunk and block, the count of the chunk's faces in the block; then
     // where the chunk's first face of that block goes.
@@ -123,9 +141,10 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
                                 indexed_mesh_corner_weights(
                                     t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct),
                                 indexed_mesh_face_normal(mesh, f)};
-            const int32_t block = grid.block_of(mesh, f);
-            layout.blocks[f] = block;
-            ++counts[size_t(block)];
+            const PerGrid<int32_t> blocks = grid.blocks_of(mesh, f);
+            for (size_t g = 0; g < grid_count; ++g)
+                layout.blocks[g][f] = blocks[g];
+            ++counts[size_t(blocks[0])];
         }
     });
     layout.block_starts.resize(block_count + 1);
@@ -139,23 +158,20 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* cursors = slots.data() + c * block_count;
         for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f)
-            layout.block_faces[cursors[size_t(layout.blocks[f])]++] = int32_t(f);
+            layout.block_faces[cursors[size_t(layout.blocks[0][f])]++] = int32_t(f);
     });
     return layout;
 }
 
-// The rest of the working state per vertex: its own parent, which block's
-// faces alone use it (or shared_vertex), and its flatness: the smallest of 1
+// The rest of the working state per vertex: its own parent, in each grid which
+// block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
 // lower the sharper the crease it lies on. Gathered per vertex from its faces
 // in face order, so every sum and minimum is taken in the order of a walk over
 // the faces, whatever the threads.
-template <class T>
-using WorkArray = std::vector<T, NoInitAllocator<T>>;
-
 struct VertexTerms {
     WorkArray<uint32_t> parent;
-    WorkArray<int32_t> owners;
+    PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
 
@@ -163,10 +179,10 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                          const FaceLayout& layout) {
     VertexTerms terms;
     WorkArray<uint32_t>& parent = terms.parent;
-    WorkArray<int32_t>& owners = terms.owners;
     WorkArray<float>& flatness = terms.flatness;
     parent.resize(mesh.vertices.size());
-    owners.resize(mesh.vertices.size());
+    for (WorkArray<int32_t>& owners : terms.owners)
+        owners.resize(mesh.vertices.size());
     flatness.resize(mesh.vertices.size());
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
@@ -175,11 +191,13 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               Vec3f normal = Vec3f::Zero();
                               float weight = 0.f;
-                              int32_t owner =
-                                  faces.empty() ? shared_vertex : layout.blocks[faces.front()];
+                              PerGrid<int32_t> owner{shared_vertex, shared_vertex};
+                              for (size_t g = 0; g < grid_count && !faces.empty(); ++g)
+                                  owner[g] = layout.blocks[g][faces.front()];
                               for (size_t i = 0; i < faces.size(); ++i) {
-                                  if (layout.blocks[faces[i]] != owner)
-                                      owner = shared_vertex;
+                                  for (size_t g = 0; g < grid_count; ++g)
+                                      if (layout.blocks[g][faces[i]] != owner[g])
+                                          owner[g] = shared_vertex;
                                   // A face naming the vertex twice is listed twice: taken once,
                                   // with all its corners at the vertex.
                                   if (i > 0 && faces[i] == faces[i - 1])
@@ -192,7 +210,8 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                                           weight += face.weights[size_t(k)];
                                       }
                               }
-                              owners[v] = owner;
+                              for (size_t g = 0; g < grid_count; ++g)
+                                  terms.owners[g][v] = owner[g];
                               if (weight != 0)
                                   normal /= weight;
                               float lowest = 1.f;
@@ -239,8 +258,8 @@ struct CollapseMesh {
     std::vector<Vec3f>& vertices;
     std::vector<Vec3i32>& corners;
     WorkArray<uint32_t> parent;
-    WorkArray<int32_t> owners;
-    WorkArray<int32_t> blocks;
+    PerGrid<WorkArray<int32_t>> owners;
+    PerGrid<WorkArray<int32_t>> blocks;
     std::vector<uint8_t> removed;
     std::vector<Vec3i32> neighbours;
     WorkArray<float> flatness;
@@ -265,13 +284,15 @@ struct CollapseMesh {
         return -1;
     }
 
-    // Whether collapsing edge k of f touches nothing outside `block`.
-    bool within(int32_t f, int k, int32_t block) const {
+    // Whether collapsing edge k of f touches nothing outside `block` of `grid`.
+    bool within(int32_t f, int k, size_t grid, int32_t block) const {
         const Vec3i32& c = corners[size_t(f)];
         for (int i = 0; i < 3; ++i)
-            if (owners[size_t(c[i])] != block)
+            if (owners[grid][size_t(c[i])] != block)
                 return false;
-        const auto inside = [&](int32_t face) { return face < 0 || blocks[size_t(face)] == block; };
+        const auto inside = [&](int32_t face) {
+            return face < 0 || blocks[grid][size_t(face)] == block;
+        };
         const Vec3i32& q = neighbours[size_t(f)];
         if (!inside(q[0]) || !inside(q[1]) || !inside(q[2]))
             return false;
@@ -290,8 +311,9 @@ struct CollapseMesh {
         const uint32_t kept = flatness[b] < flatness[a] ? b : a;
         const uint32_t gone = kept == a ? b : a;
         parent[gone] = kept;
-        if (owners[gone] != owners[kept])
-            owners[kept] = shared_vertex;
+        for (WorkArray<int32_t>& owner : owners)
+            if (owner[gone] != owner[kept])
+                owner[kept] = shared_vertex;
         const int32_t across = neighbours[size_t(f)][k];
         unlink_collapsed_face(neighbours, removed, f, across);
         if (across >= 0)
@@ -299,19 +321,21 @@ struct CollapseMesh {
     }
 };
 
-// One block's share of a pass: its live faces `faces` walked in runs of
-// neighbouring entries, the runs in shuffled order, until `quota` collapses
-// are done. A face whose collapse would reach outside the block goes to
-// `deferred`; the faces left unvisited go to `unvisited`.
-size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, int32_t block,
-                         std::mt19937_64& generator, size_t quota, std::vector<int32_t>& deferred,
-                         std::vector<int32_t>& unvisited) {
+// One block's share of a pass: its faces `faces` walked in runs of
+// neighbouring entries, the runs in shuffled order (in order without a
+// generator: the borders come from shuffled walks already), until `quota`
+// collapses are done. A face whose collapse would reach outside the block of `grid`
+// goes to `deferred`; the faces left unvisited go to `unvisited`.
+size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, size_t grid,
+                         int32_t block, std::mt19937_64* generator, size_t quota,
+                         std::vector<int32_t>& deferred, std::vector<int32_t>& unvisited) {
     deferred.clear();
     unvisited.clear();
     std::vector<uint32_t> runs((faces.size() + collapse_run - 1) / collapse_run);
     for (size_t r = 0; r < runs.size(); ++r)
         runs[r] = uint32_t(r);
-    portable_shuffle(std::span<uint32_t>(runs), generator);
+    if (generator)
+        portable_shuffle(std::span<uint32_t>(runs), *generator);
     size_t done = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         const size_t begin = size_t(runs[r]) * collapse_run;
@@ -334,7 +358,7 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, int
             const int k = mesh.short_edge(f);
             if (k < 0)
                 continue;
-            if (!mesh.within(f, k, block)) {
+            if (!mesh.within(f, k, grid, block)) {
                 deferred.push_back(f);
                 continue;
             }
@@ -351,10 +375,10 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     CollapseMesh work{mesh.vertices, mesh.indices, {}, {}, {}, {}, {}, {}};
     work.removed.assign(mesh.indices.size(), 0);
     const BlockGrid grid(mesh);
-    const size_t block_count = grid.count();
-    // Per block: its live faces in increasing order at [starts[b], ends[b]) of
-    // `live`, its seed and quota for the pass, what it did and what it left to
-    // the serial finish.
+    const PerGrid<size_t> block_counts{grid.count(0), grid.count(1)};
+    const size_t block_count = block_counts[0];
+    // Per block of the first grid its live faces in increasing order, at
+    // [starts[b], ends[b]) of `live`.
     WorkArray<int32_t> live;
     std::vector<size_t> starts, ends;
     {
@@ -374,16 +398,68 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         starts.assign(layout.block_starts.begin(), layout.block_starts.end() - 1);
         ends.assign(layout.block_starts.begin() + 1, layout.block_starts.end());
     }
-    const auto faces_of_block = [&](size_t b) {
-        return std::span<int32_t>(live.data() + starts[b], live.data() + ends[b]);
-    };
+    // Per grid and block: the faces the block walks in a pass, its quota,
+    // what it did and what it left over; the first grid's blocks shuffle
+    // their walks, each with a seed of its own.
+    PerGrid<std::vector<std::span<const int32_t>>> walks;
     std::vector<uint64_t> seeds(block_count);
-    std::vector<size_t> quotas(block_count), done(block_count);
-    std::vector<std::vector<int32_t>> deferred(block_count), unvisited(block_count);
-    // The blocks with live faces in a pass.
+    PerGrid<std::vector<size_t>> quotas, done;
+    PerGrid<std::vector<std::vector<int32_t>>> deferred, unvisited;
+    for (size_t g = 0; g < grid_count; ++g) {
+        walks[g].resize(block_counts[g]);
+        quotas[g].resize(block_counts[g]);
+        done[g].resize(block_counts[g]);
+        deferred[g].resize(block_counts[g]);
+        unvisited[g].resize(block_counts[g]);
+    }
+    // The first grid's deferred faces, gathered per block of the second.
+    std::vector<std::vector<int32_t>> borders(block_counts[1]);
+    // The blocks with faces to walk.
     std::vector<uint32_t> busy;
-
     std::mt19937_64 generator(collapse_seed);
+
+    // Walks the blocks of grid g concurrently, `needed` collapses shared by
+    // their faces out of `total`; returns the collapses done.
+    const auto collapse_in_blocks = [&](size_t g, size_t needed, size_t total) {
+        busy.clear();
+        for (size_t b = 0; b < block_counts[g]; ++b) {
+            if (g == 0)
+                seeds[b] = generator();
+            quotas[g][b] = needed * walks[g][b].size() / total;
+            if (!walks[g][b].empty()) {
+                busy.push_back(uint32_t(b));
+                continue;
+            }
+            // Nothing to walk: nothing of an earlier pass stays.
+            done[g][b] = 0;
+            deferred[g][b].clear();
+            unvisited[g][b].clear();
+        }
+        // Handed out largest first, so no large block is left to run alone
+        // at the end; none touches another's data, so the order changes
+        // nothing in the result.
+        std::stable_sort(busy.begin(), busy.end(), [&](uint32_t a, uint32_t b) {
+            return walks[g][a].size() > walks[g][b].size();
+        });
+        std::atomic<size_t> next_block{0};
+        const auto workers = size_t(tbb::this_task_arena::max_concurrency());
+        tbb::parallel_for(size_t(0), std::min(workers, busy.size()), [&](size_t) {
+            for (size_t i = next_block++; i < busy.size(); i = next_block++) {
+                const size_t b = busy[i];
+                std::optional<std::mt19937_64> block_generator;
+                if (g == 0)
+                    block_generator.emplace(seeds[b]);
+                done[g][b] = collapse_in_block(work, walks[g][b], g, int32_t(b),
+                                               block_generator ? &*block_generator : nullptr,
+                                               quotas[g][b], deferred[g][b], unvisited[g][b]);
+            }
+        });
+        size_t sum = 0;
+        for (const size_t d : done[g])
+            sum += d;
+        return sum;
+    };
+
     size_t triangle_count = mesh.indices.size();
     float limit = initial_edge_limit;
     float removed_fraction = 1.f;
@@ -392,69 +468,61 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         work.squared_limit = limit * limit;
         // Each collapse removes two triangles (an open edge counts two as well).
         const size_t needed = (triangle_count - target_triangles + 1) / 2;
+        size_t left = needed;
         // The needed collapses are shared by the blocks' live faces, so a
         // pass that ends early has still spread them over the whole mesh.
         if (block_count == 1) {
             // One block draws from the pass's generator itself.
-            done[0] = collapse_in_block(work, faces_of_block(0), 0, generator, needed, deferred[0],
-                                        unvisited[0]);
+            left -= collapse_in_block(work, std::span<const int32_t>(live), 0, 0, &generator,
+                                      needed, deferred[0][0], unvisited[0][0]);
         } else {
-            for (size_t b = 0; b < block_count; ++b) {
-                seeds[b] = generator();
-                quotas[b] = needed * (ends[b] - starts[b]) / triangle_count;
+            for (size_t b = 0; b < block_count; ++b)
+                walks[0][b] =
+                    std::span<const int32_t>(live.data() + starts[b], live.data() + ends[b]);
+            left -= collapse_in_blocks(0, needed, triangle_count);
+            // The faces that reached outside their block, in the blocks of the
+            // shifted grid, whose middles hold the first grid's borders.
+            size_t border_count = 0;
+            for (std::vector<int32_t>& faces : borders)
+                faces.clear();
+            for (const std::vector<int32_t>& faces : deferred[0])
+                for (const int32_t f : faces)
+                    borders[size_t(work.blocks[1][size_t(f)])].push_back(f);
+            for (size_t b = 0; b < block_counts[1]; ++b) {
+                walks[1][b] = borders[b];
+                border_count += borders[b].size();
             }
-            // The blocks are handed out largest first, so no large one is left
-            // to run alone at the end; none touches another's data, so the
-            // order changes nothing in the result.
-            busy.clear();
-            for (size_t b = 0; b < block_count; ++b) {
-                if (ends[b] > starts[b]) {
-                    busy.push_back(uint32_t(b));
-                    continue;
-                }
-                // Emptied in an earlier pass: nothing of that pass stays.
-                done[b] = 0;
-                deferred[b].clear();
-                unvisited[b].clear();
-            }
-            std::stable_sort(busy.begin(), busy.end(), [&](uint32_t a, uint32_t b) {
-                return ends[a] - starts[a] > ends[b] - starts[b];
-            });
-            std::atomic<size_t> next_block{0};
-            const auto workers = size_t(tbb::this_task_arena::max_concurrency());
-            tbb::parallel_for(size_t(0), std::min(workers, busy.size()), [&](size_t) {
-                for (size_t i = next_block++; i < busy.size(); i = next_block++) {
-                    const size_t b = busy[i];
-                    std::mt19937_64 block_generator(seeds[b]);
-                    done[b] =
-                        collapse_in_block(work, faces_of_block(b), int32_t(b), block_generator,
-                                          quotas[b], deferred[b], unvisited[b]);
-                }
-            });
+            if (left > 0 && border_count > 0)
+                left -= collapse_in_blocks(1, left, border_count);
         }
         // The rest on this thread, block by block: the faces that reached
-        // outside their block, then those a block left unvisited.
-        size_t left = needed;
-        for (size_t b = 0; b < block_count; ++b)
-            left -= done[b];
+        // outside both their blocks, those left unvisited at the borders,
+        // then those a block of the first grid left unvisited.
+        const auto finish = [&](const std::vector<int32_t>& faces) {
+            for (size_t i = 0; i < faces.size() && left > 0; ++i) {
+                const int32_t f = faces[i];
+                if (work.removed[size_t(f)])
+                    continue;
+                const int k = work.short_edge(f);
+                if (k < 0)
+                    continue;
+                work.collapse(f, k);
+                --left;
+            }
+        };
+        for (size_t b = 0; b < block_counts[1] && left > 0; ++b)
+            if (!walks[1][b].empty()) {
+                finish(deferred[1][b]);
+                finish(unvisited[1][b]);
+            }
         for (size_t b = 0; b < block_count && left > 0; ++b)
-            for (const std::vector<int32_t>* faces : {&deferred[b], &unvisited[b]})
-                for (size_t i = 0; i < faces->size() && left > 0; ++i) {
-                    const int32_t f = (*faces)[i];
-                    if (work.removed[size_t(f)])
-                        continue;
-                    const int k = work.short_edge(f);
-                    if (k < 0)
-                        continue;
-                    work.collapse(f, k);
-                    --left;
-                }
+            finish(unvisited[0][b]);
         const size_t before = triangle_count;
         triangle_count = tbb::parallel_reduce(
             tbb::blocked_range<size_t>(0, block_count, 1), size_t(0),
             [&](const tbb::blocked_range<size_t>& range, size_t count) {
                 for (size_t b = range.begin(); b != range.end(); ++b) {
-                    const std::span<int32_t> faces = faces_of_block(b);
+                    const std::span<int32_t> faces(live.data() + starts[b], live.data() + ends[b]);
                     ends[b] =
                         starts[b] + size_t(std::remove_if(faces.begin(), faces.end(),
                                                           [&](int32_t f) {

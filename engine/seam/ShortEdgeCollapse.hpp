@@ -21,7 +21,10 @@ namespace Plyvex {
 // library): a walk that stays near in memory, and a pass that ends early has
 // still spread its collapses over the whole mesh. Blocks run concurrently on
 // the task-scheduler pool; a collapse that would reach another block's
-// vertices or triangles is left to a finish on the calling thread, block by
+// vertices or triangles is left to the blocks of the same grid shifted by half
+// a cell, which hold the first grid's borders and run concurrently as well
+// (their share of the pass in the order the first blocks met the faces), and
+// what reaches outside both to a finish on the calling thread, block by
 // block, so the result does not depend on the threads. A mesh of one block
 // (fewer than 64k triangles) is walked as one list. Of two merged vertices the
 // one on the sharper crease stays; no vertex moves. The mesh is rebuilt even

@@ -103,7 +103,7 @@ TEST(ShortEdgeCollapse, TheElephantDecimatesToAFixedMesh) {
     // The shuffle is our own, so the result is the same with every standard
     // library; the elephant's eight blocks collapse concurrently and come out
     // the same on any number of threads.
-    EXPECT_EQ(collapse_mesh_hash(*elephant), 18334272084083556400u)
+    EXPECT_EQ(collapse_mesh_hash(*elephant), 17479292840103007104u)
         << elephant->indices.size() << " triangles, " << elephant->vertices.size() << " vertices";
     // The neighbour table, the creases and the blocks' collapses run on the
     // pool: one thread and eight give the same mesh.
