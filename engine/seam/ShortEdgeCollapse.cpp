@@ -114,7 +114,8 @@ struct BlockGrid {
 // fixed chunks, so the lists are the same on any number of threads.
 struct FaceLayout {
     WorkArray<FaceCreasePieces> pieces;
-    PerGrid<WorkArray<int32_t>> blocks;
+    // A face's blocks side by side: read together, from faces spread over the mesh.
+    WorkArray<PerGrid<int32_t>> blocks;
     WorkArray<int32_t> block_faces;
     // Block b's faces start at block_starts[b]; one entry more than blocks.
     std::vector<size_t> block_starts;
@@ -127,8 +128,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     const size_t chunk_count = (face_count + chunk - 1) / chunk;
     FaceLayout layout;
     layout.pieces.resize(face_count);
-    for (WorkArray<int32_t>& blocks : layout.blocks)
-        blocks.resize(face_count);
+    layout.blocks.resize(face_count);
     layout.block_faces.resize(face_count);
     // Per chunk and block, the count of the chunk's faces in the block; then
     // where the chunk's first face of that block goes.
@@ -142,8 +142,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
                                     t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct),
                                 indexed_mesh_face_normal(mesh, f)};
             const PerGrid<int32_t> blocks = grid.blocks_of(mesh, f);
-            for (size_t g = 0; g < grid_count; ++g)
-                layout.blocks[g][f] = blocks[g];
+            layout.blocks[f] = blocks;
             ++counts[size_t(blocks[0])];
         }
     });
@@ -158,7 +157,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* cursors = slots.data() + c * block_count;
         for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f)
-            layout.block_faces[cursors[size_t(layout.blocks[0][f])]++] = int32_t(f);
+            layout.block_faces[cursors[size_t(layout.blocks[f][0])]++] = int32_t(f);
     });
     return layout;
 }
@@ -193,10 +192,10 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                               float weight = 0.f;
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
                               for (size_t g = 0; g < grid_count && !faces.empty(); ++g)
-                                  owner[g] = layout.blocks[g][faces.front()];
+                                  owner[g] = layout.blocks[faces.front()][g];
                               for (size_t i = 0; i < faces.size(); ++i) {
                                   for (size_t g = 0; g < grid_count; ++g)
-                                      if (layout.blocks[g][faces[i]] != owner[g])
+                                      if (layout.blocks[faces[i]][g] != owner[g])
                                           owner[g] = shared_vertex;
                                   // A face naming the vertex twice is listed twice: taken once,
                                   // with all its corners at the vertex.
@@ -259,7 +258,7 @@ struct CollapseMesh {
     std::vector<Vec3i32>& corners;
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
-    PerGrid<WorkArray<int32_t>> blocks;
+    WorkArray<PerGrid<int32_t>> blocks;
     std::vector<uint8_t> removed;
     std::vector<Vec3i32> neighbours;
     WorkArray<float> flatness;
@@ -291,7 +290,7 @@ struct CollapseMesh {
             if (owners[grid][size_t(c[i])] != block)
                 return false;
         const auto inside = [&](int32_t face) {
-            return face < 0 || blocks[grid][size_t(face)] == block;
+            return face < 0 || blocks[size_t(face)][grid] == block;
         };
         const Vec3i32& q = neighbours[size_t(f)];
         if (!inside(q[0]) || !inside(q[1]) || !inside(q[2]))
@@ -487,7 +486,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
                 faces.clear();
             for (const std::vector<int32_t>& faces : deferred[0])
                 for (const int32_t f : faces)
-                    borders[size_t(work.blocks[1][size_t(f)])].push_back(f);
+                    borders[size_t(work.blocks[size_t(f)][1])].push_back(f);
             for (size_t b = 0; b < block_counts[1]; ++b) {
                 walks[1][b] = borders[b];
                 border_count += borders[b].size();
