@@ -93,6 +93,12 @@ void add_raw(std::vector<Polygons>& raw, std::vector<Polygons>&& sliced) {
     }
 }
 
+// Slivers thinner than twice the radius removed; the outlines go through both
+// offsets flat and are nested once at the end.
+ExPolygons opened(const Polygons& outlines, float radius) {
+    return offset_to_expolygons(offset_polygons(outlines, -radius), radius);
+}
+
 class TopBottomSpreader {
 public:
     TopBottomSpreader(const PrintObject& object, const std::vector<ExPolygons>& inputs,
@@ -212,9 +218,7 @@ private:
     // (above a bottom) while they last.
     void spread_one(const Polygons& raw, const ShellParameters& shell, size_t d, size_t half,
                     size_t c, bool top, int shells) {
-        ExPolygons seed = clip_union_expolygons(raw, ops::FillRule::NonZero);
-        if (!seed.empty())
-            seed = offset_twice_expolygons(seed, -shell.radius, shell.radius);
+        const ExPolygons seed = opened(clip_union(raw), shell.radius);
         if (seed.empty())
             return;
         std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
@@ -232,7 +236,9 @@ private:
         const Polygons start = crop_expolygons_to_box(m_inputs[d], around, false);
         ExPolygons on_layer = clip_intersect_expolygons(seed, start);
         append_expolygons_moving(seeds[half * m_count + d], on_layer);
-        ExPolygons kept;
+        // The shrinking shells stay flat outlines: they are only clipped and
+        // offset again, so nesting them would be wasted work.
+        Polygons kept;
         const int64_t reach = int64_t(d);
         for (int64_t k = 1;; ++k) {
             const int64_t i = top ? reach - k : reach + k;
@@ -240,11 +246,9 @@ private:
                     : !(i < std::min<int64_t>(int64_t(m_count), reach + shells)))
                 break;
             const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
-            kept = k == 1 ? clip_intersect_expolygons(start, layer)
-                          : clip_intersect_expolygons(kept, layer);
+            kept = clip_intersect(k == 1 ? start : kept, layer);
             ExPolygons area =
-                clip_intersect_expolygons(seed, offset_to_expolygons(kept, -float(k) * step));
-            area = offset_twice_expolygons(area, -shell.radius, shell.radius);
+                opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
             if (area.empty())
                 break;
             append_expolygons_moving(spreads[half * m_count + size_t(i)], area);
