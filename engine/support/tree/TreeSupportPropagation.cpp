@@ -177,6 +177,23 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             groups[g].file(node);
         }
         {
+            // The pushes of the continuation pass (and of the merges over the
+            // plate) look these up one node after the other: made side by side.
+            const float margin = push_margin_units(c + P + 1e-4);
+            const float plate_margin = push_margin_units(c + 1e-4);
+            std::vector<std::pair<double, float>> pushes;
+            for (size_t g = 0; g < groups.size(); ++g)
+                for (const auto& entry : groups[g].entries) {
+                    if (entry.second->kind == TreeSupportNode::PolygonNode)
+                        continue;
+                    const double r = mover.radius_for_depth(entry.second->mm_from_tip);
+                    pushes.emplace_back(r, margin);
+                    if (g == 0)
+                        pushes.emplace_back(r, plate_margin);
+                }
+            data.prefill_grown_avoidance(pushes, Ln);
+        }
+        {
             const ScopedStageTimer timer(TreeSupportStage::SpanningTree);
             for (NodeGroup& group : groups) {
                 Points positions;
