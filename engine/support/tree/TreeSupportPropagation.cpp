@@ -97,17 +97,32 @@ void mark_floor_layers(TreeSupportNode* start, int32_t bottom_layers) {
 // made in the background.
 constexpr size_t avoidance_lookahead_layers = 24;
 
-// Background work of one propagation run; leaving early (an error) stops it
-// and waits for it.
-struct BackgroundTasks {
-    tbb::task_group group;
+// Background work of one propagation run, in an arena of its own holding
+// about half the threads, so that the layer's own parallel work always finds
+// helpers. Leaving early (an error) stops it and waits for it.
+class BackgroundTasks {
+public:
     BackgroundTasks() = default;
     BackgroundTasks(const BackgroundTasks&) = delete;
     BackgroundTasks& operator=(const BackgroundTasks&) = delete;
     ~BackgroundTasks() {
-        group.cancel();
-        group.wait();
+        m_group.cancel();
+        wait();
     }
+
+    template <typename F>
+    void run(F&& task) {
+        m_arena.execute([&] { m_group.run(std::forward<F>(task)); });
+    }
+    void cancel() { m_group.cancel(); }
+    void wait() {
+        m_arena.execute([&] { m_group.wait(); });
+    }
+
+private:
+    // One slot stays for the thread handing out the work.
+    tbb::task_arena m_arena{std::max(2, tbb::this_task_arena::max_concurrency() / 2), 1};
+    tbb::task_group m_group;
 };
 
 void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, NodeGroup& group) {
@@ -173,8 +188,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
         std::vector<double> radii{0.};
         for (const TreeSupportNode* node : contact_nodes[L])
             radii.push_back(mover.radius_for_depth(node->mm_from_tip));
-        // Isolated: waiting here must not pick up a long background task.
-        tbb::this_task_arena::isolate([&] { data.prefill_avoidance(radii, Ln); });
+        data.prefill_avoidance(radii, Ln);
         depths.clear();
         for (const TreeSupportNode* node : contact_nodes[L])
             depths.push_back(node->mm_from_tip + node->height);
@@ -191,7 +205,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 if (const auto at = std::lower_bound(asked_ahead.begin(), asked_ahead.end(), q);
                     at == asked_ahead.end() || *at != q) {
                     asked_ahead.insert(at, q);
-                    ahead.group.run([&data, radius, below] {
+                    ahead.run([&data, radius, below] {
                         // Made on speculation: an area that cannot be made
                         // fails again where a branch really asks for it.
                         try {
@@ -248,7 +262,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                     if (g == 0)
                         pushes.emplace_back(r, plate_margin);
                 }
-            tbb::this_task_arena::isolate([&] { data.prefill_grown_avoidance(pushes, Ln); });
+            data.prefill_grown_avoidance(pushes, Ln);
         }
         {
             const ScopedStageTimer timer(TreeSupportStage::SpanningTree);
@@ -406,8 +420,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                               [&](const TreeSupportNode* n) { return deleted.contains(n); });
     }
     if (print.canceled())
-        ahead.group.cancel();
-    ahead.group.wait();
+        ahead.cancel();
+    ahead.wait();
     LogLine() << "after m_avoidance_cache.size()=" << data.avoidance_cache_size();
 }
 
