@@ -176,6 +176,62 @@ double TreeBranchMovement::max_step_of(TreeSupportNode& node, int32_t power) con
 void TreeBranchMovement::set_layer_outline(Polygons outline) {
     m_outline = std::move(outline);
     m_crossings.clear();
+    m_outline_boxes.clear();
+    m_outline_boxes.reserve(m_outline.size());
+    for (const Polygon& polygon : m_outline) {
+        std::array<int32_t, 4> box{
+            std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+        for (const Point& p : polygon.points) {
+            box[0] = std::min(box[0], p.x);
+            box[1] = std::min(box[1], p.y);
+            box[2] = std::max(box[2], p.x);
+            box[3] = std::max(box[3], p.y);
+        }
+        m_outline_boxes.push_back(box);
+    }
+}
+
+std::optional<bool> TreeBranchMovement::crosses_outline_untouched(const Point& a,
+                                                                  const Point& b) const {
+    if (a == b)
+        return std::nullopt;
+    const auto orientation = [](const Point& p, const Point& q, const Point& r) {
+        const __int128 v = __int128(int64_t(q.x) - p.x) * (int64_t(r.y) - p.y) -
+                           __int128(int64_t(q.y) - p.y) * (int64_t(r.x) - p.x);
+        return v > 0 ? 1 : v < 0 ? -1 : 0;
+    };
+    const int32_t sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
+    const int32_t sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
+    // Non-zero winding of a, as the clip fills the outline.
+    int64_t winding = 0;
+    for (size_t i = 0; i < m_outline.size(); ++i) {
+        const std::array<int32_t, 4>& box = m_outline_boxes[i];
+        // A polygon whose box misses the segment's neither touches it nor winds around a.
+        if (box[0] > sx1 || sx0 > box[2] || box[1] > sy1 || sy0 > box[3])
+            continue;
+        const Points& points = m_outline[i].points;
+        for (size_t j = 0; j < points.size(); ++j) {
+            const Point& p = points[j];
+            const Point& q = points[j + 1 == points.size() ? 0 : j + 1];
+            if (std::max(p.x, q.x) >= sx0 && std::min(p.x, q.x) <= sx1 &&
+                std::max(p.y, q.y) >= sy0 && std::min(p.y, q.y) <= sy1) {
+                const int o1 = orientation(a, b, p), o2 = orientation(a, b, q);
+                const int o3 = orientation(p, q, a), o4 = orientation(p, q, b);
+                // Any shared point, a touch or a collinear overlap included,
+                // is left to the clip.
+                if (o1 * o2 <= 0 && o3 * o4 <= 0)
+                    return std::nullopt;
+            }
+            if (p.y <= a.y) {
+                if (q.y > a.y && orientation(p, q, a) > 0)
+                    ++winding;
+            } else if (q.y <= a.y && orientation(p, q, a) < 0) {
+                --winding;
+            }
+        }
+    }
+    return winding != 0;
 }
 
 bool TreeBranchMovement::crosses_outline(const Point& a, const Point& b) {
@@ -183,8 +239,13 @@ bool TreeBranchMovement::crosses_outline(const Point& a, const Point& b) {
     if (const auto found = m_crossings.find(key); found != m_crossings.end())
         return found->second;
     const ScopedStageTimer timer(TreeSupportStage::LineIntersection);
+    // A segment no edge touches lies wholly inside or wholly outside; only
+    // the others need the clip.
+    const std::optional<bool> untouched = crosses_outline_untouched(a, b);
     const bool crosses =
-        !clip_intersect_polylines(Polylines{polyline_from_points(b, a)}, m_outline).empty();
+        untouched
+            ? *untouched
+            : !clip_intersect_polylines(Polylines{polyline_from_points(b, a)}, m_outline).empty();
     m_crossings.emplace(key, crosses);
     m_crossings.emplace(SegmentKey{b.x, b.y, a.x, a.y}, crosses);
     return crosses;

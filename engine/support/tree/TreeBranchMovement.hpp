@@ -9,10 +9,13 @@
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polygon.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace Plyvex {
 
@@ -87,7 +90,14 @@ private:
     double m_wide_branch_width;
     double m_pull_height;
     bool m_top_interface;
+    // Whether the segment a-b touches no outline edge, and if so, whether it
+    // lies inside: the answer of the clip without clipping. Nothing when an
+    // edge touches the segment (or the segment is a point).
+    std::optional<bool> crosses_outline_untouched(const Point& a, const Point& b) const;
+
     Polygons m_outline;
+    // Per outline polygon, its extent {min x, min y, max x, max y}.
+    std::vector<std::array<int32_t, 4>> m_outline_boxes;
     std::unordered_map<SegmentKey, bool, SegmentKeyHash> m_crossings;
 };
 

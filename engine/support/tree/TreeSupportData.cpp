@@ -147,6 +147,26 @@ const ExPolygons& TreeSupportData::get_grown_avoidance(double radius, size_t lay
     return m_grown_avoidance_cache.emplace(key, std::move(grown)).first->second;
 }
 
+void TreeSupportData::prefill_grown_avoidance(
+    const std::vector<std::pair<double, float>>& radius_margins, size_t layer_nr) {
+    if (layer_nr >= m_layer_outlines.size())
+        return;
+    // Keys not yet cached, each with the first radius asking for it.
+    std::vector<GrownAvoidanceKey> missing;
+    std::vector<double> asked_radius;
+    for (const auto& [radius, margin] : radius_margins) {
+        const GrownAvoidanceKey key{quantise_radius(radius), layer_nr, margin};
+        if (m_grown_avoidance_cache.find(key) == m_grown_avoidance_cache.end() &&
+            std::find(missing.begin(), missing.end(), key) == missing.end()) {
+            missing.push_back(key);
+            asked_radius.push_back(radius);
+        }
+    }
+    tbb::parallel_for(size_t(0), missing.size(), [&](size_t i) {
+        get_grown_avoidance(asked_radius[i], layer_nr, missing[i].margin);
+    });
+}
+
 const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) {
     LogLine() << "calculate_avoidance on radius=" << key.radius << ", layer=" << key.layer_nr
               << ", recursion=" << key.recursions;

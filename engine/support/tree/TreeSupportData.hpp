@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -87,6 +88,11 @@ public:
     // The avoidance grown by `margin_units`: branches pushed out of the
     // avoidance ask for the same few margins over and over.
     const ExPolygons& get_grown_avoidance(double radius, size_t layer_nr, float margin_units);
+    // Computes the grown avoidance of each (radius, margin) pair on `layer_nr`
+    // side by side, so that the pushes of a layer's branches find them; the
+    // areas are the ones get_grown_avoidance makes.
+    void prefill_grown_avoidance(const std::vector<std::pair<double, float>>& radius_margins,
+                                 size_t layer_nr);
     // Contours and holes of a layer's outline, flat.
     Polygons outline_polygons(size_t layer_nr) const;
 

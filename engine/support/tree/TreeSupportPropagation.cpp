@@ -15,6 +15,9 @@
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -90,6 +93,38 @@ void mark_floor_layers(TreeSupportNode* start, int32_t bottom_layers) {
         node->floor_layers_above = bottom_layers - j + 1;
 }
 
+// How many layers ahead the avoidance of the radii branches grow into is
+// made in the background.
+constexpr size_t avoidance_lookahead_layers = 24;
+
+// Background work of one propagation run, in an arena of its own holding
+// about half the threads, so that the layer's own parallel work always finds
+// helpers. Leaving early (an error) stops it and waits for it.
+class BackgroundTasks {
+public:
+    BackgroundTasks() = default;
+    BackgroundTasks(const BackgroundTasks&) = delete;
+    BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+    ~BackgroundTasks() {
+        m_group.cancel();
+        wait();
+    }
+
+    template <typename F>
+    void run(F&& task) {
+        m_arena.execute([&] { m_group.run(std::forward<F>(task)); });
+    }
+    void cancel() { m_group.cancel(); }
+    void wait() {
+        m_arena.execute([&] { m_group.wait(); });
+    }
+
+private:
+    // One slot stays for the thread handing out the work.
+    tbb::task_arena m_arena{std::max(2, tbb::this_task_arena::max_concurrency() / 2), 1};
+    tbb::task_group m_group;
+};
+
 void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, NodeGroup& group) {
     into.layers_from_tip = std::max(into.layers_from_tip, other->layers_from_tip);
     into.roof_layers_left = std::max(into.roof_layers_left, other->roof_layers_left);
@@ -127,6 +162,14 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
 
     // Nodes taken out of their lists; they stay in the arena until the run ends.
     std::unordered_set<const TreeSupportNode*> deleted;
+    // A radius first asked for needs its avoidance all the way down, one
+    // layer after the other. Branches thicken as they go down, so the radii
+    // they reach within the next layers are made in the background while the
+    // layers above propagate; the areas are the same whoever makes them.
+    BackgroundTasks ahead;
+    // Quantised radii already asked for, sorted.
+    std::vector<double> asked_ahead;
+    std::vector<double> depths;
     for (size_t L = layer_count; L-- > 1;) {
         if (print.canceled())
             break;
@@ -146,6 +189,34 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
         for (const TreeSupportNode* node : contact_nodes[L])
             radii.push_back(mover.radius_for_depth(node->mm_from_tip));
         data.prefill_avoidance(radii, Ln);
+        depths.clear();
+        for (const TreeSupportNode* node : contact_nodes[L])
+            depths.push_back(node->mm_from_tip + node->height);
+        std::sort(depths.begin(), depths.end());
+        depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+        for (double depth : depths)
+            for (size_t k = 0, layer = Ln; k < avoidance_lookahead_layers && layer != 0; ++k) {
+                const size_t below = plan[layer].next_layer_nr;
+                if (below >= layer)
+                    break;
+                // A node of `layer` at `depth` looks up the avoidance of `below`.
+                const double radius = mover.radius_for_depth(depth);
+                const double q = data.quantise_radius(radius);
+                if (const auto at = std::lower_bound(asked_ahead.begin(), asked_ahead.end(), q);
+                    at == asked_ahead.end() || *at != q) {
+                    asked_ahead.insert(at, q);
+                    ahead.run([&data, radius, below] {
+                        // Made on speculation: an area that cannot be made
+                        // fails again where a branch really asks for it.
+                        try {
+                            data.prefill_avoidance(std::vector<double>{radius}, below);
+                        } catch (...) {
+                        }
+                    });
+                }
+                depth += plan[layer].height;
+                layer = below;
+            }
         const ExPolygons& parts = data.get_avoidance(0, L, 0);
         std::vector<NodeGroup> groups(parts.size() + 1);
         // Taken out in the order they went in.
@@ -175,6 +246,23 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             const size_t g =
                 node->reaches_plate || parts.empty() ? 0 : part_group_of(parts, node->position);
             groups[g].file(node);
+        }
+        {
+            // The pushes of the continuation pass (and of the merges over the
+            // plate) look these up one node after the other: made side by side.
+            const float margin = push_margin_units(c + P + 1e-4);
+            const float plate_margin = push_margin_units(c + 1e-4);
+            std::vector<std::pair<double, float>> pushes;
+            for (size_t g = 0; g < groups.size(); ++g)
+                for (const auto& entry : groups[g].entries) {
+                    if (entry.second->kind == TreeSupportNode::PolygonNode)
+                        continue;
+                    const double r = mover.radius_for_depth(entry.second->mm_from_tip);
+                    pushes.emplace_back(r, margin);
+                    if (g == 0)
+                        pushes.emplace_back(r, plate_margin);
+                }
+            data.prefill_grown_avoidance(pushes, Ln);
         }
         {
             const ScopedStageTimer timer(TreeSupportStage::SpanningTree);
@@ -331,6 +419,9 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 std::erase_if(contact_nodes[l],
                               [&](const TreeSupportNode* n) { return deleted.contains(n); });
     }
+    if (print.canceled())
+        ahead.cancel();
+    ahead.wait();
     LogLine() << "after m_avoidance_cache.size()=" << data.avoidance_cache_size();
 }
 

@@ -1,6 +1,7 @@
 // Branch radius, step, push and pull of the tree support's circle nodes.
 
 #include "engine/support/tree/TreeBranchMovement.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 #include "engine/support/tree/MinimumSpanningTree.hpp"
@@ -115,6 +116,58 @@ TEST(TreeBranchMovement, CrossingTestIsCachedBothWays) {
     EXPECT_FALSE(move.crosses_outline(left, above));
     move.set_layer_outline({});
     EXPECT_FALSE(move.crosses_outline(left, right));
+}
+
+// Segments that clearly miss or lie within the outline are answered without
+// the clip; every answer, touching ones included, must be the clip's.
+TEST(TreeBranchMovement, CrossingTestAgreesWithTheClip) {
+    TreeMoveStack stack;
+    TreeBranchMovement move = stack.movement();
+    const auto mm = [](double x, double y) {
+        return Point(int32_t(std::lround(x * move_mm)), int32_t(std::lround(y * move_mm)));
+    };
+    // A 10 mm square with a 4 mm hole, an overlapping square, a notched
+    // (concave) outline and a lone clockwise square.
+    ExPolygon holed = rect(0, 0, 10, 10);
+    Polygon hole = rect(3, 3, 7, 7).contour;
+    hole.orient_clockwise();
+    holed.holes.push_back(hole);
+    Polygons outline = {holed.contour, holed.holes.front(), rect(8, 8, 14, 14).contour,
+                        Polygon({mm(20, 0), mm(30, 0), mm(30, 10), mm(25, 10), mm(25, 2), mm(23, 2),
+                                 mm(23, 10), mm(20, 10)})};
+    Polygon clockwise = rect(40, 0, 45, 5).contour;
+    clockwise.orient_clockwise();
+    outline.push_back(clockwise);
+    move.set_layer_outline(outline);
+    struct Case {
+        Point a, b;
+        bool crosses;
+    };
+    const std::vector<Case> cases{
+        {mm(1, 1), mm(2, 9), true},      // inside the square
+        {mm(-5, 1), mm(-1, 9), false},   // beside it
+        {mm(4, 4), mm(6, 6), false},     // inside the hole
+        {mm(4, 4), mm(8, 5), true},      // from the hole into the square
+        {mm(-1, 5), mm(11, 5), true},    // across, hole and all
+        {mm(-1, -1), mm(0, 0), false},   // ends on a corner
+        {mm(-1, 1), mm(1, -1), false},   // through a corner only
+        {mm(0, -2), mm(0, 12), false},   // along an edge
+        {mm(-1, 5), mm(0, 5), false},    // ends on an edge
+        {mm(-1, 5), mm(1, 5), true},     // enters through an edge
+        {mm(9, 9), mm(12, 12), true},    // where the squares overlap
+        {mm(24, 4), mm(24, 9), false},   // in the notch
+        {mm(22, 5), mm(26, 5), true},    // across the notch
+        {mm(41, 1), mm(44, 4), true},    // in the clockwise square
+        {mm(5, 1), mm(5, 1), false},     // a point, inside
+        {mm(50, 50), mm(60, 61), false}, // far away
+    };
+    for (const Case& c : cases) {
+        const bool clipped =
+            !clip_intersect_polylines(Polylines{polyline_from_points(c.b, c.a)}, outline).empty();
+        EXPECT_EQ(move.crosses_outline(c.a, c.b), clipped) << c.a.x << "," << c.a.y;
+        // The cases pin the clip's answers, so a change there shows too.
+        EXPECT_EQ(clipped, c.crosses) << c.a.x << "," << c.a.y;
+    }
 }
 
 // Two nodes 2 mm apart, far from the post, on object layer `layer`.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -127,6 +128,28 @@ TEST(TreeSupportData, PrefilledAvoidanceEqualsTheOneMadeOnDemand) {
     const ExPolygons& grown = lazy->get_grown_avoidance(1.0, 1, 0.5e6f);
     EXPECT_NEAR(area_mm2(grown), 13. * 13., 0.3);
     EXPECT_EQ(&lazy->get_grown_avoidance(0.95, 1, 0.5e6f), &grown);
+}
+
+TEST(TreeSupportData, PrefilledGrownAvoidanceEqualsTheOneMadeOnDemand) {
+    TreeDataStack stack;
+    const auto lazy = stack.planned_data();
+    const auto prefilled = stack.planned_data();
+    // 0.95 and 1.0 share a key; the repeat pair asks nothing more.
+    const std::vector<std::pair<double, float>> pushes{
+        {1.0, 0.5e6f}, {0.95, 0.5e6f}, {2.5, 0.5e6f}, {1.0, 0.25e6f}, {2.5, 0.5e6f}};
+    {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+        prefilled->prefill_grown_avoidance(pushes, 1);
+    }
+    for (const auto& [radius, margin] : pushes) {
+        const ExPolygons* made = &prefilled->get_grown_avoidance(radius, 1, margin);
+        EXPECT_EQ(*made, lazy->get_grown_avoidance(radius, 1, margin)) << radius << " " << margin;
+        // Prefilling again keeps the areas already made.
+        prefilled->prefill_grown_avoidance(pushes, 1);
+        EXPECT_EQ(&prefilled->get_grown_avoidance(radius, 1, margin), made);
+    }
+    // A layer beyond the object asks for nothing.
+    prefilled->prefill_grown_avoidance(pushes, 99);
 }
 
 TEST(TreeSupportData, ManyThreadsAskingTheSameKeysShareOneValue) {
