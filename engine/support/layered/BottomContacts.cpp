@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Plyvex {
 namespace {
@@ -61,6 +62,31 @@ std::vector<Polygons> grown_outlines_below_contacts(const LayerPtrs& layers,
     std::vector<Polygons> out(layers.size());
     tbb::parallel_for(size_t(0), count, [&](size_t i) {
         out[i] = offset_polygons(layers[i]->sliced_polygons, 100.f);
+    });
+    return out;
+}
+
+// What each top contact hands down to the layers below: its contact area
+// and its overhang grown a little, united. It depends on the contact alone,
+// so it is made ahead in parallel for the contacts the walk down the layers
+// reaches (those above the lowest object layer), taking their contact areas.
+std::vector<Polygons> contact_projections(const LayerPtrs& layers,
+                                          const SupportGenLayerPtrs& top_contacts) {
+    std::vector<Polygons> out(top_contacts.size());
+    if (layers.size() < 2)
+        return out;
+    const double lowest = layers.front()->print_z - bottom_epsilon;
+    tbb::parallel_for(size_t(0), top_contacts.size(), [&](size_t k) {
+        SupportGenLayer& contact = *top_contacts[k];
+        if (!(contact.print_z > lowest))
+            return;
+        Polygons reached = contact.contact_area ? std::move(*contact.contact_area) : Polygons();
+        contact.contact_area.reset();
+        if (contact.overhang_area) {
+            const Polygons grown = offset_polygons(*contact.overhang_area, 100.f);
+            reached.insert(reached.end(), grown.begin(), grown.end());
+        }
+        out[k] = clip_union(reached);
     });
     return out;
 }
@@ -173,6 +199,7 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
     std::vector<Polygons> outlines = covered.empty() || enforced_anywhere
                                          ? grown_outlines_below_contacts(layers, top_contacts)
                                          : std::vector<Polygons>();
+    std::vector<Polygons> handed_down = contact_projections(layers, top_contacts);
     Polygons projection;
     Polygons enforcer_projection;
     int64_t contact_index = int64_t(top_contacts.size()) - 1;
@@ -184,14 +211,10 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
                top_contacts[size_t(contact_index)]->print_z > layer.print_z - bottom_epsilon;
              --contact_index) {
             SupportGenLayer& contact = *top_contacts[size_t(contact_index)];
-            Polygons reached = contact.contact_area ? std::move(*contact.contact_area) : Polygons();
-            contact.contact_area.reset();
-            if (contact.overhang_area) {
-                const Polygons grown = offset_polygons(*contact.overhang_area, 100.f);
-                reached.insert(reached.end(), grown.begin(), grown.end());
-            }
-            const Polygons merged = clip_union(reached);
-            projection.insert(projection.end(), merged.begin(), merged.end());
+            Polygons& merged = handed_down[size_t(contact_index)];
+            projection.insert(projection.end(), std::make_move_iterator(merged.begin()),
+                              std::make_move_iterator(merged.end()));
+            Polygons().swap(merged);
             if (contact.enforced_area) {
                 enforcer_projection.insert(enforcer_projection.end(),
                                            contact.enforced_area->begin(),

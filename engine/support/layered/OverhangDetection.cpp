@@ -374,12 +374,38 @@ void propagate_sharp_tails(PrintObject& object, size_t first_layer, double line_
 
 void OverhangGroup::insert(ExPolygon& overhang, const ExPolygons& grown, int32_t layer) {
     overhangs_by_layer[layer].push_back(&overhang);
+    const auto add_piece = [&](const ExPolygon& piece) {
+        if (piece.contour.points.empty())
+            return;
+        pieces.push_back(piece);
+        piece_boxes.push_back(piece.contour.extents());
+    };
     if (grow_offset <= 1e-4)
-        merged_area = clip_union_expolygons(merged_area, ExPolygons{overhang});
-    else if (!grown.empty())
-        merged_area = clip_union_expolygons(merged_area, grown);
+        add_piece(overhang);
+    else
+        for (const ExPolygon& piece : grown)
+            add_piece(piece);
     min_layer = std::min(min_layer, layer);
     max_layer = std::max(max_layer, layer);
+}
+
+bool OverhangGroup::touches(const ExPolygons& grown) const {
+    for (const ExPolygon& x : grown) {
+        if (x.contour.points.empty())
+            continue;
+        const BoundingBox box = x.contour.extents();
+        // The latest pieces, of the neighbouring layers, are the likeliest to meet.
+        for (size_t k = pieces.size(); k-- > 0;)
+            if (boxes_overlap(box, piece_boxes[k]) && x.overlaps_with(pieces[k]))
+                return true;
+    }
+    return false;
+}
+
+void OverhangGroup::merge() {
+    merged_area = clip_union_expolygons(pieces);
+    ExPolygons().swap(pieces);
+    std::vector<BoundingBox>().swap(piece_boxes);
 }
 
 OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPolygon& overhang,
@@ -387,7 +413,7 @@ OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPoly
     for (OverhangGroup& group : groups) {
         if (layer < 1 || layer < group.min_layer - 1 || layer > group.max_layer + 1)
             continue;
-        if (expolygon_sets_overlap(grown, group.merged_area)) {
+        if (group.touches(grown)) {
             group.insert(overhang, grown, layer);
             return group;
         }
@@ -431,13 +457,16 @@ void remove_small_overhangs(const PrintObject& object, size_t first_layer, doubl
         if (m.cantilever)
             group.is_cantilever = true;
     }
-    for (OverhangGroup& group : groups) {
+    // Each group reads the layers and empties only its own members.
+    parallel_for_layers(groups.size(), 1, [&](size_t g) {
+        OverhangGroup& group = groups[g];
+        group.merge();
         for (int32_t j = group.min_layer; j <= group.max_layer && !group.is_sharp_tail; ++j)
             if (size_t(j) < object.layers().size() &&
                 expolygon_sets_overlap(object.layers()[size_t(j)]->sharp_tails, group.merged_area))
                 group.is_sharp_tail = true;
         if (group.is_sharp_tail || group.is_cantilever)
-            continue;
+            return;
         const ExPolygons core = offset_to_expolygons(group.merged_area, float(-line_width));
         const BoundingBox box = extents_of_expolygons(core);
         const double sx = core.empty() ? 0. : double(box.max.x - box.min.x);
@@ -449,7 +478,7 @@ void remove_small_overhangs(const PrintObject& object, size_t first_layer, doubl
                     overhang->contour.points.clear();
                     overhang->holes.clear();
                 }
-    }
+    });
 }
 
 } // namespace Plyvex

@@ -5,6 +5,7 @@
 // (islands that start in mid-air) and cantilevers recorded in the layer,
 // sharp tails followed upwards, and small isolated overhangs dropped.
 
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygon.hpp"
 
 #include <cstdint>
@@ -57,6 +58,11 @@ void propagate_sharp_tails(PrintObject& object, size_t first_layer, double line_
 // (scaled), in one group.
 struct OverhangGroup {
     std::map<int32_t, std::vector<ExPolygon*>> overhangs_by_layer;
+    // The members as grown, one piece each, kept apart while the group is
+    // filled: a union per member would redo the whole group every time.
+    ExPolygons pieces;
+    std::vector<BoundingBox> piece_boxes;
+    // The union of the pieces, made by `merge()` once the grouping is done.
     ExPolygons merged_area;
     int32_t min_layer = 10000000;
     int32_t max_layer = 0;
@@ -67,10 +73,13 @@ struct OverhangGroup {
 
     // `grown` is the overhang grown by `grow_offset`.
     void insert(ExPolygon& overhang, const ExPolygons& grown, int32_t layer);
+    // Whether `grown` overlaps any piece so far.
+    bool touches(const ExPolygons& grown) const;
+    void merge();
 };
 
-// The first group of a neighbouring layer whose merged area the grown
-// overhang touches receives it; else a new group. `grown` is the overhang
+// The first group of a neighbouring layer whose area the grown overhang
+// touches receives it; else a new group. `grown` is the overhang
 // grown by `grow_offset`. The overhang stays owned by its list, which must
 // not be resized while groups exist.
 OverhangGroup& add_to_overhang_groups(std::vector<OverhangGroup>& groups, ExPolygon& overhang,
