@@ -43,18 +43,17 @@ Polygons region_slice_polygons(const RegionLayer& region) {
     return out;
 }
 
-// The outlines of the region's islands whose boxes meet one of `boxes`
-// (`meeting`) and of the others (`apart`), each in the region's order.
-void split_islands_by_boxes(const RegionLayer& region, const std::vector<BoundingBox>& boxes,
-                            Polygons& meeting, Polygons& apart) {
+// Per island of the region, whether its box meets one of `boxes`.
+std::vector<bool> islands_meeting_boxes(const RegionLayer& region,
+                                        const std::vector<BoundingBox>& boxes) {
+    std::vector<bool> out;
+    out.reserve(region.slices.surfaces.size());
     for (const Surface& surface : region.slices.surfaces) {
         const BoundingBox box(surface.expolygon.contour.points);
-        const bool meets = std::any_of(boxes.begin(), boxes.end(),
-                                       [&](const BoundingBox& b) { return boxes_overlap(b, box); });
-        const Polygons outline = expolygon_to_polygons(surface.expolygon);
-        Polygons& into = meets ? meeting : apart;
-        into.insert(into.end(), outline.begin(), outline.end());
+        out.push_back(std::any_of(boxes.begin(), boxes.end(),
+                                  [&](const BoundingBox& b) { return boxes_overlap(b, box); }));
     }
+    return out;
 }
 
 void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
@@ -233,16 +232,23 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                 }
                 // Islands whose boxes meet nothing grown below hang whole and
                 // skip the difference.
-                Polygons meeting;
-                Polygons apart;
-                split_islands_by_boxes(*region, lower_grown_boxes, meeting, apart);
-                if (apart.empty()) {
+                const std::vector<bool> meets = islands_meeting_boxes(*region, lower_grown_boxes);
+                const bool any_meets = std::find(meets.begin(), meets.end(), true) != meets.end();
+                if (std::find(meets.begin(), meets.end(), false) == meets.end()) {
                     overhang = clip_diff(region_polygons, lower_grown);
-                } else if (!meeting.empty()) {
+                } else if (any_meets) {
+                    Polygons meeting;
+                    Polygons apart;
+                    for (size_t k = 0; k < meets.size(); ++k) {
+                        const Polygons outline =
+                            expolygon_to_polygons(region->slices.surfaces[k].expolygon);
+                        Polygons& into = meets[k] ? meeting : apart;
+                        into.insert(into.end(), outline.begin(), outline.end());
+                    }
                     overhang = clip_diff(meeting, lower_grown);
                     overhang.insert(overhang.end(), apart.begin(), apart.end());
                 } else {
-                    overhang = std::move(apart);
+                    overhang = region_polygons;
                 }
                 const bool on_plate =
                     buildplate_only && !(*masks.buildplate_covered)[index].empty();
@@ -250,7 +256,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                     overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
                 // With nothing below, the overhang grown within the region and
                 // less the layer below is the region itself.
-                if (!overhang.empty() && (!meeting.empty() || on_plate))
+                if (!overhang.empty() && (any_meets || on_plate))
                     overhang = clip_diff(
                         clip_intersect(grow_polygons_in_one_pass(overhang, d, JoinType::Square, 0.),
                                        region_polygons),
