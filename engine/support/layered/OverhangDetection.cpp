@@ -5,14 +5,15 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
-#include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/OffsetInOnePass.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/support/layered/BridgeSubtraction.hpp"
+#include "engine/support/layered/ShrinkWitness.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,19 @@ Polygons region_slice_polygons(const RegionLayer& region) {
     return out;
 }
 
+// Per island of the region, whether its box meets one of `boxes`.
+std::vector<bool> islands_meeting_boxes(const RegionLayer& region,
+                                        const std::vector<BoundingBox>& boxes) {
+    std::vector<bool> out;
+    out.reserve(region.slices.surfaces.size());
+    for (const Surface& surface : region.slices.surfaces) {
+        const BoundingBox box(surface.expolygon.contour.points);
+        out.push_back(std::any_of(boxes.begin(), boxes.end(),
+                                  [&](const BoundingBox& b) { return boxes_overlap(b, box); }));
+    }
+    return out;
+}
+
 void record_sharp_tail(Layer& layer, const ExPolygon& island, double height) {
     layer.sharp_tails.push_back(island);
     layer.sharp_tail_heights.push_back(height);
@@ -57,71 +71,10 @@ bool box_holds(const BoundingBox& outer, const BoundingBox& inner) {
            inner.max.y <= outer.max.y;
 }
 
-// Whether shrinking `outlines` (simple rings, holes clockwise) by `depth` with
-// miter joins of limit 3 leaves something, shown by a point inside them and
-// farther than four depths from every edge: such a point survives the shrink.
-// A few points stepped in from the longest edges of the first contours are
-// tried; without one the shrink itself decides.
+// Whether shrinking `outlines` by `depth` with miter joins of limit 3 leaves
+// something: a witness point decides most cases, the shrink itself the rest.
 bool shrink_leaves_area(const Polygons& outlines, float depth) {
-    const double clearance = 4. * double(depth) + 1000.;
-    std::vector<BoundingBox> boxes;
-    std::vector<int> signs;
-    boxes.reserve(outlines.size());
-    signs.reserve(outlines.size());
-    for (const Polygon& ring : outlines) {
-        boxes.emplace_back(ring.points);
-        boxes.back().inflate(clearance);
-        signs.push_back(ring.signed_area() > 0 ? 1 : -1);
-    }
-    const auto survives = [&](const Point& x) {
-        int winding = 0;
-        for (size_t r = 0; r < outlines.size(); ++r) {
-            // A ring whose grown box misses the point neither holds it nor comes near it.
-            if (!box_holds(boxes[r], BoundingBox(x, x)))
-                continue;
-            const Points& points = outlines[r].points;
-            for (size_t k = 0, n = points.size(); k < n; ++k)
-                if (point_segment_sq_distance(x, points[k], points[(k + 1) % n]) <=
-                    clearance * clearance)
-                    return false;
-            if (outlines[r].contains_point(x, false))
-                winding += signs[r];
-        }
-        return winding > 0;
-    };
-    // Each try costs a pass over the edges: a handful, then the shrink.
-    int tries = 12;
-    for (size_t r = 0; r < outlines.size() && tries > 0; ++r) {
-        const Polygon& ring = outlines[r];
-        const size_t n = ring.points.size();
-        if (n < 3 || signs[r] < 0)
-            continue;
-        size_t longest = 0;
-        double longest_sq = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
-            if (d > longest_sq) {
-                longest_sq = d;
-                longest = k;
-            }
-        }
-        if (!(longest_sq > 0))
-            continue;
-        const Point& a = ring.points[longest];
-        const Point& b = ring.points[(longest + 1) % n];
-        const double length = std::sqrt(longest_sq);
-        // Counter-clockwise: the inside lies to the left of each edge.
-        const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
-        const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
-        for (double step : {1.25, 2.5, 5., 10.}) {
-            --tries;
-            const double t = step * clearance;
-            if (survives(
-                    Point(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)))))
-                return true;
-        }
-    }
-    return !offset_polygons(outlines, -depth).empty();
+    return shrink_surely_leaves_area(outlines, depth) || !offset_polygons(outlines, -depth).empty();
 }
 
 // The part resting under an overhang lies within its box, so the overhang
@@ -249,6 +202,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
             return wide_lower;
         };
         Polygons lower_grown;
+        std::vector<BoundingBox> lower_grown_boxes;
         float lower_grown_distance = 0;
         for (const RegionLayer* region : layer.layer_regions) {
             const float w = outer_wall_width_units(*region);
@@ -269,21 +223,47 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                 // Regions of one wall width grow the lower layer by the same
                 // distance: it is grown once per distance, not per region.
                 if (lower_grown_distance != d) {
-                    lower_grown = offset_polygons(lower_polygons, d, JoinType::Square, 0.);
+                    lower_grown =
+                        grow_polygons_in_one_pass(lower_polygons, d, JoinType::Square, 0.);
+                    lower_grown_boxes.clear();
+                    for (const Polygon& polygon : lower_grown)
+                        lower_grown_boxes.emplace_back(polygon.points);
                     lower_grown_distance = d;
                 }
-                overhang = clip_diff(region_polygons, lower_grown);
-                if (buildplate_only && !(*masks.buildplate_covered)[index].empty())
-                    overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
-                if (!overhang.empty()) {
-                    overhang =
-                        clip_diff(clip_intersect(offset_polygons(overhang, d, JoinType::Square, 0.),
-                                                 region_polygons),
-                                  lower_polygons);
-                    if (expansion != 0)
-                        overhang =
-                            offset_polygons(overhang, float(expansion), JoinType::Square, 0.);
+                // Islands whose boxes meet nothing grown below hang whole and
+                // skip the difference.
+                const std::vector<bool> meets = islands_meeting_boxes(*region, lower_grown_boxes);
+                const bool any_meets = std::find(meets.begin(), meets.end(), true) != meets.end();
+                if (std::find(meets.begin(), meets.end(), false) == meets.end()) {
+                    overhang = clip_diff(region_polygons, lower_grown);
+                } else if (any_meets) {
+                    Polygons meeting;
+                    Polygons apart;
+                    for (size_t k = 0; k < meets.size(); ++k) {
+                        const Polygons outline =
+                            expolygon_to_polygons(region->slices.surfaces[k].expolygon);
+                        Polygons& into = meets[k] ? meeting : apart;
+                        into.insert(into.end(), outline.begin(), outline.end());
+                    }
+                    overhang = clip_diff(meeting, lower_grown);
+                    overhang.insert(overhang.end(), apart.begin(), apart.end());
+                } else {
+                    overhang = region_polygons;
                 }
+                const bool on_plate =
+                    buildplate_only && !(*masks.buildplate_covered)[index].empty();
+                if (on_plate)
+                    overhang = clip_diff(overhang, (*masks.buildplate_covered)[index]);
+                // With nothing below, the overhang grown within the region and
+                // less the layer below is the region itself.
+                if (!overhang.empty() && (any_meets || on_plate))
+                    overhang = clip_diff(
+                        clip_intersect(grow_polygons_in_one_pass(overhang, d, JoinType::Square, 0.),
+                                       region_polygons),
+                        lower_polygons);
+                if (!overhang.empty() && expansion != 0)
+                    overhang =
+                        grow_polygons_in_one_pass(overhang, float(expansion), JoinType::Square, 0.);
                 for (const ExPolygon& raw : region->raw_slices) {
                     // The area first: it rules out most islands without an offset.
                     if (!(raw.net_area() < sharp_tail_max_area))
@@ -318,7 +298,8 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
 
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
     if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
-        const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
+        const Polygons grown_lower = grow_polygons_in_one_pass(
+            expolygons_to_polygons(lower->sliced_polygons), 500000.f, JoinType::Miter, 3.);
         const std::vector<Polygons> resting = resting_parts(result, grown_lower);
         for (size_t i = 0; i < result.size(); ++i)
             if (may_reach_as_cantilever(result[i]) && !resting[i].empty() &&

@@ -6,9 +6,11 @@
 
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/geometry/ExPolygon.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/support/layered/ShrinkWitness.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
 #include <agg_basics.h>
@@ -111,25 +113,66 @@ bool raster_island_contains(const ExPolygon& island, const Point& p) {
     return inside;
 }
 
-// Up to four points of each region shrunk by 20 units, sorted by x then y.
-Points raster_reference_points(const ExPolygons& regions) {
-    Points out;
+// Up to four points of the region shrunk by 20 units, appended to `out`.
+void raster_reference_points(const ExPolygon& region, Points& out) {
+    const Polygons shrunk = offset_polygons(region, -20.f, JoinType::Miter, 3.);
+    for (const Polygon& polygon : shrunk) {
+        if (polygon.points.empty())
+            continue;
+        const size_t n = polygon.points.size();
+        const size_t step = n / std::min<size_t>(n, 4);
+        for (size_t i = 0; i < n; i += step)
+            out.push_back(polygon.points[i]);
+        return;
+    }
+}
+
+// Which islands hold one of the reference points of the regions. The points
+// lie inside their region, so only islands whose boxes meet the region's box
+// can hold them, and a region whose such islands are all kept already needs
+// no points. A region of the support cut to the islands lies within the one
+// island whose box meets its box, if only one does: that island holds its
+// points whenever the shrink leaves anything, which a witness point shows
+// without shrinking.
+std::vector<bool> raster_islands_with_references(const ExPolygons& islands,
+                                                 const ExPolygons& regions, bool cut_to_islands) {
+    std::vector<BoundingBox> boxes;
+    boxes.reserve(islands.size());
+    for (const ExPolygon& island : islands)
+        boxes.push_back(extents_of_expolygon(island));
+    std::vector<bool> kept(islands.size(), false);
+    std::vector<size_t> open;
+    Points references;
     for (const ExPolygon& region : regions) {
         if (region.contour.points.size() < 3)
             continue;
-        const Polygons shrunk = offset_polygons(region, -20.f, JoinType::Miter, 3.);
-        for (const Polygon& polygon : shrunk) {
-            if (polygon.points.empty())
-                continue;
-            const size_t n = polygon.points.size();
-            const size_t step = n / std::min<size_t>(n, 4);
-            for (size_t i = 0; i < n; i += step)
-                out.push_back(polygon.points[i]);
-            break;
+        const BoundingBox box(region.contour.points);
+        open.clear();
+        size_t meeting = 0;
+        for (size_t i = 0; i < islands.size(); ++i)
+            if (boxes_overlap(boxes[i], box)) {
+                ++meeting;
+                if (!kept[i])
+                    open.push_back(i);
+            }
+        if (open.empty())
+            continue;
+        if (cut_to_islands && meeting == 1 &&
+            shrink_surely_leaves_area(expolygon_to_polygons(region), 20.f)) {
+            kept[open.front()] = true;
+            continue;
         }
+        references.clear();
+        raster_reference_points(region, references);
+        for (const size_t i : open)
+            for (const Point& p : references)
+                if (boxes_overlap(boxes[i], BoundingBox(p, p)) &&
+                    raster_island_contains(islands[i], p)) {
+                    kept[i] = true;
+                    break;
+                }
     }
-    std::sort(out.begin(), out.end());
-    return out;
+    return kept;
 }
 
 } // namespace
@@ -503,21 +546,17 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
             near_trimming.push_back(outline);
     }
     const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);
-    const Points references = raster_reference_points(
+    const std::vector<bool> kept = raster_islands_with_references(
+        islands,
         offset > 0 ? clip_union_expolygons(*m_support, ops::FillRule::NonZero)
-                   : clip_intersect_expolygons(*m_support, islands));
+                   : clip_intersect_expolygons(*m_support, islands),
+        offset <= 0);
     Polygons out;
-    for (const ExPolygon& island : islands) {
-        const BoundingBox box = extents_of_expolygon(island);
-        auto it = std::lower_bound(references.begin(), references.end(),
-                                   Point(box.min.x, std::numeric_limits<int32_t>::min()));
-        bool keep = false;
-        for (; it != references.end() && it->x <= box.max.x && !keep; ++it)
-            keep = it->y >= box.min.y && it->y <= box.max.y && raster_island_contains(island, *it);
-        if (!keep)
+    for (size_t i = 0; i < islands.size(); ++i) {
+        if (!kept[i])
             continue;
-        out.push_back(island.contour);
-        out.insert(out.end(), island.holes.begin(), island.holes.end());
+        out.push_back(islands[i].contour);
+        out.insert(out.end(), islands[i].holes.begin(), islands[i].holes.end());
     }
     if (m_angle != 0)
         rotate_polygons(out, m_angle);

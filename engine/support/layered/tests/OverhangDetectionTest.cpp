@@ -69,20 +69,27 @@ TEST(LayerOverhangs, FloatingIslandsBecomeSharpTailsWhenSmall) {
         double side_y;
         bool sharp_tail;
     };
-    // 5 x 6 = 30 mm² and 5 x 8 = 40 mm², 10 mm away from the lower island.
-    for (const Case c : {Case{6, true}, Case{8, false}}) {
-        OverhangScene scene({rect(0, 0, 10, 10), rect(20, 0, 25, c.side_y)});
-        const ExPolygons found = scene.detect();
-        // A sharp tail joins grown by 0.0225 mm (0.05 of the wall) on every side.
-        const double grown = c.sharp_tail ? 0.045 : 0.;
-        EXPECT_NEAR(area_mm2(found), (5 + grown) * (c.side_y + grown), 0.01) << c.side_y;
-        const Layer& upper = scene.stack.layer(1);
-        EXPECT_EQ(upper.sharp_tails.size(), c.sharp_tail ? 1u : 0u) << c.side_y;
-        EXPECT_EQ(upper.sharp_tail_heights.size(), upper.sharp_tails.size());
-        if (c.sharp_tail) {
-            EXPECT_DOUBLE_EQ(upper.sharp_tail_heights[0], 0.2);
+    // 5 x 6 = 30 mm² and 5 x 8 = 40 mm², 10 mm away from the lower island,
+    // beside an island resting on it or alone on the layer.
+    for (const Case c : {Case{6, true}, Case{8, false}})
+        for (const bool beside_rest : {true, false}) {
+            ExPolygons islands;
+            if (beside_rest)
+                islands.push_back(rect(0, 0, 10, 10));
+            islands.push_back(rect(20, 0, 25, c.side_y));
+            OverhangScene scene(islands);
+            const ExPolygons found = scene.detect();
+            // A sharp tail joins grown by 0.0225 mm (0.05 of the wall) on every side.
+            const double grown = c.sharp_tail ? 0.045 : 0.;
+            EXPECT_NEAR(area_mm2(found), (5 + grown) * (c.side_y + grown), 0.01)
+                << c.side_y << (beside_rest ? " beside a resting island" : " alone");
+            const Layer& upper = scene.stack.layer(1);
+            EXPECT_EQ(upper.sharp_tails.size(), c.sharp_tail ? 1u : 0u) << c.side_y;
+            EXPECT_EQ(upper.sharp_tail_heights.size(), upper.sharp_tails.size());
+            if (c.sharp_tail) {
+                EXPECT_DOUBLE_EQ(upper.sharp_tail_heights[0], 0.2);
+            }
         }
-    }
 }
 
 TEST(LayerOverhangs, CantileversReachBeyondThreeMillimetres) {

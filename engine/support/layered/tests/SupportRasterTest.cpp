@@ -133,6 +133,39 @@ TEST(SupportRasterGrid, ExtractionsOfOneRasterMatchFreshRastersInAnyOrder) {
     }
 }
 
+TEST(SupportRasterGrid, PiecesTheObjectCutsOffWithoutSupportAreDropped) {
+    // A 0.4 mm object strip across the cell (one pixel: growth passes it)
+    // cuts the grown cell in two; only pieces holding real support stay.
+    const Polygons strip = rect_polygons(1.5, -1.0, 1.9, 4.0);
+    struct Case {
+        const char* name;
+        Polygons support;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"support left of the strip", rect_polygons(1.0, 1.0, 1.2, 1.2), 1},
+        {"support on both sides",
+         {rect(1.0, 1.0, 1.2, 1.2).contour, rect(2.2, 1.0, 2.4, 1.2).contour},
+         2},
+        {"support across the strip", rect_polygons(1.0, 1.0, 2.4, 1.2), 2},
+    };
+    for (const Case& c : cases) {
+        const SupportRaster raster(c.support, strip, raster_params());
+        for (const int32_t offset : {205005, 0, -3}) {
+            SCOPED_TRACE(testing::Message() << c.name << " offset " << offset);
+            const Polygons out = raster.extract(offset, true);
+            ASSERT_EQ(out.size(), c.pieces);
+            // The left piece runs from the cell's edge to the strip.
+            BoundingBox left(out[0].points);
+            for (const Polygon& piece : out)
+                if (BoundingBox(piece.points).min.x < left.min.x)
+                    left = BoundingBox(piece.points);
+            EXPECT_NEAR(left.min.x, -offset, 2);
+            EXPECT_NEAR(left.max.x, 1.5 * mm, 2);
+        }
+    }
+}
+
 TEST(SupportRasterGrid, SupportOfNoRealAreaGivesNothing) {
     // A degenerate support polygon (two points) yields no reference point.
     const Polygons support = {Polygon({{0, 0}, {1000000, 0}})};
