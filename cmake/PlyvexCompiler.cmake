@@ -23,6 +23,9 @@ if(PLYVEX_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # Every test process relocates the sanitizer's millions of check records:
+    # packed relative relocations take a third off the shared libraries.
+    add_link_options(LINKER:-z,pack-relative-relocs)
 endif()
 
 # Data races: ThreadSanitizer cannot share a tree with AddressSanitizer.
