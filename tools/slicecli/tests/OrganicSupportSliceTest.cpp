@@ -14,8 +14,11 @@
 
 namespace {
 
+// Seams at the back: their visibility raycast is about half of the T-shape's
+// slice in the sanitizer build, and seams are not tested here.
 const char* const organic_cli_settings = " --set enable_support=1 --set 'support_type=tree(auto)'"
-                                         " --set support_object_xy_distance=0.35";
+                                         " --set support_object_xy_distance=0.35"
+                                         " --set seam_position=back";
 
 std::string organic_slice(const testing_support::ScratchDir& scratch, const std::string& stl,
                           const std::string& name, const std::string& extra, int threads) {

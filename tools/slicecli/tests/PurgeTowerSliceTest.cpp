@@ -75,7 +75,10 @@ size_t tower_count(const std::string& text, const std::string& what) {
     return count;
 }
 
-void tower_cube_check(const std::string& settings) {
+// Seams at the back: the seam visibility raycast is about half of a cube's
+// slice in the sanitizer build, and the tower does not depend on the seams.
+void tower_cube_check(const std::string& tower_settings) {
+    const std::string settings = tower_settings + " --set seam_position=back";
     testing_support::ScratchDir scratch;
     const slicecli_testing::SliceCliRun one =
         slicecli_testing::slice_cli_slice("--cube 20", scratch.path("one.gcode"), 1, settings);

@@ -413,6 +413,11 @@ std::string slice_cli_box_stl(const testing_support::ScratchDir& scratch, const 
     return path;
 }
 
+// Seams at the back for the infill pattern slices: the seam visibility
+// raycast is about half of a cube's slice in the sanitizer build, does not
+// depend on the infill, and the default seam has suites of its own.
+const std::string slice_cli_pattern_seam = " --set seam_position=back";
+
 // Each infill pattern a user picks slices a cube into G-code that gpx and
 // printrun's gcoder read.
 TEST(SliceCliInfillPatterns, GiveGCodeTheConsumersAccept) {
@@ -424,8 +429,9 @@ TEST(SliceCliInfillPatterns, GiveGCodeTheConsumersAccept) {
          {"gyroid", "honeycomb", "3dhoneycomb", "lightning", "concentric"}) {
         SCOPED_TRACE(pattern);
         const std::string out = scratch.path(pattern + ".gcode");
-        const SliceCliRun run = slice_cli_run(
-            "--cube 20 --quiet --set sparse_infill_pattern=" + pattern + " -o '" + out + "'");
+        const SliceCliRun run =
+            slice_cli_run("--cube 20 --quiet --set sparse_infill_pattern=" + pattern +
+                          slice_cli_pattern_seam + " -o '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.output;
         std::ifstream gcode(out);
         size_t infill = 0;
@@ -471,7 +477,8 @@ TEST(SliceCliCurvePatterns, AreTheSameOnAnyThreadCount) {
         const std::string& pattern = c.pattern;
         SCOPED_TRACE(pattern);
         const std::string text = slice_cli_on_one_and_eight_threads(
-            scratch, pattern, c.arguments + " --set sparse_infill_pattern=" + pattern);
+            scratch, pattern,
+            c.arguments + " --set sparse_infill_pattern=" + pattern + slice_cli_pattern_seam);
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("; sparse_infill_pattern = " + pattern), std::string::npos);
         size_t infill = 0;
@@ -532,7 +539,8 @@ TEST(SliceCliOctreeInfill, IsStableAndReadable) {
     for (const std::string pattern : {"adaptivecubic", "supportcubic"}) {
         SCOPED_TRACE(pattern);
         const std::string text = slice_cli_on_one_and_eight_threads(
-            scratch, pattern, "--cube 20 --set sparse_infill_pattern=" + pattern);
+            scratch, pattern,
+            "--cube 20 --set sparse_infill_pattern=" + pattern + slice_cli_pattern_seam);
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find(";TYPE:Sparse infill"), std::string::npos);
         slice_cli_expect_consumers_read(scratch.path(pattern + "8.gcode"));

@@ -36,8 +36,11 @@ using slicecli_testing::write_t_shape;
 
 // Support settings whose fillers the engine has: rectilinear base and
 // interfaces on a raft (support standing on the bed is first filled concentric).
+// Seams at the back: their visibility raycast is about half of a small
+// model's slice in the sanitizer build, and seams are not tested here.
 const char* const support_cli_settings =
     " --set enable_support=1 --set 'support_type=normal(auto)' --set raft_layers=3"
+    " --set seam_position=back"
     " --set support_base_pattern=zigzag --set support_interface_spacing=0"
     " --set support_object_xy_distance=0.35 --set support_threshold_angle=30";
 
@@ -107,12 +110,12 @@ TEST(SliceCliElephantSupport, RefinedElephantGetsSupportOnARaft) {
         GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
     const std::string& stl = *elephant;
     const std::string out = scratch.path("elephant.gcode");
-    // 0.3 mm layers keep the sanitizer build's run short, and so does a seam
-    // at the back: the placer's visibility rays over 88,928 triangles are a
-    // third of the run, and seams are not what this test looks at.
-    const slicecli_testing::SliceCliRun run = slice_cli_run(
-        "'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3 --set seam_position=back" +
-        std::string(support_cli_settings));
+    // 0.3 mm layers keep the sanitizer build's run short, and so does the
+    // seam at the back: the placer's visibility rays over 88,928 triangles
+    // are a third of the run.
+    const slicecli_testing::SliceCliRun run =
+        slice_cli_run("'" + stl + "' -o '" + out + "' --quiet --set layer_height=0.3" +
+                      std::string(support_cli_settings));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string gcode = testing_support::file_bytes(out);
     expect_consumers_accept(out, gcode, double(height), 0.3);

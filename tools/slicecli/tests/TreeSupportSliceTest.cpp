@@ -20,9 +20,11 @@ using slicecli_testing::scan_support_gcode;
 using slicecli_testing::SupportExtrusion;
 using slicecli_testing::SupportGCodeScan;
 
+// Seams at the back: their visibility raycast is a third to a half of each
+// slice in the sanitizer build, and seams are not tested here.
 std::string tree_cli_settings(const std::string& style) {
     return " --set enable_support=1 --set 'support_type=tree(auto)' --set support_style=" + style +
-           " --set support_object_xy_distance=0.35";
+           " --set support_object_xy_distance=0.35 --set seam_position=back";
 }
 
 // Sliced on 8 and 1 threads (0.3 mm layers keep the sanitizer build's
@@ -89,9 +91,7 @@ TEST(SliceCliTreeHybrid, TShapeGetsBranchesUnderBothArms) {
 
 // The refined elephant, scaled down to keep the sanitizer build's runs
 // short (the full-size one is measured by the Release benchmark), in 0.3 mm
-// layers, its seams at the back (the seam visibility of its 88,928 triangles
-// was a third of each slice, and seams are not what is tested here):
-// accepted by gpx and gcoder, the same moves on 8 and 1 threads, with
+// layers: accepted by gpx and gcoder, the same moves on 8 and 1 threads, with
 // branches reaching up under the head (its trunk and ears, at the front of
 // the body, the walls' high y) and everything that high in front of the
 // middle of the body.
@@ -107,7 +107,7 @@ void expect_tree_elephant(const std::string& style, float scale) {
         const std::string out = scratch.path(style + "_" + std::to_string(threads) + ".gcode");
         const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
             "'" + *stl + "' -o '" + out + "' --quiet --threads " + std::to_string(threads) +
-            " --set layer_height=0.3 --set seam_position=back" + tree_cli_settings(style));
+            " --set layer_height=0.3" + tree_cli_settings(style));
         ASSERT_EQ(run.status, 0) << run.output;
         gcode[threads == 8 ? 0 : 1] = testing_support::file_bytes(out);
         if (threads == 8)
