@@ -21,14 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A tetrahedron scaled by `size`, with `copies` of its faces (to make files larger).
+// `copies` tetrahedra scaled by `size` in a row along x (to make files larger).
+// Copies of their own vertices: faces stacked on the same edges would make
+// the mesh's edge pairing quadratic.
 ModelVolume* backup_test_volume(ModelObject& object, float size, int copies = 1) {
     IndexedMesh its;
-    its.vertices = {Vec3f(0, 0, 0), Vec3f(size, 0, 0), Vec3f(0, size, 0), Vec3f(0, 0, size)};
-    for (int i = 0; i < copies; ++i)
+    for (int i = 0; i < copies; ++i) {
+        const Vec3f shift(2 * size * float(i), 0, 0);
+        const auto base = int32_t(its.vertices.size());
+        for (const Vec3f& corner :
+             {Vec3f(0, 0, 0), Vec3f(size, 0, 0), Vec3f(0, size, 0), Vec3f(0, 0, size)})
+            its.vertices.push_back(corner + shift);
         for (const Vec3i32& face :
              {Vec3i32(0, 2, 1), Vec3i32(0, 1, 3), Vec3i32(0, 3, 2), Vec3i32(1, 2, 3)})
-            its.indices.push_back(face);
+            its.indices.push_back(face + Vec3i32::Constant(base));
+    }
     ModelVolume* volume = object.add_volume(TriangleMesh());
     volume->set_mesh(std::make_shared<TriangleMesh>(std::move(its)));
     return volume;
