@@ -115,6 +115,9 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value)
         for (const ObjectLayerRef& entry : layers)
             overhang_estimator.prepare_for_layer(entry.object, entry.object_layer);
+    else
+        for (const ObjectLayerRef& entry : layers)
+            overhang_estimator.drop_ahead(entry.object_layer);
 
     const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
     for (unsigned extruder : tools.extruders)
