@@ -157,8 +157,9 @@ TEST(LayerPipeline, PreparesEachLayerOnceBeforeItsGeneration) {
         for (const std::atomic<int>& count : prepared)
             EXPECT_EQ(count.load(), 1);
         EXPECT_LT(ahead.load(), int(layer_pipeline_tokens));
-        if (!parallel)
+        if (!parallel) {
             EXPECT_EQ(ahead.load(), 0);
+        }
     }
 }
 
