@@ -1,3 +1,4 @@
+#include "engine/config/static/ApplyConfigPart.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/WipePath.hpp"
 #include "engine/print/Print.hpp"
@@ -19,8 +20,7 @@ void apply_region(FullPrintConfig& config, const Print& print, size_t region_ind
     if (region_index >= print.regions().size())
         throw InvalidArgument("Toolpaths name print region " + std::to_string(region_index) +
                               " of " + std::to_string(print.regions().size()));
-    const PrintRegionConfig& region = print.regions()[region_index]->config();
-    config.apply_listed_keys(region, region.keys());
+    apply_config_part<PrintRegionConfig>(config, print.regions()[region_index]->config());
 }
 
 } // namespace

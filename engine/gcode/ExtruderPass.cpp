@@ -3,6 +3,7 @@
 // object labels. With purging into objects the instances are walked twice: the purge
 // extrusions first, then the normal ones.
 
+#include "engine/config/static/ApplyConfigPart.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
 #include "engine/gcode/WipeTowerIntegration.hpp"
@@ -81,7 +82,7 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
     const bool over_raft = entry.object_layer && entry.object_layer->layer_id != 0 &&
                            entry.object_layer->layer_id == raft_layers;
 
-    composer.config.apply_all(object.config(), true);
+    apply_config_part<PrintObjectConfig>(composer.config, object.config());
     composer.current_layer = entry.layer();
     composer.object_layer_over_raft = over_raft;
     if (composer.config.reduce_crossing_wall.value)

@@ -1,5 +1,6 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 
+#include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
@@ -117,7 +118,7 @@ std::string GCodeEmitter::emit_postamble() const {
 
 double GCodeEmitter::xy_travel_speed(double speed_cap) const {
     double s = first_layer
-                   ? config_.get_abs_value("initial_layer_travel_speed", config_.travel_speed.value)
+                   ? absolute_value(config_.initial_layer_travel_speed, config_.travel_speed.value)
                    : config_.travel_speed.value;
     if (speed_cap > 0 && speed_cap < s)
         s = speed_cap;

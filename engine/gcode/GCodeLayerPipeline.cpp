@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace Plyvex {
@@ -102,8 +103,22 @@ void prepare_layer(GCodeComposer& composer, const Print& print, size_t number) {
     print.raise_if_canceled();
 }
 
-void run(const GCodeComposer& composer, const LayerPipelineStages& stages) {
+// With the speed over overhangs on, the overhang geometry of each height's object layers is
+// worked out ahead, in parallel, and the generation only looks it up.
+bool overhangs_ahead(const GCodeComposer& composer) {
+    return composer.config.enable_overhang_speed.value &&
+           !composer.config.overhang_speed_classic.value;
+}
+
+void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> layers) {
+    for (const ObjectLayerRef& entry : layers)
+        if (entry.object && entry.object_layer)
+            composer.overhang_estimator.add_ahead(prepare_overhang_layer(*entry.object_layer));
+}
+
+void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
     run_layer_pipeline_stages(stages, !composer.serial_layers);
+    composer.overhang_estimator.clear_ahead();
 }
 
 } // namespace
@@ -127,6 +142,8 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
                                        GCodeOutputStream& stream) {
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, heights.size());
+    if (overhangs_ahead(*this))
+        stages.prepare = [&](size_t i) { prepare_overhangs(*this, heights[i].layers); };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
         return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
@@ -141,6 +158,8 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
                                         bool tool_changed) {
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, layers.size());
+    if (overhangs_ahead(*this))
+        stages.prepare = [&](size_t i) { prepare_overhangs(*this, std::span(&layers[i], 1)); };
     // Each object starts where the travel between objects left the tool.
     cooling_buffer->reset_position(writer.position());
     cooling_buffer->current_tool = unsigned(std::max(current_extruder.load(), 0));

@@ -2,6 +2,7 @@
 // templates, per-layer settings, the custom G-code of the height, then extruder by
 // extruder the tool change, skirt and instances.
 
+#include "engine/config/static/ApplyConfigPart.hpp"
 #include "engine/gcode/CalibrationOverrides.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/LayerSteps.hpp"
@@ -85,7 +86,7 @@ LayerResult GCodeComposer::write_layer(const Print& print,
 
     writer.first_layer = context.first_layer;
     if (layer->object)
-        config.apply_all(layer->object->config(), true);
+        apply_config_part<PrintObjectConfig>(config, layer->object->config());
     loop_clipping_enabled = true;
     if (spiral_smoothing && layers.size() == 1 && !support_layer) {
         result.spiral_enabled = spiral_layer(*this, print, *layer);
@@ -115,6 +116,9 @@ LayerResult GCodeComposer::write_layer(const Print& print,
     if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value)
         for (const ObjectLayerRef& entry : layers)
             overhang_estimator.prepare_for_layer(entry.object, entry.object_layer);
+    else
+        for (const ObjectLayerRef& entry : layers)
+            overhang_estimator.drop_ahead(entry.object_layer);
 
     const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
     for (unsigned extruder : tools.extruders)

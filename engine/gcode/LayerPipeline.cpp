@@ -38,6 +38,8 @@ std::string cool(const LayerPipelineStages& stages, LayerResult&& layer) {
 void run_serial(const LayerPipelineStages& stages) {
     const size_t tokens = token_count(stages);
     for (size_t i = 0; i < tokens; ++i) {
+        if (stages.prepare && i < stages.layer_count)
+            stages.prepare(i);
         LayerResult layer = generate(stages, i);
         if (stages.smooth_spiral)
             layer = smooth(stages, std::move(layer));
@@ -80,14 +82,27 @@ void run_parallel(const LayerPipelineStages& stages) {
     const size_t tokens = token_count(stages);
     size_t next = 0;
     FirstFailure failure;
-    tbb::filter<void, LayerResult> layers =
-        tbb::make_filter<void, LayerResult>(in_order, [&](tbb::flow_control& control) {
-            LayerResult layer;
-            if (failure.failed() || next == tokens)
+    tbb::filter<void, size_t> indices =
+        tbb::make_filter<void, size_t>(in_order, [&](tbb::flow_control& control) {
+            if (failure.failed() || next == tokens) {
                 control.stop();
-            else
-                // A failed layer goes on as an empty token that the later stages skip.
-                failure.guard([&] { layer = generate(stages, next++); });
+                return tokens;
+            }
+            return next++;
+        });
+    if (stages.prepare)
+        indices = indices &
+                  tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel, [&](size_t index) {
+                      if (index < stages.layer_count && !failure.failed())
+                          failure.guard([&] { stages.prepare(index); });
+                      return index;
+                  });
+    tbb::filter<void, LayerResult> layers =
+        indices & tbb::make_filter<size_t, LayerResult>(in_order, [&](size_t index) {
+            LayerResult layer;
+            // A failed layer goes on as an empty token that the later stages skip.
+            if (!failure.failed())
+                failure.guard([&] { layer = generate(stages, index); });
             return layer;
         });
     const auto step = [&failure](auto&& body) {

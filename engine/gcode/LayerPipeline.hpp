@@ -1,6 +1,7 @@
 #pragma once
 
-// The road of the layers' G-code from generation to the file: generation, then the
+// The road of the layers' G-code from generation to the file: an optional preparation of
+// each layer ahead, generation, then the
 // optional spiral smoothing and pressure equalising, cooling, fan shifting and output.
 // Every stage handles one layer at a time in layer order, so each post-processor sees the
 // layers in order, while different stages work on different layers at once; at most
@@ -34,6 +35,10 @@ inline constexpr size_t layer_pipeline_tokens = 12;
 
 struct LayerPipelineStages {
     size_t layer_count = 0;
+    // Optional: the work of the layer at this index that needs nothing the generation of
+    // earlier layers leaves behind, done ahead of its generation. In the parallel road
+    // several layers (up to the tokens in flight) prepare at once on any threads.
+    std::function<void(size_t index)> prepare;
     // The layer at this index (0 for the lowest).
     std::function<LayerResult(size_t index)> generate;
     // Optional; a no-op token passes the spiral stage untouched.

@@ -1,3 +1,4 @@
+#include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/WipePath.hpp"
 #include "engine/print/Layer.hpp"
@@ -76,10 +77,10 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
         sloped =
             loop.is_smooth(config.scarf_angle_threshold.value * std::numbers::pi / 180, nozzle);
         if (sloped && config.scarf_overhang_threshold.value > 0) {
-            const double width = config.get_abs_value(first_role == ExtrusionRole::OuterWall
-                                                          ? "outer_wall_line_width"
-                                                          : "inner_wall_line_width",
-                                                      nozzle);
+            const double width = absolute_value(first_role == ExtrusionRole::OuterWall
+                                                    ? config.outer_wall_line_width
+                                                    : config.inner_wall_line_width,
+                                                nozzle);
             sloped = float(config.scarf_overhang_threshold.value * 0.01) * width > seam_overhang;
         }
     }
@@ -91,7 +92,7 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
 
     // Seam gap.
     const double loop_length = loop.length();
-    const double gap = config.get_abs_value("seam_gap", nozzle) / 1e-6;
+    const double gap = absolute_value(config.seam_gap, nozzle) / 1e-6;
     const double clip = loop_clipping_enabled && !sloped && gap > 0 ? gap : 0;
     ExtrusionPaths paths;
     loop.clip_end(clip, paths);

@@ -115,6 +115,7 @@ float curled_overhang(const Vec2d& a, const Vec2d& b, const CurledLinesIndex& cu
 
 const LineAabbIndex<LineD> no_boundaries;
 const CurledLinesIndex no_curled;
+const KnownDistances no_known;
 
 template <class Map>
 const typename Map::mapped_type& entry_or(const Map& map, const PrintObject* object,
@@ -128,19 +129,25 @@ const typename Map::mapped_type& entry_or(const Map& map, const PrintObject* obj
 } // namespace
 
 std::vector<OverhangPoint> measure_path_overhang(const Points& points,
-                                                 const LineAabbIndex<LineD>& lower, float width) {
+                                                 const LineAabbIndex<LineD>& lower, float width,
+                                                 const KnownDistances& known) {
     std::vector<OverhangPoint> crossed;
     if (points.empty())
         return crossed;
     const float h = width / 2;
     const auto distance = [&](const Vec2d& p) { return float(h + lower.signed_distance(p)); };
+    const auto point_distance = [&](const Point& q, const Vec2d& p) {
+        const double* d = known.find(q);
+        return d ? float(h + *d) : distance(p);
+    };
     const auto beyond = [h](float d) { return double(d) > double(h) + 1e-4; };
 
     crossed.reserve(points.size() + points.size() / 2);
-    crossed.push_back({unscaled(points.front()), distance(unscaled(points.front()))});
+    crossed.push_back(
+        {unscaled(points.front()), point_distance(points.front(), unscaled(points.front()))});
     for (size_t i = 1; i < points.size(); ++i) {
         const Vec2d p = unscaled(points[i]);
-        const float d = distance(p);
+        const float d = point_distance(points[i], p);
         const OverhangPoint q = crossed.back();
         // Where the path crosses the edge it sits exactly on it.
         if (beyond(q.distance) != beyond(d))
@@ -181,21 +188,47 @@ void OverhangEstimator::prepare_for_layer(const PrintObject* object, const Layer
     if (!object || !layer)
         return;
     const uint64_t id = object->id();
+    OverhangLayerAhead ahead;
+    {
+        std::scoped_lock lock(ahead_mutex_);
+        if (const auto it = ahead_.find(layer); it != ahead_.end()) {
+            ahead = std::move(it->second);
+            ahead_.erase(it);
+        }
+    }
     LineAabbIndex<LineD>& next = next_boundaries[id];
     prev_boundaries[id] = std::move(next);
-    next = LineAabbIndex<LineD>(expolygons_to_linesf(layer->sliced_polygons));
-
     CurledLinesIndex& next_lines = next_curled[id];
     prev_curled[id] = std::move(next_lines);
-    Lines lines;
-    std::vector<float> heights;
-    lines.reserve(layer->curled_lines.size());
-    heights.reserve(layer->curled_lines.size());
-    for (const CurledLine& curled : layer->curled_lines) {
-        lines.emplace_back(curled.a, curled.b);
-        heights.push_back(curled.curled_height);
+    const Layer*& current = current_layers[id];
+    // Distances measured ahead hold only against the layer that is below now.
+    KnownDistances& known = prev_known[id];
+    known = ahead.layer && ahead.lower && ahead.lower == current ? std::move(ahead.distances)
+                                                                 : KnownDistances();
+    current = layer;
+    if (ahead.layer) {
+        next = std::move(ahead.edges);
+        next_lines = std::move(ahead.curled);
+    } else {
+        next = island_edges_index(*layer);
+        next_lines = curled_lines_index(*layer);
     }
-    next_lines = CurledLinesIndex{LineAabbIndex<Line>(std::move(lines)), std::move(heights)};
+}
+
+void OverhangEstimator::add_ahead(OverhangLayerAhead&& ahead) {
+    const Layer* layer = ahead.layer;
+    std::scoped_lock lock(ahead_mutex_);
+    ahead_[layer] = std::move(ahead);
+}
+
+void OverhangEstimator::drop_ahead(const Layer* layer) {
+    std::scoped_lock lock(ahead_mutex_);
+    ahead_.erase(layer);
+}
+
+void OverhangEstimator::clear_ahead() {
+    std::scoped_lock lock(ahead_mutex_);
+    ahead_.clear();
 }
 
 std::vector<ProcessedPoint>
@@ -204,7 +237,8 @@ OverhangEstimator::speed_profile(const ExtrusionPath& path, const ConfigOptionPe
                                  float path_speed, bool slow_down_for_curled) const {
     const OverhangSpeedTable table(levels, entries, path.width, reference_speed, path_speed);
     const std::vector<OverhangPoint> measured = measure_path_overhang(
-        path.polyline.points, entry_or(prev_boundaries, current_object, no_boundaries), path.width);
+        path.polyline.points, entry_or(prev_boundaries, current_object, no_boundaries), path.width,
+        entry_or(prev_known, current_object, no_known));
     const CurledLinesIndex& curled = entry_or(prev_curled, current_object, no_curled);
 
     std::vector<ProcessedPoint> profile;

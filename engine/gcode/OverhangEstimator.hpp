@@ -7,6 +7,7 @@
 // an object is always the one of that object printed before.
 
 #include "engine/config/options/ConfigOptionVectors.hpp"
+#include "engine/gcode/OverhangLayerAhead.hpp"
 #include "engine/gcode/OverhangSpeedProfile.hpp"
 #include "engine/geometry/Line.hpp"
 #include "engine/geometry/LineD.hpp"
@@ -15,6 +16,7 @@
 #include "engine/print/LineAabbIndex.hpp"
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -36,22 +38,25 @@ struct OverhangPoint {
 // The points of a path (scaled) with their distances against `lower` (the lower layer's
 // island edges, mm) for an extrusion `width` mm wide, in path order. A point exactly on the
 // edge is added where the path crosses it, and long segments near the edge get points
-// where the distance starts and stops changing fast.
+// where the distance starts and stops changing fast. Path points found in `known`, signed
+// distances measured against the same edges before, are not measured again.
 std::vector<OverhangPoint> measure_path_overhang(const Points& points,
-                                                 const LineAabbIndex<LineD>& lower, float width);
-
-// The curled wall pieces of one layer, indexed; heights[i] belongs to index.lines()[i].
-struct CurledLinesIndex {
-    LineAabbIndex<Line> index;
-    // mm.
-    std::vector<float> heights;
-};
+                                                 const LineAabbIndex<LineD>& lower, float width,
+                                                 const KnownDistances& known = {});
 
 class OverhangEstimator {
 public:
     // The object's current layer becomes its layer below and `layer` its current one; a
-    // null layer (support only) changes nothing.
+    // null layer (support only) changes nothing. The work handed over with add_ahead for
+    // `layer` is taken instead of being done again.
     void prepare_for_layer(const PrintObject* object, const Layer* layer);
+
+    // Keeps the work done ahead for a layer until prepare_for_layer takes it. Thread-safe.
+    void add_ahead(OverhangLayerAhead&& ahead);
+    // Drops the work done ahead for `layer`, which does without it.
+    void drop_ahead(const Layer* layer);
+    // Drops the work done ahead that no layer took.
+    void clear_ahead();
 
     // One speed (mm/s) and overlap per measured point of `path` against the layer below of
     // current_object. The speed comes from a table of (distance, speed): the distance
@@ -74,6 +79,15 @@ public:
     std::unordered_map<uint64_t, LineAabbIndex<LineD>> next_boundaries;
     std::unordered_map<uint64_t, CurledLinesIndex> prev_curled;
     std::unordered_map<uint64_t, CurledLinesIndex> next_curled;
+    // By object id: the current layer, and the distances of its points to the island
+    // edges of the layer below when they were measured ahead.
+    std::unordered_map<uint64_t, const Layer*> current_layers;
+    std::unordered_map<uint64_t, KnownDistances> prev_known;
+
+private:
+    std::mutex ahead_mutex_;
+    // By layer, looked up only.
+    std::unordered_map<const Layer*, OverhangLayerAhead> ahead_;
 };
 
 } // namespace Plyvex

@@ -1,5 +1,6 @@
 #include "engine/gcode/PathEmission.hpp"
 
+#include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/config/options/ConfigOptionScalars.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -41,38 +42,44 @@ void check_feedrate(double F) {
         throw InvalidArgument("Invalid speed");
 }
 
-// The speed option of a role printed at "speed by role"; Invalid speed for the others.
-const char* role_speed_key(ExtrusionRole role) {
+// The speed (mm/s) of a role printed at "speed by role"; Invalid speed for the others.
+double role_speed(const FullPrintConfig& config, ExtrusionRole role) {
     switch (role) {
     case ExtrusionRole::InnerWall:
-        return "inner_wall_speed";
+        return config.inner_wall_speed.value;
     case ExtrusionRole::OuterWall:
-        return "outer_wall_speed";
+        return config.outer_wall_speed.value;
     case ExtrusionRole::InternalBridge:
-        return "internal_bridge_speed";
+        return absolute_value(config.internal_bridge_speed, config.bridge_speed.value);
     case ExtrusionRole::OverhangWall:
     case ExtrusionRole::Bridge:
     case ExtrusionRole::SupportTransition:
-        return "bridge_speed";
+        return config.bridge_speed.value;
     case ExtrusionRole::SparseInfill:
-        return "sparse_infill_speed";
+        return config.sparse_infill_speed.value;
     case ExtrusionRole::InternalSolidInfill:
-        return "internal_solid_infill_speed";
+        return config.internal_solid_infill_speed.value;
     case ExtrusionRole::TopSurface:
-        return "top_surface_speed";
+        return config.top_surface_speed.value;
     case ExtrusionRole::BottomSurface:
-        return "initial_layer_infill_speed";
+        return config.initial_layer_infill_speed.value;
     case ExtrusionRole::Ironing:
-        return "ironing_speed";
+        return config.ironing_speed.value;
     case ExtrusionRole::GapInfill:
-        return "gap_infill_speed";
+        return config.gap_infill_speed.value;
     case ExtrusionRole::Support:
-        return "support_speed";
+        return config.support_speed.value;
     case ExtrusionRole::SupportInterface:
-        return "support_interface_speed";
+        return config.support_interface_speed.value;
     default:
         throw InvalidArgument("Invalid speed");
     }
+}
+
+// The speed options of overhang degrees 1 to 4, a percentage over the outer wall speed.
+std::array<const ConfigOptionFloatOrPercent*, 4> overhang_speeds(const FullPrintConfig& config) {
+    return {&config.overhang_1_4_speed, &config.overhang_2_4_speed, &config.overhang_3_4_speed,
+            &config.overhang_4_4_speed};
 }
 
 // Sloped walls print no faster than the scarf speed.
@@ -212,13 +219,16 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         double value = 0;
         if (first_layer && config.initial_layer_acceleration.value > 0)
             value = config.initial_layer_acceleration.value;
-        else if (double v = config.get_abs_value("bridge_acceleration");
+        else if (double v = absolute_value(config.bridge_acceleration,
+                                           config.outer_wall_acceleration.value);
                  v > 0 && extrusion_role_is_bridge(role))
             value = v;
-        else if (double v = config.get_abs_value("sparse_infill_acceleration");
+        else if (double v = absolute_value(config.sparse_infill_acceleration,
+                                           config.default_acceleration.value);
                  v > 0 && role == ExtrusionRole::SparseInfill)
             value = v;
-        else if (double v = config.get_abs_value("internal_solid_infill_acceleration");
+        else if (double v = absolute_value(config.internal_solid_infill_acceleration,
+                                           config.default_acceleration.value);
                  v > 0 && role == ExtrusionRole::InternalSolidInfill)
             value = v;
         else if (config.outer_wall_acceleration.value > 0 && role == ExtrusionRole::OuterWall)
@@ -275,15 +285,15 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
 
     // Speed.
     if (speed == -1) {
-        speed = config.get_abs_value(role_speed_key(role));
+        speed = role_speed(config, role);
         if (role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall) {
-            static constexpr std::array<const char*, 5> overhang_keys = {
-                "overhang_1_4_speed", "overhang_2_4_speed", "overhang_3_4_speed",
-                "overhang_4_4_speed", "bridge_speed"};
             const int degree = fan_overhang_degree(path);
             if (config.enable_overhang_speed.value && config.overhang_speed_classic.value &&
                 degree >= 1 && degree <= 5) {
-                const double v = config.get_abs_value(overhang_keys[size_t(degree - 1)]);
+                const double v = degree == 5
+                                     ? config.bridge_speed.value
+                                     : absolute_value(*overhang_speeds(config)[size_t(degree - 1)],
+                                                      config.outer_wall_speed.value);
                 if (v != 0)
                     speed = v;
             }
@@ -318,24 +328,23 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         is_wall(role) || role == ExtrusionRole::Bridge || role == ExtrusionRole::InternalBridge;
     if (config.enable_overhang_speed.value && !config.overhang_speed_classic.value &&
         !first_layer && bridge_or_wall) {
-        double reference = config.get_abs_value(
-            role == ExtrusionRole::OuterWall ? "outer_wall_speed" : "inner_wall_speed");
+        double reference = role == ExtrusionRole::OuterWall ? config.outer_wall_speed.value
+                                                            : config.inner_wall_speed.value;
         if (sloped)
             reference = scarf_capped(config, role, reference);
         static const ConfigOptionPercents levels{75, 50, 25, 13, 12.99, 0};
-        const auto entry = [&](const char* key) {
-            const double v = config.get_abs_value(key, reference);
+        const auto entry = [&](const ConfigOptionFloatOrPercent* option) {
+            const double v = absolute_value(*option, reference);
             return FloatOrPercent{v < 0.5 ? 100. : 100 * v / reference, true};
         };
-        ConfigOptionFloatsOrPercents entries{
-            entry("overhang_1_4_speed"), entry("overhang_2_4_speed"), entry("overhang_3_4_speed"),
-            entry("overhang_4_4_speed")};
+        const auto overhang = overhang_speeds(config);
+        ConfigOptionFloatsOrPercents entries{entry(overhang[0]), entry(overhang[1]),
+                                             entry(overhang[2]), entry(overhang[3])};
         if (config.slowdown_for_curled_perimeters.value) {
-            entries.values.push_back(entry("overhang_4_4_speed"));
-            entries.values.push_back(entry("overhang_4_4_speed"));
+            entries.values.push_back(entry(overhang[3]));
+            entries.values.push_back(entry(overhang[3]));
         } else {
-            const FloatOrPercent bridge{100 * config.get_abs_value("bridge_speed") / reference,
-                                        true};
+            const FloatOrPercent bridge{100 * config.bridge_speed.value / reference, true};
             entries.values.push_back(bridge);
             entries.values.push_back(bridge);
         }

@@ -1,6 +1,7 @@
 #include "engine/gcode/Wipe.hpp"
 #include "engine/gcode/WipePath.hpp"
 
+#include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 
@@ -15,7 +16,8 @@ namespace {
 double wipe_speed(const GCodeComposer& composer) {
     const double v = composer.config.role_based_wipe_speed.value
                          ? composer.writer.current_feedrate() / 60
-                         : std::abs(composer.config.get_abs_value("wipe_speed"));
+                         : std::abs(absolute_value(composer.config.wipe_speed,
+                                                   composer.config.travel_speed.value));
     return v > 10 ? v : 10;
 }
 

@@ -128,5 +128,52 @@ TEST(LayerPipeline, AFailureStopsTheRunWithItsOwnType) {
     }
 }
 
+TEST(LayerPipeline, PreparesEachLayerOnceBeforeItsGeneration) {
+    for (const bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        RecordingStages recording(60, false);
+        std::vector<std::atomic<int>> prepared(60);
+        std::atomic<int> ahead{0};
+        recording.stages.prepare = [&](size_t i) {
+            // Slow preparation lets several layers prepare at once.
+            for (int k = 0; k < 200; ++k)
+                std::this_thread::yield();
+            ++prepared[i];
+        };
+        const auto generate = recording.stages.generate;
+        bool unprepared = false;
+        recording.stages.generate = [&](size_t i) {
+            unprepared = unprepared || prepared[i].load() != 1;
+            int count = 0;
+            for (size_t j = i + 1; j < prepared.size(); ++j)
+                count += prepared[j].load();
+            ahead = std::max(ahead.load(), count);
+            return generate(i);
+        };
+        tbb::task_arena arena(8);
+        arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+        EXPECT_FALSE(unprepared);
+        EXPECT_EQ(recording.texts, run_on(1, 60, false, false));
+        for (const std::atomic<int>& count : prepared)
+            EXPECT_EQ(count.load(), 1);
+        EXPECT_LT(ahead.load(), int(layer_pipeline_tokens));
+        if (!parallel) {
+            EXPECT_EQ(ahead.load(), 0);
+        }
+    }
+}
+
+TEST(LayerPipeline, AFailedPreparationStopsTheRun) {
+    for (const bool parallel : {true, false}) {
+        RecordingStages recording(30, false);
+        recording.stages.prepare = [](size_t i) {
+            if (i == 5)
+                throw SlicingError("layer 5", 7);
+        };
+        EXPECT_THROW(run_layer_pipeline_stages(recording.stages, parallel), SlicingError);
+        EXPECT_LE(recording.texts.size(), 5u);
+    }
+}
+
 } // namespace
 } // namespace Plyvex::export_test

@@ -1,6 +1,7 @@
 #include "engine/gcode/OverhangEstimator.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/print/RegionLayer.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 
 #include <gtest/gtest.h>
@@ -86,8 +87,8 @@ TEST(OverhangMeasure, DistancesBeyondTheEdgeOfTheLayerBelow) {
 class OverhangEstimatorTest : public testing::Test {
 protected:
     // A layer of `object` over `islands`, with `curled` wall pieces.
-    const Layer* overhang_layer(PrintObject& object, ExPolygons islands,
-                                std::vector<CurledLine> curled = {}) {
+    Layer* overhang_layer(PrintObject& object, ExPolygons islands,
+                          std::vector<CurledLine> curled = {}) {
         auto layer = std::make_unique<Layer>(layers_.size(), &object, 0.2, 0.2, 0.2);
         layer->sliced_polygons = std::move(islands);
         layer->curled_lines = std::move(curled);
@@ -251,6 +252,77 @@ TEST_F(OverhangEstimatorTest, EachObjectAgainstItsOwnLayerBelow) {
     estimator.prepare_for_layer(&object, overhang_layer(object, {}));
     estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 20, 10)}));
     EXPECT_EQ(distance(&object), std::numeric_limits<float>::infinity());
+}
+
+TEST_F(OverhangEstimatorTest, WorkDoneAheadGivesTheSameProfiles) {
+    // Below: the square 0..10 mm; above: a wall crossing its edge and a bridge beyond it.
+    Layer* below = const_cast<Layer*>(overhang_layer(object, {overhang_square(0, 0, 10, 10)}));
+    Layer* above = const_cast<Layer*>(overhang_layer(object, {overhang_square(0, 0, 20, 10)},
+                                                     {CurledLine{mm(9, 4), mm(9, 6), 1.f}}));
+    above->lower_layer = below;
+    RegionLayer* region = above->add_region(nullptr);
+    ExtrusionPath wall = overhang_wall({mm(5, 5), mm(9.9, 5), mm(15, 5), mm(15, 8), mm(5, 8)});
+    region->perimeters.append_moved(wall);
+    ExtrusionPath bridge(ExtrusionRole::Bridge);
+    bridge.polyline.points = {mm(11, 1), mm(19, 1)};
+    bridge.width = 0.4f;
+    bridge.height = 0.2f;
+    region->fills.append_moved(bridge);
+
+    const OverhangLayerAhead ahead_work = prepare_overhang_layer(*above);
+    EXPECT_EQ(ahead_work.lower, below);
+    ASSERT_NE(ahead_work.distances.find(mm(15, 5)), nullptr);
+    EXPECT_NEAR(*ahead_work.distances.find(mm(15, 5)), 5, 1e-9);
+    ASSERT_NE(ahead_work.distances.find(mm(19, 1)), nullptr);
+    EXPECT_EQ(ahead_work.distances.find(mm(12, 1)), nullptr);
+
+    // Paths as the writer cuts them from the layer's: at a new seam point, and whole.
+    const std::vector<Points> paths = {
+        {mm(7, 5), mm(9.9, 5), mm(15, 5), mm(15, 8)},
+        {mm(5, 5), mm(9.9, 5), mm(15, 5), mm(15, 8), mm(5, 8)},
+        {mm(11, 1), mm(19, 1)},
+    };
+    const auto profiles = [&](OverhangEstimator& e, bool with_ahead, const Layer* between) {
+        if (with_ahead)
+            e.add_ahead(prepare_overhang_layer(*above));
+        e.prepare_for_layer(&object, below);
+        if (between)
+            e.prepare_for_layer(&object, between);
+        e.prepare_for_layer(&object, above);
+        e.current_object = &object;
+        std::vector<std::vector<ProcessedPoint>> out;
+        for (const bool curled : {false, true})
+            for (const Points& points : paths)
+                out.push_back(e.speed_profile(overhang_wall(points), overhang_levels,
+                                              overhang_entries, 100, 150, curled));
+        return out;
+    };
+    const auto same = [](const std::vector<std::vector<ProcessedPoint>>& a,
+                         const std::vector<std::vector<ProcessedPoint>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].size() != b[i].size())
+                return false;
+            for (size_t j = 0; j < a[i].size(); ++j)
+                if (a[i][j].x != b[i][j].x || a[i][j].y != b[i][j].y ||
+                    a[i][j].speed != b[i][j].speed || a[i][j].overlap != b[i][j].overlap)
+                    return false;
+        }
+        return true;
+    };
+    OverhangEstimator fresh, ahead;
+    const auto expected = profiles(fresh, false, nullptr);
+    // The wall slows down over the edge.
+    EXPECT_GT(expected[0].front().speed, 50);
+    EXPECT_NEAR(expected[0].back().speed, 10, 1e-3);
+    EXPECT_TRUE(same(profiles(ahead, true, nullptr), expected));
+    // Distances measured against another layer than the one now below are not used.
+    const Layer* wider = overhang_layer(object, {overhang_square(0, 0, 16, 10)});
+    OverhangEstimator fresh_between, ahead_between;
+    const auto expected_between = profiles(fresh_between, false, wider);
+    EXPECT_FALSE(same(expected_between, expected));
+    EXPECT_TRUE(same(profiles(ahead_between, true, wider), expected_between));
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#include "engine/gcode/OverhangLayerAhead.hpp"
+
+#include "engine/geometry/Tolerances.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/RegionLayer.hpp"
+#include "engine/slicing/ExtrusionEntityCollection.hpp"
+#include "engine/slicing/ExtrusionRole.hpp"
+
+#include <algorithm>
+
+namespace Plyvex {
+
+namespace {
+
+// The points of the bridge paths among `entities`, collections opened.
+void collect_bridge_points(const ExtrusionEntitiesPtr& entities, Points& out) {
+    for (const ExtrusionEntity* entity : entities) {
+        if (entity->is_collection())
+            collect_bridge_points(static_cast<const ExtrusionEntityCollection*>(entity)->entities,
+                                  out);
+        else if (extrusion_role_is_bridge(entity->role()))
+            entity->collect_points(out);
+    }
+}
+
+} // namespace
+
+KnownDistances::KnownDistances(Points points, const LineAabbIndex<LineD>& edges) {
+    std::sort(points.begin(), points.end(),
+              [](const Point& l, const Point& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    entries_.reserve(points.size());
+    for (const Point& p : points)
+        entries_.emplace_back(
+            p, edges.signed_distance(Vec2d(double(p.x) * mm_per_unit, double(p.y) * mm_per_unit)));
+}
+
+const double* KnownDistances::find(const Point& p) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), p,
+                                     [](const std::pair<Point, double>& entry, const Point& q) {
+                                         return entry.first.x != q.x ? entry.first.x < q.x
+                                                                     : entry.first.y < q.y;
+                                     });
+    return it != entries_.end() && it->first == p ? &it->second : nullptr;
+}
+
+LineAabbIndex<LineD> island_edges_index(const Layer& layer) {
+    return LineAabbIndex<LineD>(expolygons_to_linesf(layer.sliced_polygons));
+}
+
+CurledLinesIndex curled_lines_index(const Layer& layer) {
+    Lines lines;
+    std::vector<float> heights;
+    lines.reserve(layer.curled_lines.size());
+    heights.reserve(layer.curled_lines.size());
+    for (const CurledLine& curled : layer.curled_lines) {
+        lines.emplace_back(curled.a, curled.b);
+        heights.push_back(curled.curled_height);
+    }
+    return CurledLinesIndex{LineAabbIndex<Line>(std::move(lines)), std::move(heights)};
+}
+
+OverhangLayerAhead prepare_overhang_layer(const Layer& layer) {
+    OverhangLayerAhead ahead;
+    ahead.layer = &layer;
+    ahead.edges = island_edges_index(layer);
+    ahead.curled = curled_lines_index(layer);
+    if (!layer.lower_layer)
+        return ahead;
+    Points points;
+    for (const RegionLayer* region : layer.layer_regions) {
+        if (!region)
+            continue;
+        region->perimeters.collect_points(points);
+        collect_bridge_points(region->fills.entities, points);
+    }
+    if (points.empty())
+        return ahead;
+    ahead.lower = layer.lower_layer;
+    ahead.distances = KnownDistances(std::move(points), island_edges_index(*layer.lower_layer));
+    return ahead;
+}
+
+} // namespace Plyvex
