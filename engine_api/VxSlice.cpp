@@ -16,6 +16,7 @@ void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* t
     result.reset();
     // Only the conflict is read back: the moves would be the run's largest holder.
     result.keep_moves = false;
+    result.release_written_layers = releaseWrittenLayers;
     slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result);
 
     if (result.path_conflict) {

@@ -51,6 +51,9 @@ public:
     // Hands the finished analysis to the caller's result, named after the final path;
     // `object_labels` (when given) tells whether the file declares its objects.
     virtual void publish(const std::string& path, std::optional<bool> object_labels) = 0;
+    // The caller exports the print once and keeps nothing of it: the export may free each
+    // layer once written (engine/print/WrittenLayerRelease.hpp).
+    virtual bool export_once() const { return false; }
 };
 
 } // namespace Plyvex

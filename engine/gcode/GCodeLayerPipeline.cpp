@@ -2,6 +2,7 @@
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/WrittenLayerRelease.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
@@ -116,6 +117,20 @@ void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> 
             composer.overhang_estimator.add_ahead(prepare_overhang_layer(*entry.object_layer));
 }
 
+// After a height is generated: the object layers two below its own are read by no later
+// height (a layer reads the one below it, and is prepared before it is generated), so a print
+// whose caller exports once gives them back. Support layers, which the support generators link in
+// ways of their own, stay.
+void release_layers_below(const GCodeOutputStream& stream,
+                          const std::vector<ObjectLayerRef>& layers) {
+    if (!stream.analyser() || !stream.analyser()->export_once())
+        return;
+    for (const ObjectLayerRef& entry : layers)
+        if (entry.object_layer && entry.object_layer->lower_layer)
+            if (Layer* done = entry.object_layer->lower_layer->lower_layer)
+                release_written_layer(*done);
+}
+
 void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
     run_layer_pipeline_stages(stages, !composer.serial_layers);
     composer.overhang_estimator.clear_ahead();
@@ -146,8 +161,11 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
         stages.prepare = [&](size_t i) { prepare_overhangs(*this, heights[i].layers); };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
-                             i + 1 == heights.size(), &ordering, all_instances, false);
+        LayerResult layer =
+            process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
+                          i + 1 == heights.size(), &ordering, all_instances, false);
+        release_layers_below(stream, heights[i].layers);
+        return layer;
     };
     run(*this, stages);
 }

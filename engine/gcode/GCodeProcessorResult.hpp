@@ -46,6 +46,10 @@ struct GCodeProcessorResult {
     // needs. Without, `moves` holds the last move alone. The caller's own: neither reset
     // nor copied.
     bool keep_moves = true;
+    // Asked by the caller too, and like it neither reset nor copied: the caller exports the
+    // print once and keeps nothing of it, so the export may free each layer's data once no
+    // later layer reads it. Same bytes either way.
+    bool release_written_layers = false;
     // In file order; the first is a dummy move of all zeros.
     GCodeMoveList moves;
     // Interpolated arc points of all moves, in move order.

@@ -27,6 +27,7 @@ public:
     // Moves the analysis's moves, arc points and line ends into the caller's result:
     // the analyser's own result keeps the rest.
     void publish(const std::string& path, std::optional<bool> object_labels) override;
+    bool export_once() const override { return result_ && result_->release_written_layers; }
 
     const GCodeProcessor& processor() const { return processor_; }
 

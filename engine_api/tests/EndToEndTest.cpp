@@ -282,4 +282,42 @@ TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
     end_to_end_tree_t_shape("tree_hybrid");
 }
 
+// The export that frees each layer once written (a host that exports once) writes the same
+// bytes as the one that keeps them, whatever reads the layers below: walls, infill, bridges,
+// ironing, classic and tree support, sequential printing (which keeps them).
+TEST(ApiEndToEndReleasedLayers, SameGCodeAsKeepingTheLayers) {
+    Plyvex::IndexedMesh t;
+    end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
+    end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
+    const EndToEndSettings cases[] = {
+        {},
+        {{"ironing_type", "top"}, {"sparse_infill_pattern", "gyroid"}},
+        {{"enable_support", "1"}, {"support_type", "normal(auto)"}},
+        {{"enable_support", "1"}, {"support_type", "tree(auto)"}},
+        {{"print_sequence", "by object"}},
+    };
+    testing_support::ScratchDir scratch;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        std::string gcode[2];
+        for (const bool release : {false, true}) {
+            const auto scene = testing_support::centred_scene(t, cases[c], {});
+            const std::string path = scratch.path("t" + std::to_string(c) +
+                                                  (release ? "_released" : "_kept") + ".gcode");
+            scene->setOutputGCodeFileName(path);
+            testing_support::RecordingTracer tracer;
+            stratum::VxSlice slice;
+            slice.releaseWrittenLayers = release;
+            tbb::task_arena arena(8);
+            arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
+            ASSERT_TRUE(tracer.failures.empty()) << c << ": " << tracer.failures.front();
+            gcode[release] =
+                Plyvex::gcode_consumers::without_stamp(testing_support::file_bytes(path));
+        }
+        ASSERT_FALSE(gcode[0].empty()) << c;
+        EXPECT_TRUE(gcode[0] == gcode[1])
+            << "case " << c << ": kept and released layers differ first at: "
+            << Plyvex::gcode_consumers::first_difference(gcode[0], gcode[1]);
+    }
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
         // slice's arena so that --threads holds for it too.
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
         stratum::VxSlice slice;
+        // slicecli exports once and exits: each layer may go once written.
+        slice.releaseWrittenLayers = true;
         if (options.cube == 0 && slicecli::is_project_file(options.input)) {
             // A project carries its own settings; the library's file entry reads them.
             if (!options.settings.empty())
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
                                         : slicecli::read_stl(options.input);
             });
             std::shared_ptr<stratum::VxScene> scene =
-                slicecli::build_scene(options.settings, options.output, mesh);
+                slicecli::build_scene(options.settings, options.output, std::move(mesh));
             arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
         }
         tracer.finish();

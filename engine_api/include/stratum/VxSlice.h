@@ -34,6 +34,10 @@ public:
     void sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* tracer);
 
     std::map<std::string, VxSliceNotice> resultMessages;
+    // For a host that exports each slice once and keeps nothing of it: the export frees each
+    // layer's data once no later layer reads it, which lowers the slice's peak memory. The
+    // G-code is the same either way.
+    bool releaseWrittenLayers = false;
 };
 
 // A path ending in ".3mf" (exact case) is sliced as a project file, any other

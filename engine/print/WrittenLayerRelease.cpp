@@ -1,0 +1,56 @@
+#include "engine/print/WrittenLayerRelease.hpp"
+
+#include "engine/print/Layer.hpp"
+#include "engine/print/SupportLayer.hpp"
+
+namespace Plyvex {
+
+namespace {
+
+// Moving an empty value in frees the storage; clear() would keep the capacity.
+template <class T>
+void free_storage(T& value) {
+    value = T();
+}
+
+void release_region_layer(RegionLayer& region) {
+    free_storage(region.slices);
+    free_storage(region.raw_slices);
+    free_storage(region.thin_fills);
+    free_storage(region.fill_expolygons);
+    free_storage(region.fill_surfaces);
+    free_storage(region.fill_no_overlap_expolygons);
+    free_storage(region.unsupported_bridge_edges);
+    free_storage(region.perimeters);
+    free_storage(region.fills);
+}
+
+} // namespace
+
+void release_written_layer(Layer& layer) {
+    free_storage(layer.sharp_tails);
+    free_storage(layer.cantilevers);
+    free_storage(layer.sharp_tail_heights);
+    free_storage(layer.sliced_polygons);
+    free_storage(layer.sliced_bboxes);
+    free_storage(layer.overhang_polygons);
+    free_storage(layer.curled_lines);
+    for (RegionLayer* region : layer.layer_regions)
+        if (region)
+            release_region_layer(*region);
+    if (auto* support = dynamic_cast<SupportLayer*>(&layer)) {
+        // The groups point into the areas: they go first.
+        free_storage(support->area_groups);
+        free_storage(support->support_islands);
+        free_storage(support->support_fills);
+        free_storage(support->overhang_areas);
+        free_storage(support->overhang_types);
+        free_storage(support->base_areas);
+        free_storage(support->roof_areas);
+        free_storage(support->first_roof_areas);
+        free_storage(support->floor_areas);
+        free_storage(support->roof_gap_areas);
+    }
+}
+
+} // namespace Plyvex

@@ -1,0 +1,17 @@
+#pragma once
+// Giving back the memory of a layer whose G-code is written, for a host that exports a print
+// once and drops it: a slice's largest holders are the areas and extrusions of its layers,
+// kept until the print goes although the export reads each layer only near its own height.
+
+namespace Plyvex {
+
+class Layer;
+
+// Empties the layer's islands, overhang and curled-line data and every region layer's slices,
+// infill areas, walls and fills (a support layer's areas and fills too) and frees their
+// storage. Heights, id, links and region layers stay. Nothing may read the emptied data
+// afterwards: another export of the print would write nothing for this layer. Not thread-safe
+// against readers of the same layer.
+void release_written_layer(Layer& layer);
+
+} // namespace Plyvex

@@ -1,0 +1,112 @@
+#include "engine/print/WrittenLayerRelease.hpp"
+
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
+#include "engine/slicing/SurfaceLists.hpp"
+#include "testing/ScaledMillimetre.hpp"
+
+#include <gtest/gtest.h>
+
+namespace Plyvex {
+namespace {
+
+using testing_support::mm;
+
+// Areas and extrusions in every member the export reads.
+void written_release_fill(Layer& layer) {
+    const ExPolygon square = test::square_at(0, 0, 10 * mm);
+    layer.sliced_polygons = {square};
+    layer.sliced_bboxes = {BoundingBox(square.contour.points)};
+    layer.overhang_polygons = {square};
+    layer.sharp_tails = {square};
+    layer.sharp_tail_heights = {1.0};
+    layer.cantilevers = {square};
+    RegionLayer& region = *layer.add_region(nullptr);
+    surfaces_append(region.slices.surfaces, {square}, SurfaceType::Internal);
+    surfaces_append(region.fill_surfaces.surfaces, {square}, SurfaceType::Top);
+    region.raw_slices = {square};
+    region.fill_expolygons = {square};
+    region.fill_no_overlap_expolygons = {square};
+    region.perimeters.entities.push_back(new ExtrusionPath(ExtrusionRole::OuterWall));
+    region.fills.entities.push_back(new ExtrusionPath(ExtrusionRole::SparseInfill));
+    region.thin_fills.entities.push_back(new ExtrusionPath(ExtrusionRole::GapInfill));
+}
+
+void written_release_expect_empty(const Layer& layer) {
+    EXPECT_TRUE(layer.sliced_polygons.empty());
+    EXPECT_TRUE(layer.sliced_bboxes.empty());
+    EXPECT_TRUE(layer.overhang_polygons.empty());
+    EXPECT_TRUE(layer.sharp_tails.empty());
+    EXPECT_TRUE(layer.sharp_tail_heights.empty());
+    EXPECT_TRUE(layer.cantilevers.empty());
+    ASSERT_EQ(layer.layer_regions.size(), 1u);
+    const RegionLayer& region = *layer.layer_regions.front();
+    EXPECT_TRUE(region.slices.surfaces.empty());
+    EXPECT_TRUE(region.fill_surfaces.surfaces.empty());
+    EXPECT_TRUE(region.raw_slices.empty());
+    EXPECT_TRUE(region.fill_expolygons.empty());
+    EXPECT_TRUE(region.fill_no_overlap_expolygons.empty());
+    EXPECT_TRUE(region.perimeters.entities.empty());
+    EXPECT_TRUE(region.fills.entities.empty());
+    EXPECT_TRUE(region.thin_fills.entities.empty());
+    EXPECT_FALSE(layer.has_extrusions());
+    // Storage given back, not only emptied.
+    EXPECT_EQ(layer.sliced_polygons.capacity(), 0u);
+    EXPECT_EQ(region.perimeters.entities.capacity(), 0u);
+}
+
+// The areas and extrusions go (the extrusions deleted: the sanitizer build sees a leak or a
+// double free); heights, id, links and the region layers stay.
+TEST(WrittenLayerRelease, EmptiesAreasAndExtrusionsAndKeepsTheStack) {
+    Layer below(0, nullptr, 0.2, 0.2, 0.1);
+    Layer layer(1, nullptr, 0.2, 0.4, 0.3);
+    layer.lower_layer = &below;
+    below.upper_layer = &layer;
+    written_release_fill(layer);
+    ASSERT_TRUE(layer.has_extrusions());
+
+    release_written_layer(layer);
+    written_release_expect_empty(layer);
+    EXPECT_EQ(layer.layer_id, 1u);
+    EXPECT_DOUBLE_EQ(layer.print_z, 0.4);
+    EXPECT_DOUBLE_EQ(layer.height, 0.2);
+    EXPECT_DOUBLE_EQ(layer.slice_z, 0.3);
+    EXPECT_EQ(layer.lower_layer, &below);
+    EXPECT_EQ(below.upper_layer, &layer);
+
+    // A second release finds nothing to free.
+    release_written_layer(layer);
+    written_release_expect_empty(layer);
+}
+
+TEST(WrittenLayerRelease, EmptiesTheSupportAreasAndFills) {
+    SupportLayer layer(3, 7, nullptr, 0.2, 0.8, 0.7);
+    written_release_fill(layer);
+    const ExPolygon square = test::square_at(0, 0, 5 * mm);
+    layer.support_islands = {square};
+    layer.base_areas = {square};
+    layer.roof_areas = {square};
+    layer.first_roof_areas = {square};
+    layer.floor_areas = {square};
+    layer.roof_gap_areas = {square};
+    layer.overhang_areas = {square};
+    layer.overhang_types = {SupportLayer::Detected};
+    layer.area_groups.push_back({&layer.base_areas.front(), AreaGroup::Base, 0, false});
+    layer.support_fills.entities.push_back(new ExtrusionPath(ExtrusionRole::Support));
+
+    release_written_layer(layer);
+    written_release_expect_empty(layer);
+    for (const ExPolygons* areas :
+         {&layer.support_islands, &layer.base_areas, &layer.roof_areas, &layer.first_roof_areas,
+          &layer.floor_areas, &layer.roof_gap_areas, &layer.overhang_areas})
+        EXPECT_TRUE(areas->empty());
+    EXPECT_TRUE(layer.overhang_types.empty());
+    EXPECT_TRUE(layer.area_groups.empty());
+    EXPECT_TRUE(layer.support_fills.entities.empty());
+    EXPECT_EQ(layer.interface_id, 7u);
+}
+
+} // namespace
+} // namespace Plyvex
