@@ -1,6 +1,7 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
 #include "engine/utils/NumberText.hpp"
