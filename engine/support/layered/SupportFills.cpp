@@ -29,9 +29,9 @@ InfillParams support_infill_params(float density) {
     return params;
 }
 
-void fill_support_region(ExtrusionEntitiesPtr& out, const ExPolygon& region, Fill& filler,
+void fill_support_region(ExtrusionEntitiesPtr& out, ExPolygon region, Fill& filler,
                          const InfillParams& params, ExtrusionRole role, const Flow& flow) {
-    const Surface surface(SurfaceType::Internal, region);
+    const Surface surface(SurfaceType::Internal, std::move(region));
     Polylines lines;
     try {
         lines = filler.generate_paths(surface, params);
@@ -43,11 +43,11 @@ void fill_support_region(ExtrusionEntitiesPtr& out, const ExPolygon& region, Fil
                               flow.height(), true);
 }
 
-void fill_support_regions(ExtrusionEntitiesPtr& out, const ExPolygons& regions, Fill& filler,
+void fill_support_regions(ExtrusionEntitiesPtr& out, ExPolygons regions, Fill& filler,
                           float density, ExtrusionRole role, const Flow& flow) {
     const InfillParams params = support_infill_params(density);
-    for (const ExPolygon& region : regions)
-        fill_support_region(out, region, filler, params, role, flow);
+    for (ExPolygon& region : regions)
+        fill_support_region(out, std::move(region), filler, params, role, flow);
 }
 
 void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons& polygons,
@@ -94,8 +94,8 @@ void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons&
         add_loop(island.contour, false);
         for (const Polygon& hole : island.holes)
             add_loop(hole, reverse_holes);
-        for (const ExPolygon& inner : offset_to_expolygons(island, -0.4f * spacing))
-            fill_support_region(target, inner, filler, params, role, flow);
+        for (ExPolygon& inner : offset_to_expolygons(island, -0.4f * spacing))
+            fill_support_region(target, std::move(inner), filler, params, role, flow);
         if (collection != nullptr && !collection->entities.empty())
             out.push_back(collection.release());
     }

@@ -21,9 +21,11 @@ InfillParams support_infill_params(float density);
 // The region as one internal surface through the filler, appended as
 // reversible paths. A filler that cannot fill the region (InfillFailedException)
 // gives no lines; any other failure, such as a filler not built, propagates.
-void fill_support_region(ExtrusionEntitiesPtr& out, const ExPolygon& region, Fill& filler,
+// The regions are taken by value: the filler's surface takes them over
+// without a copy when the caller hands over a temporary.
+void fill_support_region(ExtrusionEntitiesPtr& out, ExPolygon region, Fill& filler,
                          const InfillParams& params, ExtrusionRole role, const Flow& flow);
-void fill_support_regions(ExtrusionEntitiesPtr& out, const ExPolygons& regions, Fill& filler,
+void fill_support_regions(ExtrusionEntitiesPtr& out, ExPolygons regions, Fill& filler,
                           float density, ExtrusionRole role, const Flow& flow);
 
 // The polygons closed by 100 units and filled; with `sheath`, each island

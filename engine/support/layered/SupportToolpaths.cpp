@@ -311,8 +311,8 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
         prepare_filler(
             filler, angle,
             double(as_base ? params.base_flow.spacing() : params.interface_flow.spacing()));
-        for (const ExPolygon& region : offset_to_expolygons(slot.polygons_to_extrude(), 10.f))
-            fill_support_region(slot.extrusions, region, filler, fill_params,
+        for (ExPolygon& region : offset_to_expolygons(slot.polygons_to_extrude(), 10.f))
+            fill_support_region(slot.extrusions, std::move(region), filler, fill_params,
                                 ExtrusionRole::SupportInterface, flow);
     }
 
@@ -369,10 +369,12 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
                      [](const ExtrudedSupportLayer* a, const ExtrudedSupportLayer* b) {
                          return a->layer->height > b->layer->height;
                      });
+    // One slot (the usual case) is united as it stands, without a copy.
     Polygons islands;
     for (ExtrudedSupportLayer* slot : filled) {
         const SupportGenLayer& layer = *slot->layer;
-        islands.insert(islands.end(), layer.polygons.begin(), layer.polygons.end());
+        if (filled.size() > 1)
+            islands.insert(islands.end(), layer.polygons.begin(), layer.polygons.end());
         OverlapEntry& entry = cache.ordered.emplace_back();
         entry.slot = slot;
         entry.overlapping.reserve(20);
@@ -392,8 +394,9 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
         }
         std::stable_sort(entry.overlapping.begin(), entry.overlapping.end(), overlap_order);
     }
-    if (!islands.empty())
-        support_layer.support_islands = clip_union_expolygons(islands, ops::FillRule::NonZero);
+    const Polygons& united = filled.size() == 1 ? filled.front()->layer->polygons : islands;
+    if (!united.empty())
+        support_layer.support_islands = clip_union_expolygons(united, ops::FillRule::NonZero);
 }
 
 } // namespace
@@ -453,20 +456,21 @@ void build_support_toolpaths(PrintObject& object, const SupportGenParams& params
     const size_t raft_count =
         std::min(count, base_count + interface_count > 0 ? base_count + interface_count - 1 : 0);
 
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, raft_count, 1),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i < range.end(); ++i)
-                              fill_raft_layer(setup, i, *support_layers[i]);
-                      });
-
+    // Raft layers and support heights in one pass: they read and change
+    // disjoint records, and a few large raft layers on their own would leave
+    // most threads idle.
     std::vector<SupportLayerToolpathCache> caches(count);
-    tbb::parallel_for(tbb::blocked_range<size_t>(raft_count, count, 1),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          RangeFillers fillers = range_fillers(setup, range.begin());
-                          for (size_t id = range.begin(); id < range.end(); ++id)
-                              fill_support_height(setup, fillers, id, *support_layers[id],
-                                                  caches[id]);
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, 1), [&](const tbb::blocked_range<size_t>& range) {
+            size_t id = range.begin();
+            for (; id < std::min(range.end(), raft_count); ++id)
+                fill_raft_layer(setup, id, *support_layers[id]);
+            if (id == range.end())
+                return;
+            RangeFillers fillers = range_fillers(setup, id);
+            for (; id < range.end(); ++id)
+                fill_support_height(setup, fillers, id, *support_layers[id], caches[id]);
+        });
     tbb::parallel_for(
         tbb::blocked_range<size_t>(raft_count, count, 1),
         [&](const tbb::blocked_range<size_t>& range) {
