@@ -33,6 +33,11 @@ constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
+// How many entries ahead a walk starts fetching a face, and then its corners'
+// links, positions and owners: the faces of a block lie spread over the
+// mesh's arrays, so a walk that waits for each fetch is bound by memory latency.
+constexpr size_t face_lead = 16;
+constexpr size_t corner_lead = 8;
 // About this many faces make a block, the unit a pass works on in parallel.
 constexpr size_t collapse_block = size_t(1) << 14;
 // The owner of a vertex used by faces of more than one block.
@@ -162,6 +167,9 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     return layout;
 }
 
+// How many vertices ahead the per-vertex pass fetches a vertex's faces.
+constexpr size_t vertex_lead = 4;
+
 // The rest of the working state per vertex: its own parent, in each grid which
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
@@ -186,6 +194,14 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
+                              // The faces of a vertex a few ahead, fetched while this
+                              // one's are worked on: they lie spread over the mesh.
+                              if (v + vertex_lead < range.end())
+                                  for (const uint32_t f : table.faces_of(v + vertex_lead)) {
+                                      __builtin_prefetch(&layout.pieces[f]);
+                                      __builtin_prefetch(&mesh.indices[f]);
+                                      __builtin_prefetch(&layout.blocks[f]);
+                                  }
                               parent[v] = uint32_t(v);
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               Vec3f normal = Vec3f::Zero();
@@ -283,6 +299,28 @@ struct CollapseMesh {
         return -1;
     }
 
+    // Starts fetching what a visit of face f reads first.
+    void fetch_face(int32_t f) const {
+        __builtin_prefetch(&removed[size_t(f)]);
+        __builtin_prefetch(&corners[size_t(f)]);
+        __builtin_prefetch(&neighbours[size_t(f)]);
+    }
+
+    // Starts fetching what a visit of face f reads next, its face already
+    // fetched: its corners' links, positions and owners in `grid`, and its
+    // neighbours' blocks.
+    void fetch_around(int32_t f, size_t grid) const {
+        const Vec3i32& c = corners[size_t(f)];
+        const Vec3i32& q = neighbours[size_t(f)];
+        for (int k = 0; k < 3; ++k) {
+            __builtin_prefetch(&parent[size_t(c[k])]);
+            __builtin_prefetch(&vertices[size_t(c[k])]);
+            __builtin_prefetch(&owners[grid][size_t(c[k])]);
+            if (q[k] >= 0)
+                __builtin_prefetch(&blocks[size_t(q[k])]);
+        }
+    }
+
     // Whether collapsing edge k of f touches nothing outside `block` of `grid`.
     bool within(int32_t f, int k, size_t grid, int32_t block) const {
         const Vec3i32& c = corners[size_t(f)];
@@ -341,6 +379,10 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
         const size_t end = std::min(begin + collapse_run, faces.size());
         for (size_t i = begin; i < end; ++i) {
             const int32_t f = faces[i];
+            if (i + face_lead < end)
+                mesh.fetch_face(faces[i + face_lead]);
+            if (i + corner_lead < end)
+                mesh.fetch_around(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
