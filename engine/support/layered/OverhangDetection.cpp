@@ -7,7 +7,6 @@
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
-#include "engine/geometry/ops/OffsetInOnePass.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/Print.hpp"
@@ -223,8 +222,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                 // Regions of one wall width grow the lower layer by the same
                 // distance: it is grown once per distance, not per region.
                 if (lower_grown_distance != d) {
-                    lower_grown =
-                        grow_polygons_in_one_pass(lower_polygons, d, JoinType::Square, 0.);
+                    lower_grown = offset_polygons(lower_polygons, d, JoinType::Square, 0.);
                     lower_grown_boxes.clear();
                     for (const Polygon& polygon : lower_grown)
                         lower_grown_boxes.emplace_back(polygon.points);
@@ -257,13 +255,12 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
                 // With nothing below, the overhang grown within the region and
                 // less the layer below is the region itself.
                 if (!overhang.empty() && (any_meets || on_plate))
-                    overhang = clip_diff(
-                        clip_intersect(grow_polygons_in_one_pass(overhang, d, JoinType::Square, 0.),
-                                       region_polygons),
-                        lower_polygons);
-                if (!overhang.empty() && expansion != 0)
                     overhang =
-                        grow_polygons_in_one_pass(overhang, float(expansion), JoinType::Square, 0.);
+                        clip_diff(clip_intersect(offset_polygons(overhang, d, JoinType::Square, 0.),
+                                                 region_polygons),
+                                  lower_polygons);
+                if (!overhang.empty() && expansion != 0)
+                    overhang = offset_polygons(overhang, float(expansion), JoinType::Square, 0.);
                 for (const ExPolygon& raw : region->raw_slices) {
                     // The area first: it rules out most islands without an offset.
                     if (!(raw.net_area() < sharp_tail_max_area))
@@ -298,8 +295,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
 
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
     if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
-        const Polygons grown_lower = grow_polygons_in_one_pass(
-            expolygons_to_polygons(lower->sliced_polygons), 500000.f, JoinType::Miter, 3.);
+        const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
         const std::vector<Polygons> resting = resting_parts(result, grown_lower);
         for (size_t i = 0; i < result.size(); ++i)
             if (may_reach_as_cantilever(result[i]) && !resting[i].empty() &&

@@ -18,6 +18,8 @@
 #include <agg_scanline_p.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,65 +28,67 @@
 namespace Plyvex {
 namespace {
 
-// The unit edges leaving a pixel corner, one bit per direction; y grows downwards.
-constexpr uint8_t raster_edge_down = 1;
-constexpr uint8_t raster_edge_up = 2;
-constexpr uint8_t raster_edge_right = 4;
-constexpr uint8_t raster_edge_left = 8;
-constexpr uint8_t raster_last_edge = raster_edge_left;
-static_assert(raster_edge_down == 1 && raster_edge_up == 2 && raster_edge_right == 4 &&
-              raster_edge_left == 8);
+// The unit edges leaving a pixel corner, one bit per direction: bits 0..3
+// are down, up, right and left (y grows downwards), and their steps are
+// indexed by the bit's index.
+constexpr int32_t raster_step_x[4] = {0, 0, 1, -1};
+constexpr int32_t raster_step_y[4] = {1, -1, 0, 0};
 
-Point raster_edge_direction(uint8_t edge) {
-    switch (edge) {
-    case raster_edge_down:
-        return {0, 1};
-    case raster_edge_up:
-        return {0, -1};
-    case raster_edge_right:
-        return {1, 0};
-    default:
-        return {-1, 0};
-    }
+int raster_edge_index(uint8_t edge) {
+    return std::countr_zero(unsigned(edge));
 }
 
-uint8_t raster_first_edge(uint8_t bits) {
-    return uint8_t(bits & -bits);
-}
+// For the direction arrived in (an edge index) and the unused edges leaving
+// a corner, the edge taken next: the one turning left where there is one,
+// else the lowest.
+constexpr std::array<std::array<uint8_t, 16>, 4> raster_next_edges = [] {
+    std::array<std::array<uint8_t, 16>, 4> table{};
+    for (int dir = 0; dir < 4; ++dir)
+        for (int bits = 0; bits < 16; ++bits) {
+            uint8_t chosen = 0;
+            for (int k = 0; k < 4; ++k) {
+                if ((bits & (1 << k)) == 0)
+                    continue;
+                if (raster_step_x[dir] * raster_step_y[k] - raster_step_y[dir] * raster_step_x[k] >
+                    0) {
+                    chosen = uint8_t(1 << k);
+                    break;
+                }
+                if (chosen == 0)
+                    chosen = uint8_t(1 << k);
+            }
+            table[size_t(dir)][size_t(bits)] = chosen;
+        }
+    return table;
+}();
 
-// Follows unused edges from `start` until the loop is back there, turning
-// left where two edges leave a corner; marks them used. The points are the
-// end corners of the edges taken.
-Polygon raster_trace_loop(std::vector<uint8_t>& leaving, size_t stride, const Point& start) {
+// Follows unused edges from `start` until the loop is back there, marking
+// them used, and keeps the corners where the loop turns, in the order
+// reached (the start last, if it is one).
+Polygon raster_trace_corners(std::vector<uint8_t>& leaving, size_t stride, const Point& start) {
     uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
-    const uint8_t first = raster_first_edge(start_bits);
+    const uint8_t first = uint8_t(start_bits & -start_bits);
     start_bits = uint8_t(start_bits & ~first);
-    Point dir = raster_edge_direction(first);
-    Point at = start + dir;
-    Polygon loop;
-    loop.points.push_back(at);
+    const int first_dir = raster_edge_index(first);
+    int dir = first_dir;
+    Point at(start.x + raster_step_x[dir], start.y + raster_step_y[dir]);
+    Polygon corners;
     while (at != start) {
         uint8_t& bits = leaving[size_t(at.y) * stride + size_t(at.x)];
-        uint8_t chosen = 0;
-        for (uint8_t e = 1; e <= raster_last_edge; e = uint8_t(e << 1)) {
-            if ((bits & e) == 0)
-                continue;
-            const Point d = raster_edge_direction(e);
-            if (int64_t(dir.x) * d.y - int64_t(dir.y) * d.x > 0) {
-                chosen = e;
-                break;
-            }
-            if (chosen == 0)
-                chosen = e;
-        }
+        const uint8_t chosen = raster_next_edges[size_t(dir)][bits & 15u];
         if (chosen == 0)
             break;
         bits = uint8_t(bits & ~chosen);
-        dir = raster_edge_direction(chosen);
-        at += dir;
-        loop.points.push_back(at);
+        const int next = raster_edge_index(chosen);
+        if (next != dir)
+            corners.points.push_back(at);
+        dir = next;
+        at.x += raster_step_x[dir];
+        at.y += raster_step_y[dir];
     }
-    return loop;
+    if (dir != first_dir)
+        corners.points.push_back(at);
+    return corners;
 }
 
 // Even-odd crossings of a ray towards +x with every outline of the region.
@@ -324,10 +328,11 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
             const int length = span->len;
             if (length < 0) {
-                if (*span->covers != 0)
-                    for (int x = span->x; x < span->x - length; ++x)
-                        if (x >= 0 && x < m_columns)
-                            row[x] = 255;
+                // A solid run: one cover for all its pixels.
+                const int from = std::max(int(span->x), 0);
+                const int to = std::min(int(span->x) - length, m_columns);
+                if (*span->covers != 0 && from < to)
+                    std::memset(row + from, 255, size_t(to - from));
             } else {
                 for (int i = 0; i < length; ++i) {
                     const int x = span->x + i;
@@ -448,7 +453,7 @@ Polygons SupportRaster::trace(bool close_gaps) const {
         uint8_t* out = leaving.data() + size_t(y) * stride;
         for (size_t x = 1; x < stride; ++x) {
             const uint8_t nw = above[x - 1], ne = above[x], sw = here[x - 1], se = here[x];
-            // Bits 0..3: down, up, right, left, as the raster_edge_ constants.
+            // Bits 0..3: down, up, right, left, as raster_step_x/y index them.
             out[x] =
                 uint8_t((se & ~sw) | ((nw & ~ne) << 1) | ((ne & ~se) << 2) | ((sw & ~nw) << 3));
         }
@@ -471,21 +476,21 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     Polygons loops;
     // Loops start at the unused edges in order of their start corner, x then
     // y; tracing only clears edges, so the corners gathered above are all the
-    // starts there are.
-    std::sort(starts.begin(), starts.end());
-    for (const Point& start : starts) {
+    // starts there are. They came row by row, so a stable bucketing by
+    // column puts them in that order.
+    std::vector<uint32_t> column_ends(stride + 1, 0);
+    for (const Point& start : starts)
+        ++column_ends[size_t(start.x) + 1];
+    for (size_t x = 1; x <= stride; ++x)
+        column_ends[x] += column_ends[x - 1];
+    Points by_column(starts.size());
+    for (const Point& start : starts)
+        by_column[column_ends[size_t(start.x)]++] = start;
+    for (const Point& start : by_column) {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
-            const Polygon loop = raster_trace_loop(leaving, stride, start);
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners;
-            const size_t n = loop.points.size();
-            for (size_t i = 0; i < n; ++i) {
-                const Point& prev = loop.points[(i + n - 1) % n];
-                const Point& next = loop.points[(i + 1) % n];
-                if (prev.x != next.x && prev.y != next.y)
-                    corners.points.push_back(loop.points[i]);
-            }
+            Polygon corners = raster_trace_corners(leaving, stride, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }

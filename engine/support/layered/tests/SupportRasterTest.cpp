@@ -133,6 +133,27 @@ TEST(SupportRasterGrid, ExtractionsOfOneRasterMatchFreshRastersInAnyOrder) {
     }
 }
 
+TEST(SupportRasterGrid, RingOfCellsTracesItsOutlineAndItsHole) {
+    // One-pixel cells of 0.5 mm: eight seeds around an empty cell.
+    SupportRasterParams params = raster_params();
+    params.grid_resolution = 0.5;
+    Polygons support;
+    for (int cy = 0; cy < 3; ++cy)
+        for (int cx = 0; cx < 3; ++cx)
+            if (cx != 1 || cy != 1) {
+                const double x = 1.1 + 0.5 * cx, y = 1.1 + 0.5 * cy;
+                support.push_back(rect(x, y, x + 0.3, y + 0.3).contour);
+            }
+    const Polygons nothing;
+    const Polygons out = SupportRaster(support, nothing, params).extract(0, false);
+    ASSERT_EQ(out.size(), 2u);
+    // The outline runs counter-clockwise round nine cells, the hole clockwise round one.
+    EXPECT_EQ(out[0].points.size(), 4u);
+    EXPECT_EQ(out[1].points.size(), 4u);
+    EXPECT_NEAR(out[0].signed_area(), 1.5 * 1.5 * mm * mm, 1e-6 * mm * mm);
+    EXPECT_NEAR(out[1].signed_area(), -0.5 * 0.5 * mm * mm, 1e-6 * mm * mm);
+}
+
 TEST(SupportRasterGrid, PiecesTheObjectCutsOffWithoutSupportAreDropped) {
     // A 0.4 mm object strip across the cell (one pixel: growth passes it)
     // cuts the grown cell in two; only pieces holding real support stay.
