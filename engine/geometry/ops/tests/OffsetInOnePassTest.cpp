@@ -1,6 +1,7 @@
 #include "engine/geometry/ops/OffsetInOnePass.hpp"
 
 #include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
@@ -24,13 +25,6 @@ Polygon one_pass_circle(double cx, double cy, double r, int n) {
                                 int32_t(std::lround(cy + r * std::sin(a))));
     }
     return out;
-}
-
-double one_pass_area(const Polygons& polygons) {
-    double area = 0;
-    for (const Polygon& p : polygons)
-        area += p.signed_area();
-    return area;
 }
 
 TEST(GrowPolygonsInOnePass, SameRegionAsPathByPath) {
@@ -59,12 +53,13 @@ TEST(GrowPolygonsInOnePass, SameRegionAsPathByPath) {
         const Polygons one_pass = grow_polygons_in_one_pass(c.input, c.delta, c.join, companion);
         const Polygons by_path = offset_polygons(c.input, c.delta, c.join, companion);
         EXPECT_EQ(one_pass.size(), by_path.size()) << c.name;
-        EXPECT_NEAR(one_pass_area(one_pass), one_pass_area(by_path), 1e-6 * one_pass_area(by_path))
+        EXPECT_NEAR(polygons_signed_area(one_pass), polygons_signed_area(by_path),
+                    1e-6 * polygons_signed_area(by_path))
             << c.name;
         // Points may move by a unit: the two regions differ by slivers only.
-        const double apart = one_pass_area(clip_diff(one_pass, by_path)) +
-                             one_pass_area(clip_diff(by_path, one_pass));
-        EXPECT_LT(apart, 1e-5 * one_pass_area(by_path)) << c.name;
+        const double apart = polygons_signed_area(clip_diff(one_pass, by_path)) +
+                             polygons_signed_area(clip_diff(by_path, one_pass));
+        EXPECT_LT(apart, 1e-5 * polygons_signed_area(by_path)) << c.name;
     }
 }
 
