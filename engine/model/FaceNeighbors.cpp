@@ -35,6 +35,34 @@ int position_of(const Vec3i32& face, int32_t v) {
     return face[0] == v ? 0 : face[1] == v ? 1 : face[2] == v ? 2 : -1;
 }
 
+// Vertices in more face corners than this have their edges paired edge by
+// edge (pair_edges_of_vertex); elsewhere the serial builder's claims scan the
+// faces of their start vertex, which costs less on an ordinary mesh.
+constexpr size_t crowded_corners = 64;
+
+bool crowded(const VertexFaceTable& table, int32_t vertex) {
+    return table.faces_of(size_t(vertex)).size() > crowded_corners;
+}
+
+// One claim of the serial builder: edge k of face a takes the first face
+// above a that runs it the other way with that slot still free.
+void pair_edge_serially(const IndexedMesh& mesh, const VertexFaceTable& table,
+                        std::vector<Vec3i32>& neighbors, size_t a, int k) {
+    const int32_t s = mesh.indices[a][k];
+    const int32_t e = mesh.indices[a][next_corner(k)];
+    for (const uint32_t b : table.faces_of(size_t(s))) {
+        if (b <= a)
+            continue;
+        const Vec3i32& other = mesh.indices[b];
+        const int f = position_of(other, e);
+        if (f < 0 || other[next_corner(f)] != s || neighbors[b][f] != -1)
+            continue;
+        neighbors[a][k] = int32_t(b);
+        neighbors[b][f] = int32_t(a);
+        return;
+    }
+}
+
 // A table of unlinked entries, its pages offered for huge pages before the fill.
 std::vector<Vec3i32> unlinked_table(size_t face_count) {
     std::vector<Vec3i32> table;
@@ -73,7 +101,7 @@ uint32_t first_untaken(std::vector<uint32_t>& next_free, uint32_t i) {
     return i;
 }
 
-// Pairs the slots of one edge as a pass over the faces in order would: each
+// Pairs the slots of one edge as the serial builder's claims would: each
 // slot, in (face, slot) order and while still free, takes the lowest later
 // face that runs the edge the other way from its first position of the edge's
 // far end, where that slot is still free. Claims skip the candidates already
@@ -112,30 +140,46 @@ void pair_edge_group(std::span<const EdgeUse> group, bool degenerate, PairingScr
     }
 }
 
-// Pairs every edge whose lower vertex is `vertex`, writing only those edges'
-// slots, so that tasks of different vertices never write the same entry.
+// Pairs every edge of `vertex` to an `other` vertex that owns(other) names,
+// writing only those edges' slots.
+template <class Owns>
 void pair_edges_of_vertex(const IndexedMesh& mesh, const VertexFaceTable& table, size_t vertex,
-                          PairingScratch& scratch, std::vector<Vec3i32>& neighbors) {
+                          const Owns& owns, PairingScratch& scratch,
+                          std::vector<Vec3i32>& neighbors) {
     std::vector<EdgeUse>& uses = scratch.uses;
     const auto s = int32_t(vertex);
     uses.clear();
+    uint32_t previous = UINT32_MAX;
     for (const uint32_t f : table.faces_of(vertex)) {
+        // A face naming this vertex twice is listed twice, next to itself.
+        if (f == previous)
+            continue;
+        previous = f;
         const Vec3i32& face = mesh.indices[f];
         for (int k = 0; k < 3; ++k) {
             const int32_t p = face[k];
             const int32_t q = face[next_corner(k)];
             const int32_t other = p == s ? q : q == s ? p : -1;
-            if (other >= s)
+            if (other >= 0 && owns(other))
                 uses.push_back({other, f, k, p == s, position_of(face, p) == k});
         }
     }
-    const auto key = [](const EdgeUse& u) { return std::tie(u.other, u.face, u.slot); };
-    std::sort(uses.begin(), uses.end(),
-              [&key](const EdgeUse& l, const EdgeUse& r) { return key(l) < key(r); });
-    // A face naming this vertex twice is listed twice, and its slots with it.
-    uses.erase(std::unique(uses.begin(), uses.end(),
-                           [&key](const EdgeUse& l, const EdgeUse& r) { return key(l) == key(r); }),
-               uses.end());
+    // The uses come in (face, slot) order: ordered by the other vertex alone
+    // without reordering equal ones, each edge's slots stay in that order.
+    // Most vertices have a handful, which an insertion sort orders fastest.
+    if (uses.size() <= 32) {
+        for (size_t i = 1; i < uses.size(); ++i) {
+            const EdgeUse u = uses[i];
+            size_t j = i;
+            for (; j > 0 && uses[j - 1].other > u.other; --j)
+                uses[j] = uses[j - 1];
+            uses[j] = u;
+        }
+    } else {
+        std::sort(uses.begin(), uses.end(), [](const EdgeUse& l, const EdgeUse& r) {
+            return std::tie(l.other, l.face, l.slot) < std::tie(r.other, r.face, r.slot);
+        });
+    }
     for (size_t begin = 0, end = 0; begin < uses.size(); begin = end) {
         end = begin + 1;
         while (end < uses.size() && uses[end].other == uses[begin].other)
@@ -165,9 +209,22 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh) {
     if (mesh.indices.empty())
         return neighbors;
     const VertexFaceTable table(mesh);
+    // An edge at a crowded vertex is paired there (at the lower one where both
+    // ends are crowded); every other edge by the claims of its faces.
     PairingScratch scratch;
-    for (size_t vertex = 0; vertex < mesh.vertices.size(); ++vertex)
-        pair_edges_of_vertex(mesh, table, vertex, scratch, neighbors);
+    for (size_t vertex = 0; vertex < mesh.vertices.size(); ++vertex) {
+        const auto s = int32_t(vertex);
+        if (crowded(table, s))
+            pair_edges_of_vertex(
+                mesh, table, vertex,
+                [&table, s](int32_t other) { return other >= s || !crowded(table, other); },
+                scratch, neighbors);
+    }
+    for (size_t a = 0; a < mesh.indices.size(); ++a)
+        for (int k = 0; k < 3; ++k)
+            if (neighbors[a][k] == -1 && !crowded(table, mesh.indices[a][k]) &&
+                !crowded(table, mesh.indices[a][next_corner(k)]))
+                pair_edge_serially(mesh, table, neighbors, a, k);
     return neighbors;
 }
 
@@ -188,8 +245,12 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mes
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
                       [&](const tbb::blocked_range<size_t>& range) {
                           PairingScratch& local = scratch.local();
-                          for (size_t vertex = range.begin(); vertex != range.end(); ++vertex)
-                              pair_edges_of_vertex(mesh, table, vertex, local, neighbors);
+                          for (size_t vertex = range.begin(); vertex != range.end(); ++vertex) {
+                              const auto s = int32_t(vertex);
+                              pair_edges_of_vertex(
+                                  mesh, table, vertex, [s](int32_t other) { return other >= s; },
+                                  local, neighbors);
+                          }
                       });
     return neighbors;
 }

@@ -33,8 +33,8 @@ private:
 
 // Only oppositely wound faces pair up, each edge slot pairs at most once, and
 // where more than two faces share an edge the lowest-numbered candidate wins
-// (faces are visited in increasing order). About linear (a small sort per vertex),
-// also where thousands of faces share one edge.
+// (faces are visited in increasing order). About linear, also where thousands of
+// faces share one edge or one vertex.
 std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh);
 
 // The same table, built on the task-scheduler pool. Every edge is resolved by the
