@@ -33,13 +33,13 @@ private:
 
 // Only oppositely wound faces pair up, each edge slot pairs at most once, and
 // where more than two faces share an edge the lowest-numbered candidate wins
-// (faces are visited in increasing order).
+// (faces are visited in increasing order). About linear, also where thousands of
+// faces share one edge or one vertex.
 std::vector<Vec3i32> indexed_mesh_face_neighbors(const IndexedMesh& mesh);
 
-// The same table, built on the task-scheduler pool. Edges shared by exactly two
-// faces are resolved in parallel, each by the task of its lower vertex; every
-// other edge is resolved afterwards in face order exactly as the serial builder
-// does, so the result never depends on thread timing.
+// The same table, built on the task-scheduler pool. Every edge is resolved by the
+// task of its lower vertex, its faces taken in face order exactly as the serial
+// builder takes them, so the result never depends on thread timing.
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh);
 // The same from a vertex-face table of the mesh that the caller keeps.
 std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mesh,

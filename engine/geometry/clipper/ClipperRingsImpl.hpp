@@ -125,11 +125,13 @@ auto ring_box(const RP* b) {
 // where the two rings meet, and the first vertex alone then turned an outline
 // into a hole). When every vertex of a lies on it (b can run out to them
 // along zero-width spikes that are tidied away only later), the midpoints of
-// a's edges decide. The vertices are tested four at a time: a split ring
-// starts at the point where it touches the other, so four usually decide.
+// a's edges decide; when those lie on it too (b runs along every edge of a),
+// nothing on the outlines tells and the answer is empty. The vertices are
+// tested four at a time: a split ring starts at the point where it touches
+// the other, so four usually decide.
 template <class RP>
-bool ring_inside_ring(const RP* a, const RP* b,
-                      const RingBox<decltype(a->point)>* b_box = nullptr) {
+std::optional<bool> ring_inside_ring(const RP* a, const RP* b,
+                                     const RingBox<decltype(a->point)>* b_box = nullptr) {
     using P = decltype(a->point);
     const RP* p = a;
     int inside = 0, outside = 0;
@@ -177,7 +179,7 @@ bool ring_inside_ring(const RP* a, const RP* b,
             return r > 0;
         p = p->next;
     } while (p != a);
-    return true;
+    return std::nullopt;
 }
 
 template <class Ring>
@@ -586,7 +588,7 @@ void Clipper<Traits>::refit_enclosing(Ring* old_ring, Ring* new_ring) {
             continue;
         if (!box)
             box = rings::ring_box(new_ring->points);
-        if (rings::ring_inside_ring(r.points, new_ring->points, &*box))
+        if (rings::ring_inside_ring(r.points, new_ring->points, &*box).value_or(true))
             r.enclosing = new_ring;
     }
 }
@@ -600,12 +602,23 @@ void Clipper<Traits>::place_split_ring(Ring* r, Ring* r2, bool orient) {
         if (orient && (ring->is_hole != reverse_solution) == (rings::ring_area(ring->points) > 0))
             rings::reverse_ring(ring->points);
     };
-    if (rings::ring_inside_ring(r2->points, r->points)) {
+    // Where a's every vertex and edge lie on b's outline (b still runs along
+    // them, a zero-width spike tidied away only later), no point of the
+    // outlines tells. The sweep leaves the fill on one side of every ring it
+    // builds, so each piece keeps r's role unless it runs round against it;
+    // taking such a piece for a hole turned an outline clockwise.
+    auto inside = [this, r](const Ring* a, const Ring* b) {
+        if (const std::optional<bool> known = rings::ring_inside_ring(a->points, b->points))
+            return *known;
+        const double area = rings::ring_area(a->points);
+        return area != 0 && (area > 0) != (r->is_hole == reverse_solution);
+    };
+    if (inside(r2, r)) {
         r2->is_hole = !r->is_hole;
         r2->enclosing = r;
         repoint_enclosing(r2, r);
         fix_orientation(r2);
-    } else if (rings::ring_inside_ring(r->points, r2->points)) {
+    } else if (inside(r, r2)) {
         r2->is_hole = r->is_hole;
         r->is_hole = !r2->is_hole;
         r2->enclosing = r->enclosing;
@@ -658,7 +671,7 @@ void Clipper<Traits>::merge_joins() {
                         continue;
                     if (!box)
                         box = rings::ring_box(j.second);
-                    if (rings::ring_inside_ring(r.points, j.second, &*box))
+                    if (rings::ring_inside_ring(r.points, j.second, &*box).value_or(true))
                         r.enclosing = split;
                 }
             }

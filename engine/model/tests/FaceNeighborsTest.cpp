@@ -8,6 +8,30 @@
 namespace Plyvex {
 namespace {
 
+// The pairing rule written out plainly: each free slot of each face in order
+// takes the first later face that runs the edge the other way from its first
+// position of the edge's far end, with that slot free. Quadratic.
+std::vector<Vec3i32> face_ordered_pairing(const IndexedMesh& mesh) {
+    std::vector<Vec3i32> neighbors(mesh.indices.size(), Vec3i32(-1, -1, -1));
+    for (size_t a = 0; a < mesh.indices.size(); ++a)
+        for (int k = 0; k < 3; ++k) {
+            if (neighbors[a][k] != -1)
+                continue;
+            const int32_t s = mesh.indices[a][k];
+            const int32_t e = mesh.indices[a][next_corner(k)];
+            for (size_t b = a + 1; b < mesh.indices.size(); ++b) {
+                const Vec3i32& other = mesh.indices[b];
+                const int f = other[0] == e ? 0 : other[1] == e ? 1 : other[2] == e ? 2 : -1;
+                if (f < 0 || other[next_corner(f)] != s || neighbors[b][f] != -1)
+                    continue;
+                neighbors[a][k] = int32_t(b);
+                neighbors[b][f] = int32_t(a);
+                break;
+            }
+        }
+    return neighbors;
+}
+
 TEST(FaceNeighbors, TetrahedronAndSharedEdge) {
     const IndexedMesh tet = test::tetrahedron();
     const std::vector<Vec3i32> expected = {{2, 3, 1}, {0, 3, 2}, {1, 3, 0}, {0, 2, 1}};
@@ -62,7 +86,71 @@ TEST(FaceNeighbors, ParallelEqualsSerialOnTangledFaces) {
             mesh.indices.emplace_back(random() % vertex_count, random() % vertex_count,
                                       random() % vertex_count);
         SCOPED_TRACE(round);
-        EXPECT_EQ(indexed_mesh_face_neighbors_parallel(mesh), indexed_mesh_face_neighbors(mesh));
+        const std::vector<Vec3i32> serial = indexed_mesh_face_neighbors(mesh);
+        EXPECT_EQ(serial, face_ordered_pairing(mesh));
+        EXPECT_EQ(indexed_mesh_face_neighbors_parallel(mesh), serial);
+    }
+}
+
+// Edges shared by many faces, which the builders pair by skipping the faces
+// already taken: the result must still be exactly the face-ordered pairing.
+TEST(FaceNeighbors, CrowdedEdgesPairInFaceOrder) {
+    struct Case {
+        const char* what;
+        size_t vertex_count;
+        std::vector<Vec3i32> faces;
+    };
+    std::vector<Case> cases;
+    {
+        // 300 copies of one tetrahedron: six edges of 600 faces each.
+        const IndexedMesh tet = test::tetrahedron();
+        Case c{"copies of one tetrahedron", tet.vertices.size(), {}};
+        for (int copy = 0; copy < 300; ++copy)
+            c.faces.insert(c.faces.end(), tet.indices.begin(), tet.indices.end());
+        cases.push_back(std::move(c));
+    }
+    {
+        // Runs of faces on edge 0-1 one way, then the other, then mixed, with
+        // more faces one way than the other: the later ones stay open.
+        Case c{"runs both ways on one edge", 400, {}};
+        int32_t apex = 2;
+        for (int i = 0; i < 40; ++i)
+            c.faces.push_back({0, 1, apex++});
+        for (int i = 0; i < 25; ++i)
+            c.faces.push_back({1, 0, apex++});
+        for (int i = 0; i < 60; ++i)
+            c.faces.push_back(i % 3 == 0 ? Vec3i32(apex++, 1, 0) : Vec3i32(1, apex++, 0));
+        for (int i = 0; i < 30; ++i)
+            c.faces.push_back({apex++, 0, 1});
+        cases.push_back(std::move(c));
+    }
+    {
+        // Faces naming a vertex twice on a crowded edge: only a slot at the
+        // first position of its start vertex is taken as a partner, and an edge
+        // from a vertex to itself pairs only with another such edge.
+        Case c{"faces naming a vertex twice", 12, {}};
+        const Vec3i32 odd[] = {{0, 1, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {0, 1, 2},
+                               {1, 0, 3}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {0, 1, 1}};
+        for (int round = 0; round < 12; ++round)
+            for (size_t i = 0; i < std::size(odd); ++i)
+                c.faces.push_back(odd[(i * 7 + size_t(round)) % std::size(odd)]);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Open edges only: single faces, and many faces all running one way.
+        Case c{"open edges", 300, {{5, 6, 7}, {8, 9, 10}}};
+        for (int32_t i = 0; i < 100; ++i)
+            c.faces.push_back({0, 1, 11 + i});
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexedMesh mesh;
+        mesh.vertices.resize(c.vertex_count);
+        mesh.indices = c.faces;
+        const std::vector<Vec3i32> expected = face_ordered_pairing(mesh);
+        EXPECT_EQ(indexed_mesh_face_neighbors(mesh), expected);
+        EXPECT_EQ(indexed_mesh_face_neighbors_parallel(mesh), expected);
     }
 }
 

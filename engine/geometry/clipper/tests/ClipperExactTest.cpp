@@ -240,5 +240,22 @@ TEST(ClipperExactAnswer, StrictlySimpleAroundNearbyCrossings) {
         expect_exact_answer(c);
 }
 
+// One ring run three times over the same lines: the strictly simple result
+// splits it where it runs back along its own edges, and the piece it splits
+// off there lies on the rest's outline only. That piece must stay an outline
+// running counter-clockwise, not a clockwise hole.
+TEST(ClipperExactAnswer, StrictlySimpleSplitOfARepeatedRing) {
+    const Path ring{{0, 64}, {224, 0},   {0, 16},   {208, 176}, {0, 64},  {224, 0},
+                    {0, 16}, {208, 176}, {96, 160}, {0, 64},    {224, 0}, {0, 16}};
+    for (const ClipType type : {ClipType::Xor, ClipType::Union})
+        expect_exact_answer({"the repeated ring",
+                             {ring},
+                             {},
+                             type,
+                             FillRule::EvenOdd,
+                             ClipperEngine::option_strictly_simple,
+                             1});
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
