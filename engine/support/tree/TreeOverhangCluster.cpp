@@ -23,14 +23,18 @@ void TreeOverhangCluster::add(const ExPolygon& area, int32_t layer) {
     merge(area, layer, grow == 0 ? ExPolygons{area} : offset_to_expolygons(area, float(grow)));
 }
 
-bool TreeOverhangCluster::try_join(const ExPolygon& area, int32_t layer, double line_width) {
+ExPolygons TreeOverhangCluster::grown_for_join(const ExPolygon& area, double line_width) {
+    return offset_to_expolygons(area, float(line_width));
+}
+
+bool TreeOverhangCluster::try_join(const ExPolygon& area, int32_t layer, double line_width,
+                                   const ExPolygons& grown) {
     if (layer <= 0)
         return false;
     const auto below = layer_areas.find(layer - 1);
     if (below == layer_areas.end())
         return false;
     grow = line_width;
-    const ExPolygons grown = offset_to_expolygons(area, float(line_width));
     if (grown.empty() || !boxes_overlap(extents_of_expolygons(grown), box))
         return false;
     if (!expolygon_sets_overlap({*below->second}, grown))

@@ -29,9 +29,13 @@ struct TreeOverhangCluster {
     TreeOverhangCluster(const ExPolygon& area, int32_t layer) { add(area, layer); }
 
     void add(const ExPolygon& area, int32_t layer);
-    // Joins `area` of `layer` when, grown by `line_width` (scaled), it
-    // overlaps the member of the layer below; true when joined.
-    bool try_join(const ExPolygon& area, int32_t layer, double line_width);
+    // `area` grown by `line_width` (scaled), as try_join takes it: made once
+    // for all the clusters an area is tried on.
+    static ExPolygons grown_for_join(const ExPolygon& area, double line_width);
+    // Joins `area` of `layer` when, grown by `line_width` (`grown`, from
+    // grown_for_join), it overlaps the member of the layer below; true when
+    // joined.
+    bool try_join(const ExPolygon& area, int32_t layer, double line_width, const ExPolygons& grown);
 
 private:
     void merge(const ExPolygon& area, int32_t layer, const ExPolygons& grown);

@@ -18,6 +18,7 @@
 #include <deque>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -31,11 +32,23 @@ double scaled_width(const Flow& flow) {
     return double(int64_t(double(flow.width()) / 1e-6));
 }
 
+// Whether `w` (from a vertex) lies more than `margin` outside both cones an
+// inward offset's join at the vertex can fill: the one spanned by the unit
+// normals n1 and n2 of its edges, and the opposite one (the joins of the
+// other orientation). Opposite normals leave no outside.
+bool outside_join_cones(double wx, double wy, double n1x, double n1y, double n2x, double n2y,
+                        double margin) {
+    const double a = n1x * wy - n1y * wx;
+    const double b = wx * n2y - wy * n2x;
+    return (a < -margin || b < -margin) && (a > margin || b > margin);
+}
+
 // Whether every point of `polygon` within `reach` of p is further than the
 // corners an inward offset by `distance` can cut: each edge at least
 // distance + slack away, each vertex beyond its miter (at most 3 distances,
-// the miter limit) plus slack. Either turn is taken as the sharp one, since
-// holes may run either way.
+// the miter limit) plus slack, unless p lies clear of the cone between the
+// vertex's normals that holds its join (miter or square corner). Either turn
+// is taken as the sharp one, since holes may run either way.
 bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, double slack) {
     const Points& pts = polygon.points;
     const size_t n = pts.size();
@@ -53,11 +66,14 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
         if (dx * dx + dy * dy < edge_min * edge_min)
             return false;
         const double ix = vx - double(a.x), iy = vy - double(a.y);
-        const double lengths = std::sqrt(e2 * (ix * ix + iy * iy));
+        const double i2 = ix * ix + iy * iy;
+        const double lengths = std::sqrt(e2 * i2);
         const double turn_cos = lengths > 0 ? (ix * ex + iy * ey) / lengths : -1.;
         const double miter = turn_cos > -7. / 9. ? std::min(std::sqrt(2 / (1 + turn_cos)), 3.) : 3.;
         const double vertex_min = distance * miter + slack;
-        if (px * px + py * py < vertex_min * vertex_min)
+        if (px * px + py * py < vertex_min * vertex_min &&
+            !(lengths > 0 && outside_join_cones(px, py, iy / std::sqrt(i2), -ix / std::sqrt(i2),
+                                                ey / std::sqrt(e2), -ex / std::sqrt(e2), slack)))
             return false;
     }
     return true;
@@ -82,37 +98,95 @@ double squared_edge_distance(const Polygon& polygon, const Point& p) {
 
 enum class ShrinkAnswer { Kept, Gone, Unknown };
 
-// Answers the shrink from a grid over the area. A grid point whose disc of
-// `distance` stays inside, clear of the offset's corners, stays in the
-// shrunk area: kept. The distance to the outline grows by at most the
-// distance walked, so when no cell of the grid can hold a point that far
-// from the outline, nothing is left: gone. Otherwise the offset answers.
+// A cell of the search over the area: its lower corner, its sides, and
+// the distance from its centre to the outline once measured.
+struct ShrinkCell {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    double outline_distance = 0;
+
+    Point centre() const { return Point{int32_t(x + width / 2), int32_t(y + height / 2)}; }
+    // The farthest any point of the cell lies from its centre.
+    double reach() const {
+        return std::hypot(double(width - width / 2), double(height - height / 2)) * (1 + 1e-9);
+    }
+    // No point of the cell lies farther than this from the outline.
+    double farthest() const { return outline_distance + reach(); }
+};
+
+// Cells the refinement may measure beyond the first grid: a small part of
+// what one costly offset of a many-sided area takes.
+constexpr size_t shrink_refinement_budget = 1024;
+
+// Answers the shrink from cells over the area. A cell centre whose disc of
+// `distance` stays inside, clear of the offset's corners, stays in the shrunk
+// area: kept. The distance to the outline grows by at most the distance
+// walked, so when no cell can hold a point that far from the outline,
+// nothing is left: gone. Cells that might are split in four, the one that
+// may reach farthest first (widths close to twice the distance need fine
+// cells along the middle of the area); past a budget the offset answers.
 ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, double distance) {
     const double slack = distance * 1e-3 + 16;
+    const double keep = distance + slack;
+    const double gone_below = distance - slack;
+    // Measures the cell: kept when its centre proves it; true when the cell
+    // may still hold a point that survives the shrink.
+    const auto measure = [&](ShrinkCell& cell, bool& kept) {
+        const Point p = cell.centre();
+        double d2 = squared_edge_distance(area.contour, p);
+        for (const Polygon& hole : area.holes)
+            d2 = std::min(d2, squared_edge_distance(hole, p));
+        cell.outline_distance = std::sqrt(d2);
+        const bool inside = area.contains_point(p, false);
+        kept = inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
+               std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
+                   return clear_of_offset(hole, p, distance, slack);
+               });
+        // A cell wholly outside the area holds nothing of it.
+        const double reach = cell.reach();
+        return (inside || d2 <= reach * reach) && cell.farthest() >= gone_below;
+    };
+    const auto farther = [](const ShrinkCell& a, const ShrinkCell& b) {
+        return a.farthest() < b.farthest();
+    };
     const int64_t span = std::max(int64_t(box.max.x) - box.min.x, int64_t(box.max.y) - box.min.y);
     const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 4), span / 64), 1);
-    const double half_diagonal = double(step) * 0.7072;
-    const double gone_below = distance - slack - half_diagonal;
-    bool gone = gone_below > 0;
-    for (int64_t y = int64_t(box.min.y) + step / 2; y < box.max.y + step / 2; y += step)
-        for (int64_t x = int64_t(box.min.x) + step / 2; x < box.max.x + step / 2; x += step) {
-            const Point p{int32_t(x), int32_t(y)};
-            double d2 = squared_edge_distance(area.contour, p);
-            for (const Polygon& hole : area.holes)
-                d2 = std::min(d2, squared_edge_distance(hole, p));
-            const bool inside = area.contains_point(p, false);
-            if (inside && d2 >= (distance + slack) * (distance + slack) &&
-                clear_of_offset(area.contour, p, distance, slack) &&
-                std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
-                    return clear_of_offset(hole, p, distance, slack);
-                }))
+    // Open cells, as a heap on how far from the outline they may reach.
+    std::vector<ShrinkCell> open;
+    bool kept = false;
+    for (int64_t y = int64_t(box.min.y); y < box.max.y; y += step)
+        for (int64_t x = int64_t(box.min.x); x < box.max.x; x += step) {
+            ShrinkCell cell{x, y, step, step};
+            if (measure(cell, kept))
+                open.push_back(cell);
+            if (kept)
                 return ShrinkAnswer::Kept;
-            // A cell wholly outside the area holds nothing of it.
-            if (gone && (inside || d2 <= half_diagonal * half_diagonal) &&
-                d2 >= gone_below * gone_below)
-                gone = false;
         }
-    return gone ? ShrinkAnswer::Gone : ShrinkAnswer::Unknown;
+    std::make_heap(open.begin(), open.end(), farther);
+    for (size_t budget = shrink_refinement_budget; !open.empty();) {
+        std::pop_heap(open.begin(), open.end(), farther);
+        const ShrinkCell cell = open.back();
+        open.pop_back();
+        if (cell.width < 2 || cell.height < 2 || budget < 4)
+            return ShrinkAnswer::Unknown;
+        budget -= 4;
+        const int64_t w = cell.width / 2;
+        const int64_t h = cell.height / 2;
+        for (ShrinkCell child :
+             {ShrinkCell{cell.x, cell.y, w, h}, ShrinkCell{cell.x + w, cell.y, cell.width - w, h},
+              ShrinkCell{cell.x, cell.y + h, w, cell.height - h},
+              ShrinkCell{cell.x + w, cell.y + h, cell.width - w, cell.height - h}}) {
+            if (measure(child, kept)) {
+                open.push_back(child);
+                std::push_heap(open.begin(), open.end(), farther);
+            }
+            if (kept)
+                return ShrinkAnswer::Kept;
+        }
+    }
+    return ShrinkAnswer::Gone;
 }
 
 } // namespace

@@ -66,16 +66,25 @@ TreeSupportData::TreeSupportData(const PrintObject& object, double xy_distance, 
     m_collision_cache.max_load_factor(4.f);
     m_avoidance_cache.max_load_factor(4.f);
     const double tolerance = radius_resolution / 1e-6;
-    m_layer_outlines.reserve(object.layers().size());
-    m_outlines_below.reserve(object.layers().size());
-    for (const Layer* layer : object.layers()) {
-        ExPolygons& outline = m_layer_outlines.emplace_back();
-        for (const ExPolygon& island : layer->sliced_polygons)
-            island.simplify_into(tolerance, outline);
-        m_outlines_below.push_back(m_outlines_below.empty()
-                                       ? outline
-                                       : clip_union_expolygons(m_outlines_below.back(), outline));
-    }
+    const LayerPtrs& layers = object.layers();
+    m_layer_outlines.resize(layers.size());
+    tbb::parallel_for(size_t(0), layers.size(), [&](size_t i) {
+        for (const ExPolygon& island : layers[i]->sliced_polygons)
+            island.simplify_into(tolerance, m_layer_outlines[i]);
+    });
+}
+
+const ExPolygons& TreeSupportData::outlines_below(size_t layer_nr) const {
+    // A running union, one layer after the other: made only for the few runs
+    // that ask for it.
+    std::call_once(m_outlines_below_made, [this] {
+        m_outlines_below.reserve(m_layer_outlines.size());
+        for (const ExPolygons& outline : m_layer_outlines)
+            m_outlines_below.push_back(
+                m_outlines_below.empty() ? outline
+                                         : clip_union_expolygons(m_outlines_below.back(), outline));
+    });
+    return m_outlines_below[layer_nr];
 }
 
 double TreeSupportData::quantise_radius(double radius) const {
@@ -176,7 +185,7 @@ const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) 
                               " layers");
     if (key.recursions > max_avoidance_recursions)
         return store(m_avoidance_cache, key,
-                     offset_to_expolygons(m_outlines_below[key.layer_nr],
+                     offset_to_expolygons(outlines_below(key.layer_nr),
                                           float((m_xy_distance + key.radius) / 1e-6)));
     if (key.layer_nr == 0)
         return store(m_avoidance_cache, key, get_collision(key.radius, 0));

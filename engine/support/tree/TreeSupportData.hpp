@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -98,7 +99,8 @@ public:
 
     size_t layer_count() const { return m_layer_outlines.size(); }
     const ExPolygons& layer_outlines(size_t layer_nr) const { return m_layer_outlines[layer_nr]; }
-    const ExPolygons& outlines_below(size_t layer_nr) const { return m_outlines_below[layer_nr]; }
+    // The union of the layer's outline and every outline below it.
+    const ExPolygons& outlines_below(size_t layer_nr) const;
     double xy_distance() const { return m_xy_distance; }
     double max_move() const { return m_max_move; }
     double radius_resolution() const { return m_radius_resolution; }
@@ -119,7 +121,8 @@ private:
     double m_max_move;
     double m_radius_resolution;
     std::vector<ExPolygons> m_layer_outlines;
-    std::vector<ExPolygons> m_outlines_below;
+    mutable std::vector<ExPolygons> m_outlines_below;
+    mutable std::once_flag m_outlines_below_made;
     Cache m_collision_cache;
     Cache m_avoidance_cache;
     oneapi::tbb::concurrent_unordered_map<GrownAvoidanceKey, ExPolygons, GrownAvoidanceKeyHash>

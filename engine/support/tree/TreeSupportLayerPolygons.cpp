@@ -226,7 +226,8 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
             break;
         const bool overlap = layers_overlap(z, h, l.print_z, l.height);
         for (const ExPolygon& island : l.sliced_polygons) {
-            const bool tail = !clip_intersect(island, l.sharp_tails).empty();
+            const bool tail =
+                !l.sharp_tails.empty() && !clip_intersect(island, l.sharp_tails).empty();
             const Polygons grown =
                 offset_polygons(island, overlap && !tail ? c : fallback, JoinType::Square);
             out.insert(out.end(), grown.begin(), grown.end());
@@ -329,15 +330,24 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
 
     ExPolygons roof = closed_areas(clip_union_expolygons(layer.roof_areas));
     ExPolygons first_roof = closed_areas(clip_union_expolygons(layer.first_roof_areas));
-    const Polygons clearance =
-        object_clearance_polygons(layer, slicing_params.object_to_support_gap,
-                                  slicing_params.support_to_object_gap, xy_distance);
-    if (circle_node) {
-        roof = diff_keep_largest(roof, clearance);
-        first_roof = diff_keep_largest(first_roof, clearance);
-    } else {
-        roof = clip_diff_expolygons(roof, clearance);
-        first_roof = clip_diff_expolygons(first_roof, clearance);
+    // Only roofs and floors are cleared of the object: most layers have neither.
+    std::optional<Polygons> clearance_made;
+    const auto clearance = [&]() -> const Polygons& {
+        if (!clearance_made)
+            clearance_made =
+                object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+                                          slicing_params.support_to_object_gap, xy_distance);
+        return *clearance_made;
+    };
+    if (!roof.empty() || !first_roof.empty()) {
+        const Polygons& object_clearance = clearance();
+        if (circle_node) {
+            roof = diff_keep_largest(roof, object_clearance);
+            first_roof = diff_keep_largest(first_roof, object_clearance);
+        } else {
+            roof = clip_diff_expolygons(roof, object_clearance);
+            first_roof = clip_diff_expolygons(first_roof, object_clearance);
+        }
     }
     roof = clip_intersect_expolygons(roof, bed_outline);
     first_roof = clip_intersect_expolygons(clip_diff_expolygons(first_roof, roof), bed_outline);
@@ -368,7 +378,7 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
             floor.insert(floor.end(), under.begin(), under.end());
         }
         if (!floor.empty()) {
-            floor = closed_areas(clip_diff_expolygons(floor, clearance));
+            floor = closed_areas(clip_diff_expolygons(floor, clearance()));
             base = clip_diff_expolygons(base, offset_to_expolygons(floor, 10.f));
         }
     }

@@ -27,6 +27,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -263,14 +264,22 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
         }
     }
 
-    // Step 5: clusters of touching overhangs.
+    // Step 5: clusters of touching overhangs. Every area above the first
+    // layer is grown once, side by side, for the clusters it is tried on.
+    std::vector<std::vector<ExPolygons>> grown(layers.size());
+    tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
+        for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
+            grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
+    });
     std::vector<TreeOverhangCluster> clusters;
     for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
         const Layer& layer = *layers[n];
-        for (const ExPolygon& o : support_layer_of(n)->overhang_areas) {
+        const ExPolygons& overhangs = support_layer_of(n)->overhang_areas;
+        for (size_t i = 0; i < overhangs.size(); ++i) {
+            const ExPolygon& o = overhangs[i];
             TreeOverhangCluster* cluster = nullptr;
             for (TreeOverhangCluster& candidate : clusters)
-                if (candidate.try_join(o, int32_t(n), W)) {
+                if (n > 0 && candidate.try_join(o, int32_t(n), W, grown[n][i])) {
                     cluster = &candidate;
                     break;
                 }
@@ -312,9 +321,12 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     }
     clusters.clear();
 
-    // Step 8: the final areas with their types.
-    has_overhangs = false;
-    for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
+    // Step 8: the final areas with their types, each layer on its own.
+    std::vector<char> overhangs_found(layers.size(), 0);
+    std::vector<char> cantilevers_found(layers.size(), 0);
+    tbb::parallel_for(size_t(0), layers.size(), [&](size_t n) {
+        if (print.canceled())
+            return;
         const Layer& layer = *layers[n];
         const Layer* lower_layer = layer.lower_layer;
         SupportLayer& support = *support_layer_of(n);
@@ -350,11 +362,13 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
             areas.insert(areas.end(), enforced.begin(), enforced.end());
             support.overhang_types.resize(areas.size(), SupportLayer::Enforced);
         }
-        if (!areas.empty())
-            has_overhangs = true;
-        if (!layer.cantilevers.empty())
-            has_cantilever = true;
-    }
+        overhangs_found[n] = !areas.empty();
+        cantilevers_found[n] = !layer.cantilevers.empty();
+    });
+    has_overhangs =
+        std::find(overhangs_found.begin(), overhangs_found.end(), 1) != overhangs_found.end();
+    has_cantilever = has_cantilever || std::find(cantilevers_found.begin(), cantilevers_found.end(),
+                                                 1) != cantilevers_found.end();
 }
 
 } // namespace Plyvex

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -263,8 +266,8 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 }
 
 // The shrink test answers as the offset does, also where the answer comes
-// from the extents or a kept point: widths about twice the distance, merged
-// branches, a sharp inner corner, an area with a hole, a ring.
+// from the extents, a kept point or refined cells: widths about twice the
+// distance, merged branches, a sharp inner corner, an area with a hole, a ring.
 TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const ExPolygons two = clip_union_expolygons(
         ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
@@ -284,10 +287,44 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const std::vector<ExPolygon> areas{
         ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch, holed, annulus};
     for (size_t a = 0; a < areas.size(); ++a)
-        for (const double d : {0.5, 0.99, 1.4, 1.49, 1.5, 1.51, 2.2, 2.9, 2.99, 3.0, 3.2, 4.})
+        // Distances within a hair of the 3 mm circle's inner radius (2.99926 mm)
+        // need cells far finer than the first grid.
+        for (const double d : {0.5, 0.99, 1.4, 1.49, 1.5, 1.51, 2.2, 2.9, 2.97, 2.98, 2.99, 2.995,
+                               2.998, 2.9995, 3.0, 3.01, 3.02, 3.2, 4.})
             EXPECT_EQ(shrinks_away(areas[a], d / 1e-6),
                       offset_to_expolygons(areas[a], float(-d / 1e-6)).empty())
                 << "area " << a << ", distance " << d;
+}
+
+// Merged branches of a tree's base (circles of 100 points, the inner
+// corners where they meet) shrunk by about their radius: the answer
+// stays the offset's where points beside the joins decide it.
+TEST(TreeSupportAreaFilling, ShrinkTestOfMergedBranchesAgreesWithTheOffset) {
+    const std::vector<std::vector<std::array<double, 3>>> branches{
+        {{0, 0, 4.25}, {3, 0, 4.25}},
+        {{0, 0, 4.2}, {2.5, 1.5, 4.3}, {5, 0, 4.25}},
+        {{0, 0, 3}, {4, 0, 3}, {4, 4, 3}, {0, 4, 3}},
+        {{0, 0, 4.24}, {1.2, 0, 4.24}, {2.4, 0, 4.24}, {3.6, 0.4, 4.24}}};
+    for (size_t a = 0; a < branches.size(); ++a) {
+        ExPolygons circles;
+        double largest = 0;
+        for (const auto& [x, y, r] : branches[a]) {
+            circles.emplace_back(ring(x, y, r, 100));
+            largest = std::max(largest, r);
+        }
+        const ExPolygons merged = clip_union_expolygons(circles);
+        ASSERT_EQ(merged.size(), 1u);
+        // Coarse steps, then fine ones about the largest radius.
+        std::vector<double> distances;
+        for (int k = 0; k <= 16; ++k)
+            distances.push_back(2.9 + 0.1 * k);
+        for (int k = -5; k <= 5; ++k)
+            distances.push_back(largest + 0.01 * k);
+        for (const double d : distances)
+            EXPECT_EQ(shrinks_away(merged.front(), d / 1e-6),
+                      offset_to_expolygons(merged.front(), float(-d / 1e-6)).empty())
+                << "branches " << a << ", distance " << d;
+    }
 }
 
 // A hollow base 4, 7 and 12 mm below its tips, in the slim style with one
