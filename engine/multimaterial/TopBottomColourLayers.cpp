@@ -218,7 +218,11 @@ private:
     // (above a bottom) while they last.
     void spread_one(const Polygons& raw, const ShellParameters& shell, size_t d, size_t half,
                     size_t c, bool top, int shells) {
-        const ExPolygons seed = opened(clip_union(raw), shell.radius);
+        // Without an opening radius (no region prints walls with this
+        // colour) the opening gives the union back: one pass instead of three.
+        const ExPolygons seed = shell.radius > 0
+                                    ? opened(clip_union(raw), shell.radius)
+                                    : clip_union_expolygons(raw, ops::FillRule::NonZero);
         if (seed.empty())
             return;
         std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
@@ -275,8 +279,8 @@ private:
             claiming += !out.empty();
             claimed.insert(claimed.end(), out.begin(), out.end());
         }
-        if (claiming > 1)
-            claimed = clip_union_expolygons(claimed);
+        // The claimed areas are united only for a layer that spreads reach.
+        bool united = claiming <= 1;
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             bool grown = false;
@@ -285,6 +289,10 @@ private:
                 const ExPolygons& high = (*table)[c][m_count + i];
                 if (low.empty() && high.empty())
                     continue;
+                if (!united) {
+                    claimed = clip_union_expolygons(claimed);
+                    united = true;
+                }
                 ExPolygons spread = clip_union_expolygons(low, high);
                 // Only the claimed areas near the spread can cut it.
                 BoundingBox near = extents_of_expolygons(spread);
