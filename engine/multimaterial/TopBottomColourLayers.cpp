@@ -108,8 +108,9 @@ public:
 
     ColourLayers run() {
         slice_slabs();
-        m_top_seed.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
-        m_bottom_seed = m_top_spread = m_bottom_spread = m_top_seed;
+        m_seed.assign(m_colours, std::vector<ExPolygons>(m_count));
+        m_top_spread.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
+        m_bottom_spread = m_top_spread;
         // Blocks of H layers at multiples of H: a block's writes reach only
         // its neighbours, so blocks of one parity never touch the same entry
         // and each writes its own half of the tables.
@@ -207,39 +208,57 @@ private:
             if (!has_top && !has_bottom)
                 continue;
             const ShellParameters shell = shell_parameters(layer, c, nozzle);
-            if (has_top)
-                spread_one(m_top_raw[c][d], shell, d, half, c, true, shell.top);
-            if (has_bottom)
-                spread_one(m_bottom_raw[c][d], shell, d, half, c, false, shell.bottom);
+            const ExPolygons top = has_top ? seed_of(m_top_raw[c][d], shell) : ExPolygons();
+            const ExPolygons bottom =
+                has_bottom ? seed_of(m_bottom_raw[c][d], shell) : ExPolygons();
+            if (top.empty() && bottom.empty())
+                continue;
+            BoundingBox around;
+            if (!top.empty())
+                around = around_seed(top, shell, shell.top);
+            if (!bottom.empty())
+                around.include(around_seed(bottom, shell, shell.bottom));
+            // The skin between two planes can reach past the layer's outline
+            // (a thin overhang); the layer gets only what lies on it. Both
+            // seeds are cut in one pass, which also unites them.
+            ExPolygons seeds = bottom;
+            seeds.insert(seeds.end(), top.begin(), top.end());
+            m_seed[c][d] = clip_intersect_expolygons(
+                seeds, crop_expolygons_to_box(m_inputs[d], around, false));
+            if (!top.empty())
+                spread_one(top, shell, d, half, c, true, shell.top);
+            if (!bottom.empty())
+                spread_one(bottom, shell, d, half, c, false, shell.bottom);
         }
     }
 
-    // The seed of layer d and its copies shrunk layer by layer below a top
-    // (above a bottom) while they last.
-    void spread_one(const Polygons& raw, const ShellParameters& shell, size_t d, size_t half,
-                    size_t c, bool top, int shells) {
-        // Without an opening radius (no region prints walls with this
-        // colour) the opening gives the union back: one pass instead of three.
-        const ExPolygons seed = shell.radius > 0
-                                    ? opened(clip_union(raw), shell.radius)
-                                    : clip_union_expolygons(raw, ops::FillRule::NonZero);
-        if (seed.empty())
-            return;
-        std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
-        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
-        // Only outlines near the seed can reach it: every layer is cropped to
-        // the seed's box grown past the deepest shrink (and its miter tips),
-        // which leaves what lies over the seed as it was.
-        const float step = shell.wall + shell.spacing;
+    // Without an opening radius (no region prints walls with this colour) the
+    // opening gives the union back: one pass instead of three.
+    static ExPolygons seed_of(const Polygons& raw, const ShellParameters& shell) {
+        return shell.radius > 0 ? opened(clip_union(raw), shell.radius)
+                                : clip_union_expolygons(raw, ops::FillRule::NonZero);
+    }
+
+    // Only outlines near a seed can reach it: every layer is cropped to the
+    // seed's box grown past the deepest shrink (and its miter tips), which
+    // leaves what lies over the seed as it was.
+    static BoundingBox around_seed(const ExPolygons& seed, const ShellParameters& shell,
+                                   int shells) {
         BoundingBox around = extents_of_expolygons(seed);
-        around.inflate(double(top_bottom_miter_reach) *
-                           (double(shells) * double(step) + double(shell.radius)) +
-                       top_bottom_crop_margin);
-        // The skin between two planes can reach past the layer's outline (a
-        // thin overhang); the layer gets only what lies on it.
-        const Polygons start = crop_expolygons_to_box(m_inputs[d], around, false);
-        ExPolygons on_layer = clip_intersect_expolygons(seed, start);
-        append_expolygons_moving(seeds[half * m_count + d], on_layer);
+        around.inflate(
+            double(top_bottom_miter_reach) *
+                (double(shells) * double(shell.wall + shell.spacing) + double(shell.radius)) +
+            top_bottom_crop_margin);
+        return around;
+    }
+
+    // The seed's copies shrunk layer by layer below a top (above a bottom)
+    // while they last.
+    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d, size_t half,
+                    size_t c, bool top, int shells) {
+        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
+        const float step = shell.wall + shell.spacing;
+        const BoundingBox around = around_seed(seed, shell, shells);
         // The shrinking shells stay flat outlines: they are only clipped and
         // offset again, so nesting them would be wasted work.
         Polygons kept;
@@ -249,8 +268,10 @@ private:
             if (top ? !(i > std::max<int64_t>(reach - shells, 0))
                     : !(i < std::min<int64_t>(int64_t(m_count), reach + shells)))
                 break;
+            if (k == 1)
+                kept = crop_expolygons_to_box(m_inputs[d], around, false);
             const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
-            kept = clip_intersect(k == 1 ? start : kept, layer);
+            kept = clip_intersect(kept, layer);
             ExPolygons area =
                 opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
             if (area.empty())
@@ -264,18 +285,10 @@ private:
         size_t claiming = 0;
         for (size_t c = 0; c < m_colours; ++c) {
             m_cancel();
+            // A seed is one clipping result already: a union would give it
+            // back as it is.
             ExPolygons& out = result[c][i];
-            size_t pieces = 0;
-            for (auto* table : {&m_bottom_seed, &m_top_seed})
-                for (size_t h = 0; h < 2; ++h) {
-                    ExPolygons& seed = (*table)[c][h * m_count + i];
-                    pieces += !seed.empty();
-                    append_expolygons_moving(out, seed);
-                }
-            // A lone seed is one clipping result already: a union would
-            // give it back as it is.
-            if (pieces > 1)
-                out = clip_union_expolygons(out);
+            out = std::move(m_seed[c][i]);
             claiming += !out.empty();
             claimed.insert(claimed.end(), out.begin(), out.end());
         }
@@ -324,7 +337,9 @@ private:
     const std::function<void()>& m_cancel;
     size_t m_block = 1;
     std::vector<std::vector<Polygons>> m_top_raw, m_bottom_raw;
-    ColourLayers m_top_seed, m_bottom_seed, m_top_spread, m_bottom_spread;
+    // A layer's seeds are written by its own block only, so they need no
+    // halves.
+    ColourLayers m_seed, m_top_spread, m_bottom_spread;
 };
 
 } // namespace
