@@ -113,7 +113,7 @@ public:
         m_bottom_spread = m_top_spread;
         // Blocks of H layers at multiples of H: a block's writes reach only
         // its neighbours, so blocks of one parity never touch the same entry
-        // and each writes its own half of the tables.
+        // and each writes its own half of the spread tables.
         const size_t blocks = (m_count + m_block - 1) / m_block;
         parallel_for_layers(blocks, 1, [&](size_t n) {
             const size_t half = n % 2;
@@ -208,9 +208,14 @@ private:
             if (!has_top && !has_bottom)
                 continue;
             const ShellParameters shell = shell_parameters(layer, c, nozzle);
-            const ExPolygons top = has_top ? seed_of(m_top_raw[c][d], shell) : ExPolygons();
+            if (!(shell.radius > 0)) {
+                cut_unopened_seeds(d, c, has_top, has_bottom);
+                continue;
+            }
+            const ExPolygons top =
+                has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
             const ExPolygons bottom =
-                has_bottom ? seed_of(m_bottom_raw[c][d], shell) : ExPolygons();
+                has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
             if (top.empty() && bottom.empty())
                 continue;
             BoundingBox around;
@@ -232,11 +237,22 @@ private:
         }
     }
 
-    // Without an opening radius (no region prints walls with this colour) the
-    // opening gives the union back: one pass instead of three.
-    static ExPolygons seed_of(const Polygons& raw, const ShellParameters& shell) {
-        return shell.radius > 0 ? opened(clip_union(raw), shell.radius)
-                                : clip_union_expolygons(raw, ops::FillRule::NonZero);
+    // A colour no region prints walls with has no opening and no shells: its
+    // slabs of layer d are united and cut to the layer in one pass.
+    void cut_unopened_seeds(size_t d, size_t c, bool has_top, bool has_bottom) {
+        Polygons both;
+        if (has_top && has_bottom) {
+            both.reserve(m_bottom_raw[c][d].size() + m_top_raw[c][d].size());
+            both.insert(both.end(), m_bottom_raw[c][d].begin(), m_bottom_raw[c][d].end());
+            both.insert(both.end(), m_top_raw[c][d].begin(), m_top_raw[c][d].end());
+        }
+        const Polygons& slabs = has_top && has_bottom ? both
+                                : has_top             ? m_top_raw[c][d]
+                                                      : m_bottom_raw[c][d];
+        BoundingBox around = extents_of_polygons(slabs);
+        around.inflate(top_bottom_crop_margin);
+        m_seed[c][d] =
+            clip_intersect_expolygons(slabs, crop_expolygons_to_box(m_inputs[d], around, false));
     }
 
     // Only outlines near a seed can reach it: every layer is cropped to the
