@@ -18,6 +18,8 @@ constexpr float projection_layer_epsilon = 1e-4f;
 constexpr float projection_plane_tolerance = 0.001f;
 constexpr double projection_margin = 5000.000000000001;
 constexpr double projection_close_sq = 25000000.000000007;
+// Past the square root of the closeness limit, with a unit to spare.
+constexpr double projection_near = 5001.;
 // cos²(30°): a contour segment further from parallel is not under the facet.
 const double projection_parallel_limit = std::pow(std::cos(0.5235987755982988), 2);
 
@@ -35,7 +37,11 @@ public:
     PaintedPieceVisitor(const SegmentGrid& grid, PaintedPieceTable& table, size_t layer,
                         const Line& line, int32_t color)
         : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color),
-          m_reach(line.euclidean_length() + projection_margin) {}
+          m_reach(line.euclidean_length() + projection_margin) {
+        m_near.include(line.a);
+        m_near.include(line.b);
+        m_near.inflate(projection_near);
+    }
 
     bool operator()(uint64_t row, uint64_t column) {
         for (const SegmentGrid::Entry& entry : m_grid.cell_entries(row, column))
@@ -47,6 +53,14 @@ private:
     void examine(const SegmentGrid::Entry& entry) {
         const GridContour& contour = m_grid.contours()[entry.first];
         const Line segment(contour.point(entry.second), contour.segment_end(entry.second));
+        // A segment whose box keeps clear of the line's box by more than the
+        // closeness distance can come close to it nowhere: integer compares
+        // reject most of a cell's segments.
+        if (std::max(segment.a.x, segment.b.x) < m_near.min.x ||
+            std::min(segment.a.x, segment.b.x) > m_near.max.x ||
+            std::max(segment.a.y, segment.b.y) < m_near.min.y ||
+            std::min(segment.a.y, segment.b.y) > m_near.max.y)
+            return;
         // The direction test needs no square root, so it goes first: most
         // segments of a cell run across the line.
         const double ux = double(m_line.b.x) - double(m_line.a.x);
@@ -97,6 +111,7 @@ private:
     Line m_line;
     int32_t m_color;
     double m_reach;
+    BoundingBox m_near;
     // A facet's cut meets only a few contour segments: a list beats a hash set
     // built for every facet and layer.
     std::vector<SegmentGrid::Entry> m_seen;

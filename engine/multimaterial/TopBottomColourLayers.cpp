@@ -108,11 +108,12 @@ public:
 
     ColourLayers run() {
         slice_slabs();
-        m_top_seed.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
-        m_bottom_seed = m_top_spread = m_bottom_spread = m_top_seed;
+        m_seed.assign(m_colours, std::vector<ExPolygons>(m_count));
+        m_top_spread.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
+        m_bottom_spread = m_top_spread;
         // Blocks of H layers at multiples of H: a block's writes reach only
         // its neighbours, so blocks of one parity never touch the same entry
-        // and each writes its own half of the tables.
+        // and each writes its own half of the spread tables.
         const size_t blocks = (m_count + m_block - 1) / m_block;
         parallel_for_layers(blocks, 1, [&](size_t n) {
             const size_t half = n % 2;
@@ -207,35 +208,73 @@ private:
             if (!has_top && !has_bottom)
                 continue;
             const ShellParameters shell = shell_parameters(layer, c, nozzle);
-            if (has_top)
-                spread_one(m_top_raw[c][d], shell, d, half, c, true, shell.top);
-            if (has_bottom)
-                spread_one(m_bottom_raw[c][d], shell, d, half, c, false, shell.bottom);
+            if (!(shell.radius > 0)) {
+                cut_unopened_seeds(d, c, has_top, has_bottom);
+                continue;
+            }
+            const ExPolygons top =
+                has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
+            const ExPolygons bottom =
+                has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
+            if (top.empty() && bottom.empty())
+                continue;
+            BoundingBox around;
+            if (!top.empty())
+                around = around_seed(top, shell, shell.top);
+            if (!bottom.empty())
+                around.include(around_seed(bottom, shell, shell.bottom));
+            // The skin between two planes can reach past the layer's outline
+            // (a thin overhang); the layer gets only what lies on it. Both
+            // seeds are cut in one pass, which also unites them.
+            ExPolygons seeds = bottom;
+            seeds.insert(seeds.end(), top.begin(), top.end());
+            m_seed[c][d] = clip_intersect_expolygons(
+                seeds, crop_expolygons_to_box(m_inputs[d], around, false));
+            if (!top.empty())
+                spread_one(top, shell, d, half, c, true, shell.top);
+            if (!bottom.empty())
+                spread_one(bottom, shell, d, half, c, false, shell.bottom);
         }
     }
 
-    // The seed of layer d and its copies shrunk layer by layer below a top
-    // (above a bottom) while they last.
-    void spread_one(const Polygons& raw, const ShellParameters& shell, size_t d, size_t half,
-                    size_t c, bool top, int shells) {
-        const ExPolygons seed = opened(clip_union(raw), shell.radius);
-        if (seed.empty())
-            return;
-        std::vector<ExPolygons>& seeds = top ? m_top_seed[c] : m_bottom_seed[c];
-        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
-        // Only outlines near the seed can reach it: every layer is cropped to
-        // the seed's box grown past the deepest shrink (and its miter tips),
-        // which leaves what lies over the seed as it was.
-        const float step = shell.wall + shell.spacing;
+    // A colour no region prints walls with has no opening and no shells: its
+    // slabs of layer d are united and cut to the layer in one pass.
+    void cut_unopened_seeds(size_t d, size_t c, bool has_top, bool has_bottom) {
+        Polygons both;
+        if (has_top && has_bottom) {
+            both.reserve(m_bottom_raw[c][d].size() + m_top_raw[c][d].size());
+            both.insert(both.end(), m_bottom_raw[c][d].begin(), m_bottom_raw[c][d].end());
+            both.insert(both.end(), m_top_raw[c][d].begin(), m_top_raw[c][d].end());
+        }
+        const Polygons& slabs = has_top && has_bottom ? both
+                                : has_top             ? m_top_raw[c][d]
+                                                      : m_bottom_raw[c][d];
+        BoundingBox around = extents_of_polygons(slabs);
+        around.inflate(top_bottom_crop_margin);
+        m_seed[c][d] =
+            clip_intersect_expolygons(slabs, crop_expolygons_to_box(m_inputs[d], around, false));
+    }
+
+    // Only outlines near a seed can reach it: every layer is cropped to the
+    // seed's box grown past the deepest shrink (and its miter tips), which
+    // leaves what lies over the seed as it was.
+    static BoundingBox around_seed(const ExPolygons& seed, const ShellParameters& shell,
+                                   int shells) {
         BoundingBox around = extents_of_expolygons(seed);
-        around.inflate(double(top_bottom_miter_reach) *
-                           (double(shells) * double(step) + double(shell.radius)) +
-                       top_bottom_crop_margin);
-        // The skin between two planes can reach past the layer's outline (a
-        // thin overhang); the layer gets only what lies on it.
-        const Polygons start = crop_expolygons_to_box(m_inputs[d], around, false);
-        ExPolygons on_layer = clip_intersect_expolygons(seed, start);
-        append_expolygons_moving(seeds[half * m_count + d], on_layer);
+        around.inflate(
+            double(top_bottom_miter_reach) *
+                (double(shells) * double(shell.wall + shell.spacing) + double(shell.radius)) +
+            top_bottom_crop_margin);
+        return around;
+    }
+
+    // The seed's copies shrunk layer by layer below a top (above a bottom)
+    // while they last.
+    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d, size_t half,
+                    size_t c, bool top, int shells) {
+        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
+        const float step = shell.wall + shell.spacing;
+        const BoundingBox around = around_seed(seed, shell, shells);
         // The shrinking shells stay flat outlines: they are only clipped and
         // offset again, so nesting them would be wasted work.
         Polygons kept;
@@ -245,8 +284,10 @@ private:
             if (top ? !(i > std::max<int64_t>(reach - shells, 0))
                     : !(i < std::min<int64_t>(int64_t(m_count), reach + shells)))
                 break;
+            if (k == 1)
+                kept = crop_expolygons_to_box(m_inputs[d], around, false);
             const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
-            kept = clip_intersect(k == 1 ? start : kept, layer);
+            kept = clip_intersect(kept, layer);
             ExPolygons area =
                 opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
             if (area.empty())
@@ -260,23 +301,15 @@ private:
         size_t claiming = 0;
         for (size_t c = 0; c < m_colours; ++c) {
             m_cancel();
+            // A seed is one clipping result already: a union would give it
+            // back as it is.
             ExPolygons& out = result[c][i];
-            size_t pieces = 0;
-            for (auto* table : {&m_bottom_seed, &m_top_seed})
-                for (size_t h = 0; h < 2; ++h) {
-                    ExPolygons& seed = (*table)[c][h * m_count + i];
-                    pieces += !seed.empty();
-                    append_expolygons_moving(out, seed);
-                }
-            // A lone seed is one clipping result already: a union would
-            // give it back as it is.
-            if (pieces > 1)
-                out = clip_union_expolygons(out);
+            out = std::move(m_seed[c][i]);
             claiming += !out.empty();
             claimed.insert(claimed.end(), out.begin(), out.end());
         }
-        if (claiming > 1)
-            claimed = clip_union_expolygons(claimed);
+        // The claimed areas are united only for a layer that spreads reach.
+        bool united = claiming <= 1;
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             bool grown = false;
@@ -285,6 +318,10 @@ private:
                 const ExPolygons& high = (*table)[c][m_count + i];
                 if (low.empty() && high.empty())
                     continue;
+                if (!united) {
+                    claimed = clip_union_expolygons(claimed);
+                    united = true;
+                }
                 ExPolygons spread = clip_union_expolygons(low, high);
                 // Only the claimed areas near the spread can cut it.
                 BoundingBox near = extents_of_expolygons(spread);
@@ -316,7 +353,9 @@ private:
     const std::function<void()>& m_cancel;
     size_t m_block = 1;
     std::vector<std::vector<Polygons>> m_top_raw, m_bottom_raw;
-    ColourLayers m_top_seed, m_bottom_seed, m_top_spread, m_bottom_spread;
+    // A layer's seeds are written by its own block only, so they need no
+    // halves.
+    ColourLayers m_seed, m_top_spread, m_bottom_spread;
 };
 
 } // namespace

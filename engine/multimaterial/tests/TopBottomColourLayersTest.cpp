@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Plyvex {
 namespace {
 
@@ -62,6 +64,40 @@ TEST_F(TopBottomBoxes, LowerExtruderKeepsOverlapsAndSpreadsShrinkInward) {
         EXPECT_TRUE(result[1][i].empty() && result[2][i].empty()) << i;
     for (const ExPolygons& areas : result[0])
         EXPECT_TRUE(areas.empty());
+}
+
+// The regions print walls with extruder 1: a box painted with extruder 2,
+// which has no shells, keeps its top and bottom on the layers holding them,
+// whole and as one clipping result each, on any number of threads.
+void expect_skins_on_own_layers(test::PaintedObject& f, float height, size_t layers,
+                                const std::vector<size_t>& covered) {
+    const test::PaintedPrism box =
+        test::painted_prism({0, 10}, {0, height}, [](const Vec3f&) { return 2; });
+    f.make(box.mesh, box.paint, 2, layers, 0.2);
+    const std::vector<ExPolygons> inputs = prepare_layer_inputs(*f.object, {});
+    std::vector<std::vector<ExPolygons>> serial;
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        serial = top_bottom_colour_layers(*f.object, inputs, 2, [] {});
+    }
+    const auto result = top_bottom_colour_layers(*f.object, inputs, 2, [] {});
+    EXPECT_EQ(result, serial);
+    ASSERT_EQ(result.size(), 3u);
+    for (size_t i = 0; i < layers; ++i) {
+        const bool skin = std::find(covered.begin(), covered.end(), i) != covered.end();
+        EXPECT_NEAR(top_bottom_mm2(result[2][i]), skin ? 100 : 0, 0.1) << i;
+        EXPECT_EQ(result[2][i].size(), skin ? 1u : 0u) << i;
+        EXPECT_TRUE(result[1][i].empty()) << i;
+    }
+}
+
+TEST_F(TopBottomBoxes, ColourWithoutWallsKeepsItsSkinsOnTheirOwnLayers) {
+    expect_skins_on_own_layers(*this, 2, 10, {0, 9});
+}
+
+// A plate one layer thick: its top and bottom meet on that layer as one area.
+TEST_F(TopBottomBoxes, ColourWithoutWallsUnitesTopAndBottomOfOneLayer) {
+    expect_skins_on_own_layers(*this, 0.2f, 1, {0});
 }
 
 TEST_F(TopBottomBoxes, NoShellsSliceNothing) {
