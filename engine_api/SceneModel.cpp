@@ -70,6 +70,12 @@ void add_object_volume(Plyvex::ModelObject& object, const VxObject& source) {
 
 } // namespace
 
+void release_scene_meshes(VxScene& scene) {
+    for (const auto& group : scene.groups)
+        for (VxObject& object : group->objects)
+            object.mesh.reset();
+}
+
 void add_missing_print_options(Plyvex::DynamicPrintConfig& config) {
     for (const auto& [key, definition] : Plyvex::print_config_def().options)
         if (!config.has(key))

@@ -32,6 +32,11 @@ struct SceneExtras {
 void build_model_from_scene(VxScene& scene, Plyvex::Model& model,
                             Plyvex::DynamicPrintConfig& config, SceneExtras& extras);
 
+// Lets go of every object's mesh, for a host that slices the scene once: the
+// model built from it holds its own copies, and keeping both would double the
+// meshes' share of the slice's memory.
+void release_scene_meshes(VxScene& scene);
+
 // Every option of the print option table that `config` lacks, at its default.
 void add_missing_print_options(Plyvex::DynamicPrintConfig& config);
 

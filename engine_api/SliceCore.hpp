@@ -64,13 +64,20 @@ struct BaselineJob {
     std::string compare_error_directory;
 };
 
+// What a scene run may do with the scene's meshes once the engine's model
+// holds its own copies.
+enum class SceneMeshes : int32_t {
+    Keep,    // the host slices the scene again or reads its meshes
+    Release, // the host slices it once: the objects are left without meshes
+};
+
 class SliceCore {
 public:
     virtual ~SliceCore() = default;
     // Maps the scene onto an engine model and runs the print; slicing
     // failures are reported to the tracer, never thrown.
     virtual void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
-                             Plyvex::GCodeProcessorResult& result) = 0;
+                             Plyvex::GCodeProcessorResult& result, SceneMeshes meshes) = 0;
     // Fills the model and configuration from the scene, as slice_scene does.
     virtual void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
                                 Plyvex::DynamicPrintConfig& config) = 0;

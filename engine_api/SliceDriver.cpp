@@ -221,7 +221,7 @@ Plyvex::ModelObject& add_meshes_as_object(Plyvex::Model& model, const SliceCore:
 EngineSliceCore::EngineSliceCore() = default;
 
 void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
-                                  Plyvex::GCodeProcessorResult& result) {
+                                  Plyvex::GCodeProcessorResult& result, SceneMeshes meshes) {
     if (!scene)
         return;
     Plyvex::Model model;
@@ -238,6 +238,8 @@ void EngineSliceCore::slice_scene(const std::shared_ptr<VxScene>& scene, wqgloba
         tracer.progress(0.f);
         tracer.message(Plyvex::translate_text("Preparing the model").c_str());
         build_model_from_scene(*scene, model, config, extras);
+        if (meshes == SceneMeshes::Release)
+            release_scene_meshes(*scene);
         slice_impl(model, config, param, extras.calibration, extras.thumbnails, extras.plates,
                    &tracer, &result);
     } catch (const VxSliceException& failure) {

@@ -79,7 +79,7 @@ public:
     EngineSliceCore();
 
     void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
-                     Plyvex::GCodeProcessorResult& result) override;
+                     Plyvex::GCodeProcessorResult& result, SceneMeshes meshes) override;
     void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
                         Plyvex::DynamicPrintConfig& config) override;
     void slice_3mf_file(const std::string& input, const std::string& gcode,

@@ -17,7 +17,8 @@ void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* t
     // Only the conflict is read back: the moves would be the run's largest holder.
     result.keep_moves = false;
     result.release_written_layers = releaseWrittenLayers;
-    slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result);
+    slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result,
+                              releaseSceneMeshes ? SceneMeshes::Release : SceneMeshes::Keep);
 
     if (result.path_conflict) {
         const Plyvex::PathConflictReport& conflict = *result.path_conflict;
@@ -51,7 +52,8 @@ void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFil
     Plyvex::GCodeProcessorResult result;
     result.reset();
     result.keep_moves = false;
-    slice_core()->slice_scene(scene, reporter, result);
+    // The scene was read for this run alone.
+    slice_core()->slice_scene(scene, reporter, result, SceneMeshes::Release);
 }
 
 } // namespace stratum

@@ -12,6 +12,7 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PathConflictCheck.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/seam/PreparedSeamModel.hpp"
 #include "engine/support/layered/PrintObjectSupportMaterial.hpp"
 #include "engine/support/organic/OrganicTreeSupport.hpp"
 #include "engine/support/tree/TreeSupportInstall.hpp"
@@ -49,6 +50,7 @@ void install_engine_stages() {
             return std::shared_ptr<const FillLightning::TreeBuilder>(
                 build_lightning_generator(object, cancel));
         };
+        stages.seam_model = prepare_seam_model;
         set_object_step_stages(std::move(stages));
     });
 }

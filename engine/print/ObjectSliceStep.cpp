@@ -7,6 +7,7 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerSliceFinishing.hpp"
 #include "engine/print/ObjectStageWatch.hpp"
+#include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/OverhangPrintable.hpp"
 #include "engine/print/PaintedColorRegions.hpp"
 #include "engine/print/Print.hpp"
@@ -142,6 +143,11 @@ void PrintObject::slice() {
     print.raise_if_canceled();
     object.set_typed_slices(false);
     object.delete_layers();
+    // The seam model reads the meshes alone: made before the layers exist, its
+    // scratch never adds to theirs.
+    object.set_prepared_seam_model(nullptr);
+    if (const auto& seam_model = object_step_stages().seam_model)
+        object.set_prepared_seam_model(seam_model(object, [&print] { print.raise_if_canceled(); }));
     object.create_layers(layer_intervals_from_height_profile(object.slicing_parameters(), profile));
     std::vector<VolumeSlices> volume_slices;
     object.slice_volumes(volume_slices);

@@ -17,6 +17,7 @@ namespace Plyvex {
 class Layer;
 class PrintObject;
 class Surface;
+struct PreparedSeamModel;
 
 namespace FillAdaptive {
 struct AdaptiveOctree;
@@ -70,6 +71,13 @@ struct ObjectStepStages {
     std::function<std::shared_ptr<const FillLightning::TreeBuilder>(
         const PrintObject&, const std::function<void()>& cancel)>
         lightning_generator;
+    // The seam placer's model of the object's surface, made when the object is
+    // sliced, before its layers take memory; null when its seams need none.
+    // Advisory: without it the export makes the same model when it places the
+    // seams. `cancel` throws CanceledException when the print is canceled.
+    std::function<std::shared_ptr<const PreparedSeamModel>(const PrintObject&,
+                                                           const std::function<void()>& cancel)>
+        seam_model;
 };
 
 // Replaces the installed stages.

@@ -40,6 +40,7 @@ class SupportLayer;
 class Surface;
 class TreeSupportData;
 struct BridgeInfillStages;
+struct PreparedSeamModel;
 struct VolumeSlices;
 namespace FillAdaptive {
 struct AdaptiveOctree;
@@ -243,6 +244,13 @@ public:
     std::vector<FirstLayerVolumeSlices>& first_layer_volume_slices() {
         return m_first_layer_volume_slices;
     }
+    // The seam placer's surface model made at slicing (ObjectStepStages::seam_model), or null.
+    const std::shared_ptr<const PreparedSeamModel>& prepared_seam_model() const {
+        return m_prepared_seam_model;
+    }
+    void set_prepared_seam_model(std::shared_ptr<const PreparedSeamModel> model) {
+        m_prepared_seam_model = std::move(model);
+    }
     const std::vector<FirstLayerGroup>& first_layer_groups() const { return m_first_layer_groups; }
     std::vector<FirstLayerGroup>& first_layer_groups() { return m_first_layer_groups; }
     // Extrusions the print adds to this object, printed with it.
@@ -445,6 +453,7 @@ private:
     std::shared_ptr<const FillLightning::TreeBuilder> m_lightning_generator;
     std::vector<FirstLayerVolumeSlices> m_first_layer_volume_slices;
     std::vector<FirstLayerGroup> m_first_layer_groups;
+    std::shared_ptr<const PreparedSeamModel> m_prepared_seam_model;
     ExtrusionEntityCollection m_object_extrusions;
     PrintObject* m_shared_object = nullptr;
     std::vector<PrintObject*> m_borrowers;

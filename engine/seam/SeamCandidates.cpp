@@ -231,6 +231,9 @@ void gather_object_seam_candidates(ObjectSeamLayers& seams, const PrintObject& o
                                   perimeter_polygons_of_layer(*layers[i]);
                               for (size_t j = 0; j < polygons.size(); ++j)
                                   build_loop_candidates(polygons[j], z, regions[j], info, layer);
+                              // Every layer's list is kept through the export: no room
+                              // to spare from the appends.
+                              layer.candidates.shrink_to_fit();
                               layer.candidate_tree =
                                   CandidateTree(CandidatePositions{layer.candidates.data()});
                               layer.candidate_tree.build(layer.candidates.size());

@@ -6,6 +6,7 @@
 #include "engine/seam/LoopSeamStart.hpp"
 #include "engine/seam/OverhangEmbedding.hpp"
 #include "engine/seam/PaintedSeamMeshes.hpp"
+#include "engine/seam/PreparedSeamModel.hpp"
 #include "engine/seam/SeamAlignment.hpp"
 #include "engine/seam/SeamCandidates.hpp"
 #include "engine/seam/SeamPick.hpp"
@@ -31,10 +32,6 @@ void for_each_seam_layer(size_t count, const Body& body) {
         [&](const tbb::blocked_range<size_t>& range) { body(range.begin(), range.end()); });
 }
 
-bool uses_visibility(SeamPosition mode) {
-    return mode == spNearest || mode == spAligned;
-}
-
 } // namespace
 
 void SeamPlacer::gather_seam_candidates(const PrintObject& object, const SeamModelInfo& info) {
@@ -55,19 +52,26 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
         const CandidateComparator comparator{mode, mode == spNearest ? 1.0f : 0.6f};
         std::vector<LayerCandidates>* layers = nullptr;
         {
-            // Meshes, trees and samples live only until the candidates are seen.
-            const auto info = std::make_unique<SeamModelInfo>();
-            collect_painted_seam_meshes(*info, *object);
-            cancel();
-            if (uses_visibility(mode))
-                compute_object_visibility(*info, *object, cancel);
+            // Meshes, trees and samples made here live only until the candidates are seen;
+            // a model made at slicing serves when the object still matches it.
+            std::unique_ptr<SeamModelInfo> made;
+            const SeamModelInfo* info =
+                seam_uses_visibility(mode) ? prepared_seam_info(*object) : nullptr;
+            if (info == nullptr) {
+                made = std::make_unique<SeamModelInfo>();
+                collect_painted_seam_meshes(*made, *object);
+                cancel();
+                if (seam_uses_visibility(mode))
+                    compute_object_visibility(*made, *object, cancel);
+                info = made.get();
+            }
             cancel();
             log.debug("SeamPlacer: gather_seam_candidates: start");
             gather_seam_candidates(*object, *info);
             log.debug("SeamPlacer: gather_seam_candidates: end");
             layers = &seams_by_object.at(object).layers;
             cancel();
-            if (uses_visibility(mode)) {
+            if (seam_uses_visibility(mode)) {
                 log.debug("SeamPlacer: calculate_candidates_visibility : start");
                 for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
                     compute_candidate_visibility(*layers, *info, begin, end);

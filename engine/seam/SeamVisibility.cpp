@@ -35,6 +35,10 @@ void append_volume_mesh(IndexedMesh& into, const ModelVolume& volume) {
 
 } // namespace
 
+bool seam_uses_visibility(SeamPosition mode) {
+    return mode == spNearest || mode == spAligned;
+}
+
 float visibility_sample_radius(float total_area, size_t sample_count) {
     if (!(total_area > 0))
         return 0;

@@ -4,6 +4,7 @@
 // samples spread over it with their visibility, a KD tree over them and a
 // search radius) and the visibility of the seam candidates taken from it.
 
+#include "engine/config/options/Enumerations.hpp"
 #include "engine/seam/SeamRecords.hpp"
 
 #include <cstddef>
@@ -13,6 +14,10 @@
 namespace Plyvex {
 
 class PrintObject;
+
+// Whether seams placed this way read the visibility model ("nearest" and
+// "aligned").
+bool seam_uses_visibility(SeamPosition mode);
 
 // Radius (mm) of a disc that holds about 38 of `sample_count` samples on a
 // flat stretch of a surface of `total_area` mm^2: sqrt(4 / (-ln 0.9 d) / pi),

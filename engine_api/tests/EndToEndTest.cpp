@@ -282,10 +282,11 @@ TEST(ApiEndToEndTreeHybrid, TShapeSlicesWithBranches) {
     end_to_end_tree_t_shape("tree_hybrid");
 }
 
-// The export that frees each layer once written (a host that exports once) writes the same
-// bytes as the one that keeps them, whatever reads the layers below: walls, infill, bridges,
-// ironing, classic and tree support, sequential printing (which keeps them).
-TEST(ApiEndToEndReleasedLayers, SameGCodeAsKeepingTheLayers) {
+// The slice that lets the scene's meshes go once modelled and frees each layer once written
+// (a host that slices once) writes the same bytes as the one that keeps them, whatever reads
+// the layers below: walls, infill, bridges, ironing, classic and tree support, sequential
+// printing (which keeps them). Only the released run leaves the scene without meshes.
+TEST(ApiEndToEndReleasedLayers, SameGCodeAsKeepingTheLayersAndMeshes) {
     Plyvex::IndexedMesh t;
     end_to_end_add_box(t, Plyvex::Vec3f(10, 10, 10), Plyvex::Vec3f(0, 0, 5));
     end_to_end_add_box(t, Plyvex::Vec3f(40, 10, 4), Plyvex::Vec3f(0, 0, 12));
@@ -307,9 +308,13 @@ TEST(ApiEndToEndReleasedLayers, SameGCodeAsKeepingTheLayers) {
             testing_support::RecordingTracer tracer;
             stratum::VxSlice slice;
             slice.releaseWrittenLayers = release;
+            slice.releaseSceneMeshes = release;
             tbb::task_arena arena(8);
             arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
             ASSERT_TRUE(tracer.failures.empty()) << c << ": " << tracer.failures.front();
+            for (const auto& group : scene->groups)
+                for (const stratum::VxObject& object : group->objects)
+                    EXPECT_EQ(object.mesh == nullptr, release) << c;
             gcode[release] =
                 Plyvex::gcode_consumers::without_stamp(testing_support::file_bytes(path));
         }

@@ -177,7 +177,7 @@ TEST(ApiSliceDriverRun, SceneRoadWritesTheParameterFileAndReportsCancellation) {
     testing_support::RecordingTracer tracer(1); // asks to stop at the first report
     Plyvex::GCodeProcessorResult result;
     scrivo::ScopedCapture log;
-    core.slice_scene(scene, tracer, result);
+    core.slice_scene(scene, tracer, result, stratum::SceneMeshes::Keep);
     EXPECT_EQ(tracer.failures, std::vector<std::string>{"User Cancelled@"});
     EXPECT_TRUE(std::filesystem::exists(scratch.path("run_kv_parameter.json")));
     EXPECT_FALSE(std::filesystem::exists(scratch.path("cube.gcode")));
@@ -192,7 +192,7 @@ TEST(ApiSliceDriverRun, ProgressRunsFromTheModelToAFullBar) {
     stratum::EngineSliceCore core;
     testing_support::RecordingTracer tracer;
     Plyvex::GCodeProcessorResult result;
-    core.slice_scene(scene, tracer, result);
+    core.slice_scene(scene, tracer, result, stratum::SceneMeshes::Keep);
     ASSERT_TRUE(tracer.failures.empty()) << tracer.failures.front();
     ASSERT_TRUE(std::filesystem::exists(scratch.path("cube.gcode")));
     ASSERT_GE(tracer.progress_values.size(), 3u);
@@ -206,7 +206,7 @@ TEST(ApiSliceDriverRun, ProgressRunsFromTheModelToAFullBar) {
     // A run whose export fails never claims to be done.
     testing_support::RecordingTracer failing;
     scene->setOutputGCodeFileName(scratch.path("no/such/folder/cube.gcode"));
-    core.slice_scene(scene, failing, result);
+    core.slice_scene(scene, failing, result, stratum::SceneMeshes::Keep);
     ASSERT_EQ(failing.failures.size(), 1u);
     EXPECT_LT(failing.progress_values.back(), 1.f);
 }

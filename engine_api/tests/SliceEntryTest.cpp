@@ -47,7 +47,7 @@ public:
 class SliceEntryFakeCore : public stratum::SliceCore {
 public:
     void slice_scene(const std::shared_ptr<VxScene>& scene, wqglobal::Tracer& tracer,
-                     Plyvex::GCodeProcessorResult& result) override {
+                     Plyvex::GCodeProcessorResult& result, stratum::SceneMeshes) override {
         ++scene_runs;
         last_scene = scene;
         if (on_scene)

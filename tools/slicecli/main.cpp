@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
         // slice's arena so that --threads holds for it too.
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
         stratum::VxSlice slice;
-        // slicecli exports once and exits: each layer may go once written.
+        // slicecli slices once and exits: the scene's meshes may go once the engine holds
+        // its copy, and each layer once written.
+        slice.releaseSceneMeshes = true;
         slice.releaseWrittenLayers = true;
         if (options.cube == 0 && slicecli::is_project_file(options.input)) {
             // A project carries its own settings; the library's file entry reads them.

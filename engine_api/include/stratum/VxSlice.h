@@ -38,6 +38,10 @@ public:
     // layer's data once no later layer reads it, which lowers the slice's peak memory. The
     // G-code is the same either way.
     bool releaseWrittenLayers = false;
+    // For a host that slices the scene once: each object's mesh is let go as soon as the
+    // engine holds its own copy, so the two are not kept through the slice. The scene's
+    // objects are left without meshes; the G-code is the same either way.
+    bool releaseSceneMeshes = false;
 };
 
 // A path ending in ".3mf" (exact case) is sliced as a project file, any other

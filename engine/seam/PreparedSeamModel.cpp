@@ -1,0 +1,58 @@
+#include "engine/seam/PreparedSeamModel.hpp"
+
+#include "engine/model/ModelObject.hpp"
+#include "engine/model/ModelVolume.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/seam/SeamVisibility.hpp"
+
+#include <algorithm>
+
+namespace Plyvex {
+
+namespace {
+
+std::vector<PreparedSeamModel::Source> seam_model_sources(const PrintObject& object) {
+    std::vector<PreparedSeamModel::Source> sources;
+    if (const ModelObject* model_object = object.model_object())
+        for (const ModelVolume* volume : model_object->volumes)
+            sources.push_back({volume->mesh_ptr(), volume->type(), volume->get_matrix()});
+    return sources;
+}
+
+bool same_source(const PreparedSeamModel::Source& a, const PreparedSeamModel::Source& b) {
+    return a.mesh == b.mesh && a.type == b.type && a.matrix.matrix() == b.matrix.matrix();
+}
+
+bool has_painted_seams(const PrintObject& object) {
+    const ModelObject* model_object = object.model_object();
+    return model_object != nullptr &&
+           std::any_of(model_object->volumes.begin(), model_object->volumes.end(),
+                       [](const ModelVolume* volume) { return !volume->seam_facets.empty(); });
+}
+
+} // namespace
+
+std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& object,
+                                                            const std::function<void()>& cancel) {
+    if (!seam_uses_visibility(object.config().seam_position.value))
+        return nullptr;
+    auto model = std::make_shared<PreparedSeamModel>();
+    model->sources = seam_model_sources(object);
+    model->transform = object.centred_transformation();
+    compute_object_visibility(model->info, object, cancel);
+    return model;
+}
+
+const SeamModelInfo* prepared_seam_info(const PrintObject& object) {
+    const std::shared_ptr<const PreparedSeamModel>& model = object.prepared_seam_model();
+    if (!model || has_painted_seams(object) ||
+        model->transform.matrix() != object.centred_transformation().matrix())
+        return nullptr;
+    const std::vector<PreparedSeamModel::Source> sources = seam_model_sources(object);
+    if (!std::equal(sources.begin(), sources.end(), model->sources.begin(), model->sources.end(),
+                    same_source))
+        return nullptr;
+    return &model->info;
+}
+
+} // namespace Plyvex

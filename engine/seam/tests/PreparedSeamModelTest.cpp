@@ -1,0 +1,86 @@
+#include "engine/seam/PreparedSeamModel.hpp"
+
+#include "engine/model/Model.hpp"
+#include "engine/model/ModelInstance.hpp"
+#include "engine/model/ModelObject.hpp"
+#include "engine/model/ModelVolume.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/seam/SeamVisibility.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Plyvex {
+namespace {
+
+struct PreparedSeamCube {
+    Print print;
+    Model model;
+    ModelObject* model_object = model.add_object();
+    ModelVolume* volume = model_object->add_volume(TriangleMesh(test::cube(10, Vec3f(5, 5, 5))));
+    PrintObject* object = nullptr;
+
+    PreparedSeamCube() {
+        model_object->add_instance();
+        object = new PrintObject(&print, model_object, Transform3d::Identity(),
+                                 {{nullptr, model_object->instances[0], {}}});
+        print.objects().push_back(object);
+    }
+};
+
+TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
+    PreparedSeamCube cube;
+    cube.object->config().seam_position.value = spRear;
+    EXPECT_EQ(prepare_seam_model(*cube.object, [] {}), nullptr);
+    cube.object->config().seam_position.value = spAligned;
+    const std::shared_ptr<const PreparedSeamModel> prepared =
+        prepare_seam_model(*cube.object, [] {});
+    ASSERT_NE(prepared, nullptr);
+    SeamModelInfo made;
+    compute_object_visibility(made, *cube.object, [] {});
+    ASSERT_FALSE(made.samples.points.empty());
+    EXPECT_EQ(prepared->info.samples.points, made.samples.points);
+    EXPECT_EQ(prepared->info.sample_visibility, made.sample_visibility);
+    EXPECT_EQ(prepared->info.sample_radius, made.sample_radius);
+}
+
+// The placer takes the model only while the volumes, their placement and the
+// object's frame are those it was made from, and no seam is painted.
+TEST(PreparedSeamModel, ServesOnlyWhileTheObjectMatchesIt) {
+    PreparedSeamCube cube;
+    cube.object->config().seam_position.value = spNearest;
+    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr);
+    cube.object->set_prepared_seam_model(prepare_seam_model(*cube.object, [] {}));
+    const SeamModelInfo* info = prepared_seam_info(*cube.object);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info, &cube.object->prepared_seam_model()->info);
+
+    const Transform3d placed = cube.volume->get_matrix();
+    Transform3d moved = placed;
+    moved.translate(Vec3d(1, 0, 0));
+    cube.volume->set_transformation_matrix(moved);
+    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "moved volume";
+    cube.volume->set_transformation_matrix(placed);
+    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+
+    ASSERT_TRUE(cube.volume->seam_facets.triangle_from_hex(0, "4"));
+    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "painted seam";
+    cube.volume->seam_facets.reset();
+    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+
+    // The same shape as a new mesh is another mesh.
+    cube.volume->set_mesh(std::make_shared<const TriangleMesh>(cube.volume->mesh()));
+    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "new mesh";
+
+    cube.model_object->add_volume(TriangleMesh(test::cube(2, Vec3f(5, 5, 12))));
+    cube.object->set_prepared_seam_model(prepare_seam_model(*cube.object, [] {}));
+    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+    cube.model_object->delete_volume(1);
+    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "volume removed";
+}
+
+} // namespace
+} // namespace Plyvex
