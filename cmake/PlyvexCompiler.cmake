@@ -13,8 +13,13 @@ endif()
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
 # The sanitizer tree is optimised lightly so the test suite stays quick.
-set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1" CACHE STRING "")
-set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1" CACHE STRING "")
+# project() has already put these flags in the cache, empty, for the build
+# type chosen: an empty value is the one to replace, a value a user gave stays.
+foreach(lang C CXX)
+    if(NOT CMAKE_${lang}_FLAGS_SANITIZE)
+        set(CMAKE_${lang}_FLAGS_SANITIZE "-O1 -g1" CACHE STRING "" FORCE)
+    endif()
+endforeach()
 set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
 set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
 set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
