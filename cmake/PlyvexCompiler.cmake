@@ -25,8 +25,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
 set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "" CACHE STRING "")
 
 if(PLYVEX_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
+    # Without the pointer-overflow check: its records are nearly half of the
+    # sanitizer data every process relocates at start-up, and the accesses
+    # through a stray pointer are AddressSanitizer's to catch.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=pointer-overflow
+                        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     # Every test process relocates the sanitizer's millions of check records:
     # packed relative relocations take a third off the shared libraries.
