@@ -217,16 +217,22 @@ private:
                 out += text;
                 expect('}');
             } else if (*m_pos == '[') {
-                const char* bracket = m_pos++;
-                const size_t before = out.size();
-                require(legacy_variable_expansion(out), "legacy_variable_expansion");
-                charge_text(out.size() - before, {bracket, m_pos});
-                expect(']');
+                legacy_block(out);
             } else {
                 text(out);
             }
         }
         return out;
+    }
+
+    // "[name]" or "[name[index]]" appended to `out`. Out of line, as every branch that
+    // does not nest: {if} blocks recurse through text_block, whose frame each level adds.
+    [[gnu::noinline]] void legacy_block(std::string& out) {
+        const char* bracket = m_pos++;
+        const size_t before = out.size();
+        require(legacy_variable_expansion(out), "legacy_variable_expansion");
+        charge_text(out.size() - before, {bracket, m_pos});
+        expect(']');
     }
 
     void text(std::string& out) {
@@ -246,6 +252,11 @@ private:
             require(if_else_output(out), "if_else_output");
             return true;
         }
+        return expression_macro(out);
+    }
+
+    // A macro other than {if}: an assignment or an expression whose text is the output.
+    [[gnu::noinline]] bool expression_macro(std::string& out) {
         const char* start = m_pos;
         OptWithPos target;
         if (variable_reference(target)) {
@@ -331,7 +342,7 @@ private:
 
     // ---- Expressions, from the lowest precedence to the highest.
 
-    bool bool_expr_eval(bool& condition) {
+    [[gnu::noinline]] bool bool_expr_eval(bool& condition) {
         expr value;
         if (!conditional_expression(value))
             return false;
@@ -514,20 +525,31 @@ private:
                 return true;
             }
             highest = op.level;
-            if (op.regex) {
-                skip();
-                SourceRange literal;
-                require(regular_expression(literal), "regular_expression");
-                out.match_regex(literal, op.invert, m_context.regex_steps_left);
-                continue;
-            }
-            expr rhs;
-            require(binary_expression(op.level + 1, rhs), rule_name(op.level + 1));
-            const size_t text_before = out.kind() == mvString ? out.s().size() : 0;
-            apply(op, out, rhs);
-            if (out.kind() == mvString && out.s().size() > text_before)
-                charge_text(out.s().size() - text_before, out.source_range);
+            if (op.regex)
+                regex_operand(op, out);
+            else
+                binary_operand(op, out);
         }
+    }
+
+    // The operand after `op` applied to `out`. Out of line, as the branches of a
+    // conditional: the operand's value and the inlined operators would otherwise
+    // enlarge every level of a deep nesting.
+    [[gnu::noinline]] void binary_operand(const BinaryOperator& op, expr& out) {
+        expr rhs;
+        require(binary_expression(op.level + 1, rhs), rule_name(op.level + 1));
+        const size_t text_before = out.kind() == mvString ? out.s().size() : 0;
+        apply(op, out, rhs);
+        if (out.kind() == mvString && out.s().size() > text_before)
+            charge_text(out.s().size() - text_before, out.source_range);
+    }
+
+    // The bare literal after "=~" or "!~", matched against `out`.
+    [[gnu::noinline]] void regex_operand(const BinaryOperator& op, expr& out) {
+        skip();
+        SourceRange literal;
+        require(regular_expression(literal), "regular_expression");
+        out.match_regex(literal, op.invert, m_context.regex_steps_left);
     }
 
     bool logical_or_expression(expr& out) { return binary_expression(logical_or, out); }
