@@ -17,6 +17,9 @@ public:
     int play_answer = 0;
     int report_code = 0; // 0 success, else failure with it
     std::chrono::milliseconds report_after{50};
+    // While set, the report waits: a loaded machine may otherwise deliver it before the
+    // test has looked at the state in between.
+    std::atomic<bool> hold_report{false};
     int width = 8, height = 4;
     Plyvex::rtckit::SystemMessages* messages = nullptr;
     std::atomic<int> plays{0}, stops{0}, pullers{0}, most_pullers{0};
@@ -29,6 +32,8 @@ public:
             return play_answer;
         m_reporter = std::thread([this] {
             std::this_thread::sleep_for(report_after);
+            while (hold_report)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (report_code == 0) {
                 m_connected = true;
                 messages->success(0);
@@ -105,8 +110,10 @@ TEST(WebRtcSource, SuccessBringsFramesAndOneInformation) {
                          info_size = QSize(w, h);
                          EXPECT_EQ(f, 18);
                      });
+    s.kit->hold_report = true;
     s.source->startPlay("http://127.0.0.1/call/webrtc_local");
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connecting);
+    s.kit->hold_report = false;
     ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5 && infos == 1; },
                                              std::chrono::seconds(10)));
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connected);
