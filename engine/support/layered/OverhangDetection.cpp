@@ -149,6 +149,10 @@ bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
         bool on_lower; // a vertex of the lower layer: tried first, it is likely inside
     };
     std::vector<Corner> corners;
+    size_t points = overhang.contour.points.size();
+    for (const Polygon& hole : overhang.holes)
+        points += hole.points.size();
+    corners.reserve(points);
     const auto add_ring = [&](const Points& ring) {
         const size_t n = ring.size();
         for (size_t k = 0; k < n && n >= 3; ++k) {
@@ -159,9 +163,9 @@ bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
                 (int64_t(v.x) - a.x) * (int64_t(b.y) - v.y) ==
                     (int64_t(v.y) - a.y) * (int64_t(b.x) - v.x))
                 continue;
-            corners.push_back(
-                {v, std::sqrt(std::max(squared_distance(v, a), squared_distance(v, b))), -1,
-                 std::binary_search(lower_vertices.begin(), lower_vertices.end(), v)});
+            corners.push_back({v,
+                               std::sqrt(std::max(squared_distance(v, a), squared_distance(v, b))),
+                               -1, false});
         }
     };
     add_ring(overhang.contour.points);
@@ -169,6 +173,18 @@ bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
         add_ring(hole.points);
     std::sort(corners.begin(), corners.end(),
               [](const Corner& a, const Corner& b) { return a.point < b.point; });
+    // Both lists sorted: one merged walk marks the corners on the lower layer.
+    if (!corners.empty()) {
+        auto lower =
+            std::lower_bound(lower_vertices.begin(), lower_vertices.end(), corners.front().point);
+        for (Corner& c : corners) {
+            while (lower != lower_vertices.end() && *lower < c.point)
+                ++lower;
+            if (lower == lower_vertices.end())
+                break;
+            c.on_lower = *lower == c.point;
+        }
+    }
     const double reach_sq = cantilever_min_reach * cantilever_min_reach;
     // Each test scans the corners near a point once more: past a few, the clip is cheaper.
     int tests_left = 64;
