@@ -5,6 +5,7 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
@@ -87,17 +88,162 @@ bool may_reach_as_cantilever(const ExPolygon& overhang) {
     return dx * dx + dy * dy > cantilever_min_reach * cantilever_min_reach;
 }
 
+// Clean outlines (counter-clockwise contours, clockwise holes) with the box
+// and the orientation of each ring.
+struct RingSet {
+    const Polygons& rings;
+    std::vector<BoundingBox> boxes;
+    std::vector<int> signs;
+
+    explicit RingSet(const Polygons& outlines) : rings(outlines) {
+        boxes.reserve(rings.size());
+        signs.reserve(rings.size());
+        for (const Polygon& ring : rings) {
+            boxes.emplace_back(ring.points);
+            signs.push_back(ring.signed_area() > 0 ? 1 : -1);
+        }
+    }
+
+    // Whether the closed disk of `radius` around `p` lies inside, clear of every edge.
+    bool holds_disk(const Point& p, double radius) const {
+        const double clearance_sq = radius * radius;
+        const BoundingBox at(p, p);
+        int winding = 0;
+        for (size_t r = 0; r < rings.size(); ++r) {
+            BoundingBox near = boxes[r];
+            near.inflate(radius);
+            if (!boxes_overlap(near, at))
+                continue;
+            const Points& points = rings[r].points;
+            for (size_t k = 0, n = points.size(); k < n; ++k) {
+                const Point& a = points[k];
+                const Point& b = points[(k + 1) % n];
+                // Edges whose box keeps farther off need no distance.
+                if (double(std::min(a.x, b.x)) - double(p.x) > radius ||
+                    double(p.x) - double(std::max(a.x, b.x)) > radius ||
+                    double(std::min(a.y, b.y)) - double(p.y) > radius ||
+                    double(p.y) - double(std::max(a.y, b.y)) > radius)
+                    continue;
+                if (point_segment_sq_distance(p, a, b) <= clearance_sq)
+                    return false;
+            }
+            if (boxes_overlap(boxes[r], at) && rings[r].contains_point(p, false))
+                winding += signs[r];
+        }
+        return winding > 0;
+    }
+};
+
+// Whether the overhang surely reaches no farther than a cantilever must,
+// without clipping it. A corner of the overhang whose disk reaching past both
+// neighbours lies inside the grown lower layer keeps its two edges, so it is
+// a vertex of the resting part: the reach to the nearest such corner bounds
+// the reach to the nearest resting vertex from above. False leaves the
+// question to the clip.
+bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
+                        const Points& lower_vertices) {
+    struct Corner {
+        Point point;
+        double reach;  // the farther neighbour's distance
+        int8_t inside; // -1 untested, 0 no, 1 yes
+        bool on_lower; // a vertex of the lower layer: tried first, it is likely inside
+    };
+    std::vector<Corner> corners;
+    size_t points = overhang.contour.points.size();
+    for (const Polygon& hole : overhang.holes)
+        points += hole.points.size();
+    corners.reserve(points);
+    const auto add_ring = [&](const Points& ring) {
+        const size_t n = ring.size();
+        for (size_t k = 0; k < n && n >= 3; ++k) {
+            const Point& a = ring[(k + n - 1) % n];
+            const Point& v = ring[k];
+            const Point& b = ring[(k + 1) % n];
+            if (a == v || v == b ||
+                (int64_t(v.x) - a.x) * (int64_t(b.y) - v.y) ==
+                    (int64_t(v.y) - a.y) * (int64_t(b.x) - v.x))
+                continue;
+            corners.push_back({v,
+                               std::sqrt(std::max(squared_distance(v, a), squared_distance(v, b))),
+                               -1, false});
+        }
+    };
+    add_ring(overhang.contour.points);
+    for (const Polygon& hole : overhang.holes)
+        add_ring(hole.points);
+    std::sort(corners.begin(), corners.end(),
+              [](const Corner& a, const Corner& b) { return a.point < b.point; });
+    // Both lists sorted: one merged walk marks the corners on the lower layer.
+    if (!corners.empty()) {
+        auto lower =
+            std::lower_bound(lower_vertices.begin(), lower_vertices.end(), corners.front().point);
+        for (Corner& c : corners) {
+            while (lower != lower_vertices.end() && *lower < c.point)
+                ++lower;
+            if (lower == lower_vertices.end())
+                break;
+            c.on_lower = *lower == c.point;
+        }
+    }
+    const double reach_sq = cantilever_min_reach * cantilever_min_reach;
+    // Each test scans the corners near a point once more: past a few, the clip is cheaper.
+    int tests_left = 64;
+    std::vector<Point> resting;
+    for (const Point& p : overhang.contour.points) {
+        const auto near = [&](const Point& v) { return squared_distance(p, v) <= reach_sq; };
+        // The latest found is the likeliest near the next contour point.
+        if (std::any_of(resting.rbegin(), resting.rend(), near))
+            continue;
+        const auto first =
+            std::lower_bound(corners.begin(), corners.end(), double(p.x) - cantilever_min_reach,
+                             [](const Corner& c, double x) { return double(c.point.x) < x; });
+        // The nearest untested or resting corner first, those on the lower layer before others.
+        bool found = false;
+        for (const bool on_lower : {true, false}) {
+            while (!found) {
+                Corner* best = nullptr;
+                double best_sq = reach_sq;
+                for (auto it = first; it != corners.end() &&
+                                      double(it->point.x) <= double(p.x) + cantilever_min_reach;
+                     ++it) {
+                    if (it->on_lower != on_lower || it->inside == 0)
+                        continue;
+                    const double d = squared_distance(p, it->point);
+                    if (d <= best_sq) {
+                        best_sq = d;
+                        best = &*it;
+                    }
+                }
+                if (best == nullptr)
+                    break;
+                if (best->inside < 0 && tests_left-- == 0)
+                    return false;
+                if (best->inside < 0)
+                    best->inside = grown_lower.holds_disk(best->point, best->reach) ? 1 : 0;
+                if (best->inside == 1) {
+                    resting.push_back(best->point);
+                    found = true;
+                }
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 // The part of each overhang resting on the grown lower layer. Overhangs whose
 // boxes meet no other overhang's box are clipped together: a piece of the
 // result then lies in exactly one of their boxes, and the edges near each
 // overhang are the ones its own clip would see, so each gets the same pieces
 // in one pass instead of one clip per overhang.
-std::vector<Polygons> resting_parts(const ExPolygons& overhangs, const Polygons& grown_lower) {
+std::vector<Polygons> resting_parts(const std::vector<const ExPolygon*>& overhangs,
+                                    const Polygons& grown_lower) {
     const size_t n = overhangs.size();
     std::vector<BoundingBox> boxes;
     boxes.reserve(n);
-    for (const ExPolygon& q : overhangs)
-        boxes.emplace_back(q.contour.points);
+    for (const ExPolygon* q : overhangs)
+        boxes.emplace_back(q->contour.points);
     std::vector<size_t> by_x(n);
     for (size_t i = 0; i < n; ++i)
         by_x[i] = i;
@@ -112,7 +258,7 @@ std::vector<Polygons> resting_parts(const ExPolygons& overhangs, const Polygons&
     std::vector<Polygons> out(n);
     Polygons alone;
     for (size_t i = 0; i < n; ++i) {
-        const Polygons outline = expolygon_to_polygons(overhangs[i]);
+        const Polygons outline = expolygon_to_polygons(*overhangs[i]);
         if (shared[i])
             out[i] = clip_intersect_cropped(outline, grown_lower);
         else
@@ -296,11 +442,20 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
     if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
         const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
-        const std::vector<Polygons> resting = resting_parts(result, grown_lower);
-        for (size_t i = 0; i < result.size(); ++i)
-            if (may_reach_as_cantilever(result[i]) && !resting[i].empty() &&
-                overhang_reach(result[i], resting[i]) > cantilever_min_reach)
-                layer.cantilevers.push_back(result[i]);
+        const RingSet grown_rings(grown_lower);
+        Points lower_vertices;
+        for (const Polygon& polygon : lower_polygons)
+            lower_vertices.insert(lower_vertices.end(), polygon.points.begin(),
+                                  polygon.points.end());
+        std::sort(lower_vertices.begin(), lower_vertices.end());
+        std::vector<const ExPolygon*> open;
+        for (const ExPolygon& q : result)
+            if (may_reach_as_cantilever(q) && !reach_surely_short(q, grown_rings, lower_vertices))
+                open.push_back(&q);
+        const std::vector<Polygons> resting = resting_parts(open, grown_lower);
+        for (size_t i = 0; i < open.size(); ++i)
+            if (!resting[i].empty() && overhang_reach(*open[i], resting[i]) > cantilever_min_reach)
+                layer.cantilevers.push_back(*open[i]);
     }
     return result;
 }

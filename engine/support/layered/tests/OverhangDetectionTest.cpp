@@ -3,14 +3,17 @@
 
 #include "engine/support/layered/OverhangDetection.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/slicing/SurfaceType.hpp"
 #include "engine/support/layered/BridgeSubtraction.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
 
 namespace Plyvex::support_test {
@@ -148,6 +151,45 @@ TEST(LayerOverhangs, EachOverhangJudgedOnItsOwnRest) {
         EXPECT_GT(box.max.x, c.beyond_x * mm) << c.layout;
         EXPECT_GT(box.max.y, c.beyond_y * mm) << c.layout;
     }
+}
+
+ExPolygon disc_mm(double cx, double cy, double radius, int points = 200) {
+    ExPolygon out;
+    for (int k = 0; k < points; ++k) {
+        const double a = 2 * std::numbers::pi * k / points;
+        out.contour.points.emplace_back(int32_t((cx + radius * std::cos(a)) * mm),
+                                        int32_t((cy + radius * std::sin(a)) * mm));
+    }
+    return out;
+}
+
+// Round islands over smaller ones (most settled without clipping the rest)
+// and a bar reaching out of one: the cantilevers are exactly the overhangs
+// reaching past 3 mm from the nearest vertex of their part on the lower
+// layer grown by 0.5 mm.
+TEST(LayerOverhangs, CantileversMatchTheReachOfTheRestingPart) {
+    const ExPolygons lower{disc_mm(0, 0, 4), disc_mm(20, 0, 4), disc_mm(40, 0, 4),
+                           rect(55, -5, 65, 5)};
+    const ExPolygons upper = clip_union_expolygons(
+        ExPolygons{disc_mm(0, 0, 5), disc_mm(20, 0, 8), disc_mm(40, 0, 6.5, 40),
+                   rect(55, -5, 65, 5), rect(64, -1, 72, 1)});
+    SupportStack stack;
+    stack.build_layers({lower, upper});
+    Layer& layer = stack.layer(1);
+    layer.layer_regions[0]->raw_slices = layer.layer_regions[0]->slices.to_expolygons();
+    stack.object->config().support_threshold_angle.value = 0;
+    const ExPolygons found =
+        detect_layer_overhangs(layer, 1, expolygons_to_polygons(stack.layer(0).sliced_polygons),
+                               stack.print.config(), stack.object->config(), SupportMasks{});
+    ASSERT_EQ(found.size(), 4u);
+    const Polygons grown_lower = offset_polygons(stack.layer(0).sliced_polygons, 500000.f);
+    ExPolygons expected;
+    for (const ExPolygon& q : found)
+        if (overhang_reach(q, clip_intersect(expolygon_to_polygons(q), grown_lower)) > 3 * mm)
+            expected.push_back(q);
+    // The 8 mm disc and the bar reach out, the 5 and 6.5 mm discs do not.
+    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(layer.cantilevers, expected);
 }
 
 // Two 10 mm islands 10 mm apart under a wall spanning them at y = 5 mm.
