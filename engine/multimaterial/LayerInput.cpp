@@ -1,8 +1,9 @@
 #include "engine/multimaterial/LayerInput.hpp"
 
 #include "engine/geometry/CornerSmoothing.hpp"
-#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/PolyTreeOps.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -41,20 +42,23 @@ void clean_input_corners(ExPolygons& regions) {
 } // namespace
 
 ExPolygons prepare_layer_input(const Layer& layer) {
-    ExPolygons grown;
-    size_t surfaces = 0;
+    std::vector<const Surface*> surfaces;
     for (const auto& region : layer.layer_regions)
-        for (const Surface& surface : region->slices.surfaces) {
-            ExPolygons piece = offset_to_expolygons(surface.expolygon, input_gap_closing);
-            append_expolygons_moving(grown, piece);
-            ++surfaces;
-        }
-    if (grown.empty())
+        for (const Surface& surface : region->slices.surfaces)
+            surfaces.push_back(&surface);
+    if (surfaces.empty())
         return {};
-    // One grown surface is a union already.
-    ExPolygons fused = surfaces > 1 ? clip_union_expolygons(grown) : std::move(grown);
+    // Several surfaces grow into one union in a single pass, not a union of
+    // each surface's grown outline and then of them all.
+    ExPolygons fused = surfaces.size() > 1
+                           ? offset_to_expolygons(surfaces, input_gap_closing)
+                           : offset_to_expolygons(surfaces.front()->expolygon, input_gap_closing);
     drop_small_expolygons(fused, input_min_area);
-    const ExPolygons shrunk = offset_to_expolygons(fused, -input_gap_closing);
+    // The islands' outlines shrink in one offset pass, not one per island and
+    // hole.
+    ops::PolyTree shrunk_tree = shrink_paths_to_polytree(expolygons_to_polygons(fused),
+                                                         input_gap_closing, JoinType::Miter, 3.0);
+    const ExPolygons shrunk = ops::polytree_to_expolygons(shrunk_tree);
     ExPolygons simplified;
     for (const ExPolygon& region : shrunk)
         region.simplify_into(input_simplify_tolerance, simplified);

@@ -1,6 +1,5 @@
 #include "engine/multimaterial/LayerSegmentation.hpp"
 
-#include "engine/multimaterial/ColourRegions.hpp"
 #include "engine/multimaterial/ContourColouring.hpp"
 
 namespace Plyvex {
@@ -22,23 +21,25 @@ int32_t single_colour(const std::vector<ColouredContour>& coloured) {
 
 } // namespace
 
-void segment_painted_layer(const SegmentGrid& grid, std::vector<PaintedPiece>& pieces,
-                           const ExPolygons& input, size_t colours, std::vector<ExPolygons>& row) {
+std::vector<ColouredContour> colour_painted_layer(const SegmentGrid& grid,
+                                                  std::vector<PaintedPiece>& pieces,
+                                                  const ExPolygons& input, size_t colours,
+                                                  std::vector<ExPolygons>& row) {
     if (pieces.empty())
-        return;
+        return {};
     row.resize(colours + 1);
     const std::vector<GridContour>& contours = grid.contours();
     const std::vector<std::vector<PaintedPiece>> merged = merge_painted_lines(contours, pieces);
     std::vector<ColouredContour> coloured = colour_contours(contours, merged);
     const int32_t colour = single_colour(coloured);
     if (colour == -2)
-        return;
+        return {};
     if (colour >= 0) {
         if (size_t(colour) <= colours)
             row[size_t(colour)] = input;
-        return;
+        return {};
     }
-    row = colour_regions_of_contours(coloured, colours);
+    return coloured;
 }
 
 } // namespace Plyvex

@@ -2,6 +2,7 @@
 
 #include "engine/model/ModelObject.hpp"
 #include "engine/multimaterial/ColourLayerMerge.hpp"
+#include "engine/multimaterial/ColourRegions.hpp"
 #include "engine/multimaterial/LayerGrids.hpp"
 #include "engine/multimaterial/LayerInput.hpp"
 #include "engine/multimaterial/LayerSegmentation.hpp"
@@ -12,12 +13,42 @@
 #include "engine/print/PrintObject.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace Plyvex {
 namespace {
+
+// The layers whose outline mixes colours are shared out from their colour
+// graphs, the dearest step of the sides by far and found on only a few
+// layers, often neighbours. Largest first and each its own task, so that no
+// worker runs neighbouring ones one after the other while the rest wait.
+void shape_mixed_layers(std::vector<std::vector<ColouredContour>>& mixed, size_t colours,
+                        const std::function<void()>& cancel, ColourTable& table) {
+    std::vector<std::pair<size_t, size_t>> order;
+    for (size_t i = 0; i < mixed.size(); ++i)
+        if (!mixed[i].empty()) {
+            size_t pieces = 0;
+            for (const ColouredContour& contour : mixed[i])
+                pieces += contour.size();
+            order.emplace_back(pieces, i);
+        }
+    std::sort(order.begin(), order.end(), std::greater<>());
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, order.size(), 1),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t k = range.begin(); k < range.end(); ++k) {
+                cancel();
+                const size_t i = order[k].second;
+                table[i] = colour_regions_of_contours(mixed[i], colours);
+            }
+        },
+        tbb::simple_partitioner());
+}
 
 // The painted sides projected onto every layer's contours and coloured,
 // then cut to the width limits.
@@ -40,9 +71,11 @@ void colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inpu
     log.info("MMU segmentation - painted layers count: {}", painted_layers);
 
     log.info("MMU segmentation - layers segmentation in parallel - begin");
+    std::vector<std::vector<ColouredContour>> mixed(count);
     parallel_for_layers_checked(count, cancel, [&](size_t i) {
-        segment_painted_layer(grids[i], painted.layers[i], inputs[i], colours, table[i]);
+        mixed[i] = colour_painted_layer(grids[i], painted.layers[i], inputs[i], colours, table[i]);
     });
+    shape_mixed_layers(mixed, colours, cancel, table);
     log.info("MMU segmentation - layers segmentation in parallel - end");
     cancel();
 
