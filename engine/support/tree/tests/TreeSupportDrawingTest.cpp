@@ -233,10 +233,12 @@ bool same_points(const Polygons& a, const Polygons& b) {
 // growing them on the spot: near and far layers, sharp tails, and a cache
 // made for another clearance is passed by.
 TEST(TreeSupportDrawing, SharedGrownIslandsClearTheObjectAsGrowingOnTheSpot) {
+    // Wide enough not to start as sharp tails; one is made a tail on one layer.
     std::vector<ExPolygons> slices(TreeDropStack::layer_total,
-                                   ExPolygons{rect(0, 0, 4, 4), rect(10, 0, 12, 2)});
+                                   ExPolygons{rect(0, 0, 10, 10), rect(20, 0, 30, 10)});
     TreeDropStack stack(false, slices);
-    stack.object->layers()[5]->sharp_tails.push_back(rect(10, 0, 12, 2));
+    ASSERT_TRUE(stack.object->layers()[5]->sharp_tails.empty());
+    stack.object->layers()[5]->sharp_tails.push_back(rect(20, 0, 30, 10));
     const TreeDrawInputs inputs = tree_draw_inputs(*stack.generator);
     ASSERT_NE(inputs.object_islands, nullptr);
     for (const double gap : {0., 0.2, 0.5})
