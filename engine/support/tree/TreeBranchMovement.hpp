@@ -9,12 +9,13 @@
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polygon.hpp"
 
+#include <oneapi/tbb/concurrent_unordered_map.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace Plyvex {
@@ -52,7 +53,8 @@ public:
     // The layer whose outline crosses_outline tests; forgets the answers of
     // the layer before.
     void set_layer_outline(Polygons outline);
-    // Whether the segment a-b runs partly inside the layer's outline.
+    // Whether the segment a-b runs partly inside the layer's outline. Safe
+    // to call from several threads at once.
     bool crosses_outline(const Point& a, const Point& b);
 
     // The nodes of the group around a node: its spanning tree, the node at a
@@ -64,7 +66,8 @@ public:
         bool to_plate = false;
     };
     // Where the circle node on object layer `layer_nr` goes on layer
-    // `next_layer_nr`; `movement` receives the move made.
+    // `next_layer_nr`; `movement` receives the move made. Writes only the
+    // node's own caches, so different nodes may move on different threads.
     Point next_position(TreeSupportNode& node, size_t layer_nr, size_t next_layer_nr,
                         const Group& group, Point& movement);
 
@@ -98,7 +101,8 @@ private:
     Polygons m_outline;
     // Per outline polygon, its extent {min x, min y, max x, max y}.
     std::vector<std::array<int32_t, 4>> m_outline_boxes;
-    std::unordered_map<SegmentKey, bool, SegmentKeyHash> m_crossings;
+    // Looked up only, never iterated.
+    oneapi::tbb::concurrent_unordered_map<SegmentKey, bool, SegmentKeyHash> m_crossings;
 };
 
 } // namespace Plyvex

@@ -146,6 +146,11 @@ void TreeSupportData::prefill_avoidance(const std::vector<double>& radii, size_t
     });
 }
 
+bool TreeSupportData::has_avoidance(double radius, size_t layer_nr) const {
+    return m_avoidance_cache.find(AvoidanceKey{quantise_radius(radius), layer_nr, 0}) !=
+           m_avoidance_cache.end();
+}
+
 const ExPolygons& TreeSupportData::get_grown_avoidance(double radius, size_t layer_nr,
                                                        float margin_units) {
     const GrownAvoidanceKey key{quantise_radius(radius), layer_nr, margin_units};

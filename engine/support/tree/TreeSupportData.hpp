@@ -86,6 +86,8 @@ public:
     // layer below it, radii side by side and each radius bottom up, so that
     // later look-ups find them; the areas are the ones get_avoidance makes.
     void prefill_avoidance(const std::vector<double>& radii, size_t layer_nr);
+    // Whether the avoidance of the radius on the layer is made already.
+    bool has_avoidance(double radius, size_t layer_nr) const;
     // The avoidance grown by `margin_units`: branches pushed out of the
     // avoidance ask for the same few margins over and over.
     const ExPolygons& get_grown_avoidance(double radius, size_t layer_nr, float margin_units);

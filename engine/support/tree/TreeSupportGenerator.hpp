@@ -20,6 +20,7 @@ namespace Plyvex {
 class PrintObject;
 class PrintObjectConfig;
 class SupportLayer;
+class GrownObjectIslands;
 struct TreeDrawInputs;
 struct TreeToolpathInputs;
 namespace FillLightning {
@@ -110,9 +111,11 @@ public:
     void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
                           const TreeDrawInputs& inputs);
     // The object's outlines near the support layer, grown by the clearance
-    // the support keeps (bottom and top z gaps in mm, xy distance in mm).
+    // the support keeps (bottom and top z gaps in mm, xy distance in mm);
+    // the islands' offsets come from `islands` when it holds that clearance.
     Polygons object_clearance_polygons(const SupportLayer& layer, double bottom_gap, double top_gap,
-                                       double xy_distance) const;
+                                       double xy_distance,
+                                       GrownObjectIslands* islands = nullptr) const;
     // The raft and the extrusions of every support layer's area groups.
     void generate_toolpaths();
     void layer_toolpaths(size_t support_layer, const TreeToolpathInputs& inputs);

@@ -2,7 +2,9 @@
 
 #include "engine/support/tree/TreeSupportLayerPolygons.hpp"
 
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -12,6 +14,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
@@ -19,8 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,11 +46,25 @@ ExPolygons closed_areas(const ExPolygons& areas) {
     return offset_to_expolygons(offset_to_expolygons(areas, interface_closing), -interface_closing);
 }
 
+Polygons clip_near(const ExPolygon& area, const Polygons& clip) {
+    BoundingBox box = area.contour.extents();
+    box.inflate(scaled_geometry_epsilon);
+    return crop_polygons_to_box(clip, box);
+}
+
+Polygons clip_near(const ExPolygon& area, const ExPolygons& clip) {
+    BoundingBox box = area.contour.extents();
+    box.inflate(scaled_geometry_epsilon);
+    return crop_expolygons_to_box(clip, box, false);
+}
+
+// The clip is cropped to each area's box first: the object's outline is
+// large, a branch's area small, and the outline far away cannot change it.
 template <class Clip>
 ExPolygons keep_largest_pieces(const ExPolygons& subject, const Clip& clip) {
     ExPolygons out;
     for (const ExPolygon& area : subject) {
-        ExPolygons pieces = clip_diff_expolygons(area, clip);
+        ExPolygons pieces = clip_diff_expolygons(area, clip_near(area, clip));
         double best = 0;
         ExPolygon* largest = nullptr;
         for (ExPolygon& piece : pieces) {
@@ -122,7 +141,10 @@ struct NodeAreaBuilder {
 // (a copy more would change no union).
 class LayerOverhangAreas {
 public:
-    explicit LayerOverhangAreas(double xy_distance) : m_xy_distance(xy_distance) {}
+    // `shared` (may be null) is used when it grows by the same distance.
+    LayerOverhangAreas(double xy_distance, GrownOverhangs* shared)
+        : m_xy_distance(xy_distance),
+          m_shared(shared != nullptr && shared->xy_distance() == xy_distance ? shared : nullptr) {}
 
     // Appends the overhang's area to `target` unless it is there already.
     void add_once(const ExPolygon* overhang, ExPolygons& target) {
@@ -138,6 +160,8 @@ public:
 
 private:
     const ExPolygons& grown_area(const ExPolygon* overhang) {
+        if (m_shared != nullptr)
+            return m_shared->grown(*overhang);
         for (const auto& [known, grown] : m_grown)
             if (known == overhang)
                 return grown;
@@ -145,6 +169,7 @@ private:
     }
 
     double m_xy_distance;
+    GrownOverhangs* m_shared;
     std::deque<std::pair<const ExPolygon*, ExPolygons>> m_grown;
     std::vector<std::pair<const ExPolygon*, const ExPolygons*>> m_added;
 };
@@ -153,7 +178,43 @@ bool layers_overlap(double z, double h, double zl, double hl) {
     return std::abs(z - zl) < 1e-4 || (zl > z && z > zl - hl) || (zl < z && zl - 1e-4 > z - h);
 }
 
+// Scaled offset of object islands a support layer is not near, and of sharp tails.
+constexpr float far_island_clearance = float(0.2f / 1e-6);
+
 } // namespace
+
+void append_grown_islands(const Layer& layer, bool near, float clearance, float fallback,
+                          Polygons& out) {
+    for (const ExPolygon& island : layer.sliced_polygons) {
+        const bool tail =
+            !layer.sharp_tails.empty() && !clip_intersect(island, layer.sharp_tails).empty();
+        const Polygons grown =
+            offset_polygons(island, near && !tail ? clearance : fallback, JoinType::Square);
+        out.insert(out.end(), grown.begin(), grown.end());
+    }
+}
+
+GrownObjectIslands::GrownObjectIslands(size_t layer_count, float clearance, float fallback)
+    : m_clearance(clearance), m_fallback(fallback),
+      m_grown(std::make_unique<Grown[]>(2 * layer_count)), m_layer_count(layer_count) {}
+
+const ExPolygons& GrownOverhangs::grown(const ExPolygon& overhang) {
+    if (const auto found = m_grown.find(&overhang); found != m_grown.end())
+        return found->second;
+    // A thread that lost the race returns the winner's areas, the same ones.
+    return m_grown.emplace(&overhang, overhang_area(overhang, m_xy_distance)).first->second;
+}
+
+const Polygons& GrownObjectIslands::grown(const Layer& layer, size_t layer_nr, bool near) {
+    if (layer_nr >= m_layer_count)
+        throw InvalidArgument("Grown object islands: layer " + std::to_string(layer_nr) +
+                              " is beyond the " + std::to_string(m_layer_count) + " layers");
+    Grown& grown = m_grown[2 * layer_nr + (near ? 0 : 1)];
+    std::call_once(grown.made, [&] {
+        append_grown_islands(layer, near, m_clearance, m_fallback, grown.islands);
+    });
+    return grown.islands;
+}
 
 ExPolygons diff_keep_largest(const ExPolygons& subject, const ExPolygons& clip) {
     return keep_largest_pieces(subject, clip);
@@ -197,6 +258,13 @@ TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator) {
             int32_t(std::lround(std::sin(t) * in.circle_radius_scaled)));
     }
 
+    if (generator.ts_data) {
+        in.object_islands = std::make_shared<GrownObjectIslands>(
+            object.layers().size(), float(generator.ts_data->xy_distance() / 1e-6),
+            far_island_clearance);
+        in.overhangs = std::make_shared<GrownOverhangs>(generator.ts_data->xy_distance());
+    }
+
     in.island_layers = in.print_has_brim ? 1 : 0;
     const bool prime_tower = print.wipe_tower_enabled();
     for (const PrintObject* other : print.objects()) {
@@ -211,12 +279,15 @@ TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator) {
 
 Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& layer,
                                                          double bottom_gap, double top_gap,
-                                                         double xy_distance) const {
+                                                         double xy_distance,
+                                                         GrownObjectIslands* islands) const {
     const LayerPtrs& layers = object->layers();
     const double z = layer.print_z;
     const double h = layer.height;
     const float c = float(xy_distance / 1e-6);
-    const float fallback = float(0.2f / 1e-6);
+    const float fallback = far_island_clearance;
+    if (islands != nullptr && islands->clearance() != c)
+        islands = nullptr;
     Polygons out;
     auto it = std::lower_bound(layers.begin(), layers.end(), z - h - top_gap + 1e-4,
                                [](const Layer* l, double v) { return l->print_z < v; });
@@ -225,12 +296,11 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
         if (l.print_z - l.height > z + bottom_gap - 1e-4)
             break;
         const bool overlap = layers_overlap(z, h, l.print_z, l.height);
-        for (const ExPolygon& island : l.sliced_polygons) {
-            const bool tail =
-                !l.sharp_tails.empty() && !clip_intersect(island, l.sharp_tails).empty();
-            const Polygons grown =
-                offset_polygons(island, overlap && !tail ? c : fallback, JoinType::Square);
+        if (islands != nullptr) {
+            const Polygons& grown = islands->grown(l, size_t(it - layers.begin()), overlap);
             out.insert(out.end(), grown.begin(), grown.end());
+        } else {
+            append_grown_islands(l, overlap, c, fallback, out);
         }
     }
     if (slicing_params.interface_soluble || !object_config->thick_bridges.value)
@@ -284,7 +354,7 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
 
     const double xy_distance = ts_data->xy_distance();
     const NodeAreaBuilder builder{*this, in};
-    LayerOverhangAreas overhangs(xy_distance);
+    LayerOverhangAreas overhangs(xy_distance, in.overhangs.get());
     bool polygon_node = false;
     bool circle_node = false;
     double base_top = 0;
@@ -334,9 +404,9 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
     std::optional<Polygons> clearance_made;
     const auto clearance = [&]() -> const Polygons& {
         if (!clearance_made)
-            clearance_made =
-                object_clearance_polygons(layer, slicing_params.object_to_support_gap,
-                                          slicing_params.support_to_object_gap, xy_distance);
+            clearance_made = object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+                                                       slicing_params.support_to_object_gap,
+                                                       xy_distance, in.object_islands.get());
         return *clearance_made;
     };
     if (!roof.empty() || !first_roof.empty()) {

@@ -154,6 +154,27 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
     const SupportLayerPtrs& support_layers = obj.support_layers();
     const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
+    // Which islands of each layer are wide enough to count: each layer is
+    // looked at as the current and as the lower one, so it is tested once.
+    const size_t tested_layers =
+        automatic ? layers.size()
+                  : size_t(std::clamp<int64_t>(int64_t(N) + 1, 0, int64_t(layers.size())));
+    std::vector<std::vector<char>> wide_islands(tested_layers);
+    tbb::parallel_for(size_t(0), tested_layers, [&](size_t n) {
+        for (const ExPolygon& island : layers[n]->sliced_polygons)
+            wide_islands[n].push_back(survives_shrink(island, 0.5 * W));
+    });
+    // The wide islands of `layer`, the object's layer `n` as a rule.
+    const auto wide_islands_of = [&](const Layer& layer, size_t n) {
+        ExPolygons wide;
+        const ExPolygons& islands = layer.sliced_polygons;
+        const bool tested = n < tested_layers && layers[n] == &layer;
+        for (size_t i = 0; i < islands.size(); ++i)
+            if (tested ? bool(wide_islands[n][i]) : survives_shrink(islands[i], 0.5 * W))
+                wide.push_back(islands[i]);
+        return wide;
+    };
+
     // Step 3: per layer, independently.
     max_cantilever_dist = 0;
     std::atomic<bool> found_tails = false;
@@ -183,18 +204,14 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                 const double d = int64_t(n) < int64_t(N)
                                      ? -0.15 * w
                                      : double(float(lower_layer->height)) / std::tan(angle);
-                ExPolygons lower;
-                for (const ExPolygon& island : lower_layer->sliced_polygons)
-                    if (survives_shrink(island, 0.5 * W))
-                        lower.push_back(island);
-                ExPolygons current;
-                for (const ExPolygon& island : layer.sliced_polygons)
-                    if (survives_shrink(island, 0.5 * W))
-                        current.push_back(island);
+                const ExPolygons lower = wide_islands_of(*lower_layer, n - 1);
+                const ExPolygons current = wide_islands_of(layer, n);
                 ExPolygons overhangs = clip_diff_expolygons(
                     current, offset_polygons(lower, float(d / 1e-6), JoinType::Square, 0.));
                 std::erase_if(overhangs,
                               [&](const ExPolygon& o) { return !survives_shrink(o, 0.1 * W); });
+                // The floating parts of sharp tails come after these, untested.
+                const size_t tested_overhangs = overhangs.size();
                 if (automatic)
                     for (const ExPolygon& c : current) {
                         if (expolygon_sets_overlap(offset_to_expolygons(c, float(0.5 * W)),
@@ -211,8 +228,9 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                 SupportLayer& support = *support_layer_of(n);
                 const Polygons carrying =
                     offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach);
-                for (const ExPolygon& o : overhangs) {
-                    if (!survives_shrink(o, 0.1 * W))
+                for (size_t i = 0; i < overhangs.size(); ++i) {
+                    const ExPolygon& o = overhangs[i];
+                    if (i >= tested_overhangs && !survives_shrink(o, 0.1 * W))
                         continue;
                     support.overhang_areas.push_back(o);
                     const Polygons resting = clip_intersect(o, carrying);

@@ -17,6 +17,8 @@
 
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
@@ -50,8 +52,10 @@ struct NodeGroup {
     std::vector<std::pair<Point, TreeSupportNode*>> entries;
     std::unordered_map<Point, size_t, PropagationPointHash> slot_of;
     std::unique_ptr<MinimumSpanningTree> tree;
-    // Looked up only, never iterated.
-    std::unordered_set<const TreeSupportNode*> removed;
+    // Nodes that no longer continue, each with the first place of the
+    // continuation pass that sees it gone: 0 for the merging pass's. Looked
+    // up only, never iterated.
+    std::unordered_map<const TreeSupportNode*, size_t> removed;
 
     void file(TreeSupportNode* node) {
         const auto [found, added] = slot_of.emplace(node->position, entries.size());
@@ -64,6 +68,23 @@ struct NodeGroup {
         const auto found = slot_of.find(p);
         return found == slot_of.end() ? nullptr : entries[found->second].second;
     }
+    bool is_removed(const TreeSupportNode* node) const { return removed.contains(node); }
+    // Whether the node is gone for the entry at `place` of the continuation pass.
+    bool removed_before(const TreeSupportNode* node, size_t place) const {
+        const auto found = removed.find(node);
+        return found != removed.end() && found->second <= place;
+    }
+};
+
+// A child the continuation pass makes, in the order of the group's entries.
+struct PendingChild {
+    TreeSupportNode* node = nullptr;
+    size_t place = 0;
+    Point next;
+    Point movement;
+    bool reaches = false;
+    // Moved by next_position (else a polygon node straight down).
+    bool moved = false;
 };
 
 // The group of a node standing above the object: the first part holding it,
@@ -135,7 +156,7 @@ void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, N
         into.merged.push_back(other);
     into.merged.insert(into.merged.end(), other->merged.begin(), other->merged.end());
     into.merged_here = true;
-    group.removed.insert(other);
+    group.removed.emplace(other, 0);
 }
 
 } // namespace
@@ -170,6 +191,11 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
     // Quantised radii already asked for, sorted.
     std::vector<double> asked_ahead;
     std::vector<double> depths;
+    std::vector<double> grown_asked;
+    // The margins of the pushes: out of the avoidance by a step, and onto
+    // the plate.
+    const float push_margin = push_margin_units(c + P + 1e-4);
+    const float plate_push_margin = push_margin_units(c + 1e-4);
     for (size_t L = layer_count; L-- > 1;) {
         if (print.canceled())
             break;
@@ -194,6 +220,30 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             depths.push_back(node->mm_from_tip + node->height);
         std::sort(depths.begin(), depths.end());
         depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+        // The children made on `Ln` are pushed out of the grown avoidance of
+        // the layer below it at the radius of their depth: made in the
+        // background while this layer propagates.
+        if (const size_t below = plan[Ln].next_layer_nr; below < Ln) {
+            grown_asked.clear();
+            for (double depth : depths) {
+                const double radius = mover.radius_for_depth(depth);
+                const double q = data.quantise_radius(radius);
+                if (std::find(grown_asked.begin(), grown_asked.end(), q) != grown_asked.end())
+                    continue;
+                grown_asked.push_back(q);
+                ahead.run([&data, radius, below, push_margin, plate_push_margin] {
+                    // Only over an avoidance already made bottom up: the
+                    // branch that asks for a missing one makes it.
+                    if (!data.has_avoidance(radius, below))
+                        return;
+                    try {
+                        data.get_grown_avoidance(radius, below, push_margin);
+                        data.get_grown_avoidance(radius, below, plate_push_margin);
+                    } catch (...) {
+                    }
+                });
+            }
+        }
         for (double depth : depths)
             for (size_t k = 0, layer = Ln; k < avoidance_lookahead_layers && layer != 0; ++k) {
                 const size_t below = plan[layer].next_layer_nr;
@@ -250,17 +300,15 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
         {
             // The pushes of the continuation pass (and of the merges over the
             // plate) look these up one node after the other: made side by side.
-            const float margin = push_margin_units(c + P + 1e-4);
-            const float plate_margin = push_margin_units(c + 1e-4);
             std::vector<std::pair<double, float>> pushes;
             for (size_t g = 0; g < groups.size(); ++g)
                 for (const auto& entry : groups[g].entries) {
                     if (entry.second->kind == TreeSupportNode::PolygonNode)
                         continue;
                     const double r = mover.radius_for_depth(entry.second->mm_from_tip);
-                    pushes.emplace_back(r, margin);
+                    pushes.emplace_back(r, push_margin);
                     if (g == 0)
-                        pushes.emplace_back(r, plate_margin);
+                        pushes.emplace_back(r, plate_push_margin);
                 }
             data.prefill_grown_avoidance(pushes, Ln);
         }
@@ -280,7 +328,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             // Merging pass.
             for (const auto& [position, node_ptr] : group.entries) {
                 TreeSupportNode& node = *node_ptr;
-                if (group.removed.contains(&node))
+                if (group.is_removed(&node))
                     continue;
                 const Points nbrs = group.tree->adjacent_points(position);
                 if (node.kind == TreeSupportNode::PolygonNode) {
@@ -312,7 +360,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                             const double r = mover.radius_for_depth(node.mm_from_tip);
                             push_out_of_grown_areas(
                                 data.get_avoidance(r, Ln, 0),
-                                data.get_grown_avoidance(r, Ln, push_margin_units(c + 1e-4)), mid,
+                                data.get_grown_avoidance(r, Ln, plate_push_margin), mid,
                                 c + P + 1e-4);
                         }
                         TreeSupportNode* kept = other;
@@ -329,8 +377,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                         child->last_move = mid - position;
                         mover.max_step_of(*child);
                         child->merged_here = true;
-                        group.removed.insert(&node);
-                        group.removed.insert(other);
+                        group.removed.emplace(&node, 0);
+                        group.removed.emplace(other, 0);
                     }
                     continue;
                 }
@@ -342,21 +390,19 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                     }
             }
 
-            // Continuation pass.
-            TreeBranchMovement::Group moving{
-                group.tree.get(),
-                [&group](const Point& p) -> TreeSupportNode* {
-                    TreeSupportNode* node = group.at(p);
-                    return node == nullptr || group.removed.contains(node) ? nullptr : node;
-                },
-                g == 0};
-            for (const auto& [position, node_ptr] : group.entries) {
+            // Continuation pass: which nodes go on is decided in order, where
+            // they go is worked out side by side (each looks only at the nodes
+            // gone before its own place), and the children are made in order.
+            std::vector<PendingChild> pending;
+            pending.reserve(group.entries.size());
+            for (size_t place = 0; place < group.entries.size(); ++place) {
+                const auto& [position, node_ptr] = group.entries[place];
                 TreeSupportNode& node = *node_ptr;
-                if (group.removed.contains(&node))
+                if (group.is_removed(&node))
                     continue;
                 if (node.kind == TreeSupportNode::PolygonNode) {
-                    make_child(node, position, !areas_contain(data.layer_outlines(L), position),
-                               node.layers_from_tip + 1, node.roof_layers_left - 1);
+                    pending.push_back({&node, place, position, Point(),
+                                       !areas_contain(data.layer_outlines(L), position), false});
                     continue;
                 }
                 if (g >= 1) {
@@ -370,25 +416,48 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                                 unsupported.push_back(&node);
                             } else {
                                 mark_floor_layers(&node, bottom_layers);
-                                group.removed.insert(&node);
+                                group.removed.emplace(&node, place + 1);
                             }
                             continue;
                         }
                         if (node.parent != nullptr &&
                             mover.crosses_outline(position, node.parent->position)) {
                             mark_floor_layers(node.parent, bottom_layers);
-                            group.removed.insert(&node);
+                            group.removed.emplace(&node, place + 1);
                             continue;
                         }
                     }
                 }
-                Point movement;
-                const Point next = mover.next_position(node, L, Ln, moving, movement);
+                pending.push_back({&node, place, Point(), Point(), false, true});
+            }
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, pending.size(), 4),
+                [&](const tbb::blocked_range<size_t>& range) {
+                    for (size_t i = range.begin(); i < range.end(); ++i) {
+                        PendingChild& p = pending[i];
+                        if (!p.moved)
+                            continue;
+                        const TreeBranchMovement::Group moving{
+                            group.tree.get(),
+                            [&group, place = p.place](const Point& q) {
+                                TreeSupportNode* node = group.at(q);
+                                return node == nullptr || group.removed_before(node, place)
+                                           ? nullptr
+                                           : node;
+                            },
+                            g == 0};
+                        p.next = mover.next_position(*p.node, L, Ln, moving, p.movement);
+                        p.reaches = !areas_contain(data.layer_outlines(L), p.next);
+                    }
+                });
+            for (const PendingChild& p : pending) {
                 TreeSupportNode* child =
-                    make_child(node, next, !areas_contain(data.layer_outlines(L), next),
-                               node.layers_from_tip + 1, node.roof_layers_left - 1);
-                child->last_move = movement;
-                mover.max_step_of(*child);
+                    make_child(*p.node, p.next, p.reaches, p.node->layers_from_tip + 1,
+                               p.node->roof_layers_left - 1);
+                if (p.moved) {
+                    child->last_move = p.movement;
+                    mover.max_step_of(*child);
+                }
             }
             group.removed.clear();
         }

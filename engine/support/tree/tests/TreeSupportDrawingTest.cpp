@@ -3,6 +3,7 @@
 
 #include "engine/support/tree/TreeSupportDrawing.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/FirstLayerFootprint.hpp"
@@ -220,6 +221,76 @@ TEST(TreeSupportDrawing, CarriedHolesStopAfter25Layers) {
     const HoleShift outside{mm_point(25, 5), mm_point(0.1, 0), 10};
     EXPECT_FALSE(carry_hole(touching, &outside, width, area).taken);
     EXPECT_TRUE(area.holes.empty());
+}
+
+bool same_points(const Polygons& a, const Polygons& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const Polygon& p, const Polygon& q) { return p.points == q.points; });
+}
+
+// The islands grown once per drawing give each support layer the polygons of
+// growing them on the spot: near and far layers, sharp tails, and a cache
+// made for another clearance is passed by.
+TEST(TreeSupportDrawing, SharedGrownIslandsClearTheObjectAsGrowingOnTheSpot) {
+    // Wide enough not to start as sharp tails; one is made a tail on one layer.
+    std::vector<ExPolygons> slices(TreeDropStack::layer_total,
+                                   ExPolygons{rect(0, 0, 10, 10), rect(20, 0, 30, 10)});
+    TreeDropStack stack(false, slices);
+    ASSERT_TRUE(stack.object->layers()[5]->sharp_tails.empty());
+    stack.object->layers()[5]->sharp_tails.push_back(rect(20, 0, 30, 10));
+    const TreeDrawInputs inputs = tree_draw_inputs(*stack.generator);
+    ASSERT_NE(inputs.object_islands, nullptr);
+    for (const double gap : {0., 0.2, 0.5})
+        for (size_t i = 0; i < TreeDropStack::layer_total; ++i) {
+            const SupportLayer& layer =
+                *stack.object->support_layers()[stack.generator->raft_layers + i];
+            const Polygons direct =
+                stack.generator->object_clearance_polygons(layer, gap, gap, 0.35);
+            ASSERT_FALSE(direct.empty());
+            // Twice: made, then found.
+            for (int pass = 0; pass < 2; ++pass)
+                EXPECT_TRUE(
+                    same_points(direct, stack.generator->object_clearance_polygons(
+                                            layer, gap, gap, 0.35, inputs.object_islands.get())))
+                    << "layer " << i << " gap " << gap;
+            EXPECT_TRUE(
+                same_points(stack.generator->object_clearance_polygons(layer, gap, gap, 0.6),
+                            stack.generator->object_clearance_polygons(
+                                layer, gap, gap, 0.6, inputs.object_islands.get())));
+        }
+}
+
+// Cropping the clip to each area changes no vertex of the pieces: the same
+// as clipping each area with the whole clip and keeping its largest piece.
+TEST(TreeSupportDrawing, LargestPiecesOfACroppedClipMatchTheWholeClip) {
+    const ExPolygons subject{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(20, 0, 2, 100))};
+    // Across the first area, one cutting the second, and a large ring far
+    // away with a hole.
+    ExPolygon far(ring(200, 200, 50, 400));
+    Polygon hole = ring(200, 200, 10, 50);
+    hole.orient_clockwise();
+    far.holes.push_back(hole);
+    const ExPolygons clip{rect(-1, -5, 0.5, 5), rect(19, -5, 30, 0.3), far};
+    ExPolygons whole;
+    for (const ExPolygon& area : subject) {
+        ExPolygons pieces = clip_diff_expolygons(area, clip);
+        ASSERT_FALSE(pieces.empty());
+        const auto largest = std::max_element(
+            pieces.begin(), pieces.end(),
+            [](const ExPolygon& a, const ExPolygon& b) { return a.net_area() < b.net_area(); });
+        whole.push_back(*largest);
+    }
+    const auto same = [&](const ExPolygons& kept) {
+        return kept.size() == whole.size() &&
+               std::equal(kept.begin(), kept.end(), whole.begin(),
+                          [](const ExPolygon& a, const ExPolygon& b) {
+                              return a.contour.points == b.contour.points &&
+                                     same_points(a.holes, b.holes);
+                          });
+    };
+    EXPECT_TRUE(same(diff_keep_largest(subject, clip)));
+    EXPECT_TRUE(same(diff_keep_largest(subject, expolygons_to_polygons(clip))));
 }
 
 TEST(TreeSupportAreaFilling, NestedLoopsStopWhereTheAreaIsUsedUp) {
