@@ -52,9 +52,11 @@ constexpr size_t grid_count = 2;
 template <class T>
 using PerGrid = std::array<T, grid_count>;
 
-// Faces are worked on in fixed chunks of consecutive numbers, so every list
-// and sum made from them is the same on any number of threads.
+// The block lists are made from fixed chunks of consecutive faces, so they
+// are the same on any number of threads.
 constexpr size_t face_chunk = size_t(1) << 14;
+// How many vertices ahead the per-vertex pass fetches the blocks of a vertex's faces.
+constexpr size_t vertex_lead = 4;
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
@@ -155,9 +157,10 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
 // lower the sharper the crease it lies on. Every sum and minimum is taken in
-// face order, whatever the threads: a vertex whose faces all lie in one chunk
-// gets them from that chunk's walk over its faces, any other from a walk over
-// its own faces.
+// face order, whatever the threads: a vertex of one block of the first grid
+// gets them from its block's walk over its faces (listed in increasing
+// order), which stays in a patch of the mesh; a vertex shared by blocks from
+// a walk over its own faces.
 struct VertexTerms {
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
@@ -182,16 +185,11 @@ struct CornerNormal {
                                               VertexNormalWeighting::EdgeLengthProduct)) {}
 };
 
-// All terms of vertex v whose faces lie in more than one chunk, from its faces.
-void gather_vertex_terms(const IndexedMesh& mesh, std::span<const uint32_t> faces,
-                         const FaceLayout& layout, size_t v, VertexTerms& terms) {
+// The flatness of vertex v from its faces `faces`.
+float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
     Vec3f normal = Vec3f::Zero();
     float weight = 0.f;
-    PerGrid<int32_t> owner = layout.blocks[faces.front()];
     for (size_t i = 0; i < faces.size(); ++i) {
-        for (size_t g = 0; g < grid_count; ++g)
-            if (layout.blocks[faces[i]][g] != owner[g])
-                owner[g] = shared_vertex;
         // A face naming the vertex twice is listed twice: taken once, with
         // all its corners at the vertex.
         if (i > 0 && faces[i] == faces[i - 1])
@@ -204,82 +202,85 @@ void gather_vertex_terms(const IndexedMesh& mesh, std::span<const uint32_t> face
                 weight += face.weights[size_t(k)];
             }
     }
-    for (size_t g = 0; g < grid_count; ++g)
-        terms.owners[g][v] = owner[g];
     if (weight != 0)
         normal /= weight;
     float lowest = 1.f;
     for (const uint32_t f : faces)
         lowest = std::min(lowest, indexed_mesh_face_normal(mesh, f).dot(normal));
-    terms.flatness[v] = lowest;
+    return lowest;
 }
 
 VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                          const FaceLayout& layout) {
     const size_t vertex_count = mesh.vertices.size();
-    const size_t face_count = mesh.indices.size();
-    const size_t chunk_count = (face_count + face_chunk - 1) / face_chunk;
+    const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
     terms.parent.resize(vertex_count);
     for (WorkArray<int32_t>& owners : terms.owners)
         owners.resize(vertex_count);
     terms.flatness.resize(vertex_count);
-    // Whether all faces of a vertex lie in one chunk (or it has none).
-    WorkArray<uint8_t> in_chunk(vertex_count);
     WorkArray<CreaseSum> sums(vertex_count);
+    // A block's faces, in increasing order.
+    const auto faces_of_block = [&](size_t b) {
+        return std::span<const int32_t>(layout.block_faces.data() + layout.block_starts[b],
+                                        layout.block_faces.data() + layout.block_starts[b + 1]);
+    };
+    const auto own = [&](size_t v) { return terms.owners[0][v] != shared_vertex; };
     constexpr size_t vertex_grain = 4096;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
+                              // The blocks of a vertex a few ahead, fetched while this
+                              // one's are read: its faces lie spread over the mesh.
+                              if (v + vertex_lead < range.end())
+                                  for (const uint32_t f : table.faces_of(v + vertex_lead))
+                                      __builtin_prefetch(&layout.blocks[f]);
                               terms.parent[v] = uint32_t(v);
                               terms.flatness[v] = 1.f;
                               sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              in_chunk[v] = faces.empty() ||
-                                            faces.front() / face_chunk == faces.back() / face_chunk;
+                              PerGrid<int32_t> owner{shared_vertex, shared_vertex};
+                              if (!faces.empty())
+                                  owner = layout.blocks[faces.front()];
+                              for (const uint32_t f : faces)
+                                  for (size_t g = 0; g < grid_count; ++g)
+                                      if (layout.blocks[f][g] != owner[g])
+                                          owner[g] = shared_vertex;
                               for (size_t g = 0; g < grid_count; ++g)
-                                  terms.owners[g][v] = faces.empty()
-                                                           ? shared_vertex
-                                                           : layout.blocks[faces.front()][g];
+                                  terms.owners[g][v] = owner[g];
                           }
                       });
-    // The chunks' sums and owners for their own vertices, in face order.
-    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
-        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f) {
-            const Vec3i32& t = mesh.indices[f];
+    // The blocks' sums for their own vertices, in face order.
+    tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+        for (const int32_t f : faces_of_block(b)) {
+            const Vec3i32& t = mesh.indices[size_t(f)];
             const CornerNormal face(mesh, t);
-            const PerGrid<int32_t>& blocks = layout.blocks[f];
             for (int k = 0; k < 3; ++k) {
                 const auto v = size_t(t[k]);
-                if (!in_chunk[v])
+                if (!own(v))
                     continue;
                 sums[v].normal += face.weights[size_t(k)] * face.normal;
                 sums[v].weight += face.weights[size_t(k)];
-                for (size_t g = 0; g < grid_count; ++g)
-                    if (blocks[g] != terms.owners[g][v])
-                        terms.owners[g][v] = shared_vertex;
             }
         }
     });
     tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
-                              if (!in_chunk[v]) {
-                                  gather_vertex_terms(mesh, table.faces_of(v), layout, v, terms);
-                                  continue;
-                              }
-                              if (sums[v].weight != 0)
+                              if (!own(v))
+                                  terms.flatness[v] = gathered_flatness(mesh, table.faces_of(v), v);
+                              else if (sums[v].weight != 0)
                                   sums[v].normal /= sums[v].weight;
                           }
                       });
-    // The chunks' flatness for their own vertices.
-    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
-        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f) {
-            const Vec3i32& t = mesh.indices[f];
-            const Vec3f normal = indexed_mesh_face_normal(mesh, f);
+    // The blocks' flatness for their own vertices.
+    tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+        for (const int32_t f : faces_of_block(b)) {
+            const Vec3i32& t = mesh.indices[size_t(f)];
+            const Vec3f normal = indexed_mesh_face_normal(mesh, size_t(f));
             for (int k = 0; k < 3; ++k) {
                 const auto v = size_t(t[k]);
-                if (in_chunk[v])
+                if (own(v))
                     terms.flatness[v] = std::min(terms.flatness[v], normal.dot(sums[v].normal));
             }
         }
