@@ -57,6 +57,9 @@ using PerGrid = std::array<T, grid_count>;
 constexpr size_t face_chunk = size_t(1) << 14;
 // How many vertices ahead the per-vertex pass fetches the blocks of a vertex's faces.
 constexpr size_t vertex_lead = 4;
+// The flatness of a vertex of one block before the block has divided its
+// normal sum: above any flatness.
+constexpr float unnormalised = 2.f;
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
@@ -236,7 +239,6 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                                   for (const uint32_t f : table.faces_of(v + vertex_lead))
                                       __builtin_prefetch(&layout.blocks[f]);
                               terms.parent[v] = uint32_t(v);
-                              terms.flatness[v] = 1.f;
                               sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
@@ -248,43 +250,55 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                                           owner[g] = shared_vertex;
                               for (size_t g = 0; g < grid_count; ++g)
                                   terms.owners[g][v] = owner[g];
+                              terms.flatness[v] = own(v) ? unnormalised : 1.f;
                           }
                       });
-    // The blocks' sums for their own vertices, in face order.
-    tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
-        for (const int32_t f : faces_of_block(b)) {
-            const Vec3i32& t = mesh.indices[size_t(f)];
-            const CornerNormal face(mesh, t);
-            for (int k = 0; k < 3; ++k) {
-                const auto v = size_t(t[k]);
-                if (!own(v))
-                    continue;
-                sums[v].normal += face.weights[size_t(k)] * face.normal;
-                sums[v].weight += face.weights[size_t(k)];
-            }
-        }
-    });
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t v = range.begin(); v != range.end(); ++v) {
-                              if (!own(v))
-                                  terms.flatness[v] = gathered_flatness(mesh, table.faces_of(v), v);
-                              else if (sums[v].weight != 0)
-                                  sums[v].normal /= sums[v].weight;
-                          }
-                      });
-    // The blocks' flatness for their own vertices.
-    tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
-        for (const int32_t f : faces_of_block(b)) {
-            const Vec3i32& t = mesh.indices[size_t(f)];
-            const Vec3f normal = indexed_mesh_face_normal(mesh, size_t(f));
-            for (int k = 0; k < 3; ++k) {
-                const auto v = size_t(t[k]);
-                if (own(v))
-                    terms.flatness[v] = std::min(terms.flatness[v], normal.dot(sums[v].normal));
-            }
-        }
-    });
+    // Each block takes the sums, then the flatness of its own vertices while
+    // its faces are still in cache; the vertices shared by blocks are worked
+    // on meanwhile, each from its own faces.
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+                const std::span<const int32_t> faces = faces_of_block(b);
+                for (const int32_t f : faces) {
+                    const Vec3i32& t = mesh.indices[size_t(f)];
+                    const CornerNormal face(mesh, t);
+                    for (int k = 0; k < 3; ++k) {
+                        const auto v = size_t(t[k]);
+                        if (!own(v))
+                            continue;
+                        sums[v].normal += face.weights[size_t(k)] * face.normal;
+                        sums[v].weight += face.weights[size_t(k)];
+                    }
+                }
+                for (const int32_t f : faces) {
+                    const Vec3i32& t = mesh.indices[size_t(f)];
+                    const Vec3f normal = indexed_mesh_face_normal(mesh, size_t(f));
+                    for (int k = 0; k < 3; ++k) {
+                        const auto v = size_t(t[k]);
+                        if (!own(v))
+                            continue;
+                        float& flatness = terms.flatness[v];
+                        if (flatness == unnormalised) {
+                            // The vertex's first face here: its sum is complete.
+                            if (sums[v].weight != 0)
+                                sums[v].normal /= sums[v].weight;
+                            flatness = 1.f;
+                        }
+                        flatness = std::min(flatness, normal.dot(sums[v].normal));
+                    }
+                }
+            });
+        },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t v = range.begin(); v != range.end(); ++v)
+                                      if (!own(v))
+                                          terms.flatness[v] =
+                                              gathered_flatness(mesh, table.faces_of(v), v);
+                              });
+        });
     return terms;
 }
 
