@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -304,8 +303,8 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
 // become each other's neighbours.
-void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t>& removed,
-                           int32_t f, int32_t across) {
+void unlink_collapsed_face(WorkArray<Vec3i32>& neighbours, std::vector<uint8_t>& removed, int32_t f,
+                           int32_t across) {
     removed[size_t(f)] = 1;
     const Vec3i32 q = neighbours[size_t(f)];
     const int32_t x = q[0] == across ? q[1] : q[0];
@@ -324,22 +323,21 @@ void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t
         relink(y, x);
 }
 
-// The mesh being decimated. A merged vertex points at the one it merged into
-// (union-find without path compression), and each face's corners hold the
-// roots last seen, so the chains walked stay short. A vertex owned by one
-// block stays owned by it while it only merges with that block's vertices;
-// a block then works on its faces alone: the faces of its own vertices, the
-// vertex links of its own vertices and the neighbour slots of its own faces
-// are touched by no other block, so blocks run concurrently with the result
-// of any order.
+// The mesh being decimated, its faces numbered block by block (a block's
+// faces side by side in memory, in the order of the mesh). A merged vertex points at the one it
+// merged into (union-find without path compression), and each face's corners hold the roots last
+// seen, so the chains walked stay short. A vertex owned by one block stays owned by it while it
+// only merges with that block's vertices; a block then works on its faces alone: the faces of its
+// own vertices, the vertex links of its own vertices and the neighbour slots of its own faces are
+// touched by no other block, so blocks run concurrently with the result of any order.
 struct CollapseMesh {
-    std::vector<Vec3f>& vertices;
-    std::vector<Vec3i32>& corners;
+    const std::vector<Vec3f>& vertices;
+    WorkArray<Vec3i32> corners;
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<PerGrid<int32_t>> blocks;
     std::vector<uint8_t> removed;
-    std::vector<Vec3i32> neighbours;
+    WorkArray<Vec3i32> neighbours;
     WorkArray<float> flatness;
     float squared_limit = 0.f;
 
@@ -473,17 +471,44 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
     return done;
 }
 
+// Numbers the faces block by block for the walks: face i of `work` is face
+// order[i] of the mesh; its corners, neighbours (renumbered) and blocks are
+// copied there.
+void number_faces_by_block(const IndexedMesh& mesh, std::span<const int32_t> order,
+                           const std::vector<Vec3i32>& neighbours,
+                           const WorkArray<PerGrid<int32_t>>& blocks, CollapseMesh& work) {
+    const size_t face_count = order.size();
+    WorkArray<int32_t> number(face_count);
+    tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
+        for (size_t i = begin, end = std::min(begin + face_chunk, face_count); i < end; ++i)
+            number[size_t(order[i])] = int32_t(i);
+    });
+    work.corners.resize(face_count);
+    work.neighbours.resize(face_count);
+    work.blocks.resize(face_count);
+    tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
+        for (size_t i = begin, end = std::min(begin + face_chunk, face_count); i < end; ++i) {
+            const auto f = size_t(order[i]);
+            work.corners[i] = mesh.indices[f];
+            const Vec3i32& q = neighbours[f];
+            for (int k = 0; k < 3; ++k)
+                work.neighbours[i][k] = q[k] < 0 ? q[k] : number[size_t(q[k])];
+            work.blocks[i] = blocks[f];
+        }
+    });
+}
+
 } // namespace
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
-    CollapseMesh work{mesh.vertices, mesh.indices, {}, {}, {}, {}, {}, {}};
+    CollapseMesh work{mesh.vertices, {}, {}, {}, {}, {}, {}, {}};
     work.removed.assign(mesh.indices.size(), 0);
     const BlockGrid grid(mesh);
     const PerGrid<size_t> block_counts{grid.count(0), grid.count(1)};
     const size_t block_count = block_counts[0];
     // Per block of the first grid its live faces in increasing order, at
-    // [starts[b], ends[b]) of `live`.
-    WorkArray<int32_t> live;
+    // [starts[b], ends[b]) of `live`; the mesh's number of each face.
+    WorkArray<int32_t> live, order;
     std::vector<size_t> starts, ends;
     {
         // The vertex-face table is built on one thread; the per-face work
@@ -492,16 +517,24 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
                              [&] { layout = face_layout(mesh, grid); });
-        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
-        VertexTerms terms = vertex_terms(mesh, *table, layout);
+        std::vector<Vec3i32> neighbours;
+        VertexTerms terms;
+        tbb::parallel_invoke(
+            [&] { neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
+            [&] { terms = vertex_terms(mesh, *table, layout); });
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
-        work.blocks = std::move(layout.blocks);
-        live = std::move(layout.block_faces);
+        order = std::move(layout.block_faces);
+        number_faces_by_block(mesh, order, neighbours, layout.blocks, work);
         starts.assign(layout.block_starts.begin(), layout.block_starts.end() - 1);
         ends.assign(layout.block_starts.begin() + 1, layout.block_starts.end());
     }
+    live.resize(order.size());
+    tbb::parallel_for(size_t(0), live.size(), face_chunk, [&](size_t begin) {
+        for (size_t i = begin, end = std::min(begin + face_chunk, live.size()); i < end; ++i)
+            live[i] = int32_t(i);
+    });
     // Per grid and block: the faces the block walks in a pass, its quota,
     // what it did and what it left over; the first grid's blocks shuffle
     // their walks, each with a seed of its own.
@@ -641,24 +674,21 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
-    constexpr uint64_t all_removed = 0x0101010101010101ull;
+    // The faces left, in the order of the mesh.
+    std::vector<int32_t> kept;
+    kept.reserve(triangle_count);
+    for (size_t b = 0; b < block_count; ++b)
+        for (size_t i = starts[b]; i < ends[b]; ++i)
+            kept.push_back(order[size_t(live[i])]);
+    std::sort(kept.begin(), kept.end());
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
     indices.reserve(triangle_count);
-    for (size_t f = 0; f < mesh.indices.size(); ++f) {
-        // Mostly removed by now: eight flags at a time while all are set.
-        uint64_t eight = 0;
-        while (f + 8 <= mesh.indices.size() &&
-               (std::memcpy(&eight, work.removed.data() + f, 8), eight == all_removed))
-            f += 8;
-        if (f == mesh.indices.size())
-            break;
-        if (work.removed[f])
-            continue;
+    for (const int32_t f : kept) {
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(work.root(uint32_t(mesh.indices[f][k])));
+            roots[k] = int32_t(work.root(uint32_t(mesh.indices[size_t(f)][k])));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {
