@@ -155,7 +155,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     return layout;
 }
 
-// The rest of the working state per vertex: its own parent, in each grid which
+// The rest of the working state per vertex: in each grid which
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
 // lower the sharper the crease it lies on. Every sum and minimum is taken in
@@ -164,7 +164,6 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
 // order), which stays in a patch of the mesh; a vertex shared by blocks from
 // a walk over its own faces.
 struct VertexTerms {
-    WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
@@ -217,7 +216,6 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
     const size_t vertex_count = mesh.vertices.size();
     const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
-    terms.parent.resize(vertex_count);
     for (WorkArray<int32_t>& owners : terms.owners)
         owners.resize(vertex_count);
     terms.flatness.resize(vertex_count);
@@ -237,7 +235,6 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                               if (v + vertex_lead < range.end())
                                   for (const uint32_t f : table.faces_of(v + vertex_lead))
                                       __builtin_prefetch(&layout.blocks[f]);
-                              terms.parent[v] = uint32_t(v);
                               sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
@@ -323,15 +320,15 @@ void unlink_collapsed_face(WorkArray<Vec3i32>& neighbours, std::vector<uint8_t>&
         relink(y, x);
 }
 
-// The mesh being decimated, its faces numbered block by block (a block's
-// faces side by side in memory, in the order of the mesh). A merged vertex points at the one it
-// merged into (union-find without path compression), and each face's corners hold the roots last
+// The mesh being decimated, its faces and vertices numbered block by block
+// (a block's faces side by side in memory, and its own vertices). A merged vertex points at the one
+// it merged into (union-find without path compression), and each face's corners hold the roots last
 // seen, so the chains walked stay short. A vertex owned by one block stays owned by it while it
 // only merges with that block's vertices; a block then works on its faces alone: the faces of its
 // own vertices, the vertex links of its own vertices and the neighbour slots of its own faces are
 // touched by no other block, so blocks run concurrently with the result of any order.
 struct CollapseMesh {
-    const std::vector<Vec3f>& vertices;
+    WorkArray<Vec3f> vertices;
     WorkArray<Vec3i32> corners;
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
@@ -471,12 +468,61 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
     return done;
 }
 
+// Numbers the vertices for the walks: those of one block of the first grid
+// side by side, block after block, then those shared by blocks, each in the
+// order of the mesh. Vertex v of the mesh becomes vertex number[v] of `work`,
+// which takes its position, owners and flatness there; the parents start
+// as roots. Vertices go in fixed chunks, so the numbers are the same on any
+// number of threads.
+WorkArray<uint32_t> number_vertices_by_block(const IndexedMesh& mesh, const VertexTerms& terms,
+                                             size_t block_count, CollapseMesh& work) {
+    const size_t vertex_count = mesh.vertices.size();
+    constexpr size_t chunk = face_chunk;
+    const size_t chunk_count = (vertex_count + chunk - 1) / chunk;
+    // The shared vertices go after the last block.
+    const size_t groups = block_count + 1;
+    const auto group = [&](size_t v) {
+        const int32_t owner = terms.owners[0][v];
+        return owner == shared_vertex ? block_count : size_t(owner);
+    };
+    std::vector<size_t> slots(chunk_count * groups, 0);
+    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+        size_t* counts = slots.data() + c * groups;
+        for (size_t v = c * chunk, end = std::min(v + chunk, vertex_count); v < end; ++v)
+            ++counts[group(v)];
+    });
+    size_t next = 0;
+    for (size_t g = 0; g < groups; ++g)
+        for (size_t c = 0; c < chunk_count; ++c)
+            next += std::exchange(slots[c * groups + g], next);
+    WorkArray<uint32_t> number(vertex_count);
+    work.vertices.resize(vertex_count);
+    work.parent.resize(vertex_count);
+    for (WorkArray<int32_t>& owners : work.owners)
+        owners.resize(vertex_count);
+    work.flatness.resize(vertex_count);
+    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+        size_t* cursors = slots.data() + c * groups;
+        for (size_t v = c * chunk, end = std::min(v + chunk, vertex_count); v < end; ++v) {
+            const size_t n = cursors[group(v)]++;
+            number[v] = uint32_t(n);
+            work.vertices[n] = mesh.vertices[v];
+            work.parent[n] = uint32_t(n);
+            for (size_t g = 0; g < grid_count; ++g)
+                work.owners[g][n] = terms.owners[g][v];
+            work.flatness[n] = terms.flatness[v];
+        }
+    });
+    return number;
+}
+
 // Numbers the faces block by block for the walks: face i of `work` is face
-// order[i] of the mesh; its corners, neighbours (renumbered) and blocks are
-// copied there.
+// order[i] of the mesh; its corners (renumbered by `vertex_number`),
+// neighbours (renumbered) and blocks are copied there.
 void number_faces_by_block(const IndexedMesh& mesh, std::span<const int32_t> order,
                            const std::vector<Vec3i32>& neighbours,
-                           const WorkArray<PerGrid<int32_t>>& blocks, CollapseMesh& work) {
+                           const WorkArray<PerGrid<int32_t>>& blocks,
+                           const WorkArray<uint32_t>& vertex_number, CollapseMesh& work) {
     const size_t face_count = order.size();
     WorkArray<int32_t> number(face_count);
     tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
@@ -489,10 +535,12 @@ void number_faces_by_block(const IndexedMesh& mesh, std::span<const int32_t> ord
     tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
         for (size_t i = begin, end = std::min(begin + face_chunk, face_count); i < end; ++i) {
             const auto f = size_t(order[i]);
-            work.corners[i] = mesh.indices[f];
+            const Vec3i32& t = mesh.indices[f];
             const Vec3i32& q = neighbours[f];
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
+                work.corners[i][k] = int32_t(vertex_number[size_t(t[k])]);
                 work.neighbours[i][k] = q[k] < 0 ? q[k] : number[size_t(q[k])];
+            }
             work.blocks[i] = blocks[f];
         }
     });
@@ -501,7 +549,7 @@ void number_faces_by_block(const IndexedMesh& mesh, std::span<const int32_t> ord
 } // namespace
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
-    CollapseMesh work{mesh.vertices, {}, {}, {}, {}, {}, {}, {}};
+    CollapseMesh work;
     work.removed.assign(mesh.indices.size(), 0);
     const BlockGrid grid(mesh);
     const PerGrid<size_t> block_counts{grid.count(0), grid.count(1)};
@@ -509,6 +557,8 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     // Per block of the first grid its live faces in increasing order, at
     // [starts[b], ends[b]) of `live`; the mesh's number of each face.
     WorkArray<int32_t> live, order;
+    // Each vertex's number in `work`.
+    WorkArray<uint32_t> vertex_number;
     std::vector<size_t> starts, ends;
     {
         // The vertex-face table is built on one thread; the per-face work
@@ -522,11 +572,9 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         tbb::parallel_invoke(
             [&] { neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
             [&] { terms = vertex_terms(mesh, *table, layout); });
-        work.parent = std::move(terms.parent);
-        work.owners = std::move(terms.owners);
-        work.flatness = std::move(terms.flatness);
+        vertex_number = number_vertices_by_block(mesh, terms, block_count, work);
         order = std::move(layout.block_faces);
-        number_faces_by_block(mesh, order, neighbours, layout.blocks, work);
+        number_faces_by_block(mesh, order, neighbours, layout.blocks, vertex_number, work);
         starts.assign(layout.block_starts.begin(), layout.block_starts.end() - 1);
         ends.assign(layout.block_starts.begin() + 1, layout.block_starts.end());
     }
@@ -688,14 +736,14 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     for (const int32_t f : kept) {
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(work.root(uint32_t(mesh.indices[size_t(f)][k])));
+            roots[k] = int32_t(work.root(vertex_number[size_t(mesh.indices[size_t(f)][k])]));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {
             int32_t& index = renumbered[size_t(roots[k])];
             if (index < 0) {
                 index = int32_t(vertices.size());
-                vertices.push_back(mesh.vertices[size_t(roots[k])]);
+                vertices.push_back(work.vertices[size_t(roots[k])]);
             }
             roots[k] = index;
         }
