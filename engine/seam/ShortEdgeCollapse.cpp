@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -158,7 +159,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     return layout;
 }
 
-// The rest of the working state per vertex: in each grid which
+// The rest of the working state per vertex: its own parent, in each grid which
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
 // lower the sharper the crease it lies on. Every sum and minimum is taken in
@@ -167,6 +168,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
 // order), which stays in a patch of the mesh; a vertex shared by blocks from
 // a walk over its own faces.
 struct VertexTerms {
+    WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
@@ -219,6 +221,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
     const size_t vertex_count = mesh.vertices.size();
     const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
+    terms.parent.resize(vertex_count);
     for (WorkArray<int32_t>& owners : terms.owners)
         owners.resize(vertex_count);
     terms.flatness.resize(vertex_count);
@@ -238,6 +241,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                               if (v + vertex_lead < range.end())
                                   for (const uint32_t f : table.faces_of(v + vertex_lead))
                                       __builtin_prefetch(&layout.blocks[f]);
+                              terms.parent[v] = uint32_t(v);
                               sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
@@ -303,8 +307,8 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
 // become each other's neighbours.
-void unlink_collapsed_face(WorkArray<Vec3i32>& neighbours, std::vector<uint8_t>& removed, int32_t f,
-                           int32_t across) {
+void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t>& removed,
+                           int32_t f, int32_t across) {
     removed[size_t(f)] = 1;
     const Vec3i32 q = neighbours[size_t(f)];
     const int32_t x = q[0] == across ? q[1] : q[0];
@@ -323,21 +327,22 @@ void unlink_collapsed_face(WorkArray<Vec3i32>& neighbours, std::vector<uint8_t>&
         relink(y, x);
 }
 
-// The mesh being decimated, its faces and vertices numbered block by block
-// (a block's faces side by side in memory, and its own vertices). A merged vertex points at the one
-// it merged into (union-find without path compression), and each face's corners hold the roots last
-// seen, so the chains walked stay short. A vertex owned by one block stays owned by it while it
-// only merges with that block's vertices; a block then works on its faces alone: the faces of its
-// own vertices, the vertex links of its own vertices and the neighbour slots of its own faces are
-// touched by no other block, so blocks run concurrently with the result of any order.
+// The mesh being decimated. A merged vertex points at the one it merged into
+// (union-find without path compression), and each face's corners hold the
+// roots last seen, so the chains walked stay short. A vertex owned by one
+// block stays owned by it while it only merges with that block's vertices;
+// a block then works on its faces alone: the faces of its own vertices, the
+// vertex links of its own vertices and the neighbour slots of its own faces
+// are touched by no other block, so blocks run concurrently with the result
+// of any order.
 struct CollapseMesh {
-    WorkArray<Vec3f> vertices;
-    WorkArray<Vec3i32> corners;
+    std::vector<Vec3f>& vertices;
+    std::vector<Vec3i32>& corners;
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<PerGrid<int32_t>> blocks;
     std::vector<uint8_t> removed;
-    WorkArray<Vec3i32> neighbours;
+    std::vector<Vec3i32> neighbours;
     WorkArray<float> flatness;
     float squared_limit = 0.f;
 
@@ -471,97 +476,17 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
     return done;
 }
 
-// Numbers the vertices for the walks: those of one block of the first grid
-// side by side, block after block, then those shared by blocks, each in the
-// order of the mesh. Vertex v of the mesh becomes vertex number[v] of `work`,
-// which takes its position, owners and flatness there; the parents start
-// as roots. Vertices go in fixed chunks, so the numbers are the same on any
-// number of threads.
-WorkArray<uint32_t> number_vertices_by_block(const IndexedMesh& mesh, const VertexTerms& terms,
-                                             size_t block_count, CollapseMesh& work) {
-    const size_t vertex_count = mesh.vertices.size();
-    constexpr size_t chunk = face_chunk;
-    const size_t chunk_count = (vertex_count + chunk - 1) / chunk;
-    // The shared vertices go after the last block.
-    const size_t groups = block_count + 1;
-    const auto group = [&](size_t v) {
-        const int32_t owner = terms.owners[0][v];
-        return owner == shared_vertex ? block_count : size_t(owner);
-    };
-    std::vector<size_t> slots(chunk_count * groups, 0);
-    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
-        size_t* counts = slots.data() + c * groups;
-        for (size_t v = c * chunk, end = std::min(v + chunk, vertex_count); v < end; ++v)
-            ++counts[group(v)];
-    });
-    size_t next = 0;
-    for (size_t g = 0; g < groups; ++g)
-        for (size_t c = 0; c < chunk_count; ++c)
-            next += std::exchange(slots[c * groups + g], next);
-    WorkArray<uint32_t> number(vertex_count);
-    work.vertices.resize(vertex_count);
-    work.parent.resize(vertex_count);
-    for (WorkArray<int32_t>& owners : work.owners)
-        owners.resize(vertex_count);
-    work.flatness.resize(vertex_count);
-    tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
-        size_t* cursors = slots.data() + c * groups;
-        for (size_t v = c * chunk, end = std::min(v + chunk, vertex_count); v < end; ++v) {
-            const size_t n = cursors[group(v)]++;
-            number[v] = uint32_t(n);
-            work.vertices[n] = mesh.vertices[v];
-            work.parent[n] = uint32_t(n);
-            for (size_t g = 0; g < grid_count; ++g)
-                work.owners[g][n] = terms.owners[g][v];
-            work.flatness[n] = terms.flatness[v];
-        }
-    });
-    return number;
-}
-
-// Numbers the faces block by block for the walks: face i of `work` is face
-// order[i] of the mesh; its corners (renumbered by `vertex_number`),
-// neighbours (renumbered) and blocks are copied there.
-void number_faces_by_block(const IndexedMesh& mesh, std::span<const int32_t> order,
-                           const std::vector<Vec3i32>& neighbours,
-                           const WorkArray<PerGrid<int32_t>>& blocks,
-                           const WorkArray<uint32_t>& vertex_number, CollapseMesh& work) {
-    const size_t face_count = order.size();
-    WorkArray<int32_t> number(face_count);
-    tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
-        for (size_t i = begin, end = std::min(begin + face_chunk, face_count); i < end; ++i)
-            number[size_t(order[i])] = int32_t(i);
-    });
-    work.corners.resize(face_count);
-    work.neighbours.resize(face_count);
-    work.blocks.resize(face_count);
-    tbb::parallel_for(size_t(0), face_count, face_chunk, [&](size_t begin) {
-        for (size_t i = begin, end = std::min(begin + face_chunk, face_count); i < end; ++i) {
-            const auto f = size_t(order[i]);
-            const Vec3i32& t = mesh.indices[f];
-            const Vec3i32& q = neighbours[f];
-            for (int k = 0; k < 3; ++k) {
-                work.corners[i][k] = int32_t(vertex_number[size_t(t[k])]);
-                work.neighbours[i][k] = q[k] < 0 ? q[k] : number[size_t(q[k])];
-            }
-            work.blocks[i] = blocks[f];
-        }
-    });
-}
-
 } // namespace
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
-    CollapseMesh work;
+    CollapseMesh work{mesh.vertices, mesh.indices, {}, {}, {}, {}, {}, {}};
     work.removed.assign(mesh.indices.size(), 0);
     const BlockGrid grid(mesh);
     const PerGrid<size_t> block_counts{grid.count(0), grid.count(1)};
     const size_t block_count = block_counts[0];
     // Per block of the first grid its live faces in increasing order, at
-    // [starts[b], ends[b]) of `live`; the mesh's number of each face.
-    WorkArray<int32_t> live, order;
-    // Each vertex's number in `work`.
-    WorkArray<uint32_t> vertex_number;
+    // [starts[b], ends[b]) of `live`.
+    WorkArray<int32_t> live;
     std::vector<size_t> starts, ends;
     {
         // The vertex-face table is built on one thread; the per-face work
@@ -570,22 +495,16 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
                              [&] { layout = face_layout(mesh, grid); });
-        std::vector<Vec3i32> neighbours;
-        VertexTerms terms;
-        tbb::parallel_invoke(
-            [&] { neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
-            [&] { terms = vertex_terms(mesh, *table, layout); });
-        vertex_number = number_vertices_by_block(mesh, terms, block_count, work);
-        order = std::move(layout.block_faces);
-        number_faces_by_block(mesh, order, neighbours, layout.blocks, vertex_number, work);
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
+        VertexTerms terms = vertex_terms(mesh, *table, layout);
+        work.parent = std::move(terms.parent);
+        work.owners = std::move(terms.owners);
+        work.flatness = std::move(terms.flatness);
+        work.blocks = std::move(layout.blocks);
+        live = std::move(layout.block_faces);
         starts.assign(layout.block_starts.begin(), layout.block_starts.end() - 1);
         ends.assign(layout.block_starts.begin() + 1, layout.block_starts.end());
     }
-    live.resize(order.size());
-    tbb::parallel_for(size_t(0), live.size(), face_chunk, [&](size_t begin) {
-        for (size_t i = begin, end = std::min(begin + face_chunk, live.size()); i < end; ++i)
-            live[i] = int32_t(i);
-    });
     // Per grid and block: the faces the block walks in a pass, its quota,
     // what it did and what it left over; the first grid's blocks shuffle
     // their walks, each with a seed of its own.
@@ -725,28 +644,31 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
-    // The faces left, in the order of the mesh.
-    std::vector<int32_t> kept;
-    kept.reserve(triangle_count);
-    for (size_t b = 0; b < block_count; ++b)
-        for (size_t i = starts[b]; i < ends[b]; ++i)
-            kept.push_back(order[size_t(live[i])]);
-    std::sort(kept.begin(), kept.end());
+    constexpr uint64_t all_removed = 0x0101010101010101ull;
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
     indices.reserve(triangle_count);
-    for (const int32_t f : kept) {
+    for (size_t f = 0; f < mesh.indices.size(); ++f) {
+        // Mostly removed by now: eight flags at a time while all are set.
+        uint64_t eight = 0;
+        while (f + 8 <= mesh.indices.size() &&
+               (std::memcpy(&eight, work.removed.data() + f, 8), eight == all_removed))
+            f += 8;
+        if (f == mesh.indices.size())
+            break;
+        if (work.removed[f])
+            continue;
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(work.root(vertex_number[size_t(mesh.indices[size_t(f)][k])]));
+            roots[k] = int32_t(work.root(uint32_t(mesh.indices[f][k])));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {
             int32_t& index = renumbered[size_t(roots[k])];
             if (index < 0) {
                 index = int32_t(vertices.size());
-                vertices.push_back(work.vertices[size_t(roots[k])]);
+                vertices.push_back(mesh.vertices[size_t(roots[k])]);
             }
             roots[k] = index;
         }
