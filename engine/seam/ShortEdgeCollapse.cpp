@@ -263,8 +263,20 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
         [&] {
             tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
                 const std::span<const int32_t> faces = faces_of_block(b);
-                for (const int32_t f : faces) {
-                    const Vec3i32& t = mesh.indices[size_t(f)];
+                for (size_t i = 0; i < faces.size(); ++i) {
+                    // The faces of a block lie spread over the mesh's arrays:
+                    // a face's corners fetched a few faces ahead, then its
+                    // positions and sums.
+                    if (i + face_lead < faces.size())
+                        __builtin_prefetch(&mesh.indices[size_t(faces[i + face_lead])]);
+                    if (i + corner_lead < faces.size())
+                        for (const int32_t c : mesh.indices[size_t(faces[i + corner_lead])]) {
+                            __builtin_prefetch(&mesh.vertices[size_t(c)]);
+                            __builtin_prefetch(&sums[size_t(c)]);
+                            __builtin_prefetch(&terms.owners[0][size_t(c)]);
+                        }
+                    const auto f = size_t(faces[i]);
+                    const Vec3i32& t = mesh.indices[f];
                     const CornerNormal face(mesh, t);
                     for (int k = 0; k < 3; ++k) {
                         const auto v = size_t(t[k]);
