@@ -432,11 +432,8 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
                              [&] { layout = face_layout(mesh, grid); });
-        // Both on the pool, side by side: each fills the other's idle threads.
-        VertexTerms terms;
-        tbb::parallel_invoke(
-            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
-            [&] { terms = vertex_terms(mesh, *table, layout); });
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
+        VertexTerms terms = vertex_terms(mesh, *table, layout);
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
