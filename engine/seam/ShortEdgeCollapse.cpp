@@ -105,10 +105,13 @@ struct BlockGrid {
             return {0, 0};
         const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
         size_t cell = 0, shifted = 0;
+        // Clamped to the grid before the conversion, which then fits 32 bits
+        // (cheaper than converting to 64 bits unsigned).
+        const float last = float(n - 1);
         for (int k = 0; k < 3; ++k) {
             const float x = std::max(0.f, (c[k] - low[k]) * scale[k]);
-            cell = cell * n + std::min(n - 1, size_t(x));
-            shifted = shifted * (n + 1) + std::min(n, size_t(x + 0.5f));
+            cell = cell * n + size_t(int32_t(std::min(last, x)));
+            shifted = shifted * (n + 1) + size_t(int32_t(std::min(last + 1.f, x + 0.5f)));
         }
         return {int32_t(cell), int32_t(shifted)};
     }
