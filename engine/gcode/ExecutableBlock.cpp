@@ -2,6 +2,7 @@
 // around the machine start G-code, the layers (all objects together, object by object, or the
 // pressure-advance line test in their place) and the end sequence.
 
+#include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/FilamentChangeTravel.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
@@ -11,8 +12,10 @@
 #include "engine/gcode/WipeTowerIntegration.hpp"
 #include "engine/print/InstanceOrdering.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/WrittenLayerRelease.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/FreeHeapRelease.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
@@ -216,7 +219,20 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     stream.write(preamble());
     init_ooze_prevention(print, ooze_prevention);
     print.raise_if_canceled();
+    // A print exported once is never remade: the copies its walls would restart from go
+    // before the seams take their room, and the seams' visibility model once they are placed.
+    const bool export_once = stream.analyser() && stream.analyser()->export_once();
+    if (export_once)
+        for (const PrintObject* object : print.objects())
+            for (size_t i = 1; i < object->layers().size(); ++i)
+                release_wall_restart_slices(*object->layers()[i]);
+    release_free_heap();
     seam_placer.prepare(print, [&print] { print.raise_if_canceled(); });
+    if (export_once)
+        for (PrintObject* object : print.objects())
+            object->set_prepared_seam_model(nullptr);
+    // The seams' scratch is free now; the layers' G-code comes next.
+    release_free_heap();
     if (writer.multiple_extruders())
         filament_change_travel = filament_change_travel_points(print);
     stream.write(change_extruder(initial, 0, false));

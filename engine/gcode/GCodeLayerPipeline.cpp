@@ -121,15 +121,19 @@ void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> 
 // After a height is generated: the object layers two below its own are read by no later
 // height (a layer reads the one below it, and is prepared before it is generated), so a print
 // whose caller exports once gives them back. Support layers, which the support generators link in
-// ways of their own, stay.
-void release_layers_below(const GCodeOutputStream& stream,
+// ways of their own, stay. A written layer's seams are read by nothing: they go at once.
+void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stream,
                           const std::vector<ObjectLayerRef>& layers) {
     if (!stream.analyser() || !stream.analyser()->export_once())
         return;
-    for (const ObjectLayerRef& entry : layers)
-        if (entry.object_layer && entry.object_layer->lower_layer)
+    for (const ObjectLayerRef& entry : layers) {
+        if (!entry.object_layer)
+            continue;
+        composer.seam_placer.release_layer(*entry.object_layer);
+        if (entry.object_layer->lower_layer)
             if (Layer* done = entry.object_layer->lower_layer->lower_layer)
                 release_written_layer(*done);
+    }
 }
 
 void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
@@ -165,7 +169,7 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
         LayerResult layer =
             process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
                           i + 1 == heights.size(), &ordering, all_instances, false);
-        release_layers_below(stream, heights[i].layers);
+        release_layers_below(*this, stream, heights[i].layers);
         return layer;
     };
     run(*this, stages);

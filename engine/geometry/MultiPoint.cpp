@@ -94,16 +94,18 @@ std::pair<int32_t, Point> nearest_foot_on_points(const Points& points, const Poi
 }
 
 Points reduce_points_douglas_peucker(const Points& points, double tolerance) {
-    Points out;
-    if (points.empty())
-        return out;
-    out.push_back(points.front());
-    if (points.size() == 1)
-        return out;
+    if (points.size() < 2)
+        return points;
+    // The kept points are marked first so that the result takes exactly its own room: a
+    // simplified wall lives until its layer is written, and growing the list by appending
+    // left up to half of it unused.
+    std::vector<bool> kept(points.size(), false);
+    kept.front() = true;
     const double tolerance2 = tolerance * tolerance;
     std::vector<size_t> ends{points.size() - 1};
     size_t s = 0;
     size_t e = points.size() - 1;
+    size_t count = 1;
     for (;;) {
         double max_d2 = 0;
         size_t farthest = s;
@@ -119,13 +121,19 @@ Points reduce_points_douglas_peucker(const Points& points, double tolerance) {
             e = farthest;
             continue;
         }
-        out.push_back(points[e]);
+        kept[e] = true;
+        ++count;
         ends.pop_back();
         if (ends.empty())
             break;
         s = e;
         e = ends.back();
     }
+    Points out;
+    out.reserve(count);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (kept[i])
+            out.push_back(points[i]);
     return out;
 }
 

@@ -27,6 +27,12 @@ void release_region_layer(RegionLayer& region) {
 
 } // namespace
 
+void release_wall_restart_slices(Layer& layer) {
+    for (RegionLayer* region : layer.layer_regions)
+        if (region)
+            free_storage(region->raw_slices);
+}
+
 void release_written_layer(Layer& layer) {
     free_storage(layer.sharp_tails);
     free_storage(layer.cantilevers);

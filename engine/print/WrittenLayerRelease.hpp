@@ -14,4 +14,9 @@ class Layer;
 // against readers of the same layer.
 void release_written_layer(Layer& layer);
 
+// Frees the untyped copy of every region layer's slices that remaking the walls starts from,
+// for a print exported once (never remade). The export reads the copy of an object's first
+// layer only (for the order of its first-layer filaments): keep that one.
+void release_wall_restart_slices(Layer& layer);
+
 } // namespace Plyvex

@@ -102,27 +102,43 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
     }
 }
 
+namespace {
+
+// The seam data of an object layer, or null where there is none.
+template <class Seams>
+auto* layer_seams(Seams& seams_by_object, const Layer& layer) {
+    using Entry = decltype(&seams_by_object.begin()->second.layers.front());
+    const PrintObject* object = layer.object;
+    if (object == nullptr)
+        return Entry(nullptr);
+    const auto it = seams_by_object.find(object);
+    const ObjectSlicingParams& params = object->slicing_parameters();
+    const size_t raft = params.raft_base_layer_count + params.raft_interface_layer_count;
+    if (it == seams_by_object.end() || layer.layer_id < raft ||
+        layer.layer_id - raft >= it->second.layers.size())
+        return Entry(nullptr);
+    return &it->second.layers[layer.layer_id - raft];
+}
+
+} // namespace
+
+void SeamPlacer::release_layer(const Layer& layer) {
+    if (LayerCandidates* seams = layer_seams(seams_by_object, layer))
+        *seams = LayerCandidates();
+}
+
 void SeamPlacer::choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool /*external_first*/,
                                    const Point& last_position, float& seam_overhang, float distance,
                                    bool backwards) const {
-    const LayerCandidates* candidates = nullptr;
-    const PrintObject* object = layer.object;
-    if (object != nullptr) {
-        const auto it = seams_by_object.find(object);
-        const ObjectSlicingParams& params = object->slicing_parameters();
-        const size_t raft = params.raft_base_layer_count + params.raft_interface_layer_count;
-        if (it != seams_by_object.end() && layer.layer_id >= raft &&
-            layer.layer_id - raft < it->second.layers.size())
-            candidates = &it->second.layers[layer.layer_id - raft];
-    }
+    const LayerCandidates* candidates = layer_seams(seams_by_object, layer);
     if (candidates == nullptr || candidates->candidates.empty()) {
         // Not prepared: never read past the data, start near the nozzle.
         seam_overhang = 0;
         loop.split_at_point(last_position, false, loop_seam_split_distance);
         return;
     }
-    start_loop_at_seam(*candidates, object->config(), float(layer.slice_z), loop, last_position,
-                       seam_overhang, distance, backwards);
+    start_loop_at_seam(*candidates, layer.object->config(), float(layer.slice_z), loop,
+                       last_position, seam_overhang, distance, backwards);
 }
 
 } // namespace Plyvex

@@ -45,6 +45,11 @@ public:
                            const Point& last_position, float& seam_overhang, float distance,
                            bool backwards) const;
 
+    // Frees the seam data of `layer` (an object layer whose loops are all
+    // started): its loops then start near the nozzle. Alignment is over, so
+    // no other layer reads it.
+    void release_layer(const Layer& layer);
+
     // The object's entry (made when missing) with its candidates gathered.
     void gather_seam_candidates(const PrintObject& object, const SeamModelInfo& info);
     // Aligns the prepared object's seams into strings.

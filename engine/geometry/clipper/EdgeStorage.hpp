@@ -42,7 +42,7 @@ struct EdgeStorageRelease {
             return;
         }
         SpareEdgeBlock& spare = spare_edge_block();
-        if (bytes < spare.bytes) {
+        if (bytes < spare.bytes || bytes >= huge_page_bytes) {
             ::operator delete(p);
             return;
         }

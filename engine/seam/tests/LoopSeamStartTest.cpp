@@ -157,6 +157,32 @@ TEST(LoopSeamStart, LayersThatWereNotPreparedStartNearTheNozzle) {
         << seam.transpose();
 }
 
+// A written layer's seams go (an export that frees its layers): its loops then start near
+// the nozzle, and the other layers keep theirs.
+TEST(LoopSeamStart, ReleasedLayersStartNearTheNozzle) {
+    seam_test::SeamObject fixture;
+    Layer& written = fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
+    fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
+    SeamPlacer placer;
+    placer.prepare(fixture.print, [] {});
+    placer.release_layer(written);
+    const std::vector<LayerCandidates>& layers = placer.seams_by_object.at(fixture.object).layers;
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_TRUE(layers[0].candidates.empty());
+    EXPECT_TRUE(layers[0].loops.empty());
+    EXPECT_TRUE(layers[0].candidate_tree.nodes().empty());
+    EXPECT_FALSE(layers[1].candidates.empty());
+    ExtrusionLoop loop = loop_start_wall(square_mm(0, 0, 10), ExtrusionRole::OuterWall);
+    float overhang = -1;
+    placer.choose_loop_start(written, loop, false, Point(10100000, 9900000), overhang, 0, false);
+    EXPECT_EQ(loop.first_point(), Point(10000000, 9900000));
+    EXPECT_EQ(overhang, 0.f);
+    // A layer of no prepared object, or past the prepared ones, changes nothing.
+    seam_test::SeamObject other;
+    placer.release_layer(other.add_walled_layer({ExPolygon(square_mm(0, 0, 10))}));
+    EXPECT_FALSE(layers[1].candidates.empty());
+}
+
 TEST(SeamPlacerPrepare, CancellingDuringTheSecondObjectKeepsTheFirst) {
     seam_test::SeamObject fixture;
     for (int i = 0; i < 3; ++i)
