@@ -656,12 +656,18 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
 void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
-    // before row y is overwritten; branch-free so that the rows vectorise.
+    // before row y is overwritten. Eight pixels to a word: a pixel of the
+    // mask is 0 or 255, and the runs are 0 or 1.
     const size_t stride = size_t(m_columns);
+    constexpr uint64_t ones = 0x0101010101010101ull;
     std::vector<uint8_t> runs(3 * stride, 0);
     const auto row_runs = [&](int32_t y, uint8_t* out) {
         const uint8_t* row = mask.data() + size_t(y) * stride;
-        for (size_t x = 1; x + 1 < stride; ++x)
+        size_t x = 1;
+        for (; x + 9 <= stride; x += 8)
+            store_word(out + x,
+                       load_word(row + x - 1) & load_word(row + x) & load_word(row + x + 1) & ones);
+        for (; x + 1 < stride; ++x)
             out[x] = uint8_t((row[x - 1] != 0) & (row[x] != 0) & (row[x + 1] != 0));
     };
     uint8_t* above = runs.data();
@@ -672,7 +678,10 @@ void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
         row_runs(y + 1, below);
         uint8_t* row = mask.data() + size_t(y) * stride;
-        for (size_t x = 1; x + 1 < stride; ++x)
+        size_t x = 1;
+        for (; x + 9 <= stride; x += 8)
+            store_word(row + x, load_word(above + x) & load_word(here + x) & load_word(below + x));
+        for (; x + 1 < stride; ++x)
             row[x] = uint8_t(above[x] & here[x] & below[x]);
         row[0] = 0;
         row[stride - 1] = 0;
@@ -756,22 +765,29 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
-        std::fill(support_any.begin(), support_any.end(), uint8_t(0));
-        std::fill(object_any.begin(), object_any.end(), uint8_t(0));
-        for (int32_t r = r0; r < r0 + k; ++r) {
-            const uint8_t* s = mask + size_t(r) * stride;
-            const uint8_t* e = eroded.data() + size_t(r) * stride;
-            size_t x = 0;
-            for (; x + 8 <= stride; x += 8) {
-                store_word(support_any.data() + x,
-                           load_word(support_any.data() + x) | load_word(s + x));
-                store_word(object_any.data() + x,
-                           load_word(object_any.data() + x) | load_word(e + x));
+        // Each word of columns is or-ed down the cell rows before it is stored.
+        const uint8_t* s0 = mask + size_t(r0) * stride;
+        const uint8_t* e0 = eroded.data() + size_t(r0) * stride;
+        size_t x = 0;
+        for (; x + 8 <= stride; x += 8) {
+            uint64_t s = 0;
+            uint64_t e = 0;
+            for (size_t r = 0; r < size_t(k); ++r) {
+                s |= load_word(s0 + r * stride + x);
+                e |= load_word(e0 + r * stride + x);
             }
-            for (; x < stride; ++x) {
-                support_any[x] |= s[x];
-                object_any[x] |= e[x];
+            store_word(support_any.data() + x, s);
+            store_word(object_any.data() + x, e);
+        }
+        for (; x < stride; ++x) {
+            uint8_t s = 0;
+            uint8_t e = 0;
+            for (size_t r = 0; r < size_t(k); ++r) {
+                s |= s0[r * stride + x];
+                e |= e0[r * stride + x];
             }
+            support_any[x] = s;
+            object_any[x] = e;
         }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
             const int32_t c0 = 1 + cx * k;
