@@ -22,22 +22,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <numbers>
 
 namespace Plyvex {
 namespace {
-
-RasterMask zeroed_mask(size_t pixels) {
-    RasterMask mask(static_cast<uint8_t*>(std::calloc(pixels, 1)), &std::free);
-    if (!mask)
-        throw std::bad_alloc();
-    return mask;
-}
 
 // Eight bytes of a row as one word, for whole-word tests and ors.
 uint64_t load_word(const uint8_t* p) {
@@ -653,19 +644,16 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     m_columns = int32_t(columns);
     m_rows = int32_t(rows);
 
-    // From calloc: a large block comes as fresh zero pages instead of being
-    // zeroed once more.
-    const size_t pixels = size_t(columns * rows);
-    m_support_mask = zeroed_mask(pixels);
-    rasterise(*m_support, m_support_mask.get());
-    const RasterMask trim_mask = zeroed_mask(pixels);
-    rasterise(*m_trimming, trim_mask.get());
+    m_support_mask.assign(size_t(columns * rows), 0);
+    rasterise(*m_support, m_support_mask);
+    std::vector<uint8_t> trim_mask(m_support_mask.size(), 0);
+    rasterise(*m_trimming, trim_mask);
     // A one-pixel sliver of object must not wall a cell off.
-    erode_in_place(trim_mask.get());
-    grow_within_cells(trim_mask.get());
+    erode_in_place(trim_mask);
+    grow_within_cells(trim_mask);
 }
 
-void SupportRaster::erode_in_place(uint8_t* mask) const {
+void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
     // before row y is overwritten. Eight pixels to a word: a pixel of the
@@ -674,7 +662,7 @@ void SupportRaster::erode_in_place(uint8_t* mask) const {
     constexpr uint64_t ones = 0x0101010101010101ull;
     std::vector<uint8_t> runs(3 * stride, 0);
     const auto row_runs = [&](int32_t y, uint8_t* out) {
-        const uint8_t* row = mask + size_t(y) * stride;
+        const uint8_t* row = mask.data() + size_t(y) * stride;
         size_t x = 1;
         for (; x + 9 <= stride; x += 8)
             store_word(out + x,
@@ -689,7 +677,7 @@ void SupportRaster::erode_in_place(uint8_t* mask) const {
     row_runs(1, here);
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
         row_runs(y + 1, below);
-        uint8_t* row = mask + size_t(y) * stride;
+        uint8_t* row = mask.data() + size_t(y) * stride;
         size_t x = 1;
         for (; x + 9 <= stride; x += 8)
             store_word(row + x, load_word(above + x) & load_word(here + x) & load_word(below + x));
@@ -700,11 +688,11 @@ void SupportRaster::erode_in_place(uint8_t* mask) const {
         std::swap(above, here);
         std::swap(here, below);
     }
-    std::fill_n(mask, stride, uint8_t(0));
-    std::fill_n(mask + size_t(m_rows - 1) * stride, stride, uint8_t(0));
+    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
+    std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
 }
 
-void SupportRaster::rasterise(const Polygons& polygons, uint8_t* mask) const {
+void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
     agg::rasterizer_scanline_aa<> rasterizer;
     rasterizer.filling_rule(agg::fill_non_zero);
     rasterizer.clip_box(0, 0, m_columns, m_rows);
@@ -732,7 +720,7 @@ void SupportRaster::rasterise(const Polygons& polygons, uint8_t* mask) const {
         const int y = scanline.y();
         if (y < 0 || y >= m_rows)
             continue;
-        uint8_t* row = mask + size_t(y) * size_t(m_columns);
+        uint8_t* row = mask.data() + size_t(y) * size_t(m_columns);
         auto span = scanline.begin();
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
             const int length = span->len;
@@ -753,9 +741,9 @@ void SupportRaster::rasterise(const Polygons& polygons, uint8_t* mask) const {
     }
 }
 
-void SupportRaster::grow_within_cells(const uint8_t* eroded) {
+void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const size_t stride = size_t(m_columns);
-    uint8_t* mask = m_support_mask.get();
+    uint8_t* mask = m_support_mask.data();
     const auto move = [&](size_t from, size_t to) {
         if (mask[from] != 0 && eroded[from] == 0 && eroded[to] == 0)
             mask[to] = 255;
@@ -779,7 +767,7 @@ void SupportRaster::grow_within_cells(const uint8_t* eroded) {
         const int32_t r0 = 1 + cy * k;
         // Each word of columns is or-ed down the cell rows before it is stored.
         const uint8_t* s0 = mask + size_t(r0) * stride;
-        const uint8_t* e0 = eroded + size_t(r0) * stride;
+        const uint8_t* e0 = eroded.data() + size_t(r0) * stride;
         size_t x = 0;
         for (; x + 8 <= stride; x += 8) {
             uint64_t s = 0;
@@ -856,7 +844,7 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     const size_t words = stride / 64 + 1;
     std::vector<uint64_t> bits(rows * words, 0);
     for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = m_support_mask.get() + y * stride;
+        const uint8_t* row = m_support_mask.data() + y * stride;
         uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
         size_t x = 0;
         for (; x + 8 <= stride; x += 8) {
@@ -896,7 +884,7 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // Only corners holding edges are written, and the tracing reads no
     // other: it walks along edges, and every corner an edge reaches has one
     // leaving it.
-    std::unique_ptr<uint8_t[]> leaving(new uint8_t[stride * rows]);
+    std::unique_ptr<uint8_t[]> leaving(new uint8_t[m_support_mask.size()]);
     Points starts;
     closed_row(0, above);
     for (size_t y = 1; y < rows; ++y) {

@@ -11,8 +11,6 @@
 #include "engine/geometry/Polygon.hpp"
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,9 +35,6 @@ struct SupportRasterParams {
 
 class PrintObjectConfig;
 class Flow;
-
-// A raster's bytes, from calloc.
-using RasterMask = std::unique_ptr<uint8_t, decltype(&std::free)>;
 
 // The raster of the contact steps: a cell of one base line spacing plus the
 // pattern spacing along the support angle, the layer's own area grown by
@@ -70,17 +65,16 @@ public:
     int32_t rows() const { return m_rows; }
     double pixel_size() const { return m_pixel_size; }
     const BoundingBox& raster_box() const { return m_box; }
-    // columns() x rows() bytes, row-major; null when nothing snaps.
-    const uint8_t* support_mask() const { return m_support_mask.get(); }
+    const std::vector<uint8_t>& support_mask() const { return m_support_mask; }
     // Pixels per grid cell along each axis (1..8).
     int32_t pixels_per_cell() const { return m_pixels_per_cell; }
     bool snaps() const { return m_snaps; }
 
 private:
-    void rasterise(const Polygons& polygons, uint8_t* mask) const;
+    void rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const;
     // Keeps the pixels whose 3 x 3 neighbourhood is all set; the border clears.
-    void erode_in_place(uint8_t* mask) const;
-    void grow_within_cells(const uint8_t* eroded);
+    void erode_in_place(std::vector<uint8_t>& mask) const;
+    void grow_within_cells(const std::vector<uint8_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
     // The outline loops of the support mask, gap-closed or not, as the
     // corners of their pixel-corner paths; traced once per choice, whichever
@@ -102,7 +96,7 @@ private:
     int32_t m_pixels_per_cell = 1;
     double m_pixel_size = 0;
     BoundingBox m_box;
-    RasterMask m_support_mask{nullptr, &std::free};
+    std::vector<uint8_t> m_support_mask;
     bool m_snaps = false;
     mutable std::once_flag m_traced_once[2];
     mutable Polygons m_traced[2];
