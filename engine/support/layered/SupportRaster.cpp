@@ -8,6 +8,7 @@
 #include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/support/layered/ShrinkWitness.hpp"
@@ -23,10 +24,22 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace Plyvex {
 namespace {
+
+// Eight bytes of a row as one word, for whole-word tests and ors.
+uint64_t load_word(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+void store_word(uint8_t* p, uint64_t word) {
+    std::memcpy(p, &word, 8);
+}
 
 // The unit edges leaving a pixel corner, one bit per direction: bits 0..3
 // are down, up, right and left (y grows downwards), and their steps are
@@ -65,7 +78,7 @@ constexpr std::array<std::array<uint8_t, 16>, 4> raster_next_edges = [] {
 // Follows unused edges from `start` until the loop is back there, marking
 // them used, and keeps the corners where the loop turns, in the order
 // reached (the start last, if it is one).
-Polygon raster_trace_corners(std::vector<uint8_t>& leaving, size_t stride, const Point& start) {
+Polygon raster_trace_corners(uint8_t* leaving, size_t stride, const Point& start) {
     uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
     const uint8_t first = uint8_t(start_bits & -start_bits);
     start_bits = uint8_t(start_bits & ~first);
@@ -131,20 +144,396 @@ void raster_reference_points(const ExPolygon& region, Points& out) {
     }
 }
 
-// Which islands hold one of the reference points of the regions. The points
-// lie inside their region, so only islands whose boxes meet the region's box
-// can hold them, and a region whose such islands are all kept already needs
-// no points. A region of the support cut to the islands lies within the one
-// island whose box meets its box, if only one does: that island holds its
-// points whenever the shrink leaves anything, which a witness point shows
-// without shrinking.
-std::vector<bool> raster_islands_with_references(const ExPolygons& islands,
-                                                 const ExPolygons& regions, bool cut_to_islands) {
-    std::vector<BoundingBox> boxes;
-    boxes.reserve(islands.size());
-    for (const ExPolygon& island : islands)
-        boxes.push_back(extents_of_expolygon(island));
-    std::vector<bool> kept(islands.size(), false);
+// What is known of an island's fate before any reference point is made.
+enum RasterIslandFate : uint8_t { raster_fate_open, raster_fate_kept, raster_fate_dropped };
+
+// The clearance a point keeps from every edge so that it survives a shrink by
+// 20 units, as the shrink witness asks of its points.
+constexpr double raster_clearance = 4. * 20. + 1000.;
+
+// Winding number of the ring around a point off its edges.
+int raster_winding(const Points& ring, const Point& p) {
+    int winding = 0;
+    for (size_t i = 0, n = ring.size(), j = n - 1; i < n; j = i++) {
+        const Point& u = ring[j];
+        const Point& v = ring[i];
+        const int64_t cross =
+            int64_t(v.x - u.x) * int64_t(p.y - u.y) - int64_t(p.x - u.x) * int64_t(v.y - u.y);
+        if (u.y <= p.y) {
+            if (v.y > p.y && cross > 0)
+                ++winding;
+        } else if (v.y <= p.y && cross < 0) {
+            --winding;
+        }
+    }
+    return winding;
+}
+
+// Whether segment cd stays farther than the clearance from every edge of
+// the ring whose box, grown by the clearance, meets it.
+bool raster_segment_clear_of_ring(const Point& c, const Point& d, const Points& ring) {
+    const auto side = [](const Point& o, const Point& u, const Point& v) {
+        const int64_t cross =
+            int64_t(u.x - o.x) * int64_t(v.y - o.y) - int64_t(u.y - o.y) * int64_t(v.x - o.x);
+        return (cross > 0) - (cross < 0);
+    };
+    const double limit = raster_clearance * raster_clearance;
+    const double lo_x = double(std::min(c.x, d.x)) - raster_clearance;
+    const double hi_x = double(std::max(c.x, d.x)) + raster_clearance;
+    const double lo_y = double(std::min(c.y, d.y)) - raster_clearance;
+    const double hi_y = double(std::max(c.y, d.y)) + raster_clearance;
+    for (size_t i = 0, n = ring.size(); i < n; ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % n];
+        if (double(std::max(a.x, b.x)) < lo_x || double(std::min(a.x, b.x)) > hi_x ||
+            double(std::max(a.y, b.y)) < lo_y || double(std::min(a.y, b.y)) > hi_y)
+            continue;
+        if (side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0)
+            return false;
+        if (point_segment_sq_distance(a, c, d) <= limit ||
+            point_segment_sq_distance(b, c, d) <= limit ||
+            point_segment_sq_distance(c, a, b) <= limit ||
+            point_segment_sq_distance(d, a, b) <= limit)
+            return false;
+    }
+    return true;
+}
+
+// Whether every edge of ring p stays farther than the clearance from every
+// edge of ring q.
+bool raster_rings_clear(const Points& p, const BoundingBox& p_box, const Points& q) {
+    BoundingBox near = p_box;
+    near.inflate(raster_clearance);
+    for (size_t j = 0, m = q.size(); j < m; ++j) {
+        const Point& c = q[j];
+        const Point& d = q[(j + 1) % m];
+        if (std::max(c.x, d.x) < near.min.x || std::min(c.x, d.x) > near.max.x ||
+            std::max(c.y, d.y) < near.min.y || std::min(c.y, d.y) > near.max.y)
+            continue;
+        if (!raster_segment_clear_of_ring(c, d, p))
+            return false;
+    }
+    return true;
+}
+
+// Rings tested together: a point lies clear inside them when its winding over
+// them is non-zero and no edge of theirs comes within the clearance.
+class RasterClearRings {
+public:
+    void add(const Polygon& ring) {
+        m_rings.push_back(&ring);
+        m_boxes.emplace_back(ring.points);
+        m_boxes.back().inflate(raster_clearance);
+    }
+
+    bool holds_clear(const Point& p) const {
+        int winding = 0;
+        const BoundingBox at(p, p);
+        for (size_t r = 0; r < m_rings.size(); ++r) {
+            if (!boxes_overlap(m_boxes[r], at))
+                continue;
+            const Points& points = m_rings[r]->points;
+            for (size_t k = 0, n = points.size(); k < n; ++k) {
+                const Point& a = points[k];
+                const Point& b = points[(k + 1) % n];
+                // An edge whose box keeps the clearance from the point does too.
+                if (double(p.x) < double(std::min(a.x, b.x)) - raster_clearance ||
+                    double(p.x) > double(std::max(a.x, b.x)) + raster_clearance ||
+                    double(p.y) < double(std::min(a.y, b.y)) - raster_clearance ||
+                    double(p.y) > double(std::max(a.y, b.y)) + raster_clearance)
+                    continue;
+                if (point_segment_sq_distance(p, a, b) <= raster_clearance * raster_clearance)
+                    return false;
+            }
+            winding += raster_winding(points, p);
+        }
+        return winding != 0;
+    }
+
+private:
+    std::vector<const Polygon*> m_rings;
+    std::vector<BoundingBox> m_boxes;
+};
+
+RasterClearRings raster_island_rings(const ExPolygon& island) {
+    RasterClearRings rings;
+    rings.add(island.contour);
+    for (const Polygon& hole : island.holes)
+        rings.add(hole);
+    return rings;
+}
+
+// Points stepped in from the middle of the longest edge of a ring, to the
+// left of it (inside a counter-clockwise ring), nearest first.
+void raster_stepped_in_points(const Polygon& ring, Points& out) {
+    const size_t n = ring.points.size();
+    if (n < 3)
+        return;
+    size_t longest = 0;
+    double longest_sq = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
+        if (d > longest_sq) {
+            longest_sq = d;
+            longest = k;
+        }
+    }
+    if (!(longest_sq > 0))
+        return;
+    const Point& a = ring.points[longest];
+    const Point& b = ring.points[(longest + 1) % n];
+    const double length = std::sqrt(longest_sq);
+    const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
+    const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
+    for (const double step : {2.5, 25., 250.}) {
+        const double t = step * raster_clearance;
+        out.emplace_back(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)));
+    }
+}
+
+// Whether two islands keep clear of each other, so that no piece of the
+// support cut to them passes from one to the other.
+bool raster_islands_apart(const ExPolygon& a, const ExPolygon& b) {
+    const auto rings_apart = [&](const Polygon& p) {
+        const BoundingBox box(p.points);
+        if (!raster_rings_clear(p.points, box, b.contour.points))
+            return false;
+        for (const Polygon& hole : b.holes)
+            if (!raster_rings_clear(p.points, box, hole.points))
+                return false;
+        return true;
+    };
+    if (!rings_apart(a.contour))
+        return false;
+    for (const Polygon& hole : a.holes)
+        if (!rings_apart(hole))
+            return false;
+    return true;
+}
+
+// Whether the area the ring winds around lies inside the island, clear of
+// its outlines: no edges come near each other, a vertex of the ring lies
+// inside the island and the ring winds around none of the island's outlines.
+bool raster_ring_within_island(const Polygon& ring, const BoundingBox& ring_box,
+                               const ExPolygon& island, const RasterClearRings& island_rings) {
+    if (!island_rings.holds_clear(ring.points.front()))
+        return false;
+    const auto clear_of = [&](const Polygon& outline) {
+        return raster_rings_clear(ring.points, ring_box, outline.points) &&
+               raster_winding(ring.points, outline.points.front()) == 0;
+    };
+    if (!clear_of(island.contour))
+        return false;
+    for (const Polygon& hole : island.holes)
+        if (!clear_of(hole))
+            return false;
+    return true;
+}
+
+// Groups of support rings whose boxes chain together: the pieces of the
+// support's union each come from one group. Each group is listed by ring
+// index, the groups by their first ring.
+std::vector<std::vector<size_t>> raster_ring_groups(const std::vector<BoundingBox>& boxes) {
+    std::vector<size_t> parent(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        parent[i] = i;
+    const auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes_overlap(boxes[i], boxes[j])) {
+                const size_t a = root(i), b = root(j);
+                parent[std::max(a, b)] = std::min(a, b);
+            }
+    std::vector<std::vector<size_t>> groups;
+    std::vector<size_t> group_of(boxes.size(), SIZE_MAX);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const size_t r = root(i);
+        if (group_of[r] == SIZE_MAX) {
+            group_of[r] = groups.size();
+            groups.emplace_back();
+        }
+        groups[group_of[r]].push_back(i);
+    }
+    return groups;
+}
+
+// Whether the support keeps clear of the island: no edges come near each
+// other, no ring lies inside the island and the support winds around none of
+// its contour.
+bool raster_support_clear_of_island(const Polygons& support,
+                                    const std::vector<BoundingBox>& support_boxes,
+                                    const ExPolygon& island, const BoundingBox& island_box,
+                                    const RasterClearRings& island_rings) {
+    BoundingBox near = island_box;
+    near.inflate(raster_clearance);
+    const Point& corner = island.contour.points.front();
+    int winding = 0;
+    for (size_t r = 0; r < support.size(); ++r) {
+        const Points& ring = support[r].points;
+        // A ring whose box keeps away from the island's neither meets nor
+        // holds any of it.
+        if (ring.empty() || !boxes_overlap(near, support_boxes[r]))
+            continue;
+        if (!raster_rings_clear(ring, support_boxes[r], island.contour.points))
+            return false;
+        for (const Polygon& hole : island.holes)
+            if (!raster_rings_clear(ring, support_boxes[r], hole.points))
+                return false;
+        if (island_rings.holds_clear(ring.front()))
+            return false;
+        winding += raster_winding(ring, corner);
+    }
+    return winding == 0;
+}
+
+// The fates that need no reference point. Reference points lie inside the
+// support, so an island whose box meets no support ring's box holds none.
+// The others are kept on a point shown to hold a reference point, else left
+// open:
+// - islands cut to the support (`cut_to_islands`): a point clear inside both
+//   the support and an island that keeps clear of every other island lies in
+//   a piece of their intersection within that island, whose shrink leaves
+//   area;
+// - islands of the support's union: a group of support rings makes pieces of
+//   the union of its own; when all its rings lie within one island and a
+//   point lies clear inside them, a piece's shrink leaves area and its
+//   points lie in that island.
+struct RasterIslandFates {
+    std::vector<uint8_t> fate;
+    // Islands of the support's union: the rings whose groups can hold
+    // reference points of the open islands, in their order.
+    Polygons union_rings;
+};
+
+RasterIslandFates raster_settled_islands(const ExPolygons& islands,
+                                         const std::vector<BoundingBox>& island_boxes,
+                                         const Polygons& support, bool cut_to_islands) {
+    RasterIslandFates settled;
+    std::vector<BoundingBox> support_boxes;
+    support_boxes.reserve(support.size());
+    for (const Polygon& ring : support)
+        support_boxes.emplace_back(ring.points);
+    std::vector<uint8_t>& fate = settled.fate;
+    fate.assign(islands.size(), raster_fate_dropped);
+    for (size_t i = 0; i < islands.size(); ++i)
+        for (const BoundingBox& box : support_boxes)
+            if (boxes_overlap(island_boxes[i], box)) {
+                fate[i] = raster_fate_open;
+                break;
+            }
+    Points candidates;
+
+    if (cut_to_islands) {
+        RasterClearRings support_rings;
+        for (const Polygon& ring : support)
+            support_rings.add(ring);
+        for (size_t i = 0; i < islands.size(); ++i) {
+            if (fate[i] != raster_fate_open)
+                continue;
+            candidates.clear();
+            raster_stepped_in_points(islands[i].contour, candidates);
+            for (size_t r = 0; r < support.size() && candidates.size() < 16; ++r)
+                if (boxes_overlap(island_boxes[i], support_boxes[r]))
+                    raster_stepped_in_points(support[r], candidates);
+            const RasterClearRings rings = raster_island_rings(islands[i]);
+            bool witnessed = false;
+            for (const Point& p : candidates)
+                if (boxes_overlap(island_boxes[i], BoundingBox(p, p)) && rings.holds_clear(p) &&
+                    support_rings.holds_clear(p)) {
+                    witnessed = true;
+                    break;
+                }
+            if (!witnessed)
+                continue;
+            bool apart = true;
+            for (size_t j = 0; j < islands.size() && apart; ++j)
+                apart = j == i || !boxes_overlap(island_boxes[i], island_boxes[j]) ||
+                        raster_islands_apart(islands[i], islands[j]);
+            if (apart)
+                fate[i] = raster_fate_kept;
+        }
+        return settled;
+    }
+
+    const std::vector<std::vector<size_t>> groups = raster_ring_groups(support_boxes);
+    std::vector<BoundingBox> group_boxes;
+    group_boxes.reserve(groups.size());
+    for (const std::vector<size_t>& group : groups) {
+        BoundingBox group_box = support_boxes[group.front()];
+        bool usable = true;
+        for (const size_t r : group) {
+            usable = usable && support[r].points.size() >= 3;
+            group_box.min.x = std::min(group_box.min.x, support_boxes[r].min.x);
+            group_box.min.y = std::min(group_box.min.y, support_boxes[r].min.y);
+            group_box.max.x = std::max(group_box.max.x, support_boxes[r].max.x);
+            group_box.max.y = std::max(group_box.max.y, support_boxes[r].max.y);
+        }
+        group_boxes.push_back(group_box);
+        if (!usable)
+            continue;
+        group_box.inflate(raster_clearance);
+        for (size_t i = 0; i < islands.size(); ++i) {
+            const BoundingBox& box = island_boxes[i];
+            if (fate[i] != raster_fate_open || group_box.min.x < box.min.x ||
+                group_box.min.y < box.min.y || group_box.max.x > box.max.x ||
+                group_box.max.y > box.max.y)
+                continue;
+            const RasterClearRings rings = raster_island_rings(islands[i]);
+            bool within = true;
+            for (size_t k = 0; k < group.size() && within; ++k)
+                within = raster_ring_within_island(support[group[k]], support_boxes[group[k]],
+                                                   islands[i], rings);
+            if (!within)
+                continue;
+            RasterClearRings group_rings;
+            candidates.clear();
+            for (const size_t r : group) {
+                group_rings.add(support[r]);
+                raster_stepped_in_points(support[r], candidates);
+            }
+            for (const Point& p : candidates)
+                if (group_rings.holds_clear(p)) {
+                    fate[i] = raster_fate_kept;
+                    break;
+                }
+            break;
+        }
+    }
+    for (size_t i = 0; i < islands.size(); ++i)
+        if (fate[i] == raster_fate_open &&
+            raster_support_clear_of_island(support, support_boxes, islands[i], island_boxes[i],
+                                           raster_island_rings(islands[i])))
+            fate[i] = raster_fate_dropped;
+    // The union of some groups holds the same pieces for them as the union of
+    // all rings.
+    std::vector<bool> needed(support.size(), false);
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t i = 0; i < islands.size(); ++i)
+            if (fate[i] == raster_fate_open && boxes_overlap(group_boxes[g], island_boxes[i])) {
+                for (const size_t r : groups[g])
+                    needed[r] = true;
+                break;
+            }
+    for (size_t r = 0; r < support.size(); ++r)
+        if (needed[r])
+            settled.union_rings.push_back(support[r]);
+    return settled;
+}
+
+// Settles the open islands on the reference points of the regions. The
+// points lie inside their region, so only islands whose boxes meet the
+// region's box can hold them, and a region whose such islands are all
+// settled needs no points. A region of the support cut to the islands lies
+// within the one island whose box meets its box, if only one does: that
+// island holds its points whenever the shrink leaves anything, which a
+// witness point shows without shrinking.
+void raster_settle_on_references(const ExPolygons& islands, const std::vector<BoundingBox>& boxes,
+                                 const ExPolygons& regions, bool cut_to_islands,
+                                 std::vector<uint8_t>& fate) {
     std::vector<size_t> open;
     Points references;
     for (const ExPolygon& region : regions) {
@@ -156,14 +545,14 @@ std::vector<bool> raster_islands_with_references(const ExPolygons& islands,
         for (size_t i = 0; i < islands.size(); ++i)
             if (boxes_overlap(boxes[i], box)) {
                 ++meeting;
-                if (!kept[i])
+                if (fate[i] == raster_fate_open)
                     open.push_back(i);
             }
         if (open.empty())
             continue;
         if (cut_to_islands && meeting == 1 &&
             shrink_surely_leaves_area(expolygon_to_polygons(region), 20.f)) {
-            kept[open.front()] = true;
+            fate[open.front()] = raster_fate_kept;
             continue;
         }
         references.clear();
@@ -172,11 +561,10 @@ std::vector<bool> raster_islands_with_references(const ExPolygons& islands,
             for (const Point& p : references)
                 if (boxes_overlap(boxes[i], BoundingBox(p, p)) &&
                     raster_island_contains(islands[i], p)) {
-                    kept[i] = true;
+                    fate[i] = raster_fate_kept;
                     break;
                 }
     }
-    return kept;
 }
 
 } // namespace
@@ -268,12 +656,18 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
 void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
-    // before row y is overwritten; branch-free so that the rows vectorise.
+    // before row y is overwritten. Eight pixels to a word: a pixel of the
+    // mask is 0 or 255, and the runs are 0 or 1.
     const size_t stride = size_t(m_columns);
+    constexpr uint64_t ones = 0x0101010101010101ull;
     std::vector<uint8_t> runs(3 * stride, 0);
     const auto row_runs = [&](int32_t y, uint8_t* out) {
         const uint8_t* row = mask.data() + size_t(y) * stride;
-        for (size_t x = 1; x + 1 < stride; ++x)
+        size_t x = 1;
+        for (; x + 9 <= stride; x += 8)
+            store_word(out + x,
+                       load_word(row + x - 1) & load_word(row + x) & load_word(row + x + 1) & ones);
+        for (; x + 1 < stride; ++x)
             out[x] = uint8_t((row[x - 1] != 0) & (row[x] != 0) & (row[x + 1] != 0));
     };
     uint8_t* above = runs.data();
@@ -284,7 +678,10 @@ void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
         row_runs(y + 1, below);
         uint8_t* row = mask.data() + size_t(y) * stride;
-        for (size_t x = 1; x + 1 < stride; ++x)
+        size_t x = 1;
+        for (; x + 9 <= stride; x += 8)
+            store_word(row + x, load_word(above + x) & load_word(here + x) & load_word(below + x));
+        for (; x + 1 < stride; ++x)
             row[x] = uint8_t(above[x] & here[x] & below[x]);
         row[0] = 0;
         row[stride - 1] = 0;
@@ -362,31 +759,46 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const int32_t cells_y = (m_rows - 2) / k;
     // Per row of cells, each column's pixels or-ed down the cell's rows, for
     // the support and the object.
-    std::vector<uint8_t> support_any(stride);
-    std::vector<uint8_t> object_any(stride);
+    std::vector<uint8_t> support_any(stride + 8);
+    std::vector<uint8_t> object_any(stride + 8);
+    // The low k bytes of a word: one cell's columns.
+    const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
-        std::fill(support_any.begin(), support_any.end(), uint8_t(0));
-        std::fill(object_any.begin(), object_any.end(), uint8_t(0));
-        for (int32_t r = r0; r < r0 + k; ++r) {
-            const uint8_t* s = mask + size_t(r) * stride;
-            const uint8_t* e = eroded.data() + size_t(r) * stride;
-            for (size_t x = 0; x < stride; ++x) {
-                support_any[x] |= s[x];
-                object_any[x] |= e[x];
+        // Each word of columns is or-ed down the cell rows before it is stored.
+        const uint8_t* s0 = mask + size_t(r0) * stride;
+        const uint8_t* e0 = eroded.data() + size_t(r0) * stride;
+        size_t x = 0;
+        for (; x + 8 <= stride; x += 8) {
+            uint64_t s = 0;
+            uint64_t e = 0;
+            for (size_t r = 0; r < size_t(k); ++r) {
+                s |= load_word(s0 + r * stride + x);
+                e |= load_word(e0 + r * stride + x);
             }
+            store_word(support_any.data() + x, s);
+            store_word(object_any.data() + x, e);
+        }
+        for (; x < stride; ++x) {
+            uint8_t s = 0;
+            uint8_t e = 0;
+            for (size_t r = 0; r < size_t(k); ++r) {
+                s |= s0[r * stride + x];
+                e |= e0[r * stride + x];
+            }
+            support_any[x] = s;
+            object_any[x] = e;
         }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
             const int32_t c0 = 1 + cx * k;
             // Moves only start at set pixels, so a cell without one stays as
             // it is; with no object pixel in it every move is allowed and the
             // sweeps fill it whole. Only cells holding both need the sweeps.
-            bool any_support = false;
-            bool any_object = false;
-            for (int32_t c = c0; c < c0 + k; ++c) {
-                any_support |= support_any[size_t(c)] != 0;
-                any_object |= object_any[size_t(c)] != 0;
-            }
+            // The column flags stretch past the last cell, so a word of them
+            // can be read at every cell.
+            const bool any_support =
+                (load_word(support_any.data() + size_t(c0)) & cell_columns) != 0;
+            const bool any_object = (load_word(object_any.data() + size_t(c0)) & cell_columns) != 0;
             if (!any_support)
                 continue;
             if (!any_object) {
@@ -420,55 +832,83 @@ Polygons SupportRaster::extract_unsnapped(int32_t offset) const {
 // (clockwise around set areas with y pointing up). Set pixels never touch the
 // border, so corners 1..columns-1 x 1..rows-1 hold every edge. Each row is
 // gap-closed as it is reached, two rows at a time, and the edge bits are
-// branch-free so that the rows vectorise; the corners holding edges are
-// gathered on the way.
+// worked out 64 corners to a word; the corners holding edges are gathered on
+// the way.
 Polygons SupportRaster::trace(bool close_gaps) const {
     const size_t stride = size_t(m_columns);
-    const uint8_t* mask = m_support_mask.data();
-    std::vector<uint8_t> rows_buffer(2 * stride, 0);
-    uint8_t* above = rows_buffer.data();
-    uint8_t* here = above + stride;
-    // Row y as 0/1; with gap closing an interior pixel between two set
-    // neighbours in its row or column counts as set.
-    const auto closed_row = [&](int32_t y, uint8_t* out) {
-        const uint8_t* row = mask + size_t(y) * stride;
-        if (!close_gaps || y == 0 || y + 1 == m_rows) {
-            for (size_t x = 0; x < stride; ++x)
-                out[x] = uint8_t(row[x] != 0);
+    const size_t rows = size_t(m_rows);
+    // The mask one bit per pixel, 64 to a word, and a zero word past the end
+    // of each row: bit x of a row holds pixel x. A pixel of the mask is 0 or
+    // 255, so each byte's lowest bit is its pixel.
+    static_assert(std::endian::native == std::endian::little);
+    const size_t words = stride / 64 + 1;
+    std::vector<uint64_t> bits(rows * words, 0);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* row = m_support_mask.data() + y * stride;
+        uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
+        size_t x = 0;
+        for (; x + 8 <= stride; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + x, 8);
+            packed[x / 8] =
+                uint8_t(((eight & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+        }
+        for (; x < stride; ++x)
+            packed[x / 8] = uint8_t(packed[x / 8] | ((row[x] & 1u) << (x % 8)));
+    }
+    const auto row_bits = [&](size_t y) { return bits.data() + y * words; };
+    // Bit x of the result holds bit x - 1 of the row, or bit x + 1.
+    const auto shifted_up = [&](const uint64_t* row, size_t i) {
+        return (row[i] << 1) | (i > 0 ? row[i - 1] >> 63 : 0);
+    };
+    const auto shifted_down = [&](const uint64_t* row, size_t i) {
+        return (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
+    };
+    std::vector<uint64_t> rows_buffer(2 * words, 0);
+    uint64_t* above = rows_buffer.data();
+    uint64_t* here = above + words;
+    // Row y; with gap closing an interior pixel between two set neighbours in
+    // its row or column counts as set. The border pixels are never set, so
+    // the shifts bring in nothing past them.
+    const auto closed_row = [&](size_t y, uint64_t* out) {
+        const uint64_t* row = row_bits(y);
+        if (!close_gaps || y == 0 || y + 1 == rows) {
+            std::copy(row, row + words, out);
             return;
         }
-        const uint8_t* up = row - stride;
-        const uint8_t* down = row + stride;
-        out[0] = uint8_t(row[0] != 0);
-        out[stride - 1] = uint8_t(row[stride - 1] != 0);
-        for (size_t x = 1; x + 1 < stride; ++x)
-            out[x] = uint8_t((row[x] != 0) | ((row[x - 1] != 0) & (row[x + 1] != 0)) |
-                             ((up[x] != 0) & (down[x] != 0)));
+        const uint64_t* up = row_bits(y - 1);
+        const uint64_t* down = row_bits(y + 1);
+        for (size_t i = 0; i < words; ++i)
+            out[i] = row[i] | (shifted_up(row, i) & shifted_down(row, i)) | (up[i] & down[i]);
     };
-    std::vector<uint8_t> leaving(m_support_mask.size(), 0);
+    // Only corners holding edges are written, and the tracing reads no
+    // other: it walks along edges, and every corner an edge reaches has one
+    // leaving it.
+    std::unique_ptr<uint8_t[]> leaving(new uint8_t[m_support_mask.size()]);
     Points starts;
     closed_row(0, above);
-    for (int32_t y = 1; y < m_rows; ++y) {
+    for (size_t y = 1; y < rows; ++y) {
         closed_row(y, here);
-        uint8_t* out = leaving.data() + size_t(y) * stride;
-        for (size_t x = 1; x < stride; ++x) {
-            const uint8_t nw = above[x - 1], ne = above[x], sw = here[x - 1], se = here[x];
-            // Bits 0..3: down, up, right, left, as raster_step_x/y index them.
-            out[x] =
-                uint8_t((se & ~sw) | ((nw & ~ne) << 1) | ((ne & ~se) << 2) | ((sw & ~nw) << 3));
-        }
-        for (size_t x = 1; x < stride;) {
-            // Most of a row holds no edge: eight corners at a time.
-            uint64_t eight = 0;
-            if (x + 8 <= stride)
-                std::memcpy(&eight, out + x, 8);
-            if (x + 8 <= stride && eight == 0) {
-                x += 8;
-                continue;
+        uint8_t* out = leaving.get() + y * stride;
+        for (size_t i = 0; i < words; ++i) {
+            // Bits 0..3: down, up, right, left, as raster_step_x/y index them;
+            // corner x lies between pixels x - 1 and x.
+            const uint64_t nw = shifted_up(above, i), ne = above[i];
+            const uint64_t sw = shifted_up(here, i), se = here[i];
+            const uint64_t down = se & ~sw, up = nw & ~ne, right = ne & ~se, left = sw & ~nw;
+            uint64_t any = down | up | right | left;
+            if (i == 0)
+                any &= ~uint64_t(1);
+            while (any != 0) {
+                const int b = std::countr_zero(any);
+                any &= any - 1;
+                const size_t x = i * 64 + size_t(b);
+                if (x >= stride)
+                    break;
+                out[x] = uint8_t(((down >> b) & 1u) | (((up >> b) & 1u) << 1) |
+                                 (((right >> b) & 1u) << 2) | (((left >> b) & 1u) << 3));
+                starts.emplace_back(int32_t(x), int32_t(y));
             }
-            if (out[x] != 0)
-                starts.emplace_back(int32_t(x), y);
-            ++x;
         }
         std::swap(above, here);
     }
@@ -490,7 +930,7 @@ Polygons SupportRaster::trace(bool close_gaps) const {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners = raster_trace_corners(leaving, stride, start);
+            Polygon corners = raster_trace_corners(leaving.get(), stride, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }
@@ -551,14 +991,24 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
             near_trimming.push_back(outline);
     }
     const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);
-    const std::vector<bool> kept = raster_islands_with_references(
-        islands,
-        offset > 0 ? clip_union_expolygons(*m_support, ops::FillRule::NonZero)
-                   : clip_intersect_expolygons(*m_support, islands),
-        offset <= 0);
+    std::vector<BoundingBox> island_boxes;
+    island_boxes.reserve(islands.size());
+    for (const ExPolygon& island : islands)
+        island_boxes.push_back(extents_of_expolygon(island));
+    // The regions and their reference points are made only for the islands
+    // whose fate the support's rings alone do not show.
+    RasterIslandFates settled =
+        raster_settled_islands(islands, island_boxes, *m_support, offset <= 0);
+    std::vector<uint8_t>& fate = settled.fate;
+    if (std::find(fate.begin(), fate.end(), raster_fate_open) != fate.end())
+        raster_settle_on_references(
+            islands, island_boxes,
+            offset > 0 ? clip_union_expolygons(settled.union_rings, ops::FillRule::NonZero)
+                       : clip_intersect_expolygons(*m_support, islands),
+            offset <= 0, fate);
     Polygons out;
     for (size_t i = 0; i < islands.size(); ++i) {
-        if (!kept[i])
+        if (fate[i] != raster_fate_kept)
             continue;
         out.push_back(islands[i].contour);
         out.insert(out.end(), islands[i].holes.begin(), islands[i].holes.end());
