@@ -101,15 +101,15 @@ Clipper<Traits>::Clipper(uint32_t options)
         exchange_scratch(stash.slots[--stash.count]);
 }
 
+// The scratch is emptied while the edges it may point to are still alive.
 template <class Traits>
 Clipper<Traits>::~Clipper() {
+    reset_scratch();
     this->clear();
     dispose_rings();
     ScratchStash& stash = scratch_stash();
-    if (stash.count < stash.slots.size() && scratch_bytes() <= scratch_kept_bytes) {
-        reset_scratch();
+    if (stash.count < stash.slots.size() && scratch_bytes() <= scratch_kept_bytes)
         exchange_scratch(stash.slots[stash.count++]);
-    }
 }
 
 } // namespace Plyvex::ClipperEngine
