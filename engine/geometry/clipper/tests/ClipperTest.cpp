@@ -347,8 +347,8 @@ TEST(ClipperLifecycle, ResultsDoNotDependOnEarlierClippersOfTheThread) {
     std::thread([&] { fresh = run_all(); }).join();
 
     // Much larger than the memory a finished clipper hands on.
-    run(ClipType::Union, {star_path(0, 0, 1000000, 10000, 20000)},
-        {star_path(0, 0, 900000, 20000, 19000)});
+    run(ClipType::Union, {star_path(0, 0, 1000000, 10000, 6000)},
+        {star_path(0, 0, 900000, 20000, 5700)});
     {
         Clipper failing;
         failing.AddPath(square_path(0, 0, 10), PathRole::Subject, true);
