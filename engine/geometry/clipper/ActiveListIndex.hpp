@@ -22,6 +22,9 @@ public:
         m_root = none;
         m_state = seed;
     }
+    size_t capacity_bytes() const {
+        return m_nodes.capacity() * sizeof(Node) + m_free.capacity() * sizeof(int32_t);
+    }
 
     void insert_front(E* e) {
         const int32_t n = new_node(e);

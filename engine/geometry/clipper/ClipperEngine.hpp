@@ -165,15 +165,8 @@ public:
     using Tree = PolyTree<Path>;
     using Node = PolyNode<Path>;
 
-    explicit Clipper(uint32_t options = 0)
-        : reverse_solution(options & option_reverse_solution),
-          strictly_simple(options & option_strictly_simple) {
-        this->preserve_collinear = options & option_preserve_collinear;
-    }
-    virtual ~Clipper() {
-        this->clear();
-        dispose_rings();
-    }
+    explicit Clipper(uint32_t options = 0);
+    virtual ~Clipper();
 
     // False when the sweep failed (the output is then empty). Throws
     // Traits::Exception when open paths were added; std::bad_alloc passes.
@@ -195,6 +188,19 @@ private:
     using RPoint = RingPoint<Point>;
     using Join = RingJoin<Point>;
     static constexpr size_t pool_block_size = 32;
+
+    // The containers a run fills and empties again, handed from a finished
+    // clipper to the next one on the same thread: the many small clippings of
+    // a layer otherwise grew every one of them from nothing (about half of
+    // their allocations). Two sets cover a clipper alive while another runs
+    // (an offset inside a union); sets beyond scratch_kept_bytes are freed.
+    struct Scratch;
+    struct ScratchStash;
+    static constexpr size_t scratch_kept_bytes = size_t(256) << 10;
+    static ScratchStash& scratch_stash();
+    void exchange_scratch(Scratch& other) noexcept;
+    void reset_scratch() noexcept;
+    size_t scratch_bytes() const noexcept;
 
     bool execute(ClipType clip_type, FillRule subject_fill, FillRule clip_fill, bool tree);
     void sweep();
@@ -271,7 +277,9 @@ private:
     void build_tree_result(Tree& out);
 
     std::deque<Ring> m_rings;
+    // Blocks stay allocated across runs; the first m_pool_blocks_used are in use.
     std::vector<std::unique_ptr<RPoint[]>> m_pool_blocks;
+    size_t m_pool_blocks_used = 0;
     RPoint* m_free_points = nullptr;
     size_t m_pool_used = pool_block_size;
     std::vector<Join> m_joins;

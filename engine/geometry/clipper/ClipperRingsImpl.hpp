@@ -292,10 +292,12 @@ auto Clipper<Traits>::new_ring_point() -> RPoint* {
         return p;
     }
     if (m_pool_used < pool_block_size)
-        return &m_pool_blocks.back()[m_pool_used++];
-    m_pool_blocks.emplace_back(new RPoint[pool_block_size]());
+        return &m_pool_blocks[m_pool_blocks_used - 1][m_pool_used++];
+    // Every field of a ring point is written when it is taken.
+    if (m_pool_blocks_used == m_pool_blocks.size())
+        m_pool_blocks.emplace_back(new RPoint[pool_block_size]);
     m_pool_used = 1;
-    return &m_pool_blocks.back()[0];
+    return &m_pool_blocks[m_pool_blocks_used++][0];
 }
 
 template <class Traits>
@@ -313,7 +315,7 @@ void Clipper<Traits>::free_ring_points(RPoint* p) {
 template <class Traits>
 void Clipper<Traits>::dispose_rings() {
     m_rings.clear();
-    m_pool_blocks.clear();
+    m_pool_blocks_used = 0;
     m_pool_used = pool_block_size;
     m_free_points = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "engine/geometry/clipper/ClipperEngine.hpp"
 #include "engine/geometry/clipper/ClipperIntakeImpl.hpp"
 #include "engine/geometry/clipper/ClipperRingsImpl.hpp"
+#include "engine/geometry/clipper/ClipperScratchImpl.hpp"
 #include "engine/geometry/clipper/SweepGeometry.hpp"
 
 #include <algorithm>

@@ -134,6 +134,9 @@ void OffsetBuilder::offset_path(const PolyNode& node) {
         return;
     m_src = &src;
     m_dest.clear();
+    // A miter or square corner adds at most two points: one growth at most
+    // for most outlines (round corners may add more).
+    m_dest.reserve(2 * len);
 
     if (len == 1) {
         const Point& p = src[0];

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Plyvex::ClipperLib {
 namespace {
@@ -22,13 +24,17 @@ Path rotated(const Path& path, double angle) {
     return out;
 }
 
-Paths run(ClipType type, const Paths& subject, const Paths& clip, FillRule fill = FillRule::NonZero,
-          uint32_t options = 0) {
-    Clipper c(options);
+void add_closed(Clipper& c, const Paths& subject, const Paths& clip) {
     for (const Path& p : subject)
         c.AddPath(p, PathRole::Subject, true);
     for (const Path& p : clip)
         c.AddPath(p, PathRole::Clip, true);
+}
+
+Paths run(ClipType type, const Paths& subject, const Paths& clip, FillRule fill = FillRule::NonZero,
+          uint32_t options = 0) {
+    Clipper c(options);
+    add_closed(c, subject, clip);
     Paths out;
     EXPECT_TRUE(c.execute_to_paths(type, out, fill, fill));
     return out;
@@ -274,6 +280,103 @@ TEST(ClipperLifecycle, EachExecutionSweepsTheAddedPaths) {
     EXPECT_TRUE(c.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
     ASSERT_EQ(out.size(), 1u) << "clear drops the earlier paths";
     EXPECT_DOUBLE_EQ(total_area(out), 100);
+}
+
+// A star of `points` tips: many crossings once it overlaps another.
+Path star_path(int32_t cx, int32_t cy, int32_t outer, int32_t inner, int points) {
+    Path out;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double a = M_PI * k / points;
+        const int32_t r = k % 2 == 0 ? outer : inner;
+        out.push_back({cx + int32_t(std::lround(r * std::cos(a))),
+                       cy + int32_t(std::lround(r * std::sin(a)))});
+    }
+    return out;
+}
+
+// Clippers hand their emptied working memory on to the next one on the
+// thread: what ran before (a clipping too large to keep its memory, one that
+// failed on an open clip path, one alive while another runs) must not show in
+// the results, nor in the trees, against a thread where nothing ran before.
+TEST(ClipperLifecycle, ResultsDoNotDependOnEarlierClippersOfTheThread) {
+    struct Case {
+        ClipType type;
+        FillRule fill;
+        Paths subject, clip;
+    };
+    const std::vector<Case> cases{
+        {ClipType::Union,
+         FillRule::NonZero,
+         {star_path(0, 0, 1000, 400, 7)},
+         {square_path(300, 300, 900)}},
+        {ClipType::Difference,
+         FillRule::NonZero,
+         {square_path(-500, -500, 1500)},
+         {star_path(200, 100, 600, 250, 9)}},
+        {ClipType::Xor,
+         FillRule::EvenOdd,
+         {star_path(0, 0, 800, 200, 5), star_path(100, 50, 700, 300, 6)},
+         {square_path(-100, -100, 400)}},
+        {ClipType::Intersection,
+         FillRule::Positive,
+         {star_path(0, 0, 900, 500, 11)},
+         {star_path(50, -40, 850, 450, 13)}},
+    };
+    struct Result {
+        Paths paths;
+        std::vector<Path> tree_contours;
+        std::vector<std::pair<bool, int>> tree_shape; // hole, children
+    };
+    const auto run_all = [&cases] {
+        std::vector<Result> out;
+        for (const Case& c : cases) {
+            Result& r = out.emplace_back();
+            r.paths = run(c.type, c.subject, c.clip, c.fill);
+            Clipper clipper;
+            add_closed(clipper, c.subject, c.clip);
+            PolyTree tree;
+            EXPECT_TRUE(clipper.execute_to_tree(c.type, tree, c.fill, c.fill));
+            for (const PolyNode& node : tree.all_nodes) {
+                r.tree_contours.push_back(node.contour);
+                r.tree_shape.push_back({node.is_hole(), int(node.children.size())});
+            }
+        }
+        return out;
+    };
+    std::vector<Result> fresh;
+    std::thread([&] { fresh = run_all(); }).join();
+
+    // Much larger than the memory a finished clipper hands on.
+    run(ClipType::Union, {star_path(0, 0, 1000000, 10000, 6000)},
+        {star_path(0, 0, 900000, 20000, 5700)});
+    {
+        Clipper failing;
+        failing.AddPath(square_path(0, 0, 10), PathRole::Subject, true);
+        EXPECT_THROW(failing.AddPath({{0, 0}, {5, 5}}, PathRole::Clip, false), clipperException);
+        Clipper alive;
+        alive.AddPath(star_path(0, 0, 500, 100, 8), PathRole::Subject, true);
+        const std::vector<Result> nested = run_all();
+        Paths out;
+        EXPECT_TRUE(
+            alive.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
+        EXPECT_EQ(out, run(ClipType::Union, {star_path(0, 0, 500, 100, 8)}, {}));
+        ASSERT_EQ(nested.size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(nested[i].paths, fresh[i].paths) << "case " << i << ", nested";
+            EXPECT_EQ(nested[i].tree_contours, fresh[i].tree_contours)
+                << "case " << i << ", nested";
+            EXPECT_EQ(nested[i].tree_shape, fresh[i].tree_shape) << "case " << i << ", nested";
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<Result> again = run_all();
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_FALSE(fresh[i].paths.empty()) << "case " << i;
+            EXPECT_EQ(again[i].paths, fresh[i].paths) << "case " << i << ", round " << round;
+            EXPECT_EQ(again[i].tree_contours, fresh[i].tree_contours) << "case " << i;
+            EXPECT_EQ(again[i].tree_shape, fresh[i].tree_shape) << "case " << i;
+        }
+    }
 }
 
 TEST(ClipperErrors, MessagesAreExact) {
