@@ -52,15 +52,14 @@ constexpr size_t grid_count = 2;
 template <class T>
 using PerGrid = std::array<T, grid_count>;
 
-// What a face gives each of its corners' crease measure: its normal with the
-// corner weights for the vertex normals, and its unit normal for the dot
-// products. Kept together, 36 bytes a face: the per-vertex pass reads all of
-// a face's pieces at once, from faces spread over the mesh.
-struct FaceCreasePieces {
-    Vec3f normal;
-    std::array<float, 3> weights;
-    Vec3f unit_normal;
-};
+// The block lists are made from fixed chunks of consecutive faces, so they
+// are the same on any number of threads.
+constexpr size_t face_chunk = size_t(1) << 14;
+// How many vertices ahead the per-vertex pass fetches the blocks of a vertex's faces.
+constexpr size_t vertex_lead = 4;
+// The flatness of a vertex of one block before the block has divided its
+// normal sum: above any flatness.
+constexpr float unnormalised = 2.f;
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
@@ -117,12 +116,9 @@ struct BlockGrid {
     }
 };
 
-// Per face its blocks and crease pieces; the faces of every block of the first
-// grid listed in increasing order, one block after the other. Faces go in
-// fixed chunks, so the lists are the same on any number of threads.
+// Per face its blocks; the faces of every block of the first grid listed in
+// increasing order, one block after the other.
 struct FaceLayout {
-    WorkArray<FaceCreasePieces> pieces;
-    // A face's blocks side by side: read together, from faces spread over the mesh.
     WorkArray<PerGrid<int32_t>> blocks;
     WorkArray<int32_t> block_faces;
     // Block b's faces start at block_starts[b]; one entry more than blocks.
@@ -130,12 +126,10 @@ struct FaceLayout {
 };
 
 FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
-    constexpr size_t chunk = size_t(1) << 14;
     const size_t face_count = mesh.indices.size();
     const size_t block_count = grid.count(0);
-    const size_t chunk_count = (face_count + chunk - 1) / chunk;
+    const size_t chunk_count = (face_count + face_chunk - 1) / face_chunk;
     FaceLayout layout;
-    layout.pieces.resize(face_count);
     layout.blocks.resize(face_count);
     layout.block_faces.resize(face_count);
     // Per chunk and block, the count of the chunk's faces in the block; then
@@ -143,12 +137,7 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     std::vector<size_t> slots(chunk_count * block_count, 0);
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* counts = slots.data() + c * block_count;
-        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f) {
-            const Vec3i32& t = mesh.indices[f];
-            layout.pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
-                                indexed_mesh_corner_weights(
-                                    t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct),
-                                indexed_mesh_face_normal(mesh, f)};
+        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f) {
             const PerGrid<int32_t> blocks = grid.blocks_of(mesh, f);
             layout.blocks[f] = blocks;
             ++counts[size_t(blocks[0])];
@@ -164,81 +153,167 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     layout.block_starts[block_count] = next;
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* cursors = slots.data() + c * block_count;
-        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f)
+        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f)
             layout.block_faces[cursors[size_t(layout.blocks[f][0])]++] = int32_t(f);
     });
     return layout;
 }
 
-// How many vertices ahead the per-vertex pass fetches a vertex's faces.
-constexpr size_t vertex_lead = 4;
-
 // The rest of the working state per vertex: its own parent, in each grid which
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
-// lower the sharper the crease it lies on. Gathered per vertex from its faces
-// in face order, so every sum and minimum is taken in the order of a walk over
-// the faces, whatever the threads.
+// lower the sharper the crease it lies on. Every sum and minimum is taken in
+// face order, whatever the threads: a vertex of one block of the first grid
+// gets them from its block's walk over its faces (listed in increasing
+// order), which stays in a patch of the mesh; a vertex shared by blocks from
+// a walk over its own faces.
 struct VertexTerms {
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
 
+// A vertex's weighted sum of its faces' normals and the sum of the weights;
+// later its normal.
+struct CreaseSum {
+    Vec3f normal;
+    float weight;
+};
+
+// The normal of face t and its weights at the corners, for the vertex normals.
+struct CornerNormal {
+    Vec3f normal;
+    std::array<float, 3> weights;
+
+    CornerNormal(const IndexedMesh& mesh, const Vec3i32& t)
+        : normal(indexed_mesh_triangle_normal(t, mesh.vertices)),
+          weights(indexed_mesh_corner_weights(t, mesh.vertices,
+                                              VertexNormalWeighting::EdgeLengthProduct)) {}
+};
+
+// The flatness of vertex v from its faces `faces`.
+float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
+    Vec3f normal = Vec3f::Zero();
+    float weight = 0.f;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        // A face naming the vertex twice is listed twice: taken once, with
+        // all its corners at the vertex.
+        if (i > 0 && faces[i] == faces[i - 1])
+            continue;
+        const Vec3i32& t = mesh.indices[faces[i]];
+        const CornerNormal face(mesh, t);
+        for (int k = 0; k < 3; ++k)
+            if (size_t(t[k]) == v) {
+                normal += face.weights[size_t(k)] * face.normal;
+                weight += face.weights[size_t(k)];
+            }
+    }
+    if (weight != 0)
+        normal /= weight;
+    float lowest = 1.f;
+    for (const uint32_t f : faces)
+        lowest = std::min(lowest, indexed_mesh_face_normal(mesh, f).dot(normal));
+    return lowest;
+}
+
 VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                          const FaceLayout& layout) {
+    const size_t vertex_count = mesh.vertices.size();
+    const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
-    WorkArray<uint32_t>& parent = terms.parent;
-    WorkArray<float>& flatness = terms.flatness;
-    parent.resize(mesh.vertices.size());
+    terms.parent.resize(vertex_count);
     for (WorkArray<int32_t>& owners : terms.owners)
-        owners.resize(mesh.vertices.size());
-    flatness.resize(mesh.vertices.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
+        owners.resize(vertex_count);
+    terms.flatness.resize(vertex_count);
+    WorkArray<CreaseSum> sums(vertex_count);
+    // A block's faces, in increasing order.
+    const auto faces_of_block = [&](size_t b) {
+        return std::span<const int32_t>(layout.block_faces.data() + layout.block_starts[b],
+                                        layout.block_faces.data() + layout.block_starts[b + 1]);
+    };
+    const auto own = [&](size_t v) { return terms.owners[0][v] != shared_vertex; };
+    constexpr size_t vertex_grain = 4096;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
-                              // The faces of a vertex a few ahead, fetched while this
-                              // one's are worked on: they lie spread over the mesh.
+                              // The blocks of a vertex a few ahead, fetched while this
+                              // one's are read: its faces lie spread over the mesh.
                               if (v + vertex_lead < range.end())
-                                  for (const uint32_t f : table.faces_of(v + vertex_lead)) {
-                                      __builtin_prefetch(&layout.pieces[f]);
-                                      __builtin_prefetch(&mesh.indices[f]);
+                                  for (const uint32_t f : table.faces_of(v + vertex_lead))
                                       __builtin_prefetch(&layout.blocks[f]);
-                                  }
-                              parent[v] = uint32_t(v);
+                              terms.parent[v] = uint32_t(v);
+                              sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              Vec3f normal = Vec3f::Zero();
-                              float weight = 0.f;
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
-                              for (size_t g = 0; g < grid_count && !faces.empty(); ++g)
-                                  owner[g] = layout.blocks[faces.front()][g];
-                              for (size_t i = 0; i < faces.size(); ++i) {
+                              if (!faces.empty())
+                                  owner = layout.blocks[faces.front()];
+                              for (const uint32_t f : faces)
                                   for (size_t g = 0; g < grid_count; ++g)
-                                      if (layout.blocks[faces[i]][g] != owner[g])
+                                      if (layout.blocks[f][g] != owner[g])
                                           owner[g] = shared_vertex;
-                                  // A face naming the vertex twice is listed twice: taken once,
-                                  // with all its corners at the vertex.
-                                  if (i > 0 && faces[i] == faces[i - 1])
-                                      continue;
-                                  const Vec3i32& t = mesh.indices[faces[i]];
-                                  const FaceCreasePieces& face = layout.pieces[faces[i]];
-                                  for (int k = 0; k < 3; ++k)
-                                      if (size_t(t[k]) == v) {
-                                          normal += face.weights[size_t(k)] * face.normal;
-                                          weight += face.weights[size_t(k)];
-                                      }
-                              }
                               for (size_t g = 0; g < grid_count; ++g)
                                   terms.owners[g][v] = owner[g];
-                              if (weight != 0)
-                                  normal /= weight;
-                              float lowest = 1.f;
-                              for (const uint32_t f : faces)
-                                  lowest =
-                                      std::min(lowest, layout.pieces[f].unit_normal.dot(normal));
-                              flatness[v] = lowest;
+                              terms.flatness[v] = own(v) ? unnormalised : 1.f;
                           }
                       });
+    // Each block takes the sums, then the flatness of its own vertices while
+    // its faces are still in cache; the vertices shared by blocks are worked
+    // on meanwhile, each from its own faces.
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+                const std::span<const int32_t> faces = faces_of_block(b);
+                for (size_t i = 0; i < faces.size(); ++i) {
+                    // The faces of a block lie spread over the mesh's arrays:
+                    // a face's corners fetched a few faces ahead, then its
+                    // positions and sums.
+                    if (i + face_lead < faces.size())
+                        __builtin_prefetch(&mesh.indices[size_t(faces[i + face_lead])]);
+                    if (i + corner_lead < faces.size())
+                        for (const int32_t c : mesh.indices[size_t(faces[i + corner_lead])]) {
+                            __builtin_prefetch(&mesh.vertices[size_t(c)]);
+                            __builtin_prefetch(&sums[size_t(c)]);
+                            __builtin_prefetch(&terms.owners[0][size_t(c)]);
+                        }
+                    const auto f = size_t(faces[i]);
+                    const Vec3i32& t = mesh.indices[f];
+                    const CornerNormal face(mesh, t);
+                    for (int k = 0; k < 3; ++k) {
+                        const auto v = size_t(t[k]);
+                        if (!own(v))
+                            continue;
+                        sums[v].normal += face.weights[size_t(k)] * face.normal;
+                        sums[v].weight += face.weights[size_t(k)];
+                    }
+                }
+                for (const int32_t f : faces) {
+                    const Vec3i32& t = mesh.indices[size_t(f)];
+                    const Vec3f normal = indexed_mesh_face_normal(mesh, size_t(f));
+                    for (int k = 0; k < 3; ++k) {
+                        const auto v = size_t(t[k]);
+                        if (!own(v))
+                            continue;
+                        float& flatness = terms.flatness[v];
+                        if (flatness == unnormalised) {
+                            // The vertex's first face here: its sum is complete.
+                            if (sums[v].weight != 0)
+                                sums[v].normal /= sums[v].weight;
+                            flatness = 1.f;
+                        }
+                        flatness = std::min(flatness, normal.dot(sums[v].normal));
+                    }
+                }
+            });
+        },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t v = range.begin(); v != range.end(); ++v)
+                                      if (!own(v))
+                                          terms.flatness[v] =
+                                              gathered_flatness(mesh, table.faces_of(v), v);
+                              });
+        });
     return terms;
 }
 
@@ -432,8 +507,11 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
                              [&] { layout = face_layout(mesh, grid); });
-        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
-        VertexTerms terms = vertex_terms(mesh, *table, layout);
+        // Both on the pool, side by side: each fills the other's idle threads.
+        VertexTerms terms;
+        tbb::parallel_invoke(
+            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
+            [&] { terms = vertex_terms(mesh, *table, layout); });
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
