@@ -20,10 +20,15 @@
 #include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Plyvex {
 
@@ -60,6 +65,62 @@ constexpr size_t vertex_lead = 4;
 // The flatness of a vertex of one block before the block has divided its
 // normal sum: above any flatness.
 constexpr float unnormalised = 2.f;
+
+// Four floats in one register, one face each: the blocks and crease pieces
+// of faces are worked out four faces at a time, each lane with the
+// operations of the scalar routines in their order (Eigen's sums and cross
+// product, three squares summed as x + (y + z), std::min and std::max as
+// comparisons), so every lane's result is the same bit for bit.
+using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+using IntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+Lanes lane_sqrt(Lanes v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The coordinates of four vectors, one per lane.
+struct LaneVectors {
+    Lanes x, y, z;
+
+    LaneVectors operator+(const LaneVectors& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    LaneVectors operator-(const LaneVectors& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Lanes squared_norm() const { return x * x + (y * y + z * z); }
+    LaneVectors cross(const LaneVectors& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    // Divided by `length` in the lanes where `divide` holds.
+    LaneVectors divided(Lanes length, decltype(Lanes{} > 0) divide) const {
+        return {divide ? x / length : x, divide ? y / length : y, divide ? z / length : z};
+    }
+};
+
+// The corners of faces faces[0..count), one face a lane; a lane past `count`
+// repeats the last face. Gathered through an array: lanes are filled faster
+// through memory than one by one.
+[[gnu::always_inline]] inline std::array<LaneVectors, 3>
+corner_lanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+             const int32_t* faces, size_t count) {
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 9> corners;
+    for (size_t j = 0; j < 4; ++j) {
+        const Vec3i32& t = indices[size_t(faces[std::min(j, count - 1)])];
+        for (size_t k = 0; k < 3; ++k) {
+            const Vec3f& q = vertices[size_t(t[int(k)])];
+            for (size_t d = 0; d < 3; ++d)
+                corners[3 * k + d][j] = q[int(d)];
+        }
+    }
+    std::array<LaneVectors, 3> p;
+    for (size_t k = 0; k < 3; ++k) {
+        std::memcpy(&p[k].x, corners[3 * k].data(), sizeof(Lanes));
+        std::memcpy(&p[k].y, corners[3 * k + 1].data(), sizeof(Lanes));
+        std::memcpy(&p[k].z, corners[3 * k + 2].data(), sizeof(Lanes));
+    }
+    return p;
+}
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
@@ -98,21 +159,29 @@ struct BlockGrid {
         return n <= 1 ? 1 : side * side * side;
     }
 
-    // Face f's block in each grid.
-    PerGrid<int32_t> blocks_of(const IndexedMesh& mesh, size_t f) const {
-        if (n <= 1)
-            return {0, 0};
-        const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
-        size_t cell = 0, shifted = 0;
-        // Clamped to the grid before the conversion, which then fits 32 bits
-        // (cheaper than converting to 64 bits unsigned).
-        const float last = float(n - 1);
-        for (int k = 0; k < 3; ++k) {
-            const float x = std::max(0.f, (c[k] - low[k]) * scale[k]);
-            cell = cell * n + size_t(int32_t(std::min(last, x)));
-            shifted = shifted * (n + 1) + size_t(int32_t(std::min(last + 1.f, x + 0.5f)));
+    // The blocks in each grid of faces[0..count) (at most four), into `blocks`.
+    void blocks_of(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+                   const int32_t* faces, size_t count, PerGrid<int32_t>* blocks) const {
+        if (n <= 1) {
+            std::fill(blocks, blocks + count, PerGrid<int32_t>{0, 0});
+            return;
         }
-        return {int32_t(cell), int32_t(shifted)};
+        const auto [p0, p1, p2] = corner_lanes(indices, vertices, faces, count);
+        const LaneVectors sum = p0 + p1 + p2;
+        const std::array<Lanes, 3> c{sum.x / 3.f, sum.y / 3.f, sum.z / 3.f};
+        IntLanes cell{}, shifted{};
+        // Clamped to the grid before the conversion, which then fits 32 bits.
+        const float last = float(n - 1);
+        for (size_t k = 0; k < 3; ++k) {
+            Lanes x = (c[k] - low[int(k)]) * scale[int(k)];
+            x = 0.f < x ? x : 0.f;
+            const Lanes half = x + 0.5f;
+            cell = cell * int32_t(n) + __builtin_convertvector(x < last ? x : last, IntLanes);
+            shifted = shifted * int32_t(n + 1) +
+                      __builtin_convertvector(half < last + 1.f ? half : last + 1.f, IntLanes);
+        }
+        for (size_t j = 0; j < count; ++j)
+            blocks[j] = {cell[j], shifted[j]};
     }
 };
 
@@ -137,10 +206,14 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     std::vector<size_t> slots(chunk_count * block_count, 0);
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* counts = slots.data() + c * block_count;
-        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f) {
-            const PerGrid<int32_t> blocks = grid.blocks_of(mesh, f);
-            layout.blocks[f] = blocks;
-            ++counts[size_t(blocks[0])];
+        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end;
+             f += 4) {
+            const size_t count = std::min(size_t(4), end - f);
+            const std::array<int32_t, 4> faces{int32_t(f), int32_t(f + 1), int32_t(f + 2),
+                                               int32_t(f + 3)};
+            grid.blocks_of(mesh.indices, mesh.vertices, faces.data(), count, &layout.blocks[f]);
+            for (size_t j = f; j < f + count; ++j)
+                ++counts[size_t(layout.blocks[j][0])];
         }
     });
     layout.block_starts.resize(block_count + 1);
@@ -189,6 +262,48 @@ struct CornerNormal {
         : normal(indexed_mesh_triangle_normal(t, mesh.vertices)),
           weights(indexed_mesh_corner_weights(t, mesh.vertices,
                                               VertexNormalWeighting::EdgeLengthProduct)) {}
+};
+
+// The crease pieces of up to four faces, one face a lane: for the vertex
+// normals each face's normal (indexed_mesh_triangle_normal) and corner
+// weights (EdgeLengthProduct), for the dot products its unit normal
+// (indexed_mesh_face_normal). Read from arrays, faster than lane by lane.
+struct CreaseLanes {
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> normal;
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> weights;
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> unit_normal;
+
+    CreaseLanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+                const int32_t* faces, size_t count) {
+        const auto [p0, p1, p2] = corner_lanes(indices, vertices, faces, count);
+        const LaneVectors e01 = p1 - p0;
+        const LaneVectors e02 = p2 - p0;
+        const LaneVectors e12 = p2 - p1;
+        const LaneVectors n = e01.cross(e02);
+        const Lanes n2 = n.squared_norm();
+        store(n.divided(lane_sqrt(n2), n2 > 0), normal);
+        // |p0 - p2| is |p2 - p0|: the squares of opposite numbers are equal.
+        const Lanes l01 = lane_sqrt(e01.squared_norm());
+        const Lanes l12 = lane_sqrt(e12.squared_norm());
+        const Lanes l20 = lane_sqrt(e02.squared_norm());
+        store({l20 * l01, l01 * l12, l20 * l12}, weights);
+        const LaneVectors u = e01.cross(e12);
+        const Lanes length = lane_sqrt(u.squared_norm());
+        store(u.divided(length, length > 0), unit_normal);
+    }
+
+    static void store(const LaneVectors& v, std::array<std::array<float, 4>, 3>& to) {
+        std::memcpy(to[0].data(), &v.x, sizeof v.x);
+        std::memcpy(to[1].data(), &v.y, sizeof v.y);
+        std::memcpy(to[2].data(), &v.z, sizeof v.z);
+    }
+};
+
+// A face of a block as the block's flatness walk reads it: its unit normal
+// and its corners whose vertices the block owns (the others -1).
+struct OwnCorners {
+    Vec3f unit_normal;
+    std::array<int32_t, 3> corners;
 };
 
 // The flatness of vertex v from its faces `faces`.
@@ -258,51 +373,69 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                       });
     // Each block takes the sums, then the flatness of its own vertices while
     // its faces are still in cache; the vertices shared by blocks are worked
-    // on meanwhile, each from its own faces.
+    // on meanwhile, each from its own faces. The block's faces are read from
+    // the mesh once: the second walk reads their unit normals and the corners
+    // the block owns from a list of its own, per thread.
+    tbb::enumerable_thread_specific<std::vector<OwnCorners>> block_corners;
     tbb::parallel_invoke(
         [&] {
             tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
                 const std::span<const int32_t> faces = faces_of_block(b);
-                for (size_t i = 0; i < faces.size(); ++i) {
+                const std::span<const Vec3i32> indices(mesh.indices);
+                const std::span<const Vec3f> vertices(mesh.vertices);
+                const std::span<const int32_t> owners(terms.owners[0]);
+                const std::span<CreaseSum> sum(sums);
+                const std::span<float> flatness(terms.flatness);
+                std::vector<OwnCorners>& own_corners = block_corners.local();
+                own_corners.resize(faces.size());
+                for (size_t i = 0; i < faces.size(); i += 4) {
                     // The faces of a block lie spread over the mesh's arrays:
                     // a face's corners fetched a few faces ahead, then its
                     // positions and sums.
-                    if (i + face_lead < faces.size())
-                        __builtin_prefetch(&mesh.indices[size_t(faces[i + face_lead])]);
-                    if (i + corner_lead < faces.size())
-                        for (const int32_t c : mesh.indices[size_t(faces[i + corner_lead])]) {
-                            __builtin_prefetch(&mesh.vertices[size_t(c)]);
-                            __builtin_prefetch(&sums[size_t(c)]);
-                            __builtin_prefetch(&terms.owners[0][size_t(c)]);
+                    for (size_t j = i; j < i + 4; ++j) {
+                        if (j + face_lead < faces.size())
+                            __builtin_prefetch(&indices[size_t(faces[j + face_lead])]);
+                        if (j + corner_lead < faces.size())
+                            for (const int32_t c : indices[size_t(faces[j + corner_lead])]) {
+                                __builtin_prefetch(&vertices[size_t(c)]);
+                                __builtin_prefetch(&sum[size_t(c)]);
+                                __builtin_prefetch(&owners[size_t(c)]);
+                            }
+                    }
+                    const size_t count = std::min(size_t(4), faces.size() - i);
+                    const CreaseLanes lanes(indices, vertices, faces.data() + i, count);
+                    for (size_t j = 0; j < count; ++j) {
+                        const Vec3i32& t = indices[size_t(faces[i + j])];
+                        OwnCorners& own = own_corners[i + j];
+                        own.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                                lanes.unit_normal[2][j]);
+                        const Vec3f normal(lanes.normal[0][j], lanes.normal[1][j],
+                                           lanes.normal[2][j]);
+                        for (int k = 0; k < 3; ++k) {
+                            const auto v = size_t(t[k]);
+                            own.corners[size_t(k)] = -1;
+                            if (owners[v] == shared_vertex)
+                                continue;
+                            own.corners[size_t(k)] = t[k];
+                            const float weight = lanes.weights[size_t(k)][j];
+                            sum[v].normal += weight * normal;
+                            sum[v].weight += weight;
                         }
-                    const auto f = size_t(faces[i]);
-                    const Vec3i32& t = mesh.indices[f];
-                    const CornerNormal face(mesh, t);
-                    for (int k = 0; k < 3; ++k) {
-                        const auto v = size_t(t[k]);
-                        if (!own(v))
-                            continue;
-                        sums[v].normal += face.weights[size_t(k)] * face.normal;
-                        sums[v].weight += face.weights[size_t(k)];
                     }
                 }
-                for (const int32_t f : faces) {
-                    const Vec3i32& t = mesh.indices[size_t(f)];
-                    const Vec3f normal = indexed_mesh_face_normal(mesh, size_t(f));
-                    for (int k = 0; k < 3; ++k) {
-                        const auto v = size_t(t[k]);
-                        if (!own(v))
+                for (const OwnCorners& own : own_corners)
+                    for (const int32_t c : own.corners) {
+                        if (c < 0)
                             continue;
-                        float& flatness = terms.flatness[v];
-                        if (flatness == unnormalised) {
+                        const auto v = size_t(c);
+                        if (flatness[v] == unnormalised) {
                             // The vertex's first face here: its sum is complete.
-                            if (sums[v].weight != 0)
-                                sums[v].normal /= sums[v].weight;
-                            flatness = 1.f;
+                            if (sum[v].weight != 0)
+                                sum[v].normal /= sum[v].weight;
+                            flatness[v] = 1.f;
                         }
-                        flatness = std::min(flatness, normal.dot(sums[v].normal));
+                        flatness[v] = std::min(flatness[v], own.unit_normal.dot(sum[v].normal));
                     }
-                }
             });
         },
         [&] {
