@@ -350,25 +350,27 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
     constexpr size_t vertex_grain = 4096;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
+                          const std::span<const PerGrid<int32_t>> blocks(layout.blocks);
                           for (size_t v = range.begin(); v != range.end(); ++v) {
                               // The blocks of a vertex a few ahead, fetched while this
                               // one's are read: its faces lie spread over the mesh.
                               if (v + vertex_lead < range.end())
                                   for (const uint32_t f : table.faces_of(v + vertex_lead))
-                                      __builtin_prefetch(&layout.blocks[f]);
+                                      __builtin_prefetch(&blocks[f]);
                               terms.parent[v] = uint32_t(v);
                               sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
                               if (!faces.empty())
-                                  owner = layout.blocks[faces.front()];
-                              for (const uint32_t f : faces)
+                                  owner = blocks[faces.front()];
+                              // Without branches: most faces agree, some do not, unforeseeably.
+                              for (const uint32_t f : faces.subspan(faces.empty() ? 0 : 1))
                                   for (size_t g = 0; g < grid_count; ++g)
-                                      if (layout.blocks[f][g] != owner[g])
-                                          owner[g] = shared_vertex;
+                                      owner[g] =
+                                          blocks[f][g] == owner[g] ? owner[g] : shared_vertex;
                               for (size_t g = 0; g < grid_count; ++g)
                                   terms.owners[g][v] = owner[g];
-                              terms.flatness[v] = own(v) ? unnormalised : 1.f;
+                              terms.flatness[v] = owner[0] != shared_vertex ? unnormalised : 1.f;
                           }
                       });
     // Each block takes the sums, then the flatness of its own vertices while
