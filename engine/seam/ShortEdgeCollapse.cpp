@@ -378,7 +378,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
     // on meanwhile, each from its own faces. The block's faces are read from
     // the mesh once: the second walk reads their unit normals and the corners
     // the block owns from a list of its own, per thread.
-    tbb::enumerable_thread_specific<std::vector<OwnCorners>> block_corners;
+    tbb::enumerable_thread_specific<WorkArray<OwnCorners>> block_corners;
     tbb::parallel_invoke(
         [&] {
             tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
@@ -388,7 +388,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                 const std::span<const int32_t> owners(terms.owners[0]);
                 const std::span<CreaseSum> sum(sums);
                 const std::span<float> flatness(terms.flatness);
-                std::vector<OwnCorners>& own_corners = block_corners.local();
+                WorkArray<OwnCorners>& own_corners = block_corners.local();
                 own_corners.resize(faces.size());
                 for (size_t i = 0; i < faces.size(); i += 4) {
                     // The faces of a block lie spread over the mesh's arrays:
