@@ -1,7 +1,6 @@
 #include "engine/seam/ShortEdgeCollapse.hpp"
 
 #include "engine/model/FaceNeighbors.hpp"
-#include "engine/model/VertexNormals.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/PortableRandom.hpp"
 
@@ -253,17 +252,6 @@ struct CreaseSum {
     float weight;
 };
 
-// The normal of face t and its weights at the corners, for the vertex normals.
-struct CornerNormal {
-    Vec3f normal;
-    std::array<float, 3> weights;
-
-    CornerNormal(const IndexedMesh& mesh, const Vec3i32& t)
-        : normal(indexed_mesh_triangle_normal(t, mesh.vertices)),
-          weights(indexed_mesh_corner_weights(t, mesh.vertices,
-                                              VertexNormalWeighting::EdgeLengthProduct)) {}
-};
-
 // The crease pieces of up to four faces, one face a lane: for the vertex
 // normals each face's normal (indexed_mesh_triangle_normal) and corner
 // weights (EdgeLengthProduct), for the dot products its unit normal
@@ -306,28 +294,44 @@ struct OwnCorners {
     std::array<int32_t, 3> corners;
 };
 
-// The flatness of vertex v from its faces `faces`.
+// The flatness of vertex v from its faces `faces`: their normal sums, then
+// their dot products, each four faces at a time.
 float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
+    const auto four_from = [&](size_t i) {
+        const size_t count = std::min(size_t(4), faces.size() - i);
+        std::array<int32_t, 4> four;
+        for (size_t j = 0; j < 4; ++j)
+            four[j] = int32_t(faces[i + std::min(j, count - 1)]);
+        return std::pair{CreaseLanes(mesh.indices, mesh.vertices, four.data(), count), count};
+    };
     Vec3f normal = Vec3f::Zero();
     float weight = 0.f;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        // A face naming the vertex twice is listed twice: taken once, with
-        // all its corners at the vertex.
-        if (i > 0 && faces[i] == faces[i - 1])
-            continue;
-        const Vec3i32& t = mesh.indices[faces[i]];
-        const CornerNormal face(mesh, t);
-        for (int k = 0; k < 3; ++k)
-            if (size_t(t[k]) == v) {
-                normal += face.weights[size_t(k)] * face.normal;
-                weight += face.weights[size_t(k)];
-            }
+    for (size_t i = 0; i < faces.size(); i += 4) {
+        const auto [lanes, count] = four_from(i);
+        for (size_t j = 0; j < count; ++j) {
+            // A face naming the vertex twice is listed twice: taken once,
+            // with all its corners at the vertex.
+            if (i + j > 0 && faces[i + j] == faces[i + j - 1])
+                continue;
+            const Vec3i32& t = mesh.indices[faces[i + j]];
+            const Vec3f face_normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
+            for (int k = 0; k < 3; ++k)
+                if (size_t(t[k]) == v) {
+                    normal += lanes.weights[size_t(k)][j] * face_normal;
+                    weight += lanes.weights[size_t(k)][j];
+                }
+        }
     }
     if (weight != 0)
         normal /= weight;
     float lowest = 1.f;
-    for (const uint32_t f : faces)
-        lowest = std::min(lowest, indexed_mesh_face_normal(mesh, f).dot(normal));
+    for (size_t i = 0; i < faces.size(); i += 4) {
+        const auto [lanes, count] = four_from(i);
+        for (size_t j = 0; j < count; ++j)
+            lowest = std::min(lowest, Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                            lanes.unit_normal[2][j])
+                                          .dot(normal));
+    }
     return lowest;
 }
 
