@@ -1,7 +1,6 @@
 #include "engine/seam/ShortEdgeCollapse.hpp"
 
 #include "engine/model/FaceNeighbors.hpp"
-#include "engine/model/VertexNormals.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 #include "engine/utils/PortableRandom.hpp"
 
@@ -20,10 +19,15 @@
 #include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Plyvex {
 
@@ -52,15 +56,70 @@ constexpr size_t grid_count = 2;
 template <class T>
 using PerGrid = std::array<T, grid_count>;
 
-// What a face gives each of its corners' crease measure: its normal with the
-// corner weights for the vertex normals, and its unit normal for the dot
-// products. Kept together, 36 bytes a face: the per-vertex pass reads all of
-// a face's pieces at once, from faces spread over the mesh.
-struct FaceCreasePieces {
-    Vec3f normal;
-    std::array<float, 3> weights;
-    Vec3f unit_normal;
+// The block lists are made from fixed chunks of consecutive faces, so they
+// are the same on any number of threads.
+constexpr size_t face_chunk = size_t(1) << 14;
+// How many vertices ahead the per-vertex pass fetches the blocks of a vertex's faces.
+constexpr size_t vertex_lead = 4;
+// The flatness of a vertex of one block before the block has divided its
+// normal sum: above any flatness.
+constexpr float unnormalised = 2.f;
+
+// Four floats in one register, one face each: the blocks and crease pieces
+// of faces are worked out four faces at a time, each lane with the
+// operations of the scalar routines in their order (Eigen's sums and cross
+// product, three squares summed as x + (y + z), std::min and std::max as
+// comparisons), so every lane's result is the same bit for bit.
+using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+using IntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+Lanes lane_sqrt(Lanes v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The coordinates of four vectors, one per lane.
+struct LaneVectors {
+    Lanes x, y, z;
+
+    LaneVectors operator+(const LaneVectors& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    LaneVectors operator-(const LaneVectors& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Lanes squared_norm() const { return x * x + (y * y + z * z); }
+    LaneVectors cross(const LaneVectors& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    // Divided by `length` in the lanes where `divide` holds.
+    LaneVectors divided(Lanes length, decltype(Lanes{} > 0) divide) const {
+        return {divide ? x / length : x, divide ? y / length : y, divide ? z / length : z};
+    }
 };
+
+// The corners of faces faces[0..count), one face a lane; a lane past `count`
+// repeats the last face. Gathered through an array: lanes are filled faster
+// through memory than one by one.
+[[gnu::always_inline]] inline std::array<LaneVectors, 3>
+corner_lanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+             const int32_t* faces, size_t count) {
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 9> corners;
+    for (size_t j = 0; j < 4; ++j) {
+        const Vec3i32& t = indices[size_t(faces[std::min(j, count - 1)])];
+        for (size_t k = 0; k < 3; ++k) {
+            const Vec3f& q = vertices[size_t(t[int(k)])];
+            for (size_t d = 0; d < 3; ++d)
+                corners[3 * k + d][j] = q[int(d)];
+        }
+    }
+    std::array<LaneVectors, 3> p;
+    for (size_t k = 0; k < 3; ++k) {
+        std::memcpy(&p[k].x, corners[3 * k].data(), sizeof(Lanes));
+        std::memcpy(&p[k].y, corners[3 * k + 1].data(), sizeof(Lanes));
+        std::memcpy(&p[k].z, corners[3 * k + 2].data(), sizeof(Lanes));
+    }
+    return p;
+}
 
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
@@ -99,30 +158,35 @@ struct BlockGrid {
         return n <= 1 ? 1 : side * side * side;
     }
 
-    // Face f's block in each grid.
-    PerGrid<int32_t> blocks_of(const IndexedMesh& mesh, size_t f) const {
-        if (n <= 1)
-            return {0, 0};
-        const Vec3f c = (mesh.corner(f, 0) + mesh.corner(f, 1) + mesh.corner(f, 2)) / 3.f;
-        size_t cell = 0, shifted = 0;
-        // Clamped to the grid before the conversion, which then fits 32 bits
-        // (cheaper than converting to 64 bits unsigned).
-        const float last = float(n - 1);
-        for (int k = 0; k < 3; ++k) {
-            const float x = std::max(0.f, (c[k] - low[k]) * scale[k]);
-            cell = cell * n + size_t(int32_t(std::min(last, x)));
-            shifted = shifted * (n + 1) + size_t(int32_t(std::min(last + 1.f, x + 0.5f)));
+    // The blocks in each grid of faces[0..count) (at most four), into `blocks`.
+    void blocks_of(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+                   const int32_t* faces, size_t count, PerGrid<int32_t>* blocks) const {
+        if (n <= 1) {
+            std::fill(blocks, blocks + count, PerGrid<int32_t>{0, 0});
+            return;
         }
-        return {int32_t(cell), int32_t(shifted)};
+        const auto [p0, p1, p2] = corner_lanes(indices, vertices, faces, count);
+        const LaneVectors sum = p0 + p1 + p2;
+        const std::array<Lanes, 3> c{sum.x / 3.f, sum.y / 3.f, sum.z / 3.f};
+        IntLanes cell{}, shifted{};
+        // Clamped to the grid before the conversion, which then fits 32 bits.
+        const float last = float(n - 1);
+        for (size_t k = 0; k < 3; ++k) {
+            Lanes x = (c[k] - low[int(k)]) * scale[int(k)];
+            x = 0.f < x ? x : 0.f;
+            const Lanes half = x + 0.5f;
+            cell = cell * int32_t(n) + __builtin_convertvector(x < last ? x : last, IntLanes);
+            shifted = shifted * int32_t(n + 1) +
+                      __builtin_convertvector(half < last + 1.f ? half : last + 1.f, IntLanes);
+        }
+        for (size_t j = 0; j < count; ++j)
+            blocks[j] = {cell[j], shifted[j]};
     }
 };
 
-// Per face its blocks and crease pieces; the faces of every block of the first
-// grid listed in increasing order, one block after the other. Faces go in
-// fixed chunks, so the lists are the same on any number of threads.
+// Per face its blocks; the faces of every block of the first grid listed in
+// increasing order, one block after the other.
 struct FaceLayout {
-    WorkArray<FaceCreasePieces> pieces;
-    // A face's blocks side by side: read together, from faces spread over the mesh.
     WorkArray<PerGrid<int32_t>> blocks;
     WorkArray<int32_t> block_faces;
     // Block b's faces start at block_starts[b]; one entry more than blocks.
@@ -130,12 +194,10 @@ struct FaceLayout {
 };
 
 FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
-    constexpr size_t chunk = size_t(1) << 14;
     const size_t face_count = mesh.indices.size();
     const size_t block_count = grid.count(0);
-    const size_t chunk_count = (face_count + chunk - 1) / chunk;
+    const size_t chunk_count = (face_count + face_chunk - 1) / face_chunk;
     FaceLayout layout;
-    layout.pieces.resize(face_count);
     layout.blocks.resize(face_count);
     layout.block_faces.resize(face_count);
     // Per chunk and block, the count of the chunk's faces in the block; then
@@ -143,15 +205,14 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     std::vector<size_t> slots(chunk_count * block_count, 0);
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* counts = slots.data() + c * block_count;
-        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f) {
-            const Vec3i32& t = mesh.indices[f];
-            layout.pieces[f] = {indexed_mesh_triangle_normal(t, mesh.vertices),
-                                indexed_mesh_corner_weights(
-                                    t, mesh.vertices, VertexNormalWeighting::EdgeLengthProduct),
-                                indexed_mesh_face_normal(mesh, f)};
-            const PerGrid<int32_t> blocks = grid.blocks_of(mesh, f);
-            layout.blocks[f] = blocks;
-            ++counts[size_t(blocks[0])];
+        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end;
+             f += 4) {
+            const size_t count = std::min(size_t(4), end - f);
+            const std::array<int32_t, 4> faces{int32_t(f), int32_t(f + 1), int32_t(f + 2),
+                                               int32_t(f + 3)};
+            grid.blocks_of(mesh.indices, mesh.vertices, faces.data(), count, &layout.blocks[f]);
+            for (size_t j = f; j < f + count; ++j)
+                ++counts[size_t(layout.blocks[j][0])];
         }
     });
     layout.block_starts.resize(block_count + 1);
@@ -164,81 +225,234 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     layout.block_starts[block_count] = next;
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* cursors = slots.data() + c * block_count;
-        for (size_t f = c * chunk, end = std::min(f + chunk, face_count); f < end; ++f)
+        for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end; ++f)
             layout.block_faces[cursors[size_t(layout.blocks[f][0])]++] = int32_t(f);
     });
     return layout;
 }
 
-// How many vertices ahead the per-vertex pass fetches a vertex's faces.
-constexpr size_t vertex_lead = 4;
-
 // The rest of the working state per vertex: its own parent, in each grid which
 // block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
 // and the dot products of its normal with the normals of its triangles, the
-// lower the sharper the crease it lies on. Gathered per vertex from its faces
-// in face order, so every sum and minimum is taken in the order of a walk over
-// the faces, whatever the threads.
+// lower the sharper the crease it lies on. Every sum and minimum is taken in
+// face order, whatever the threads: a vertex of one block of the first grid
+// gets them from its block's walk over its faces (listed in increasing
+// order), which stays in a patch of the mesh; a vertex shared by blocks from
+// a walk over its own faces.
 struct VertexTerms {
     WorkArray<uint32_t> parent;
     PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
 
+// A vertex's weighted sum of its faces' normals and the sum of the weights;
+// later its normal.
+struct CreaseSum {
+    Vec3f normal;
+    float weight;
+};
+
+// The crease pieces of up to four faces, one face a lane: for the vertex
+// normals each face's normal (indexed_mesh_triangle_normal) and corner
+// weights (EdgeLengthProduct), for the dot products its unit normal
+// (indexed_mesh_face_normal). Read from arrays, faster than lane by lane.
+struct CreaseLanes {
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> normal;
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> weights;
+    alignas(sizeof(Lanes)) std::array<std::array<float, 4>, 3> unit_normal;
+
+    CreaseLanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
+                const int32_t* faces, size_t count) {
+        const auto [p0, p1, p2] = corner_lanes(indices, vertices, faces, count);
+        const LaneVectors e01 = p1 - p0;
+        const LaneVectors e02 = p2 - p0;
+        const LaneVectors e12 = p2 - p1;
+        const LaneVectors n = e01.cross(e02);
+        const Lanes n2 = n.squared_norm();
+        store(n.divided(lane_sqrt(n2), n2 > 0), normal);
+        // |p0 - p2| is |p2 - p0|: the squares of opposite numbers are equal.
+        const Lanes l01 = lane_sqrt(e01.squared_norm());
+        const Lanes l12 = lane_sqrt(e12.squared_norm());
+        const Lanes l20 = lane_sqrt(e02.squared_norm());
+        store({l20 * l01, l01 * l12, l20 * l12}, weights);
+        const LaneVectors u = e01.cross(e12);
+        const Lanes length = lane_sqrt(u.squared_norm());
+        store(u.divided(length, length > 0), unit_normal);
+    }
+
+    static void store(const LaneVectors& v, std::array<std::array<float, 4>, 3>& to) {
+        std::memcpy(to[0].data(), &v.x, sizeof v.x);
+        std::memcpy(to[1].data(), &v.y, sizeof v.y);
+        std::memcpy(to[2].data(), &v.z, sizeof v.z);
+    }
+};
+
+// A face of a block as the block's flatness walk reads it: its unit normal
+// and its corners whose vertices the block owns (the others -1).
+struct OwnCorners {
+    Vec3f unit_normal;
+    std::array<int32_t, 3> corners;
+};
+
+// The flatness of vertex v from its faces `faces`: their normal sums, then
+// their dot products, each four faces at a time.
+float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
+    const auto four_from = [&](size_t i) {
+        const size_t count = std::min(size_t(4), faces.size() - i);
+        std::array<int32_t, 4> four;
+        for (size_t j = 0; j < 4; ++j)
+            four[j] = int32_t(faces[i + std::min(j, count - 1)]);
+        return std::pair{CreaseLanes(mesh.indices, mesh.vertices, four.data(), count), count};
+    };
+    Vec3f normal = Vec3f::Zero();
+    float weight = 0.f;
+    for (size_t i = 0; i < faces.size(); i += 4) {
+        const auto [lanes, count] = four_from(i);
+        for (size_t j = 0; j < count; ++j) {
+            // A face naming the vertex twice is listed twice: taken once,
+            // with all its corners at the vertex.
+            if (i + j > 0 && faces[i + j] == faces[i + j - 1])
+                continue;
+            const Vec3i32& t = mesh.indices[faces[i + j]];
+            const Vec3f face_normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
+            for (int k = 0; k < 3; ++k)
+                if (size_t(t[k]) == v) {
+                    normal += lanes.weights[size_t(k)][j] * face_normal;
+                    weight += lanes.weights[size_t(k)][j];
+                }
+        }
+    }
+    if (weight != 0)
+        normal /= weight;
+    float lowest = 1.f;
+    for (size_t i = 0; i < faces.size(); i += 4) {
+        const auto [lanes, count] = four_from(i);
+        for (size_t j = 0; j < count; ++j)
+            lowest = std::min(lowest, Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                            lanes.unit_normal[2][j])
+                                          .dot(normal));
+    }
+    return lowest;
+}
+
 VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
                          const FaceLayout& layout) {
+    const size_t vertex_count = mesh.vertices.size();
+    const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
-    WorkArray<uint32_t>& parent = terms.parent;
-    WorkArray<float>& flatness = terms.flatness;
-    parent.resize(mesh.vertices.size());
+    terms.parent.resize(vertex_count);
     for (WorkArray<int32_t>& owners : terms.owners)
-        owners.resize(mesh.vertices.size());
-    flatness.resize(mesh.vertices.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), 4096),
+        owners.resize(vertex_count);
+    terms.flatness.resize(vertex_count);
+    WorkArray<CreaseSum> sums(vertex_count);
+    // A block's faces, in increasing order.
+    const auto faces_of_block = [&](size_t b) {
+        return std::span<const int32_t>(layout.block_faces.data() + layout.block_starts[b],
+                                        layout.block_faces.data() + layout.block_starts[b + 1]);
+    };
+    const auto own = [&](size_t v) { return terms.owners[0][v] != shared_vertex; };
+    constexpr size_t vertex_grain = 4096;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
+                          const std::span<const PerGrid<int32_t>> blocks(layout.blocks);
                           for (size_t v = range.begin(); v != range.end(); ++v) {
-                              // The faces of a vertex a few ahead, fetched while this
-                              // one's are worked on: they lie spread over the mesh.
+                              // The blocks of a vertex a few ahead, fetched while this
+                              // one's are read: its faces lie spread over the mesh.
                               if (v + vertex_lead < range.end())
-                                  for (const uint32_t f : table.faces_of(v + vertex_lead)) {
-                                      __builtin_prefetch(&layout.pieces[f]);
-                                      __builtin_prefetch(&mesh.indices[f]);
-                                      __builtin_prefetch(&layout.blocks[f]);
-                                  }
-                              parent[v] = uint32_t(v);
+                                  for (const uint32_t f : table.faces_of(v + vertex_lead))
+                                      __builtin_prefetch(&blocks[f]);
+                              terms.parent[v] = uint32_t(v);
+                              sums[v] = {Vec3f::Zero(), 0.f};
                               const std::span<const uint32_t> faces = table.faces_of(v);
-                              Vec3f normal = Vec3f::Zero();
-                              float weight = 0.f;
                               PerGrid<int32_t> owner{shared_vertex, shared_vertex};
-                              for (size_t g = 0; g < grid_count && !faces.empty(); ++g)
-                                  owner[g] = layout.blocks[faces.front()][g];
-                              for (size_t i = 0; i < faces.size(); ++i) {
+                              if (!faces.empty())
+                                  owner = blocks[faces.front()];
+                              // Without branches: most faces agree, some do not, unforeseeably.
+                              for (const uint32_t f : faces.subspan(faces.empty() ? 0 : 1))
                                   for (size_t g = 0; g < grid_count; ++g)
-                                      if (layout.blocks[faces[i]][g] != owner[g])
-                                          owner[g] = shared_vertex;
-                                  // A face naming the vertex twice is listed twice: taken once,
-                                  // with all its corners at the vertex.
-                                  if (i > 0 && faces[i] == faces[i - 1])
-                                      continue;
-                                  const Vec3i32& t = mesh.indices[faces[i]];
-                                  const FaceCreasePieces& face = layout.pieces[faces[i]];
-                                  for (int k = 0; k < 3; ++k)
-                                      if (size_t(t[k]) == v) {
-                                          normal += face.weights[size_t(k)] * face.normal;
-                                          weight += face.weights[size_t(k)];
-                                      }
-                              }
+                                      owner[g] =
+                                          blocks[f][g] == owner[g] ? owner[g] : shared_vertex;
                               for (size_t g = 0; g < grid_count; ++g)
                                   terms.owners[g][v] = owner[g];
-                              if (weight != 0)
-                                  normal /= weight;
-                              float lowest = 1.f;
-                              for (const uint32_t f : faces)
-                                  lowest =
-                                      std::min(lowest, layout.pieces[f].unit_normal.dot(normal));
-                              flatness[v] = lowest;
+                              terms.flatness[v] = owner[0] != shared_vertex ? unnormalised : 1.f;
                           }
                       });
+    // Each block takes the sums, then the flatness of its own vertices while
+    // its faces are still in cache; the vertices shared by blocks are worked
+    // on meanwhile, each from its own faces. The block's faces are read from
+    // the mesh once: the second walk reads their unit normals and the corners
+    // the block owns from a list of its own, per thread.
+    tbb::enumerable_thread_specific<WorkArray<OwnCorners>> block_corners;
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+                const std::span<const int32_t> faces = faces_of_block(b);
+                const std::span<const Vec3i32> indices(mesh.indices);
+                const std::span<const Vec3f> vertices(mesh.vertices);
+                const std::span<const int32_t> owners(terms.owners[0]);
+                const std::span<CreaseSum> sum(sums);
+                const std::span<float> flatness(terms.flatness);
+                WorkArray<OwnCorners>& own_corners = block_corners.local();
+                own_corners.resize(faces.size());
+                for (size_t i = 0; i < faces.size(); i += 4) {
+                    // The faces of a block lie spread over the mesh's arrays:
+                    // a face's corners fetched a few faces ahead, then its
+                    // positions and sums.
+                    for (size_t j = i; j < i + 4; ++j) {
+                        if (j + face_lead < faces.size())
+                            __builtin_prefetch(&indices[size_t(faces[j + face_lead])]);
+                        if (j + corner_lead < faces.size())
+                            for (const int32_t c : indices[size_t(faces[j + corner_lead])]) {
+                                __builtin_prefetch(&vertices[size_t(c)]);
+                                __builtin_prefetch(&sum[size_t(c)]);
+                                __builtin_prefetch(&owners[size_t(c)]);
+                            }
+                    }
+                    const size_t count = std::min(size_t(4), faces.size() - i);
+                    const CreaseLanes lanes(indices, vertices, faces.data() + i, count);
+                    for (size_t j = 0; j < count; ++j) {
+                        const Vec3i32& t = indices[size_t(faces[i + j])];
+                        OwnCorners& own = own_corners[i + j];
+                        own.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                                lanes.unit_normal[2][j]);
+                        const Vec3f normal(lanes.normal[0][j], lanes.normal[1][j],
+                                           lanes.normal[2][j]);
+                        for (int k = 0; k < 3; ++k) {
+                            const auto v = size_t(t[k]);
+                            own.corners[size_t(k)] = -1;
+                            if (owners[v] == shared_vertex)
+                                continue;
+                            own.corners[size_t(k)] = t[k];
+                            const float weight = lanes.weights[size_t(k)][j];
+                            sum[v].normal += weight * normal;
+                            sum[v].weight += weight;
+                        }
+                    }
+                }
+                for (const OwnCorners& own : own_corners)
+                    for (const int32_t c : own.corners) {
+                        if (c < 0)
+                            continue;
+                        const auto v = size_t(c);
+                        if (flatness[v] == unnormalised) {
+                            // The vertex's first face here: its sum is complete.
+                            if (sum[v].weight != 0)
+                                sum[v].normal /= sum[v].weight;
+                            flatness[v] = 1.f;
+                        }
+                        flatness[v] = std::min(flatness[v], own.unit_normal.dot(sum[v].normal));
+                    }
+            });
+        },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t v = range.begin(); v != range.end(); ++v)
+                                      if (!own(v))
+                                          terms.flatness[v] =
+                                              gathered_flatness(mesh, table.faces_of(v), v);
+                              });
+        });
     return terms;
 }
 
@@ -432,8 +646,11 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         FaceLayout layout;
         tbb::parallel_invoke([&] { table.emplace(mesh); },
                              [&] { layout = face_layout(mesh, grid); });
-        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table);
-        VertexTerms terms = vertex_terms(mesh, *table, layout);
+        // Both on the pool, side by side: each fills the other's idle threads.
+        VertexTerms terms;
+        tbb::parallel_invoke(
+            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
+            [&] { terms = vertex_terms(mesh, *table, layout); });
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
