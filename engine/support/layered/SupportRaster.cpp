@@ -263,32 +263,11 @@ RasterClearRings raster_island_rings(const ExPolygon& island) {
     return rings;
 }
 
-// Points stepped in from the middle of the longest edge of a ring, to the
-// left of it (inside a counter-clockwise ring), nearest first.
+// Points stepped in from the longest edge of a ring, nearest first.
 void raster_stepped_in_points(const Polygon& ring, Points& out) {
-    const size_t n = ring.points.size();
-    if (n < 3)
-        return;
-    size_t longest = 0;
-    double longest_sq = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
-        if (d > longest_sq) {
-            longest_sq = d;
-            longest = k;
-        }
-    }
-    if (!(longest_sq > 0))
-        return;
-    const Point& a = ring.points[longest];
-    const Point& b = ring.points[(longest + 1) % n];
-    const double length = std::sqrt(longest_sq);
-    const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
-    const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
-    for (const double step : {2.5, 25., 250.}) {
-        const double t = step * raster_clearance;
-        out.emplace_back(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)));
-    }
+    static constexpr double steps[] = {2.5 * raster_clearance, 25. * raster_clearance,
+                                       250. * raster_clearance};
+    stepped_in_points(ring, steps, out);
 }
 
 // Whether two islands keep clear of each other, so that no piece of the
