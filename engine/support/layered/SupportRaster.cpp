@@ -41,6 +41,25 @@ void store_word(uint8_t* p, uint64_t word) {
     std::memcpy(p, &word, 8);
 }
 
+// Rasters of more pixels than this free their working memory when done
+// instead of keeping it on the thread.
+constexpr size_t raster_kept_pixels = size_t(4) << 20;
+
+// AGG's rasteriser and scanline, whose cell blocks and spans are kept.
+struct RasterAggState {
+    agg::rasterizer_scanline_aa<> rasterizer;
+    agg::scanline_p8 scanline;
+};
+
+// The tracing's packed rows and corner lists.
+struct RasterTraceScratch {
+    std::vector<uint64_t> bits;
+    std::vector<uint64_t> rows;
+    Points starts;
+    std::vector<uint32_t> column_ends;
+    Points by_column;
+};
+
 // The unit edges leaving a pixel corner, one bit per direction: bits 0..3
 // are down, up, right and left (y grows downwards), and their steps are
 // indexed by the bit's index.
@@ -623,9 +642,17 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     m_columns = int32_t(columns);
     m_rows = int32_t(rows);
 
-    m_support_mask.assign(size_t(columns * rows), 0);
-    rasterise(*m_support, m_support_mask);
-    std::vector<uint8_t> trim_mask(m_support_mask.size(), 0);
+    const size_t pixels = size_t(columns * rows);
+    std::vector<uint8_t>& mask = m_support_mask.take();
+    mask.assign(pixels, 0);
+    rasterise(*m_support, mask);
+    RasterKept<std::vector<uint8_t>> trim_kept;
+    std::vector<uint8_t>& trim_mask = trim_kept.take();
+    trim_mask.assign(pixels, 0);
+    if (pixels > raster_kept_pixels) {
+        m_support_mask.discard();
+        trim_kept.discard();
+    }
     rasterise(*m_trimming, trim_mask);
     // A one-pixel sliver of object must not wall a cell off.
     erode_in_place(trim_mask);
@@ -672,7 +699,12 @@ void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
 }
 
 void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
-    agg::rasterizer_scanline_aa<> rasterizer;
+    RasterKept<RasterAggState> kept;
+    RasterAggState& state = kept.take();
+    if (mask.size() > raster_kept_pixels)
+        kept.discard();
+    agg::rasterizer_scanline_aa<>& rasterizer = state.rasterizer;
+    rasterizer.reset();
     rasterizer.filling_rule(agg::fill_non_zero);
     rasterizer.clip_box(0, 0, m_columns, m_rows);
     const double x0 = double(m_box.min.x);
@@ -693,7 +725,7 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
     if (!rasterizer.rewind_scanlines())
         return;
     // Every pixel of non-zero coverage is marked, however faint.
-    agg::scanline_p8 scanline;
+    agg::scanline_p8& scanline = state.scanline;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
         const int y = scanline.y();
@@ -722,7 +754,7 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
 
 void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const size_t stride = size_t(m_columns);
-    uint8_t* mask = m_support_mask.data();
+    uint8_t* mask = m_support_mask->data();
     const auto move = [&](size_t from, size_t to) {
         if (mask[from] != 0 && eroded[from] == 0 && eroded[to] == 0)
             mask[to] = 255;
@@ -821,9 +853,15 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // 255, so each byte's lowest bit is its pixel.
     static_assert(std::endian::native == std::endian::little);
     const size_t words = stride / 64 + 1;
-    std::vector<uint64_t> bits(rows * words, 0);
+    RasterKept<RasterTraceScratch> kept;
+    RasterTraceScratch& scratch = kept.take();
+    const std::vector<uint8_t>& mask = *m_support_mask;
+    if (mask.size() > raster_kept_pixels)
+        kept.discard();
+    std::vector<uint64_t>& bits = scratch.bits;
+    bits.assign(rows * words, 0);
     for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = m_support_mask.data() + y * stride;
+        const uint8_t* row = mask.data() + y * stride;
         uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
         size_t x = 0;
         for (; x + 8 <= stride; x += 8) {
@@ -843,8 +881,8 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     const auto shifted_down = [&](const uint64_t* row, size_t i) {
         return (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
     };
-    std::vector<uint64_t> rows_buffer(2 * words, 0);
-    uint64_t* above = rows_buffer.data();
+    scratch.rows.assign(2 * words, 0);
+    uint64_t* above = scratch.rows.data();
     uint64_t* here = above + words;
     // Row y; with gap closing an interior pixel between two set neighbours in
     // its row or column counts as set. The border pixels are never set, so
@@ -863,12 +901,19 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // Only corners holding edges are written, and the tracing reads no
     // other: it walks along edges, and every corner an edge reaches has one
     // leaving it.
-    std::unique_ptr<uint8_t[]> leaving(new uint8_t[m_support_mask.size()]);
-    Points starts;
+    RasterKept<std::vector<uint8_t>> leaving_kept;
+    std::vector<uint8_t>& leaving_bytes = leaving_kept.take();
+    if (leaving_bytes.size() < mask.size())
+        leaving_bytes.resize(mask.size());
+    if (mask.size() > raster_kept_pixels)
+        leaving_kept.discard();
+    uint8_t* leaving = leaving_bytes.data();
+    Points& starts = scratch.starts;
+    starts.clear();
     closed_row(0, above);
     for (size_t y = 1; y < rows; ++y) {
         closed_row(y, here);
-        uint8_t* out = leaving.get() + y * stride;
+        uint8_t* out = leaving + y * stride;
         for (size_t i = 0; i < words; ++i) {
             // Bits 0..3: down, up, right, left, as raster_step_x/y index them;
             // corner x lies between pixels x - 1 and x.
@@ -897,24 +942,31 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // y; tracing only clears edges, so the corners gathered above are all the
     // starts there are. They came row by row, so a stable bucketing by
     // column puts them in that order.
-    std::vector<uint32_t> column_ends(stride + 1, 0);
+    std::vector<uint32_t>& column_ends = scratch.column_ends;
+    column_ends.assign(stride + 1, 0);
     for (const Point& start : starts)
         ++column_ends[size_t(start.x) + 1];
     for (size_t x = 1; x <= stride; ++x)
         column_ends[x] += column_ends[x - 1];
-    Points by_column(starts.size());
+    Points& by_column = scratch.by_column;
+    by_column.resize(starts.size());
     for (const Point& start : starts)
         by_column[column_ends[size_t(start.x)]++] = start;
     for (const Point& start : by_column) {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners = raster_trace_corners(leaving.get(), stride, start);
+            Polygon corners = raster_trace_corners(leaving, stride, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }
     }
     return loops;
+}
+
+const std::vector<uint8_t>& SupportRaster::support_mask() const {
+    static const std::vector<uint8_t> none;
+    return m_support_mask ? *m_support_mask : none;
 }
 
 const Polygons& SupportRaster::traced_loops(bool close_gaps) const {
