@@ -754,18 +754,9 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
 
 void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const size_t stride = size_t(m_columns);
+    const size_t size = eroded.size();
     uint8_t* mask = m_support_mask->data();
-    const auto move = [&](size_t from, size_t to) {
-        if (mask[from] != 0 && eroded[from] == 0 && eroded[to] == 0)
-            mask[to] = 255;
-    };
     const int32_t k = m_pixels_per_cell;
-    const auto sweep_row = [&](size_t row, int32_t c0) {
-        for (int32_t c = c0 + 1; c < c0 + k; ++c)
-            move(row * stride + size_t(c - 1), row * stride + size_t(c));
-        for (int32_t c = c0 + k - 2; c >= c0; --c)
-            move(row * stride + size_t(c + 1), row * stride + size_t(c));
-    };
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
     // Per row of cells, each column's pixels or-ed down the cell's rows, for
@@ -774,6 +765,21 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     std::vector<uint8_t> object_any(stride + 8);
     // The low k bytes of a word: one cell's columns.
     const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
+    const uint32_t cell_bits = (uint32_t(1) << k) - 1;
+    // The k pixels of a cell row from `at`, one bit each (bit i: column
+    // c0 + i). Both masks hold 0 or 255, the eroded one 0 or 1: each byte's
+    // lowest bit is its pixel.
+    const auto cell_row_bits = [&](const uint8_t* base, size_t at) {
+        uint32_t bits = 0;
+        if (at + 8 <= size) {
+            const uint64_t word = load_word(base + at) & 0x0101010101010101ull;
+            bits = uint32_t((word * 0x0102040810204080ull) >> 56);
+        } else {
+            for (int32_t i = 0; i < k; ++i)
+                bits |= uint32_t(base[at + size_t(i)] & 1u) << i;
+        }
+        return bits & cell_bits;
+    };
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
         // Each word of columns is or-ed down the cell rows before it is stored.
@@ -817,16 +823,40 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
                     std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
                 continue;
             }
-            for (int32_t r = r0; r < r0 + k; ++r) {
-                if (r > r0)
-                    for (int32_t c = c0; c < c0 + k; ++c)
-                        move(size_t(r - 1) * stride + size_t(c), size_t(r) * stride + size_t(c));
-                sweep_row(size_t(r), c0);
+            // A move sets its target when its source is set and neither is
+            // an object pixel. The sweeps run on the cell's rows as bits: a
+            // row takes the moves from the row before it, column by column,
+            // and then its sweeps to the right and back to the left fill
+            // each run of free pixels holding a set free pixel.
+            std::array<uint32_t, 8> set{};
+            std::array<uint32_t, 8> free{};
+            std::array<uint32_t, 8> was{};
+            for (int32_t i = 0; i < k; ++i) {
+                const size_t at = size_t(r0 + i) * stride + size_t(c0);
+                set[size_t(i)] = was[size_t(i)] = cell_row_bits(mask, at);
+                free[size_t(i)] = ~cell_row_bits(eroded.data(), at) & cell_bits;
             }
-            for (int32_t r = r0 + k - 2; r >= r0; --r) {
-                for (int32_t c = c0; c < c0 + k; ++c)
-                    move(size_t(r + 1) * stride + size_t(c), size_t(r) * stride + size_t(c));
-                sweep_row(size_t(r), c0);
+            const auto sweep_row = [&](size_t i) {
+                const uint32_t f = free[i];
+                uint32_t run = set[i] & f;
+                for (int32_t step = 1; step < k; ++step)
+                    run |= ((run << 1) | (run >> 1)) & f;
+                set[i] |= run;
+            };
+            for (size_t i = 0; i < size_t(k); ++i) {
+                if (i > 0)
+                    set[i] |= set[i - 1] & free[i - 1] & free[i];
+                sweep_row(i);
+            }
+            for (size_t i = size_t(k) - 1; i-- > 0;) {
+                set[i] |= set[i + 1] & free[i + 1] & free[i];
+                sweep_row(i);
+            }
+            for (int32_t i = 0; i < k; ++i) {
+                uint8_t* row = mask + size_t(r0 + i) * stride + size_t(c0);
+                for (uint32_t grown = set[size_t(i)] & ~was[size_t(i)]; grown != 0;
+                     grown &= grown - 1)
+                    row[std::countr_zero(grown)] = 255;
             }
         }
     }
