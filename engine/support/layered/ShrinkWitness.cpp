@@ -10,6 +10,31 @@
 
 namespace Plyvex {
 
+void stepped_in_points(const Polygon& ring, std::span<const double> distances, Points& out) {
+    const size_t n = ring.points.size();
+    if (n < 3)
+        return;
+    size_t longest = 0;
+    double longest_sq = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
+        if (d > longest_sq) {
+            longest_sq = d;
+            longest = k;
+        }
+    }
+    if (!(longest_sq > 0))
+        return;
+    const Point& a = ring.points[longest];
+    const Point& b = ring.points[(longest + 1) % n];
+    const double length = std::sqrt(longest_sq);
+    // The left-hand normal of the edge: inwards on a counter-clockwise ring.
+    const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
+    const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
+    for (const double t : distances)
+        out.emplace_back(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)));
+}
+
 // A point inside the outlines and farther than four depths from every edge
 // survives the shrink. A few points stepped in from the longest edges of the
 // first contours are tried.
@@ -42,33 +67,16 @@ bool shrink_surely_leaves_area(const Polygons& outlines, float depth) {
     };
     // Each try costs a pass over the edges: a handful, then the shrink.
     int tries = 12;
+    const double steps[] = {1.25 * clearance, 2.5 * clearance, 5. * clearance, 10. * clearance};
+    Points points;
     for (size_t r = 0; r < outlines.size() && tries > 0; ++r) {
-        const Polygon& ring = outlines[r];
-        const size_t n = ring.points.size();
-        if (n < 3 || signs[r] < 0)
+        if (signs[r] < 0)
             continue;
-        size_t longest = 0;
-        double longest_sq = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
-            if (d > longest_sq) {
-                longest_sq = d;
-                longest = k;
-            }
-        }
-        if (!(longest_sq > 0))
-            continue;
-        const Point& a = ring.points[longest];
-        const Point& b = ring.points[(longest + 1) % n];
-        const double length = std::sqrt(longest_sq);
-        // Counter-clockwise: the inside lies to the left of each edge.
-        const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
-        const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
-        for (double step : {1.25, 2.5, 5., 10.}) {
+        points.clear();
+        stepped_in_points(outlines[r], steps, points);
+        for (const Point& p : points) {
             --tries;
-            const double t = step * clearance;
-            if (survives(
-                    Point(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)))))
+            if (survives(p))
                 return true;
         }
     }

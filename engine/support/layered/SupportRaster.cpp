@@ -41,6 +41,25 @@ void store_word(uint8_t* p, uint64_t word) {
     std::memcpy(p, &word, 8);
 }
 
+// Rasters of more pixels than this free their working memory when done
+// instead of keeping it on the thread.
+constexpr size_t raster_kept_pixels = size_t(4) << 20;
+
+// AGG's rasteriser and scanline, whose cell blocks and spans are kept.
+struct RasterAggState {
+    agg::rasterizer_scanline_aa<> rasterizer;
+    agg::scanline_p8 scanline;
+};
+
+// The tracing's packed rows and corner lists.
+struct RasterTraceScratch {
+    std::vector<uint64_t> bits;
+    std::vector<uint64_t> rows;
+    Points starts;
+    std::vector<uint32_t> column_ends;
+    Points by_column;
+};
+
 // The unit edges leaving a pixel corner, one bit per direction: bits 0..3
 // are down, up, right and left (y grows downwards), and their steps are
 // indexed by the bit's index.
@@ -263,32 +282,11 @@ RasterClearRings raster_island_rings(const ExPolygon& island) {
     return rings;
 }
 
-// Points stepped in from the middle of the longest edge of a ring, to the
-// left of it (inside a counter-clockwise ring), nearest first.
+// Points stepped in from the longest edge of a ring, nearest first.
 void raster_stepped_in_points(const Polygon& ring, Points& out) {
-    const size_t n = ring.points.size();
-    if (n < 3)
-        return;
-    size_t longest = 0;
-    double longest_sq = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const double d = squared_distance(ring.points[k], ring.points[(k + 1) % n]);
-        if (d > longest_sq) {
-            longest_sq = d;
-            longest = k;
-        }
-    }
-    if (!(longest_sq > 0))
-        return;
-    const Point& a = ring.points[longest];
-    const Point& b = ring.points[(longest + 1) % n];
-    const double length = std::sqrt(longest_sq);
-    const double nx = -double(b.y - a.y) / length, ny = double(b.x - a.x) / length;
-    const double mx = 0.5 * (double(a.x) + double(b.x)), my = 0.5 * (double(a.y) + double(b.y));
-    for (const double step : {2.5, 25., 250.}) {
-        const double t = step * raster_clearance;
-        out.emplace_back(int32_t(std::lround(mx + nx * t)), int32_t(std::lround(my + ny * t)));
-    }
+    static constexpr double steps[] = {2.5 * raster_clearance, 25. * raster_clearance,
+                                       250. * raster_clearance};
+    stepped_in_points(ring, steps, out);
 }
 
 // Whether two islands keep clear of each other, so that no piece of the
@@ -644,9 +642,17 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     m_columns = int32_t(columns);
     m_rows = int32_t(rows);
 
-    m_support_mask.assign(size_t(columns * rows), 0);
-    rasterise(*m_support, m_support_mask);
-    std::vector<uint8_t> trim_mask(m_support_mask.size(), 0);
+    const size_t pixels = size_t(columns * rows);
+    std::vector<uint8_t>& mask = m_support_mask.take();
+    mask.assign(pixels, 0);
+    rasterise(*m_support, mask);
+    RasterKept<std::vector<uint8_t>> trim_kept;
+    std::vector<uint8_t>& trim_mask = trim_kept.take();
+    trim_mask.assign(pixels, 0);
+    if (pixels > raster_kept_pixels) {
+        m_support_mask.discard();
+        trim_kept.discard();
+    }
     rasterise(*m_trimming, trim_mask);
     // A one-pixel sliver of object must not wall a cell off.
     erode_in_place(trim_mask);
@@ -693,7 +699,12 @@ void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
 }
 
 void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
-    agg::rasterizer_scanline_aa<> rasterizer;
+    RasterKept<RasterAggState> kept;
+    RasterAggState& state = kept.take();
+    if (mask.size() > raster_kept_pixels)
+        kept.discard();
+    agg::rasterizer_scanline_aa<>& rasterizer = state.rasterizer;
+    rasterizer.reset();
     rasterizer.filling_rule(agg::fill_non_zero);
     rasterizer.clip_box(0, 0, m_columns, m_rows);
     const double x0 = double(m_box.min.x);
@@ -714,7 +725,7 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
     if (!rasterizer.rewind_scanlines())
         return;
     // Every pixel of non-zero coverage is marked, however faint.
-    agg::scanline_p8 scanline;
+    agg::scanline_p8& scanline = state.scanline;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
         const int y = scanline.y();
@@ -743,18 +754,9 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
 
 void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     const size_t stride = size_t(m_columns);
-    uint8_t* mask = m_support_mask.data();
-    const auto move = [&](size_t from, size_t to) {
-        if (mask[from] != 0 && eroded[from] == 0 && eroded[to] == 0)
-            mask[to] = 255;
-    };
+    const size_t size = eroded.size();
+    uint8_t* mask = m_support_mask->data();
     const int32_t k = m_pixels_per_cell;
-    const auto sweep_row = [&](size_t row, int32_t c0) {
-        for (int32_t c = c0 + 1; c < c0 + k; ++c)
-            move(row * stride + size_t(c - 1), row * stride + size_t(c));
-        for (int32_t c = c0 + k - 2; c >= c0; --c)
-            move(row * stride + size_t(c + 1), row * stride + size_t(c));
-    };
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
     // Per row of cells, each column's pixels or-ed down the cell's rows, for
@@ -763,6 +765,21 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
     std::vector<uint8_t> object_any(stride + 8);
     // The low k bytes of a word: one cell's columns.
     const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
+    const uint32_t cell_bits = (uint32_t(1) << k) - 1;
+    // The k pixels of a cell row from `at`, one bit each (bit i: column
+    // c0 + i). Both masks hold 0 or 255, the eroded one 0 or 1: each byte's
+    // lowest bit is its pixel.
+    const auto cell_row_bits = [&](const uint8_t* base, size_t at) {
+        uint32_t bits = 0;
+        if (at + 8 <= size) {
+            const uint64_t word = load_word(base + at) & 0x0101010101010101ull;
+            bits = uint32_t((word * 0x0102040810204080ull) >> 56);
+        } else {
+            for (int32_t i = 0; i < k; ++i)
+                bits |= uint32_t(base[at + size_t(i)] & 1u) << i;
+        }
+        return bits & cell_bits;
+    };
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
         // Each word of columns is or-ed down the cell rows before it is stored.
@@ -806,16 +823,40 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
                     std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
                 continue;
             }
-            for (int32_t r = r0; r < r0 + k; ++r) {
-                if (r > r0)
-                    for (int32_t c = c0; c < c0 + k; ++c)
-                        move(size_t(r - 1) * stride + size_t(c), size_t(r) * stride + size_t(c));
-                sweep_row(size_t(r), c0);
+            // A move sets its target when its source is set and neither is
+            // an object pixel. The sweeps run on the cell's rows as bits: a
+            // row takes the moves from the row before it, column by column,
+            // and then its sweeps to the right and back to the left fill
+            // each run of free pixels holding a set free pixel.
+            std::array<uint32_t, 8> set{};
+            std::array<uint32_t, 8> free{};
+            std::array<uint32_t, 8> was{};
+            for (int32_t i = 0; i < k; ++i) {
+                const size_t at = size_t(r0 + i) * stride + size_t(c0);
+                set[size_t(i)] = was[size_t(i)] = cell_row_bits(mask, at);
+                free[size_t(i)] = ~cell_row_bits(eroded.data(), at) & cell_bits;
             }
-            for (int32_t r = r0 + k - 2; r >= r0; --r) {
-                for (int32_t c = c0; c < c0 + k; ++c)
-                    move(size_t(r + 1) * stride + size_t(c), size_t(r) * stride + size_t(c));
-                sweep_row(size_t(r), c0);
+            const auto sweep_row = [&](size_t i) {
+                const uint32_t f = free[i];
+                uint32_t run = set[i] & f;
+                for (int32_t step = 1; step < k; ++step)
+                    run |= ((run << 1) | (run >> 1)) & f;
+                set[i] |= run;
+            };
+            for (size_t i = 0; i < size_t(k); ++i) {
+                if (i > 0)
+                    set[i] |= set[i - 1] & free[i - 1] & free[i];
+                sweep_row(i);
+            }
+            for (size_t i = size_t(k) - 1; i-- > 0;) {
+                set[i] |= set[i + 1] & free[i + 1] & free[i];
+                sweep_row(i);
+            }
+            for (int32_t i = 0; i < k; ++i) {
+                uint8_t* row = mask + size_t(r0 + i) * stride + size_t(c0);
+                for (uint32_t grown = set[size_t(i)] & ~was[size_t(i)]; grown != 0;
+                     grown &= grown - 1)
+                    row[std::countr_zero(grown)] = 255;
             }
         }
     }
@@ -842,9 +883,15 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // 255, so each byte's lowest bit is its pixel.
     static_assert(std::endian::native == std::endian::little);
     const size_t words = stride / 64 + 1;
-    std::vector<uint64_t> bits(rows * words, 0);
+    RasterKept<RasterTraceScratch> kept;
+    RasterTraceScratch& scratch = kept.take();
+    const std::vector<uint8_t>& mask = *m_support_mask;
+    if (mask.size() > raster_kept_pixels)
+        kept.discard();
+    std::vector<uint64_t>& bits = scratch.bits;
+    bits.assign(rows * words, 0);
     for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = m_support_mask.data() + y * stride;
+        const uint8_t* row = mask.data() + y * stride;
         uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
         size_t x = 0;
         for (; x + 8 <= stride; x += 8) {
@@ -864,8 +911,8 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     const auto shifted_down = [&](const uint64_t* row, size_t i) {
         return (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
     };
-    std::vector<uint64_t> rows_buffer(2 * words, 0);
-    uint64_t* above = rows_buffer.data();
+    scratch.rows.assign(2 * words, 0);
+    uint64_t* above = scratch.rows.data();
     uint64_t* here = above + words;
     // Row y; with gap closing an interior pixel between two set neighbours in
     // its row or column counts as set. The border pixels are never set, so
@@ -884,12 +931,19 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // Only corners holding edges are written, and the tracing reads no
     // other: it walks along edges, and every corner an edge reaches has one
     // leaving it.
-    std::unique_ptr<uint8_t[]> leaving(new uint8_t[m_support_mask.size()]);
-    Points starts;
+    RasterKept<std::vector<uint8_t>> leaving_kept;
+    std::vector<uint8_t>& leaving_bytes = leaving_kept.take();
+    if (leaving_bytes.size() < mask.size())
+        leaving_bytes.resize(mask.size());
+    if (mask.size() > raster_kept_pixels)
+        leaving_kept.discard();
+    uint8_t* leaving = leaving_bytes.data();
+    Points& starts = scratch.starts;
+    starts.clear();
     closed_row(0, above);
     for (size_t y = 1; y < rows; ++y) {
         closed_row(y, here);
-        uint8_t* out = leaving.get() + y * stride;
+        uint8_t* out = leaving + y * stride;
         for (size_t i = 0; i < words; ++i) {
             // Bits 0..3: down, up, right, left, as raster_step_x/y index them;
             // corner x lies between pixels x - 1 and x.
@@ -918,24 +972,31 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // y; tracing only clears edges, so the corners gathered above are all the
     // starts there are. They came row by row, so a stable bucketing by
     // column puts them in that order.
-    std::vector<uint32_t> column_ends(stride + 1, 0);
+    std::vector<uint32_t>& column_ends = scratch.column_ends;
+    column_ends.assign(stride + 1, 0);
     for (const Point& start : starts)
         ++column_ends[size_t(start.x) + 1];
     for (size_t x = 1; x <= stride; ++x)
         column_ends[x] += column_ends[x - 1];
-    Points by_column(starts.size());
+    Points& by_column = scratch.by_column;
+    by_column.resize(starts.size());
     for (const Point& start : starts)
         by_column[column_ends[size_t(start.x)]++] = start;
     for (const Point& start : by_column) {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners = raster_trace_corners(leaving.get(), stride, start);
+            Polygon corners = raster_trace_corners(leaving, stride, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }
     }
     return loops;
+}
+
+const std::vector<uint8_t>& SupportRaster::support_mask() const {
+    static const std::vector<uint8_t> none;
+    return m_support_mask ? *m_support_mask : none;
 }
 
 const Polygons& SupportRaster::traced_loops(bool close_gaps) const {

@@ -9,6 +9,7 @@
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/Polygon.hpp"
+#include "engine/support/layered/SupportRasterKept.hpp"
 
 #include <cstdint>
 #include <mutex>
@@ -65,7 +66,7 @@ public:
     int32_t rows() const { return m_rows; }
     double pixel_size() const { return m_pixel_size; }
     const BoundingBox& raster_box() const { return m_box; }
-    const std::vector<uint8_t>& support_mask() const { return m_support_mask; }
+    const std::vector<uint8_t>& support_mask() const;
     // Pixels per grid cell along each axis (1..8).
     int32_t pixels_per_cell() const { return m_pixels_per_cell; }
     bool snaps() const { return m_snaps; }
@@ -96,7 +97,8 @@ private:
     int32_t m_pixels_per_cell = 1;
     double m_pixel_size = 0;
     BoundingBox m_box;
-    std::vector<uint8_t> m_support_mask;
+    // Kept on the thread for the next raster when this one goes.
+    RasterKept<std::vector<uint8_t>> m_support_mask;
     bool m_snaps = false;
     mutable std::once_flag m_traced_once[2];
     mutable Polygons m_traced[2];

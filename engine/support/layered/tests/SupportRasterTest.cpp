@@ -107,6 +107,26 @@ TEST(SupportRasterGrid, CornersLieOnThePixelGridAtAngleZero) {
     EXPECT_NEAR(area_mm2(rotated), area_mm2(out), 1e-3);
 }
 
+TEST(SupportRasterGrid, RastersAliveTogetherKeepTheirOwnMasks) {
+    // A raster made and traced while another is alive, on the same thread,
+    // leaves the first one's masks alone.
+    const Polygons first = rect_polygons(1.0, 1.0, 1.2, 1.2);
+    const Polygons second = {rect(1.0, 1.0, 9.0, 9.0).contour, rect(20.0, 4.0, 21.0, 5.0).contour};
+    const Polygons wall = rect_polygons(4.0, 0.0, 5.5, 12.0);
+    const SupportRasterParams params = raster_params();
+    const Polygons alone = SupportRaster(first, wall, params).extract(params.slice_expansion, true);
+    const SupportRaster kept(first, wall, params);
+    const std::vector<uint8_t> mask = kept.support_mask();
+    {
+        const SupportRaster other(second, wall, params);
+        EXPECT_FALSE(other.extract(params.propagate_expansion, false).empty());
+        EXPECT_NE(other.support_mask(), mask);
+    }
+    const SupportRaster after(second, wall, params);
+    EXPECT_EQ(kept.support_mask(), mask);
+    EXPECT_EQ(kept.extract(params.slice_expansion, true), alone);
+}
+
 TEST(SupportRasterGrid, ExtractionsOfOneRasterMatchFreshRastersInAnyOrder) {
     // One-pixel cells of 0.5 mm: two seeds one empty cell apart join only
     // when gaps are closed, so both tracings are told apart.
