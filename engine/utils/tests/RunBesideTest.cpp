@@ -34,24 +34,25 @@ private:
     bool raised_ = false;
 };
 
+// Main waits for the side: on one thread after the other it would wait in vain.
 TEST(RunBesideTest, SideRunsOnAnotherThreadWhileMainRuns) {
     tbb::task_arena arena(2);
-    Signal from_main;
-    bool side_heard_main = false;
+    Signal from_side;
+    bool main_heard_side = false;
     std::thread::id side_thread;
     std::thread::id main_thread;
     arena.execute([&] {
         run_beside(
             [&] {
                 side_thread = std::this_thread::get_id();
-                side_heard_main = from_main.wait();
+                from_side.raise();
             },
             [&] {
                 main_thread = std::this_thread::get_id();
-                from_main.raise();
+                main_heard_side = from_side.wait();
             });
     });
-    EXPECT_TRUE(side_heard_main);
+    EXPECT_TRUE(main_heard_side);
     EXPECT_NE(side_thread, main_thread);
 }
 
