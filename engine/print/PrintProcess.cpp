@@ -16,6 +16,7 @@
 #include "engine/print/SharedObjectSlices.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/utils/LogLine.hpp"
+#include "engine/utils/RunBeside.hpp"
 #include "engine/utils/TextFiles.hpp"
 #include "engine/utils/TranslateText.hpp"
 #include "engine/utils/WorkerThreadNames.hpp"
@@ -168,18 +169,31 @@ void Print::process(int64_t* time_cost, bool use_cache) {
             else
                 mark_done_without_work(*object, {PrintObjectStep::Slice, PrintObjectStep::Walls});
         }
-        for (PrintObject* object : m_objects) {
-            if (contains(to_compute, object))
-                object->estimate_curled_extrusions();
-            else
-                mark_done_without_work(*object, PrintObjectStep::CurledExtrusions);
-        }
-        for (PrintObject* object : m_objects) {
-            if (contains(to_compute, object))
-                object->generate_infill();
-            else
-                mark_done_without_work(*object,
-                                       {PrintObjectStep::PrepareInfill, PrintObjectStep::Infill});
+        const auto curled = [&] {
+            for (PrintObject* object : m_objects) {
+                if (contains(to_compute, object))
+                    object->estimate_curled_extrusions();
+                else
+                    mark_done_without_work(*object, PrintObjectStep::CurledExtrusions);
+            }
+        };
+        const auto infill = [&] {
+            for (PrintObject* object : m_objects) {
+                if (contains(to_compute, object))
+                    object->generate_infill();
+                else
+                    mark_done_without_work(
+                        *object, {PrintObjectStep::PrepareInfill, PrintObjectStep::Infill});
+            }
+        };
+        // The curled-wall estimate is serial from layer to layer and reads only the walls
+        // and islands, which the infill steps leave as they are: it runs beside them, unless
+        // a stage watch is to see the stages one after the other.
+        if (m_stage_watch.on_stage) {
+            curled();
+            infill();
+        } else {
+            run_beside(curled, infill);
         }
         for (PrintObject* object : m_objects) {
             if (contains(to_compute, object))
