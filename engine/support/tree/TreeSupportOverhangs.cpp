@@ -15,11 +15,13 @@
 #include "engine/support/layered/OverhangDetection.hpp"
 #include "engine/support/layered/TopContacts.hpp"
 #include "engine/support/tree/TreeOverhangCluster.hpp"
+#include "engine/support/tree/TreeSharpTailStretches.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -269,26 +271,37 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     const SupportLayerPtrs& support_layers = obj.support_layers();
     const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
-    // Step 4: tails followed upwards.
-    if (automatic && !first_sharp_tail_only) {
-        std::vector<ExPolygons> tails(layers.size());
-        propagate_sharp_tails(obj, 0, W, tails);
-        for (size_t n = 0; n < tails.size(); ++n) {
-            if (tails[n].empty())
-                continue;
-            has_sharp_tails = true;
-            ExPolygons& areas = support_layer_of(n)->overhang_areas;
-            areas.insert(areas.end(), tails[n].begin(), tails[n].end());
-        }
+    // Steps 4 to 6 side by side: the tails followed upwards, the areas found
+    // so far grown for the clusters, and the enforcers and blockers.
+    std::vector<ExPolygons> tails(layers.size());
+    std::vector<std::vector<ExPolygons>> grown(layers.size());
+    const std::vector<Polygons> no_plate_mask;
+    SupportMasks masks;
+    tbb::parallel_invoke(
+        [&] {
+            if (automatic && !first_sharp_tail_only)
+                propagate_sharp_tails_by_stretches(obj, W, tails);
+        },
+        [&] {
+            tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
+                for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
+                    grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
+            });
+        },
+        [&] { masks = make_support_masks(obj, no_plate_mask); });
+    tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
+        for (const ExPolygon& tail : tails[n])
+            grown[n].push_back(TreeOverhangCluster::grown_for_join(tail, W));
+    });
+    for (size_t n = 0; n < tails.size(); ++n) {
+        if (tails[n].empty())
+            continue;
+        has_sharp_tails = true;
+        ExPolygons& areas = support_layer_of(n)->overhang_areas;
+        areas.insert(areas.end(), tails[n].begin(), tails[n].end());
     }
 
-    // Step 5: clusters of touching overhangs. Every area above the first
-    // layer is grown once, side by side, for the clusters it is tried on.
-    std::vector<std::vector<ExPolygons>> grown(layers.size());
-    tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
-        for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
-            grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
-    });
+    // Step 5: clusters of touching overhangs.
     std::vector<TreeOverhangCluster> clusters;
     for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
         const Layer& layer = *layers[n];
@@ -308,9 +321,7 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
         }
     }
 
-    // Step 6: modelled and painted enforcers and blockers.
-    const std::vector<Polygons> no_plate_mask;
-    SupportMasks masks = make_support_masks(obj, no_plate_mask);
+    // Step 6: the modelled and painted enforcers and blockers made above.
     std::vector<Polygons>& enforcers = masks.enforcer_masks;
     std::vector<Polygons>& blockers = masks.blocker_masks;
 
