@@ -131,6 +131,25 @@ DetectionSettings detection_settings(const PrintObject& object, const PrintObjec
     return settings;
 }
 
+// Whether the cluster is a sharp tail, or else so small that it goes
+// unsupported; unites its grown members first.
+void judge_cluster_size(TreeOverhangCluster& cluster, const LayerPtrs& layers, double W) {
+    cluster.merge_grown_members();
+    cluster.is_sharp_tail = false;
+    for (int32_t k = cluster.min_layer; k <= cluster.max_layer; ++k)
+        if (expolygon_sets_overlap(layers[size_t(k)]->sharp_tails, cluster.merged_area)) {
+            cluster.is_sharp_tail = true;
+            break;
+        }
+    if (!cluster.is_sharp_tail && !cluster.is_cantilever) {
+        cluster.merged_area = offset_to_expolygons(cluster.merged_area, float(-W));
+        const BoundingBox box = extents_of_expolygons(cluster.merged_area);
+        const double sx = cluster.merged_area.empty() ? 0. : double(box.max.x - box.min.x);
+        const double sy = cluster.merged_area.empty() ? 0. : double(box.max.y - box.min.y);
+        cluster.is_small = sx < 2. * W || sy < 2. * W;
+    }
+}
+
 } // namespace
 
 double tree_support_threshold_angle(int32_t degrees) {
@@ -329,24 +348,17 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     if (remove_small) {
         if (blockers.size() < layers.size())
             blockers.resize(layers.size());
-        for (TreeOverhangCluster& cluster : clusters) {
-            cluster.is_sharp_tail = false;
-            for (int32_t k = cluster.min_layer; k <= cluster.max_layer; ++k)
-                if (expolygon_sets_overlap(layers[size_t(k)]->sharp_tails, cluster.merged_area)) {
-                    cluster.is_sharp_tail = true;
-                    break;
-                }
-            if (!cluster.is_sharp_tail && !cluster.is_cantilever) {
-                cluster.merged_area = offset_to_expolygons(cluster.merged_area, float(-W));
-                const BoundingBox box = extents_of_expolygons(cluster.merged_area);
-                const double sx = cluster.merged_area.empty() ? 0. : double(box.max.x - box.min.x);
-                const double sy = cluster.merged_area.empty() ? 0. : double(box.max.y - box.min.y);
-                cluster.is_small = sx < 2. * W || sy < 2. * W;
-            }
+        // Each cluster is judged on its own, side by side; the blockers
+        // follow in the clusters' order.
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, clusters.size(), 1),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t c = range.begin(); c < range.end(); ++c)
+                                  judge_cluster_size(clusters[c], layers, W);
+                          });
+        for (const TreeOverhangCluster& cluster : clusters)
             if (cluster.is_small)
                 for (const auto& [layer, area] : cluster.layer_areas)
                     blockers[size_t(layer)].push_back(area->contour);
-        }
     }
     clusters.clear();
 
