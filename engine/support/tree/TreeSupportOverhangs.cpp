@@ -275,9 +275,19 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
 }
 
 void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
-    if (!detect_layer_overhangs())
-        return;
     PrintObject& obj = *object;
+    // The enforcers and blockers (step 6) need nothing the layers give: they
+    // are made while the layers are looked at.
+    const std::vector<Polygons> no_plate_mask;
+    SupportMasks masks;
+    bool detected = false;
+    tbb::parallel_invoke([&] { detected = detect_layer_overhangs(); },
+                         [&] {
+                             if (support_type_is_tree(support_type))
+                                 masks = make_support_masks(obj, no_plate_mask);
+                         });
+    if (!detected)
+        return;
     const Print& print = *obj.print();
     const LayerPtrs& layers = obj.layers();
     const PrintObjectConfig& config = *object_config;
@@ -290,12 +300,10 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     const SupportLayerPtrs& support_layers = obj.support_layers();
     const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
-    // Steps 4 to 6 side by side: the tails followed upwards, the areas found
-    // so far grown for the clusters, and the enforcers and blockers.
+    // Steps 4 and 5 side by side: the tails followed upwards, and the areas
+    // found so far grown for the clusters.
     std::vector<ExPolygons> tails(layers.size());
     std::vector<std::vector<ExPolygons>> grown(layers.size());
-    const std::vector<Polygons> no_plate_mask;
-    SupportMasks masks;
     tbb::parallel_invoke(
         [&] {
             if (automatic && !first_sharp_tail_only)
@@ -306,8 +314,7 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
                 for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
                     grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
             });
-        },
-        [&] { masks = make_support_masks(obj, no_plate_mask); });
+        });
     tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
         for (const ExPolygon& tail : tails[n])
             grown[n].push_back(TreeOverhangCluster::grown_for_join(tail, W));
