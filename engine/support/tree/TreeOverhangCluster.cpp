@@ -12,7 +12,7 @@ namespace Plyvex {
 void TreeOverhangCluster::merge(const ExPolygon& area, int32_t layer, const ExPolygons& grown) {
     layer_areas.emplace(layer, &area);
     if (!grown.empty()) {
-        merged_area = clip_union_expolygons(merged_area, grown);
+        grown_members.push_back(grown);
         box.include(extents_of_expolygons(grown));
     }
     min_layer = std::min(min_layer, layer);
@@ -21,6 +21,12 @@ void TreeOverhangCluster::merge(const ExPolygon& area, int32_t layer, const ExPo
 
 void TreeOverhangCluster::add(const ExPolygon& area, int32_t layer) {
     merge(area, layer, grow == 0 ? ExPolygons{area} : offset_to_expolygons(area, float(grow)));
+}
+
+void TreeOverhangCluster::merge_grown_members() {
+    for (const ExPolygons& grown : grown_members)
+        merged_area = clip_union_expolygons(merged_area, grown);
+    grown_members.clear();
 }
 
 ExPolygons TreeOverhangCluster::grown_for_join(const ExPolygon& area, double line_width) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace Plyvex {
 
@@ -16,8 +17,11 @@ struct TreeOverhangCluster {
     // One member per object layer; the areas belong to the caller and must
     // not move while the cluster lives.
     std::map<int32_t, const ExPolygon*> layer_areas;
-    // Union of the members, each grown by `grow` (scaled).
+    // Union of the members, each grown by `grow` (scaled), once
+    // merge_grown_members() has run.
     ExPolygons merged_area;
+    // The grown members not yet in merged_area, in the order they joined.
+    std::vector<ExPolygons> grown_members;
     BoundingBox box;
     int32_t min_layer = 10000000;
     int32_t max_layer = 0;
@@ -36,6 +40,10 @@ struct TreeOverhangCluster {
     // grown_for_join), it overlaps the member of the layer below; true when
     // joined.
     bool try_join(const ExPolygon& area, int32_t layer, double line_width, const ExPolygons& grown);
+    // Unites the grown members into merged_area one by one, in the order
+    // they joined: left until the clustering is done, so that clusters can
+    // unite side by side.
+    void merge_grown_members();
 
 private:
     void merge(const ExPolygon& area, int32_t layer, const ExPolygons& grown);

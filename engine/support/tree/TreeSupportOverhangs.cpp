@@ -15,11 +15,13 @@
 #include "engine/support/layered/OverhangDetection.hpp"
 #include "engine/support/layered/TopContacts.hpp"
 #include "engine/support/tree/TreeOverhangCluster.hpp"
+#include "engine/support/tree/TreeSharpTailStretches.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +129,25 @@ DetectionSettings detection_settings(const PrintObject& object, const PrintObjec
     settings.enforce_layers = config.enforce_support_layers.value;
     settings.angle = tree_support_threshold_angle(config.support_threshold_angle.value);
     return settings;
+}
+
+// Whether the cluster is a sharp tail, or else so small that it goes
+// unsupported; unites its grown members first.
+void judge_cluster_size(TreeOverhangCluster& cluster, const LayerPtrs& layers, double W) {
+    cluster.merge_grown_members();
+    cluster.is_sharp_tail = false;
+    for (int32_t k = cluster.min_layer; k <= cluster.max_layer; ++k)
+        if (expolygon_sets_overlap(layers[size_t(k)]->sharp_tails, cluster.merged_area)) {
+            cluster.is_sharp_tail = true;
+            break;
+        }
+    if (!cluster.is_sharp_tail && !cluster.is_cantilever) {
+        cluster.merged_area = offset_to_expolygons(cluster.merged_area, float(-W));
+        const BoundingBox box = extents_of_expolygons(cluster.merged_area);
+        const double sx = cluster.merged_area.empty() ? 0. : double(box.max.x - box.min.x);
+        const double sy = cluster.merged_area.empty() ? 0. : double(box.max.y - box.min.y);
+        cluster.is_small = sx < 2. * W || sy < 2. * W;
+    }
 }
 
 } // namespace
@@ -254,9 +275,19 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
 }
 
 void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
-    if (!detect_layer_overhangs())
-        return;
     PrintObject& obj = *object;
+    // The enforcers and blockers (step 6) need nothing the layers give: they
+    // are made while the layers are looked at.
+    const std::vector<Polygons> no_plate_mask;
+    SupportMasks masks;
+    bool detected = false;
+    tbb::parallel_invoke([&] { detected = detect_layer_overhangs(); },
+                         [&] {
+                             if (support_type_is_tree(support_type))
+                                 masks = make_support_masks(obj, no_plate_mask);
+                         });
+    if (!detected)
+        return;
     const Print& print = *obj.print();
     const LayerPtrs& layers = obj.layers();
     const PrintObjectConfig& config = *object_config;
@@ -269,26 +300,34 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     const SupportLayerPtrs& support_layers = obj.support_layers();
     const auto support_layer_of = [&](size_t n) { return support_layers[raft_layers + n]; };
 
-    // Step 4: tails followed upwards.
-    if (automatic && !first_sharp_tail_only) {
-        std::vector<ExPolygons> tails(layers.size());
-        propagate_sharp_tails(obj, 0, W, tails);
-        for (size_t n = 0; n < tails.size(); ++n) {
-            if (tails[n].empty())
-                continue;
-            has_sharp_tails = true;
-            ExPolygons& areas = support_layer_of(n)->overhang_areas;
-            areas.insert(areas.end(), tails[n].begin(), tails[n].end());
-        }
+    // Steps 4 and 5 side by side: the tails followed upwards, and the areas
+    // found so far grown for the clusters.
+    std::vector<ExPolygons> tails(layers.size());
+    std::vector<std::vector<ExPolygons>> grown(layers.size());
+    tbb::parallel_invoke(
+        [&] {
+            if (automatic && !first_sharp_tail_only)
+                propagate_sharp_tails_by_stretches(obj, W, tails);
+        },
+        [&] {
+            tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
+                for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
+                    grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
+            });
+        });
+    tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
+        for (const ExPolygon& tail : tails[n])
+            grown[n].push_back(TreeOverhangCluster::grown_for_join(tail, W));
+    });
+    for (size_t n = 0; n < tails.size(); ++n) {
+        if (tails[n].empty())
+            continue;
+        has_sharp_tails = true;
+        ExPolygons& areas = support_layer_of(n)->overhang_areas;
+        areas.insert(areas.end(), tails[n].begin(), tails[n].end());
     }
 
-    // Step 5: clusters of touching overhangs. Every area above the first
-    // layer is grown once, side by side, for the clusters it is tried on.
-    std::vector<std::vector<ExPolygons>> grown(layers.size());
-    tbb::parallel_for(size_t(1), layers.size(), [&](size_t n) {
-        for (const ExPolygon& o : support_layer_of(n)->overhang_areas)
-            grown[n].push_back(TreeOverhangCluster::grown_for_join(o, W));
-    });
+    // Step 5: clusters of touching overhangs.
     std::vector<TreeOverhangCluster> clusters;
     for (size_t n = 0; n < layers.size() && !print.canceled(); ++n) {
         const Layer& layer = *layers[n];
@@ -308,9 +347,7 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
         }
     }
 
-    // Step 6: modelled and painted enforcers and blockers.
-    const std::vector<Polygons> no_plate_mask;
-    SupportMasks masks = make_support_masks(obj, no_plate_mask);
+    // Step 6: the modelled and painted enforcers and blockers made above.
     std::vector<Polygons>& enforcers = masks.enforcer_masks;
     std::vector<Polygons>& blockers = masks.blocker_masks;
 
@@ -318,24 +355,17 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
     if (remove_small) {
         if (blockers.size() < layers.size())
             blockers.resize(layers.size());
-        for (TreeOverhangCluster& cluster : clusters) {
-            cluster.is_sharp_tail = false;
-            for (int32_t k = cluster.min_layer; k <= cluster.max_layer; ++k)
-                if (expolygon_sets_overlap(layers[size_t(k)]->sharp_tails, cluster.merged_area)) {
-                    cluster.is_sharp_tail = true;
-                    break;
-                }
-            if (!cluster.is_sharp_tail && !cluster.is_cantilever) {
-                cluster.merged_area = offset_to_expolygons(cluster.merged_area, float(-W));
-                const BoundingBox box = extents_of_expolygons(cluster.merged_area);
-                const double sx = cluster.merged_area.empty() ? 0. : double(box.max.x - box.min.x);
-                const double sy = cluster.merged_area.empty() ? 0. : double(box.max.y - box.min.y);
-                cluster.is_small = sx < 2. * W || sy < 2. * W;
-            }
+        // Each cluster is judged on its own, side by side; the blockers
+        // follow in the clusters' order.
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, clusters.size(), 1),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t c = range.begin(); c < range.end(); ++c)
+                                  judge_cluster_size(clusters[c], layers, W);
+                          });
+        for (const TreeOverhangCluster& cluster : clusters)
             if (cluster.is_small)
                 for (const auto& [layer, area] : cluster.layer_areas)
                     blockers[size_t(layer)].push_back(area->contour);
-        }
     }
     clusters.clear();
 

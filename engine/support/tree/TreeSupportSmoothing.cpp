@@ -5,6 +5,9 @@
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -39,7 +42,6 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
                 node.position = written[size_t(l)];
                 const Point span = read[size_t(l + 1)] - read[size_t(l - 1)];
                 node.last_move = Point(span.x / 2, span.y / 2);
-                node.smoothed = true;
             }
         std::swap(read, written);
     }
@@ -55,6 +57,16 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
         for (TreeSupportNode* node : contact_nodes.front())
             node->merged_here = true;
 
+    // The chains in the order one pass smooths them. A chain reads all its
+    // nodes and moves the inner ones, so it waits for the chains that moved a
+    // node it holds and for those holding a node it moves; the chains of one
+    // wave share nothing that moves and are smoothed side by side.
+    struct NodeWaves {
+        int32_t moved = -1;
+        int32_t read = -1;
+    };
+    std::unordered_map<const TreeSupportNode*, NodeWaves> waves_of;
+    std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
     std::vector<TreeSupportNode*> chain;
     for (std::vector<TreeSupportNode*>& list : contact_nodes)
         for (TreeSupportNode* start : list) {
@@ -66,9 +78,35 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
             for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
                  node = node->parent)
                 chain.push_back(node);
-            if (chain.size() >= 3)
-                smooth_chain(chain);
+            if (chain.size() < 3)
+                continue;
+            const size_t last = chain.size() - 1;
+            int32_t wave = 0;
+            for (size_t i = 0; i <= last; ++i) {
+                const NodeWaves& seen = waves_of[chain[i]];
+                wave = std::max(wave, seen.moved + 1);
+                if (i > 0 && i < last)
+                    wave = std::max(wave, seen.read + 1);
+            }
+            for (size_t i = 0; i <= last; ++i) {
+                NodeWaves& seen = waves_of[chain[i]];
+                seen.read = std::max(seen.read, wave);
+                if (i > 0 && i < last) {
+                    seen.moved = wave;
+                    // Later chains stop below a smoothed node.
+                    chain[i]->smoothed = true;
+                }
+            }
+            if (waves.size() <= size_t(wave))
+                waves.resize(size_t(wave) + 1);
+            waves[size_t(wave)].push_back(chain);
         }
+    for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t i = range.begin(); i < range.end(); ++i)
+                                  smooth_chain(wave[i]);
+                          });
 
     if (!ts_data)
         return;

@@ -248,6 +248,48 @@ TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) 
     EXPECT_FLOAT_EQ(graph[0].z, float(zigzag[0]->print_z));
 }
 
+// A zig-zag branch from `from` up to `to`, x swinging between `x` and x + 10 mm.
+std::vector<TreeSupportNode*> smoothing_zigzag(TreeDropStack& stack, size_t from, size_t to,
+                                               double x, double y) {
+    std::vector<TreeSupportNode*> nodes(to + 1);
+    TreeSupportNode* above = nullptr;
+    for (size_t l = to + 1; l-- > from;)
+        above = nodes[l] = stack.put(l, mm_point(l % 2 ? x + 10 : x, y), 0, true, above);
+    return nodes;
+}
+
+// A branch joining a trunk is smoothed from the trunk's smoothed node, and a
+// twig on the branch from the branch's, on any number of threads.
+TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
+    for (const size_t threads : {size_t(1), size_t(8)}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        TreeDropStack joined;
+        const std::vector<TreeSupportNode*> trunk = smoothing_zigzag(joined, 0, 7, 0, 0);
+        const std::vector<TreeSupportNode*> branch = smoothing_zigzag(joined, 4, 10, 3, 5);
+        const std::vector<TreeSupportNode*> twig = smoothing_zigzag(joined, 7, 11, 6, 9);
+        branch[4]->child = trunk[3];
+        twig[7]->child = branch[6];
+        joined.generator->smooth_nodes(joined.lists);
+
+        // The same branch and twig standing on lone nodes where the trunk's
+        // and the branch's nodes ended up.
+        TreeDropStack alone;
+        TreeSupportNode* trunk_end = alone.put(3, trunk[3]->position);
+        const std::vector<TreeSupportNode*> lone_branch = smoothing_zigzag(alone, 4, 10, 3, 5);
+        lone_branch[4]->child = trunk_end;
+        TreeSupportNode* branch_end = alone.put(6, branch[6]->position, 0, true, nullptr, false);
+        const std::vector<TreeSupportNode*> lone_twig = smoothing_zigzag(alone, 7, 11, 6, 9);
+        lone_twig[7]->child = branch_end;
+        alone.generator->smooth_nodes(alone.lists);
+
+        EXPECT_NE(trunk[3]->position, mm_point(10, 0)) << threads;
+        for (size_t l = 4; l <= 10; ++l)
+            EXPECT_EQ(branch[l]->position, lone_branch[l]->position) << l << ", " << threads;
+        for (size_t l = 7; l <= 11; ++l)
+            EXPECT_EQ(twig[l]->position, lone_twig[l]->position) << l << ", " << threads;
+    }
+}
+
 TEST(TreeSupportNodeHeights, NodesTakeTheirLayerOrTheRespacedGrid) {
     TreeDropStack stack;
     stack.object->config().tree_support_adaptive_layer_height.value = false;
