@@ -42,10 +42,22 @@ struct BoxNode {
     Box3f box;
 };
 
+// The two children of one slot side by side, boxes as coordinate pairs (left,
+// right) widened to double: a ray step tests both boxes together, without
+// converting a coordinate.
+struct alignas(64) ChildBoxPair {
+    // [0] the boxes' minima, [1] their maxima, per axis.
+    double bounds[2][3][2];
+    int64_t items[2];
+};
+
 struct TriangleBoxTree {
     // 2P - 1 slots for n triangles, P the smallest power of two not below n;
     // none for a mesh without triangles.
     std::vector<BoxNode> nodes;
+    // The children of slot i at i, for every slot that has children: a copy of
+    // their boxes for the first-hit walk.
+    std::vector<ChildBoxPair> child_pairs;
 
     bool empty() const { return nodes.empty(); }
 };
