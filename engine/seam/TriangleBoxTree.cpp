@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <span>
 
 namespace Plyvex {
@@ -147,9 +146,8 @@ inline Double2 splat(double x) {
                                                const Double2 inverse[3], const int near[3],
                                                double t0, double t1, double entry[2]) {
     const auto bound = [&](int side, int axis) {
-        Double2 b;
-        std::memcpy(&b, pair.bounds[side][axis], sizeof b);
-        return b;
+        const float* b = pair.bounds[side][axis];
+        return Double2{double(b[0]), double(b[1])};
     };
     Double2 tmin = (bound(near[0], 0) - origin[0]) * inverse[0];
     Double2 tmax = (bound(1 - near[0], 0) - origin[0]) * inverse[0];
@@ -237,11 +235,70 @@ struct BoxTreeRay {
 
     // The nearest hit improving on the best so far (smaller t, or the same t
     // further left), nearer child first: the same hit as a left-first walk,
-    // found with fewer box tests. Iterative: the walk goes on into the nearer
-    // open child at once (its entry lies below the limit, so it cannot have
-    // been passed by the best hit) and leaves the farther one on a stack with
-    // its entry parameter (a full tree of 2^31 leaves is 32 deep).
+    // found with fewer box tests. Iterative, with boxes waiting on a stack
+    // with their entry parameter (a full tree of 2^31 leaves is 32 deep).
     void first_hit(NearestHit& nearest) const {
+        double entry = 0;
+        if (!overlaps(nodes[0], 0, nearest.limit, entry))
+            return;
+        if (pairs.empty())
+            walk_single_boxes(nearest, entry);
+        else
+            walk_box_pairs(nearest, entry);
+    }
+
+    void leaf_step(NearestHit& nearest, size_t node, int64_t triangle) const {
+        RayHit hit;
+        if (!leaf_hit(triangle, hit))
+            return;
+        const size_t key = order_key(node);
+        if (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key)) {
+            nearest.hit = hit;
+            nearest.key = key;
+            // Boxes entered exactly at the best t may still hold a tie further left.
+            nearest.limit = std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
+        }
+    }
+
+    void walk_single_boxes(NearestHit& nearest, double root_entry) const {
+        struct Waiting {
+            size_t node;
+            double entry;
+        };
+        std::array<Waiting, 72> stack;
+        size_t top = 0;
+        stack[top++] = {0, root_entry};
+        while (top > 0) {
+            const Waiting waiting = stack[--top];
+            // Entered after the best hit: nothing better in there.
+            if (waiting.entry > nearest.hit.t)
+                continue;
+            const BoxNode& n = nodes[waiting.node];
+            if (n.item >= 0) {
+                leaf_step(nearest, waiting.node, n.item);
+                continue;
+            }
+            const size_t left = 2 * waiting.node + 1, right = left + 1;
+            double left_entry = 0, right_entry = 0;
+            const bool left_open = overlaps(nodes[left], 0, nearest.limit, left_entry);
+            const bool right_open = overlaps(nodes[right], 0, nearest.limit, right_entry);
+            // The nearer one goes on top.
+            if (left_open && right_open && right_entry < left_entry) {
+                stack[top++] = {left, left_entry};
+                stack[top++] = {right, right_entry};
+            } else {
+                if (right_open)
+                    stack[top++] = {right, right_entry};
+                if (left_open)
+                    stack[top++] = {left, left_entry};
+            }
+        }
+    }
+
+    // Both children of a slot at a time from the pair copy. The walk goes on
+    // into the nearer open child at once (its entry lies below the limit, so
+    // the best hit cannot have passed it) while the farther one waits.
+    void walk_box_pairs(NearestHit& nearest, double root_entry) const {
         struct Waiting {
             size_t node;
             int64_t item;
@@ -249,10 +306,7 @@ struct BoxTreeRay {
         };
         std::array<Waiting, 72> stack;
         size_t top = 0;
-        double entry = 0;
-        if (!overlaps(nodes[0], 0, nearest.limit, entry))
-            return;
-        Waiting current{0, nodes[0].item, entry};
+        Waiting current{0, nodes[0].item, root_entry};
         for (;;) {
             if (current.item < 0) {
                 const ChildBoxPair& pair = pairs[current.node];
@@ -274,16 +328,7 @@ struct BoxTreeRay {
                     continue;
                 }
             } else {
-                RayHit hit;
-                const size_t key = order_key(current.node);
-                if (leaf_hit(current.item, hit) &&
-                    (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key))) {
-                    nearest.hit = hit;
-                    nearest.key = key;
-                    // Boxes entered exactly at the best t may still hold a tie further left.
-                    nearest.limit =
-                        std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
-                }
+                leaf_step(nearest, current.node, current.item);
             }
             // Entered after the best hit: nothing better in there.
             do {
@@ -349,6 +394,8 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
     }
     tree.nodes.resize(2 * size_t(round_up_to_power_of_two(n)) - 1);
     build_box_node(tree.nodes, entries, 0, 0, n - 1);
+    if (tree.nodes.size() / 2 + 1 > TriangleBoxTree::paired_leaves_max)
+        return tree;
     tree.child_pairs.resize(tree.nodes.size() / 2);
     for (size_t i = 0; i < tree.child_pairs.size(); ++i) {
         ChildBoxPair& pair = tree.child_pairs[i];
@@ -359,9 +406,9 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
             const bool empty = child.item == BoxNode::empty;
             for (int axis = 0; axis < 3; ++axis) {
                 pair.bounds[0][axis][k] =
-                    empty ? std::numeric_limits<double>::quiet_NaN() : double(child.box.min[axis]);
+                    empty ? std::numeric_limits<float>::quiet_NaN() : child.box.min[axis];
                 pair.bounds[1][axis][k] =
-                    empty ? std::numeric_limits<double>::quiet_NaN() : double(child.box.max[axis]);
+                    empty ? std::numeric_limits<float>::quiet_NaN() : child.box.max[axis];
             }
         }
     }
