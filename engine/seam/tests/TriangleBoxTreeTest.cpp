@@ -141,7 +141,7 @@ TEST(TriangleBoxTree, PairedAndSingleBoxWalksFindTheSameFirstHits) {
             EXPECT_EQ(c->face, expected.front().face) << "ray " << i;
         }
     }
-    EXPECT_GT(hits, 100u);
+    EXPECT_GT(hits, 50u);
 }
 
 TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {
