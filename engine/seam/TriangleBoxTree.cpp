@@ -130,6 +130,43 @@ PlainVector plain_corner(const IndexedMesh& mesh, size_t face, int k) {
     return entry < t1 && std::min(tmax, tzmax) > t0;
 }
 
+using Double2 = double __attribute__((vector_size(16)));
+using Int2 = int64_t __attribute__((vector_size(16)));
+
+inline Double2 splat(double x) {
+    return Double2{x, x};
+}
+
+// `slab_overlap` on both boxes of a pair at once (an empty slot's NaN bounds
+// fail every comparison, so its entry is never below t1), lane by lane the same
+// operations and comparisons (std::max(a, b) is a < b ? b : a, std::min(a, b)
+// is b < a ? b : a, so NaNs fall the same way). Bit k of the result tells
+// whether child k overlaps; its entry parameter goes to `entry[k]`.
+[[gnu::always_inline]] inline int pair_overlap(const ChildBoxPair& pair, const Double2 origin[3],
+                                               const Double2 inverse[3], const int near[3],
+                                               double t0, double t1, double entry[2]) {
+    const auto bound = [&](int side, int axis) {
+        const float* b = pair.bounds[side][axis];
+        return Double2{double(b[0]), double(b[1])};
+    };
+    Double2 tmin = (bound(near[0], 0) - origin[0]) * inverse[0];
+    Double2 tmax = (bound(1 - near[0], 0) - origin[0]) * inverse[0];
+    const Double2 tymin = (bound(near[1], 1) - origin[1]) * inverse[1];
+    const Double2 tymax = (bound(1 - near[1], 1) - origin[1]) * inverse[1];
+    Int2 fail = (tmin > tymax) | (tymin > tmax);
+    tmin = tmin < tymin ? tymin : tmin;
+    tmax = tymax < tmax ? tymax : tmax;
+    const Double2 tzmin = (bound(near[2], 2) - origin[2]) * inverse[2];
+    const Double2 tzmax = (bound(1 - near[2], 2) - origin[2]) * inverse[2];
+    fail |= (tzmin > tmax) | (tmin > tzmax);
+    const Double2 enter = tmin < tzmin ? tzmin : tmin;
+    const Double2 leave = tzmax < tmax ? tzmax : tmax;
+    const Int2 open = ~fail & (enter < splat(t1)) & (leave > splat(t0));
+    entry[0] = enter[0];
+    entry[1] = enter[1];
+    return int(open[0] & 1) | int(open[1] & 2);
+}
+
 // The best hit of a first-hit search: its place among the leaves (left to
 // right) settles ties, `limit` is the interval's end the boxes are tested with.
 struct NearestHit {
@@ -144,23 +181,32 @@ struct NearestHit {
 struct BoxTreeRay {
     const IndexedMesh& mesh;
     const std::vector<BoxNode>& nodes;
+    const std::vector<ChildBoxPair>& pairs;
     PlainVector plain_origin;
     PlainVector plain_direction;
     double origin[3];
     double inverse[3];
     bool negative[3];
+    // The same per axis for the pair tests: origin and inverse twice, the
+    // near side's index (0 minimum, 1 maximum).
+    Double2 origin2[3];
+    Double2 inverse2[3];
+    int near[3];
     double epsilon;
     // Depth of the deepest slots: orders leaves from left to right.
     int depth;
 
-    BoxTreeRay(const IndexedMesh& mesh, const std::vector<BoxNode>& nodes, const Vec3d& o,
-               const Vec3d& d, double epsilon)
-        : mesh(mesh), nodes(nodes), plain_origin(plain_of(o)), plain_direction(plain_of(d)),
-          epsilon(epsilon), depth(std::bit_width(nodes.size()) - 1) {
+    BoxTreeRay(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& o, const Vec3d& d,
+               double epsilon)
+        : mesh(mesh), nodes(tree.nodes), pairs(tree.child_pairs), plain_origin(plain_of(o)),
+          plain_direction(plain_of(d)), epsilon(epsilon), depth(std::bit_width(nodes.size()) - 1) {
         for (int k = 0; k < 3; ++k) {
             origin[k] = o[k];
             inverse[k] = 1. / d[k];
             negative[k] = inverse[k] < 0;
+            origin2[k] = splat(origin[k]);
+            inverse2[k] = splat(inverse[k]);
+            near[k] = negative[k] ? 1 : 0;
         }
     }
 
@@ -192,16 +238,36 @@ struct BoxTreeRay {
     // found with fewer box tests. Iterative, with boxes waiting on a stack
     // with their entry parameter (a full tree of 2^31 leaves is 32 deep).
     void first_hit(NearestHit& nearest) const {
+        double entry = 0;
+        if (!overlaps(nodes[0], 0, nearest.limit, entry))
+            return;
+        if (pairs.empty())
+            walk_single_boxes(nearest, entry);
+        else
+            walk_box_pairs(nearest, entry);
+    }
+
+    void leaf_step(NearestHit& nearest, size_t node, int64_t triangle) const {
+        RayHit hit;
+        if (!leaf_hit(triangle, hit))
+            return;
+        const size_t key = order_key(node);
+        if (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key)) {
+            nearest.hit = hit;
+            nearest.key = key;
+            // Boxes entered exactly at the best t may still hold a tie further left.
+            nearest.limit = std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
+        }
+    }
+
+    void walk_single_boxes(NearestHit& nearest, double root_entry) const {
         struct Waiting {
             size_t node;
             double entry;
         };
         std::array<Waiting, 72> stack;
         size_t top = 0;
-        double entry = 0;
-        if (!overlaps(nodes[0], 0, nearest.limit, entry))
-            return;
-        stack[top++] = {0, entry};
+        stack[top++] = {0, root_entry};
         while (top > 0) {
             const Waiting waiting = stack[--top];
             // Entered after the best hit: nothing better in there.
@@ -209,17 +275,7 @@ struct BoxTreeRay {
                 continue;
             const BoxNode& n = nodes[waiting.node];
             if (n.item >= 0) {
-                RayHit hit;
-                if (!leaf_hit(n.item, hit))
-                    continue;
-                const size_t key = order_key(waiting.node);
-                if (hit.t < nearest.hit.t || (hit.t == nearest.hit.t && key < nearest.key)) {
-                    nearest.hit = hit;
-                    nearest.key = key;
-                    // Boxes entered exactly at the best t may still hold a tie further left.
-                    nearest.limit =
-                        std::nextafter(double(hit.t), std::numeric_limits<double>::infinity());
-                }
+                leaf_step(nearest, waiting.node, n.item);
                 continue;
             }
             const size_t left = 2 * waiting.node + 1, right = left + 1;
@@ -236,6 +292,50 @@ struct BoxTreeRay {
                 if (left_open)
                     stack[top++] = {left, left_entry};
             }
+        }
+    }
+
+    // Both children of a slot at a time from the pair copy. The walk goes on
+    // into the nearer open child at once (its entry lies below the limit, so
+    // the best hit cannot have passed it) while the farther one waits.
+    void walk_box_pairs(NearestHit& nearest, double root_entry) const {
+        struct Waiting {
+            size_t node;
+            int64_t item;
+            double entry;
+        };
+        std::array<Waiting, 72> stack;
+        size_t top = 0;
+        Waiting current{0, nodes[0].item, root_entry};
+        for (;;) {
+            if (current.item < 0) {
+                const ChildBoxPair& pair = pairs[current.node];
+                const size_t left = 2 * current.node + 1;
+                double entries[2];
+                const int open =
+                    pair_overlap(pair, origin2, inverse2, near, 0, nearest.limit, entries);
+                if (open == 3) {
+                    // Equal entries: left first.
+                    const int nearer = entries[1] < entries[0] ? 1 : 0;
+                    stack[top++] = {left + size_t(1 - nearer), pair.items[1 - nearer],
+                                    entries[1 - nearer]};
+                    current = {left + size_t(nearer), pair.items[nearer], entries[nearer]};
+                    continue;
+                }
+                if (open != 0) {
+                    const int only = open >> 1;
+                    current = {left + size_t(only), pair.items[only], entries[only]};
+                    continue;
+                }
+            } else {
+                leaf_step(nearest, current.node, current.item);
+            }
+            // Entered after the best hit: nothing better in there.
+            do {
+                if (top == 0)
+                    return;
+                current = stack[--top];
+            } while (current.entry > nearest.hit.t);
         }
     }
 
@@ -294,6 +394,24 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
     }
     tree.nodes.resize(2 * size_t(round_up_to_power_of_two(n)) - 1);
     build_box_node(tree.nodes, entries, 0, 0, n - 1);
+    if (tree.nodes.size() / 2 + 1 > TriangleBoxTree::paired_leaves_max)
+        return tree;
+    tree.child_pairs.resize(tree.nodes.size() / 2);
+    for (size_t i = 0; i < tree.child_pairs.size(); ++i) {
+        ChildBoxPair& pair = tree.child_pairs[i];
+        for (int k = 0; k < 2; ++k) {
+            const BoxNode& child = tree.nodes[2 * i + 1 + size_t(k)];
+            pair.items[k] = child.item;
+            // NaN closes an empty slot without a test of its item.
+            const bool empty = child.item == BoxNode::empty;
+            for (int axis = 0; axis < 3; ++axis) {
+                pair.bounds[0][axis][k] =
+                    empty ? std::numeric_limits<float>::quiet_NaN() : child.box.min[axis];
+                pair.bounds[1][axis][k] =
+                    empty ? std::numeric_limits<float>::quiet_NaN() : child.box.max[axis];
+            }
+        }
+    }
     return tree;
 }
 
@@ -321,7 +439,7 @@ std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTr
                                     const Vec3d& origin, const Vec3d& direction, double epsilon) {
     if (tree.empty())
         return std::nullopt;
-    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
+    const BoxTreeRay ray(mesh, tree, origin, direction, epsilon);
     NearestHit nearest;
     ray.first_hit(nearest);
     if (nearest.hit.face < 0)
@@ -335,7 +453,7 @@ bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Ve
     if (tree.empty())
         return false;
     hits.reserve(8);
-    const BoxTreeRay ray(mesh, tree.nodes, origin, direction, epsilon);
+    const BoxTreeRay ray(mesh, tree, origin, direction, epsilon);
     ray.all_hits(0, hits);
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
         return a.t < b.t || (a.t == b.t && a.face < b.face);

@@ -42,10 +42,25 @@ struct BoxNode {
     Box3f box;
 };
 
+// The two children of one slot side by side, boxes as coordinate pairs (left,
+// right): a ray step reads one cache line and tests both boxes together.
+struct alignas(64) ChildBoxPair {
+    // [0] the boxes' minima, [1] their maxima, per axis.
+    float bounds[2][3][2];
+    int64_t items[2];
+};
+
 struct TriangleBoxTree {
     // 2P - 1 slots for n triangles, P the smallest power of two not below n;
     // none for a mesh without triangles.
     std::vector<BoxNode> nodes;
+    // The children of slot i at i, for every slot that has children: a copy of
+    // their boxes for the first-hit walk, kept for trees of at most
+    // `paired_leaves_max` leaves only. Larger trees outgrow the caches, where
+    // testing both boxes in full costs more than the single tests with their
+    // early exits (the seam placer's meshes stay below).
+    std::vector<ChildBoxPair> child_pairs;
+    static constexpr size_t paired_leaves_max = 16384;
 
     bool empty() const { return nodes.empty(); }
 };

@@ -104,6 +104,46 @@ TEST(TriangleBoxTree, RayQueriesEqualABruteForceScan) {
     EXPECT_GT(rays_with_hits, 100u);
 }
 
+// Small trees walk a paired copy of their boxes, large ones the slots: both walks
+// give the same first hits, on rays in general position and along the axes.
+TEST(TriangleBoxTree, PairedAndSingleBoxWalksFindTheSameFirstHits) {
+    const IndexedMesh small = box_tree_triangle_soup(300, 7);
+    const TriangleBoxTree paired = build_triangle_box_tree(small, 0);
+    ASSERT_EQ(paired.child_pairs.size(), paired.nodes.size() / 2);
+    TriangleBoxTree single = paired;
+    single.child_pairs.clear();
+    const IndexedMesh large = box_tree_triangle_soup(TriangleBoxTree::paired_leaves_max + 1, 3);
+    const TriangleBoxTree large_tree = build_triangle_box_tree(large, 0);
+    EXPECT_TRUE(large_tree.child_pairs.empty());
+    testing_support::SplitMix random(5);
+    size_t hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        const Vec3d origin(random.unit() * 14 - 2, random.unit() * 14 - 2, random.unit() * 14 - 2);
+        Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+        if (i % 3 == 0) {
+            direction = Vec3d::Zero();
+            direction[i % 2 + 1] = i % 4 == 0 ? 2.0 : -2.0;
+        }
+        const std::optional<RayHit> a = ray_first_hit(small, paired, origin, direction, 1e-6);
+        const std::optional<RayHit> b = ray_first_hit(small, single, origin, direction, 1e-6);
+        ASSERT_EQ(a.has_value(), b.has_value()) << "ray " << i;
+        if (a) {
+            ++hits;
+            EXPECT_EQ(a->face, b->face) << "ray " << i;
+            EXPECT_EQ(a->t, b->t) << "ray " << i;
+        }
+        if (i % 15 != 0)
+            continue;
+        const std::vector<RayHit> expected = box_tree_brute_hits(large, origin, direction);
+        const std::optional<RayHit> c = ray_first_hit(large, large_tree, origin, direction, 1e-6);
+        ASSERT_EQ(c.has_value(), !expected.empty()) << "ray " << i;
+        if (c) {
+            EXPECT_EQ(c->face, expected.front().face) << "ray " << i;
+        }
+    }
+    EXPECT_GT(hits, 50u);
+}
+
 TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {
     const IndexedMesh mesh = box_tree_triangle_soup(200, 3);
     const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
