@@ -941,6 +941,12 @@ void Clipper<Traits>::split_self_touching() {
             op = op->next;
         } while (op != r->points);
     }
+    // A loop split off the end of a zero-width stick leaves the stick as a
+    // spike (there and back along one line), which only now has a single
+    // vertex at its tip to tidy away.
+    for (Ring& r : m_rings)
+        if (r.points && !r.is_open)
+            tidy_ring(&r);
 }
 
 template <class Traits>

@@ -630,6 +630,10 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
         std::swap(e1->side, e2->side);
         std::swap(e1->ring_index, e2->ring_index);
     };
+    auto bend_neighbours = [&] {
+        if (strictly_simple)
+            bend_coincident_neighbours(e1, e2, pt);
+    };
 
     if (e1_contributing && e2_contributing) {
         if (!w1_in || !w2_in || (e1->role != e2->role && m_clip_type != ClipType::Xor)) {
@@ -639,21 +643,25 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
             add_ring_point(e2, pt);
             exchange();
         }
+        bend_neighbours();
     } else if (e1_contributing) {
         if (w2_in) {
             add_ring_point(e1, pt);
             exchange();
+            bend_neighbours();
         }
     } else if (e2_contributing) {
         if (w1_in) {
             add_ring_point(e2, pt);
             exchange();
+            bend_neighbours();
         }
     } else if (w1_in && w2_in) {
         const int o1 = sweep::counted_winding(e1->wind_count_other, other_fill_rule(*e1));
         const int o2 = sweep::counted_winding(e2->wind_count_other, other_fill_rule(*e2));
         if (e1->role != e2->role) {
             open_ring_pair(e1, e2, pt);
+            bend_neighbours();
         } else if (w1 == 1 && w2 == 1) {
             bool open = false;
             switch (m_clip_type) {
@@ -671,11 +679,33 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
                 open = true;
                 break;
             }
-            if (open)
+            if (open) {
                 open_ring_pair(e1, e2, pt);
+                bend_neighbours();
+            }
         } else {
             std::swap(e1->side, e2->side);
         }
+    }
+}
+
+// A crossing bends the rings of e1 and e2 at the rounded point pt. An edge
+// beside the pair that runs along the line of either (a coincident edge of
+// the other path, or of a self-overlapping one) and carries a ring of its own
+// would pass straight by: the two sides of a zero-width channel then part by
+// up to a unit and cross each other once a join or a split makes them one
+// ring. Bent at the same point, they stay one line and tidy away as a spike.
+template <class Traits>
+void Clipper<Traits>::bend_coincident_neighbours(const Edge* e1, const Edge* e2, const Point& pt) {
+    const Edge* left = e1->next_active == e2 ? e1 : e2;
+    const Edge* right = left == e1 ? e2 : e1;
+    auto coincident = [](const Edge& a, const Edge& b) {
+        return slopes_equal(a, b) && collinear(a.bottom, b.bottom, b.top);
+    };
+    for (Edge* n : {left->prev_active, right->next_active}) {
+        if (n && n->contributing() && n->wind_delta != 0 &&
+            (coincident(*n, *e1) || coincident(*n, *e2)))
+            add_ring_point(n, pt);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace Plyvex::ClipperLib {
 namespace {
 
@@ -255,6 +258,31 @@ TEST(ClipperExactAnswer, StrictlySimpleSplitOfARepeatedRing) {
                              FillRule::EvenOdd,
                              ClipperEngine::option_strictly_simple,
                              1});
+}
+
+// A triangle and a self-crossing ring that share one edge, run the same way:
+// under exclusive or the shared edge leaves a zero-width channel whose sides
+// the ring's other edges cross at rounded points. One side bent there and the
+// other ran straight, so the strictly simple result kept two edges crossing.
+// The answer is two outlines and the small triangle between the crossings as
+// a hole.
+TEST(ClipperExactAnswer, StrictlySimpleChannelAlongACoincidentEdge) {
+    const Paths subject{{{0, 64}, {208, 0}, {0, 192}}};
+    const Paths clip{{{0, 192}, {208, 0}, {208, 208}, {112, 32}, {192, 112}, {0, 0}}};
+    expect_exact_answer({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                         ClipperEngine::option_strictly_simple, 1});
+
+    Clipper clipper(ClipperEngine::option_strictly_simple);
+    clipper.AddPath(subject[0], PathRole::Subject, true);
+    clipper.AddPath(clip[0], PathRole::Clip, true);
+    Paths out;
+    ASSERT_TRUE(clipper.execute_to_paths(ClipType::Xor, out, FillRule::NonZero, FillRule::NonZero));
+    ASSERT_EQ(out.size(), 3u);
+    std::vector<double> areas;
+    for (const Path& p : out)
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<double>{-246.5, 2304, 11234.5}));
 }
 
 } // namespace
