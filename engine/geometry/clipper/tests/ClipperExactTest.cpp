@@ -285,5 +285,52 @@ TEST(ClipperExactAnswer, StrictlySimpleChannelAlongACoincidentEdge) {
     EXPECT_EQ(areas, (std::vector<double>{-246.5, 2304, 11234.5}));
 }
 
+// Rings that run back along their own edges, so that a join splits a large
+// outline off the rest at rounded crossings; some of those crossings round to
+// just inside a thin part of the rest. Counting such vertices took the large
+// piece for a hole of the rest and turned it clockwise (a winding of -1 where
+// the fill is 1), in plain and strictly simple runs alike.
+TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
+    const Path fan{{112, 176}, {176, 80},  {0, 0}, {16, 0}, {112, 192}, {0, 0},
+                   {224, 96},  {112, 176}, {0, 0}, {16, 0}, {224, 96}};
+    const struct {
+        const char* what;
+        Paths subject;
+        ClipType type;
+    } cases[] = {
+        {"a fan of nearly coincident edges", {fan}, ClipType::Union},
+        {"a ring over one edge three times",
+         {{{192, 0},
+           {176, 48},
+           {0, 64},
+           {192, 64},
+           {0, 0},
+           {144, 32},
+           {192, 64},
+           {0, 0},
+           {0, 64},
+           {192, 64},
+           {96, 32}}},
+         ClipType::Union},
+        {"a ring closing over its first edge, minus nothing",
+         {{{0, 0}, {192, 64}, {48, 112}, {0, 0}, {144, 48}, {64, 112}, {0, 112}, {128, 96}}},
+         ClipType::Difference},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer({c.what, c.subject, {}, c.type, FillRule::EvenOdd, options, 1});
+
+    Clipper clipper(0);
+    clipper.AddPath(fan, PathRole::Subject, true);
+    Paths out;
+    ASSERT_TRUE(
+        clipper.execute_to_paths(ClipType::Union, out, FillRule::EvenOdd, FillRule::EvenOdd));
+    std::vector<double> areas;
+    for (const Path& p : out)
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<double>{648, 744, 10112.5}));
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
