@@ -825,13 +825,21 @@ bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
 }
 
 // Whether b, right of a in the active list, belongs left of it at the top of
-// the scanbeam, given their rounded X there.
+// the scanbeam, given their rounded X there. Within one path (the raw
+// outline of an offset, whose consecutive edges overlap at slightly convex
+// corners) the rounded order stands in plain runs, so that offsets and fills
+// keep their results. Strictly simple runs (exact_within_path) take the
+// exact order there too, except between neighbours: found only in the next
+// scanbeam, a crossing was put at that scanbeam's bottom, as far along the
+// edges from where they meet as the scanbeam was tall.
 template <class P>
 bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
-                  int32_t top_y) {
+                  int32_t top_y, bool exact_within_path) {
     if (xb != xa)
         return xb < xa;
-    return a.path != b.path && nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
+    if (a.path == b.path && (!exact_within_path || a.next == &b || a.prev == &b))
+        return false;
+    return nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
 }
 
 } // namespace sweep
@@ -879,7 +887,8 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
             continue;
         a->tested_y = top_y;
         a->tested_next = b;
-        if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y))
+        if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y,
+                                strictly_simple))
             m_inverted.push_back(a);
         else
             watch_pair(a, b, top_y - 1);
@@ -918,8 +927,8 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         for (int32_t pass = 0;; ++pass) {
             bool changed = false;
             for (size_t i = 0; i + 1 < end; ++i) {
-                if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1],
-                                        top_y)) {
+                if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1], top_y,
+                                        strictly_simple)) {
                     Edge* e = m_run[i];
                     Edge* n = m_run[i + 1];
                     m_pass_crossings.push_back(

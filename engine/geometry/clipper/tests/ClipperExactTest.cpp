@@ -332,5 +332,50 @@ TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
     EXPECT_EQ(areas, (std::vector<double>{648, 744, 10112.5}));
 }
 
+// Edges of one path that meet at a shallow angle and whose rounded X agree
+// at the top of a scanbeam: their crossing was found only in the next
+// scanbeam and put at its bottom, (107, 160) for lobes that meet at
+// (112, 168), and where several such crossings lie close together the
+// strictly simple result joined the wrong pieces and kept two edges crossing.
+TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
+    const Path lobes{{16, 0}, {144, 224}, {240, 160}, {128, 192}, {0, 0}};
+    const ExactCase cases[] = {
+        {"two lobes",
+         {lobes},
+         {},
+         ClipType::Xor,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, non-zero",
+         {{{32, 0}, {64, 112}, {0, 96}, {192, 0}, {16, 128}, {112, 176}, {16, 32}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, even-odd",
+         {{{32, 48}, {96, 112}, {32, 0}, {112, 128}, {48, 32}, {0, 96}, {128, 0}}},
+         {},
+         ClipType::Union,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+
+    // The lobes meet at (112, 168).
+    Clipper clipper(ClipperEngine::option_strictly_simple);
+    clipper.AddPath(lobes, PathRole::Subject, true);
+    Paths out;
+    ASSERT_TRUE(clipper.execute_to_paths(ClipType::Xor, out, FillRule::EvenOdd, FillRule::EvenOdd));
+    std::vector<double> areas;
+    for (const Path& p : out)
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<double>{1344, 2112}));
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
