@@ -24,6 +24,18 @@ struct ExactCase {
     int32_t sample_step; // grid of the sample points of the winding check
 };
 
+// The case's result; a failed run fails the test.
+Paths clipped(const ExactCase& c) {
+    Clipper clipper(c.options);
+    for (const Path& p : c.subject)
+        clipper.AddPath(p, PathRole::Subject, true);
+    for (const Path& p : c.clip)
+        clipper.AddPath(p, PathRole::Clip, true);
+    Paths out;
+    EXPECT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    return out;
+}
+
 void expect_exact_answer(const ExactCase& c) {
     SCOPED_TRACE(c.what);
     oracle::Run run;
@@ -31,19 +43,22 @@ void expect_exact_answer(const ExactCase& c) {
     run.clip = c.clip;
     run.type = c.type;
     run.subject_fill = run.clip_fill = c.fill;
-    Clipper clipper(c.options);
-    for (const Path& p : c.subject)
-        clipper.AddPath(p, PathRole::Subject, true);
-    for (const Path& p : c.clip)
-        clipper.AddPath(p, PathRole::Clip, true);
-    Paths out;
-    ASSERT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    const Paths out = clipped(c);
     EXPECT_EQ(oracle::first_wrong_point(run, out, c.sample_step, 0.5), std::nullopt);
     const oracle::ExactFill fill = oracle::exact_fill(run);
     EXPECT_EQ(oracle::first_departure(run, fill, out, {1.0}), std::nullopt);
     if (c.options & ClipperEngine::option_strictly_simple) {
         EXPECT_EQ(oracle::not_strictly_simple(out), std::nullopt);
     }
+}
+
+// The signed areas of the result's rings, smallest first.
+std::vector<double> sorted_ring_areas(const ExactCase& c) {
+    std::vector<double> areas;
+    for (const Path& p : clipped(c))
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    return areas;
 }
 
 // Long edges of two shapes that nearly coincide, as where a wall and the
@@ -272,17 +287,9 @@ TEST(ClipperExactAnswer, StrictlySimpleChannelAlongACoincidentEdge) {
     expect_exact_answer({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
                          ClipperEngine::option_strictly_simple, 1});
 
-    Clipper clipper(ClipperEngine::option_strictly_simple);
-    clipper.AddPath(subject[0], PathRole::Subject, true);
-    clipper.AddPath(clip[0], PathRole::Clip, true);
-    Paths out;
-    ASSERT_TRUE(clipper.execute_to_paths(ClipType::Xor, out, FillRule::NonZero, FillRule::NonZero));
-    ASSERT_EQ(out.size(), 3u);
-    std::vector<double> areas;
-    for (const Path& p : out)
-        areas.push_back(path_signed_area(p));
-    std::sort(areas.begin(), areas.end());
-    EXPECT_EQ(areas, (std::vector<double>{-246.5, 2304, 11234.5}));
+    EXPECT_EQ(sorted_ring_areas({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                                 ClipperEngine::option_strictly_simple, 1}),
+              (std::vector<double>{-246.5, 2304, 11234.5}));
 }
 
 // Rings that run back along their own edges, so that a join splits a large
@@ -320,16 +327,8 @@ TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
         for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
             expect_exact_answer({c.what, c.subject, {}, c.type, FillRule::EvenOdd, options, 1});
 
-    Clipper clipper(0);
-    clipper.AddPath(fan, PathRole::Subject, true);
-    Paths out;
-    ASSERT_TRUE(
-        clipper.execute_to_paths(ClipType::Union, out, FillRule::EvenOdd, FillRule::EvenOdd));
-    std::vector<double> areas;
-    for (const Path& p : out)
-        areas.push_back(path_signed_area(p));
-    std::sort(areas.begin(), areas.end());
-    EXPECT_EQ(areas, (std::vector<double>{648, 744, 10112.5}));
+    EXPECT_EQ(sorted_ring_areas({"the fan", {fan}, {}, ClipType::Union, FillRule::EvenOdd, 0, 1}),
+              (std::vector<double>{648, 744, 10112.5}));
 }
 
 // Edges of one path that meet at a shallow angle and whose rounded X agree
@@ -366,15 +365,7 @@ TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
         expect_exact_answer(c);
 
     // The lobes meet at (112, 168).
-    Clipper clipper(ClipperEngine::option_strictly_simple);
-    clipper.AddPath(lobes, PathRole::Subject, true);
-    Paths out;
-    ASSERT_TRUE(clipper.execute_to_paths(ClipType::Xor, out, FillRule::EvenOdd, FillRule::EvenOdd));
-    std::vector<double> areas;
-    for (const Path& p : out)
-        areas.push_back(path_signed_area(p));
-    std::sort(areas.begin(), areas.end());
-    EXPECT_EQ(areas, (std::vector<double>{1344, 2112}));
+    EXPECT_EQ(sorted_ring_areas(cases[0]), (std::vector<double>{1344, 2112}));
 }
 
 } // namespace
