@@ -2,7 +2,7 @@
 
 #include "engine/support/layered/ExtrudedSupportLayer.hpp"
 
-#include "engine/support/layered/OutlineOffsetCache.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
 
 #include <cmath>
 
@@ -18,24 +18,24 @@ bool ExtrudedSupportLayer::mergeable_with(const ExtrudedSupportLayer& other) con
            layer->uses_bridging_flow == other.layer->uses_bridging_flow;
 }
 
-void ExtrudedSupportLayer::absorb(ExtrudedSupportLayer& other, OutlineOffsetCache& outlines) {
+void ExtrudedSupportLayer::absorb(ExtrudedSupportLayer& other) {
     if (other.override_polygons) {
         if (!override_polygons)
             override_polygons = std::make_unique<Polygons>(layer->polygons);
         override_polygons->insert(override_polygons->end(), other.override_polygons->begin(),
                                   other.override_polygons->end());
-        *override_polygons = outlines.grow(*override_polygons, 10.f);
+        *override_polygons = offset_polygons(*override_polygons, 10.f);
     } else if (override_polygons) {
         override_polygons->insert(override_polygons->end(), other.layer->polygons.begin(),
                                   other.layer->polygons.end());
-        *override_polygons = outlines.grow(*override_polygons, 10.f);
+        *override_polygons = offset_polygons(*override_polygons, 10.f);
     }
     extrusions.insert(extrusions.end(), other.extrusions.begin(), other.extrusions.end());
     other.extrusions.clear();
     layer->polygons.insert(layer->polygons.end(),
                            std::make_move_iterator(other.layer->polygons.begin()),
                            std::make_move_iterator(other.layer->polygons.end()));
-    layer->polygons = outlines.grow(layer->polygons, 10.f);
+    layer->polygons = offset_polygons(layer->polygons, 10.f);
     other.layer->polygons.clear();
 }
 

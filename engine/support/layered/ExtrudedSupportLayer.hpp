@@ -11,8 +11,6 @@
 
 namespace Plyvex {
 
-class OutlineOffsetCache;
-
 struct ExtrudedSupportLayer {
     // Not owned; null for an empty slot.
     SupportGenLayer* layer = nullptr;
@@ -32,9 +30,8 @@ struct ExtrudedSupportLayer {
     // Both non-empty, of one height (within 1e-4 mm) and bridging alike.
     bool mergeable_with(const ExtrudedSupportLayer& other) const;
     // Takes the other slot's areas and extrusions; the other keeps its layer
-    // record, now without polygons. The areas are joined by growing them
-    // 10 units, with the outlines' offsets from `outlines`.
-    void absorb(ExtrudedSupportLayer& other, OutlineOffsetCache& outlines);
+    // record, now without polygons.
+    void absorb(ExtrudedSupportLayer& other);
     // Takes the other slot whole; the other is left without a layer.
     void take_over(ExtrudedSupportLayer& other);
 };

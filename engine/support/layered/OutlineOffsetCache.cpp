@@ -57,30 +57,15 @@ void OutlineOffsetCache::append_offset(const Points& outline, float delta, ops::
     out.insert(out.end(), found->offset.begin(), found->offset.end());
 }
 
-ops::Paths OutlineOffsetCache::offsets(const Polygons& polygons, float delta) {
-    ops::Paths out;
-    for (const Polygon& polygon : polygons)
-        append_offset(polygon.points, delta, out);
-    return out;
-}
-
 ExPolygons OutlineOffsetCache::grow_then_shrink(const Polygons& polygons, float d1, float d2) {
-    const ops::Paths united = ops::union_paths(offsets(polygons, d1), ops::FillRule::NonZero);
+    ops::Paths grown;
+    for (const Polygon& polygon : polygons)
+        append_offset(polygon.points, d1, grown);
+    const ops::Paths united = ops::union_paths(grown, ops::FillRule::NonZero);
     ops::Paths shrunk;
     for (const ops::Path& outline : united)
         append_offset(outline, -d2, shrunk);
     ops::PolyTree tree = unite_shrunk_paths_to_polytree(shrunk);
-    return ops::polytree_to_expolygons(tree);
-}
-
-Polygons OutlineOffsetCache::grow(const Polygons& polygons, float delta) {
-    return ops::paths_to_polygons(
-        ops::union_paths(offsets(polygons, delta), ops::FillRule::NonZero));
-}
-
-ExPolygons OutlineOffsetCache::grow_to_expolygons(const Polygons& polygons, float delta) {
-    ops::PolyTree tree =
-        ops::union_paths_to_polytree(offsets(polygons, delta), ops::FillRule::NonZero);
     return ops::polytree_to_expolygons(tree);
 }
 

@@ -24,17 +24,12 @@ public:
     // The same regions as grow_then_shrink_expolygons(polygons, d1, d2)
     // (miter joins, limit 3).
     ExPolygons grow_then_shrink(const Polygons& polygons, float d1, float d2);
-    // The same as offset_polygons and offset_to_expolygons of the polygons by
-    // delta > 0 (miter joins, limit 3).
-    Polygons grow(const Polygons& polygons, float delta);
-    ExPolygons grow_to_expolygons(const Polygons& polygons, float delta);
 
 private:
     struct Entry;
 
     // Appends the outline offset on its own by delta (a hole the other way).
     void append_offset(const Points& outline, float delta, ops::Paths& out);
-    ops::Paths offsets(const Polygons& polygons, float delta);
 
     std::mutex m_mutex;
     // By hash, for finding; in the order made, for dropping the oldest.

@@ -260,23 +260,23 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
     if (top_layers != 0) {
         setup.loops.make_loops(top, params.interface_flow);
         if (top.mergeable_with(interface))
-            top.absorb(interface, setup.fills->outlines());
+            top.absorb(interface);
     } else if (params.same_support_filament) {
         if (base.mergeable_with(top))
-            base.absorb(top, setup.fills->outlines());
+            base.absorb(top);
         else if (base.empty())
             base.take_over(top);
     }
     if ((top_layers == 0 || bottom_layers == 0) && params.same_support_filament) {
         if (base.mergeable_with(bottom))
-            base.absorb(bottom, setup.fills->outlines());
+            base.absorb(bottom);
         else if (base.empty() && !bottom.empty() && !bottom.layer->uses_bridging_flow)
             base.take_over(bottom);
     } else if (!bottom.empty()) {
         if (top.mergeable_with(bottom))
-            top.absorb(bottom, setup.fills->outlines());
+            top.absorb(bottom);
         else if (bottom.mergeable_with(interface))
-            bottom.absorb(interface, setup.fills->outlines());
+            bottom.absorb(interface);
     }
 
     const double bridge_angle = setup.classic ? bridge_angle_above(setup, support_layer) : -1;
@@ -314,8 +314,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
         prepare_filler(
             filler, angle,
             double(as_base ? params.base_flow.spacing() : params.interface_flow.spacing()));
-        for (ExPolygon& region :
-             setup.fills->outlines().grow_to_expolygons(slot.polygons_to_extrude(), 10.f))
+        for (ExPolygon& region : offset_to_expolygons(slot.polygons_to_extrude(), 10.f))
             fill_support_region(slot.extrusions, std::move(region), filler, fill_params,
                                 ExtrusionRole::SupportInterface, flow, setup.fills);
     }
@@ -327,7 +326,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
                        double(params.interface_flow.spacing()));
         fill_support_regions(
             base_interface.extrusions,
-            setup.fills->outlines().grow_to_expolygons(base_interface.polygons_to_extrude(), 10.f),
+            offset_to_expolygons(base_interface.polygons_to_extrude(), 10.f),
             *fillers.base_interface, float(params.interface_density), ExtrusionRole::Support,
             flow_at_height(params.base_flow, float(base_interface.layer->height)), setup.fills);
     }
@@ -361,7 +360,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
         }
     }
     if (base.mergeable_with(base_interface))
-        base.absorb(base_interface, setup.fills->outlines());
+        base.absorb(base_interface);
 
     // Filled slots, thickest first, with the thinner layers below each.
     std::vector<ExtrudedSupportLayer*> filled;
