@@ -96,10 +96,8 @@ struct SupportFillCache::Entry {
 std::shared_ptr<const SupportFillCache::Entry>
 SupportFillCache::find(const Entry& key, const ExPolygon& region) const {
     const std::lock_guard lock(m_mutex);
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
-        if ((*it)->matches(key, region))
-            return *it;
-    return nullptr;
+    const auto it = m_by_hash.find(key.hash);
+    return it != m_by_hash.end() && it->second->matches(key, region) ? it->second : nullptr;
 }
 
 Polylines SupportFillCache::generate(Fill& filler, ExPolygon region, const InfillParams& params) {
@@ -123,9 +121,14 @@ Polylines SupportFillCache::generate(Fill& filler, ExPolygon region, const Infil
     entry->spacing_after = filler.spacing;
     Polylines lines = entry->lines;
     const std::lock_guard lock(m_mutex);
-    m_entries.push_back(std::move(entry));
-    if (m_entries.size() > kept_entries)
-        m_entries.pop_front();
+    m_by_hash[entry->hash] = entry;
+    m_made.push_back(std::move(entry));
+    if (m_made.size() > kept_entries) {
+        const auto oldest = m_by_hash.find(m_made.front()->hash);
+        if (oldest != m_by_hash.end() && oldest->second == m_made.front())
+            m_by_hash.erase(oldest);
+        m_made.pop_front();
+    }
     return lines;
 }
 

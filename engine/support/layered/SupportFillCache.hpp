@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace Plyvex {
 
@@ -37,11 +38,14 @@ public:
 private:
     struct Entry;
 
-    // The newest entry made for the key's filler and params and the region.
+    // The entry kept for the key's hash when it is for the same filler, params
+    // and region.
     std::shared_ptr<const Entry> find(const Entry& key, const ExPolygon& region) const;
 
     mutable std::mutex m_mutex;
-    std::deque<std::shared_ptr<const Entry>> m_entries;
+    // By hash, for finding; in the order made, for dropping the oldest.
+    std::unordered_map<uint64_t, std::shared_ptr<const Entry>> m_by_hash;
+    std::deque<std::shared_ptr<const Entry>> m_made;
     OutlineOffsetCache m_outlines;
 };
 
