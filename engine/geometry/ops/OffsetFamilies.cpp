@@ -15,10 +15,7 @@ ops::Paths closed_offset(const Source& source, float delta, JoinType join, doubl
 // The shrunk pieces inside a clockwise frame, united with the negative rule:
 // what any piece runs through clockwise (the loops a shrink turns inside
 // out) is dropped.
-template <class Source>
-bool framed_shrink(ClipperLib::Clipper& clipper, const Source& source, float distance,
-                   JoinType join, double companion) {
-    const ops::Paths shrunk = closed_offset(source, -distance, join, companion);
+bool framed_shrink(ClipperLib::Clipper& clipper, const ops::Paths& shrunk) {
     if (shrunk.empty())
         return false;
     clipper.add_paths(shrunk, ops::PathRole::Subject, true);
@@ -31,7 +28,7 @@ template <class Source>
 ops::Paths shrink(const Source& source, float distance, JoinType join, double companion) {
     ClipperLib::Clipper clipper;
     ops::Paths out;
-    if (!framed_shrink(clipper, source, distance, join, companion))
+    if (!framed_shrink(clipper, closed_offset(source, -distance, join, companion)))
         return out;
     ops::execute_checked(clipper, ops::ClipType::Union, out, ops::FillRule::Negative,
                          ops::FillRule::Negative);
@@ -43,14 +40,7 @@ ops::Paths shrink(const Source& source, float distance, JoinType join, double co
 template <class Source>
 ops::PolyTree shrink_to_tree(const Source& source, float distance, JoinType join,
                              double companion) {
-    ClipperLib::Clipper clipper;
-    ops::PolyTree tree;
-    if (!framed_shrink(clipper, source, distance, join, companion))
-        return tree;
-    ops::execute_checked(clipper, ops::ClipType::Union, tree, ops::FillRule::Negative,
-                         ops::FillRule::Negative);
-    tree.drop_frame_node();
-    return tree;
+    return unite_shrunk_paths_to_polytree(closed_offset(source, -distance, join, companion));
 }
 
 template <class Source>
@@ -114,6 +104,17 @@ ops::Paths shrink_paths(const Polygons& polygons, float distance, JoinType join,
 ops::Paths shrink_paths(const ExPolygons& regions, float distance, JoinType join,
                         double companion) {
     return shrink(ops::path_source(regions), distance, join, companion);
+}
+
+ops::PolyTree unite_shrunk_paths_to_polytree(const ops::Paths& shrunk) {
+    ClipperLib::Clipper clipper;
+    ops::PolyTree tree;
+    if (!framed_shrink(clipper, shrunk))
+        return tree;
+    ops::execute_checked(clipper, ops::ClipType::Union, tree, ops::FillRule::Negative,
+                         ops::FillRule::Negative);
+    tree.drop_frame_node();
+    return tree;
 }
 
 ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, JoinType join,

@@ -37,6 +37,9 @@ ops::PolyTree shrink_paths_to_polytree(const ops::Paths& paths, float distance, 
                                        double companion);
 ops::PolyTree shrink_paths_to_polytree(const Polygons& polygons, float distance, JoinType join,
                                        double companion);
+// The last step of a shrink to a tree: the outlines, each already shrunk on
+// its own, united inside the frame.
+ops::PolyTree unite_shrunk_paths_to_polytree(const ops::Paths& shrunk);
 // Grow road when delta > 0, else the shrink road with -delta.
 ops::Paths offset_paths(const ops::Paths& paths, float delta, JoinType join, double companion);
 ops::Paths offset_paths(const Polygons& polygons, float delta, JoinType join, double companion);

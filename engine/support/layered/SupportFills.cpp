@@ -9,6 +9,7 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SurfaceType.hpp"
+#include "engine/support/layered/SupportFillCache.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -30,11 +31,14 @@ InfillParams support_infill_params(float density) {
 }
 
 void fill_support_region(ExtrusionEntitiesPtr& out, ExPolygon region, Fill& filler,
-                         const InfillParams& params, ExtrusionRole role, const Flow& flow) {
-    const Surface surface(SurfaceType::Internal, std::move(region));
+                         const InfillParams& params, ExtrusionRole role, const Flow& flow,
+                         SupportFillCache* cache) {
     Polylines lines;
     try {
-        lines = filler.generate_paths(surface, params);
+        lines =
+            cache != nullptr
+                ? cache->generate(filler, std::move(region), params)
+                : filler.generate_paths(Surface(SurfaceType::Internal, std::move(region)), params);
     } catch (const InfillFailedException&) {
         // This region only gets no support lines.
         lines.clear();
@@ -44,21 +48,25 @@ void fill_support_region(ExtrusionEntitiesPtr& out, ExPolygon region, Fill& fill
 }
 
 void fill_support_regions(ExtrusionEntitiesPtr& out, ExPolygons regions, Fill& filler,
-                          float density, ExtrusionRole role, const Flow& flow) {
+                          float density, ExtrusionRole role, const Flow& flow,
+                          SupportFillCache* cache) {
     const InfillParams params = support_infill_params(density);
     for (ExPolygon& region : regions)
-        fill_support_region(out, std::move(region), filler, params, role, flow);
+        fill_support_region(out, std::move(region), filler, params, role, flow, cache);
 }
 
 void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons& polygons,
                                       Fill& filler, float density, ExtrusionRole role,
                                       const Flow& flow, bool sheath, bool keep_order,
-                                      bool reverse_holes) {
+                                      bool reverse_holes, SupportFillCache* cache) {
     if (polygons.empty())
         return;
+    const auto closed = [&](float d2) {
+        return cache != nullptr ? cache->outlines().grow_then_shrink(polygons, 100.f, d2)
+                                : grow_then_shrink_expolygons(polygons, 100.f, d2);
+    };
     if (!sheath) {
-        fill_support_regions(out, grow_then_shrink_expolygons(polygons, 100.f, 100.f), filler,
-                             density, role, flow);
+        fill_support_regions(out, closed(100.f), filler, density, role, flow, cache);
         return;
     }
     const auto width = float(int64_t(double(flow.width()) / 1e-6));
@@ -66,8 +74,7 @@ void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons&
     const double clip = 0.15 * double(spacing);
     const InfillParams params = support_infill_params(density);
     const double mm3_per_mm = flow.mm3_per_mm();
-    for (const ExPolygon& island :
-         grow_then_shrink_expolygons(polygons, 100.f, 0.5f * width + 100.f)) {
+    for (const ExPolygon& island : closed(0.5f * width + 100.f)) {
         // Owned here until it is handed on, so a failing filler leaks nothing.
         std::unique_ptr<ExtrusionEntityCollection> collection;
         if (keep_order) {
@@ -95,7 +102,7 @@ void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons&
         for (const Polygon& hole : island.holes)
             add_loop(hole, reverse_holes);
         for (ExPolygon& inner : offset_to_expolygons(island, -0.4f * spacing))
-            fill_support_region(target, std::move(inner), filler, params, role, flow);
+            fill_support_region(target, std::move(inner), filler, params, role, flow, cache);
         if (collection != nullptr && !collection->entities.empty())
             out.push_back(collection.release());
     }

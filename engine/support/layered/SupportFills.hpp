@@ -12,6 +12,7 @@
 namespace Plyvex {
 
 class Fill;
+class SupportFillCache;
 struct SupportGenParams;
 
 // Fill parameters of the support: the density, anchors up to 1000 mm and a
@@ -22,11 +23,14 @@ InfillParams support_infill_params(float density);
 // reversible paths. A filler that cannot fill the region (InfillFailedException)
 // gives no lines; any other failure, such as a filler not built, propagates.
 // The regions are taken by value: the filler's surface takes them over
-// without a copy when the caller hands over a temporary.
+// without a copy when the caller hands over a temporary. With a cache, lines
+// drawn before for an equal region and filler are taken from it.
 void fill_support_region(ExtrusionEntitiesPtr& out, ExPolygon region, Fill& filler,
-                         const InfillParams& params, ExtrusionRole role, const Flow& flow);
+                         const InfillParams& params, ExtrusionRole role, const Flow& flow,
+                         SupportFillCache* cache = nullptr);
 void fill_support_regions(ExtrusionEntitiesPtr& out, ExPolygons regions, Fill& filler,
-                          float density, ExtrusionRole role, const Flow& flow);
+                          float density, ExtrusionRole role, const Flow& flow,
+                          SupportFillCache* cache = nullptr);
 
 // The polygons closed by 100 units and filled; with `sheath`, each island
 // first gets a loop (role Support) around its contour and holes, cut short
@@ -36,7 +40,7 @@ void fill_support_regions(ExtrusionEntitiesPtr& out, ExPolygons regions, Fill& f
 void fill_support_regions_with_sheath(ExtrusionEntitiesPtr& out, const Polygons& polygons,
                                       Fill& filler, float density, ExtrusionRole role,
                                       const Flow& flow, bool sheath, bool keep_order,
-                                      bool reverse_holes);
+                                      bool reverse_holes, SupportFillCache* cache = nullptr);
 
 // A point of a shrunk outline tagged with the outline it came from: 0 the
 // contour, k the k-th hole, -1 where the grown holes cut the contour.

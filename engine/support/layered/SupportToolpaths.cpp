@@ -15,6 +15,7 @@
 #include "engine/support/layered/ExtrudedSupportLayer.hpp"
 #include "engine/support/layered/InterfaceLayers.hpp"
 #include "engine/support/layered/OverlapSplit.hpp"
+#include "engine/support/layered/SupportFillCache.hpp"
 #include "engine/support/layered/SupportFills.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
 #include "engine/utils/Exception.hpp"
@@ -66,6 +67,7 @@ struct ToolpathSetup {
     const SupportGenLayerLists& lists;
     bool classic;
     ContactLoopMaker loops;
+    SupportFillCache* fills;
     std::vector<float> base_angles;
     BoundingBox box{Point(-1000000, -1000000), Point(1000000, 1000000)};
     float raft_first_layer_angle = 0;
@@ -135,9 +137,10 @@ void fill_raft_layer(const ToolpathSetup& setup, size_t i, SupportLayer& support
         }
         if (columns != nullptr && !columns->empty()) {
             prepare_filler(*base_filler, setup.raft_base_angle, double(params.base_flow.spacing()));
-            fill_support_regions_with_sheath(
-                out, *columns, *base_filler, float(params.base_density), ExtrusionRole::Support,
-                flow_at_height(params.base_flow, height), params.sheath, false, !setup.classic);
+            fill_support_regions_with_sheath(out, *columns, *base_filler,
+                                             float(params.base_density), ExtrusionRole::Support,
+                                             flow_at_height(params.base_flow, height),
+                                             params.sheath, false, !setup.classic, setup.fills);
         }
         if (trees != nullptr)
             tree_base_toolpaths(out, *trees, flow_at_height(params.base_flow, height), params);
@@ -170,7 +173,7 @@ void fill_raft_layer(const ToolpathSetup& setup, size_t i, SupportLayer& support
     fill_support_regions_with_sheath(out, raft_area, *contact_filler, density,
                                      i >= setup.raft_base ? ExtrusionRole::SupportInterface
                                                           : ExtrusionRole::Support,
-                                     flow, i == 0, i == 0, !setup.classic);
+                                     flow, i == 0, i == 0, !setup.classic, setup.fills);
 }
 
 // The bridge angle of the object layer resting on this support height, -1 for none.
@@ -313,7 +316,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
             double(as_base ? params.base_flow.spacing() : params.interface_flow.spacing()));
         for (ExPolygon& region : offset_to_expolygons(slot.polygons_to_extrude(), 10.f))
             fill_support_region(slot.extrusions, std::move(region), filler, fill_params,
-                                ExtrusionRole::SupportInterface, flow);
+                                ExtrusionRole::SupportInterface, flow, setup.fills);
     }
 
     if (base_interface.layer != nullptr && !base_interface.polygons_to_extrude().empty()) {
@@ -321,11 +324,11 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
             throw RuntimeError("Support: a base interface layer came without its filler");
         prepare_filler(*fillers.base_interface, contact_angle,
                        double(params.interface_flow.spacing()));
-        fill_support_regions(base_interface.extrusions,
-                             offset_to_expolygons(base_interface.polygons_to_extrude(), 10.f),
-                             *fillers.base_interface, float(params.interface_density),
-                             ExtrusionRole::Support,
-                             flow_at_height(params.base_flow, float(base_interface.layer->height)));
+        fill_support_regions(
+            base_interface.extrusions,
+            offset_to_expolygons(base_interface.polygons_to_extrude(), 10.f),
+            *fillers.base_interface, float(params.interface_density), ExtrusionRole::Support,
+            flow_at_height(params.base_flow, float(base_interface.layer->height)), setup.fills);
     }
 
     if (base.layer != nullptr && !base.polygons_to_extrude().empty()) {
@@ -340,7 +343,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
             fill_support_regions_with_sheath(base.extrusions, base.polygons_to_extrude(), first,
                                              float(config.raft_first_layer_density.value / 100.),
                                              ExtrusionRole::Support, params.first_layer_flow, true,
-                                             true, !setup.classic);
+                                             true, !setup.classic, setup.fills);
         } else {
             if (!setup.classic && (config.support_style.value == smsDefault ||
                                    config.support_style.value == smsOrganic)) {
@@ -352,7 +355,7 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
                     base.extrusions, base.polygons_to_extrude(), *fillers.base,
                     float(params.base_density), ExtrusionRole::Support,
                     flow_at_height(params.base_flow, float(layer.height)), params.sheath, false,
-                    !setup.classic);
+                    !setup.classic, setup.fills);
             }
         }
     }
@@ -422,12 +425,14 @@ void build_support_toolpaths(PrintObject& object, const SupportGenParams& params
     const PrintObjectConfig& config = object.config();
     const ObjectSlicingParams& slicing = object.slicing_parameters();
     const bool classic = params.variant == SupportGenVariant::Classic;
+    SupportFillCache drawn_fills;
     ToolpathSetup setup{object,
                         params,
                         lists,
                         classic,
                         ContactLoopMaker(config.support_interface_loop_pattern.value ? 1 : 0,
                                          params.interface_flow, classic ? 1200000.f : 1500000.f),
+                        &drawn_fills,
                         {params.base_angle}};
     if (config.support_base_pattern.value == smpRectilinearGrid)
         setup.base_angles.push_back(params.interface_angle);
