@@ -29,6 +29,11 @@ constexpr double sharp_tail_max_width = 6000000.;
 constexpr double sharp_tail_max_area = 3.6e13;
 constexpr double sharp_tail_max_height = 16.;
 constexpr double cantilever_min_reach = 3000000.;
+// A cantilever rests on the layer below grown by this much.
+constexpr float cantilever_rest_grow = 500000.f;
+// Below the true distance, a bound for where the grown outline can lie: its
+// offset edges and joins keep at least the growth from the rings, less rounding.
+constexpr double grown_outline_margin = 1000.;
 
 float outer_wall_width_units(const RegionLayer& region) {
     return float(int64_t(double(region.flow(FlowRole::OuterWall).width()) / 1e-6));
@@ -88,49 +93,64 @@ bool may_reach_as_cantilever(const ExPolygon& overhang) {
     return dx * dx + dy * dy > cantilever_min_reach * cantilever_min_reach;
 }
 
-// Clean outlines (counter-clockwise contours, clockwise holes) with the box
-// and the orientation of each ring.
+// The rings of some regions with the box of each and its role: +1 for a
+// contour, -1 for a hole, whichever way it runs.
 struct RingSet {
-    const Polygons& rings;
+    std::vector<const Polygon*> rings;
     std::vector<BoundingBox> boxes;
     std::vector<int> signs;
 
-    explicit RingSet(const Polygons& outlines) : rings(outlines) {
-        boxes.reserve(rings.size());
-        signs.reserve(rings.size());
-        for (const Polygon& ring : rings) {
-            boxes.emplace_back(ring.points);
-            signs.push_back(ring.signed_area() > 0 ? 1 : -1);
+    explicit RingSet(const ExPolygons& regions) {
+        for (const ExPolygon& region : regions) {
+            add(region.contour, 1);
+            for (const Polygon& hole : region.holes)
+                add(hole, -1);
         }
     }
 
-    // Whether the closed disk of `radius` around `p` lies inside, clear of every edge.
-    bool holds_disk(const Point& p, double radius) const {
-        const double clearance_sq = radius * radius;
+    void add(const Polygon& ring, int sign) {
+        rings.push_back(&ring);
+        boxes.emplace_back(ring.points);
+        signs.push_back(sign);
+    }
+
+    // Whether the closed disk of `radius` around `p` lies inside the outlines
+    // grown by `grow`, clear of the grown outline: every point of the disk
+    // then lies within `grow`, less the margin, of the inside. Reading the
+    // rings themselves spares growing them.
+    bool grown_holds_disk(const Point& p, double radius, double grow) const {
+        const double slack = grow - grown_outline_margin;
+        // Edges farther off than this cannot decide.
+        const double reach = radius + grow;
+        double nearest = reach;
+        double nearest_sq = reach * reach;
         const BoundingBox at(p, p);
         int winding = 0;
         for (size_t r = 0; r < rings.size(); ++r) {
             BoundingBox near = boxes[r];
-            near.inflate(radius);
+            near.inflate(reach);
             if (!boxes_overlap(near, at))
                 continue;
-            const Points& points = rings[r].points;
+            const Points& points = rings[r]->points;
             for (size_t k = 0, n = points.size(); k < n; ++k) {
                 const Point& a = points[k];
                 const Point& b = points[(k + 1) % n];
-                // Edges whose box keeps farther off need no distance.
-                if (double(std::min(a.x, b.x)) - double(p.x) > radius ||
-                    double(p.x) - double(std::max(a.x, b.x)) > radius ||
-                    double(std::min(a.y, b.y)) - double(p.y) > radius ||
-                    double(p.y) - double(std::max(a.y, b.y)) > radius)
+                // Edges whose box keeps farther off than the nearest so far need no distance.
+                if (double(std::min(a.x, b.x)) - double(p.x) > nearest ||
+                    double(p.x) - double(std::max(a.x, b.x)) > nearest ||
+                    double(std::min(a.y, b.y)) - double(p.y) > nearest ||
+                    double(p.y) - double(std::max(a.y, b.y)) > nearest)
                     continue;
-                if (point_segment_sq_distance(p, a, b) <= clearance_sq)
-                    return false;
+                const double d = point_segment_sq_distance(p, a, b);
+                if (d < nearest_sq) {
+                    nearest_sq = d;
+                    nearest = std::sqrt(d);
+                }
             }
-            if (boxes_overlap(boxes[r], at) && rings[r].contains_point(p, false))
+            if (boxes_overlap(boxes[r], at) && rings[r]->contains_point(p, false))
                 winding += signs[r];
         }
-        return winding > 0;
+        return winding > 0 ? radius - nearest <= slack : nearest + radius <= slack;
     }
 };
 
@@ -140,7 +160,7 @@ struct RingSet {
 // a vertex of the resting part: the reach to the nearest such corner bounds
 // the reach to the nearest resting vertex from above. False leaves the
 // question to the clip.
-bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
+bool reach_surely_short(const ExPolygon& overhang, const RingSet& lower,
                         const Points& lower_vertices) {
     struct Corner {
         Point point;
@@ -219,7 +239,8 @@ bool reach_surely_short(const ExPolygon& overhang, const RingSet& grown_lower,
                 if (best->inside < 0 && tests_left-- == 0)
                     return false;
                 if (best->inside < 0)
-                    best->inside = grown_lower.holds_disk(best->point, best->reach) ? 1 : 0;
+                    best->inside = int8_t(
+                        lower.grown_holds_disk(best->point, best->reach, cantilever_rest_grow));
                 if (best->inside == 1) {
                     resting.push_back(best->point);
                     found = true;
@@ -441,8 +462,7 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
 
     ExPolygons result = clip_union_expolygons(overhang_polygons, ops::FillRule::NonZero);
     if (lower != nullptr && std::any_of(result.begin(), result.end(), may_reach_as_cantilever)) {
-        const Polygons grown_lower = offset_polygons(lower->sliced_polygons, 500000.f);
-        const RingSet grown_rings(grown_lower);
+        const RingSet lower_rings(lower->sliced_polygons);
         Points lower_vertices;
         for (const Polygon& polygon : lower_polygons)
             lower_vertices.insert(lower_vertices.end(), polygon.points.begin(),
@@ -450,8 +470,11 @@ ExPolygons detect_layer_overhangs(Layer& layer, size_t index, const Polygons& lo
         std::sort(lower_vertices.begin(), lower_vertices.end());
         std::vector<const ExPolygon*> open;
         for (const ExPolygon& q : result)
-            if (may_reach_as_cantilever(q) && !reach_surely_short(q, grown_rings, lower_vertices))
+            if (may_reach_as_cantilever(q) && !reach_surely_short(q, lower_rings, lower_vertices))
                 open.push_back(&q);
+        if (open.empty())
+            return result;
+        const Polygons grown_lower = offset_polygons(lower->sliced_polygons, cantilever_rest_grow);
         const std::vector<Polygons> resting = resting_parts(open, grown_lower);
         for (size_t i = 0; i < open.size(); ++i)
             if (!resting[i].empty() && overhang_reach(*open[i], resting[i]) > cantilever_min_reach)

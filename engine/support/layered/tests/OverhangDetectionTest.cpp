@@ -163,16 +163,24 @@ ExPolygon disc_mm(double cx, double cy, double radius, int points = 200) {
     return out;
 }
 
-// Round islands over smaller ones (most settled without clipping the rest)
-// and a bar reaching out of one: the cantilevers are exactly the overhangs
-// reaching past 3 mm from the nearest vertex of their part on the lower
-// layer grown by 0.5 mm.
+// A 12 mm disc with a 9 mm hole.
+ExPolygon ring_mm(double cx, double cy) {
+    ExPolygon out = disc_mm(cx, cy, 12);
+    out.holes.push_back(disc_mm(cx, cy, 9).contour);
+    out.holes.back().orient_clockwise();
+    return out;
+}
+
+// Round islands over smaller ones (most settled without clipping the rest),
+// a bar reaching out of one and another reaching into the hole of a ring:
+// the cantilevers are exactly the overhangs reaching past 3 mm from the
+// nearest vertex of their part on the lower layer grown by 0.5 mm.
 TEST(LayerOverhangs, CantileversMatchTheReachOfTheRestingPart) {
     const ExPolygons lower{disc_mm(0, 0, 4), disc_mm(20, 0, 4), disc_mm(40, 0, 4),
-                           rect(55, -5, 65, 5)};
-    const ExPolygons upper = clip_union_expolygons(
-        ExPolygons{disc_mm(0, 0, 5), disc_mm(20, 0, 8), disc_mm(40, 0, 6.5, 40),
-                   rect(55, -5, 65, 5), rect(64, -1, 72, 1)});
+                           rect(55, -5, 65, 5), ring_mm(100, 0)};
+    const ExPolygons upper = clip_union_expolygons(ExPolygons{
+        disc_mm(0, 0, 5), disc_mm(20, 0, 8), disc_mm(40, 0, 6.5, 40), rect(55, -5, 65, 5),
+        rect(64, -1, 72, 1), ring_mm(100, 0), rect(90.5, -1, 96, 1)});
     SupportStack stack;
     stack.build_layers({lower, upper});
     Layer& layer = stack.layer(1);
@@ -181,14 +189,14 @@ TEST(LayerOverhangs, CantileversMatchTheReachOfTheRestingPart) {
     const ExPolygons found =
         detect_layer_overhangs(layer, 1, expolygons_to_polygons(stack.layer(0).sliced_polygons),
                                stack.print.config(), stack.object->config(), SupportMasks{});
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     const Polygons grown_lower = offset_polygons(stack.layer(0).sliced_polygons, 500000.f);
     ExPolygons expected;
     for (const ExPolygon& q : found)
         if (overhang_reach(q, clip_intersect(expolygon_to_polygons(q), grown_lower)) > 3 * mm)
             expected.push_back(q);
-    // The 8 mm disc and the bar reach out, the 5 and 6.5 mm discs do not.
-    EXPECT_EQ(expected.size(), 2u);
+    // The 8 mm disc and both bars reach out, the 5 and 6.5 mm discs do not.
+    EXPECT_EQ(expected.size(), 3u);
     EXPECT_EQ(layer.cantilevers, expected);
 }
 
