@@ -121,6 +121,38 @@ corner_lanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
     return p;
 }
 
+// The smallest (or largest) coordinates of vertices [range): four vertices are
+// twelve floats, three registers whose lanes hold x y z x, y z x y, z x y z.
+Vec3f vertex_extremes(std::span<const Vec3f> vertices, const tbb::blocked_range<size_t>& range,
+                      bool lowest) {
+    const float start =
+        lowest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    const auto pick = [lowest](Lanes a, Lanes b) {
+        return lowest ? (a < b ? a : b) : (a > b ? a : b);
+    };
+    std::array<Lanes, 3> found{Lanes{} + start, Lanes{} + start, Lanes{} + start};
+    static_assert(sizeof(Vec3f) == 3 * sizeof(float));
+    size_t v = range.begin();
+    for (; v + 4 <= range.end(); v += 4) {
+        const auto* floats = reinterpret_cast<const float*>(vertices.data() + v);
+        for (size_t i = 0; i < 3; ++i) {
+            Lanes four;
+            std::memcpy(&four, floats + 4 * i, sizeof four);
+            found[i] = pick(found[i], four);
+        }
+    }
+    Vec3f extreme = Vec3f::Constant(start);
+    const auto keep = [&](int axis, float value) {
+        extreme[axis] = lowest ? std::min(extreme[axis], value) : std::max(extreme[axis], value);
+    };
+    for (size_t lane = 0; lane < 12; ++lane)
+        keep(int(lane % 3), found[lane / 4][lane % 4]);
+    for (; v < range.end(); ++v)
+        for (int axis = 0; axis < 3; ++axis)
+            keep(axis, vertices[v][axis]);
+    return extreme;
+}
+
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
 // n x n x n cells for n^2 blocks of about collapse_block faces; shifted by half
@@ -140,11 +172,8 @@ struct BlockGrid {
         const Box box = tbb::parallel_reduce(
             tbb::blocked_range<size_t>(0, mesh.vertices.size(), 1 << 15), empty,
             [&](const tbb::blocked_range<size_t>& range, Box b) {
-                for (size_t v = range.begin(); v != range.end(); ++v) {
-                    b.first = b.first.cwiseMin(mesh.vertices[v]);
-                    b.second = b.second.cwiseMax(mesh.vertices[v]);
-                }
-                return b;
+                return Box{b.first.cwiseMin(vertex_extremes(mesh.vertices, range, true)),
+                           b.second.cwiseMax(vertex_extremes(mesh.vertices, range, false))};
             },
             [](const Box& a, const Box& b) {
                 return Box{a.first.cwiseMin(b.first), a.second.cwiseMax(b.second)};
@@ -294,43 +323,45 @@ struct OwnCorners {
     std::array<int32_t, 3> corners;
 };
 
-// The flatness of vertex v from its faces `faces`: their normal sums, then
-// their dot products, each four faces at a time.
-float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
-    const auto four_from = [&](size_t i) {
+// The flatness of vertex v from its faces `faces`: their crease pieces four
+// faces at a time, into `lanes` (kept from call to call), then their normal
+// sums, then their dot products.
+float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v,
+                        std::vector<CreaseLanes>& lanes) {
+    lanes.clear();
+    for (size_t i = 0; i < faces.size(); i += 4) {
         const size_t count = std::min(size_t(4), faces.size() - i);
         std::array<int32_t, 4> four;
         for (size_t j = 0; j < 4; ++j)
             four[j] = int32_t(faces[i + std::min(j, count - 1)]);
-        return std::pair{CreaseLanes(mesh.indices, mesh.vertices, four.data(), count), count};
-    };
+        lanes.emplace_back(mesh.indices, mesh.vertices, four.data(), count);
+    }
     Vec3f normal = Vec3f::Zero();
     float weight = 0.f;
-    for (size_t i = 0; i < faces.size(); i += 4) {
-        const auto [lanes, count] = four_from(i);
-        for (size_t j = 0; j < count; ++j) {
-            // A face naming the vertex twice is listed twice: taken once,
-            // with all its corners at the vertex.
-            if (i + j > 0 && faces[i + j] == faces[i + j - 1])
-                continue;
-            const Vec3i32& t = mesh.indices[faces[i + j]];
-            const Vec3f face_normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
-            for (int k = 0; k < 3; ++k)
-                if (size_t(t[k]) == v) {
-                    normal += lanes.weights[size_t(k)][j] * face_normal;
-                    weight += lanes.weights[size_t(k)][j];
-                }
-        }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        // A face naming the vertex twice is listed twice: taken once,
+        // with all its corners at the vertex.
+        if (i > 0 && faces[i] == faces[i - 1])
+            continue;
+        const CreaseLanes& four = lanes[i / 4];
+        const size_t j = i % 4;
+        const Vec3i32& t = mesh.indices[faces[i]];
+        const Vec3f face_normal(four.normal[0][j], four.normal[1][j], four.normal[2][j]);
+        for (int k = 0; k < 3; ++k)
+            if (size_t(t[k]) == v) {
+                normal += four.weights[size_t(k)][j] * face_normal;
+                weight += four.weights[size_t(k)][j];
+            }
     }
     if (weight != 0)
         normal /= weight;
     float lowest = 1.f;
-    for (size_t i = 0; i < faces.size(); i += 4) {
-        const auto [lanes, count] = four_from(i);
-        for (size_t j = 0; j < count; ++j)
-            lowest = std::min(lowest, Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
-                                            lanes.unit_normal[2][j])
-                                          .dot(normal));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const CreaseLanes& four = lanes[i / 4];
+        const size_t j = i % 4;
+        lowest = std::min(
+            lowest, Vec3f(four.unit_normal[0][j], four.unit_normal[1][j], four.unit_normal[2][j])
+                        .dot(normal));
     }
     return lowest;
 }
@@ -447,10 +478,11 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
         [&] {
             tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                               [&](const tbb::blocked_range<size_t>& range) {
+                                  std::vector<CreaseLanes> lanes;
                                   for (size_t v = range.begin(); v != range.end(); ++v)
                                       if (!own(v))
                                           terms.flatness[v] =
-                                              gathered_flatness(mesh, table.faces_of(v), v);
+                                              gathered_flatness(mesh, table.faces_of(v), v, lanes);
                               });
         });
     return terms;
