@@ -490,8 +490,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
 // become each other's neighbours.
-void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t>& removed,
-                           int32_t f, int32_t across) {
+void unlink_collapsed_face(Vec3i32* neighbours, uint8_t* removed, int32_t f, int32_t across) {
     removed[size_t(f)] = 1;
     const Vec3i32 q = neighbours[size_t(f)];
     const int32_t x = q[0] == across ? q[1] : q[0];
@@ -528,6 +527,28 @@ struct CollapseMesh {
     std::vector<Vec3i32> neighbours;
     WorkArray<float> flatness;
     float squared_limit = 0.f;
+};
+
+// A walk's view of a CollapseMesh's arrays: copied into each walk, the array
+// starts stay in registers rather than being read again after every store to
+// a face's flags (a byte store may alias anything).
+struct CollapseWalk {
+    const Vec3f* vertices;
+    Vec3i32* corners;
+    uint32_t* parent;
+    PerGrid<int32_t*> owners;
+    const PerGrid<int32_t>* blocks;
+    uint8_t* removed;
+    Vec3i32* neighbours;
+    const float* flatness;
+    float squared_limit;
+
+    explicit CollapseWalk(CollapseMesh& mesh)
+        : vertices(mesh.vertices.data()), corners(mesh.corners.data()),
+          parent(mesh.parent.data()), owners{mesh.owners[0].data(), mesh.owners[1].data()},
+          blocks(mesh.blocks.data()), removed(mesh.removed.data()),
+          neighbours(mesh.neighbours.data()), flatness(mesh.flatness.data()),
+          squared_limit(mesh.squared_limit) {}
 
     uint32_t root(uint32_t v) const {
         while (parent[v] != v)
@@ -597,7 +618,7 @@ struct CollapseMesh {
         const uint32_t kept = flatness[b] < flatness[a] ? b : a;
         const uint32_t gone = kept == a ? b : a;
         parent[gone] = kept;
-        for (WorkArray<int32_t>& owner : owners)
+        for (int32_t* owner : owners)
             if (owner[gone] != owner[kept])
                 owner[kept] = shared_vertex;
         const int32_t across = neighbours[size_t(f)][k];
@@ -612,9 +633,10 @@ struct CollapseMesh {
 // generator: the borders come from shuffled walks already), until `quota`
 // collapses are done. A face whose collapse would reach outside the block of `grid`
 // goes to `deferred`; the faces left unvisited go to `unvisited`.
-size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, size_t grid,
+size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, size_t grid,
                          int32_t block, std::mt19937_64* generator, size_t quota,
                          std::vector<int32_t>& deferred, std::vector<int32_t>& unvisited) {
+    CollapseWalk walk(work);
     deferred.clear();
     unvisited.clear();
     std::vector<uint32_t> runs((faces.size() + collapse_run - 1) / collapse_run);
@@ -629,9 +651,9 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
         for (size_t i = begin; i < end; ++i) {
             const int32_t f = faces[i];
             if (i + face_lead < end)
-                mesh.fetch_face(faces[i + face_lead]);
+                walk.fetch_face(faces[i + face_lead]);
             if (i + corner_lead < end)
-                mesh.fetch_around(faces[i + corner_lead], grid);
+                walk.fetch_around(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
@@ -643,16 +665,16 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
                 }
                 return done;
             }
-            if (mesh.removed[size_t(f)])
+            if (walk.removed[size_t(f)])
                 continue;
-            const int k = mesh.short_edge(f);
+            const int k = walk.short_edge(f);
             if (k < 0)
                 continue;
-            if (!mesh.within(f, k, grid, block)) {
+            if (!walk.within(f, k, grid, block)) {
                 deferred.push_back(f);
                 continue;
             }
-            mesh.collapse(f, k);
+            walk.collapse(f, k);
             ++done;
         }
     }
@@ -792,14 +814,15 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         // outside both their blocks, those left unvisited at the borders,
         // then those a block of the first grid left unvisited.
         const auto finish = [&](const std::vector<int32_t>& faces) {
+            CollapseWalk walk(work);
             for (size_t i = 0; i < faces.size() && left > 0; ++i) {
                 const int32_t f = faces[i];
-                if (work.removed[size_t(f)])
+                if (walk.removed[size_t(f)])
                     continue;
-                const int k = work.short_edge(f);
+                const int k = walk.short_edge(f);
                 if (k < 0)
                     continue;
-                work.collapse(f, k);
+                walk.collapse(f, k);
                 --left;
             }
         };
@@ -830,6 +853,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
+    const CollapseWalk walk(work);
     constexpr uint64_t all_removed = 0x0101010101010101ull;
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
@@ -847,7 +871,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             continue;
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(work.root(uint32_t(mesh.indices[f][k])));
+            roots[k] = int32_t(walk.root(uint32_t(mesh.indices[f][k])));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {
