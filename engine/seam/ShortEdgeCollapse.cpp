@@ -121,6 +121,38 @@ corner_lanes(std::span<const Vec3i32> indices, std::span<const Vec3f> vertices,
     return p;
 }
 
+// The smallest (or largest) coordinates of vertices [range): four vertices are
+// twelve floats, three registers whose lanes hold x y z x, y z x y, z x y z.
+Vec3f vertex_extremes(std::span<const Vec3f> vertices, const tbb::blocked_range<size_t>& range,
+                      bool lowest) {
+    const float start =
+        lowest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    const auto pick = [lowest](Lanes a, Lanes b) {
+        return lowest ? (a < b ? a : b) : (a > b ? a : b);
+    };
+    std::array<Lanes, 3> found{Lanes{} + start, Lanes{} + start, Lanes{} + start};
+    static_assert(sizeof(Vec3f) == 3 * sizeof(float));
+    size_t v = range.begin();
+    for (; v + 4 <= range.end(); v += 4) {
+        const auto* floats = reinterpret_cast<const float*>(vertices.data() + v);
+        for (size_t i = 0; i < 3; ++i) {
+            Lanes four;
+            std::memcpy(&four, floats + 4 * i, sizeof four);
+            found[i] = pick(found[i], four);
+        }
+    }
+    Vec3f extreme = Vec3f::Constant(start);
+    const auto keep = [&](int axis, float value) {
+        extreme[axis] = lowest ? std::min(extreme[axis], value) : std::max(extreme[axis], value);
+    };
+    for (size_t lane = 0; lane < 12; ++lane)
+        keep(int(lane % 3), found[lane / 4][lane % 4]);
+    for (; v < range.end(); ++v)
+        for (int axis = 0; axis < 3; ++axis)
+            keep(axis, vertices[v][axis]);
+    return extreme;
+}
+
 // The grid over the face centroids that cuts the faces into blocks: a block is
 // a patch of the surface, whose faces share vertices mostly among themselves.
 // n x n x n cells for n^2 blocks of about collapse_block faces; shifted by half
@@ -140,11 +172,8 @@ struct BlockGrid {
         const Box box = tbb::parallel_reduce(
             tbb::blocked_range<size_t>(0, mesh.vertices.size(), 1 << 15), empty,
             [&](const tbb::blocked_range<size_t>& range, Box b) {
-                for (size_t v = range.begin(); v != range.end(); ++v) {
-                    b.first = b.first.cwiseMin(mesh.vertices[v]);
-                    b.second = b.second.cwiseMax(mesh.vertices[v]);
-                }
-                return b;
+                return Box{b.first.cwiseMin(vertex_extremes(mesh.vertices, range, true)),
+                           b.second.cwiseMax(vertex_extremes(mesh.vertices, range, false))};
             },
             [](const Box& a, const Box& b) {
                 return Box{a.first.cwiseMin(b.first), a.second.cwiseMax(b.second)};
@@ -294,43 +323,45 @@ struct OwnCorners {
     std::array<int32_t, 3> corners;
 };
 
-// The flatness of vertex v from its faces `faces`: their normal sums, then
-// their dot products, each four faces at a time.
-float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v) {
-    const auto four_from = [&](size_t i) {
+// The flatness of vertex v from its faces `faces`: their crease pieces four
+// faces at a time, into `lanes` (kept from call to call), then their normal
+// sums, then their dot products.
+float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces, size_t v,
+                        std::vector<CreaseLanes>& lanes) {
+    lanes.clear();
+    for (size_t i = 0; i < faces.size(); i += 4) {
         const size_t count = std::min(size_t(4), faces.size() - i);
         std::array<int32_t, 4> four;
         for (size_t j = 0; j < 4; ++j)
             four[j] = int32_t(faces[i + std::min(j, count - 1)]);
-        return std::pair{CreaseLanes(mesh.indices, mesh.vertices, four.data(), count), count};
-    };
+        lanes.emplace_back(mesh.indices, mesh.vertices, four.data(), count);
+    }
     Vec3f normal = Vec3f::Zero();
     float weight = 0.f;
-    for (size_t i = 0; i < faces.size(); i += 4) {
-        const auto [lanes, count] = four_from(i);
-        for (size_t j = 0; j < count; ++j) {
-            // A face naming the vertex twice is listed twice: taken once,
-            // with all its corners at the vertex.
-            if (i + j > 0 && faces[i + j] == faces[i + j - 1])
-                continue;
-            const Vec3i32& t = mesh.indices[faces[i + j]];
-            const Vec3f face_normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
-            for (int k = 0; k < 3; ++k)
-                if (size_t(t[k]) == v) {
-                    normal += lanes.weights[size_t(k)][j] * face_normal;
-                    weight += lanes.weights[size_t(k)][j];
-                }
-        }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        // A face naming the vertex twice is listed twice: taken once,
+        // with all its corners at the vertex.
+        if (i > 0 && faces[i] == faces[i - 1])
+            continue;
+        const CreaseLanes& four = lanes[i / 4];
+        const size_t j = i % 4;
+        const Vec3i32& t = mesh.indices[faces[i]];
+        const Vec3f face_normal(four.normal[0][j], four.normal[1][j], four.normal[2][j]);
+        for (int k = 0; k < 3; ++k)
+            if (size_t(t[k]) == v) {
+                normal += four.weights[size_t(k)][j] * face_normal;
+                weight += four.weights[size_t(k)][j];
+            }
     }
     if (weight != 0)
         normal /= weight;
     float lowest = 1.f;
-    for (size_t i = 0; i < faces.size(); i += 4) {
-        const auto [lanes, count] = four_from(i);
-        for (size_t j = 0; j < count; ++j)
-            lowest = std::min(lowest, Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
-                                            lanes.unit_normal[2][j])
-                                          .dot(normal));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const CreaseLanes& four = lanes[i / 4];
+        const size_t j = i % 4;
+        lowest = std::min(
+            lowest, Vec3f(four.unit_normal[0][j], four.unit_normal[1][j], four.unit_normal[2][j])
+                        .dot(normal));
     }
     return lowest;
 }
@@ -447,10 +478,11 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
         [&] {
             tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                               [&](const tbb::blocked_range<size_t>& range) {
+                                  std::vector<CreaseLanes> lanes;
                                   for (size_t v = range.begin(); v != range.end(); ++v)
                                       if (!own(v))
                                           terms.flatness[v] =
-                                              gathered_flatness(mesh, table.faces_of(v), v);
+                                              gathered_flatness(mesh, table.faces_of(v), v, lanes);
                               });
         });
     return terms;
@@ -458,8 +490,7 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
 // become each other's neighbours.
-void unlink_collapsed_face(std::vector<Vec3i32>& neighbours, std::vector<uint8_t>& removed,
-                           int32_t f, int32_t across) {
+void unlink_collapsed_face(Vec3i32* neighbours, uint8_t* removed, int32_t f, int32_t across) {
     removed[size_t(f)] = 1;
     const Vec3i32 q = neighbours[size_t(f)];
     const int32_t x = q[0] == across ? q[1] : q[0];
@@ -496,6 +527,28 @@ struct CollapseMesh {
     std::vector<Vec3i32> neighbours;
     WorkArray<float> flatness;
     float squared_limit = 0.f;
+};
+
+// A walk's view of a CollapseMesh's arrays: copied into each walk, the array
+// starts stay in registers rather than being read again after every store to
+// a face's flags (a byte store may alias anything).
+struct CollapseWalk {
+    const Vec3f* vertices;
+    Vec3i32* corners;
+    uint32_t* parent;
+    PerGrid<int32_t*> owners;
+    const PerGrid<int32_t>* blocks;
+    uint8_t* removed;
+    Vec3i32* neighbours;
+    const float* flatness;
+    float squared_limit;
+
+    explicit CollapseWalk(CollapseMesh& mesh)
+        : vertices(mesh.vertices.data()), corners(mesh.corners.data()),
+          parent(mesh.parent.data()), owners{mesh.owners[0].data(), mesh.owners[1].data()},
+          blocks(mesh.blocks.data()), removed(mesh.removed.data()),
+          neighbours(mesh.neighbours.data()), flatness(mesh.flatness.data()),
+          squared_limit(mesh.squared_limit) {}
 
     uint32_t root(uint32_t v) const {
         while (parent[v] != v)
@@ -565,7 +618,7 @@ struct CollapseMesh {
         const uint32_t kept = flatness[b] < flatness[a] ? b : a;
         const uint32_t gone = kept == a ? b : a;
         parent[gone] = kept;
-        for (WorkArray<int32_t>& owner : owners)
+        for (int32_t* owner : owners)
             if (owner[gone] != owner[kept])
                 owner[kept] = shared_vertex;
         const int32_t across = neighbours[size_t(f)][k];
@@ -580,9 +633,10 @@ struct CollapseMesh {
 // generator: the borders come from shuffled walks already), until `quota`
 // collapses are done. A face whose collapse would reach outside the block of `grid`
 // goes to `deferred`; the faces left unvisited go to `unvisited`.
-size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, size_t grid,
+size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, size_t grid,
                          int32_t block, std::mt19937_64* generator, size_t quota,
                          std::vector<int32_t>& deferred, std::vector<int32_t>& unvisited) {
+    CollapseWalk walk(work);
     deferred.clear();
     unvisited.clear();
     std::vector<uint32_t> runs((faces.size() + collapse_run - 1) / collapse_run);
@@ -597,9 +651,9 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
         for (size_t i = begin; i < end; ++i) {
             const int32_t f = faces[i];
             if (i + face_lead < end)
-                mesh.fetch_face(faces[i + face_lead]);
+                walk.fetch_face(faces[i + face_lead]);
             if (i + corner_lead < end)
-                mesh.fetch_around(faces[i + corner_lead], grid);
+                walk.fetch_around(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
@@ -611,16 +665,16 @@ size_t collapse_in_block(CollapseMesh& mesh, std::span<const int32_t> faces, siz
                 }
                 return done;
             }
-            if (mesh.removed[size_t(f)])
+            if (walk.removed[size_t(f)])
                 continue;
-            const int k = mesh.short_edge(f);
+            const int k = walk.short_edge(f);
             if (k < 0)
                 continue;
-            if (!mesh.within(f, k, grid, block)) {
+            if (!walk.within(f, k, grid, block)) {
                 deferred.push_back(f);
                 continue;
             }
-            mesh.collapse(f, k);
+            walk.collapse(f, k);
             ++done;
         }
     }
@@ -760,14 +814,15 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         // outside both their blocks, those left unvisited at the borders,
         // then those a block of the first grid left unvisited.
         const auto finish = [&](const std::vector<int32_t>& faces) {
+            CollapseWalk walk(work);
             for (size_t i = 0; i < faces.size() && left > 0; ++i) {
                 const int32_t f = faces[i];
-                if (work.removed[size_t(f)])
+                if (walk.removed[size_t(f)])
                     continue;
-                const int k = work.short_edge(f);
+                const int k = walk.short_edge(f);
                 if (k < 0)
                     continue;
-                work.collapse(f, k);
+                walk.collapse(f, k);
                 --left;
             }
         };
@@ -798,6 +853,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
+    const CollapseWalk walk(work);
     constexpr uint64_t all_removed = 0x0101010101010101ull;
     std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
     std::vector<Vec3f> vertices;
@@ -815,7 +871,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             continue;
         Vec3i32 roots;
         for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(work.root(uint32_t(mesh.indices[f][k])));
+            roots[k] = int32_t(walk.root(uint32_t(mesh.indices[f][k])));
         if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
             continue;
         for (int k = 0; k < 3; ++k) {
