@@ -576,21 +576,6 @@ struct CollapseWalk {
         __builtin_prefetch(&neighbours[size_t(f)]);
     }
 
-    // Starts fetching what a visit of face f reads next, its face already
-    // fetched: its corners' links, positions and owners in `grid`, and its
-    // neighbours' blocks.
-    void fetch_around(int32_t f, size_t grid) const {
-        const Vec3i32& c = corners[size_t(f)];
-        const Vec3i32& q = neighbours[size_t(f)];
-        for (int k = 0; k < 3; ++k) {
-            __builtin_prefetch(&parent[size_t(c[k])]);
-            __builtin_prefetch(&vertices[size_t(c[k])]);
-            __builtin_prefetch(&owners[grid][size_t(c[k])]);
-            if (q[k] >= 0)
-                __builtin_prefetch(&blocks[size_t(q[k])]);
-        }
-    }
-
     // Whether collapsing edge k of f touches nothing outside `block` of `grid`.
     bool within(int32_t f, int k, size_t grid, int32_t block) const {
         const Vec3i32& c = corners[size_t(f)];
@@ -652,8 +637,6 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
             const int32_t f = faces[i];
             if (i + face_lead < end)
                 walk.fetch_face(faces[i + face_lead]);
-            if (i + corner_lead < end)
-                walk.fetch_around(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
