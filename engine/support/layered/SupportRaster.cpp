@@ -55,6 +55,7 @@ struct RasterAggState {
 struct RasterTraceScratch {
     std::vector<uint64_t> bits;
     std::vector<uint64_t> rows;
+    std::vector<uint64_t> turns;
     Points starts;
     std::vector<uint32_t> column_ends;
     Points by_column;
@@ -94,19 +95,60 @@ constexpr std::array<std::array<uint8_t, 16>, 4> raster_next_edges = [] {
     return table;
 }();
 
-// Follows unused edges from `start` until the loop is back there, marking
-// them used, and keeps the corners where the loop turns, in the order
-// reached (the start last, if it is one).
-Polygon raster_trace_corners(uint8_t* leaving, size_t stride, const Point& start) {
-    uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
+// The corners of the traced outlines where they may turn: those whose four
+// pixels are not two neighbours set beside two clear. `leaving` holds their
+// unused leaving edges (as bits), `turns` one bit per corner, `words` words
+// to a row; an outline passes every other corner straight.
+struct RasterTurnCorners {
+    uint8_t* leaving;
+    size_t stride;
+    const uint64_t* turns;
+    size_t words;
+
+    // The next corner where the outline may turn, from `at` along `dir`.
+    // Every straight run ends at such a corner.
+    Point next_along(Point at, int dir) const {
+        const size_t x = size_t(at.x);
+        switch (dir) {
+        case 0:
+        case 1:
+            do
+                at.y += raster_step_y[dir];
+            while (((turns[size_t(at.y) * words + x / 64] >> (x % 64)) & 1u) == 0);
+            return at;
+        case 2: {
+            const uint64_t* row = turns + size_t(at.y) * words;
+            size_t i = (x + 1) / 64;
+            uint64_t word = row[i] & (~uint64_t(0) << ((x + 1) % 64));
+            while (word == 0)
+                word = row[++i];
+            return Point(int32_t(i * 64 + size_t(std::countr_zero(word))), at.y);
+        }
+        default: {
+            const uint64_t* row = turns + size_t(at.y) * words;
+            size_t i = (x - 1) / 64;
+            uint64_t word = row[i] & (~uint64_t(0) >> (63 - (x - 1) % 64));
+            while (word == 0)
+                word = row[--i];
+            return Point(int32_t(i * 64 + 63 - size_t(std::countl_zero(word))), at.y);
+        }
+        }
+    }
+};
+
+// Follows unused edges from `start` (a turning corner) until the loop is back
+// there, marking them used, and keeps the corners where the loop turns, in
+// the order reached (the start last, if it is one).
+Polygon raster_trace_corners(const RasterTurnCorners& grid, const Point& start) {
+    uint8_t& start_bits = grid.leaving[size_t(start.y) * grid.stride + size_t(start.x)];
     const uint8_t first = uint8_t(start_bits & -start_bits);
     start_bits = uint8_t(start_bits & ~first);
     const int first_dir = raster_edge_index(first);
     int dir = first_dir;
-    Point at(start.x + raster_step_x[dir], start.y + raster_step_y[dir]);
+    Point at = grid.next_along(start, dir);
     Polygon corners;
     while (at != start) {
-        uint8_t& bits = leaving[size_t(at.y) * stride + size_t(at.x)];
+        uint8_t& bits = grid.leaving[size_t(at.y) * grid.stride + size_t(at.x)];
         const uint8_t chosen = raster_next_edges[size_t(dir)][bits & 15u];
         if (chosen == 0)
             break;
@@ -115,8 +157,7 @@ Polygon raster_trace_corners(uint8_t* leaving, size_t stride, const Point& start
         if (next != dir)
             corners.points.push_back(at);
         dir = next;
-        at.x += raster_step_x[dir];
-        at.y += raster_step_y[dir];
+        at = grid.next_along(at, dir);
     }
     if (dir != first_dir)
         corners.points.push_back(at);
@@ -928,9 +969,8 @@ Polygons SupportRaster::trace(bool close_gaps) const {
         for (size_t i = 0; i < words; ++i)
             out[i] = row[i] | (shifted_up(row, i) & shifted_down(row, i)) | (up[i] & down[i]);
     };
-    // Only corners holding edges are written, and the tracing reads no
-    // other: it walks along edges, and every corner an edge reaches has one
-    // leaving it.
+    // Only turning corners are written, and the tracing reads no other: it
+    // jumps along straight runs from one to the next.
     RasterKept<std::vector<uint8_t>> leaving_kept;
     std::vector<uint8_t>& leaving_bytes = leaving_kept.take();
     if (leaving_bytes.size() < mask.size())
@@ -938,27 +978,32 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     if (mask.size() > raster_kept_pixels)
         leaving_kept.discard();
     uint8_t* leaving = leaving_bytes.data();
+    std::vector<uint64_t>& turns = scratch.turns;
+    turns.assign(rows * words, 0);
     Points& starts = scratch.starts;
     starts.clear();
     closed_row(0, above);
     for (size_t y = 1; y < rows; ++y) {
         closed_row(y, here);
         uint8_t* out = leaving + y * stride;
+        uint64_t* turn_row = turns.data() + y * words;
         for (size_t i = 0; i < words; ++i) {
             // Bits 0..3: down, up, right, left, as raster_step_x/y index them;
-            // corner x lies between pixels x - 1 and x.
+            // corner x lies between pixels x - 1 and x. A corner turns where
+            // one or three of its pixels are set, or two diagonal ones.
             const uint64_t nw = shifted_up(above, i), ne = above[i];
             const uint64_t sw = shifted_up(here, i), se = here[i];
             const uint64_t down = se & ~sw, up = nw & ~ne, right = ne & ~se, left = sw & ~nw;
-            uint64_t any = down | up | right | left;
+            uint64_t turn = (nw ^ ne ^ sw ^ se) | (~(nw ^ se) & ~(ne ^ sw) & (nw ^ ne));
             if (i == 0)
-                any &= ~uint64_t(1);
-            while (any != 0) {
-                const int b = std::countr_zero(any);
-                any &= any - 1;
+                turn &= ~uint64_t(1);
+            if ((i + 1) * 64 > stride)
+                turn &= i * 64 >= stride ? 0 : ~uint64_t(0) >> (64 - (stride - i * 64));
+            turn_row[i] = turn;
+            while (turn != 0) {
+                const int b = std::countr_zero(turn);
+                turn &= turn - 1;
                 const size_t x = i * 64 + size_t(b);
-                if (x >= stride)
-                    break;
                 out[x] = uint8_t(((down >> b) & 1u) | (((up >> b) & 1u) << 1) |
                                  (((right >> b) & 1u) << 2) | (((left >> b) & 1u) << 3));
                 starts.emplace_back(int32_t(x), int32_t(y));
@@ -969,9 +1014,10 @@ Polygons SupportRaster::trace(bool close_gaps) const {
 
     Polygons loops;
     // Loops start at the unused edges in order of their start corner, x then
-    // y; tracing only clears edges, so the corners gathered above are all the
-    // starts there are. They came row by row, so a stable bucketing by
-    // column puts them in that order.
+    // y. The first corner in that order still holding an unused edge has its
+    // other unused edges to the right and below, so it is a turning corner:
+    // the turning corners gathered above are all the starts there are. They
+    // came row by row, so a stable bucketing by column puts them in order.
     std::vector<uint32_t>& column_ends = scratch.column_ends;
     column_ends.assign(stride + 1, 0);
     for (const Point& start : starts)
@@ -982,11 +1028,12 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     by_column.resize(starts.size());
     for (const Point& start : starts)
         by_column[column_ends[size_t(start.x)]++] = start;
+    const RasterTurnCorners grid{leaving, stride, turns.data(), words};
     for (const Point& start : by_column) {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners = raster_trace_corners(leaving, stride, start);
+            Polygon corners = raster_trace_corners(grid, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }
