@@ -41,6 +41,21 @@ void store_word(uint8_t* p, uint64_t word) {
     std::memcpy(p, &word, 8);
 }
 
+// Sets bits [from, to) of a row of words, bit x in word x / 64.
+void raster_set_bits(uint64_t* row, size_t from, size_t to) {
+    const size_t first = from / 64, last = (to - 1) / 64;
+    const uint64_t head = ~uint64_t(0) << (from % 64);
+    const uint64_t tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    for (size_t i = first + 1; i < last; ++i)
+        row[i] = ~uint64_t(0);
+    row[last] |= tail;
+}
+
 // Rasters of more pixels than this free their working memory when done
 // instead of keeping it on the thread.
 constexpr size_t raster_kept_pixels = size_t(4) << 20;
@@ -686,63 +701,63 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     const size_t pixels = size_t(columns * rows);
     std::vector<uint8_t>& mask = m_support_mask.take();
     mask.assign(pixels, 0);
-    rasterise(*m_support, mask);
-    RasterKept<std::vector<uint8_t>> trim_kept;
-    std::vector<uint8_t>& trim_mask = trim_kept.take();
-    trim_mask.assign(pixels, 0);
+    rasterise(*m_support, [&](int32_t y, int32_t from, int32_t to) {
+        std::memset(mask.data() + size_t(y) * size_t(m_columns) + size_t(from), 255,
+                    size_t(to - from));
+    });
+    // The object only walls the growth in: one bit per pixel is enough.
+    const size_t words = size_t(m_columns) / 64 + 1;
+    RasterKept<std::vector<uint64_t>> trim_kept;
+    std::vector<uint64_t>& trim_bits = trim_kept.take();
+    trim_bits.assign(size_t(m_rows) * words, 0);
     if (pixels > raster_kept_pixels) {
         m_support_mask.discard();
         trim_kept.discard();
     }
-    rasterise(*m_trimming, trim_mask);
+    rasterise(*m_trimming, [&](int32_t y, int32_t from, int32_t to) {
+        raster_set_bits(trim_bits.data() + size_t(y) * words, size_t(from), size_t(to));
+    });
     // A one-pixel sliver of object must not wall a cell off.
-    erode_in_place(trim_mask);
-    grow_within_cells(trim_mask);
+    erode_bits(trim_bits, words);
+    grow_within_cells(trim_bits, words);
 }
 
-void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
+void SupportRaster::erode_bits(std::vector<uint64_t>& bits, size_t words) const {
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
-    // before row y is overwritten. Eight pixels to a word: a pixel of the
-    // mask is 0 or 255, and the runs are 0 or 1.
-    const size_t stride = size_t(m_columns);
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    std::vector<uint8_t> runs(3 * stride, 0);
-    const auto row_runs = [&](int32_t y, uint8_t* out) {
-        const uint8_t* row = mask.data() + size_t(y) * stride;
-        size_t x = 1;
-        for (; x + 9 <= stride; x += 8)
-            store_word(out + x,
-                       load_word(row + x - 1) & load_word(row + x) & load_word(row + x + 1) & ones);
-        for (; x + 1 < stride; ++x)
-            out[x] = uint8_t((row[x - 1] != 0) & (row[x] != 0) & (row[x + 1] != 0));
+    // before row y is overwritten. The zero word past each row's end and the
+    // clear border columns bring nothing in from beside the row.
+    std::vector<uint64_t> runs(3 * words, 0);
+    const auto row_runs = [&](int32_t y, uint64_t* out) {
+        const uint64_t* row = bits.data() + size_t(y) * words;
+        for (size_t i = 0; i < words; ++i) {
+            const uint64_t left = (row[i] << 1) | (i > 0 ? row[i - 1] >> 63 : 0);
+            const uint64_t right = (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
+            out[i] = row[i] & left & right;
+        }
     };
-    uint8_t* above = runs.data();
-    uint8_t* here = above + stride;
-    uint8_t* below = here + stride;
+    uint64_t* above = runs.data();
+    uint64_t* here = above + words;
+    uint64_t* below = here + words;
     row_runs(0, above);
     row_runs(1, here);
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
         row_runs(y + 1, below);
-        uint8_t* row = mask.data() + size_t(y) * stride;
-        size_t x = 1;
-        for (; x + 9 <= stride; x += 8)
-            store_word(row + x, load_word(above + x) & load_word(here + x) & load_word(below + x));
-        for (; x + 1 < stride; ++x)
-            row[x] = uint8_t(above[x] & here[x] & below[x]);
-        row[0] = 0;
-        row[stride - 1] = 0;
+        uint64_t* row = bits.data() + size_t(y) * words;
+        for (size_t i = 0; i < words; ++i)
+            row[i] = above[i] & here[i] & below[i];
         std::swap(above, here);
         std::swap(here, below);
     }
-    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
-    std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
+    std::fill(bits.begin(), bits.begin() + std::ptrdiff_t(words), uint64_t(0));
+    std::fill(bits.end() - std::ptrdiff_t(words), bits.end(), uint64_t(0));
 }
 
-void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
+template <class SetRun>
+void SupportRaster::rasterise(const Polygons& polygons, SetRun&& set_run) const {
     RasterKept<RasterAggState> kept;
     RasterAggState& state = kept.take();
-    if (mask.size() > raster_kept_pixels)
+    if (int64_t(m_columns) * int64_t(m_rows) > int64_t(raster_kept_pixels))
         kept.discard();
     agg::rasterizer_scanline_aa<>& rasterizer = state.rasterizer;
     rasterizer.reset();
@@ -772,7 +787,6 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
         const int y = scanline.y();
         if (y < 0 || y >= m_rows)
             continue;
-        uint8_t* row = mask.data() + size_t(y) * size_t(m_columns);
         auto span = scanline.begin();
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
             const int length = span->len;
@@ -781,71 +795,87 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
                 const int from = std::max(int(span->x), 0);
                 const int to = std::min(int(span->x) - length, m_columns);
                 if (*span->covers != 0 && from < to)
-                    std::memset(row + from, 255, size_t(to - from));
+                    set_run(y, from, to);
             } else {
-                for (int i = 0; i < length; ++i) {
-                    const int x = span->x + i;
-                    if (span->covers[i] != 0 && x >= 0 && x < m_columns)
-                        row[x] = 255;
+                // Runs of covered pixels, each set at once.
+                int i = 0;
+                while (i < length) {
+                    while (i < length && span->covers[i] == 0)
+                        ++i;
+                    const int from = i;
+                    while (i < length && span->covers[i] != 0)
+                        ++i;
+                    const int lo = std::max(int(span->x) + from, 0);
+                    const int hi = std::min(int(span->x) + i, m_columns);
+                    if (lo < hi)
+                        set_run(y, lo, hi);
                 }
             }
         }
     }
 }
 
-void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
+void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded, size_t words) {
     const size_t stride = size_t(m_columns);
-    const size_t size = eroded.size();
+    const size_t size = stride * size_t(m_rows);
     uint8_t* mask = m_support_mask->data();
     const int32_t k = m_pixels_per_cell;
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
-    // Per row of cells, each column's pixels or-ed down the cell's rows, for
-    // the support and the object.
+    // Per row of cells, each column's support pixels or-ed down the cell's
+    // rows, and the object's rows or-ed as bits.
     std::vector<uint8_t> support_any(stride + 8);
-    std::vector<uint8_t> object_any(stride + 8);
+    std::vector<uint64_t> object_any(words);
     // The low k bytes of a word: one cell's columns.
     const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
     const uint32_t cell_bits = (uint32_t(1) << k) - 1;
-    // The k pixels of a cell row from `at`, one bit each (bit i: column
-    // c0 + i). Both masks hold 0 or 255, the eroded one 0 or 1: each byte's
-    // lowest bit is its pixel.
-    const auto cell_row_bits = [&](const uint8_t* base, size_t at) {
+    // The k pixels of a support cell row from `at`, one bit each (bit i:
+    // column c0 + i). The mask holds 0 or 255: each byte's lowest bit is its
+    // pixel.
+    const auto cell_row_bits = [&](size_t at) {
         uint32_t bits = 0;
         if (at + 8 <= size) {
-            const uint64_t word = load_word(base + at) & 0x0101010101010101ull;
+            const uint64_t word = load_word(mask + at) & 0x0101010101010101ull;
             bits = uint32_t((word * 0x0102040810204080ull) >> 56);
         } else {
             for (int32_t i = 0; i < k; ++i)
-                bits |= uint32_t(base[at + size_t(i)] & 1u) << i;
+                bits |= uint32_t(mask[at + size_t(i)] & 1u) << i;
         }
         return bits & cell_bits;
+    };
+    // The k bits of a row of words from column c0 (bit i: column c0 + i). A
+    // cell ends before the last column, so a word past c0 / 64 is read only
+    // when the cell reaches into it.
+    const auto bits_at = [&](const uint64_t* row, int32_t c0) {
+        const size_t w = size_t(c0) / 64, b = size_t(c0) % 64;
+        uint64_t v = row[w] >> b;
+        if (b + size_t(k) > 64)
+            v |= row[w + 1] << (64 - b);
+        return uint32_t(v) & cell_bits;
     };
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
         // Each word of columns is or-ed down the cell rows before it is stored.
         const uint8_t* s0 = mask + size_t(r0) * stride;
-        const uint8_t* e0 = eroded.data() + size_t(r0) * stride;
         size_t x = 0;
         for (; x + 8 <= stride; x += 8) {
-            uint64_t s = 0;
-            uint64_t e = 0;
-            for (size_t r = 0; r < size_t(k); ++r) {
-                s |= load_word(s0 + r * stride + x);
-                e |= load_word(e0 + r * stride + x);
-            }
-            store_word(support_any.data() + x, s);
-            store_word(object_any.data() + x, e);
+            uint64_t any = 0;
+            for (size_t r = 0; r < size_t(k); ++r)
+                any |= load_word(s0 + r * stride + x);
+            store_word(support_any.data() + x, any);
         }
         for (; x < stride; ++x) {
-            uint8_t s = 0;
-            uint8_t e = 0;
-            for (size_t r = 0; r < size_t(k); ++r) {
-                s |= s0[r * stride + x];
-                e |= e0[r * stride + x];
-            }
-            support_any[x] = s;
-            object_any[x] = e;
+            uint8_t any = 0;
+            for (size_t r = 0; r < size_t(k); ++r)
+                any |= s0[r * stride + x];
+            support_any[x] = any;
+        }
+        const uint64_t* e0 = eroded.data() + size_t(r0) * words;
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t any = 0;
+            for (size_t r = 0; r < size_t(k); ++r)
+                any |= e0[r * words + i];
+            object_any[i] = any;
         }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
             const int32_t c0 = 1 + cx * k;
@@ -856,10 +886,9 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
             // can be read at every cell.
             const bool any_support =
                 (load_word(support_any.data() + size_t(c0)) & cell_columns) != 0;
-            const bool any_object = (load_word(object_any.data() + size_t(c0)) & cell_columns) != 0;
             if (!any_support)
                 continue;
-            if (!any_object) {
+            if (bits_at(object_any.data(), c0) == 0) {
                 for (int32_t r = r0; r < r0 + k; ++r)
                     std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
                 continue;
@@ -874,8 +903,8 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
             std::array<uint32_t, 8> was{};
             for (int32_t i = 0; i < k; ++i) {
                 const size_t at = size_t(r0 + i) * stride + size_t(c0);
-                set[size_t(i)] = was[size_t(i)] = cell_row_bits(mask, at);
-                free[size_t(i)] = ~cell_row_bits(eroded.data(), at) & cell_bits;
+                set[size_t(i)] = was[size_t(i)] = cell_row_bits(at);
+                free[size_t(i)] = ~bits_at(e0 + size_t(i) * words, c0) & cell_bits;
             }
             const auto sweep_row = [&](size_t i) {
                 const uint32_t f = free[i];

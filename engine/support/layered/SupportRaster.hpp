@@ -72,10 +72,15 @@ public:
     bool snaps() const { return m_snaps; }
 
 private:
-    void rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const;
-    // Keeps the pixels whose 3 x 3 neighbourhood is all set; the border clears.
-    void erode_in_place(std::vector<uint8_t>& mask) const;
-    void grow_within_cells(const std::vector<uint8_t>& eroded);
+    // Calls set_run(y, from, to) for each run of pixels [from, to) of row y
+    // that the polygons cover at all.
+    template <class SetRun>
+    void rasterise(const Polygons& polygons, SetRun&& set_run) const;
+    // On a mask of one bit per pixel, `words` words to a row with a zero word
+    // past its end: keeps the pixels whose 3 x 3 neighbourhood is all set;
+    // the border clears.
+    void erode_bits(std::vector<uint64_t>& bits, size_t words) const;
+    void grow_within_cells(const std::vector<uint64_t>& eroded, size_t words);
     Polygons extract_unsnapped(int32_t offset) const;
     // The outline loops of the support mask, gap-closed or not, as the
     // corners of their pixel-corner paths; traced once per choice, whichever
