@@ -22,24 +22,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
 
 namespace Plyvex {
 namespace {
-
-// Eight bytes of a row as one word, for whole-word tests and ors.
-uint64_t load_word(const uint8_t* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-void store_word(uint8_t* p, uint64_t word) {
-    std::memcpy(p, &word, 8);
-}
 
 // Sets bits [from, to) of a row of words, bit x in word x / 64.
 void raster_set_bits(uint64_t* row, size_t from, size_t to) {
@@ -68,7 +56,6 @@ struct RasterAggState {
 
 // The tracing's packed rows and corner lists.
 struct RasterTraceScratch {
-    std::vector<uint64_t> bits;
     std::vector<uint64_t> rows;
     std::vector<uint64_t> turns;
     Points starts;
@@ -698,15 +685,15 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     m_columns = int32_t(columns);
     m_rows = int32_t(rows);
 
+    // Both masks one bit per pixel, 64 to a word, and a zero word past the
+    // end of each row: bit x % 64 of word x / 64 of a row holds pixel x.
     const size_t pixels = size_t(columns * rows);
-    std::vector<uint8_t>& mask = m_support_mask.take();
-    mask.assign(pixels, 0);
+    const size_t words = mask_words();
+    std::vector<uint64_t>& support_bits = m_support_mask.take();
+    support_bits.assign(size_t(m_rows) * words, 0);
     rasterise(*m_support, [&](int32_t y, int32_t from, int32_t to) {
-        std::memset(mask.data() + size_t(y) * size_t(m_columns) + size_t(from), 255,
-                    size_t(to - from));
+        raster_set_bits(support_bits.data() + size_t(y) * words, size_t(from), size_t(to));
     });
-    // The object only walls the growth in: one bit per pixel is enough.
-    const size_t words = size_t(m_columns) / 64 + 1;
     RasterKept<std::vector<uint64_t>> trim_kept;
     std::vector<uint64_t>& trim_bits = trim_kept.take();
     trim_bits.assign(size_t(m_rows) * words, 0);
@@ -718,11 +705,12 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
         raster_set_bits(trim_bits.data() + size_t(y) * words, size_t(from), size_t(to));
     });
     // A one-pixel sliver of object must not wall a cell off.
-    erode_bits(trim_bits, words);
-    grow_within_cells(trim_bits, words);
+    erode_bits(trim_bits);
+    grow_within_cells(trim_bits);
 }
 
-void SupportRaster::erode_bits(std::vector<uint64_t>& bits, size_t words) const {
+void SupportRaster::erode_bits(std::vector<uint64_t>& bits) const {
+    const size_t words = mask_words();
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
     // before row y is overwritten. The zero word past each row's end and the
@@ -815,37 +803,19 @@ void SupportRaster::rasterise(const Polygons& polygons, SetRun&& set_run) const 
     }
 }
 
-void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded, size_t words) {
-    const size_t stride = size_t(m_columns);
-    const size_t size = stride * size_t(m_rows);
-    uint8_t* mask = m_support_mask->data();
+void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded) {
+    const size_t words = mask_words();
+    uint64_t* mask = m_support_mask->data();
     const int32_t k = m_pixels_per_cell;
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
-    // Per row of cells, each column's support pixels or-ed down the cell's
-    // rows, and the object's rows or-ed as bits.
-    std::vector<uint8_t> support_any(stride + 8);
+    // Per row of cells, the support's and the object's rows or-ed together.
+    std::vector<uint64_t> support_any(words);
     std::vector<uint64_t> object_any(words);
-    // The low k bytes of a word: one cell's columns.
-    const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
     const uint32_t cell_bits = (uint32_t(1) << k) - 1;
-    // The k pixels of a support cell row from `at`, one bit each (bit i:
-    // column c0 + i). The mask holds 0 or 255: each byte's lowest bit is its
-    // pixel.
-    const auto cell_row_bits = [&](size_t at) {
-        uint32_t bits = 0;
-        if (at + 8 <= size) {
-            const uint64_t word = load_word(mask + at) & 0x0101010101010101ull;
-            bits = uint32_t((word * 0x0102040810204080ull) >> 56);
-        } else {
-            for (int32_t i = 0; i < k; ++i)
-                bits |= uint32_t(mask[at + size_t(i)] & 1u) << i;
-        }
-        return bits & cell_bits;
-    };
-    // The k bits of a row of words from column c0 (bit i: column c0 + i). A
-    // cell ends before the last column, so a word past c0 / 64 is read only
-    // when the cell reaches into it.
+    // The k bits of a row from column c0 (bit i: column c0 + i). A cell ends
+    // before the last column, so the word after c0 / 64 is read only when the
+    // cell reaches into it.
     const auto bits_at = [&](const uint64_t* row, int32_t c0) {
         const size_t w = size_t(c0) / 64, b = size_t(c0) % 64;
         uint64_t v = row[w] >> b;
@@ -853,44 +823,37 @@ void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded, size_
             v |= row[w + 1] << (64 - b);
         return uint32_t(v) & cell_bits;
     };
+    // Ors k bits into a row from column c0.
+    const auto or_bits_at = [&](uint64_t* row, int32_t c0, uint32_t bits) {
+        const size_t w = size_t(c0) / 64, b = size_t(c0) % 64;
+        row[w] |= uint64_t(bits) << b;
+        if (b + size_t(k) > 64)
+            row[w + 1] |= uint64_t(bits) >> (64 - b);
+    };
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
-        // Each word of columns is or-ed down the cell rows before it is stored.
-        const uint8_t* s0 = mask + size_t(r0) * stride;
-        size_t x = 0;
-        for (; x + 8 <= stride; x += 8) {
-            uint64_t any = 0;
-            for (size_t r = 0; r < size_t(k); ++r)
-                any |= load_word(s0 + r * stride + x);
-            store_word(support_any.data() + x, any);
-        }
-        for (; x < stride; ++x) {
-            uint8_t any = 0;
-            for (size_t r = 0; r < size_t(k); ++r)
-                any |= s0[r * stride + x];
-            support_any[x] = any;
-        }
+        uint64_t* s0 = mask + size_t(r0) * words;
         const uint64_t* e0 = eroded.data() + size_t(r0) * words;
         for (size_t i = 0; i < words; ++i) {
-            uint64_t any = 0;
-            for (size_t r = 0; r < size_t(k); ++r)
-                any |= e0[r * words + i];
-            object_any[i] = any;
+            uint64_t support = 0;
+            uint64_t object = 0;
+            for (size_t r = 0; r < size_t(k); ++r) {
+                support |= s0[r * words + i];
+                object |= e0[r * words + i];
+            }
+            support_any[i] = support;
+            object_any[i] = object;
         }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
             const int32_t c0 = 1 + cx * k;
             // Moves only start at set pixels, so a cell without one stays as
             // it is; with no object pixel in it every move is allowed and the
             // sweeps fill it whole. Only cells holding both need the sweeps.
-            // The column flags stretch past the last cell, so a word of them
-            // can be read at every cell.
-            const bool any_support =
-                (load_word(support_any.data() + size_t(c0)) & cell_columns) != 0;
-            if (!any_support)
+            if (bits_at(support_any.data(), c0) == 0)
                 continue;
             if (bits_at(object_any.data(), c0) == 0) {
-                for (int32_t r = r0; r < r0 + k; ++r)
-                    std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
+                for (int32_t i = 0; i < k; ++i)
+                    or_bits_at(s0 + size_t(i) * words, c0, cell_bits);
                 continue;
             }
             // A move sets its target when its source is set and neither is
@@ -900,10 +863,8 @@ void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded, size_
             // each run of free pixels holding a set free pixel.
             std::array<uint32_t, 8> set{};
             std::array<uint32_t, 8> free{};
-            std::array<uint32_t, 8> was{};
             for (int32_t i = 0; i < k; ++i) {
-                const size_t at = size_t(r0 + i) * stride + size_t(c0);
-                set[size_t(i)] = was[size_t(i)] = cell_row_bits(at);
+                set[size_t(i)] = bits_at(s0 + size_t(i) * words, c0);
                 free[size_t(i)] = ~bits_at(e0 + size_t(i) * words, c0) & cell_bits;
             }
             const auto sweep_row = [&](size_t i) {
@@ -922,12 +883,8 @@ void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded, size_
                 set[i] |= set[i + 1] & free[i + 1] & free[i];
                 sweep_row(i);
             }
-            for (int32_t i = 0; i < k; ++i) {
-                uint8_t* row = mask + size_t(r0 + i) * stride + size_t(c0);
-                for (uint32_t grown = set[size_t(i)] & ~was[size_t(i)]; grown != 0;
-                     grown &= grown - 1)
-                    row[std::countr_zero(grown)] = 255;
-            }
+            for (int32_t i = 0; i < k; ++i)
+                or_bits_at(s0 + size_t(i) * words, c0, set[size_t(i)]);
         }
     }
 }
@@ -948,31 +905,13 @@ Polygons SupportRaster::extract_unsnapped(int32_t offset) const {
 Polygons SupportRaster::trace(bool close_gaps) const {
     const size_t stride = size_t(m_columns);
     const size_t rows = size_t(m_rows);
-    // The mask one bit per pixel, 64 to a word, and a zero word past the end
-    // of each row: bit x of a row holds pixel x. A pixel of the mask is 0 or
-    // 255, so each byte's lowest bit is its pixel.
-    static_assert(std::endian::native == std::endian::little);
-    const size_t words = stride / 64 + 1;
+    const size_t words = mask_words();
     RasterKept<RasterTraceScratch> kept;
     RasterTraceScratch& scratch = kept.take();
-    const std::vector<uint8_t>& mask = *m_support_mask;
-    if (mask.size() > raster_kept_pixels)
+    const std::vector<uint64_t>& bits = *m_support_mask;
+    const size_t pixels = stride * rows;
+    if (pixels > raster_kept_pixels)
         kept.discard();
-    std::vector<uint64_t>& bits = scratch.bits;
-    bits.assign(rows * words, 0);
-    for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = mask.data() + y * stride;
-        uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
-        size_t x = 0;
-        for (; x + 8 <= stride; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, row + x, 8);
-            packed[x / 8] =
-                uint8_t(((eight & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
-        }
-        for (; x < stride; ++x)
-            packed[x / 8] = uint8_t(packed[x / 8] | ((row[x] & 1u) << (x % 8)));
-    }
     const auto row_bits = [&](size_t y) { return bits.data() + y * words; };
     // Bit x of the result holds bit x - 1 of the row, or bit x + 1.
     const auto shifted_up = [&](const uint64_t* row, size_t i) {
@@ -1002,9 +941,9 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     // jumps along straight runs from one to the next.
     RasterKept<std::vector<uint8_t>> leaving_kept;
     std::vector<uint8_t>& leaving_bytes = leaving_kept.take();
-    if (leaving_bytes.size() < mask.size())
-        leaving_bytes.resize(mask.size());
-    if (mask.size() > raster_kept_pixels)
+    if (leaving_bytes.size() < pixels)
+        leaving_bytes.resize(pixels);
+    if (pixels > raster_kept_pixels)
         leaving_kept.discard();
     uint8_t* leaving = leaving_bytes.data();
     std::vector<uint64_t>& turns = scratch.turns;
@@ -1070,9 +1009,15 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     return loops;
 }
 
-const std::vector<uint8_t>& SupportRaster::support_mask() const {
-    static const std::vector<uint8_t> none;
+const std::vector<uint64_t>& SupportRaster::support_mask() const {
+    static const std::vector<uint64_t> none;
     return m_support_mask ? *m_support_mask : none;
+}
+
+bool SupportRaster::support_pixel(int32_t x, int32_t y) const {
+    if (!m_support_mask || x < 0 || y < 0 || x >= m_columns || y >= m_rows)
+        return false;
+    return ((*m_support_mask)[size_t(y) * mask_words() + size_t(x) / 64] >> (x % 64)) & 1u;
 }
 
 const Polygons& SupportRaster::traced_loops(bool close_gaps) const {

@@ -66,7 +66,12 @@ public:
     int32_t rows() const { return m_rows; }
     double pixel_size() const { return m_pixel_size; }
     const BoundingBox& raster_box() const { return m_box; }
-    const std::vector<uint8_t>& support_mask() const;
+    // The support mask one bit per pixel: bit x % 64 of word
+    // y * mask_words() + x / 64 holds pixel (x, y); each row ends with a
+    // zero word.
+    const std::vector<uint64_t>& support_mask() const;
+    size_t mask_words() const { return size_t(m_columns) / 64 + 1; }
+    bool support_pixel(int32_t x, int32_t y) const;
     // Pixels per grid cell along each axis (1..8).
     int32_t pixels_per_cell() const { return m_pixels_per_cell; }
     bool snaps() const { return m_snaps; }
@@ -76,11 +81,10 @@ private:
     // that the polygons cover at all.
     template <class SetRun>
     void rasterise(const Polygons& polygons, SetRun&& set_run) const;
-    // On a mask of one bit per pixel, `words` words to a row with a zero word
-    // past its end: keeps the pixels whose 3 x 3 neighbourhood is all set;
-    // the border clears.
-    void erode_bits(std::vector<uint64_t>& bits, size_t words) const;
-    void grow_within_cells(const std::vector<uint64_t>& eroded, size_t words);
+    // Keeps the pixels of a mask laid out as the support mask whose 3 x 3
+    // neighbourhood is all set; the border clears.
+    void erode_bits(std::vector<uint64_t>& bits) const;
+    void grow_within_cells(const std::vector<uint64_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
     // The outline loops of the support mask, gap-closed or not, as the
     // corners of their pixel-corner paths; traced once per choice, whichever
@@ -103,7 +107,7 @@ private:
     double m_pixel_size = 0;
     BoundingBox m_box;
     // Kept on the thread for the next raster when this one goes.
-    RasterKept<std::vector<uint8_t>> m_support_mask;
+    RasterKept<std::vector<uint64_t>> m_support_mask;
     bool m_snaps = false;
     mutable std::once_flag m_traced_once[2];
     mutable Polygons m_traced[2];
