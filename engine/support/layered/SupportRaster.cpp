@@ -1014,6 +1014,42 @@ const std::vector<uint64_t>& SupportRaster::support_mask() const {
     return m_support_mask ? *m_support_mask : none;
 }
 
+bool SupportRaster::support_near(const BoundingBox& box, int32_t reach) const {
+    const auto column = [&](int32_t x, int32_t sign) {
+        const double c =
+            std::floor((double(x) - double(m_box.min.x)) / m_pixel_size) + sign * reach;
+        return int32_t(std::clamp(c, -1., double(m_columns)));
+    };
+    const auto row = [&](int32_t y, int32_t sign) {
+        const double r =
+            std::floor((double(y) - double(m_box.min.y)) / m_pixel_size) + sign * reach;
+        return int32_t(std::clamp(r, -1., double(m_rows)));
+    };
+    const int32_t x0 = std::max(column(box.min.x, -1), 0);
+    const int32_t x1 = std::min(column(box.max.x, 1), m_columns - 1);
+    const int32_t y0 = std::max(row(box.min.y, -1), 0);
+    const int32_t y1 = std::min(row(box.max.y, 1), m_rows - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    const size_t words = mask_words();
+    const size_t w0 = size_t(x0) / 64, w1 = size_t(x1) / 64;
+    const uint64_t head = ~uint64_t(0) << (x0 % 64);
+    const uint64_t tail = ~uint64_t(0) >> (63 - x1 % 64);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint64_t* bits = (*m_support_mask).data() + size_t(y) * words;
+        for (size_t w = w0; w <= w1; ++w) {
+            uint64_t word = bits[w];
+            if (w == w0)
+                word &= head;
+            if (w == w1)
+                word &= tail;
+            if (word != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool SupportRaster::support_pixel(int32_t x, int32_t y) const {
     if (!m_support_mask || x < 0 || y < 0 || x >= m_columns || y >= m_rows)
         return false;
@@ -1059,17 +1095,22 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
         }
     }
 
-    // A trimming outline whose box meets no loop's box cuts nothing: it is
-    // left out of the difference.
+    // A trimming outline whose box meets no loop's box, or holds no support
+    // pixel within reach of the loops, cuts nothing: it is left out of the
+    // difference. The loops keep within one pixel of the set pixels, one more
+    // for the gap closing, and the offset.
     std::vector<BoundingBox> loop_boxes;
     loop_boxes.reserve(loops.size());
     for (const Polygon& loop : loops)
         loop_boxes.emplace_back(loop.points);
+    const int32_t reach =
+        2 + int32_t(std::min(std::ceil(std::abs(double(offset)) / m_pixel_size), 1e6));
     Polygons near_trimming;
     for (const Polygon& outline : *m_trimming) {
         const BoundingBox box(outline.points);
         if (std::any_of(loop_boxes.begin(), loop_boxes.end(),
-                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }))
+                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }) &&
+            support_near(box, reach))
             near_trimming.push_back(outline);
     }
     const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);

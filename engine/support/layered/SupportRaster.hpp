@@ -86,6 +86,9 @@ private:
     void erode_bits(std::vector<uint64_t>& bits) const;
     void grow_within_cells(const std::vector<uint64_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
+    // Whether a support pixel lies within `reach` pixels of the box (scaled
+    // units, raster frame).
+    bool support_near(const BoundingBox& box, int32_t reach) const;
     // The outline loops of the support mask, gap-closed or not, as the
     // corners of their pixel-corner paths; traced once per choice, whichever
     // thread asks first, since every extraction of a layer shares them.
