@@ -469,17 +469,22 @@ RasterIslandFates raster_settled_islands(const ExPolygons& islands,
     Points candidates;
 
     if (cut_to_islands) {
+        Points own;
         RasterClearRings support_rings;
         for (const Polygon& ring : support)
             support_rings.add(ring);
         for (size_t i = 0; i < islands.size(); ++i) {
             if (fate[i] != raster_fate_open)
                 continue;
+            // The points stepped in from the island's contour lie close to its
+            // pixel edges, mostly outside the support: they are tried last.
+            own.clear();
+            raster_stepped_in_points(islands[i].contour, own);
             candidates.clear();
-            raster_stepped_in_points(islands[i].contour, candidates);
-            for (size_t r = 0; r < support.size() && candidates.size() < 16; ++r)
+            for (size_t r = 0; r < support.size() && own.size() + candidates.size() < 16; ++r)
                 if (boxes_overlap(island_boxes[i], support_boxes[r]))
                     raster_stepped_in_points(support[r], candidates);
+            candidates.insert(candidates.end(), own.begin(), own.end());
             const RasterClearRings rings = raster_island_rings(islands[i]);
             bool witnessed = false;
             for (const Point& p : candidates)
