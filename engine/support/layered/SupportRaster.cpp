@@ -773,38 +773,33 @@ void SupportRaster::rasterise(const Polygons& polygons, SetRun&& set_run) const 
     }
     if (!rasterizer.rewind_scanlines())
         return;
-    // Every pixel of non-zero coverage is marked, however faint.
+    // Every pixel of non-zero coverage is marked, however faint. The sweep
+    // lists only pixels of non-zero coverage, as solid runs or runs of single
+    // pixels, so every pixel of a span is marked; spans that follow on each
+    // other are marked as one run.
     agg::scanline_p8& scanline = state.scanline;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
         const int y = scanline.y();
         if (y < 0 || y >= m_rows)
             continue;
+        int run_from = 0;
+        int run_to = 0;
         auto span = scanline.begin();
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
-            const int length = span->len;
-            if (length < 0) {
-                // A solid run: one cover for all its pixels.
-                const int from = std::max(int(span->x), 0);
-                const int to = std::min(int(span->x) - length, m_columns);
-                if (*span->covers != 0 && from < to)
-                    set_run(y, from, to);
-            } else {
-                // Runs of covered pixels, each set at once.
-                int i = 0;
-                while (i < length) {
-                    while (i < length && span->covers[i] == 0)
-                        ++i;
-                    const int from = i;
-                    while (i < length && span->covers[i] != 0)
-                        ++i;
-                    const int lo = std::max(int(span->x) + from, 0);
-                    const int hi = std::min(int(span->x) + i, m_columns);
-                    if (lo < hi)
-                        set_run(y, lo, hi);
-                }
+            const int from = std::max(int(span->x), 0);
+            const int to = std::min(int(span->x) + std::abs(int(span->len)), m_columns);
+            if (from >= to)
+                continue;
+            if (from != run_to || run_from == run_to) {
+                if (run_from < run_to)
+                    set_run(y, run_from, run_to);
+                run_from = from;
             }
+            run_to = to;
         }
+        if (run_from < run_to)
+            set_run(y, run_from, run_to);
     }
 }
 
