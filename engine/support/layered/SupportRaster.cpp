@@ -696,9 +696,11 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     const size_t words = mask_words();
     std::vector<uint64_t>& support_bits = m_support_mask.take();
     support_bits.assign(size_t(m_rows) * words, 0);
-    rasterise(*m_support, [&](int32_t y, int32_t from, int32_t to) {
-        raster_set_bits(support_bits.data() + size_t(y) * words, size_t(from), size_t(to));
-    });
+    rasterise(
+        *m_support, [](const Polygon&) { return true; },
+        [&](int32_t y, int32_t from, int32_t to) {
+            raster_set_bits(support_bits.data() + size_t(y) * words, size_t(from), size_t(to));
+        });
     RasterKept<std::vector<uint64_t>> trim_kept;
     std::vector<uint64_t>& trim_bits = trim_kept.take();
     trim_bits.assign(size_t(m_rows) * words, 0);
@@ -706,9 +708,17 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
         m_support_mask.discard();
         trim_kept.discard();
     }
-    rasterise(*m_trimming, [&](int32_t y, int32_t from, int32_t to) {
-        raster_set_bits(trim_bits.data() + size_t(y) * words, size_t(from), size_t(to));
-    });
+    // The object is read only in the cells holding support and, through the
+    // erosion, one pixel around them. An outline whose box keeps farther from
+    // every support pixel changes no pixel there: a closed outline's covers
+    // along a row add up to nothing past its box.
+    const int32_t reach = m_pixels_per_cell + 2;
+    rasterise(
+        *m_trimming,
+        [&](const Polygon& outline) { return support_near(BoundingBox(outline.points), reach); },
+        [&](int32_t y, int32_t from, int32_t to) {
+            raster_set_bits(trim_bits.data() + size_t(y) * words, size_t(from), size_t(to));
+        });
     // A one-pixel sliver of object must not wall a cell off.
     erode_bits(trim_bits);
     grow_within_cells(trim_bits);
@@ -746,8 +756,8 @@ void SupportRaster::erode_bits(std::vector<uint64_t>& bits) const {
     std::fill(bits.end() - std::ptrdiff_t(words), bits.end(), uint64_t(0));
 }
 
-template <class SetRun>
-void SupportRaster::rasterise(const Polygons& polygons, SetRun&& set_run) const {
+template <class Keep, class SetRun>
+void SupportRaster::rasterise(const Polygons& polygons, Keep&& keep, SetRun&& set_run) const {
     RasterKept<RasterAggState> kept;
     RasterAggState& state = kept.take();
     if (int64_t(m_columns) * int64_t(m_rows) > int64_t(raster_kept_pixels))
@@ -759,7 +769,7 @@ void SupportRaster::rasterise(const Polygons& polygons, SetRun&& set_run) const 
     const double x0 = double(m_box.min.x);
     const double y0 = double(m_box.min.y);
     for (const Polygon& polygon : polygons) {
-        if (polygon.points.empty())
+        if (polygon.points.empty() || !keep(polygon))
             continue;
         const Point& first = polygon.points.front();
         rasterizer.move_to_d((double(first.x) - x0) / m_pixel_size,

@@ -78,9 +78,9 @@ public:
 
 private:
     // Calls set_run(y, from, to) for each run of pixels [from, to) of row y
-    // that the polygons cover at all.
-    template <class SetRun>
-    void rasterise(const Polygons& polygons, SetRun&& set_run) const;
+    // that the polygons for which keep(polygon) holds cover at all.
+    template <class Keep, class SetRun>
+    void rasterise(const Polygons& polygons, Keep&& keep, SetRun&& set_run) const;
     // Keeps the pixels of a mask laid out as the support mask whose 3 x 3
     // neighbourhood is all set; the border clears.
     void erode_bits(std::vector<uint64_t>& bits) const;
