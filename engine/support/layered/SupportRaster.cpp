@@ -240,15 +240,19 @@ bool raster_segment_clear_of_ring(const Point& c, const Point& d, const Points& 
         return (cross > 0) - (cross < 0);
     };
     const double limit = raster_clearance * raster_clearance;
-    const double lo_x = double(std::min(c.x, d.x)) - raster_clearance;
-    const double hi_x = double(std::max(c.x, d.x)) + raster_clearance;
-    const double lo_y = double(std::min(c.y, d.y)) - raster_clearance;
-    const double hi_y = double(std::max(c.y, d.y)) + raster_clearance;
+    // The clearance is a whole number of units: the boxes compare exactly in
+    // integers, all four sides at once.
+    constexpr int64_t clearance = int64_t(raster_clearance);
+    static_assert(double(clearance) == raster_clearance);
+    const int64_t lo_x = int64_t(std::min(c.x, d.x)) - clearance;
+    const int64_t hi_x = int64_t(std::max(c.x, d.x)) + clearance;
+    const int64_t lo_y = int64_t(std::min(c.y, d.y)) - clearance;
+    const int64_t hi_y = int64_t(std::max(c.y, d.y)) + clearance;
     for (size_t i = 0, n = ring.size(); i < n; ++i) {
         const Point& a = ring[i];
-        const Point& b = ring[(i + 1) % n];
-        if (double(std::max(a.x, b.x)) < lo_x || double(std::min(a.x, b.x)) > hi_x ||
-            double(std::max(a.y, b.y)) < lo_y || double(std::min(a.y, b.y)) > hi_y)
+        const Point& b = ring[i + 1 < n ? i + 1 : 0];
+        if ((int64_t(std::max(a.x, b.x)) < lo_x) | (int64_t(std::min(a.x, b.x)) > hi_x) |
+            (int64_t(std::max(a.y, b.y)) < lo_y) | (int64_t(std::min(a.y, b.y)) > hi_y))
             continue;
         if (side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0)
             return false;
@@ -268,9 +272,9 @@ bool raster_rings_clear(const Points& p, const BoundingBox& p_box, const Points&
     near.inflate(raster_clearance);
     for (size_t j = 0, m = q.size(); j < m; ++j) {
         const Point& c = q[j];
-        const Point& d = q[(j + 1) % m];
-        if (std::max(c.x, d.x) < near.min.x || std::min(c.x, d.x) > near.max.x ||
-            std::max(c.y, d.y) < near.min.y || std::min(c.y, d.y) > near.max.y)
+        const Point& d = q[j + 1 < m ? j + 1 : 0];
+        if ((std::max(c.x, d.x) < near.min.x) | (std::min(c.x, d.x) > near.max.x) |
+            (std::max(c.y, d.y) < near.min.y) | (std::min(c.y, d.y) > near.max.y))
             continue;
         if (!raster_segment_clear_of_ring(c, d, p))
             return false;
