@@ -914,8 +914,8 @@ Polygons SupportRaster::extract_unsnapped(int32_t offset) const {
 // (clockwise around set areas with y pointing up). Set pixels never touch the
 // border, so corners 1..columns-1 x 1..rows-1 hold every edge. Each row is
 // gap-closed as it is reached, two rows at a time, and the edge bits are
-// worked out 64 corners to a word; the corners holding edges are gathered on
-// the way.
+// worked out 64 corners to a word; the corners where an outline can turn are
+// gathered on the way.
 Polygons SupportRaster::trace(bool close_gaps) const {
     const size_t stride = size_t(m_columns);
     const size_t rows = size_t(m_rows);

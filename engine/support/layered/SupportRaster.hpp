@@ -71,6 +71,7 @@ public:
     // zero word.
     const std::vector<uint64_t>& support_mask() const;
     size_t mask_words() const { return size_t(m_columns) / 64 + 1; }
+    // Whether pixel (x, y) is set; false outside the raster.
     bool support_pixel(int32_t x, int32_t y) const;
     // Pixels per grid cell along each axis (1..8).
     int32_t pixels_per_cell() const { return m_pixels_per_cell; }
