@@ -22,7 +22,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -30,15 +29,19 @@
 namespace Plyvex {
 namespace {
 
-// Eight bytes of a row as one word, for whole-word tests and ors.
-uint64_t load_word(const uint8_t* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-void store_word(uint8_t* p, uint64_t word) {
-    std::memcpy(p, &word, 8);
+// Sets bits [from, to) of a row of words, bit x in word x / 64.
+void raster_set_bits(uint64_t* row, size_t from, size_t to) {
+    const size_t first = from / 64, last = (to - 1) / 64;
+    const uint64_t head = ~uint64_t(0) << (from % 64);
+    const uint64_t tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    for (size_t i = first + 1; i < last; ++i)
+        row[i] = ~uint64_t(0);
+    row[last] |= tail;
 }
 
 // Rasters of more pixels than this free their working memory when done
@@ -53,8 +56,8 @@ struct RasterAggState {
 
 // The tracing's packed rows and corner lists.
 struct RasterTraceScratch {
-    std::vector<uint64_t> bits;
     std::vector<uint64_t> rows;
+    std::vector<uint64_t> turns;
     Points starts;
     std::vector<uint32_t> column_ends;
     Points by_column;
@@ -94,19 +97,60 @@ constexpr std::array<std::array<uint8_t, 16>, 4> raster_next_edges = [] {
     return table;
 }();
 
-// Follows unused edges from `start` until the loop is back there, marking
-// them used, and keeps the corners where the loop turns, in the order
-// reached (the start last, if it is one).
-Polygon raster_trace_corners(uint8_t* leaving, size_t stride, const Point& start) {
-    uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
+// The corners of the traced outlines where they may turn: those whose four
+// pixels are not two neighbours set beside two clear. `leaving` holds their
+// unused leaving edges (as bits), `turns` one bit per corner, `words` words
+// to a row; an outline passes every other corner straight.
+struct RasterTurnCorners {
+    uint8_t* leaving;
+    size_t stride;
+    const uint64_t* turns;
+    size_t words;
+
+    // The next corner where the outline may turn, from `at` along `dir`.
+    // Every straight run ends at such a corner.
+    Point next_along(Point at, int dir) const {
+        const size_t x = size_t(at.x);
+        switch (dir) {
+        case 0:
+        case 1:
+            do
+                at.y += raster_step_y[dir];
+            while (((turns[size_t(at.y) * words + x / 64] >> (x % 64)) & 1u) == 0);
+            return at;
+        case 2: {
+            const uint64_t* row = turns + size_t(at.y) * words;
+            size_t i = (x + 1) / 64;
+            uint64_t word = row[i] & (~uint64_t(0) << ((x + 1) % 64));
+            while (word == 0)
+                word = row[++i];
+            return Point(int32_t(i * 64 + size_t(std::countr_zero(word))), at.y);
+        }
+        default: {
+            const uint64_t* row = turns + size_t(at.y) * words;
+            size_t i = (x - 1) / 64;
+            uint64_t word = row[i] & (~uint64_t(0) >> (63 - (x - 1) % 64));
+            while (word == 0)
+                word = row[--i];
+            return Point(int32_t(i * 64 + 63 - size_t(std::countl_zero(word))), at.y);
+        }
+        }
+    }
+};
+
+// Follows unused edges from `start` (a turning corner) until the loop is back
+// there, marking them used, and keeps the corners where the loop turns, in
+// the order reached (the start last, if it is one).
+Polygon raster_trace_corners(const RasterTurnCorners& grid, const Point& start) {
+    uint8_t& start_bits = grid.leaving[size_t(start.y) * grid.stride + size_t(start.x)];
     const uint8_t first = uint8_t(start_bits & -start_bits);
     start_bits = uint8_t(start_bits & ~first);
     const int first_dir = raster_edge_index(first);
     int dir = first_dir;
-    Point at(start.x + raster_step_x[dir], start.y + raster_step_y[dir]);
+    Point at = grid.next_along(start, dir);
     Polygon corners;
     while (at != start) {
-        uint8_t& bits = leaving[size_t(at.y) * stride + size_t(at.x)];
+        uint8_t& bits = grid.leaving[size_t(at.y) * grid.stride + size_t(at.x)];
         const uint8_t chosen = raster_next_edges[size_t(dir)][bits & 15u];
         if (chosen == 0)
             break;
@@ -115,8 +159,7 @@ Polygon raster_trace_corners(uint8_t* leaving, size_t stride, const Point& start
         if (next != dir)
             corners.points.push_back(at);
         dir = next;
-        at.x += raster_step_x[dir];
-        at.y += raster_step_y[dir];
+        at = grid.next_along(at, dir);
     }
     if (dir != first_dir)
         corners.points.push_back(at);
@@ -197,15 +240,19 @@ bool raster_segment_clear_of_ring(const Point& c, const Point& d, const Points& 
         return (cross > 0) - (cross < 0);
     };
     const double limit = raster_clearance * raster_clearance;
-    const double lo_x = double(std::min(c.x, d.x)) - raster_clearance;
-    const double hi_x = double(std::max(c.x, d.x)) + raster_clearance;
-    const double lo_y = double(std::min(c.y, d.y)) - raster_clearance;
-    const double hi_y = double(std::max(c.y, d.y)) + raster_clearance;
+    // The clearance is a whole number of units: the boxes compare exactly in
+    // integers, all four sides at once.
+    constexpr int64_t clearance = int64_t(raster_clearance);
+    static_assert(double(clearance) == raster_clearance);
+    const int64_t lo_x = int64_t(std::min(c.x, d.x)) - clearance;
+    const int64_t hi_x = int64_t(std::max(c.x, d.x)) + clearance;
+    const int64_t lo_y = int64_t(std::min(c.y, d.y)) - clearance;
+    const int64_t hi_y = int64_t(std::max(c.y, d.y)) + clearance;
     for (size_t i = 0, n = ring.size(); i < n; ++i) {
         const Point& a = ring[i];
-        const Point& b = ring[(i + 1) % n];
-        if (double(std::max(a.x, b.x)) < lo_x || double(std::min(a.x, b.x)) > hi_x ||
-            double(std::max(a.y, b.y)) < lo_y || double(std::min(a.y, b.y)) > hi_y)
+        const Point& b = ring[i + 1 < n ? i + 1 : 0];
+        if ((int64_t(std::max(a.x, b.x)) < lo_x) | (int64_t(std::min(a.x, b.x)) > hi_x) |
+            (int64_t(std::max(a.y, b.y)) < lo_y) | (int64_t(std::min(a.y, b.y)) > hi_y))
             continue;
         if (side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0)
             return false;
@@ -225,9 +272,9 @@ bool raster_rings_clear(const Points& p, const BoundingBox& p_box, const Points&
     near.inflate(raster_clearance);
     for (size_t j = 0, m = q.size(); j < m; ++j) {
         const Point& c = q[j];
-        const Point& d = q[(j + 1) % m];
-        if (std::max(c.x, d.x) < near.min.x || std::min(c.x, d.x) > near.max.x ||
-            std::max(c.y, d.y) < near.min.y || std::min(c.y, d.y) > near.max.y)
+        const Point& d = q[j + 1 < m ? j + 1 : 0];
+        if ((std::max(c.x, d.x) < near.min.x) | (std::min(c.x, d.x) > near.max.x) |
+            (std::max(c.y, d.y) < near.min.y) | (std::min(c.y, d.y) > near.max.y))
             continue;
         if (!raster_segment_clear_of_ring(c, d, p))
             return false;
@@ -426,17 +473,22 @@ RasterIslandFates raster_settled_islands(const ExPolygons& islands,
     Points candidates;
 
     if (cut_to_islands) {
+        Points own;
         RasterClearRings support_rings;
         for (const Polygon& ring : support)
             support_rings.add(ring);
         for (size_t i = 0; i < islands.size(); ++i) {
             if (fate[i] != raster_fate_open)
                 continue;
+            // The points stepped in from the island's contour lie close to its
+            // pixel edges, mostly outside the support: they are tried last.
+            own.clear();
+            raster_stepped_in_points(islands[i].contour, own);
             candidates.clear();
-            raster_stepped_in_points(islands[i].contour, candidates);
-            for (size_t r = 0; r < support.size() && candidates.size() < 16; ++r)
+            for (size_t r = 0; r < support.size() && own.size() + candidates.size() < 16; ++r)
                 if (boxes_overlap(island_boxes[i], support_boxes[r]))
                     raster_stepped_in_points(support[r], candidates);
+            candidates.insert(candidates.end(), own.begin(), own.end());
             const RasterClearRings rings = raster_island_rings(islands[i]);
             bool witnessed = false;
             for (const Point& p : candidates)
@@ -642,66 +694,77 @@ SupportRaster::SupportRaster(const Polygons& support, const Polygons& trimming,
     m_columns = int32_t(columns);
     m_rows = int32_t(rows);
 
+    // Both masks one bit per pixel, 64 to a word, and a zero word past the
+    // end of each row: bit x % 64 of word x / 64 of a row holds pixel x.
     const size_t pixels = size_t(columns * rows);
-    std::vector<uint8_t>& mask = m_support_mask.take();
-    mask.assign(pixels, 0);
-    rasterise(*m_support, mask);
-    RasterKept<std::vector<uint8_t>> trim_kept;
-    std::vector<uint8_t>& trim_mask = trim_kept.take();
-    trim_mask.assign(pixels, 0);
+    const size_t words = mask_words();
+    std::vector<uint64_t>& support_bits = m_support_mask.take();
+    support_bits.assign(size_t(m_rows) * words, 0);
+    rasterise(
+        *m_support, [](const Polygon&) { return true; },
+        [&](int32_t y, int32_t from, int32_t to) {
+            raster_set_bits(support_bits.data() + size_t(y) * words, size_t(from), size_t(to));
+        });
+    RasterKept<std::vector<uint64_t>> trim_kept;
+    std::vector<uint64_t>& trim_bits = trim_kept.take();
+    trim_bits.assign(size_t(m_rows) * words, 0);
     if (pixels > raster_kept_pixels) {
         m_support_mask.discard();
         trim_kept.discard();
     }
-    rasterise(*m_trimming, trim_mask);
+    // The object is read only in the cells holding support and, through the
+    // erosion, one pixel around them. An outline whose box keeps farther from
+    // every support pixel changes no pixel there: a closed outline's covers
+    // along a row add up to nothing past its box.
+    const int32_t reach = m_pixels_per_cell + 2;
+    rasterise(
+        *m_trimming,
+        [&](const Polygon& outline) { return support_near(BoundingBox(outline.points), reach); },
+        [&](int32_t y, int32_t from, int32_t to) {
+            raster_set_bits(trim_bits.data() + size_t(y) * words, size_t(from), size_t(to));
+        });
     // A one-pixel sliver of object must not wall a cell off.
-    erode_in_place(trim_mask);
-    grow_within_cells(trim_mask);
+    erode_bits(trim_bits);
+    grow_within_cells(trim_bits);
 }
 
-void SupportRaster::erode_in_place(std::vector<uint8_t>& mask) const {
+void SupportRaster::erode_bits(std::vector<uint64_t>& bits) const {
+    const size_t words = mask_words();
     // A pixel survives when the 3-wide runs centred on it in its own row and
     // the rows above and below are all set. The run of row y + 1 is taken
-    // before row y is overwritten. Eight pixels to a word: a pixel of the
-    // mask is 0 or 255, and the runs are 0 or 1.
-    const size_t stride = size_t(m_columns);
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    std::vector<uint8_t> runs(3 * stride, 0);
-    const auto row_runs = [&](int32_t y, uint8_t* out) {
-        const uint8_t* row = mask.data() + size_t(y) * stride;
-        size_t x = 1;
-        for (; x + 9 <= stride; x += 8)
-            store_word(out + x,
-                       load_word(row + x - 1) & load_word(row + x) & load_word(row + x + 1) & ones);
-        for (; x + 1 < stride; ++x)
-            out[x] = uint8_t((row[x - 1] != 0) & (row[x] != 0) & (row[x + 1] != 0));
+    // before row y is overwritten. The zero word past each row's end and the
+    // clear border columns bring nothing in from beside the row.
+    std::vector<uint64_t> runs(3 * words, 0);
+    const auto row_runs = [&](int32_t y, uint64_t* out) {
+        const uint64_t* row = bits.data() + size_t(y) * words;
+        for (size_t i = 0; i < words; ++i) {
+            const uint64_t left = (row[i] << 1) | (i > 0 ? row[i - 1] >> 63 : 0);
+            const uint64_t right = (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
+            out[i] = row[i] & left & right;
+        }
     };
-    uint8_t* above = runs.data();
-    uint8_t* here = above + stride;
-    uint8_t* below = here + stride;
+    uint64_t* above = runs.data();
+    uint64_t* here = above + words;
+    uint64_t* below = here + words;
     row_runs(0, above);
     row_runs(1, here);
     for (int32_t y = 1; y + 1 < m_rows; ++y) {
         row_runs(y + 1, below);
-        uint8_t* row = mask.data() + size_t(y) * stride;
-        size_t x = 1;
-        for (; x + 9 <= stride; x += 8)
-            store_word(row + x, load_word(above + x) & load_word(here + x) & load_word(below + x));
-        for (; x + 1 < stride; ++x)
-            row[x] = uint8_t(above[x] & here[x] & below[x]);
-        row[0] = 0;
-        row[stride - 1] = 0;
+        uint64_t* row = bits.data() + size_t(y) * words;
+        for (size_t i = 0; i < words; ++i)
+            row[i] = above[i] & here[i] & below[i];
         std::swap(above, here);
         std::swap(here, below);
     }
-    std::fill(mask.begin(), mask.begin() + std::ptrdiff_t(stride), uint8_t(0));
-    std::fill(mask.end() - std::ptrdiff_t(stride), mask.end(), uint8_t(0));
+    std::fill(bits.begin(), bits.begin() + std::ptrdiff_t(words), uint64_t(0));
+    std::fill(bits.end() - std::ptrdiff_t(words), bits.end(), uint64_t(0));
 }
 
-void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const {
+template <class Keep, class SetRun>
+void SupportRaster::rasterise(const Polygons& polygons, Keep&& keep, SetRun&& set_run) const {
     RasterKept<RasterAggState> kept;
     RasterAggState& state = kept.take();
-    if (mask.size() > raster_kept_pixels)
+    if (int64_t(m_columns) * int64_t(m_rows) > int64_t(raster_kept_pixels))
         kept.discard();
     agg::rasterizer_scanline_aa<>& rasterizer = state.rasterizer;
     rasterizer.reset();
@@ -710,7 +773,7 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
     const double x0 = double(m_box.min.x);
     const double y0 = double(m_box.min.y);
     for (const Polygon& polygon : polygons) {
-        if (polygon.points.empty())
+        if (polygon.points.empty() || !keep(polygon))
             continue;
         const Point& first = polygon.points.front();
         rasterizer.move_to_d((double(first.x) - x0) / m_pixel_size,
@@ -724,103 +787,87 @@ void SupportRaster::rasterise(const Polygons& polygons, std::vector<uint8_t>& ma
     }
     if (!rasterizer.rewind_scanlines())
         return;
-    // Every pixel of non-zero coverage is marked, however faint.
+    // Every pixel of non-zero coverage is marked, however faint. The sweep
+    // lists only pixels of non-zero coverage, as solid runs or runs of single
+    // pixels, so every pixel of a span is marked; spans that follow on each
+    // other are marked as one run.
     agg::scanline_p8& scanline = state.scanline;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
         const int y = scanline.y();
         if (y < 0 || y >= m_rows)
             continue;
-        uint8_t* row = mask.data() + size_t(y) * size_t(m_columns);
+        int run_from = 0;
+        int run_to = 0;
         auto span = scanline.begin();
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
-            const int length = span->len;
-            if (length < 0) {
-                // A solid run: one cover for all its pixels.
-                const int from = std::max(int(span->x), 0);
-                const int to = std::min(int(span->x) - length, m_columns);
-                if (*span->covers != 0 && from < to)
-                    std::memset(row + from, 255, size_t(to - from));
-            } else {
-                for (int i = 0; i < length; ++i) {
-                    const int x = span->x + i;
-                    if (span->covers[i] != 0 && x >= 0 && x < m_columns)
-                        row[x] = 255;
-                }
+            const int from = std::max(int(span->x), 0);
+            const int to = std::min(int(span->x) + std::abs(int(span->len)), m_columns);
+            if (from >= to)
+                continue;
+            if (from != run_to || run_from == run_to) {
+                if (run_from < run_to)
+                    set_run(y, run_from, run_to);
+                run_from = from;
             }
+            run_to = to;
         }
+        if (run_from < run_to)
+            set_run(y, run_from, run_to);
     }
 }
 
-void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
-    const size_t stride = size_t(m_columns);
-    const size_t size = eroded.size();
-    uint8_t* mask = m_support_mask->data();
+void SupportRaster::grow_within_cells(const std::vector<uint64_t>& eroded) {
+    const size_t words = mask_words();
+    uint64_t* mask = m_support_mask->data();
     const int32_t k = m_pixels_per_cell;
     const int32_t cells_x = (m_columns - 2) / k;
     const int32_t cells_y = (m_rows - 2) / k;
-    // Per row of cells, each column's pixels or-ed down the cell's rows, for
-    // the support and the object.
-    std::vector<uint8_t> support_any(stride + 8);
-    std::vector<uint8_t> object_any(stride + 8);
-    // The low k bytes of a word: one cell's columns.
-    const uint64_t cell_columns = k == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * k)) - 1;
+    // Per row of cells, the support's and the object's rows or-ed together.
+    std::vector<uint64_t> support_any(words);
+    std::vector<uint64_t> object_any(words);
     const uint32_t cell_bits = (uint32_t(1) << k) - 1;
-    // The k pixels of a cell row from `at`, one bit each (bit i: column
-    // c0 + i). Both masks hold 0 or 255, the eroded one 0 or 1: each byte's
-    // lowest bit is its pixel.
-    const auto cell_row_bits = [&](const uint8_t* base, size_t at) {
-        uint32_t bits = 0;
-        if (at + 8 <= size) {
-            const uint64_t word = load_word(base + at) & 0x0101010101010101ull;
-            bits = uint32_t((word * 0x0102040810204080ull) >> 56);
-        } else {
-            for (int32_t i = 0; i < k; ++i)
-                bits |= uint32_t(base[at + size_t(i)] & 1u) << i;
-        }
-        return bits & cell_bits;
+    // The k bits of a row from column c0 (bit i: column c0 + i). A cell ends
+    // before the last column, so the word after c0 / 64 is read only when the
+    // cell reaches into it.
+    const auto bits_at = [&](const uint64_t* row, int32_t c0) {
+        const size_t w = size_t(c0) / 64, b = size_t(c0) % 64;
+        uint64_t v = row[w] >> b;
+        if (b + size_t(k) > 64)
+            v |= row[w + 1] << (64 - b);
+        return uint32_t(v) & cell_bits;
+    };
+    // Ors k bits into a row from column c0.
+    const auto or_bits_at = [&](uint64_t* row, int32_t c0, uint32_t bits) {
+        const size_t w = size_t(c0) / 64, b = size_t(c0) % 64;
+        row[w] |= uint64_t(bits) << b;
+        if (b + size_t(k) > 64)
+            row[w + 1] |= uint64_t(bits) >> (64 - b);
     };
     for (int32_t cy = 0; cy < cells_y; ++cy) {
         const int32_t r0 = 1 + cy * k;
-        // Each word of columns is or-ed down the cell rows before it is stored.
-        const uint8_t* s0 = mask + size_t(r0) * stride;
-        const uint8_t* e0 = eroded.data() + size_t(r0) * stride;
-        size_t x = 0;
-        for (; x + 8 <= stride; x += 8) {
-            uint64_t s = 0;
-            uint64_t e = 0;
+        uint64_t* s0 = mask + size_t(r0) * words;
+        const uint64_t* e0 = eroded.data() + size_t(r0) * words;
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t support = 0;
+            uint64_t object = 0;
             for (size_t r = 0; r < size_t(k); ++r) {
-                s |= load_word(s0 + r * stride + x);
-                e |= load_word(e0 + r * stride + x);
+                support |= s0[r * words + i];
+                object |= e0[r * words + i];
             }
-            store_word(support_any.data() + x, s);
-            store_word(object_any.data() + x, e);
-        }
-        for (; x < stride; ++x) {
-            uint8_t s = 0;
-            uint8_t e = 0;
-            for (size_t r = 0; r < size_t(k); ++r) {
-                s |= s0[r * stride + x];
-                e |= e0[r * stride + x];
-            }
-            support_any[x] = s;
-            object_any[x] = e;
+            support_any[i] = support;
+            object_any[i] = object;
         }
         for (int32_t cx = 0; cx < cells_x; ++cx) {
             const int32_t c0 = 1 + cx * k;
             // Moves only start at set pixels, so a cell without one stays as
             // it is; with no object pixel in it every move is allowed and the
             // sweeps fill it whole. Only cells holding both need the sweeps.
-            // The column flags stretch past the last cell, so a word of them
-            // can be read at every cell.
-            const bool any_support =
-                (load_word(support_any.data() + size_t(c0)) & cell_columns) != 0;
-            const bool any_object = (load_word(object_any.data() + size_t(c0)) & cell_columns) != 0;
-            if (!any_support)
+            if (bits_at(support_any.data(), c0) == 0)
                 continue;
-            if (!any_object) {
-                for (int32_t r = r0; r < r0 + k; ++r)
-                    std::fill_n(mask + size_t(r) * stride + size_t(c0), k, uint8_t(255));
+            if (bits_at(object_any.data(), c0) == 0) {
+                for (int32_t i = 0; i < k; ++i)
+                    or_bits_at(s0 + size_t(i) * words, c0, cell_bits);
                 continue;
             }
             // A move sets its target when its source is set and neither is
@@ -830,11 +877,9 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
             // each run of free pixels holding a set free pixel.
             std::array<uint32_t, 8> set{};
             std::array<uint32_t, 8> free{};
-            std::array<uint32_t, 8> was{};
             for (int32_t i = 0; i < k; ++i) {
-                const size_t at = size_t(r0 + i) * stride + size_t(c0);
-                set[size_t(i)] = was[size_t(i)] = cell_row_bits(mask, at);
-                free[size_t(i)] = ~cell_row_bits(eroded.data(), at) & cell_bits;
+                set[size_t(i)] = bits_at(s0 + size_t(i) * words, c0);
+                free[size_t(i)] = ~bits_at(e0 + size_t(i) * words, c0) & cell_bits;
             }
             const auto sweep_row = [&](size_t i) {
                 const uint32_t f = free[i];
@@ -852,12 +897,8 @@ void SupportRaster::grow_within_cells(const std::vector<uint8_t>& eroded) {
                 set[i] |= set[i + 1] & free[i + 1] & free[i];
                 sweep_row(i);
             }
-            for (int32_t i = 0; i < k; ++i) {
-                uint8_t* row = mask + size_t(r0 + i) * stride + size_t(c0);
-                for (uint32_t grown = set[size_t(i)] & ~was[size_t(i)]; grown != 0;
-                     grown &= grown - 1)
-                    row[std::countr_zero(grown)] = 255;
-            }
+            for (int32_t i = 0; i < k; ++i)
+                or_bits_at(s0 + size_t(i) * words, c0, set[size_t(i)]);
         }
     }
 }
@@ -873,36 +914,18 @@ Polygons SupportRaster::extract_unsnapped(int32_t offset) const {
 // (clockwise around set areas with y pointing up). Set pixels never touch the
 // border, so corners 1..columns-1 x 1..rows-1 hold every edge. Each row is
 // gap-closed as it is reached, two rows at a time, and the edge bits are
-// worked out 64 corners to a word; the corners holding edges are gathered on
-// the way.
+// worked out 64 corners to a word; the corners where an outline can turn are
+// gathered on the way.
 Polygons SupportRaster::trace(bool close_gaps) const {
     const size_t stride = size_t(m_columns);
     const size_t rows = size_t(m_rows);
-    // The mask one bit per pixel, 64 to a word, and a zero word past the end
-    // of each row: bit x of a row holds pixel x. A pixel of the mask is 0 or
-    // 255, so each byte's lowest bit is its pixel.
-    static_assert(std::endian::native == std::endian::little);
-    const size_t words = stride / 64 + 1;
+    const size_t words = mask_words();
     RasterKept<RasterTraceScratch> kept;
     RasterTraceScratch& scratch = kept.take();
-    const std::vector<uint8_t>& mask = *m_support_mask;
-    if (mask.size() > raster_kept_pixels)
+    const std::vector<uint64_t>& bits = *m_support_mask;
+    const size_t pixels = stride * rows;
+    if (pixels > raster_kept_pixels)
         kept.discard();
-    std::vector<uint64_t>& bits = scratch.bits;
-    bits.assign(rows * words, 0);
-    for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = mask.data() + y * stride;
-        uint8_t* packed = reinterpret_cast<uint8_t*>(bits.data() + y * words);
-        size_t x = 0;
-        for (; x + 8 <= stride; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, row + x, 8);
-            packed[x / 8] =
-                uint8_t(((eight & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
-        }
-        for (; x < stride; ++x)
-            packed[x / 8] = uint8_t(packed[x / 8] | ((row[x] & 1u) << (x % 8)));
-    }
     const auto row_bits = [&](size_t y) { return bits.data() + y * words; };
     // Bit x of the result holds bit x - 1 of the row, or bit x + 1.
     const auto shifted_up = [&](const uint64_t* row, size_t i) {
@@ -928,37 +951,41 @@ Polygons SupportRaster::trace(bool close_gaps) const {
         for (size_t i = 0; i < words; ++i)
             out[i] = row[i] | (shifted_up(row, i) & shifted_down(row, i)) | (up[i] & down[i]);
     };
-    // Only corners holding edges are written, and the tracing reads no
-    // other: it walks along edges, and every corner an edge reaches has one
-    // leaving it.
+    // Only turning corners are written, and the tracing reads no other: it
+    // jumps along straight runs from one to the next.
     RasterKept<std::vector<uint8_t>> leaving_kept;
     std::vector<uint8_t>& leaving_bytes = leaving_kept.take();
-    if (leaving_bytes.size() < mask.size())
-        leaving_bytes.resize(mask.size());
-    if (mask.size() > raster_kept_pixels)
+    if (leaving_bytes.size() < pixels)
+        leaving_bytes.resize(pixels);
+    if (pixels > raster_kept_pixels)
         leaving_kept.discard();
     uint8_t* leaving = leaving_bytes.data();
+    std::vector<uint64_t>& turns = scratch.turns;
+    turns.assign(rows * words, 0);
     Points& starts = scratch.starts;
     starts.clear();
     closed_row(0, above);
     for (size_t y = 1; y < rows; ++y) {
         closed_row(y, here);
         uint8_t* out = leaving + y * stride;
+        uint64_t* turn_row = turns.data() + y * words;
         for (size_t i = 0; i < words; ++i) {
             // Bits 0..3: down, up, right, left, as raster_step_x/y index them;
-            // corner x lies between pixels x - 1 and x.
+            // corner x lies between pixels x - 1 and x. A corner turns where
+            // one or three of its pixels are set, or two diagonal ones.
             const uint64_t nw = shifted_up(above, i), ne = above[i];
             const uint64_t sw = shifted_up(here, i), se = here[i];
             const uint64_t down = se & ~sw, up = nw & ~ne, right = ne & ~se, left = sw & ~nw;
-            uint64_t any = down | up | right | left;
+            uint64_t turn = (nw ^ ne ^ sw ^ se) | (~(nw ^ se) & ~(ne ^ sw) & (nw ^ ne));
             if (i == 0)
-                any &= ~uint64_t(1);
-            while (any != 0) {
-                const int b = std::countr_zero(any);
-                any &= any - 1;
+                turn &= ~uint64_t(1);
+            if ((i + 1) * 64 > stride)
+                turn &= i * 64 >= stride ? 0 : ~uint64_t(0) >> (64 - (stride - i * 64));
+            turn_row[i] = turn;
+            while (turn != 0) {
+                const int b = std::countr_zero(turn);
+                turn &= turn - 1;
                 const size_t x = i * 64 + size_t(b);
-                if (x >= stride)
-                    break;
                 out[x] = uint8_t(((down >> b) & 1u) | (((up >> b) & 1u) << 1) |
                                  (((right >> b) & 1u) << 2) | (((left >> b) & 1u) << 3));
                 starts.emplace_back(int32_t(x), int32_t(y));
@@ -969,9 +996,10 @@ Polygons SupportRaster::trace(bool close_gaps) const {
 
     Polygons loops;
     // Loops start at the unused edges in order of their start corner, x then
-    // y; tracing only clears edges, so the corners gathered above are all the
-    // starts there are. They came row by row, so a stable bucketing by
-    // column puts them in that order.
+    // y. The first corner in that order still holding an unused edge has its
+    // other unused edges to the right and below, so it is a turning corner:
+    // the turning corners gathered above are all the starts there are. They
+    // came row by row, so a stable bucketing by column puts them in order.
     std::vector<uint32_t>& column_ends = scratch.column_ends;
     column_ends.assign(stride + 1, 0);
     for (const Point& start : starts)
@@ -982,11 +1010,12 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     by_column.resize(starts.size());
     for (const Point& start : starts)
         by_column[column_ends[size_t(start.x)]++] = start;
+    const RasterTurnCorners grid{leaving, stride, turns.data(), words};
     for (const Point& start : by_column) {
         const uint8_t& start_bits = leaving[size_t(start.y) * stride + size_t(start.x)];
         while (start_bits != 0) {
             // Only the corners move; the points between them on straight runs go.
-            Polygon corners = raster_trace_corners(leaving, stride, start);
+            Polygon corners = raster_trace_corners(grid, start);
             if (corners.points.size() >= 3)
                 loops.push_back(std::move(corners));
         }
@@ -994,9 +1023,51 @@ Polygons SupportRaster::trace(bool close_gaps) const {
     return loops;
 }
 
-const std::vector<uint8_t>& SupportRaster::support_mask() const {
-    static const std::vector<uint8_t> none;
+const std::vector<uint64_t>& SupportRaster::support_mask() const {
+    static const std::vector<uint64_t> none;
     return m_support_mask ? *m_support_mask : none;
+}
+
+bool SupportRaster::support_near(const BoundingBox& box, int32_t reach) const {
+    const auto column = [&](int32_t x, int32_t sign) {
+        const double c =
+            std::floor((double(x) - double(m_box.min.x)) / m_pixel_size) + sign * reach;
+        return int32_t(std::clamp(c, -1., double(m_columns)));
+    };
+    const auto row = [&](int32_t y, int32_t sign) {
+        const double r =
+            std::floor((double(y) - double(m_box.min.y)) / m_pixel_size) + sign * reach;
+        return int32_t(std::clamp(r, -1., double(m_rows)));
+    };
+    const int32_t x0 = std::max(column(box.min.x, -1), 0);
+    const int32_t x1 = std::min(column(box.max.x, 1), m_columns - 1);
+    const int32_t y0 = std::max(row(box.min.y, -1), 0);
+    const int32_t y1 = std::min(row(box.max.y, 1), m_rows - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    const size_t words = mask_words();
+    const size_t w0 = size_t(x0) / 64, w1 = size_t(x1) / 64;
+    const uint64_t head = ~uint64_t(0) << (x0 % 64);
+    const uint64_t tail = ~uint64_t(0) >> (63 - x1 % 64);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint64_t* bits = (*m_support_mask).data() + size_t(y) * words;
+        for (size_t w = w0; w <= w1; ++w) {
+            uint64_t word = bits[w];
+            if (w == w0)
+                word &= head;
+            if (w == w1)
+                word &= tail;
+            if (word != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SupportRaster::support_pixel(int32_t x, int32_t y) const {
+    if (!m_support_mask || x < 0 || y < 0 || x >= m_columns || y >= m_rows)
+        return false;
+    return ((*m_support_mask)[size_t(y) * mask_words() + size_t(x) / 64] >> (x % 64)) & 1u;
 }
 
 const Polygons& SupportRaster::traced_loops(bool close_gaps) const {
@@ -1038,17 +1109,22 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
         }
     }
 
-    // A trimming outline whose box meets no loop's box cuts nothing: it is
-    // left out of the difference.
+    // A trimming outline whose box meets no loop's box, or holds no support
+    // pixel within reach of the loops, cuts nothing: it is left out of the
+    // difference. The loops keep within one pixel of the set pixels, one more
+    // for the gap closing, and the offset.
     std::vector<BoundingBox> loop_boxes;
     loop_boxes.reserve(loops.size());
     for (const Polygon& loop : loops)
         loop_boxes.emplace_back(loop.points);
+    const int32_t reach =
+        2 + int32_t(std::min(std::ceil(std::abs(double(offset)) / m_pixel_size), 1e6));
     Polygons near_trimming;
     for (const Polygon& outline : *m_trimming) {
         const BoundingBox box(outline.points);
         if (std::any_of(loop_boxes.begin(), loop_boxes.end(),
-                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }))
+                        [&](const BoundingBox& b) { return boxes_overlap(b, box); }) &&
+            support_near(box, reach))
             near_trimming.push_back(outline);
     }
     const ExPolygons islands = clip_diff_expolygons(loops, near_trimming);

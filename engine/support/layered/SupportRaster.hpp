@@ -66,17 +66,30 @@ public:
     int32_t rows() const { return m_rows; }
     double pixel_size() const { return m_pixel_size; }
     const BoundingBox& raster_box() const { return m_box; }
-    const std::vector<uint8_t>& support_mask() const;
+    // The support mask one bit per pixel: bit x % 64 of word
+    // y * mask_words() + x / 64 holds pixel (x, y); each row ends with a
+    // zero word.
+    const std::vector<uint64_t>& support_mask() const;
+    size_t mask_words() const { return size_t(m_columns) / 64 + 1; }
+    // Whether pixel (x, y) is set; false outside the raster.
+    bool support_pixel(int32_t x, int32_t y) const;
     // Pixels per grid cell along each axis (1..8).
     int32_t pixels_per_cell() const { return m_pixels_per_cell; }
     bool snaps() const { return m_snaps; }
 
 private:
-    void rasterise(const Polygons& polygons, std::vector<uint8_t>& mask) const;
-    // Keeps the pixels whose 3 x 3 neighbourhood is all set; the border clears.
-    void erode_in_place(std::vector<uint8_t>& mask) const;
-    void grow_within_cells(const std::vector<uint8_t>& eroded);
+    // Calls set_run(y, from, to) for each run of pixels [from, to) of row y
+    // that the polygons for which keep(polygon) holds cover at all.
+    template <class Keep, class SetRun>
+    void rasterise(const Polygons& polygons, Keep&& keep, SetRun&& set_run) const;
+    // Keeps the pixels of a mask laid out as the support mask whose 3 x 3
+    // neighbourhood is all set; the border clears.
+    void erode_bits(std::vector<uint64_t>& bits) const;
+    void grow_within_cells(const std::vector<uint64_t>& eroded);
     Polygons extract_unsnapped(int32_t offset) const;
+    // Whether a support pixel lies within `reach` pixels of the box (scaled
+    // units, raster frame).
+    bool support_near(const BoundingBox& box, int32_t reach) const;
     // The outline loops of the support mask, gap-closed or not, as the
     // corners of their pixel-corner paths; traced once per choice, whichever
     // thread asks first, since every extraction of a layer shares them.
@@ -98,7 +111,7 @@ private:
     double m_pixel_size = 0;
     BoundingBox m_box;
     // Kept on the thread for the next raster when this one goes.
-    RasterKept<std::vector<uint8_t>> m_support_mask;
+    RasterKept<std::vector<uint64_t>> m_support_mask;
     bool m_snaps = false;
     mutable std::once_flag m_traced_once[2];
     mutable Polygons m_traced[2];

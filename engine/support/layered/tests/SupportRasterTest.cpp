@@ -32,7 +32,7 @@ bool raster_pixel_at(const SupportRaster& raster, double x_mm, double y_mm) {
         int32_t(std::floor((x_mm * mm - raster.raster_box().min.x) / raster.pixel_size()));
     const auto y =
         int32_t(std::floor((y_mm * mm - raster.raster_box().min.y) / raster.pixel_size()));
-    return raster.support_mask()[size_t(y) * size_t(raster.columns()) + size_t(x)] != 0;
+    return raster.support_pixel(x, y);
 }
 
 TEST(SupportRasterGrid, OneSeedFillsItsWholeCell) {
@@ -116,7 +116,7 @@ TEST(SupportRasterGrid, RastersAliveTogetherKeepTheirOwnMasks) {
     const SupportRasterParams params = raster_params();
     const Polygons alone = SupportRaster(first, wall, params).extract(params.slice_expansion, true);
     const SupportRaster kept(first, wall, params);
-    const std::vector<uint8_t> mask = kept.support_mask();
+    const std::vector<uint64_t> mask = kept.support_mask();
     {
         const SupportRaster other(second, wall, params);
         EXPECT_FALSE(other.extract(params.propagate_expansion, false).empty());
