@@ -73,8 +73,11 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
             cancel();
             if (seam_uses_visibility(mode)) {
                 log.debug("SeamPlacer: calculate_candidates_visibility : start");
+                // Only the samples near candidates are read: their probes are cast here.
+                const SampleVisibility sample_visibility(info->occlusion, info->samples,
+                                                         info->negative_start);
                 for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
-                    compute_candidate_visibility(*layers, *info, begin, end);
+                    compute_candidate_visibility(*layers, *info, sample_visibility, begin, end);
                 });
                 log.debug("SeamPlacer: calculate_candidates_visibility : end");
             }

@@ -43,7 +43,8 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
     compute_object_visibility(made, *cube.object, [] {});
     ASSERT_FALSE(made.samples.points.empty());
     EXPECT_EQ(prepared->info.samples.points, made.samples.points);
-    EXPECT_EQ(prepared->info.sample_visibility, made.sample_visibility);
+    EXPECT_EQ(prepared->info.occlusion, made.occlusion);
+    EXPECT_EQ(prepared->info.negative_start, made.negative_start);
     EXPECT_EQ(prepared->info.sample_radius, made.sample_radius);
 }
 
