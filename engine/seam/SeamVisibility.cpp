@@ -91,10 +91,10 @@ void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const Se
                                   const SampleVisibility& sample_visibility, size_t begin,
                                   size_t end) {
     const float r = info.sample_radius;
+    std::vector<size_t> near;
     for (size_t i = begin; i < end; ++i)
         for (CandidatePoint& candidate : layers[i].candidates) {
-            const std::vector<size_t> near =
-                points_within_radius(info.sample_tree, candidate.position, r);
+            points_within_radius(info.sample_tree, candidate.position, r, near);
             if (near.empty()) {
                 candidate.visibility = 1.f;
                 continue;
