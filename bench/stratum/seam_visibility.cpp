@@ -144,13 +144,9 @@ void BM_SeamVisibilityModel(benchmark::State& state) {
         SeamModelInfo info;
         compute_object_visibility(info, *e->object, [] {});
         // Every sample read, as on a model whose candidates come near all of them.
-        const SampleVisibility visibility(info.occlusion, info.samples, info.negative_start);
+        SampleVisibility visibility(info.occlusion, info.samples, info.negative_start);
+        visibility.cast_all();
         const size_t count = info.samples.points.size();
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1),
-                          [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t i = range.begin(); i < range.end(); ++i)
-                                  visibility(i);
-                          });
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double lost = 0;
         for (size_t i = 0; i < count; ++i)

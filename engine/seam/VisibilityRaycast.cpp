@@ -2,6 +2,9 @@
 
 #include <scrivo/KVLog.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <cmath>
 #include <limits>
 
@@ -60,6 +63,15 @@ float SampleVisibility::operator()(size_t index) const {
         slot.store(value, std::memory_order_relaxed);
     }
     return value;
+}
+
+void SampleVisibility::cast_all() {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, m_values.size(), 1),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i < range.end(); ++i)
+                              (*this)(i);
+                      });
+    m_tree = TriangleBoxTree();
 }
 
 float SampleVisibility::cast(size_t index) const {

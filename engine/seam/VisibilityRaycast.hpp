@@ -20,9 +20,9 @@ namespace Plyvex {
 // 15 are distinct (five in the tangent plane).
 std::array<Vec3f, 25> visibility_probe_directions();
 
-// The visibility of the samples of a mesh, each cast on its first read and
-// kept. Builds a box tree over `mesh`; the mesh and the samples must outlive
-// the object unchanged.
+// The visibility of the samples of a mesh, each cast on its first read (or
+// all at once) and kept. Builds a box tree over `mesh`; the mesh and the
+// samples must outlive the object unchanged.
 class SampleVisibility {
 public:
     // Triangles from `negative_start` on belong to negative volumes: when there
@@ -36,6 +36,10 @@ public:
     // 0.04 per blocked probe, unclamped. Safe to call from several threads: a
     // sample read first by two at once is cast by both, to the same value.
     float operator()(size_t index) const;
+
+    // Casts every sample not cast yet, in parallel, then drops the box tree:
+    // reads are only look-ups from then on.
+    void cast_all();
 
 private:
     float cast(size_t index) const;
