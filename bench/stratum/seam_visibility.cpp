@@ -143,11 +143,15 @@ void BM_SeamVisibilityModel(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         SeamModelInfo info;
         compute_object_visibility(info, *e->object, [] {});
+        // Every sample read, as on a model whose candidates come near all of them.
+        SampleVisibility visibility(info.occlusion, info.samples, info.negative_start);
+        visibility.cast_all();
+        const size_t count = info.samples.points.size();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double lost = 0;
-        for (const float v : info.sample_visibility)
-            lost += (1.0 - double(v)) / 0.04;
-        blocked = lost / double(25 * info.sample_visibility.size());
+        for (size_t i = 0; i < count; ++i)
+            lost += (1.0 - double(visibility(i))) / 0.04;
+        blocked = lost / double(25 * count);
     }
     state.counters["blocked_share"] = blocked;
     state.counters["vs_cgal_rays"] = seconds / double(state.iterations()) / e->cgal_seconds;

@@ -114,12 +114,13 @@ void PointKdTree<Accessor>::build_range(std::span<size_t> indices, size_t lo, si
     }
 }
 
-// Indices of the points whose squared distance to `point` is strictly below
-// radius^2, in pre-order (left subtrees first).
+// Replaces `found` by the indices of the points whose squared distance to
+// `point` is strictly below radius^2, in pre-order (left subtrees first). A
+// caller asking many times passes the same list, which keeps its room.
 template <class Accessor>
-std::vector<size_t> points_within_radius(const PointKdTree<Accessor>& tree, const Vec3f& point,
-                                         float radius) {
-    std::vector<size_t> found;
+void points_within_radius(const PointKdTree<Accessor>& tree, const Vec3f& point, float radius,
+                          std::vector<size_t>& found) {
+    found.clear();
     const float r2 = radius * radius;
     auto visitor = [&](size_t index, int axis) {
         const Vec3f p = tree.point(index);
@@ -131,6 +132,14 @@ std::vector<size_t> points_within_radius(const PointKdTree<Accessor>& tree, cons
         return diff > 0 ? KdVisit::Right : KdVisit::Left;
     };
     tree.visit(visitor);
+}
+
+// The same as a new list.
+template <class Accessor>
+std::vector<size_t> points_within_radius(const PointKdTree<Accessor>& tree, const Vec3f& point,
+                                         float radius) {
+    std::vector<size_t> found;
+    points_within_radius(tree, point, radius, found);
     return found;
 }
 

@@ -5,6 +5,8 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/seam/SeamVisibility.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 
 namespace Plyvex {
@@ -40,10 +42,19 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     model->sources = seam_model_sources(object);
     model->transform = object.centred_transformation();
     compute_object_visibility(model->info, object, cancel);
+    // Beside the slicing, threads it leaves idle cast every sample; on one thread
+    // nothing runs beside, and the placer casts fewer.
+    if (tbb::this_task_arena::max_concurrency() > 1) {
+        const SeamModelInfo& info = model->info;
+        model->visibility =
+            std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
+        model->visibility->cast_all();
+        cancel();
+    }
     return model;
 }
 
-const SeamModelInfo* prepared_seam_info(const PrintObject& object) {
+const PreparedSeamModel* matching_prepared_seam_model(const PrintObject& object) {
     const std::shared_ptr<const PreparedSeamModel>& model = object.prepared_seam_model();
     if (!model || has_painted_seams(object) ||
         model->transform.matrix() != object.centred_transformation().matrix())
@@ -52,7 +63,7 @@ const SeamModelInfo* prepared_seam_info(const PrintObject& object) {
     if (!std::equal(sources.begin(), sources.end(), model->sources.begin(), model->sources.end(),
                     same_source))
         return nullptr;
-    return &model->info;
+    return model.get();
 }
 
 } // namespace Plyvex

@@ -8,6 +8,7 @@
 #include "engine/model/ModelVolumeType.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/seam/SeamRecords.hpp"
+#include "engine/seam/VisibilityRaycast.hpp"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ class PrintObject;
 struct PreparedSeamModel {
     // The visibility part only: painted seams are read when the seams are placed.
     SeamModelInfo info;
+    // Every sample's visibility over `info`, cast beside the slicing where other
+    // threads are free; null on one thread, where the placer casts only the
+    // samples it reads.
+    std::unique_ptr<SampleVisibility> visibility;
     // Each volume's mesh, type and matrix, and the object's centred transformation.
     struct Source {
         std::shared_ptr<const TriangleMesh> mesh;
@@ -38,6 +43,6 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
 // The model made ahead for the object when it is still made from the object's
 // volumes and transformation and no volume has painted seams (those are read
 // into the record the placer makes); null otherwise.
-const SeamModelInfo* prepared_seam_info(const PrintObject& object);
+const PreparedSeamModel* matching_prepared_seam_model(const PrintObject& object);
 
 } // namespace Plyvex

@@ -19,6 +19,7 @@
 #include <tbb/parallel_for.h>
 
 #include <memory>
+#include <optional>
 
 namespace Plyvex {
 
@@ -55,8 +56,9 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
             // Meshes, trees and samples made here live only until the candidates are seen;
             // a model made at slicing serves when the object still matches it.
             std::unique_ptr<SeamModelInfo> made;
-            const SeamModelInfo* info =
-                seam_uses_visibility(mode) ? prepared_seam_info(*object) : nullptr;
+            const PreparedSeamModel* prepared =
+                seam_uses_visibility(mode) ? matching_prepared_seam_model(*object) : nullptr;
+            const SeamModelInfo* info = prepared != nullptr ? &prepared->info : nullptr;
             if (info == nullptr) {
                 made = std::make_unique<SeamModelInfo>();
                 collect_painted_seam_meshes(*made, *object);
@@ -73,8 +75,15 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
             cancel();
             if (seam_uses_visibility(mode)) {
                 log.debug("SeamPlacer: calculate_candidates_visibility : start");
+                // Without samples cast ahead, only those near candidates are cast, as read.
+                std::optional<SampleVisibility> made_visibility;
+                const SampleVisibility* sample_visibility =
+                    prepared != nullptr ? prepared->visibility.get() : nullptr;
+                if (sample_visibility == nullptr)
+                    sample_visibility = &made_visibility.emplace(info->occlusion, info->samples,
+                                                                 info->negative_start);
                 for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
-                    compute_candidate_visibility(*layers, *info, begin, end);
+                    compute_candidate_visibility(*layers, *info, *sample_visibility, begin, end);
                 });
                 log.debug("SeamPlacer: calculate_candidates_visibility : end");
             }

@@ -114,9 +114,13 @@ using SampleTree = PointKdTree<SamplePositions>;
 // The working record of one object while its candidates are made and scored.
 // The trees refer to the record's own meshes and samples, so it never moves.
 struct SeamModelInfo {
-    // The visibility model, for "nearest" and "aligned" only.
+    // The visibility model, for "nearest" and "aligned" only: the samples, the
+    // decimated surface their probes are cast against (the model parts, then
+    // from `negative_start` on the negative volumes), the samples' tree and the
+    // radius of the samples a candidate reads.
     SurfaceSampleSet samples;
-    std::vector<float> sample_visibility;
+    IndexedMesh occlusion;
+    size_t negative_start = 0;
     SampleTree sample_tree{SamplePositions{&samples.points}};
     float sample_radius = 0;
     // The triangles painted as seam enforcers and blockers on the object's

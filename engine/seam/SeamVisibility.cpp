@@ -52,7 +52,8 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
     scrivo::KVLog& log = scrivo::KVLog::Instance();
     log.debug("SeamPlacer: gather occlusion meshes: start");
     const Transform3d object_transform = object.centred_transformation();
-    IndexedMesh occlusion;
+    IndexedMesh& occlusion = info.occlusion;
+    occlusion.clear();
     IndexedMesh negative;
     if (const ModelObject* model_object = object.model_object())
         for (const ModelVolume* volume : model_object->volumes) {
@@ -67,10 +68,13 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
     log.debug("SeamPlacer: decimate: start");
     indexed_mesh_collapse_short_edges(occlusion, occlusion_triangles);
     indexed_mesh_collapse_short_edges(negative, occlusion_triangles);
-    const size_t negative_start = occlusion.indices.size();
+    info.negative_start = occlusion.indices.size();
     indexed_mesh_merge(occlusion, negative);
     negative.clear();
     indexed_mesh_transform(occlusion, object_transform, false);
+    // Kept until the seams are placed: without the room of the full meshes.
+    occlusion.indices.shrink_to_fit();
+    occlusion.vertices.shrink_to_fit();
     log.debug("SeamPlacer: decimate: end");
 
     log.debug("SeamPlacer: Compute visibility sample points: start");
@@ -81,23 +85,16 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
     log.debug("SeamPlacer: Compute visiblity sample points: end");
     cancel();
     log.debug("SeamPlacer: Mesh sample raidus: {}", info.sample_radius);
-
-    log.debug("SeamPlacer: build AABB tree: start");
-    const TriangleBoxTree tree = build_triangle_box_tree(occlusion, 0);
-    cancel();
-    log.debug("SeamPlacer: build AABB tree: end");
-    info.sample_visibility =
-        raycast_samples_visibility(tree, occlusion, info.samples, negative_start);
-    cancel();
 }
 
 void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const SeamModelInfo& info,
-                                  size_t begin, size_t end) {
+                                  const SampleVisibility& sample_visibility, size_t begin,
+                                  size_t end) {
     const float r = info.sample_radius;
+    std::vector<size_t> near;
     for (size_t i = begin; i < end; ++i)
         for (CandidatePoint& candidate : layers[i].candidates) {
-            const std::vector<size_t> near =
-                points_within_radius(info.sample_tree, candidate.position, r);
+            points_within_radius(info.sample_tree, candidate.position, r, near);
             if (near.empty()) {
                 candidate.visibility = 1.f;
                 continue;
@@ -106,7 +103,7 @@ void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const Se
             for (const size_t j : near) {
                 const Vec3f d = candidate.position - info.samples.points[j];
                 const float w = (r - std::abs(info.samples.normals[j].dot(d))) + (r - d.norm());
-                weighted += w * info.sample_visibility[j];
+                weighted += w * sample_visibility(j);
                 weights += w;
             }
             candidate.visibility = weighted / weights;

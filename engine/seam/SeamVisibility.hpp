@@ -1,11 +1,12 @@
 #pragma once
 
 // The visibility model of an object (a decimated copy of its surface, 30000
-// samples spread over it with their visibility, a KD tree over them and a
-// search radius) and the visibility of the seam candidates taken from it.
+// samples spread over it, a KD tree over them and a search radius) and the
+// visibility of the seam candidates taken from it.
 
 #include "engine/config/options/Enumerations.hpp"
 #include "engine/seam/SeamRecords.hpp"
+#include "engine/seam/VisibilityRaycast.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -26,18 +27,21 @@ float visibility_sample_radius(float total_area, size_t sample_count);
 
 // Fills the visibility part of `info` for the object: its model parts and,
 // behind them, its negative volumes, each decimated to 16000 triangles, in the
-// object's frame; 30000 samples with their visibility, their tree and radius.
-// `cancel` throws to stop and is called between the stages; the record is
-// then left partly filled. Loops over triangles, samples and rays run in
-// parallel; the result does not depend on the thread count.
+// object's frame; 30000 samples on them, their tree and radius. The samples'
+// probes are cast later, by a SampleVisibility over the record, for the
+// samples read. `cancel` throws to stop and is called between the stages; the
+// record is then left partly filled. The sampling runs in parallel; the result
+// does not depend on the thread count.
 void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
                                std::function<void()> cancel);
 
 // For every candidate of layers [begin, end): the visibility of the samples
 // within the radius, weighted by how near they are and how well the
-// candidate lies in their plane; 1 where no sample is near. The body of a
-// parallel loop over layers.
+// candidate lies in their plane; 1 where no sample is near. `sample_visibility`
+// is over `info`'s occlusion mesh and samples. The body of a parallel loop over
+// layers.
 void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const SeamModelInfo& info,
-                                  size_t begin, size_t end);
+                                  const SampleVisibility& sample_visibility, size_t begin,
+                                  size_t end);
 
 } // namespace Plyvex

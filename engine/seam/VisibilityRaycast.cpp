@@ -6,6 +6,7 @@
 #include <tbb/parallel_for.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Plyvex {
 
@@ -22,12 +23,6 @@ Vec3f unit_or_unchanged_vector(const Vec3f& v) {
 
 int sign_of(float x) {
     return (x > 0) - (x < 0);
-}
-
-void log_raycast(const SurfaceSampleSet& samples, const IndexedMesh& mesh) {
-    scrivo::KVLog::Instance().debug(
-        "SeamPlacer: raycast visibility of {} samples over {} triangles", samples.points.size(),
-        mesh.indices.size());
 }
 
 } // namespace
@@ -47,59 +42,78 @@ std::array<Vec3f, 25> visibility_probe_directions() {
     return directions;
 }
 
-std::vector<float> raycast_samples_visibility(const TriangleBoxTree& tree, const IndexedMesh& mesh,
-                                              const SurfaceSampleSet& samples,
-                                              size_t negative_start) {
-    log_raycast(samples, mesh);
-    const std::array<Vec3f, 25> probes = visibility_probe_directions();
-    const size_t count = samples.points.size();
-    std::vector<float> visibility(count, 1.f);
-    const bool negative_volumes = negative_start < mesh.indices.size();
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, count, 1), [&](const tbb::blocked_range<size_t>& range) {
-            std::vector<RayHit> hits;
-            for (size_t i = range.begin(); i < range.end(); ++i) {
-                const Vec3f& p = samples.points[i];
-                const Vec3f& m = samples.normals[i];
-                const Vec3f n = unit_or_unchanged_vector(m);
-                const Vec3f h = std::abs(n.x()) > 0.99f ? Vec3f(0, 1, 0) : Vec3f(1, 0, 0);
-                const Vec3f y = unit_or_unchanged_vector(n.cross(h));
-                const Vec3f x = y.cross(n);
-                const bool on_negative = samples.source_triangles[i] >= negative_start;
-                float seen = 1.f;
-                for (const Vec3f& probe : probes) {
-                    Vec3f w = probe.x() * x + probe.y() * y + probe.z() * n;
-                    if (!negative_volumes) {
-                        const Vec3f origin = p + probe_origin_offset * m;
-                        const std::optional<RayHit> hit = ray_first_hit(
-                            mesh, tree, origin.cast<double>(), w.cast<double>(), ray_epsilon);
-                        if (hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0)
-                            seen -= blocked_ray_cost;
-                        continue;
-                    }
-                    Vec3f origin = p + probe_origin_offset * m;
-                    if (on_negative) {
-                        w = -w;
-                        origin = p - probe_origin_offset * m;
-                    }
-                    if (!ray_all_hits(mesh, tree, origin.cast<double>(), w.cast<double>(), hits,
-                                      ray_epsilon))
-                        continue;
-                    // Entering a solid surface counts -1 seen from outside it; walking
-                    // back from the far end, a start outside every solid sums to 0.
-                    int crossings = 0;
-                    for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-                        const int s = sign_of(triangle_unit_normal(mesh, size_t(hit->face)).dot(w));
-                        crossings += size_t(hit->face) >= negative_start ? -s : s;
-                    }
-                    if (crossings == 0)
-                        seen -= blocked_ray_cost;
-                }
-                visibility[i] = seen;
-            }
-        });
-    log_raycast(samples, mesh);
-    return visibility;
+SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleSet& samples,
+                                   size_t negative_start)
+    : m_mesh(mesh), m_samples(samples), m_negative_start(negative_start),
+      m_tree(build_triangle_box_tree(mesh, 0)), m_probes(visibility_probe_directions()),
+      m_values(samples.points.size()) {
+    scrivo::KVLog::Instance().debug(
+        "SeamPlacer: visibility of {} samples over {} triangles, cast when read",
+        samples.points.size(), mesh.indices.size());
+    for (std::atomic<float>& value : m_values)
+        value.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+}
+
+float SampleVisibility::operator()(size_t index) const {
+    // The value is a function of the sample alone, so a plain publish is enough.
+    std::atomic<float>& slot = m_values[index];
+    float value = slot.load(std::memory_order_relaxed);
+    if (std::isnan(value)) {
+        value = cast(index);
+        slot.store(value, std::memory_order_relaxed);
+    }
+    return value;
+}
+
+void SampleVisibility::cast_all() {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, m_values.size(), 1),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i < range.end(); ++i)
+                              (*this)(i);
+                      });
+    m_tree = TriangleBoxTree();
+}
+
+float SampleVisibility::cast(size_t index) const {
+    const IndexedMesh& mesh = m_mesh;
+    const Vec3f& p = m_samples.points[index];
+    const Vec3f& m = m_samples.normals[index];
+    const Vec3f n = unit_or_unchanged_vector(m);
+    const Vec3f h = std::abs(n.x()) > 0.99f ? Vec3f(0, 1, 0) : Vec3f(1, 0, 0);
+    const Vec3f y = unit_or_unchanged_vector(n.cross(h));
+    const Vec3f x = y.cross(n);
+    const bool negative_volumes = m_negative_start < mesh.indices.size();
+    const bool on_negative = m_samples.source_triangles[index] >= m_negative_start;
+    std::vector<RayHit> hits;
+    float seen = 1.f;
+    for (const Vec3f& probe : m_probes) {
+        Vec3f w = probe.x() * x + probe.y() * y + probe.z() * n;
+        if (!negative_volumes) {
+            const Vec3f origin = p + probe_origin_offset * m;
+            const std::optional<RayHit> hit =
+                ray_first_hit(mesh, m_tree, origin.cast<double>(), w.cast<double>(), ray_epsilon);
+            if (hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0)
+                seen -= blocked_ray_cost;
+            continue;
+        }
+        Vec3f origin = p + probe_origin_offset * m;
+        if (on_negative) {
+            w = -w;
+            origin = p - probe_origin_offset * m;
+        }
+        if (!ray_all_hits(mesh, m_tree, origin.cast<double>(), w.cast<double>(), hits, ray_epsilon))
+            continue;
+        // Entering a solid surface counts -1 seen from outside it; walking
+        // back from the far end, a start outside every solid sums to 0.
+        int crossings = 0;
+        for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+            const int s = sign_of(triangle_unit_normal(mesh, size_t(hit->face)).dot(w));
+            crossings += size_t(hit->face) >= m_negative_start ? -s : s;
+        }
+        if (crossings == 0)
+            seen -= blocked_ray_cost;
+    }
+    return seen;
 }
 
 } // namespace Plyvex

@@ -2,10 +2,13 @@
 
 // How visible each surface sample of an object is: 25 rays from the sample
 // over the half-space in front of the surface, each blocked ray costing 0.04.
+// A sample's rays are cast when its visibility is first read: the seam placer
+// reads only the samples near its candidates, often a small share of them.
 
 #include "engine/seam/SeamRecords.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -17,14 +20,37 @@ namespace Plyvex {
 // 15 are distinct (five in the tangent plane).
 std::array<Vec3f, 25> visibility_probe_directions();
 
-// One visibility per sample, from 1 (nothing in the way) down by 0.04 per
-// blocked probe, unclamped. Triangles from `negative_start` on belong to
-// negative volumes: when there are such, a probe counts the solid surfaces it
-// crosses (a sample on a negative volume looks inward) and is blocked when it
-// starts outside every solid; otherwise it is blocked when its first hit faces
-// it. Samples are cast in parallel, each writing its own entry.
-std::vector<float> raycast_samples_visibility(const TriangleBoxTree& tree, const IndexedMesh& mesh,
-                                              const SurfaceSampleSet& samples,
-                                              size_t negative_start);
+// The visibility of the samples of a mesh, each cast on its first read (or
+// all at once) and kept. Builds a box tree over `mesh`; the mesh and the
+// samples must outlive the object unchanged.
+class SampleVisibility {
+public:
+    // Triangles from `negative_start` on belong to negative volumes: when there
+    // are such, a probe counts the solid surfaces it crosses (a sample on a
+    // negative volume looks inward) and is blocked when it starts outside every
+    // solid; otherwise it is blocked when its first hit faces it.
+    SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleSet& samples,
+                     size_t negative_start);
+
+    // The visibility of sample `index`, from 1 (nothing in the way) down by
+    // 0.04 per blocked probe, unclamped. Safe to call from several threads: a
+    // sample read first by two at once is cast by both, to the same value.
+    float operator()(size_t index) const;
+
+    // Casts every sample not cast yet, in parallel, then drops the box tree:
+    // reads are only look-ups from then on.
+    void cast_all();
+
+private:
+    float cast(size_t index) const;
+
+    const IndexedMesh& m_mesh;
+    const SurfaceSampleSet& m_samples;
+    size_t m_negative_start;
+    TriangleBoxTree m_tree;
+    std::array<Vec3f, 25> m_probes;
+    // NaN until the sample is cast.
+    mutable std::vector<std::atomic<float>> m_values;
+};
 
 } // namespace Plyvex

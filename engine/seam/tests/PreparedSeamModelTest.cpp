@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <memory>
 
 namespace Plyvex {
@@ -43,8 +45,20 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
     compute_object_visibility(made, *cube.object, [] {});
     ASSERT_FALSE(made.samples.points.empty());
     EXPECT_EQ(prepared->info.samples.points, made.samples.points);
-    EXPECT_EQ(prepared->info.sample_visibility, made.sample_visibility);
+    EXPECT_EQ(prepared->info.occlusion, made.occlusion);
+    EXPECT_EQ(prepared->info.negative_start, made.negative_start);
     EXPECT_EQ(prepared->info.sample_radius, made.sample_radius);
+
+    // Beside a slicing on several threads every sample is cast ahead, to the
+    // values the placer casts as it reads; on one thread none is.
+    std::shared_ptr<const PreparedSeamModel> ahead, alone;
+    tbb::task_arena(4).execute([&] { ahead = prepare_seam_model(*cube.object, [] {}); });
+    tbb::task_arena(1).execute([&] { alone = prepare_seam_model(*cube.object, [] {}); });
+    EXPECT_EQ(alone->visibility, nullptr);
+    ASSERT_NE(ahead->visibility, nullptr);
+    const SampleVisibility as_read(made.occlusion, made.samples, made.negative_start);
+    for (size_t i = 0; i < made.samples.points.size(); ++i)
+        ASSERT_EQ((*ahead->visibility)(i), as_read(i)) << "sample " << i;
 }
 
 // The placer takes the model only while the volumes, their placement and the
@@ -52,34 +66,34 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
 TEST(PreparedSeamModel, ServesOnlyWhileTheObjectMatchesIt) {
     PreparedSeamCube cube;
     cube.object->config().seam_position.value = spNearest;
-    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr);
+    EXPECT_EQ(matching_prepared_seam_model(*cube.object), nullptr);
     cube.object->set_prepared_seam_model(prepare_seam_model(*cube.object, [] {}));
-    const SeamModelInfo* info = prepared_seam_info(*cube.object);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &cube.object->prepared_seam_model()->info);
+    const PreparedSeamModel* matching = matching_prepared_seam_model(*cube.object);
+    ASSERT_NE(matching, nullptr);
+    EXPECT_EQ(matching, cube.object->prepared_seam_model().get());
 
     const Transform3d placed = cube.volume->get_matrix();
     Transform3d moved = placed;
     moved.translate(Vec3d(1, 0, 0));
     cube.volume->set_transformation_matrix(moved);
-    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "moved volume";
+    EXPECT_EQ(matching_prepared_seam_model(*cube.object), nullptr) << "moved volume";
     cube.volume->set_transformation_matrix(placed);
-    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+    EXPECT_NE(matching_prepared_seam_model(*cube.object), nullptr);
 
     ASSERT_TRUE(cube.volume->seam_facets.triangle_from_hex(0, "4"));
-    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "painted seam";
+    EXPECT_EQ(matching_prepared_seam_model(*cube.object), nullptr) << "painted seam";
     cube.volume->seam_facets.reset();
-    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+    EXPECT_NE(matching_prepared_seam_model(*cube.object), nullptr);
 
     // The same shape as a new mesh is another mesh.
     cube.volume->set_mesh(std::make_shared<const TriangleMesh>(cube.volume->mesh()));
-    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "new mesh";
+    EXPECT_EQ(matching_prepared_seam_model(*cube.object), nullptr) << "new mesh";
 
     cube.model_object->add_volume(TriangleMesh(test::cube(2, Vec3f(5, 5, 12))));
     cube.object->set_prepared_seam_model(prepare_seam_model(*cube.object, [] {}));
-    EXPECT_NE(prepared_seam_info(*cube.object), nullptr);
+    EXPECT_NE(matching_prepared_seam_model(*cube.object), nullptr);
     cube.model_object->delete_volume(1);
-    EXPECT_EQ(prepared_seam_info(*cube.object), nullptr) << "volume removed";
+    EXPECT_EQ(matching_prepared_seam_model(*cube.object), nullptr) << "volume removed";
 }
 
 } // namespace

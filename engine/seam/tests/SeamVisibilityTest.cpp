@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+
+#include <numeric>
 
 namespace Plyvex {
 namespace {
@@ -23,8 +27,21 @@ SurfaceSampleSet visibility_one_sample(const Vec3f& point, const Vec3f& normal,
 
 float visibility_of(const IndexedMesh& mesh, const SurfaceSampleSet& samples,
                     size_t negative_start) {
-    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
-    return raycast_samples_visibility(tree, mesh, samples, negative_start).front();
+    return SampleVisibility(mesh, samples, negative_start)(0);
+}
+
+// Every sample's visibility, read on `threads` threads in the order of `order`.
+std::vector<float> visibility_read_in(const SampleVisibility& visibility,
+                                      const std::vector<size_t>& order, size_t count, int threads) {
+    std::vector<float> values(count, -100.f);
+    tbb::task_arena(threads).execute([&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, order.size(), 1),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t k = range.begin(); k < range.end(); ++k)
+                                  values[order[k]] = visibility(order[k]);
+                          });
+    });
+    return values;
 }
 
 float visibility_fully_blocked() {
@@ -109,16 +126,28 @@ TEST(SeamVisibility, SamplesBesideAWallAreHiddenTheSameOnOneAndEightThreads) {
     // A floor with a wall standing on it: samples at the wall's foot lose probes.
     IndexedMesh mesh = test::box({-10, -10, -1}, {10, 10, 0});
     indexed_mesh_merge(mesh, test::box({-1, -10, 0}, {1, 10, 8}));
-    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
     const SurfaceSampleSet samples = sample_surface_uniformly(3000, mesh);
-    const auto cast_on = [&](int threads) {
-        std::vector<float> v;
-        tbb::task_arena(threads).execute(
-            [&] { v = raycast_samples_visibility(tree, mesh, samples, mesh.indices.size()); });
-        return v;
-    };
-    const std::vector<float> serial = cast_on(1);
-    EXPECT_EQ(cast_on(8), serial);
+    const size_t count = samples.points.size();
+    std::vector<size_t> all(count);
+    std::iota(all.begin(), all.end(), size_t(0));
+    const std::vector<float> serial =
+        visibility_read_in(SampleVisibility(mesh, samples, mesh.indices.size()), all, count, 1);
+    EXPECT_EQ(
+        visibility_read_in(SampleVisibility(mesh, samples, mesh.indices.size()), all, count, 8),
+        serial);
+    {
+        // Cast on first read: every other sample backwards, then all of them again
+        // from eight threads, give the values of one pass in order.
+        const SampleVisibility lazy(mesh, samples, mesh.indices.size());
+        std::vector<size_t> some;
+        for (size_t i = count; i-- > 0;)
+            if (i % 2 == 1)
+                some.push_back(i);
+        const std::vector<float> odd = visibility_read_in(lazy, some, count, 1);
+        for (const size_t i : some)
+            EXPECT_EQ(odd[i], serial[i]) << "sample " << i;
+        EXPECT_EQ(visibility_read_in(lazy, all, count, 8), serial);
+    }
     // At the wall's foot more probes meet the wall than at the floor's far edges.
     double near_sum = 0, far_sum = 0;
     size_t near = 0, far = 0;
@@ -173,10 +202,9 @@ TEST(SeamVisibility, SearchRadiusHoldsAboutThirtyEightSamples) {
 
 TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
     SeamModelInfo info;
-    info.samples.points = {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
+    info.samples.points = {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.2f, 0}};
     info.samples.normals.assign(3, Vec3f(0, 0, 1));
     info.samples.source_triangles.assign(3, 0);
-    info.sample_visibility = {0.3f, 0.3f, 0.3f};
     info.sample_tree.build(3);
     info.sample_radius = 1.f;
     std::vector<LayerCandidates> layers(1);
@@ -187,12 +215,23 @@ TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
         c.loop = &loop;
         layers[0].candidates.push_back(c);
     }
-    compute_candidate_visibility(layers, info, 0, 1);
-    EXPECT_FLOAT_EQ(layers[0].candidates[0].visibility, 0.3f);
-    EXPECT_EQ(layers[0].candidates[1].visibility, 1.f);
-    // A nearer sample weighs more.
-    info.sample_visibility = {1.f, 0.f, 0.f};
-    compute_candidate_visibility(layers, info, 0, 1);
+    const auto score = [&](const IndexedMesh& occlusion) {
+        info.occlusion = occlusion;
+        info.negative_start = occlusion.indices.size();
+        const SampleVisibility visibility(info.occlusion, info.samples, info.negative_start);
+        compute_candidate_visibility(layers, info, visibility, 0, 1);
+        return visibility(0);
+    };
+    // Under a wide roof the 20 rising probes of every sample meet its underside.
+    const float roofed = score(test::box({-50, -50, 5}, {50, 50, 6}));
+    EXPECT_NEAR(roofed, 0.2f, 1e-5f);
+    EXPECT_NEAR(layers[0].candidates[0].visibility, roofed, 1e-6f);
+    EXPECT_EQ(layers[0].candidates[1].visibility, 1.f) << "no sample near";
+    // Inside a box turned inside out samples 1 and 2 are hidden, sample 0 beside
+    // it sees through its back faces. The nearer visible sample weighs more.
+    IndexedMesh enclosure = test::box({0.3f, -5, -5}, {5, 5, 5});
+    indexed_mesh_flip_triangles(enclosure);
+    EXPECT_EQ(score(enclosure), 1.f);
     EXPECT_GT(layers[0].candidates[0].visibility, 0.34f);
 }
 
@@ -212,7 +251,7 @@ TEST(SeamVisibility, AMeshWithoutAreaGivesNoSamplesAndFullVisibility) {
     CandidatePoint c;
     c.loop = &loop;
     layers[0].candidates.push_back(c);
-    compute_candidate_visibility(layers, info, 0, 1);
+    compute_candidate_visibility(layers, info, SampleVisibility(flat, info.samples, 2), 0, 1);
     EXPECT_EQ(layers[0].candidates[0].visibility, 1.f);
 }
 
