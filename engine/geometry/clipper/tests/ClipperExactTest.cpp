@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace Plyvex::ClipperLib {
 namespace {
 
@@ -21,6 +24,18 @@ struct ExactCase {
     int32_t sample_step; // grid of the sample points of the winding check
 };
 
+// The case's result; a failed run fails the test.
+Paths clipped(const ExactCase& c) {
+    Clipper clipper(c.options);
+    for (const Path& p : c.subject)
+        clipper.AddPath(p, PathRole::Subject, true);
+    for (const Path& p : c.clip)
+        clipper.AddPath(p, PathRole::Clip, true);
+    Paths out;
+    EXPECT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    return out;
+}
+
 void expect_exact_answer(const ExactCase& c) {
     SCOPED_TRACE(c.what);
     oracle::Run run;
@@ -28,19 +43,22 @@ void expect_exact_answer(const ExactCase& c) {
     run.clip = c.clip;
     run.type = c.type;
     run.subject_fill = run.clip_fill = c.fill;
-    Clipper clipper(c.options);
-    for (const Path& p : c.subject)
-        clipper.AddPath(p, PathRole::Subject, true);
-    for (const Path& p : c.clip)
-        clipper.AddPath(p, PathRole::Clip, true);
-    Paths out;
-    ASSERT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    const Paths out = clipped(c);
     EXPECT_EQ(oracle::first_wrong_point(run, out, c.sample_step, 0.5), std::nullopt);
     const oracle::ExactFill fill = oracle::exact_fill(run);
     EXPECT_EQ(oracle::first_departure(run, fill, out, {1.0}), std::nullopt);
     if (c.options & ClipperEngine::option_strictly_simple) {
         EXPECT_EQ(oracle::not_strictly_simple(out), std::nullopt);
     }
+}
+
+// The signed areas of the result's rings, smallest first.
+std::vector<double> sorted_ring_areas(const ExactCase& c) {
+    std::vector<double> areas;
+    for (const Path& p : clipped(c))
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    return areas;
 }
 
 // Long edges of two shapes that nearly coincide, as where a wall and the
@@ -255,6 +273,99 @@ TEST(ClipperExactAnswer, StrictlySimpleSplitOfARepeatedRing) {
                              FillRule::EvenOdd,
                              ClipperEngine::option_strictly_simple,
                              1});
+}
+
+// A triangle and a self-crossing ring that share one edge, run the same way:
+// under exclusive or the shared edge leaves a zero-width channel whose sides
+// the ring's other edges cross at rounded points. One side bent there and the
+// other ran straight, so the strictly simple result kept two edges crossing.
+// The answer is two outlines and the small triangle between the crossings as
+// a hole.
+TEST(ClipperExactAnswer, StrictlySimpleChannelAlongACoincidentEdge) {
+    const Paths subject{{{0, 64}, {208, 0}, {0, 192}}};
+    const Paths clip{{{0, 192}, {208, 0}, {208, 208}, {112, 32}, {192, 112}, {0, 0}}};
+    expect_exact_answer({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                         ClipperEngine::option_strictly_simple, 1});
+
+    EXPECT_EQ(sorted_ring_areas({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                                 ClipperEngine::option_strictly_simple, 1}),
+              (std::vector<double>{-246.5, 2304, 11234.5}));
+}
+
+// Rings that run back along their own edges, so that a join splits a large
+// outline off the rest at rounded crossings; some of those crossings round to
+// just inside a thin part of the rest. Counting such vertices took the large
+// piece for a hole of the rest and turned it clockwise (a winding of -1 where
+// the fill is 1), in plain and strictly simple runs alike.
+TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
+    const Path fan{{112, 176}, {176, 80},  {0, 0}, {16, 0}, {112, 192}, {0, 0},
+                   {224, 96},  {112, 176}, {0, 0}, {16, 0}, {224, 96}};
+    const struct {
+        const char* what;
+        Paths subject;
+        ClipType type;
+    } cases[] = {
+        {"a fan of nearly coincident edges", {fan}, ClipType::Union},
+        {"a ring over one edge three times",
+         {{{192, 0},
+           {176, 48},
+           {0, 64},
+           {192, 64},
+           {0, 0},
+           {144, 32},
+           {192, 64},
+           {0, 0},
+           {0, 64},
+           {192, 64},
+           {96, 32}}},
+         ClipType::Union},
+        {"a ring closing over its first edge, minus nothing",
+         {{{0, 0}, {192, 64}, {48, 112}, {0, 0}, {144, 48}, {64, 112}, {0, 112}, {128, 96}}},
+         ClipType::Difference},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer({c.what, c.subject, {}, c.type, FillRule::EvenOdd, options, 1});
+
+    EXPECT_EQ(sorted_ring_areas({"the fan", {fan}, {}, ClipType::Union, FillRule::EvenOdd, 0, 1}),
+              (std::vector<double>{648, 744, 10112.5}));
+}
+
+// Edges of one path that meet at a shallow angle and whose rounded X agree
+// at the top of a scanbeam: their crossing was found only in the next
+// scanbeam and put at its bottom, (107, 160) for lobes that meet at
+// (112, 168), and where several such crossings lie close together the
+// strictly simple result joined the wrong pieces and kept two edges crossing.
+TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
+    const Path lobes{{16, 0}, {144, 224}, {240, 160}, {128, 192}, {0, 0}};
+    const ExactCase cases[] = {
+        {"two lobes",
+         {lobes},
+         {},
+         ClipType::Xor,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, non-zero",
+         {{{32, 0}, {64, 112}, {0, 96}, {192, 0}, {16, 128}, {112, 176}, {16, 32}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, even-odd",
+         {{{32, 48}, {96, 112}, {32, 0}, {112, 128}, {48, 32}, {0, 96}, {128, 0}}},
+         {},
+         ClipType::Union,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+
+    // The lobes meet at (112, 168).
+    EXPECT_EQ(sorted_ring_areas(cases[0]), (std::vector<double>{1344, 2112}));
 }
 
 } // namespace
