@@ -1396,8 +1396,13 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
             }
             if (left_to_right ? ex > right : ex < left)
                 break;
+            // An edge of the same path at the horizontal's end that leaves upward
+            // on the far side of the bound's next edge stays beyond it; which side
+            // is far depends on the direction the horizontal runs in.
             if (ex == h->top.x && h->next_in_bound &&
-                e->inverse_slope < h->next_in_bound->inverse_slope)
+                (left_to_right || e->path != h->path
+                     ? e->inverse_slope < h->next_in_bound->inverse_slope
+                     : e->inverse_slope > h->next_in_bound->inverse_slope))
                 break;
             if (h->contributing() && !open) {
                 Point at = e->current;

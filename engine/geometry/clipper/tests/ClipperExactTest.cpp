@@ -368,5 +368,25 @@ TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
     EXPECT_EQ(sorted_ring_areas(cases[0]), (std::vector<double>{1344, 2112}));
 }
 
+// A union's ring that comes back along a horizontal to a vertex it passed
+// before, and leaves it upward along an edge just right of the one it first
+// left by: the horizontal runs right to left, and its end put the next edge
+// left of that one. The two were found crossing only at the next scanbeam,
+// at its bottom, (120, 224) for edges that meet at (125, 234), and uniting
+// the union again gained 42.5 units of area.
+TEST(ClipperExactAnswer, HorizontalEndingLeftwardKeepsTheOrderAbove) {
+    const ExactCase first{
+        "a self-crossing path, even-odd",
+        {{{176, 240}, {32, 224}, {80, 48}, {128, 240}, {16, 0}, {64, 48}, {128, 240}, {0, 0}}},
+        {},
+        ClipType::Union,
+        FillRule::EvenOdd,
+        0,
+        1};
+    expect_exact_answer(first);
+    expect_exact_answer(
+        {"its union, united again", clipped(first), {}, ClipType::Union, FillRule::NonZero, 0, 1});
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
