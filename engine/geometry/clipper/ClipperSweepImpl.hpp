@@ -831,13 +831,17 @@ bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
 // keep their results. Strictly simple runs (exact_within_path) take the
 // exact order there too, except between neighbours: found only in the next
 // scanbeam, a crossing was put at that scanbeam's bottom, as far along the
-// edges from where they meet as the scanbeam was tall.
+// edges from where they meet as the scanbeam was tall. So do edges of one
+// path that leave one vertex (a ring passing it several times): their order
+// there is that of the edges that came in, and they cross at the vertex
+// itself, which no rounding moves.
 template <class P>
 bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
                   int32_t top_y, bool exact_within_path) {
     if (xb != xa)
         return xb < xa;
-    if (a.path == b.path && (!exact_within_path || a.next == &b || a.prev == &b))
+    if (a.path == b.path &&
+        (a.next == &b || a.prev == &b || !(exact_within_path || same_position(a.bottom, b.bottom))))
         return false;
     return nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
 }
@@ -955,8 +959,11 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
 }
 
 // Widens group g until its neighbours keep their places: the edge after it
-// lies at or right of its highest X and the one before it at or left of its
-// lowest; a group met on the way is taken in.
+// lies right of its highest X and the one before it left of its lowest; a
+// group met on the way is taken in. A neighbour at the highest X is taken
+// too: it may belong left of whichever member at that X the sort puts last,
+// and that need not be the member beside it now (an edge that crosses the
+// whole group from far off is not nearly parallel to it).
 template <class Traits>
 void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
     auto take = [&](Edge* e) {
@@ -987,7 +994,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(n, top_y);
-            if (x > group.high || (x == group.high && !sweep::nearly_parallel(*group.last, *n)))
+            if (x > group.high)
                 break;
             take(n);
             group.last = n;
@@ -1004,7 +1011,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(p, top_y);
-            if (x < group.low || (x == group.low && !sweep::nearly_parallel(*group.first, *p)))
+            if (x < group.low)
                 break;
             take(p);
             group.first = p;

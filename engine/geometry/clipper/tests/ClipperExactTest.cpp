@@ -388,5 +388,59 @@ TEST(ClipperExactAnswer, HorizontalEndingLeftwardKeepsTheOrderAbove) {
         {"its union, united again", clipped(first), {}, ClipType::Union, FillRule::NonZero, 0, 1});
 }
 
+// Edges of one path that leave one vertex take their places in the active list
+// from the edges that came in, not from where they go. Nearly parallel ones
+// whose rounded X agree at the next scanbeam top were left in that order,
+// and their crossing, at the vertex itself, came a scanbeam late: one lobe of
+// a ring through the vertex twice came out turned round (area 10.5 of 25.5),
+// and beside another ring the late crossing left a winding of -1.
+TEST(ClipperExactAnswer, EdgesLeavingOneVertexTakeTheirExactOrder) {
+    const ExactCase cases[] = {
+        {"two lobes through one vertex",
+         {{{128, 240}, {44, 60}, {125, 234}, {128, 240}, {130, 235}, {143, 195}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         0,
+         1},
+        {"a ring through one vertex twice, touching another",
+         {{{128, 16}, {208, 162}, {33, 16}, {25, 8}, {12, 4}, {16, 0}},
+          {{25, 8}, {26, 9}, {96, 32}, {48, 16}, {26, 9}, {16, 0}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         0,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+}
+
+// Three edges leave one vertex: two of a ring that passes it twice, one of
+// them bound far left, and one of a thin triangle. The group of edges to
+// reorder formed around the far-bound edge and the triangle's and stopped at
+// the ring's other edge, at the group's highest X, as that edge is not nearly
+// parallel to the far-bound one beside it; but the sort put the triangle's
+// edge there, and the ring's edge belongs left of it. Their crossing came a
+// scanbeam late, at (120, 224) for edges that meet at (125, 234), and the
+// union gained 39 units of area.
+TEST(ClipperExactAnswer, CrossingGroupTakesEdgesAtItsOuterX) {
+    expect_exact_answer({"a ring through one vertex twice and a thin triangle",
+                         {{{62, 115},
+                           {125, 234},
+                           {128, 240},
+                           {143, 195},
+                           {130, 235},
+                           {128, 240},
+                           {125, 234},
+                           {32, 224}},
+                          {{128, 240}, {125, 234}, {44, 60}}},
+                         {},
+                         ClipType::Union,
+                         FillRule::NonZero,
+                         0,
+                         1});
+}
+
 } // namespace
 } // namespace Plyvex::ClipperLib
