@@ -214,6 +214,7 @@ private:
     void compute_winding(Edge& e);
     bool edge_contributes(const Edge& e) const;
     void cross_edges(Edge* e1, Edge* e2, Point pt);
+    void bend_coincident_neighbours(const Edge* e1, const Edge* e2, const Point& pt);
     bool ProcessIntersections(int32_t top_y);
     void build_crossings(int32_t top_y);
     void grow_group(int32_t g, int32_t top_y);

@@ -41,6 +41,18 @@ double ring_area(const RP* p) {
 }
 
 template <class RP>
+double ring_perimeter(const RP* p) {
+    double length = 0;
+    const RP* q = p;
+    do {
+        length += std::hypot(double(q->next->point.x) - q->point.x,
+                             double(q->next->point.y) - q->point.y);
+        q = q->next;
+    } while (q != p);
+    return length;
+}
+
+template <class RP>
 size_t point_count(const RP* p) {
     if (!p)
         return 0;
@@ -604,15 +616,20 @@ void Clipper<Traits>::place_split_ring(Ring* r, Ring* r2, bool orient) {
         if (orient && (ring->is_hole != reverse_solution) == (rings::ring_area(ring->points) > 0))
             rings::reverse_ring(ring->points);
     };
-    // Where a's every vertex and edge lie on b's outline (b still runs along
-    // them, a zero-width spike tidied away only later), no point of the
-    // outlines tells. The sweep leaves the fill on one side of every ring it
-    // builds, so each piece keeps r's role unless it runs round against it;
-    // taking such a piece for a hole turned an outline clockwise.
+    // The sweep leaves the fill on one side of every ring it builds, so each
+    // piece keeps r's role unless it runs round against it, and the piece
+    // that does lies inside the other. Rounding moves vertices by up to a
+    // unit, which can turn a sliver round but not a piece whose area exceeds
+    // its perimeter: such a piece's orientation decides. Counting vertices
+    // inside the other piece misled there, as rounded crossings put some just
+    // inside a thin part of it, and that turned outlines into clockwise holes.
+    // Slivers keep the vertex count; where a's every vertex and edge lie on
+    // b's outline, nothing on the outlines tells and the orientation decides.
     auto inside = [this, r](const Ring* a, const Ring* b) {
-        if (const std::optional<bool> known = rings::ring_inside_ring(a->points, b->points))
-            return *known;
         const double area = rings::ring_area(a->points);
+        if (std::fabs(area) <= rings::ring_perimeter(a->points))
+            if (const std::optional<bool> known = rings::ring_inside_ring(a->points, b->points))
+                return *known;
         return area != 0 && (area > 0) != (r->is_hole == reverse_solution);
     };
     if (inside(r2, r)) {
@@ -941,6 +958,12 @@ void Clipper<Traits>::split_self_touching() {
             op = op->next;
         } while (op != r->points);
     }
+    // A loop split off the end of a zero-width stick leaves the stick as a
+    // spike (there and back along one line), which only now has a single
+    // vertex at its tip to tidy away.
+    for (Ring& r : m_rings)
+        if (r.points && !r.is_open)
+            tidy_ring(&r);
 }
 
 template <class Traits>

@@ -630,6 +630,10 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
         std::swap(e1->side, e2->side);
         std::swap(e1->ring_index, e2->ring_index);
     };
+    auto bend_neighbours = [&] {
+        if (strictly_simple)
+            bend_coincident_neighbours(e1, e2, pt);
+    };
 
     if (e1_contributing && e2_contributing) {
         if (!w1_in || !w2_in || (e1->role != e2->role && m_clip_type != ClipType::Xor)) {
@@ -639,21 +643,25 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
             add_ring_point(e2, pt);
             exchange();
         }
+        bend_neighbours();
     } else if (e1_contributing) {
         if (w2_in) {
             add_ring_point(e1, pt);
             exchange();
+            bend_neighbours();
         }
     } else if (e2_contributing) {
         if (w1_in) {
             add_ring_point(e2, pt);
             exchange();
+            bend_neighbours();
         }
     } else if (w1_in && w2_in) {
         const int o1 = sweep::counted_winding(e1->wind_count_other, other_fill_rule(*e1));
         const int o2 = sweep::counted_winding(e2->wind_count_other, other_fill_rule(*e2));
         if (e1->role != e2->role) {
             open_ring_pair(e1, e2, pt);
+            bend_neighbours();
         } else if (w1 == 1 && w2 == 1) {
             bool open = false;
             switch (m_clip_type) {
@@ -671,11 +679,33 @@ void Clipper<Traits>::cross_edges(Edge* e1, Edge* e2, Point pt) {
                 open = true;
                 break;
             }
-            if (open)
+            if (open) {
                 open_ring_pair(e1, e2, pt);
+                bend_neighbours();
+            }
         } else {
             std::swap(e1->side, e2->side);
         }
+    }
+}
+
+// A crossing bends the rings of e1 and e2 at the rounded point pt. An edge
+// beside the pair that runs along the line of either (a coincident edge of
+// the other path, or of a self-overlapping one) and carries a ring of its own
+// would pass straight by: the two sides of a zero-width channel then part by
+// up to a unit and cross each other once a join or a split makes them one
+// ring. Bent at the same point, they stay one line and tidy away as a spike.
+template <class Traits>
+void Clipper<Traits>::bend_coincident_neighbours(const Edge* e1, const Edge* e2, const Point& pt) {
+    const Edge* left = e1->next_active == e2 ? e1 : e2;
+    const Edge* right = left == e1 ? e2 : e1;
+    auto coincident = [](const Edge& a, const Edge& b) {
+        return slopes_equal(a, b) && collinear(a.bottom, b.bottom, b.top);
+    };
+    for (Edge* n : {left->prev_active, right->next_active}) {
+        if (n && n->contributing() && n->wind_delta != 0 &&
+            (coincident(*n, *e1) || coincident(*n, *e2)))
+            add_ring_point(n, pt);
     }
 }
 
@@ -795,13 +825,25 @@ bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
 }
 
 // Whether b, right of a in the active list, belongs left of it at the top of
-// the scanbeam, given their rounded X there.
+// the scanbeam, given their rounded X there. Within one path (the raw
+// outline of an offset, whose consecutive edges overlap at slightly convex
+// corners) the rounded order stands in plain runs, so that offsets and fills
+// keep their results. Strictly simple runs (exact_within_path) take the
+// exact order there too, except between neighbours: found only in the next
+// scanbeam, a crossing was put at that scanbeam's bottom, as far along the
+// edges from where they meet as the scanbeam was tall. So do edges of one
+// path that leave one vertex (a ring passing it several times): their order
+// there is that of the edges that came in, and they cross at the vertex
+// itself, which no rounding moves.
 template <class P>
 bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
-                  int32_t top_y) {
+                  int32_t top_y, bool exact_within_path) {
     if (xb != xa)
         return xb < xa;
-    return a.path != b.path && nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
+    if (a.path == b.path &&
+        (a.next == &b || a.prev == &b || !(exact_within_path || same_position(a.bottom, b.bottom))))
+        return false;
+    return nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
 }
 
 } // namespace sweep
@@ -849,7 +891,8 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
             continue;
         a->tested_y = top_y;
         a->tested_next = b;
-        if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y))
+        if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y,
+                                strictly_simple))
             m_inverted.push_back(a);
         else
             watch_pair(a, b, top_y - 1);
@@ -888,8 +931,8 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         for (int32_t pass = 0;; ++pass) {
             bool changed = false;
             for (size_t i = 0; i + 1 < end; ++i) {
-                if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1],
-                                        top_y)) {
+                if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1], top_y,
+                                        strictly_simple)) {
                     Edge* e = m_run[i];
                     Edge* n = m_run[i + 1];
                     m_pass_crossings.push_back(
@@ -916,8 +959,11 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
 }
 
 // Widens group g until its neighbours keep their places: the edge after it
-// lies at or right of its highest X and the one before it at or left of its
-// lowest; a group met on the way is taken in.
+// lies right of its highest X and the one before it left of its lowest; a
+// group met on the way is taken in. A neighbour at the highest X is taken
+// too: it may belong left of whichever member at that X the sort puts last,
+// and that need not be the member beside it now (an edge that crosses the
+// whole group from far off is not nearly parallel to it).
 template <class Traits>
 void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
     auto take = [&](Edge* e) {
@@ -948,7 +994,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(n, top_y);
-            if (x > group.high || (x == group.high && !sweep::nearly_parallel(*group.last, *n)))
+            if (x > group.high)
                 break;
             take(n);
             group.last = n;
@@ -965,7 +1011,7 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
                 continue;
             }
             const int32_t x = x_at_top(p, top_y);
-            if (x < group.low || (x == group.low && !sweep::nearly_parallel(*group.first, *p)))
+            if (x < group.low)
                 break;
             take(p);
             group.first = p;
@@ -1357,8 +1403,13 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
             }
             if (left_to_right ? ex > right : ex < left)
                 break;
+            // An edge of the same path at the horizontal's end that leaves upward
+            // on the far side of the bound's next edge stays beyond it; which side
+            // is far depends on the direction the horizontal runs in.
             if (ex == h->top.x && h->next_in_bound &&
-                e->inverse_slope < h->next_in_bound->inverse_slope)
+                (left_to_right || e->path != h->path
+                     ? e->inverse_slope < h->next_in_bound->inverse_slope
+                     : e->inverse_slope > h->next_in_bound->inverse_slope))
                 break;
             if (h->contributing() && !open) {
                 Point at = e->current;

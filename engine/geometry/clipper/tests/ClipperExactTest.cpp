@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace Plyvex::ClipperLib {
 namespace {
 
@@ -21,6 +24,18 @@ struct ExactCase {
     int32_t sample_step; // grid of the sample points of the winding check
 };
 
+// The case's result; a failed run fails the test.
+Paths clipped(const ExactCase& c) {
+    Clipper clipper(c.options);
+    for (const Path& p : c.subject)
+        clipper.AddPath(p, PathRole::Subject, true);
+    for (const Path& p : c.clip)
+        clipper.AddPath(p, PathRole::Clip, true);
+    Paths out;
+    EXPECT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    return out;
+}
+
 void expect_exact_answer(const ExactCase& c) {
     SCOPED_TRACE(c.what);
     oracle::Run run;
@@ -28,19 +43,22 @@ void expect_exact_answer(const ExactCase& c) {
     run.clip = c.clip;
     run.type = c.type;
     run.subject_fill = run.clip_fill = c.fill;
-    Clipper clipper(c.options);
-    for (const Path& p : c.subject)
-        clipper.AddPath(p, PathRole::Subject, true);
-    for (const Path& p : c.clip)
-        clipper.AddPath(p, PathRole::Clip, true);
-    Paths out;
-    ASSERT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
+    const Paths out = clipped(c);
     EXPECT_EQ(oracle::first_wrong_point(run, out, c.sample_step, 0.5), std::nullopt);
     const oracle::ExactFill fill = oracle::exact_fill(run);
     EXPECT_EQ(oracle::first_departure(run, fill, out, {1.0}), std::nullopt);
     if (c.options & ClipperEngine::option_strictly_simple) {
         EXPECT_EQ(oracle::not_strictly_simple(out), std::nullopt);
     }
+}
+
+// The signed areas of the result's rings, smallest first.
+std::vector<double> sorted_ring_areas(const ExactCase& c) {
+    std::vector<double> areas;
+    for (const Path& p : clipped(c))
+        areas.push_back(path_signed_area(p));
+    std::sort(areas.begin(), areas.end());
+    return areas;
 }
 
 // Long edges of two shapes that nearly coincide, as where a wall and the
@@ -255,6 +273,173 @@ TEST(ClipperExactAnswer, StrictlySimpleSplitOfARepeatedRing) {
                              FillRule::EvenOdd,
                              ClipperEngine::option_strictly_simple,
                              1});
+}
+
+// A triangle and a self-crossing ring that share one edge, run the same way:
+// under exclusive or the shared edge leaves a zero-width channel whose sides
+// the ring's other edges cross at rounded points. One side bent there and the
+// other ran straight, so the strictly simple result kept two edges crossing.
+// The answer is two outlines and the small triangle between the crossings as
+// a hole.
+TEST(ClipperExactAnswer, StrictlySimpleChannelAlongACoincidentEdge) {
+    const Paths subject{{{0, 64}, {208, 0}, {0, 192}}};
+    const Paths clip{{{0, 192}, {208, 0}, {208, 208}, {112, 32}, {192, 112}, {0, 0}}};
+    expect_exact_answer({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                         ClipperEngine::option_strictly_simple, 1});
+
+    EXPECT_EQ(sorted_ring_areas({"the shared edge", subject, clip, ClipType::Xor, FillRule::NonZero,
+                                 ClipperEngine::option_strictly_simple, 1}),
+              (std::vector<double>{-246.5, 2304, 11234.5}));
+}
+
+// Rings that run back along their own edges, so that a join splits a large
+// outline off the rest at rounded crossings; some of those crossings round to
+// just inside a thin part of the rest. Counting such vertices took the large
+// piece for a hole of the rest and turned it clockwise (a winding of -1 where
+// the fill is 1), in plain and strictly simple runs alike.
+TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
+    const Path fan{{112, 176}, {176, 80},  {0, 0}, {16, 0}, {112, 192}, {0, 0},
+                   {224, 96},  {112, 176}, {0, 0}, {16, 0}, {224, 96}};
+    const struct {
+        const char* what;
+        Paths subject;
+        ClipType type;
+    } cases[] = {
+        {"a fan of nearly coincident edges", {fan}, ClipType::Union},
+        {"a ring over one edge three times",
+         {{{192, 0},
+           {176, 48},
+           {0, 64},
+           {192, 64},
+           {0, 0},
+           {144, 32},
+           {192, 64},
+           {0, 0},
+           {0, 64},
+           {192, 64},
+           {96, 32}}},
+         ClipType::Union},
+        {"a ring closing over its first edge, minus nothing",
+         {{{0, 0}, {192, 64}, {48, 112}, {0, 0}, {144, 48}, {64, 112}, {0, 112}, {128, 96}}},
+         ClipType::Difference},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer({c.what, c.subject, {}, c.type, FillRule::EvenOdd, options, 1});
+
+    EXPECT_EQ(sorted_ring_areas({"the fan", {fan}, {}, ClipType::Union, FillRule::EvenOdd, 0, 1}),
+              (std::vector<double>{648, 744, 10112.5}));
+}
+
+// Edges of one path that meet at a shallow angle and whose rounded X agree
+// at the top of a scanbeam: their crossing was found only in the next
+// scanbeam and put at its bottom, (107, 160) for lobes that meet at
+// (112, 168), and where several such crossings lie close together the
+// strictly simple result joined the wrong pieces and kept two edges crossing.
+TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
+    const Path lobes{{16, 0}, {144, 224}, {240, 160}, {128, 192}, {0, 0}};
+    const ExactCase cases[] = {
+        {"two lobes",
+         {lobes},
+         {},
+         ClipType::Xor,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, non-zero",
+         {{{32, 0}, {64, 112}, {0, 96}, {192, 0}, {16, 128}, {112, 176}, {16, 32}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         ClipperEngine::option_strictly_simple,
+         1},
+        {"a cluster of crossings, even-odd",
+         {{{32, 48}, {96, 112}, {32, 0}, {112, 128}, {48, 32}, {0, 96}, {128, 0}}},
+         {},
+         ClipType::Union,
+         FillRule::EvenOdd,
+         ClipperEngine::option_strictly_simple,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+
+    // The lobes meet at (112, 168).
+    EXPECT_EQ(sorted_ring_areas(cases[0]), (std::vector<double>{1344, 2112}));
+}
+
+// A union's ring that comes back along a horizontal to a vertex it passed
+// before, and leaves it upward along an edge just right of the one it first
+// left by: the horizontal runs right to left, and its end put the next edge
+// left of that one. The two were found crossing only at the next scanbeam,
+// at its bottom, (120, 224) for edges that meet at (125, 234), and uniting
+// the union again gained 42.5 units of area.
+TEST(ClipperExactAnswer, HorizontalEndingLeftwardKeepsTheOrderAbove) {
+    const ExactCase first{
+        "a self-crossing path, even-odd",
+        {{{176, 240}, {32, 224}, {80, 48}, {128, 240}, {16, 0}, {64, 48}, {128, 240}, {0, 0}}},
+        {},
+        ClipType::Union,
+        FillRule::EvenOdd,
+        0,
+        1};
+    expect_exact_answer(first);
+    expect_exact_answer(
+        {"its union, united again", clipped(first), {}, ClipType::Union, FillRule::NonZero, 0, 1});
+}
+
+// Edges of one path that leave one vertex take their places in the active list
+// from the edges that came in, not from where they go. Nearly parallel ones
+// whose rounded X agree at the next scanbeam top were left in that order,
+// and their crossing, at the vertex itself, came a scanbeam late: one lobe of
+// a ring through the vertex twice came out turned round (area 10.5 of 25.5),
+// and beside another ring the late crossing left a winding of -1.
+TEST(ClipperExactAnswer, EdgesLeavingOneVertexTakeTheirExactOrder) {
+    const ExactCase cases[] = {
+        {"two lobes through one vertex",
+         {{{128, 240}, {44, 60}, {125, 234}, {128, 240}, {130, 235}, {143, 195}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         0,
+         1},
+        {"a ring through one vertex twice, touching another",
+         {{{128, 16}, {208, 162}, {33, 16}, {25, 8}, {12, 4}, {16, 0}},
+          {{25, 8}, {26, 9}, {96, 32}, {48, 16}, {26, 9}, {16, 0}}},
+         {},
+         ClipType::Union,
+         FillRule::NonZero,
+         0,
+         1},
+    };
+    for (const ExactCase& c : cases)
+        expect_exact_answer(c);
+}
+
+// Three edges leave one vertex: two of a ring that passes it twice, one of
+// them bound far left, and one of a thin triangle. The group of edges to
+// reorder formed around the far-bound edge and the triangle's and stopped at
+// the ring's other edge, at the group's highest X, as that edge is not nearly
+// parallel to the far-bound one beside it; but the sort put the triangle's
+// edge there, and the ring's edge belongs left of it. Their crossing came a
+// scanbeam late, at (120, 224) for edges that meet at (125, 234), and the
+// union gained 39 units of area.
+TEST(ClipperExactAnswer, CrossingGroupTakesEdgesAtItsOuterX) {
+    expect_exact_answer({"a ring through one vertex twice and a thin triangle",
+                         {{{62, 115},
+                           {125, 234},
+                           {128, 240},
+                           {143, 195},
+                           {130, 235},
+                           {128, 240},
+                           {125, 234},
+                           {32, 224}},
+                          {{128, 240}, {125, 234}, {44, 60}}},
+                         {},
+                         ClipType::Union,
+                         FillRule::NonZero,
+                         0,
+                         1});
 }
 
 } // namespace
