@@ -219,13 +219,17 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     stream.write(preamble());
     init_ooze_prevention(print, ooze_prevention);
     print.raise_if_canceled();
-    // A print exported once is never remade: the copies its walls would restart from go
-    // before the seams take their room, and the seams' visibility model once they are placed.
+    // A print exported once is never remade: the copies its walls would restart from and
+    // what only its steps read go before the seams take their room, and the seams'
+    // visibility model once they are placed.
     const bool export_once = stream.analyser() && stream.analyser()->export_once();
     if (export_once)
         for (const PrintObject* object : print.objects())
-            for (size_t i = 1; i < object->layers().size(); ++i)
-                release_wall_restart_slices(*object->layers()[i]);
+            for (size_t i = 0; i < object->layers().size(); ++i) {
+                release_step_only_data(*object->layers()[i]);
+                if (i > 0)
+                    release_wall_restart_slices(*object->layers()[i]);
+            }
     release_free_heap();
     seam_placer.prepare(print, [&print] { print.raise_if_canceled(); });
     if (export_once)

@@ -2,6 +2,9 @@
 
 #include "engine/print/Layer.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/SurfaceType.hpp"
+
+#include <vector>
 
 namespace Plyvex {
 
@@ -31,6 +34,24 @@ void release_wall_restart_slices(Layer& layer) {
     for (RegionLayer* region : layer.layer_regions)
         if (region)
             free_storage(region->raw_slices);
+}
+
+void release_step_only_data(Layer& layer) {
+    free_storage(layer.sharp_tails);
+    free_storage(layer.cantilevers);
+    free_storage(layer.sharp_tail_heights);
+    for (RegionLayer* region : layer.layer_regions)
+        if (region) {
+            // Travels keep off the top surfaces: the export reads no other.
+            Surfaces& fill = region->fill_surfaces.surfaces;
+            std::erase_if(fill,
+                          [](const Surface& s) { return s.surface_type != SurfaceType::Top; });
+            fill.shrink_to_fit();
+            free_storage(region->fill_expolygons);
+            free_storage(region->fill_no_overlap_expolygons);
+            free_storage(region->thin_fills);
+            free_storage(region->unsupported_bridge_edges);
+        }
 }
 
 void release_written_layer(Layer& layer) {

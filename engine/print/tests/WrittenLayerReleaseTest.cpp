@@ -108,5 +108,52 @@ TEST(WrittenLayerRelease, EmptiesTheSupportAreasAndFills) {
     EXPECT_EQ(layer.interface_id, 7u);
 }
 
+// Before the seams are placed, an export that runs once drops what only the object's steps
+// read; what the export reads stays, the top infill areas (travels keep off them) among them.
+TEST(WrittenLayerRelease, StepOnlyDataGoesAndWhatTheExportReadsStays) {
+    Layer layer(1, nullptr, 0.2, 0.4, 0.3);
+    written_release_fill(layer);
+    RegionLayer& region = *layer.layer_regions.front();
+    const ExPolygon top_a = test::square_at(20 * mm, 0, 2 * mm);
+    const ExPolygon top_b = test::square_at(40 * mm, 0, 3 * mm);
+    surfaces_append(region.fill_surfaces.surfaces, {test::square_at(0, 20 * mm, 4 * mm)},
+                    SurfaceType::Internal);
+    surfaces_append(region.fill_surfaces.surfaces, {top_a}, SurfaceType::Top);
+    surfaces_append(region.fill_surfaces.surfaces, {test::square_at(0, 40 * mm, 5 * mm)},
+                    SurfaceType::InternalSolid);
+    surfaces_append(region.fill_surfaces.surfaces, {top_b}, SurfaceType::Top);
+    region.unsupported_bridge_edges = {Polyline({Point(0, 0), Point(mm, 0)})};
+
+    release_step_only_data(layer);
+    EXPECT_TRUE(layer.sharp_tails.empty());
+    EXPECT_TRUE(layer.sharp_tail_heights.empty());
+    EXPECT_TRUE(layer.cantilevers.empty());
+    EXPECT_TRUE(region.fill_expolygons.empty());
+    EXPECT_TRUE(region.fill_no_overlap_expolygons.empty());
+    EXPECT_TRUE(region.unsupported_bridge_edges.empty());
+    EXPECT_EQ(region.fill_expolygons.capacity(), 0u);
+    // The thin fills deleted (the sanitizer build sees a leak or a double free).
+    EXPECT_TRUE(region.thin_fills.entities.empty());
+    // The tops stay, in their order.
+    const Surfaces& kept = region.fill_surfaces.surfaces;
+    ASSERT_EQ(kept.size(), 3u);
+    for (const Surface& surface : kept)
+        EXPECT_EQ(surface.surface_type, SurfaceType::Top);
+    EXPECT_EQ(kept[1].expolygon.contour.points, top_a.contour.points);
+    EXPECT_EQ(kept[2].expolygon.contour.points, top_b.contour.points);
+    EXPECT_EQ(kept.capacity(), 3u);
+    EXPECT_EQ(layer.sliced_polygons.size(), 1u);
+    EXPECT_EQ(layer.sliced_bboxes.size(), 1u);
+    EXPECT_EQ(layer.overhang_polygons.size(), 1u);
+    EXPECT_EQ(region.slices.surfaces.size(), 1u);
+    EXPECT_EQ(region.raw_slices.size(), 1u);
+    EXPECT_EQ(region.perimeters.entities.size(), 1u);
+    EXPECT_EQ(region.fills.entities.size(), 1u);
+
+    // What is left goes with the written layer.
+    release_written_layer(layer);
+    written_release_expect_empty(layer);
+}
+
 } // namespace
 } // namespace Plyvex
