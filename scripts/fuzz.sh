@@ -41,6 +41,16 @@ fi
 export ASAN_OPTIONS="quarantine_size_mb=8:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# Address-space randomisation moves the code, which changes which comparisons libFuzzer's
+# tables keep, and re-reading the corpus every second runs inputs at times that depend on
+# the machine's speed: either way the same seed explores differently from run to run.
+# Without both, a seeded run is repeatable: a failure replays, and a longer clean run
+# covers every shorter one.
+fixed_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed_layout=(setarch "$(uname -m)" -R)
+fi
+
 status=0
 for target in "${targets[@]}"; do
     work="$build/fuzz/run_$target"
@@ -49,8 +59,8 @@ for target in "${targets[@]}"; do
     seconds="${PLYVEX_FUZZ_SECONDS:-${target_seconds[$target]:-20}}"
     echo "fuzz: $target for $seconds s"
     # New inputs go to the scratch corpus; the seeds in the repository stay as written.
-    if ! (cd "$work" && "$repo_root/$build/fuzz/fuzz_$target" \
-        -seed=1 -max_total_time="$seconds" -entropic=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+    if ! (cd "$work" && "${fixed_layout[@]}" "$repo_root/$build/fuzz/fuzz_$target" \
+        -seed=1 -max_total_time="$seconds" -reload=0 -entropic=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
         -print_final_stats=1 -dict="$repo_root/fuzz/$target.dict" \
         corpus "$repo_root/fuzz/corpus/$target" >fuzz.log 2>&1); then
         tail -n 60 "$work/fuzz.log"
