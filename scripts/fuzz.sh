@@ -35,17 +35,18 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 # The targets write each input to a scratch file: keep it in memory when possible. A small
 # quarantine keeps the sanitizer from touching fresh pages on every run.
+scratch=/tmp
 if [[ -d /dev/shm && -w /dev/shm ]]; then
-    export TMPDIR=/dev/shm
+    scratch=/dev/shm
 fi
-export ASAN_OPTIONS="quarantine_size_mb=8:detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# Address-space randomisation moves the code, which changes which comparisons libFuzzer's
-# tables keep, and re-reading the corpus every second runs inputs at times that depend on
-# the machine's speed: either way the same seed explores differently from run to run.
-# Without both, a seeded run is repeatable: a failure replays, and a longer clean run
-# covers every shorter one.
+# The same seed explores differently when the addresses compared in the code differ: with
+# address-space randomisation, and when the arguments and environment on the stack differ in
+# length (another clone's folder, another user's variables). Re-reading the corpus every
+# second also runs inputs at times that depend on the machine's speed. So each fuzzer runs
+# with a fixed layout, from links in its work folder, in a fixed environment, without
+# re-reading: a seeded run is then repeatable on any clone, a failure replays, and a longer
+# clean run covers every shorter one.
 fixed_layout=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     fixed_layout=(setarch "$(uname -m)" -R)
@@ -58,11 +59,16 @@ for target in "${targets[@]}"; do
     mkdir -p "$work/corpus"
     seconds="${PLYVEX_FUZZ_SECONDS:-${target_seconds[$target]:-20}}"
     echo "fuzz: $target for $seconds s"
+    ln -s "$repo_root/$build/fuzz/fuzz_$target" "$work/target"
+    ln -s "$repo_root/fuzz/corpus/$target" "$work/seeds"
+    ln -s "$repo_root/fuzz/$target.dict" "$work/dict"
     # New inputs go to the scratch corpus; the seeds in the repository stay as written.
-    if ! (cd "$work" && "${fixed_layout[@]}" "$repo_root/$build/fuzz/fuzz_$target" \
+    if ! (cd "$work" && env -i PATH=/usr/bin:/bin TMPDIR="$scratch" \
+        ASAN_OPTIONS="quarantine_size_mb=8:detect_leaks=1:abort_on_error=1" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        "${fixed_layout[@]}" ./target \
         -seed=1 -max_total_time="$seconds" -reload=0 -entropic=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-        -print_final_stats=1 -dict="$repo_root/fuzz/$target.dict" \
-        corpus "$repo_root/fuzz/corpus/$target" >fuzz.log 2>&1); then
+        -print_final_stats=1 -dict=dict corpus seeds >fuzz.log 2>&1); then
         tail -n 60 "$work/fuzz.log"
         echo "fuzz: $target failed; the input is in $work"
         status=1
