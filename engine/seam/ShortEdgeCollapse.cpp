@@ -37,9 +37,10 @@ constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
-// How many entries ahead a walk starts fetching a face, and then its corners'
-// links, positions and owners: the faces of a block lie spread over the
-// mesh's arrays, so a walk that waits for each fetch is bound by memory latency.
+// How many entries ahead a walk starts fetching a face, and the crease walk
+// then its corners' positions, sums and owners: the faces of a block lie spread
+// over the mesh's arrays, so a walk that waits for each fetch is bound by
+// memory latency.
 constexpr size_t face_lead = 16;
 constexpr size_t corner_lead = 8;
 // About this many faces make a block, the unit a pass works on in parallel.
