@@ -14,14 +14,28 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path directory = [] {
+namespace {
+
+// The reader takes a folder: one per process, removed with its file when the process ends
+// normally, so runs leave nothing behind in the temporary folder.
+struct ScratchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("plyvex_fuzz_kvnd_" + std::to_string(::getpid()));
+    ScratchFolder() {
         scrivo::KVLog::Instance().set_sink([](scrivo::Level, const std::string&) {});
-        auto path = std::filesystem::temp_directory_path() /
-                    ("plyvex_fuzz_kvnd_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
-        return path;
-    }();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchFolder scratch;
+    const std::filesystem::path& directory = scratch.path;
     std::ofstream(directory / "slices_zs_0", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const std::vector<float> before{-1.f};
