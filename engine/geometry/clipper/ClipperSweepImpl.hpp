@@ -1171,6 +1171,23 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
         return;
     }
     collect_ending_edges(top_y);
+    // Often every edge that ends here hands over to a next edge that is not
+    // horizontal, each at an X of its own (a ring of many small loops, such
+    // as an offset's raw outline, passes two or four such vertices at one
+    // height): the passes below then come down to those hand-overs from left
+    // to right, without their walks.
+    bool handovers_only = true;
+    for (size_t i = 0; i < m_ending.size() && handovers_only; ++i) {
+        const Edge* e = m_ending[i];
+        handovers_only = e->next_in_bound && !e->next_in_bound->is_horizontal() &&
+                         (i == 0 || m_ending[i - 1]->top.x < e->top.x);
+    }
+    if (handovers_only) {
+        sweep_horizontals();
+        for (Edge* e : m_ending)
+            pass_intermediate_vertex(e);
+        return;
+    }
     visit_blocks([&](Edge* e, int32_t x) {
         while (e && current_x(e) == x) {
             if (e->top.y != top_y) {
