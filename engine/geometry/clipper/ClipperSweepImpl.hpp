@@ -1156,7 +1156,7 @@ void Clipper<Traits>::visit_blocks(Visit visit) {
 }
 
 template <class Traits>
-void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
+[[gnu::always_inline]] inline void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
     m_sweep_y = top_y;
     if (strictly_simple) {
         finish_scanbeam_scanning(top_y);
@@ -1283,7 +1283,8 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
 // An edge that reached a vertex where its bound goes on hands over to the next
 // edge of the bound (e becomes that edge).
 template <class Traits>
-void Clipper<Traits>::pass_intermediate_vertex(Edge*& e, bool top_at_root) {
+[[gnu::always_inline]] inline void Clipper<Traits>::pass_intermediate_vertex(Edge*& e,
+                                                                             bool top_at_root) {
     RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
     UpdateEdgeIntoAEL(e, top_at_root);
     if (op)
