@@ -1156,7 +1156,7 @@ void Clipper<Traits>::visit_blocks(Visit visit) {
 }
 
 template <class Traits>
-void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
+[[gnu::always_inline]] inline void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
     m_sweep_y = top_y;
     if (strictly_simple) {
         finish_scanbeam_scanning(top_y);
@@ -1171,6 +1171,23 @@ void Clipper<Traits>::finish_scanbeam(int32_t top_y) {
         return;
     }
     collect_ending_edges(top_y);
+    // Often every edge that ends here hands over to a next edge that is not
+    // horizontal, each at an X of its own (a ring of many small loops, such
+    // as an offset's raw outline, passes two or four such vertices at one
+    // height): the passes below then come down to those hand-overs from left
+    // to right, without their walks.
+    bool handovers_only = true;
+    for (size_t i = 0; i < m_ending.size() && handovers_only; ++i) {
+        const Edge* e = m_ending[i];
+        handovers_only = e->next_in_bound && !e->next_in_bound->is_horizontal() &&
+                         (i == 0 || m_ending[i - 1]->top.x < e->top.x);
+    }
+    if (handovers_only) {
+        sweep_horizontals();
+        for (Edge* e : m_ending)
+            pass_intermediate_vertex(e);
+        return;
+    }
     visit_blocks([&](Edge* e, int32_t x) {
         while (e && current_x(e) == x) {
             if (e->top.y != top_y) {
@@ -1266,7 +1283,8 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
 // An edge that reached a vertex where its bound goes on hands over to the next
 // edge of the bound (e becomes that edge).
 template <class Traits>
-void Clipper<Traits>::pass_intermediate_vertex(Edge*& e, bool top_at_root) {
+[[gnu::always_inline]] inline void Clipper<Traits>::pass_intermediate_vertex(Edge*& e,
+                                                                             bool top_at_root) {
     RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
     UpdateEdgeIntoAEL(e, top_at_root);
     if (op)
