@@ -94,9 +94,9 @@ float SampleVisibility::cast(size_t index) const {
         const auto blocks = [&](const std::optional<RayHit>& hit, const Vec3f& w) {
             return hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
         };
-        // Probes v and 1 - v of a column point within a rounding of each other:
-        // one walk through the tree serves both.
-        for (size_t column = 0; column < 25; column += 5) {
+        // Probes v and 1 - v of a column (rows j and 4 - j of the grid) point
+        // within a rounding of each other: one walk through the tree serves both.
+        for (size_t column = 0; column < m_probes.size(); column += 5) {
             for (size_t row = 0; row < 2; ++row) {
                 const Vec3f a = direction(column + row), b = direction(column + 4 - row);
                 const std::array<std::optional<RayHit>, 2> hits = ray_first_hit_pair(
