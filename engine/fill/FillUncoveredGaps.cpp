@@ -33,7 +33,8 @@ bool keeps_short_gap_lines(ExtrusionRole role) {
 
 void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& params,
                                ExtrusionEntityCollection& collection) const {
-    if (!gap_fill_wanted(object_config, surface))
+    // Sparse patterns leave their gaps open by design.
+    if (!gap_fill_wanted(object_config, surface) || params.density < 1.f)
         return;
     Polygons covered_outlines;
     collection.covered_area_by_spacing(covered_outlines, 10.f);
@@ -41,7 +42,7 @@ void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& param
     ExPolygons gaps = clip_diff_expolygons(no_overlap_areas, covered);
     if (!no_overlap_areas.empty())
         gaps = clip_intersect_expolygons(gaps, no_overlap_areas);
-    if (gaps.empty() || params.density < 1.f)
+    if (gaps.empty())
         return;
 
     const double s = double(int32_t(params.flow.spacing() / mm_per_unit));

@@ -12,6 +12,7 @@
 #include "engine/geometry/Vec.hpp"
 #include "engine/model/IndexedMesh.hpp"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -86,6 +87,12 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
 // miss.
 std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTree& tree,
                                     const Vec3d& origin, const Vec3d& direction, double epsilon);
+
+// `ray_first_hit` of two rays from one origin, in one walk while they take the
+// same steps: cheaper than two calls for directions that differ by little.
+std::array<std::optional<RayHit>, 2>
+ray_first_hit_pair(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
+                   const Vec3d& direction_a, const Vec3d& direction_b, double epsilon);
 
 // Replaces `hits` by every hit with t > 0, by increasing t (equal t by face);
 // true when there is any.

@@ -82,37 +82,57 @@ float SampleVisibility::cast(size_t index) const {
     const Vec3f h = std::abs(n.x()) > 0.99f ? Vec3f(0, 1, 0) : Vec3f(1, 0, 0);
     const Vec3f y = unit_or_unchanged_vector(n.cross(h));
     const Vec3f x = y.cross(n);
-    const bool negative_volumes = m_negative_start < mesh.indices.size();
-    const bool on_negative = m_samples.source_triangles[index] >= m_negative_start;
-    std::vector<RayHit> hits;
-    float seen = 1.f;
-    for (const Vec3f& probe : m_probes) {
-        Vec3f w = probe.x() * x + probe.y() * y + probe.z() * n;
-        if (!negative_volumes) {
-            const Vec3f origin = p + probe_origin_offset * m;
-            const std::optional<RayHit> hit =
-                ray_first_hit(mesh, m_tree, origin.cast<double>(), w.cast<double>(), ray_epsilon);
-            if (hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0)
-                seen -= blocked_ray_cost;
-            continue;
+    const auto direction = [&](size_t probe) {
+        const Vec3f& q = m_probes[probe];
+        return Vec3f(q.x() * x + q.y() * y + q.z() * n);
+    };
+    // Every blocked probe takes the same step off, so the value depends only on
+    // how many are blocked.
+    int blocked = 0;
+    if (m_negative_start >= mesh.indices.size()) {
+        const Vec3d origin = (p + probe_origin_offset * m).cast<double>();
+        const auto blocks = [&](const std::optional<RayHit>& hit, const Vec3f& w) {
+            return hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
+        };
+        // Probes v and 1 - v of a column (rows j and 4 - j of the grid) point
+        // within a rounding of each other: one walk through the tree serves both.
+        for (size_t column = 0; column < m_probes.size(); column += 5) {
+            for (size_t row = 0; row < 2; ++row) {
+                const Vec3f a = direction(column + row), b = direction(column + 4 - row);
+                const std::array<std::optional<RayHit>, 2> hits = ray_first_hit_pair(
+                    mesh, m_tree, origin, a.cast<double>(), b.cast<double>(), ray_epsilon);
+                blocked += int(blocks(hits[0], a)) + int(blocks(hits[1], b));
+            }
+            const Vec3f w = direction(column + 2);
+            blocked +=
+                int(blocks(ray_first_hit(mesh, m_tree, origin, w.cast<double>(), ray_epsilon), w));
         }
-        Vec3f origin = p + probe_origin_offset * m;
-        if (on_negative) {
-            w = -w;
-            origin = p - probe_origin_offset * m;
+    } else {
+        const bool on_negative = m_samples.source_triangles[index] >= m_negative_start;
+        std::vector<RayHit> hits;
+        for (size_t probe = 0; probe < m_probes.size(); ++probe) {
+            Vec3f w = direction(probe);
+            Vec3f origin = p + probe_origin_offset * m;
+            if (on_negative) {
+                w = -w;
+                origin = p - probe_origin_offset * m;
+            }
+            if (!ray_all_hits(mesh, m_tree, origin.cast<double>(), w.cast<double>(), hits,
+                              ray_epsilon))
+                continue;
+            // Entering a solid surface counts -1 seen from outside it; walking
+            // back from the far end, a start outside every solid sums to 0.
+            int crossings = 0;
+            for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+                const int s = sign_of(triangle_unit_normal(mesh, size_t(hit->face)).dot(w));
+                crossings += size_t(hit->face) >= m_negative_start ? -s : s;
+            }
+            blocked += crossings == 0;
         }
-        if (!ray_all_hits(mesh, m_tree, origin.cast<double>(), w.cast<double>(), hits, ray_epsilon))
-            continue;
-        // Entering a solid surface counts -1 seen from outside it; walking
-        // back from the far end, a start outside every solid sums to 0.
-        int crossings = 0;
-        for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-            const int s = sign_of(triangle_unit_normal(mesh, size_t(hit->face)).dot(w));
-            crossings += size_t(hit->face) >= m_negative_start ? -s : s;
-        }
-        if (crossings == 0)
-            seen -= blocked_ray_cost;
     }
+    float seen = 1.f;
+    for (int k = 0; k < blocked; ++k)
+        seen -= blocked_ray_cost;
     return seen;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 namespace Plyvex {
@@ -142,6 +144,63 @@ TEST(TriangleBoxTree, PairedAndSingleBoxWalksFindTheSameFirstHits) {
         }
     }
     EXPECT_GT(hits, 50u);
+}
+
+bool same_first_hit(const std::optional<RayHit>& a, const std::optional<RayHit>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->face == b->face && a->t == b->t && a->u == b->u && a->v == b->v));
+}
+
+// Two rays walked together answer each exactly as alone: directions a rounding
+// apart (one walk all the way, or parting on a box met at its edge), a little
+// apart (parting where one hits a triangle the other misses, and so passes over
+// waiting boxes the other still enters) and far apart (parting at once), over
+// paired and unpaired trees.
+TEST(TriangleBoxTree, RayPairsFindWhatEachRayFindsAlone) {
+    const IndexedMesh mesh = box_tree_triangle_soup(300, 11);
+    const TriangleBoxTree paired = build_triangle_box_tree(mesh, 0);
+    TriangleBoxTree single = paired;
+    single.child_pairs.clear();
+    testing_support::SplitMix random(13);
+    size_t hits = 0, differing = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const Vec3d origin(random.unit() * 12 - 1, random.unit() * 12 - 1, random.unit() * 12 - 1);
+        Vec3d a(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+        if (i % 5 == 0)
+            a[i % 3] = 0;
+        Vec3d b = a;
+        switch (i % 4) {
+        case 0:
+            b[i % 3] = std::nextafter(a[i % 3], 1.0);
+            break;
+        case 1:
+            b = a * (1 + 1e-7);
+            break;
+        case 2:
+            b = a + 0.02 * Vec3d(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+            break;
+        default:
+            b = Vec3d(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+        }
+        for (const TriangleBoxTree* tree :
+             std::array<const TriangleBoxTree*, 2>{&paired, &single}) {
+            const std::optional<RayHit> alone_a = ray_first_hit(mesh, *tree, origin, a, 1e-6);
+            const std::optional<RayHit> alone_b = ray_first_hit(mesh, *tree, origin, b, 1e-6);
+            const std::array<std::optional<RayHit>, 2> together =
+                ray_first_hit_pair(mesh, *tree, origin, a, b, 1e-6);
+            EXPECT_TRUE(same_first_hit(together[0], alone_a)) << "ray " << i;
+            EXPECT_TRUE(same_first_hit(together[1], alone_b)) << "ray " << i;
+            hits += alone_a.has_value();
+            differing += alone_a.has_value() != alone_b.has_value() ||
+                         (alone_a && alone_a->face != alone_b->face);
+        }
+    }
+    EXPECT_GT(hits, 300u);
+    EXPECT_GT(differing, 100u);
+    const TriangleBoxTree none;
+    const auto nothing =
+        ray_first_hit_pair(mesh, none, Vec3d::Zero(), Vec3d::UnitX(), Vec3d::UnitY(), 1e-6);
+    EXPECT_FALSE(nothing[0] || nothing[1]);
 }
 
 TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {
