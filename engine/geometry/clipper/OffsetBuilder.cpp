@@ -152,7 +152,7 @@ void OffsetBuilder::offset_path(const PolyNode& node) {
             for (const Normal& c : {Normal{-1, -1}, Normal{1, -1}, Normal{1, 1}, Normal{-1, 1}})
                 append(p.x + c.x * m_delta, p.y + c.y * m_delta);
         }
-        m_dest_paths.push_back(m_dest);
+        m_dest_paths.push_back(std::move(m_dest));
         return;
     }
 
@@ -162,12 +162,12 @@ void OffsetBuilder::offset_path(const PolyNode& node) {
     case EndType::ClosedPolygon:
         for (size_t j = 0; j < len; ++j)
             offset_corner(j, k, node.join_type);
-        m_dest_paths.push_back(m_dest);
+        m_dest_paths.push_back(std::move(m_dest));
         return;
     case EndType::ClosedLine: {
         for (size_t j = 0; j < len; ++j)
             offset_corner(j, k, node.join_type);
-        m_dest_paths.push_back(m_dest);
+        m_dest_paths.push_back(std::move(m_dest));
         m_dest.clear();
         const Normal last = m_normals[len - 1];
         for (size_t j = len - 1; j > 0; --j)
@@ -176,7 +176,7 @@ void OffsetBuilder::offset_path(const PolyNode& node) {
         k = 0;
         for (size_t j = len; j-- > 0;)
             offset_corner(j, k, node.join_type);
-        m_dest_paths.push_back(m_dest);
+        m_dest_paths.push_back(std::move(m_dest));
         return;
     }
     default:
@@ -215,7 +215,7 @@ void OffsetBuilder::offset_path(const PolyNode& node) {
         else
             round_corner(0, 1);
     }
-    m_dest_paths.push_back(m_dest);
+    m_dest_paths.push_back(std::move(m_dest));
 }
 
 void OffsetBuilder::compute_normals(EndType end_type) {
@@ -319,8 +319,7 @@ bool OffsetBuilder::run(Paths& out, double delta) {
     fix_orientations();
     offset_all(delta);
     Clipper clipper;
-    for (const Path& p : m_dest_paths)
-        clipper.AddPath(p, PathRole::Subject, true);
+    clipper.add_paths(m_dest_paths, PathRole::Subject, true);
     if (delta > 0)
         return clipper.execute_to_paths(ClipType::Union, out, FillRule::Positive,
                                         FillRule::Positive);
