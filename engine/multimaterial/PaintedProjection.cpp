@@ -3,6 +3,7 @@
 #include "engine/geometry/SegmentDistance.hpp"
 #include "engine/model/IndexedMesh.hpp"
 #include "engine/model/ModelVolume.hpp"
+#include "engine/multimaterial/LoadedPainting.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -34,13 +35,19 @@ double projection_sq(double x, double y) {
 // One painted line searched on one layer's grid.
 class PaintedPieceVisitor {
 public:
-    PaintedPieceVisitor(const SegmentGrid& grid, PaintedPieceTable& table, size_t layer,
-                        const Line& line, int32_t color)
-        : m_grid(grid), m_table(table), m_layer(layer), m_line(line), m_color(color),
-          m_reach(line.euclidean_length() + projection_margin) {
+    PaintedPieceVisitor(const SegmentGrid& grid, std::vector<PaintedPiece>& out)
+        : m_grid(grid), m_out(out) {}
+
+    // Starts the search of one painted line.
+    void start(const Line& line, int32_t color) {
+        m_line = line;
+        m_color = color;
+        m_reach = line.euclidean_length() + projection_margin;
+        m_near = BoundingBox();
         m_near.include(line.a);
         m_near.include(line.b);
         m_near.inflate(projection_near);
+        m_seen.clear();
     }
 
     bool operator()(uint64_t row, uint64_t column) {
@@ -90,7 +97,7 @@ private:
         if (squared_distance(pa, segment.a) > squared_distance(pb, segment.a))
             std::swap(pa, pb);
         m_seen.push_back(entry);
-        m_table.append(m_layer, PaintedPiece{entry.first, entry.second, Line(pa, pb), m_color});
+        m_out.push_back(PaintedPiece{entry.first, entry.second, Line(pa, pb), m_color});
     }
 
     static Point project(const Line& segment, const Point& x, double vx, double vy) {
@@ -106,14 +113,13 @@ private:
     }
 
     const SegmentGrid& m_grid;
-    PaintedPieceTable& m_table;
-    size_t m_layer;
+    std::vector<PaintedPiece>& m_out;
     Line m_line;
-    int32_t m_color;
-    double m_reach;
+    int32_t m_color = 0;
+    double m_reach = 0;
     BoundingBox m_near;
-    // A facet's cut meets only a few contour segments: a list beats a hash set
-    // built for every facet and layer.
+    // A facet's cut meets only a few contour segments: a list beats a hash set,
+    // and it is kept from line to line.
     std::vector<SegmentGrid::Entry> m_seen;
 };
 
@@ -130,55 +136,88 @@ bool projection_inside(const Point& p, const BoundingBox& box) {
 
 } // namespace
 
-void PaintedPieceTable::append(size_t layer, const PaintedPiece& piece) {
-    const std::lock_guard<std::mutex> guard(locks[layer % locks.size()]);
-    layers[layer].push_back(piece);
-}
-
 void project_painted_triangles(const PrintObject& object, const ModelVolume& volume,
-                               int32_t extruder, const std::vector<SegmentGrid>& grids,
+                               size_t extruders, const std::vector<SegmentGrid>& grids,
                                const std::vector<ExPolygons>& layer_inputs,
                                PaintedPieceTable& table, const std::function<void()>& cancel) {
     if (cancel)
         cancel();
-    if (!volume.is_model_part() || extruder < 1 || extruder > max_paint_state)
+    if (!volume.is_model_part() || extruders == 0)
         return;
-    const IndexedMesh painted =
-        volume.mmu_segmentation_facets.facets_of_state(volume, PaintState(extruder));
-    if (painted.indices.empty())
-        return;
+    std::vector<IndexedMesh> by_state;
+    loaded_painting(volume).facets_by_state(by_state);
     const Eigen::Matrix4f transform =
         object.trafo().matrix().cast<float>() * volume.get_matrix().matrix().cast<float>();
     const LayerPtrs& layers = object.layers();
-    const Point offset = object.center_offset();
+    const size_t count = std::min({layers.size(), grids.size(), layer_inputs.size()});
 
-    parallel_for_layers(painted.indices.size(), 1, [&](size_t t) {
+    // Each painted facet placed, its corners sorted by height, with the range
+    // of layers whose slicing planes it may cross.
+    struct FacetCut {
         std::array<Eigen::Vector3f, 3> p;
-        for (int k = 0; k < 3; ++k) {
-            const Vec3f& v = painted.vertices[size_t(painted.indices[t][k])];
-            const Eigen::Vector4f h = transform * Eigen::Vector4f(v.x(), v.y(), v.z(), 1.f);
-            p[size_t(k)] = h.head<3>();
-        }
-        std::sort(p.begin(), p.end(),
-                  [](const Eigen::Vector3f& l, const Eigen::Vector3f& r) { return l.z() < r.z(); });
-        const float z0 = p[0].z(), z1 = p[1].z(), z2 = p[2].z();
-        // A facet flat in one plane has no long edge to cut; its outline
-        // already belongs to the neighbouring facets.
-        if (!(z2 > z0))
+        int32_t color = 0;
+        size_t first = 0;
+        size_t end = 0;
+    };
+    std::vector<FacetCut> cuts;
+    for (size_t state = 1; state <= extruders && state <= size_t(max_paint_state); ++state) {
+        const IndexedMesh& painted = by_state[state];
+        const size_t base = cuts.size();
+        cuts.resize(base + painted.indices.size());
+        parallel_for_layers(painted.indices.size(), 1024, [&](size_t t) {
+            FacetCut& cut = cuts[base + t];
+            cut.color = int32_t(state);
+            std::array<Eigen::Vector3f, 3>& p = cut.p;
+            for (int k = 0; k < 3; ++k) {
+                const Vec3f& v = painted.vertices[size_t(painted.indices[t][k])];
+                const Eigen::Vector4f h = transform * Eigen::Vector4f(v.x(), v.y(), v.z(), 1.f);
+                p[size_t(k)] = h.head<3>();
+            }
+            std::sort(p.begin(), p.end(), [](const Eigen::Vector3f& l, const Eigen::Vector3f& r) {
+                return l.z() < r.z();
+            });
+            // A facet flat in one plane has no long edge to cut; its outline
+            // already belongs to the neighbouring facets.
+            if (!(p[2].z() > p[0].z()))
+                return;
+            const double lo = double(float(p[0].z() - projection_layer_epsilon));
+            const double hi = double(float(p[2].z() + projection_layer_epsilon));
+            const auto first =
+                std::upper_bound(layers.begin(), layers.end(), lo,
+                                 [](double z, const Layer* l) { return z < l->slice_z; });
+            const auto end = std::upper_bound(
+                first, layers.end(), hi, [](double z, const Layer* l) { return z < l->slice_z; });
+            cut.first = std::min(size_t(first - layers.begin()), count);
+            cut.end = std::min(size_t(end - layers.begin()), count);
+        });
+    }
+    // The facets of each layer, in the order above: every layer is then
+    // searched by one task, which alone writes its list.
+    std::vector<size_t> starts(count + 1, 0);
+    for (const FacetCut& cut : cuts)
+        for (size_t j = cut.first; j < cut.end; ++j)
+            ++starts[j + 1];
+    for (size_t j = 0; j < count; ++j)
+        starts[j + 1] += starts[j];
+    std::vector<uint32_t> facets(starts[count]);
+    {
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (size_t f = 0; f < cuts.size(); ++f)
+            for (size_t j = cuts[f].first; j < cuts[f].end; ++j)
+                facets[next[j]++] = uint32_t(f);
+    }
+    const Point offset = object.center_offset();
+    parallel_for_layers(count, 1, [&](size_t j) {
+        if (starts[j] == starts[j + 1] || layer_inputs[j].empty())
             return;
-        const double lo = double(float(z0 - projection_layer_epsilon));
-        const double hi = double(float(z2 + projection_layer_epsilon));
-        const auto first =
-            std::upper_bound(layers.begin(), layers.end(), lo,
-                             [](double z, const Layer* l) { return z < l->slice_z; });
-        const auto end = std::upper_bound(first, layers.end(), hi,
-                                          [](double z, const Layer* l) { return z < l->slice_z; });
-        for (auto it = first; it != end; ++it) {
-            const size_t j = size_t(it - layers.begin());
-            if (j >= grids.size() || j >= layer_inputs.size() || layer_inputs[j].empty())
-                continue;
-            const double slice_z = (*it)->slice_z;
-            const float z = float(slice_z);
+        const double slice_z = layers[j]->slice_z;
+        const float z = float(slice_z);
+        const BoundingBox& box = grids[j].box();
+        PaintedPieceVisitor visitor(grids[j], table.layers[j]);
+        for (size_t k = starts[j]; k < starts[j + 1]; ++k) {
+            const FacetCut& cut = cuts[facets[k]];
+            const std::array<Eigen::Vector3f, 3>& p = cut.p;
+            const float z0 = p[0].z(), z1 = p[1].z(), z2 = p[2].z();
             if (z0 > z + projection_plane_tolerance || z > z2 + projection_plane_tolerance)
                 continue;
             const float ta = (z - z0) / (z2 - z0);
@@ -196,12 +235,11 @@ void project_painted_triangles(const PrintObject& object, const ModelVolume& vol
             Line line(
                 Point(projection_scaled(a.x()) - offset.x, projection_scaled(a.y()) - offset.y),
                 Point(projection_scaled(b.x()) - offset.x, projection_scaled(b.y()) - offset.y));
-            const BoundingBox& box = grids[j].box();
             if (!projection_inside(line.a, box) || !projection_inside(line.b, box)) {
                 if (!projection_boxes_overlap(line, box) || !line.crop_to_box(box))
                     continue;
             }
-            PaintedPieceVisitor visitor(grids[j], table, j, line, extruder);
+            visitor.start(line, cut.color);
             grids[j].visit_cells_along_segment(line.a, line.b, visitor);
         }
     });
