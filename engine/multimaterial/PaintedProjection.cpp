@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace Plyvex {
@@ -21,6 +22,10 @@ constexpr double projection_margin = 5000.000000000001;
 constexpr double projection_close_sq = 25000000.000000007;
 // Past the square root of the closeness limit, with a unit to spare.
 constexpr double projection_near = 5001.;
+// The finer cells of a grid cell's entries: 0.5 mm, or wider so that one
+// grid cell gets at most about 64 of them across.
+constexpr int64_t projection_fine_cell = 500000;
+constexpr int64_t projection_fine_cells = 64;
 // cos²(30°): a contour segment further from parallel is not under the facet.
 const double projection_parallel_limit = std::pow(std::cos(0.5235987755982988), 2);
 
@@ -51,12 +56,93 @@ public:
     }
 
     bool operator()(uint64_t row, uint64_t column) {
-        for (const SegmentGrid::Entry& entry : m_grid.cell_entries(row, column))
-            examine(entry);
+        const std::span<const SegmentGrid::Entry> entries = m_grid.cell_entries(row, column);
+        if (entries.empty())
+            return true;
+        const FineCells& fine = fine_cells(row * m_grid.columns() + column, entries);
+        // Only the entries whose boxes may meet the line's surroundings, in
+        // the cell's own order.
+        const int64_t x0 = std::max<int64_t>(m_near.min.x, fine.min_x);
+        const int64_t y0 = std::max<int64_t>(m_near.min.y, fine.min_y);
+        const int64_t x1 = std::min<int64_t>(m_near.max.x, fine.max_x);
+        const int64_t y1 = std::min<int64_t>(m_near.max.y, fine.max_y);
+        if (x0 > x1 || y0 > y1)
+            return true;
+        m_candidates.clear();
+        for (int64_t r = (y0 - fine.min_y) / fine.size; r <= (y1 - fine.min_y) / fine.size; ++r)
+            for (int64_t c = (x0 - fine.min_x) / fine.size; c <= (x1 - fine.min_x) / fine.size;
+                 ++c) {
+                const size_t cell = size_t(r * fine.columns + c);
+                m_candidates.insert(m_candidates.end(), fine.positions.begin() + fine.starts[cell],
+                                    fine.positions.begin() + fine.starts[cell + 1]);
+            }
+        std::sort(m_candidates.begin(), m_candidates.end());
+        m_candidates.erase(std::unique(m_candidates.begin(), m_candidates.end()),
+                           m_candidates.end());
+        for (const uint32_t k : m_candidates)
+            examine(entries[k]);
         return true;
     }
 
 private:
+    // The entries of one grid cell filed again into square cells of their
+    // own by the entries' boxes: the grid's cells hold far more segments than
+    // one facet's cut comes near, and a box that meets the line's
+    // surroundings shares at least one of these cells with them.
+    struct FineCells {
+        int64_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+        int64_t size = 1, columns = 0;
+        std::vector<uint32_t> starts;
+        // Positions in the grid cell's entry list.
+        std::vector<uint32_t> positions;
+    };
+
+    static BoundingBox entry_box(const GridContour& contour, size_t segment) {
+        BoundingBox box;
+        box.include(contour.point(segment));
+        box.include(contour.segment_end(segment));
+        return box;
+    }
+
+    const FineCells& fine_cells(size_t cell, std::span<const SegmentGrid::Entry> entries) {
+        if (m_fine.empty())
+            m_fine.resize(size_t(m_grid.rows() * m_grid.columns()));
+        FineCells& fine = m_fine[cell];
+        if (!fine.starts.empty())
+            return fine;
+        const std::vector<GridContour>& contours = m_grid.contours();
+        BoundingBox all;
+        for (const SegmentGrid::Entry& entry : entries)
+            all.include(entry_box(contours[entry.first], entry.second));
+        fine.min_x = all.min.x;
+        fine.min_y = all.min.y;
+        fine.max_x = all.max.x;
+        fine.max_y = all.max.y;
+        const int64_t extent = std::max(fine.max_x - fine.min_x, fine.max_y - fine.min_y);
+        fine.size = std::max<int64_t>(projection_fine_cell, extent / projection_fine_cells + 1);
+        fine.columns = (fine.max_x - fine.min_x) / fine.size + 1;
+        const int64_t rows = (fine.max_y - fine.min_y) / fine.size + 1;
+        fine.starts.assign(size_t(rows * fine.columns) + 1, 0);
+        const auto for_each_cell = [&](const BoundingBox& box, auto&& f) {
+            for (int64_t r = (box.min.y - fine.min_y) / fine.size;
+                 r <= (box.max.y - fine.min_y) / fine.size; ++r)
+                for (int64_t c = (box.min.x - fine.min_x) / fine.size;
+                     c <= (box.max.x - fine.min_x) / fine.size; ++c)
+                    f(size_t(r * fine.columns + c));
+        };
+        for (const SegmentGrid::Entry& entry : entries)
+            for_each_cell(entry_box(contours[entry.first], entry.second),
+                          [&](size_t c) { ++fine.starts[c + 1]; });
+        for (size_t c = 1; c < fine.starts.size(); ++c)
+            fine.starts[c] += fine.starts[c - 1];
+        fine.positions.resize(fine.starts.back());
+        std::vector<uint32_t> next(fine.starts.begin(), fine.starts.end() - 1);
+        for (size_t k = 0; k < entries.size(); ++k)
+            for_each_cell(entry_box(contours[entries[k].first], entries[k].second),
+                          [&](size_t c) { fine.positions[next[c]++] = uint32_t(k); });
+        return fine;
+    }
+
     void examine(const SegmentGrid::Entry& entry) {
         const GridContour& contour = m_grid.contours()[entry.first];
         const Line segment(contour.point(entry.second), contour.segment_end(entry.second));
@@ -121,6 +207,9 @@ private:
     // A facet's cut meets only a few contour segments: a list beats a hash set,
     // and it is kept from line to line.
     std::vector<SegmentGrid::Entry> m_seen;
+    // By grid cell, built when a line first reaches the cell.
+    std::vector<FineCells> m_fine;
+    std::vector<uint32_t> m_candidates;
 };
 
 bool projection_boxes_overlap(const Line& line, const BoundingBox& box) {
