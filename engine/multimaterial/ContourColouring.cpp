@@ -1,8 +1,10 @@
 #include "engine/multimaterial/ContourColouring.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <tuple>
+#include <utility>
 
 namespace Plyvex {
 namespace {
@@ -145,14 +147,28 @@ std::vector<Line> contour_lines(const GridContour& contour) {
 
 std::vector<std::vector<PaintedPiece>> merge_painted_lines(const std::vector<GridContour>& contours,
                                                            std::vector<PaintedPiece>& pieces) {
-    const auto key = [&](const PaintedPiece& p) {
+    // Each piece's key is worked out once, not at every comparison; the keys
+    // sort beside the pieces' places, and the pieces follow in that order.
+    using Key = std::tuple<uint64_t, uint64_t, double, double>;
+    std::vector<std::pair<Key, uint32_t>> keyed;
+    keyed.reserve(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const PaintedPiece& p = pieces[k];
         const Point& start = contours[p.contour_idx].point(p.line_idx);
-        return std::make_tuple(p.contour_idx, p.line_idx,
+        keyed.emplace_back(Key(p.contour_idx, p.line_idx,
                                squared_distance(p.projected_line.a, start),
-                               squared_distance(p.projected_line.a, p.projected_line.b));
-    };
-    std::sort(pieces.begin(), pieces.end(),
-              [&](const PaintedPiece& l, const PaintedPiece& r) { return key(l) < key(r); });
+                               squared_distance(p.projected_line.a, p.projected_line.b)),
+                           uint32_t(k));
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
+    {
+        std::vector<PaintedPiece> sorted;
+        sorted.reserve(pieces.size());
+        for (const auto& entry : keyed)
+            sorted.push_back(pieces[entry.second]);
+        pieces = std::move(sorted);
+    }
     std::vector<std::vector<PaintedPiece>> merged(contours.size());
     for (size_t i = 0; i < pieces.size();) {
         size_t end = i;

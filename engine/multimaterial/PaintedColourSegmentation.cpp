@@ -61,10 +61,7 @@ void colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inpu
     log.info("MMU segmentation - projection of painted triangles - begin");
     PaintedPieceTable painted(count);
     for (const ModelVolume* volume : object.model_object()->volumes)
-        parallel_for_layers(colours, 1, [&](size_t k) {
-            project_painted_triangles(object, *volume, int32_t(k + 1), grids, inputs, painted,
-                                      cancel);
-        });
+        project_painted_triangles(object, *volume, colours, grids, inputs, painted, cancel);
     log.info("MMU segmentation - projection of painted triangles - end");
     const auto painted_layers = std::count_if(painted.layers.begin(), painted.layers.end(),
                                               [](const auto& pieces) { return !pieces.empty(); });

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 namespace Plyvex {
@@ -34,23 +33,23 @@ struct PaintedPiece {
     friend bool operator==(const PaintedPiece&, const PaintedPiece&) = default;
 };
 
-// One list of pieces per layer, appended from many tasks: layer j appends
-// under lock j mod 64. The order inside a list is not fixed.
+// One list of pieces per layer. A projection fills each layer's list from one
+// task, in the order of the states and then of the painted facets, so the
+// lists are the same on any thread count.
 struct PaintedPieceTable {
     std::vector<std::vector<PaintedPiece>> layers;
-    std::array<std::mutex, 64> locks;
 
     explicit PaintedPieceTable(size_t layer_count) : layers(layer_count) {}
-    void append(size_t layer, const PaintedPiece& piece);
 };
 
-// Appends to `table` the pieces of every facet of `volume` painted with
-// extruder `extruder`, layer by layer of the object; `grids[j]` holds the
-// contours of `layer_inputs[j]`. A volume that is not a model part projects
-// nothing. Facets lying flat in one plane project nothing. Parallel over the
-// facets; `cancel` is called once before them.
+// Appends to `table` the pieces of every facet of `volume` painted with an
+// extruder from 1 to `extruders`, layer by layer of the object; `grids[j]`
+// holds the contours of `layer_inputs[j]`. A volume that is not a model part
+// projects nothing. Facets lying flat in one plane project nothing. The
+// painting is loaded once for all extruders; the layers run in parallel.
+// `cancel` is called once before them.
 void project_painted_triangles(const PrintObject& object, const ModelVolume& volume,
-                               int32_t extruder, const std::vector<SegmentGrid>& grids,
+                               size_t extruders, const std::vector<SegmentGrid>& grids,
                                const std::vector<ExPolygons>& layer_inputs,
                                PaintedPieceTable& table, const std::function<void()>& cancel);
 

@@ -8,6 +8,7 @@
 #include "engine/model/ModelObject.hpp"
 #include "engine/model/ModelVolume.hpp"
 #include "engine/model/PaintState.hpp"
+#include "engine/multimaterial/LoadedPainting.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/Print.hpp"
@@ -19,6 +20,7 @@
 #include "engine/slicing/SlabSlicer.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -146,16 +148,21 @@ private:
         Transform3d placement = m_object.trafo();
         placement.translation().x() -= double(m_object.center_offset().x) * 1e-6;
         placement.translation().y() -= double(m_object.center_offset().y) * 1e-6;
+        // Each part's painting is loaded once for all the colours.
+        std::vector<const ModelVolume*> parts;
+        for (const ModelVolume* volume : m_object.model_object()->volumes)
+            if (volume->is_model_part())
+                parts.push_back(volume);
+        std::vector<std::optional<TriangleSelector>> selectors(parts.size());
+        parallel_for_layers(parts.size(), 1,
+                            [&](size_t v) { selectors[v].emplace(loaded_painting(*parts[v])); });
         // Each colour fills only its own tables, so the colours slice side by
         // side; the volumes keep their order within a colour.
         parallel_for_layers(std::min(m_colours, size_t(paint_state_count)), 1, [&](size_t c) {
-            for (const ModelVolume* volume : m_object.model_object()->volumes) {
-                if (!volume->is_model_part())
-                    continue;
-                const IndexedMesh mesh =
-                    volume->mmu_segmentation_facets.facets_of_state_exact(*volume, PaintState(c));
+            for (size_t v = 0; v < parts.size(); ++v) {
+                const IndexedMesh mesh = selectors[v]->facets_of_state_exact(PaintState(c));
                 if (!mesh.indices.empty())
-                    slice_colour(mesh, placement * volume->get_matrix(), zs, top > 0, bottom > 0,
+                    slice_colour(mesh, placement * parts[v]->get_matrix(), zs, top > 0, bottom > 0,
                                  c);
             }
             for (auto* raw : {&m_top_raw[c], &m_bottom_raw[c]})

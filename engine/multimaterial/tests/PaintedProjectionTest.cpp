@@ -52,18 +52,25 @@ struct PaintedCube {
             grids[i].build_from_expolygons(inputs[i], int32_t(10 * test::mm));
     }
 
-    // The pieces of every layer, sorted.
-    std::vector<std::vector<PaintedPiece>> project(int32_t extruder) {
+    // The pieces of every layer painted with extruders 1 to `extruders`, as
+    // projected.
+    std::vector<std::vector<PaintedPiece>> project_unsorted(size_t extruders) {
         PaintedPieceTable table(inputs.size());
-        project_painted_triangles(*stack.object, *volume, extruder, grids, inputs, table, {});
-        for (auto& layer : table.layers)
+        project_painted_triangles(*stack.object, *volume, extruders, grids, inputs, table, {});
+        return std::move(table.layers);
+    }
+
+    // The same, sorted.
+    std::vector<std::vector<PaintedPiece>> project(size_t extruders) {
+        std::vector<std::vector<PaintedPiece>> layers = project_unsorted(extruders);
+        for (auto& layer : layers)
             std::sort(layer.begin(), layer.end(), [](const PaintedPiece& l, const PaintedPiece& r) {
                 return std::tie(l.contour_idx, l.line_idx, l.projected_line.a.x,
                                 l.projected_line.a.y, l.projected_line.b.x, l.projected_line.b.y) <
                        std::tie(r.contour_idx, r.line_idx, r.projected_line.a.x,
                                 r.projected_line.a.y, r.projected_line.b.x, r.projected_line.b.y);
             });
-        return std::move(table.layers);
+        return layers;
     }
 };
 
@@ -87,8 +94,8 @@ TEST(PaintedTriangleProjection, PaintedSidesCoverEveryContourSegment) {
                 EXPECT_NEAR(covered[side], 10 * test::mm, 0.01 * test::mm)
                     << "layer " << j << " side " << side;
         }
-        // Nothing was painted with another extruder.
-        for (const auto& layer : cube.project(3))
+        // Nothing was painted with the first extruder alone.
+        for (const auto& layer : cube.project(1))
             EXPECT_TRUE(layer.empty());
     }
 }
@@ -99,20 +106,22 @@ TEST(PaintedTriangleProjection, ModifiersProjectNothingAndCancelStops) {
     for (const auto& layer : cube.project(2))
         EXPECT_TRUE(layer.empty());
     PaintedPieceTable table(cube.inputs.size());
-    EXPECT_THROW(project_painted_triangles(*cube.stack.object, *cube.volume, 2, cube.grids,
+    EXPECT_THROW(project_painted_triangles(*cube.stack.object, *cube.volume, 4, cube.grids,
                                            cube.inputs, table, [] { throw CanceledException(); }),
                  CanceledException);
 }
 
-TEST(PaintedTriangleProjection, SameRecordsOnOneAndEightThreads) {
+// Each layer's list comes out in the same order too, not only the same
+// records.
+TEST(PaintedTriangleProjection, SameListsOnOneAndEightThreads) {
     PaintedCube cube;
     std::vector<std::vector<PaintedPiece>> serial;
     {
         tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        serial = cube.project(2);
+        serial = cube.project_unsorted(4);
     }
     tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
-    EXPECT_EQ(serial, cube.project(2));
+    EXPECT_EQ(serial, cube.project_unsorted(4));
 }
 
 } // namespace
