@@ -331,6 +331,27 @@ TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
               (std::vector<double>{648, 744, 10112.5}));
 }
 
+// A ring that runs back along one of its edges, so that a join splits off
+// the lobes it made around the edge's end: the tip of a long spike and a
+// small piece near its foot. The lobes bound filled area (305.5 units) but
+// less than their perimeter, and a rounded crossing on the spike, which the
+// piece passes twice, lies just inside a thin part of the rest; taken for a
+// sliver, the piece was placed by its vertices, became a hole of the rest and
+// turned clockwise (a winding of -1 where the fill is 1).
+TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
+    const Paths subject{
+        {{208, 32}, {144, 32}, {0, 64}, {176, 112}, {0, 32}, {48, 208}, {0, 16}, {0, 64}},
+        {{0, 0}, {160, 112}, {0, 64}}};
+    for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+        expect_exact_answer({"a ring with a long spike over a triangle",
+                             subject,
+                             {},
+                             ClipType::Union,
+                             FillRule::EvenOdd,
+                             options,
+                             1});
+}
+
 // Edges of one path that meet at a shallow angle and whose rounded X agree
 // at the top of a scanbeam: their crossing was found only in the next
 // scanbeam and put at its bottom, (107, 160) for lobes that meet at
