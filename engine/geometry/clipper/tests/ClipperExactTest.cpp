@@ -352,6 +352,30 @@ TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
                              1});
 }
 
+// A triangle whose lowest vertex lies within half a unit of another path's
+// edge, outside it, with an edge from there up to a vertex on that edge's
+// line: the rounded X of the two edges agree at the triangle's vertex. The
+// triangle's edges were put on the inner side of the other edge and crossed
+// it at once, and the union cut the other edge short there, gaining the
+// sliver between (16 to 40 units of area).
+TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
+    const struct {
+        const char* what;
+        Paths subject;
+    } cases[] = {
+        {"the pieces of a self-crossing path's union",
+         {{{176, 240}, {127, 174}, {112, 112}}, {{127, 174}, {128, 176}, {0, 0}}}},
+        {"the pieces of a union of two paths",
+         {{{112, 176}, {16, 0}, {240, 0}}, {{21, 10}, {0, 0}, {16, 0}}}},
+        {"the triangle's edge ends on the middle of the other",
+         {{{0, 0}, {64, 128}, {128, 0}}, {{32, 65}, {32, 64}, {0, 40}}}},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer(
+                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+}
+
 // Edges of one path that meet at a shallow angle and whose rounded X agree
 // at the top of a scanbeam: their crossing was found only in the next
 // scanbeam and put at its bottom, (107, 160) for lobes that meet at
