@@ -352,12 +352,12 @@ TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
                              1});
 }
 
-// A triangle whose lowest vertex lies within half a unit of another path's
-// edge, outside it, with an edge from there up to a vertex on that edge's
-// line: the rounded X of the two edges agree at the triangle's vertex. The
-// triangle's edges were put on the inner side of the other edge and crossed
-// it at once, and the union cut the other edge short there, gaining the
-// sliver between (16 to 40 units of area).
+// A vertex within half a unit of an edge, outside it, with an edge from
+// there up to a vertex on that edge's line: the rounded X of the two edges
+// agree at the vertex. Its edges were put on the inner side of the other
+// edge and crossed it at once, and the union cut the other edge short there,
+// gaining the sliver between (16 to 40 units of area), or, where both edges
+// belong to one path, losing the spike between them (24 units).
 TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
     const struct {
         const char* what;
@@ -369,6 +369,7 @@ TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
          {{{112, 176}, {16, 0}, {240, 0}}, {{21, 10}, {0, 0}, {16, 0}}}},
         {"the triangle's edge ends on the middle of the other",
          {{{0, 0}, {64, 128}, {128, 0}}, {{32, 65}, {32, 64}, {0, 40}}}},
+        {"one path running back beside its own edge", {{{48, 144}, {32, 32}, {33, 42}, {16, 0}}}},
     };
     for (const auto& c : cases)
         for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
