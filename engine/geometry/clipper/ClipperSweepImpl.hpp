@@ -150,7 +150,8 @@ int side_of_line(const SweepEdge<P>& e, const P& p) {
 // the wrong fill between them along their whole length. A top exactly on the
 // other's line is where the two meet (a vertex on another edge, of another
 // path or of the same one): below it that edge runs on the side its bottom
-// lies on.
+// lies on. Other edges of one path keep the rounded order, except edges that
+// start at one point (a ring through a vertex again): they take the exact one.
 template <class P>
 bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2) {
     if (e2.current.x != x1)
@@ -162,7 +163,7 @@ bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2
         const int side = side_of_line(e1, e2.top);
         if (side == 0)
             return side_of_line(e1, e2.bottom) < 0;
-        return e1.path != e2.path && side < 0;
+        return (e1.path != e2.path || same_position(e1.bottom, e2.bottom)) && side < 0;
     }
     const int32_t x = x_at(e2, e1.top.y);
     if (e1.top.x != x || e2.is_horizontal())
@@ -170,7 +171,7 @@ bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2
     const int side = side_of_line(e2, e1.top);
     if (side == 0)
         return side_of_line(e2, e1.bottom) > 0;
-    return e1.path != e2.path && side > 0;
+    return (e1.path != e2.path || same_position(e1.bottom, e2.bottom)) && side > 0;
 }
 
 template <class P>

@@ -377,6 +377,37 @@ TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
                 {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
 }
 
+// A ring that passes one vertex three times and runs a unit-long vertical
+// edge there both ways. A long edge of the ring starts at the vertical's
+// foot too and passes less than half a unit left of its top, where their
+// rounded X agree. Edges of one path that start at one point took that
+// rounded order, the long edge right of the vertical, and the union lost the
+// thin triangle between them (33.5 units of area). The second case splits
+// the ring's edges over a triangle and a ring that share the vertical.
+TEST(ClipperExactAnswer, EdgesStartingAtOnePointTakeTheirExactOrder) {
+    const struct {
+        const char* what;
+        Paths subject;
+    } cases[] = {
+        {"one path",
+         {{{67, 144},
+           {96, 208},
+           {67, 145},
+           {67, 144},
+           {80, 128},
+           {16, 32},
+           {67, 144},
+           {67, 145},
+           {0, 0}}}},
+        {"a triangle and a ring",
+         {{{67, 145}, {67, 144}, {96, 208}}, {{16, 32}, {67, 144}, {67, 145}, {0, 0}}}},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer(
+                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+}
+
 // Edges of one path that meet at a shallow angle and whose rounded X agree
 // at the top of a scanbeam: their crossing was found only in the next
 // scanbeam and put at its bottom, (107, 160) for lobes that meet at
