@@ -61,6 +61,20 @@ std::vector<double> sorted_ring_areas(const ExactCase& c) {
     return areas;
 }
 
+struct NamedPaths {
+    const char* what;
+    Paths subject;
+};
+
+// Each subject's union under the non-zero rule, plain and strictly simple.
+template <size_t N>
+void expect_non_zero_unions(const NamedPaths (&cases)[N]) {
+    for (const NamedPaths& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer(
+                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+}
+
 // Long edges of two shapes that nearly coincide, as where a wall and the
 // infill of a CAD model meet: the union must not keep a zero-width needle of
 // the wrong fill between them.
@@ -359,10 +373,7 @@ TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
 // gaining the sliver between (16 to 40 units of area), or, where both edges
 // belong to one path, losing the spike between them (24 units).
 TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
-    const struct {
-        const char* what;
-        Paths subject;
-    } cases[] = {
+    const NamedPaths cases[] = {
         {"the pieces of a self-crossing path's union",
          {{{176, 240}, {127, 174}, {112, 112}}, {{127, 174}, {128, 176}, {0, 0}}}},
         {"the pieces of a union of two paths",
@@ -371,10 +382,7 @@ TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
          {{{0, 0}, {64, 128}, {128, 0}}, {{32, 65}, {32, 64}, {0, 40}}}},
         {"one path running back beside its own edge", {{{48, 144}, {32, 32}, {33, 42}, {16, 0}}}},
     };
-    for (const auto& c : cases)
-        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
-            expect_exact_answer(
-                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+    expect_non_zero_unions(cases);
 }
 
 // A ring that passes one vertex three times and runs a unit-long vertical
@@ -385,10 +393,7 @@ TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
 // thin triangle between them (33.5 units of area). The second case splits
 // the ring's edges over a triangle and a ring that share the vertical.
 TEST(ClipperExactAnswer, EdgesStartingAtOnePointTakeTheirExactOrder) {
-    const struct {
-        const char* what;
-        Paths subject;
-    } cases[] = {
+    const NamedPaths cases[] = {
         {"one path",
          {{{67, 144},
            {96, 208},
@@ -402,10 +407,7 @@ TEST(ClipperExactAnswer, EdgesStartingAtOnePointTakeTheirExactOrder) {
         {"a triangle and a ring",
          {{{67, 145}, {67, 144}, {96, 208}}, {{16, 32}, {67, 144}, {67, 145}, {0, 0}}}},
     };
-    for (const auto& c : cases)
-        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
-            expect_exact_answer(
-                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+    expect_non_zero_unions(cases);
 }
 
 // Edges of one path that meet at a shallow angle and whose rounded X agree
