@@ -40,16 +40,23 @@ double ring_area(const RP* p) {
     return a * 0.5;
 }
 
+// The most that moving each vertex of a ring by up to a unit can change its
+// area. Moving vertex i by e_i changes twice the area by
+// sum e_i x (next_i - prev_i) + sum e_i x e_(i+1), so the change is at most
+// half of sum (|next_i - prev_i| + 1). The perimeter bounds it too, but
+// counts both sides of a long thin lobe in full, and so took pieces with such
+// a lobe for slivers that rounding could turn round.
 template <class RP>
-double ring_perimeter(const RP* p) {
-    double length = 0;
+double area_rounding_can_move(const RP* p) {
+    double reach = 0;
     const RP* q = p;
     do {
-        length += std::hypot(double(q->next->point.x) - q->point.x,
-                             double(q->next->point.y) - q->point.y);
+        reach += std::hypot(double(q->next->point.x) - q->prev->point.x,
+                            double(q->next->point.y) - q->prev->point.y) +
+                 1;
         q = q->next;
     } while (q != p);
-    return length;
+    return reach * 0.5;
 }
 
 template <class RP>
@@ -620,14 +627,14 @@ void Clipper<Traits>::place_split_ring(Ring* r, Ring* r2, bool orient) {
     // piece keeps r's role unless it runs round against it, and the piece
     // that does lies inside the other. Rounding moves vertices by up to a
     // unit, which can turn a sliver round but not a piece whose area exceeds
-    // its perimeter: such a piece's orientation decides. Counting vertices
+    // what such moves can change: that piece's orientation decides. Counting vertices
     // inside the other piece misled there, as rounded crossings put some just
     // inside a thin part of it, and that turned outlines into clockwise holes.
     // Slivers keep the vertex count; where a's every vertex and edge lie on
     // b's outline, nothing on the outlines tells and the orientation decides.
     auto inside = [this, r](const Ring* a, const Ring* b) {
         const double area = rings::ring_area(a->points);
-        if (std::fabs(area) <= rings::ring_perimeter(a->points))
+        if (std::fabs(area) <= rings::area_rounding_can_move(a->points))
             if (const std::optional<bool> known = rings::ring_inside_ring(a->points, b->points))
                 return *known;
         return area != 0 && (area > 0) != (r->is_hole == reverse_solution);

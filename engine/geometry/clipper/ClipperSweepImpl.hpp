@@ -147,21 +147,31 @@ int side_of_line(const SweepEdge<P>& e, const P& p) {
 // their tops lies against the other's line, exactly: a top within half a
 // unit of the other line rounds onto it, and nearly coincident edges then
 // took the order they were inserted in, which left a zero-width sliver of
-// the wrong fill between them along their whole length.
+// the wrong fill between them along their whole length. A top exactly on the
+// other's line is where the two meet (a vertex on another edge, of another
+// path or of the same one): below it that edge runs on the side its bottom
+// lies on. Other edges of one path keep the rounded order, except edges that
+// start at one point (a ring through a vertex again): they take the exact one.
 template <class P>
 bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2) {
     if (e2.current.x != x1)
         return e2.current.x < x1;
     if (e2.top.y > e1.top.y) {
         const int32_t x = x_at(e1, e2.top.y);
-        if (e2.top.x != x || e1.is_horizontal() || e1.path == e2.path)
+        if (e2.top.x != x || e1.is_horizontal())
             return e2.top.x < x;
-        return side_of_line(e1, e2.top) < 0;
+        const int side = side_of_line(e1, e2.top);
+        if (side == 0)
+            return side_of_line(e1, e2.bottom) < 0;
+        return (e1.path != e2.path || same_position(e1.bottom, e2.bottom)) && side < 0;
     }
     const int32_t x = x_at(e2, e1.top.y);
-    if (e1.top.x != x || e2.is_horizontal() || e1.path == e2.path)
+    if (e1.top.x != x || e2.is_horizontal())
         return e1.top.x > x;
-    return side_of_line(e2, e1.top) > 0;
+    const int side = side_of_line(e2, e1.top);
+    if (side == 0)
+        return side_of_line(e2, e1.bottom) > 0;
+    return (e1.path != e2.path || same_position(e1.bottom, e2.bottom)) && side > 0;
 }
 
 template <class P>

@@ -61,6 +61,20 @@ std::vector<double> sorted_ring_areas(const ExactCase& c) {
     return areas;
 }
 
+struct NamedPaths {
+    const char* what;
+    Paths subject;
+};
+
+// Each subject's union under the non-zero rule, plain and strictly simple.
+template <size_t N>
+void expect_non_zero_unions(const NamedPaths (&cases)[N]) {
+    for (const NamedPaths& c : cases)
+        for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+            expect_exact_answer(
+                {c.what, c.subject, {}, ClipType::Union, FillRule::NonZero, options, 1});
+}
+
 // Long edges of two shapes that nearly coincide, as where a wall and the
 // infill of a CAD model meet: the union must not keep a zero-width needle of
 // the wrong fill between them.
@@ -329,6 +343,71 @@ TEST(ClipperExactAnswer, SplitOutlineKeepsItsOrientation) {
 
     EXPECT_EQ(sorted_ring_areas({"the fan", {fan}, {}, ClipType::Union, FillRule::EvenOdd, 0, 1}),
               (std::vector<double>{648, 744, 10112.5}));
+}
+
+// A ring that runs back along one of its edges, so that a join splits off
+// the lobes it made around the edge's end: the tip of a long spike and a
+// small piece near its foot. The lobes bound filled area (305.5 units) but
+// less than their perimeter, and a rounded crossing on the spike, which the
+// piece passes twice, lies just inside a thin part of the rest; taken for a
+// sliver, the piece was placed by its vertices, became a hole of the rest and
+// turned clockwise (a winding of -1 where the fill is 1).
+TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
+    const Paths subject{
+        {{208, 32}, {144, 32}, {0, 64}, {176, 112}, {0, 32}, {48, 208}, {0, 16}, {0, 64}},
+        {{0, 0}, {160, 112}, {0, 64}}};
+    for (const uint32_t options : {0u, ClipperEngine::option_strictly_simple})
+        expect_exact_answer({"a ring with a long spike over a triangle",
+                             subject,
+                             {},
+                             ClipType::Union,
+                             FillRule::EvenOdd,
+                             options,
+                             1});
+}
+
+// A vertex within half a unit of an edge, outside it, with an edge from
+// there up to a vertex on that edge's line: the rounded X of the two edges
+// agree at the vertex. Its edges were put on the inner side of the other
+// edge and crossed it at once, and the union cut the other edge short there,
+// gaining the sliver between (16 to 40 units of area), or, where both edges
+// belong to one path, losing the spike between them (24 units).
+TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
+    const NamedPaths cases[] = {
+        {"the pieces of a self-crossing path's union",
+         {{{176, 240}, {127, 174}, {112, 112}}, {{127, 174}, {128, 176}, {0, 0}}}},
+        {"the pieces of a union of two paths",
+         {{{112, 176}, {16, 0}, {240, 0}}, {{21, 10}, {0, 0}, {16, 0}}}},
+        {"the triangle's edge ends on the middle of the other",
+         {{{0, 0}, {64, 128}, {128, 0}}, {{32, 65}, {32, 64}, {0, 40}}}},
+        {"one path running back beside its own edge", {{{48, 144}, {32, 32}, {33, 42}, {16, 0}}}},
+    };
+    expect_non_zero_unions(cases);
+}
+
+// A ring that passes one vertex three times and runs a unit-long vertical
+// edge there both ways. A long edge of the ring starts at the vertical's
+// foot too and passes less than half a unit left of its top, where their
+// rounded X agree. Edges of one path that start at one point took that
+// rounded order, the long edge right of the vertical, and the union lost the
+// thin triangle between them (33.5 units of area). The second case splits
+// the ring's edges over a triangle and a ring that share the vertical.
+TEST(ClipperExactAnswer, EdgesStartingAtOnePointTakeTheirExactOrder) {
+    const NamedPaths cases[] = {
+        {"one path",
+         {{{67, 144},
+           {96, 208},
+           {67, 145},
+           {67, 144},
+           {80, 128},
+           {16, 32},
+           {67, 144},
+           {67, 145},
+           {0, 0}}}},
+        {"a triangle and a ring",
+         {{{67, 145}, {67, 144}, {96, 208}}, {{16, 32}, {67, 144}, {67, 145}, {0, 0}}}},
+    };
+    expect_non_zero_unions(cases);
 }
 
 // Edges of one path that meet at a shallow angle and whose rounded X agree
