@@ -21,9 +21,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -699,20 +699,21 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     WorkArray<int32_t> live;
     std::vector<size_t> starts, ends;
     {
-        // The vertex-face table is built on one thread; the blocks, the
+        // The vertex-face table is built on this thread; the blocks, the
         // owners and the creases of the vertices one block owns need no such
-        // table and are found beside it on the rest of the pool.
-        std::optional<VertexFaceTable> table;
+        // table and are found beside it on the rest of the pool, which the
+        // neighbour pairing joins as soon as the table is there.
         FaceLayout layout;
         VertexTerms terms;
-        tbb::parallel_invoke([&] { table.emplace(mesh); },
-                             [&] {
-                                 layout = face_layout(mesh, grid);
-                                 terms = own_vertex_terms(mesh, layout);
-                             });
-        tbb::parallel_invoke(
-            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
-            [&] { shared_vertex_flatness(mesh, *table, terms); });
+        tbb::task_group own_terms;
+        own_terms.run([&] {
+            layout = face_layout(mesh, grid);
+            terms = own_vertex_terms(mesh, layout);
+        });
+        const VertexFaceTable table(mesh);
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
+        own_terms.wait();
+        shared_vertex_flatness(mesh, table, terms);
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
