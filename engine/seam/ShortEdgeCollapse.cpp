@@ -21,9 +21,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -47,6 +47,8 @@ constexpr size_t corner_lead = 8;
 constexpr size_t collapse_block = size_t(1) << 14;
 // The owner of a vertex used by faces of more than one block.
 constexpr int32_t shared_vertex = -1;
+// The owner of a vertex no face has reached yet.
+constexpr int32_t unclaimed = -2;
 
 template <class T>
 using WorkArray = std::vector<T, NoInitAllocator<T>>;
@@ -60,8 +62,6 @@ using PerGrid = std::array<T, grid_count>;
 // The block lists are made from fixed chunks of consecutive faces, so they
 // are the same on any number of threads.
 constexpr size_t face_chunk = size_t(1) << 14;
-// How many vertices ahead the per-vertex pass fetches the blocks of a vertex's faces.
-constexpr size_t vertex_lead = 4;
 // The flatness of a vertex of one block before the block has divided its
 // normal sum: above any flatness.
 constexpr float unnormalised = 2.f;
@@ -215,13 +215,27 @@ struct BlockGrid {
 };
 
 // Per face its blocks; the faces of every block of the first grid listed in
-// increasing order, one block after the other.
+// increasing order, one block after the other; per vertex in each grid the
+// block whose faces alone use it, shared_vertex, or unclaimed for a vertex of
+// no face.
 struct FaceLayout {
     WorkArray<PerGrid<int32_t>> blocks;
     WorkArray<int32_t> block_faces;
     // Block b's faces start at block_starts[b]; one entry more than blocks.
     std::vector<size_t> block_starts;
+    PerGrid<WorkArray<int32_t>> owners;
 };
+
+// Marks a vertex whose owner is not yet `block` as used by a face of it: the
+// first block to reach the vertex claims it, any other makes it shared. The
+// faces come from many threads, but the end state is the same in any order.
+[[gnu::noinline]] void claim_vertex(int32_t& owner, int32_t block) {
+    std::atomic_ref<int32_t> slot(owner);
+    int32_t seen = unclaimed;
+    if (slot.compare_exchange_strong(seen, block, std::memory_order_relaxed) || seen == block)
+        return;
+    slot.store(shared_vertex, std::memory_order_relaxed);
+}
 
 FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     const size_t face_count = mesh.indices.size();
@@ -230,19 +244,42 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     FaceLayout layout;
     layout.blocks.resize(face_count);
     layout.block_faces.resize(face_count);
+    const size_t vertex_count = mesh.vertices.size();
+    for (WorkArray<int32_t>& owners : layout.owners)
+        owners.resize(vertex_count);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, size_t(1) << 16),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (WorkArray<int32_t>& owners : layout.owners)
+                              std::fill(owners.begin() + std::ptrdiff_t(range.begin()),
+                                        owners.begin() + std::ptrdiff_t(range.end()), unclaimed);
+                      });
     // Per chunk and block, the count of the chunk's faces in the block; then
     // where the chunk's first face of that block goes.
     std::vector<size_t> slots(chunk_count * block_count, 0);
     tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
         size_t* counts = slots.data() + c * block_count;
+        const PerGrid<int32_t*> owners{layout.owners[0].data(), layout.owners[1].data()};
+        const Vec3i32* indices = mesh.indices.data();
+        PerGrid<int32_t>* blocks = layout.blocks.data();
         for (size_t f = c * face_chunk, end = std::min(f + face_chunk, face_count); f < end;
              f += 4) {
             const size_t count = std::min(size_t(4), end - f);
             const std::array<int32_t, 4> faces{int32_t(f), int32_t(f + 1), int32_t(f + 2),
                                                int32_t(f + 3)};
-            grid.blocks_of(mesh.indices, mesh.vertices, faces.data(), count, &layout.blocks[f]);
-            for (size_t j = f; j < f + count; ++j)
-                ++counts[size_t(layout.blocks[j][0])];
+            grid.blocks_of(mesh.indices, mesh.vertices, faces.data(), count, blocks + f);
+            for (size_t j = f; j < f + count; ++j) {
+                const PerGrid<int32_t> face_blocks = blocks[j];
+                ++counts[size_t(face_blocks[0])];
+                // Atomic where the owner is not yet this block: another
+                // thread's faces may claim the same vertex.
+                for (int k = 0; k < 3; ++k) {
+                    const auto v = size_t(indices[j][k]);
+                    for (size_t g = 0; g < grid_count; ++g)
+                        if (std::atomic_ref<int32_t>(owners[g][v])
+                                .load(std::memory_order_relaxed) != face_blocks[g])
+                            claim_vertex(owners[g][v], face_blocks[g]);
+                }
+            }
         }
     });
     layout.block_starts.resize(block_count + 1);
@@ -367,14 +404,17 @@ float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces
     return lowest;
 }
 
-VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
-                         const FaceLayout& layout) {
+// The working state per vertex but the flatness of the vertices shared by
+// blocks: each block takes the sums, then the flatness of its own vertices
+// while its faces are still in cache. The block's faces are read from the
+// mesh once: the second walk reads their unit normals and the corners the
+// block owns from a list of its own, per thread. Needs no vertex-face table.
+VertexTerms own_vertex_terms(const IndexedMesh& mesh, FaceLayout& layout) {
     const size_t vertex_count = mesh.vertices.size();
     const size_t block_count = layout.block_starts.size() - 1;
     VertexTerms terms;
     terms.parent.resize(vertex_count);
-    for (WorkArray<int32_t>& owners : terms.owners)
-        owners.resize(vertex_count);
+    terms.owners = std::move(layout.owners);
     terms.flatness.resize(vertex_count);
     WorkArray<CreaseSum> sums(vertex_count);
     // A block's faces, in increasing order.
@@ -382,111 +422,92 @@ VertexTerms vertex_terms(const IndexedMesh& mesh, const VertexFaceTable& table,
         return std::span<const int32_t>(layout.block_faces.data() + layout.block_starts[b],
                                         layout.block_faces.data() + layout.block_starts[b + 1]);
     };
-    const auto own = [&](size_t v) { return terms.owners[0][v] != shared_vertex; };
     constexpr size_t vertex_grain = 4096;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          const std::span<const PerGrid<int32_t>> blocks(layout.blocks);
                           for (size_t v = range.begin(); v != range.end(); ++v) {
-                              // The blocks of a vertex a few ahead, fetched while this
-                              // one's are read: its faces lie spread over the mesh.
-                              if (v + vertex_lead < range.end())
-                                  for (const uint32_t f : table.faces_of(v + vertex_lead))
-                                      __builtin_prefetch(&blocks[f]);
                               terms.parent[v] = uint32_t(v);
                               sums[v] = {Vec3f::Zero(), 0.f};
-                              const std::span<const uint32_t> faces = table.faces_of(v);
-                              PerGrid<int32_t> owner{shared_vertex, shared_vertex};
-                              if (!faces.empty())
-                                  owner = blocks[faces.front()];
-                              // Without branches: most faces agree, some do not, unforeseeably.
-                              for (const uint32_t f : faces.subspan(faces.empty() ? 0 : 1))
-                                  for (size_t g = 0; g < grid_count; ++g)
-                                      owner[g] =
-                                          blocks[f][g] == owner[g] ? owner[g] : shared_vertex;
-                              for (size_t g = 0; g < grid_count; ++g)
-                                  terms.owners[g][v] = owner[g];
-                              terms.flatness[v] = owner[0] != shared_vertex ? unnormalised : 1.f;
+                              // A vertex of no face is owned by no block.
+                              for (WorkArray<int32_t>& owners : terms.owners)
+                                  owners[v] = owners[v] == unclaimed ? shared_vertex : owners[v];
+                              terms.flatness[v] =
+                                  terms.owners[0][v] != shared_vertex ? unnormalised : 1.f;
                           }
                       });
-    // Each block takes the sums, then the flatness of its own vertices while
-    // its faces are still in cache; the vertices shared by blocks are worked
-    // on meanwhile, each from its own faces. The block's faces are read from
-    // the mesh once: the second walk reads their unit normals and the corners
-    // the block owns from a list of its own, per thread.
     tbb::enumerable_thread_specific<WorkArray<OwnCorners>> block_corners;
-    tbb::parallel_invoke(
-        [&] {
-            tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
-                const std::span<const int32_t> faces = faces_of_block(b);
-                const std::span<const Vec3i32> indices(mesh.indices);
-                const std::span<const Vec3f> vertices(mesh.vertices);
-                const std::span<const int32_t> owners(terms.owners[0]);
-                const std::span<CreaseSum> sum(sums);
-                const std::span<float> flatness(terms.flatness);
-                WorkArray<OwnCorners>& own_corners = block_corners.local();
-                own_corners.resize(faces.size());
-                for (size_t i = 0; i < faces.size(); i += 4) {
-                    // The faces of a block lie spread over the mesh's arrays:
-                    // a face's corners fetched a few faces ahead, then its
-                    // positions and sums.
-                    for (size_t j = i; j < i + 4; ++j) {
-                        if (j + face_lead < faces.size())
-                            __builtin_prefetch(&indices[size_t(faces[j + face_lead])]);
-                        if (j + corner_lead < faces.size())
-                            for (const int32_t c : indices[size_t(faces[j + corner_lead])]) {
-                                __builtin_prefetch(&vertices[size_t(c)]);
-                                __builtin_prefetch(&sum[size_t(c)]);
-                                __builtin_prefetch(&owners[size_t(c)]);
-                            }
+    tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
+        const std::span<const int32_t> faces = faces_of_block(b);
+        const std::span<const Vec3i32> indices(mesh.indices);
+        const std::span<const Vec3f> vertices(mesh.vertices);
+        const std::span<const int32_t> owners(terms.owners[0]);
+        const std::span<CreaseSum> sum(sums);
+        const std::span<float> flatness(terms.flatness);
+        WorkArray<OwnCorners>& own_corners = block_corners.local();
+        own_corners.resize(faces.size());
+        for (size_t i = 0; i < faces.size(); i += 4) {
+            // The faces of a block lie spread over the mesh's arrays:
+            // a face's corners fetched a few faces ahead, then its
+            // positions and sums.
+            for (size_t j = i; j < i + 4; ++j) {
+                if (j + face_lead < faces.size())
+                    __builtin_prefetch(&indices[size_t(faces[j + face_lead])]);
+                if (j + corner_lead < faces.size())
+                    for (const int32_t c : indices[size_t(faces[j + corner_lead])]) {
+                        __builtin_prefetch(&vertices[size_t(c)]);
+                        __builtin_prefetch(&sum[size_t(c)]);
+                        __builtin_prefetch(&owners[size_t(c)]);
                     }
-                    const size_t count = std::min(size_t(4), faces.size() - i);
-                    const CreaseLanes lanes(indices, vertices, faces.data() + i, count);
-                    for (size_t j = 0; j < count; ++j) {
-                        const Vec3i32& t = indices[size_t(faces[i + j])];
-                        OwnCorners& own = own_corners[i + j];
-                        own.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
-                                                lanes.unit_normal[2][j]);
-                        const Vec3f normal(lanes.normal[0][j], lanes.normal[1][j],
-                                           lanes.normal[2][j]);
-                        for (int k = 0; k < 3; ++k) {
-                            const auto v = size_t(t[k]);
-                            own.corners[size_t(k)] = -1;
-                            if (owners[v] == shared_vertex)
-                                continue;
-                            own.corners[size_t(k)] = t[k];
-                            const float weight = lanes.weights[size_t(k)][j];
-                            sum[v].normal += weight * normal;
-                            sum[v].weight += weight;
-                        }
-                    }
+            }
+            const size_t count = std::min(size_t(4), faces.size() - i);
+            const CreaseLanes lanes(indices, vertices, faces.data() + i, count);
+            for (size_t j = 0; j < count; ++j) {
+                const Vec3i32& t = indices[size_t(faces[i + j])];
+                OwnCorners& own = own_corners[i + j];
+                own.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                        lanes.unit_normal[2][j]);
+                const Vec3f normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
+                for (int k = 0; k < 3; ++k) {
+                    const auto v = size_t(t[k]);
+                    own.corners[size_t(k)] = -1;
+                    if (owners[v] == shared_vertex)
+                        continue;
+                    own.corners[size_t(k)] = t[k];
+                    const float weight = lanes.weights[size_t(k)][j];
+                    sum[v].normal += weight * normal;
+                    sum[v].weight += weight;
                 }
-                for (const OwnCorners& own : own_corners)
-                    for (const int32_t c : own.corners) {
-                        if (c < 0)
-                            continue;
-                        const auto v = size_t(c);
-                        if (flatness[v] == unnormalised) {
-                            // The vertex's first face here: its sum is complete.
-                            if (sum[v].weight != 0)
-                                sum[v].normal /= sum[v].weight;
-                            flatness[v] = 1.f;
-                        }
-                        flatness[v] = std::min(flatness[v], own.unit_normal.dot(sum[v].normal));
-                    }
-            });
-        },
-        [&] {
-            tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
-                              [&](const tbb::blocked_range<size_t>& range) {
-                                  std::vector<CreaseLanes> lanes;
-                                  for (size_t v = range.begin(); v != range.end(); ++v)
-                                      if (!own(v))
-                                          terms.flatness[v] =
-                                              gathered_flatness(mesh, table.faces_of(v), v, lanes);
-                              });
-        });
+            }
+        }
+        for (const OwnCorners& own : own_corners)
+            for (const int32_t c : own.corners) {
+                if (c < 0)
+                    continue;
+                const auto v = size_t(c);
+                if (flatness[v] == unnormalised) {
+                    // The vertex's first face here: its sum is complete.
+                    if (sum[v].weight != 0)
+                        sum[v].normal /= sum[v].weight;
+                    flatness[v] = 1.f;
+                }
+                flatness[v] = std::min(flatness[v], own.unit_normal.dot(sum[v].normal));
+            }
+    });
     return terms;
+}
+
+// The flatness of the vertices shared by blocks, each from its own faces.
+void shared_vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
+                            VertexTerms& terms) {
+    constexpr size_t vertex_grain = 4096;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), vertex_grain),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          std::vector<CreaseLanes> lanes;
+                          for (size_t v = range.begin(); v != range.end(); ++v)
+                              if (terms.owners[0][v] == shared_vertex)
+                                  terms.flatness[v] =
+                                      gathered_flatness(mesh, table.faces_of(v), v, lanes);
+                      });
 }
 
 // Drops face f whose edge towards `across` collapsed: its two other neighbours
@@ -678,17 +699,21 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     WorkArray<int32_t> live;
     std::vector<size_t> starts, ends;
     {
-        // The vertex-face table is built on one thread; the per-face work
-        // that does not need it runs beside it.
-        std::optional<VertexFaceTable> table;
+        // The vertex-face table is built on this thread; the blocks, the
+        // owners and the creases of the vertices one block owns need no such
+        // table and are found beside it on the rest of the pool, which the
+        // neighbour pairing joins as soon as the table is there.
         FaceLayout layout;
-        tbb::parallel_invoke([&] { table.emplace(mesh); },
-                             [&] { layout = face_layout(mesh, grid); });
-        // Both on the pool, side by side: each fills the other's idle threads.
         VertexTerms terms;
-        tbb::parallel_invoke(
-            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, *table); },
-            [&] { terms = vertex_terms(mesh, *table, layout); });
+        tbb::task_group own_terms;
+        own_terms.run([&] {
+            layout = face_layout(mesh, grid);
+            terms = own_vertex_terms(mesh, layout);
+        });
+        const VertexFaceTable table(mesh);
+        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
+        own_terms.wait();
+        shared_vertex_flatness(mesh, table, terms);
         work.parent = std::move(terms.parent);
         work.owners = std::move(terms.owners);
         work.flatness = std::move(terms.flatness);
