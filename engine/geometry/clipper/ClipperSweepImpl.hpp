@@ -834,6 +834,13 @@ bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
     return nb * a.delta_y < na * b.delta_y;
 }
 
+// Whether e ends at top_y and the next edge of its bound ends where other does:
+// the two never part again after this scanbeam.
+template <class P>
+bool meets_at_top(const SweepEdge<P>& e, const SweepEdge<P>& other, int32_t top_y) {
+    return e.top.y == top_y && e.next_in_bound && same_position(e.next_in_bound->top, other.top);
+}
+
 // Whether b, right of a in the active list, belongs left of it at the top of
 // the scanbeam, given their rounded X there. Within one path (the raw
 // outline of an offset, whose consecutive edges overlap at slightly convex
@@ -844,14 +851,18 @@ bool exactly_left_at(const SweepEdge<P>& b, const SweepEdge<P>& a, int32_t y) {
 // edges from where they meet as the scanbeam was tall. So do edges of one
 // path that leave one vertex (a ring passing it several times): their order
 // there is that of the edges that came in, and they cross at the vertex
-// itself, which no rounding moves.
+// itself, which no rounding moves. So does a pair where one edge ends at the
+// top, a vertex within half a unit of the other's line, and the next edge of
+// its bound ends where the other does: their rounded X never part, so the
+// crossing was never made and the winding between them stayed wrong above it.
 template <class P>
 bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
                   int32_t top_y, bool exact_within_path) {
     if (xb != xa)
         return xb < xa;
-    if (a.path == b.path &&
-        (a.next == &b || a.prev == &b || !(exact_within_path || same_position(a.bottom, b.bottom))))
+    if (a.path == b.path && (a.next == &b || a.prev == &b ||
+                             !(exact_within_path || same_position(a.bottom, b.bottom) ||
+                               meets_at_top(a, b, top_y) || meets_at_top(b, a, top_y))))
         return false;
     return nearly_parallel(a, b) && exactly_left_at(b, a, top_y);
 }

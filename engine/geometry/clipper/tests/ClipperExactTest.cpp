@@ -371,7 +371,10 @@ TEST(ClipperExactAnswer, SplitPieceWithAThinLobeKeepsItsOrientation) {
 // agree at the vertex. Its edges were put on the inner side of the other
 // edge and crossed it at once, and the union cut the other edge short there,
 // gaining the sliver between (16 to 40 units of area), or, where both edges
-// belong to one path, losing the spike between them (24 units).
+// belong to one path, losing the spike between them (24 units). In the last
+// case the vertex ends a pair of coincident edges of one path that cross the
+// other edge, and the edges from there meet it at its top: the crossing was
+// never made, and a triangle beyond came out as a hole (144 units).
 TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
     const NamedPaths cases[] = {
         {"the pieces of a self-crossing path's union",
@@ -381,6 +384,20 @@ TEST(ClipperExactAnswer, VertexWithinAUnitOfAnotherEdgeKeepsItsSide) {
         {"the triangle's edge ends on the middle of the other",
          {{{0, 0}, {64, 128}, {128, 0}}, {{32, 65}, {32, 64}, {0, 40}}}},
         {"one path running back beside its own edge", {{{48, 144}, {32, 32}, {33, 42}, {16, 0}}}},
+        {"a union's ring through a vertex beside its own edge, united again",
+         {{{75, 117},
+           {112, 176},
+           {21, 10},
+           {21, 9},
+           {0, 0},
+           {16, 0},
+           {21, 9},
+           {21, 10},
+           {112, 176},
+           {112, 192},
+           {75, 117},
+           {0, 0},
+           {21, 9}}}},
     };
     expect_non_zero_unions(cases);
 }
