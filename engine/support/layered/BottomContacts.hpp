@@ -13,6 +13,7 @@
 namespace Plyvex {
 
 class PrintObject;
+class TrimmingIslands;
 struct SupportGenParams;
 
 // Per object layer, the plate area under the layers below it (grown by
@@ -23,12 +24,14 @@ std::vector<Polygons> buildplate_covered(const PrintObject& object);
 // contacts (sorted by print_z; their contact and enforced areas are consumed)
 // through the layers. Fills `support_areas` (one list per object layer and
 // support layer) and returns the bottom contacts, ascending and trimmed by
-// the object. Entries of `covered` are moved out as they are used.
+// the object's `islands`. Entries of `covered` are moved out as they are
+// used.
 SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const SupportGenParams& params,
                                           const SupportGenLayerPtrs& top_contacts,
                                           std::vector<Polygons>& covered,
                                           SupportGenLayerStorage& storage,
-                                          std::vector<Polygons>& support_areas);
+                                          std::vector<Polygons>& support_areas,
+                                          TrimmingIslands& islands);
 
 // Moves a new bottom contact's top onto a top contact (from `first` on)
 // within `min_height` (mm) of it, when it stays thicker than `min_height`

@@ -13,6 +13,7 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/SurfaceType.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
+#include "engine/support/layered/TrimmingIslands.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
 #include <tbb/parallel_for.h>
@@ -26,8 +27,6 @@ namespace Plyvex {
 namespace {
 
 constexpr double layers_epsilon = 1e-4;
-// The scaled single-precision 0.2 mm that islands keep from layers not overlapping.
-constexpr double far_trim_distance = 200000.00298023224;
 
 double extreme_z(const SupportGenLayer& layer) {
     return layer.kind == SupportGenLayerType::TopContact ? layer.lower_z : layer.print_z;
@@ -248,7 +247,7 @@ void generate_base_layers(const PrintObject& object, const SupportGenLayerPtrs& 
 
 void trim_support_layers_by_object(const PrintObject& object, const SupportGenParams& params,
                                    const SupportGenLayerPtrs& layers, double gap_above,
-                                   double gap_below, double xy_gap) {
+                                   double gap_below, TrimmingIslands& islands) {
     const ObjectSlicingParams& slicing = object.slicing_parameters();
     SupportGenLayerPtrs selected;
     for (SupportGenLayer* layer : layers)
@@ -259,13 +258,11 @@ void trim_support_layers_by_object(const PrintObject& object, const SupportGenPa
     const LayerPtrs& object_layers = object.layers();
     const PrintConfig& print_config = object.print()->config();
     const bool bridges_trim = !params.zero_top_gap && object.config().thick_bridges.value;
-    const float gap = float(xy_gap / 1e-6);
-    const auto far = float(far_trim_distance);
+    const float gap = islands.gap();
+    const auto far = float(TrimmingIslands::far_distance);
     // A support layer is trimmed by the object layers it overlaps (their
     // islands grown by the gap, or far where a sharp tail is near) and by
-    // those it only comes close to (grown far). Neighbouring support layers
-    // share most of these object layers, so each variant is grown once.
-    enum Use : uint8_t { Overlapping = 1, Close = 2 };
+    // those it only comes close to (grown far).
     struct Reach {
         size_t first = 0;
         size_t end = 0;
@@ -290,36 +287,12 @@ void trim_support_layers_by_object(const PrintObject& object, const SupportGenPa
             const Layer& layer = *object_layers[i];
             if (layer.print_z - layer.height > z + gap_above - layers_epsilon)
                 break;
-            uses[i] |= overlaps_layer(support, layer) ? Overlapping : Close;
+            uses[i] |= overlaps_layer(support, layer) ? TrimmingIslands::Overlapping
+                                                      : TrimmingIslands::Close;
         }
         reaches[s].end = i;
     }
-    struct GrownIslands {
-        Polygons overlapping;
-        Polygons close;
-    };
-    std::vector<GrownIslands> grown_islands(object_layers.size());
-    tbb::parallel_for(size_t(0), object_layers.size(), [&](size_t i) {
-        if (uses[i] == 0)
-            return;
-        const Layer& layer = *object_layers[i];
-        GrownIslands& out = grown_islands[i];
-        for (const ExPolygon& island : layer.sliced_polygons) {
-            const bool near_tail = (uses[i] & Overlapping) && !layer.sharp_tails.empty() &&
-                                   expolygon_sets_overlap({island}, layer.sharp_tails);
-            Polygons far_grown;
-            if ((uses[i] & Close) || near_tail)
-                far_grown = offset_polygons(island, far, JoinType::Square, 0.);
-            if (uses[i] & Overlapping) {
-                const Polygons near_grown =
-                    near_tail ? far_grown : offset_polygons(island, gap, JoinType::Square, 0.);
-                out.overlapping.insert(out.overlapping.end(), near_grown.begin(), near_grown.end());
-            }
-            if (uses[i] & Close)
-                out.close.insert(out.close.end(), std::make_move_iterator(far_grown.begin()),
-                                 std::make_move_iterator(far_grown.end()));
-        }
-    });
+    islands.prepare(uses);
     tbb::parallel_for(size_t(0), selected.size(), [&](size_t s) {
         SupportGenLayer& support = *selected[s];
         const double z = support.print_z;
@@ -327,8 +300,8 @@ void trim_support_layers_by_object(const PrintObject& object, const SupportGenPa
         Polygons trimming;
         for (size_t k = reaches[s].first; k < reaches[s].end; ++k) {
             const Polygons& part = overlaps_layer(support, *object_layers[k])
-                                       ? grown_islands[k].overlapping
-                                       : grown_islands[k].close;
+                                       ? islands.overlapping(k)
+                                       : islands.close(k);
             trimming.insert(trimming.end(), part.begin(), part.end());
         }
         size_t i = reaches[s].end;

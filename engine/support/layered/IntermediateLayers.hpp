@@ -14,6 +14,7 @@
 namespace Plyvex {
 
 class PrintObject;
+class TrimmingIslands;
 struct SupportGenParams;
 
 // Ascending; may set the height and lower_z of top contacts. Throws
@@ -33,13 +34,14 @@ void generate_base_layers(const PrintObject& object, const SupportGenLayerPtrs& 
                           const SupportGenLayerPtrs& intermediate_layers,
                           const std::vector<Polygons>& support_areas);
 
-// Takes the object's islands (grown by the xy gap, mm) out of the non-empty
-// layers above the raft contact, looking `gap_above` and `gap_below` (mm)
-// beyond each layer; with thick bridges and a top gap, bridges and overhang
-// walls above the layer too. Parallel over the layers.
+// Takes the object's islands (grown by the xy gap of `islands`, which keeps
+// them for later trims) out of the non-empty layers above the raft contact,
+// looking `gap_above` and `gap_below` (mm) beyond each layer; with thick
+// bridges and a top gap, bridges and overhang walls above the layer too.
+// Parallel over the layers.
 void trim_support_layers_by_object(const PrintObject& object, const SupportGenParams& params,
                                    const SupportGenLayerPtrs& layers, double gap_above,
-                                   double gap_below, double xy_gap);
+                                   double gap_below, TrimmingIslands& islands);
 
 // Each top contact loses the areas of the bottom contacts its slab meets.
 // Parallel over the top contacts.

@@ -12,6 +12,7 @@
 #include "engine/support/layered/SupportLayerInstall.hpp"
 #include "engine/support/layered/SupportToolpaths.hpp"
 #include "engine/support/layered/TopContacts.hpp"
+#include "engine/support/layered/TrimmingIslands.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
 #include <mutex>
@@ -46,8 +47,9 @@ bool PrintObjectSupportMaterial::install_support_records(SupportGenLayerStorage&
 
     log.debug("Support generator - Creating bottom contacts");
     std::vector<Polygons> support_areas;
+    TrimmingIslands islands(m_object, m_params.xy_gap);
     lists.bottom_contacts = bottom_contact_layers(m_object, m_params, lists.top_contacts, covered,
-                                                  storage, support_areas);
+                                                  storage, support_areas, islands);
     if (print.canceled())
         return false;
 
@@ -56,7 +58,7 @@ bool PrintObjectSupportMaterial::install_support_records(SupportGenLayerStorage&
                                                           lists.top_contacts, storage);
     trim_support_layers_by_object(m_object, m_params, lists.top_contacts,
                                   slicing.support_to_object_gap, slicing.object_to_support_gap,
-                                  m_params.xy_gap);
+                                  islands);
 
     log.debug("Support generator - Creating base layers");
     log.debug("PrintObjectSupportMaterial::generate_base_layers() in parallel - start");
@@ -65,7 +67,7 @@ bool PrintObjectSupportMaterial::install_support_records(SupportGenLayerStorage&
     log.debug("PrintObjectSupportMaterial::generate_base_layers() in parallel - end");
     trim_support_layers_by_object(m_object, m_params, lists.intermediate_layers,
                                   slicing.support_to_object_gap, slicing.object_to_support_gap,
-                                  m_params.xy_gap);
+                                  islands);
 
     log.debug("Support generator - Trimming top contacts by bottom contacts");
     clip_top_contacts_by_bottom_contacts(lists.bottom_contacts, lists.top_contacts);

@@ -6,6 +6,7 @@
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/support/layered/IntermediateLayers.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
+#include "engine/support/layered/TrimmingIslands.hpp"
 #include "engine/support/layered/tests/ElephantObject.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 
@@ -68,8 +69,9 @@ std::vector<ContactRecord> elephant_top_contacts(PrintObject& object, size_t thr
     const std::vector<Polygons> covered;
     SupportGenLayerPtrs contacts = top_contact_layers(object, params, covered, storage);
     const ObjectSlicingParams& slicing = object.slicing_parameters();
+    TrimmingIslands islands(object, params.xy_gap);
     trim_support_layers_by_object(object, params, contacts, slicing.support_to_object_gap,
-                                  slicing.object_to_support_gap, params.xy_gap);
+                                  slicing.object_to_support_gap, islands);
     std::vector<ContactRecord> records;
     for (const SupportGenLayer* c : contacts)
         records.push_back(
