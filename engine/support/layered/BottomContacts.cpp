@@ -13,7 +13,6 @@
 #include "engine/support/layered/IntermediateLayers.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
 #include "engine/support/layered/SupportRaster.hpp"
-#include "engine/support/layered/TrimmingIslands.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
 #include <tbb/parallel_for.h>
@@ -186,8 +185,7 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
                                           const SupportGenLayerPtrs& top_contacts,
                                           std::vector<Polygons>& covered,
                                           SupportGenLayerStorage& storage,
-                                          std::vector<Polygons>& support_areas,
-                                          TrimmingIslands& islands) {
+                                          std::vector<Polygons>& support_areas) {
     SupportGenLayerPtrs bottom_contacts;
     if (top_contacts.empty())
         return bottom_contacts;
@@ -269,9 +267,6 @@ SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const Suppo
             bottom_contacts.push_back(new_contact);
     }
     std::reverse(bottom_contacts.begin(), bottom_contacts.end());
-    const ObjectSlicingParams& slicing = object.slicing_parameters();
-    trim_support_layers_by_object(object, params, bottom_contacts, slicing.support_to_object_gap,
-                                  slicing.object_to_support_gap, islands);
     return bottom_contacts;
 }
 

@@ -13,7 +13,6 @@
 namespace Plyvex {
 
 class PrintObject;
-class TrimmingIslands;
 struct SupportGenParams;
 
 // Per object layer, the plate area under the layers below it (grown by
@@ -23,15 +22,15 @@ std::vector<Polygons> buildplate_covered(const PrintObject& object);
 // Walks the object from its second-highest layer down, projecting the top
 // contacts (sorted by print_z; their contact and enforced areas are consumed)
 // through the layers. Fills `support_areas` (one list per object layer and
-// support layer) and returns the bottom contacts, ascending and trimmed by
-// the object's `islands`. Entries of `covered` are moved out as they are
-// used.
+// support layer) and returns the bottom contacts, ascending, not yet trimmed
+// by the object. Entries of `covered` are moved out as they are used. Reads
+// no more of the top contacts than their heights, so they may be trimmed
+// meanwhile.
 SupportGenLayerPtrs bottom_contact_layers(const PrintObject& object, const SupportGenParams& params,
                                           const SupportGenLayerPtrs& top_contacts,
                                           std::vector<Polygons>& covered,
                                           SupportGenLayerStorage& storage,
-                                          std::vector<Polygons>& support_areas,
-                                          TrimmingIslands& islands);
+                                          std::vector<Polygons>& support_areas);
 
 // Moves a new bottom contact's top onto a top contact (from `first` on)
 // within `min_height` (mm) of it, when it stays thicker than `min_height`

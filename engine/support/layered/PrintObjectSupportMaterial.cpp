@@ -15,6 +15,9 @@
 #include "engine/support/layered/TrimmingIslands.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include <mutex>
 
 namespace Plyvex {
@@ -48,17 +51,35 @@ bool PrintObjectSupportMaterial::install_support_records(SupportGenLayerStorage&
     log.debug("Support generator - Creating bottom contacts");
     std::vector<Polygons> support_areas;
     TrimmingIslands islands(m_object, m_params.xy_gap);
-    lists.bottom_contacts = bottom_contact_layers(m_object, m_params, lists.top_contacts, covered,
-                                                  storage, support_areas, islands);
+    const auto trim_top_contacts = [&] {
+        trim_support_layers_by_object(m_object, m_params, lists.top_contacts,
+                                      slicing.support_to_object_gap, slicing.object_to_support_gap,
+                                      islands);
+    };
+    // The walk down the object is serial. Unless the intermediate layers take
+    // uniform steps, which may change the heights of the top contacts, those
+    // are trimmed on the other threads meanwhile; the walk keeps to its own
+    // tasks while it waits.
+    const bool contacts_keep_heights = !print.config().independent_support_layer_height.value;
+    tbb::task_group beside_walk;
+    if (contacts_keep_heights)
+        beside_walk.run(trim_top_contacts);
+    tbb::this_task_arena::isolate([&] {
+        lists.bottom_contacts = bottom_contact_layers(m_object, m_params, lists.top_contacts,
+                                                      covered, storage, support_areas);
+    });
+    beside_walk.wait();
     if (print.canceled())
         return false;
+    trim_support_layers_by_object(m_object, m_params, lists.bottom_contacts,
+                                  slicing.support_to_object_gap, slicing.object_to_support_gap,
+                                  islands);
 
     log.debug("Support generator - Creating intermediate layers - indices");
     lists.intermediate_layers = place_intermediate_layers(m_object, m_params, lists.bottom_contacts,
                                                           lists.top_contacts, storage);
-    trim_support_layers_by_object(m_object, m_params, lists.top_contacts,
-                                  slicing.support_to_object_gap, slicing.object_to_support_gap,
-                                  islands);
+    if (!contacts_keep_heights)
+        trim_top_contacts();
 
     log.debug("Support generator - Creating base layers");
     log.debug("PrintObjectSupportMaterial::generate_base_layers() in parallel - start");
