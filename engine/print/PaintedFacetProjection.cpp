@@ -14,7 +14,9 @@ void PrintObject::project_painted_facets(PaintState state,
         return;
     std::vector<float> zs;
     for (const ModelVolume* volume : m_model_object->volumes) {
-        if (!volume->is_model_part())
+        // An unpainted volume has no facets of any state, and finding that out
+        // through a selector over its whole mesh costs a pass over every facet.
+        if (!volume->is_model_part() || volume->supported_facets.empty())
             continue;
         const IndexedMesh painted = volume->supported_facets.facets_of_state_exact(*volume, state);
         if (painted.indices.empty())
