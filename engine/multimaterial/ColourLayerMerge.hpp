@@ -5,10 +5,8 @@
 // bottom painting into one area per extruder and layer.
 
 #include "engine/geometry/ExPolygon.hpp"
-#include "engine/print/PaintedColorRegions.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 namespace Plyvex {
@@ -17,20 +15,19 @@ namespace Plyvex {
 // colour.
 using ColourTable = std::vector<std::vector<ExPolygons>>;
 
-// Every coloured area of layer i keeps only what lies within w of the layer's
-// outline: w = `max_width` on odd layers or when `depth` is 0, else `depth`
-// (layer 0 counts as even); a layer with w 0 or less keeps its areas. Scaled
-// units. Parallel over the layers; `cancel` is called before each layer.
-void limit_colour_region_width(const std::vector<ExPolygons>& layer_inputs, ColourTable& table,
-                               float max_width, float depth, const std::function<void()>& cancel);
+// Every coloured area of layer `layer` (its `row` of the colour table) keeps
+// only what lies within w of the layer's outline `input`: w = `max_width` on
+// odd layers or when `depth` is 0, else `depth` (layer 0 counts as even); with
+// w 0 or less the areas stay as they are. Scaled units.
+void limit_layer_colour_width(size_t layer, const ExPolygons& input, std::vector<ExPolygons>& row,
+                              float max_width, float depth);
 
-// One row of `colours` extruder areas per row of `table`: the side colouring
-// of extruder k less every top or bottom area of any colour on that layer,
-// plus the top or bottom area of extruder k. `top_bottom` is indexed by
-// colour first, then layer. Parallel over the layers; `cancel` is called for
-// every extruder of every layer.
-ColorSegmentsByLayer merge_colour_layers(const ColourTable& table,
-                                         const std::vector<std::vector<ExPolygons>>& top_bottom,
-                                         size_t colours, const std::function<void()>& cancel);
+// Extruder k's area (k from 1) of layer `layer`, whose side colouring is
+// `row`: the side colouring of k less every top or bottom area of any other
+// colour on that layer, plus the top or bottom area of k. `top_bottom` is
+// indexed by colour first, then layer.
+ExPolygons merge_layer_colour(const std::vector<ExPolygons>& row,
+                              const std::vector<std::vector<ExPolygons>>& top_bottom, size_t layer,
+                              size_t k);
 
 } // namespace Plyvex

@@ -13,8 +13,8 @@
 #include "engine/print/PrintObject.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
-#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,37 +23,12 @@
 namespace Plyvex {
 namespace {
 
-// The layers whose outline mixes colours are shared out from their colour
-// graphs, the dearest step of the sides by far and found on only a few
-// layers, often neighbours. Largest first and each its own task, so that no
-// worker runs neighbouring ones one after the other while the rest wait.
-void shape_mixed_layers(std::vector<std::vector<ColouredContour>>& mixed, size_t colours,
-                        const std::function<void()>& cancel, ColourTable& table) {
-    std::vector<std::pair<size_t, size_t>> order;
-    for (size_t i = 0; i < mixed.size(); ++i)
-        if (!mixed[i].empty()) {
-            size_t pieces = 0;
-            for (const ColouredContour& contour : mixed[i])
-                pieces += contour.size();
-            order.emplace_back(pieces, i);
-        }
-    std::sort(order.begin(), order.end(), std::greater<>());
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, order.size(), 1),
-        [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t k = range.begin(); k < range.end(); ++k) {
-                cancel();
-                const size_t i = order[k].second;
-                table[i] = colour_regions_of_contours(mixed[i], colours);
-            }
-        },
-        tbb::simple_partitioner());
-}
-
-// The painted sides projected onto every layer's contours and coloured,
-// then cut to the width limits.
-void colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inputs, size_t colours,
-                  const std::function<void()>& cancel, ColourTable& table) {
+// The painted sides projected onto every layer's contours and coloured. A
+// layer whose outline mixes colours is left for its colour graph: its
+// coloured contours are returned in its entry.
+std::vector<std::vector<ColouredContour>>
+colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inputs, size_t colours,
+             const std::function<void()>& cancel, ColourTable& table) {
     scrivo::KVLog& log = scrivo::KVLog::Instance();
     const size_t count = object.layers().size();
     const std::vector<SegmentGrid> grids = build_layer_grids(object, inputs, cancel);
@@ -72,18 +47,64 @@ void colour_sides(const PrintObject& object, const std::vector<ExPolygons>& inpu
     parallel_for_layers_checked(count, cancel, [&](size_t i) {
         mixed[i] = colour_painted_layer(grids[i], painted.layers[i], inputs[i], colours, table[i]);
     });
-    shape_mixed_layers(mixed, colours, cancel, table);
-    log.info("MMU segmentation - layers segmentation in parallel - end");
-    cancel();
+    return mixed;
+}
 
+// The rest of every layer: a mixed layer's areas from its colour graph, then
+// the width limits and the merge with the top and bottom areas. The colour
+// graphs, the dearest steps by far and found on only a few layers, often
+// neighbours, start first, largest first and each its own task, so that no
+// worker runs neighbouring ones one after the other; the other layers fill
+// the workers meanwhile instead of waiting for the last graph.
+void finish_layers(const PrintObject& object, const std::vector<ExPolygons>& inputs,
+                   std::vector<std::vector<ColouredContour>>& mixed,
+                   const std::vector<std::vector<ExPolygons>>& top_bottom, size_t colours,
+                   const std::function<void()>& cancel, ColourTable& table,
+                   ColorSegmentsByLayer& result) {
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
     const PrintObjectConfig& config = object.config();
     const double max_width = config.mmu_segmented_region_max_width.value;
     const double depth = config.mmu_segmented_region_interlocking_depth.value;
-    if (max_width > 0 || depth > 0) {
-        limit_colour_region_width(inputs, table, float(max_width / 1e-6), float(depth / 1e-6),
-                                  cancel);
-        cancel();
+    const bool cut = max_width > 0 || depth > 0;
+    if (cut)
+        log.info("MMU segmentation - cutting segmented layers in parallel - begin");
+    log.info("MMU segmentation - merging segmented layers in parallel - begin");
+    const auto finish = [&](size_t i) {
+        if (cut)
+            limit_layer_colour_width(i, inputs[i], table[i], float(max_width / 1e-6),
+                                     float(depth / 1e-6));
+        // One task per extruder: a layer whose side colouring meets its top
+        // or bottom areas in several colours spreads over the workers.
+        parallel_for_layers(colours, 1, [&](size_t k) {
+            cancel();
+            result[i][k] = merge_layer_colour(table[i], top_bottom, i, k + 1);
+        });
+    };
+    std::vector<std::pair<size_t, size_t>> order;
+    std::vector<size_t> plain;
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        size_t pieces = 0;
+        for (const ColouredContour& contour : mixed[i])
+            pieces += contour.size();
+        if (pieces > 0)
+            order.emplace_back(pieces, i);
+        else
+            plain.push_back(i);
     }
+    std::sort(order.begin(), order.end(), std::greater<>());
+    tbb::task_group group;
+    for (const auto& [pieces, i] : order)
+        group.run([&, i = i] {
+            cancel();
+            table[i] = colour_regions_of_contours(mixed[i], colours);
+            finish(i);
+        });
+    group.run([&] { parallel_for_layers(plain.size(), 1, [&](size_t n) { finish(plain[n]); }); });
+    group.wait();
+    log.info("MMU segmentation - layers segmentation in parallel - end");
+    if (cut)
+        log.info("MMU segmentation - cutting segmented layers in parallel - end");
+    log.info("MMU segmentation - merging segmented layers in parallel - end");
 }
 
 } // namespace
@@ -108,12 +129,14 @@ ColorSegmentsByLayer painted_colour_segmentation(const PrintObject& object,
     // while the sides are coloured, the two sharing the workers.
     std::vector<std::vector<ExPolygons>> top_bottom;
     ColourTable table(count, std::vector<ExPolygons>(colours + 1));
+    std::vector<std::vector<ColouredContour>> mixed;
     tbb::parallel_invoke(
         [&] { top_bottom = top_bottom_colour_layers(object, inputs, colours, cancel); },
-        [&] { colour_sides(object, inputs, colours, cancel, table); });
+        [&] { mixed = colour_sides(object, inputs, colours, cancel, table); });
     cancel();
 
-    ColorSegmentsByLayer result = merge_colour_layers(table, top_bottom, colours, cancel);
+    ColorSegmentsByLayer result(count, std::vector<ExPolygons>(colours));
+    finish_layers(object, inputs, mixed, top_bottom, colours, cancel, table, result);
     cancel();
     return result;
 }

@@ -4,7 +4,6 @@
 #include "engine/multimaterial/ColourLayerMerge.hpp"
 
 #include "engine/print/tests/LayerStack.hpp"
-#include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +42,9 @@ TEST(ColourRegionWidth, OddLayersTakeTheWidthEvenLayersTheDepth) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.depth);
         std::vector<ExPolygons> inputs;
         ColourTable table = merge_square_table(inputs);
-        limit_colour_region_width(inputs, table, float(c.width * test::mm),
-                                  float(c.depth * test::mm), [] {});
         for (size_t i = 0; i < 4; ++i) {
+            limit_layer_colour_width(i, inputs[i], table[i], float(c.width * test::mm),
+                                     float(c.depth * test::mm));
             EXPECT_NEAR(merge_area_mm2(table[i][1]), c.areas[i], 1e-3) << i;
             EXPECT_TRUE(table[i][0].empty() && table[i][2].empty());
         }
@@ -61,23 +60,16 @@ TEST(ColourLayerMerge, TopAndBottomOverrideTheSides) {
     top_bottom[0][1] = {test::rect(0, 0, 5, 10)};
     top_bottom[2][2] = {test::rect(5, 0, 10, 10)};
     top_bottom[1][3] = {test::rect(0, 0, 10, 10)};
-    const ColorSegmentsByLayer merged = merge_colour_layers(table, top_bottom, 2, [] {});
-    ASSERT_EQ(merged.size(), 4u);
     const std::vector<std::pair<double, double>> expected{{100, 0}, {50, 0}, {50, 50}, {100, 0}};
     for (size_t i = 0; i < 4; ++i) {
-        ASSERT_EQ(merged[i].size(), 2u);
-        EXPECT_NEAR(merge_area_mm2(merged[i][0]), expected[i].first, 1e-3) << i;
-        EXPECT_NEAR(merge_area_mm2(merged[i][1]), expected[i].second, 1e-3) << i;
+        EXPECT_NEAR(merge_area_mm2(merge_layer_colour(table[i], top_bottom, i, 1)),
+                    expected[i].first, 1e-3)
+            << i;
+        EXPECT_NEAR(merge_area_mm2(merge_layer_colour(table[i], top_bottom, i, 2)),
+                    expected[i].second, 1e-3)
+            << i;
     }
-    EXPECT_EQ(merged[3][0].size(), 1u);
-
-    int calls = 0;
-    EXPECT_THROW(merge_colour_layers(table, top_bottom, 2,
-                                     [&] {
-                                         if (++calls > 3)
-                                             throw CanceledException();
-                                     }),
-                 CanceledException);
+    EXPECT_EQ(merge_layer_colour(table[3], top_bottom, 3, 1).size(), 1u);
 }
 
 } // namespace

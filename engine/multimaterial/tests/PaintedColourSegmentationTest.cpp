@@ -68,6 +68,27 @@ TEST_F(SegmentedBox, SidesPaintedLeftAndRightShareEveryLayer) {
     EXPECT_EQ(result, segment(1));
 }
 
+// Painted left and right with width limits: away from the top and bottom skin
+// every layer keeps a band along its outline, the maximum width on odd
+// layers and the interlocking depth on even ones, on any thread count.
+TEST_F(SegmentedBox, WidthLimitsLeaveABandAlongTheOutline) {
+    make(test::painted_prism({0, 5, 10}, {0, 10}, [](const Vec3f& m) { return m.x() < 5 ? 1 : 2; }),
+         2, 50);
+    object->config().mmu_segmented_region_max_width.value = 1;
+    object->config().mmu_segmented_region_interlocking_depth.value = 2;
+    const ColorSegmentsByLayer result = segment();
+    ASSERT_EQ(result.size(), 50u);
+    // A band of w along a 10 mm square: 100 - (10 - 2w)².
+    const auto band = [](double w) { return 100 - (10 - 2 * w) * (10 - 2 * w); };
+    for (size_t i = 10; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(area_mm2(result[i][0]) + area_mm2(result[i][1]), band(i % 2 == 1 ? 1 : 2), 0.5);
+        EXPECT_GT(area_mm2(result[i][0]), 1);
+        EXPECT_GT(area_mm2(result[i][1]), 1);
+    }
+    EXPECT_EQ(result, segment(1));
+}
+
 TEST_F(SegmentedBox, NoFilamentsOrNoLayersGiveEmptyRows) {
     make(test::painted_prism({0, 10}, {0, 10}, [](const Vec3f&) { return 1; }), 0, 5);
     const ColorSegmentsByLayer none = segment();
