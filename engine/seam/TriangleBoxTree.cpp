@@ -260,7 +260,7 @@ struct BoxTreeRay {
         }
         PairWalk walk;
         walk.current = {0, nodes[0].item, entry};
-        walk_box_pairs(nearest, walk, false);
+        walk_box_pairs(nearest, walk, [](size_t) { return true; });
     }
 
     void leaf_step(NearestHit& nearest, size_t node, int64_t triangle) const {
@@ -313,19 +313,19 @@ struct BoxTreeRay {
 
     // Both children of a slot at a time from the pair copy. The walk goes on
     // into the nearer open child at once (its entry lies below the limit, so
-    // the best hit cannot have passed it) while the farther one waits. Goes on
-    // from `walk`: from its current slot, or from the top of its stack when
-    // `popping`.
+    // the best hit cannot have passed it) while the farther one waits. Starts
+    // from `walk`'s current slot.
+    template <class Keep>
     [[gnu::always_inline]] void walk_box_pairs(NearestHit& nearest, PairWalk& walk,
-                                               bool popping) const {
+                                               const Keep& keep) const {
         PairWalk::Waiting* stack = walk.stack.data();
         size_t top = walk.top;
         PairWalk::Waiting current = walk.current;
-        // Straight to taking a slot off: the same code as after a dead end.
-        if (popping)
-            goto take_off;
         for (;;) {
-            if (current.item < 0) {
+            if (!keep(current.node)) {
+                // Nothing the walk is after lies below: a dead end, as the walk
+                // through it would be.
+            } else if (current.item < 0) {
                 const ChildBoxPair& pair = pairs[current.node];
                 const size_t left = 2 * current.node + 1;
                 double entries[2];
@@ -347,7 +347,6 @@ struct BoxTreeRay {
             } else {
                 leaf_step(nearest, current.node, current.item);
             }
-        take_off:
             // Entered after the best hit: nothing better in there.
             do {
                 if (top == 0)
@@ -372,90 +371,6 @@ struct BoxTreeRay {
         all_hits(2 * node + 2, hits);
     }
 };
-
-// Two rays from one origin walked as one while all their choices agree: which
-// children are open, which of two is nearer, whether a waiting slot is passed
-// over. Each ray keeps its own entries, best hit and limit, so up to where they
-// part each has taken exactly the steps of its own walk; from there each goes
-// on alone with its own stack.
-void first_hits_together(const BoxTreeRay& a, const BoxTreeRay& b, NearestHit& nearest_a,
-                         NearestHit& nearest_b) {
-    double root_a = 0, root_b = 0;
-    const bool open_a = a.overlaps(a.nodes[0], 0, nearest_a.limit, root_a);
-    const bool open_b = b.overlaps(b.nodes[0], 0, nearest_b.limit, root_b);
-    if (a.pairs.empty() || open_a != open_b) {
-        a.first_hit(nearest_a);
-        b.first_hit(nearest_b);
-        return;
-    }
-    if (!open_a)
-        return;
-    PairWalk walk_a, walk_b;
-    walk_a.current = {0, a.nodes[0].item, root_a};
-    walk_b.current = {0, a.nodes[0].item, root_b};
-    size_t top = 0;
-    // How the parted walks go on: from the slot in hand or from the stack.
-    bool popping = false;
-    for (;;) {
-        const size_t node = walk_a.current.node;
-        const int64_t item = walk_a.current.item;
-        if (item < 0) {
-            const ChildBoxPair& pair = a.pairs[node];
-            double entries_a[2], entries_b[2];
-            const int open =
-                pair_overlap(pair, a.origin2, a.inverse2, a.near, 0, nearest_a.limit, entries_a);
-            const int open_b_children =
-                pair_overlap(pair, b.origin2, b.inverse2, b.near, 0, nearest_b.limit, entries_b);
-            const int nearer = entries_a[1] < entries_a[0] ? 1 : 0;
-            if (open != open_b_children ||
-                (open == 3 && nearer != (entries_b[1] < entries_b[0] ? 1 : 0)))
-                break;
-            const size_t left = 2 * node + 1;
-            if (open != 0) {
-                if (open == 3) {
-                    const int farther = 1 - nearer;
-                    const PairWalk::Waiting waiting{left + size_t(farther), pair.items[farther],
-                                                    entries_a[farther]};
-                    walk_a.stack[top] = waiting;
-                    walk_b.stack[top] = {waiting.node, waiting.item, entries_b[farther]};
-                    ++top;
-                }
-                const int next = open == 3 ? nearer : open >> 1;
-                walk_a.current = {left + size_t(next), pair.items[next], entries_a[next]};
-                walk_b.current = {left + size_t(next), pair.items[next], entries_b[next]};
-                continue;
-            }
-        } else {
-            a.leaf_step(nearest_a, node, item);
-            b.leaf_step(nearest_b, node, item);
-        }
-        bool parted = false;
-        for (;;) {
-            if (top == 0)
-                return;
-            --top;
-            walk_a.current = walk_a.stack[top];
-            walk_b.current = walk_b.stack[top];
-            const bool passed_a = walk_a.current.entry > nearest_a.hit.t;
-            if (passed_a != (walk_b.current.entry > nearest_b.hit.t)) {
-                // Back on the stack: each walk takes it off again and decides.
-                ++top;
-                parted = true;
-                break;
-            }
-            if (!passed_a)
-                break;
-        }
-        if (parted) {
-            popping = true;
-            break;
-        }
-    }
-    walk_a.top = top;
-    walk_b.top = top;
-    a.walk_box_pairs(nearest_a, walk_a, popping);
-    b.walk_box_pairs(nearest_b, walk_b, popping);
-}
 
 bool box_contains(const Box3f& box, const Vec3f& p) {
     return (p.array() >= box.min.array()).all() && (p.array() <= box.max.array()).all();
@@ -496,6 +411,10 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
     }
     tree.nodes.resize(2 * size_t(round_up_to_power_of_two(n)) - 1);
     build_box_node(tree.nodes, entries, 0, 0, n - 1);
+    tree.leaf_of.resize(n);
+    for (size_t i = 0; i < tree.nodes.size(); ++i)
+        if (tree.nodes[i].item >= 0)
+            tree.leaf_of[size_t(tree.nodes[i].item)] = uint32_t(i);
     if (tree.nodes.size() / 2 + 1 > TriangleBoxTree::paired_leaves_max)
         return tree;
     tree.child_pairs.resize(tree.nodes.size() / 2);
@@ -549,21 +468,38 @@ std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTr
     return nearest.hit;
 }
 
-std::array<std::optional<RayHit>, 2>
-ray_first_hit_pair(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
-                   const Vec3d& direction_a, const Vec3d& direction_b, double epsilon) {
-    std::array<std::optional<RayHit>, 2> hits;
-    if (tree.empty())
-        return hits;
-    const BoxTreeRay a(mesh, tree, origin, direction_a, epsilon);
-    const BoxTreeRay b(mesh, tree, origin, direction_b, epsilon);
-    NearestHit nearest_a, nearest_b;
-    first_hits_together(a, b, nearest_a, nearest_b);
-    if (nearest_a.hit.face >= 0)
-        hits[0] = nearest_a.hit;
-    if (nearest_b.hit.face >= 0)
-        hits[1] = nearest_b.hit;
-    return hits;
+std::optional<RayHit> ray_first_hit_among(const IndexedMesh& mesh, const TriangleBoxTree& tree,
+                                          const Vec3d& origin, const Vec3d& direction,
+                                          double epsilon, std::span<const uint32_t> hit_triangles) {
+    if (tree.empty() || hit_triangles.empty())
+        return std::nullopt;
+    const BoxTreeRay ray(mesh, tree, origin, direction, epsilon);
+    NearestHit nearest;
+    if (ray.pairs.empty()) {
+        ray.first_hit(nearest);
+    } else {
+        double entry = 0;
+        if (!ray.overlaps(tree.nodes[0], 0, nearest.limit, entry))
+            return std::nullopt;
+        // A slot is kept when it lies on the way from the root to a hit leaf:
+        // the leaf's index, shifted up by the depth between them.
+        const auto on_a_hit_path = [&](size_t node) {
+            const int depth = std::bit_width(node + 1);
+            for (const uint32_t triangle : hit_triangles) {
+                const size_t leaf = size_t(tree.leaf_of[triangle]) + 1;
+                const int leaf_depth = std::bit_width(leaf);
+                if (leaf_depth >= depth && (leaf >> (leaf_depth - depth)) == node + 1)
+                    return true;
+            }
+            return false;
+        };
+        PairWalk walk;
+        walk.current = {0, tree.nodes[0].item, entry};
+        ray.walk_box_pairs(nearest, walk, on_a_hit_path);
+    }
+    if (nearest.hit.face < 0)
+        return std::nullopt;
+    return nearest.hit;
 }
 
 bool ray_all_hits(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Plyvex {
@@ -62,6 +63,8 @@ struct TriangleBoxTree {
     // early exits (the seam placer's meshes stay below).
     std::vector<ChildBoxPair> child_pairs;
     static constexpr size_t paired_leaves_max = 16384;
+    // The slot of each triangle's leaf.
+    std::vector<uint32_t> leaf_of;
 
     bool empty() const { return nodes.empty(); }
 };
@@ -88,11 +91,14 @@ TriangleBoxTree build_triangle_box_tree(const IndexedMesh& mesh, float inflation
 std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTree& tree,
                                     const Vec3d& origin, const Vec3d& direction, double epsilon);
 
-// `ray_first_hit` of two rays from one origin, in one walk while they take the
-// same steps: cheaper than two calls for directions that differ by little.
-std::array<std::optional<RayHit>, 2>
-ray_first_hit_pair(const IndexedMesh& mesh, const TriangleBoxTree& tree, const Vec3d& origin,
-                   const Vec3d& direction_a, const Vec3d& direction_b, double epsilon);
+// `ray_first_hit` where `hit_triangles` holds every triangle the ray hits at
+// t > 0 (others may be there too): the walk takes the same steps but passes
+// over the subtrees without any of them at once, which cannot change its
+// answer since they would leave the best hit as it is. (Trees without the
+// paired boxes are walked in full.)
+std::optional<RayHit> ray_first_hit_among(const IndexedMesh& mesh, const TriangleBoxTree& tree,
+                                          const Vec3d& origin, const Vec3d& direction,
+                                          double epsilon, std::span<const uint32_t> hit_triangles);
 
 // Replaces `hits` by every hit with t > 0, by increasing t (equal t by face);
 // true when there is any.

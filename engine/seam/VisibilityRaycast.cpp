@@ -45,8 +45,10 @@ std::array<Vec3f, 25> visibility_probe_directions() {
 SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleSet& samples,
                                    size_t negative_start)
     : m_mesh(mesh), m_samples(samples), m_negative_start(negative_start),
-      m_tree(build_triangle_box_tree(mesh, 0)), m_probes(visibility_probe_directions()),
-      m_values(samples.points.size()) {
+      m_tree(build_triangle_box_tree(mesh, 0)),
+      m_hit_sets(negative_start >= mesh.indices.size() ? build_ray_hit_set_tree(mesh)
+                                                       : RayHitSetTree()),
+      m_probes(visibility_probe_directions()), m_values(samples.points.size()) {
     scrivo::KVLog::Instance().debug(
         "SeamPlacer: visibility of {} samples over {} triangles, cast when read",
         samples.points.size(), mesh.indices.size());
@@ -72,6 +74,7 @@ void SampleVisibility::cast_all() {
                               (*this)(i);
                       });
     m_tree = TriangleBoxTree();
+    m_hit_sets = RayHitSetTree();
 }
 
 float SampleVisibility::cast(size_t index) const {
@@ -91,21 +94,15 @@ float SampleVisibility::cast(size_t index) const {
     int blocked = 0;
     if (m_negative_start >= mesh.indices.size()) {
         const Vec3d origin = (p + probe_origin_offset * m).cast<double>();
-        const auto blocks = [&](const std::optional<RayHit>& hit, const Vec3f& w) {
-            return hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
-        };
-        // Probes v and 1 - v of a column (rows j and 4 - j of the grid) point
-        // within a rounding of each other: one walk through the tree serves both.
-        for (size_t column = 0; column < m_probes.size(); column += 5) {
-            for (size_t row = 0; row < 2; ++row) {
-                const Vec3f a = direction(column + row), b = direction(column + 4 - row);
-                const std::array<std::optional<RayHit>, 2> hits = ray_first_hit_pair(
-                    mesh, m_tree, origin, a.cast<double>(), b.cast<double>(), ray_epsilon);
-                blocked += int(blocks(hits[0], a)) + int(blocks(hits[1], b));
-            }
-            const Vec3f w = direction(column + 2);
-            blocked +=
-                int(blocks(ray_first_hit(mesh, m_tree, origin, w.cast<double>(), ray_epsilon), w));
+        std::vector<uint32_t> hit_triangles;
+        for (size_t probe = 0; probe < m_probes.size(); ++probe) {
+            const Vec3f w = direction(probe);
+            const Vec3d d = w.cast<double>();
+            if (!ray_hit_triangles(mesh, m_hit_sets, origin, d, ray_epsilon, hit_triangles))
+                continue;
+            const std::optional<RayHit> hit =
+                ray_first_hit_among(mesh, m_tree, origin, d, ray_epsilon, hit_triangles);
+            blocked += hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
         }
     } else {
         const bool on_negative = m_samples.source_triangles[index] >= m_negative_start;

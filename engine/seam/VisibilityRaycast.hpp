@@ -5,6 +5,7 @@
 // A sample's rays are cast when its visibility is first read: the seam placer
 // reads only the samples near its candidates, often a small share of them.
 
+#include "engine/seam/RayHitSetTree.hpp"
 #include "engine/seam/SeamRecords.hpp"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
     // sample read first by two at once is cast by both, to the same value.
     float operator()(size_t index) const;
 
-    // Casts every sample not cast yet, in parallel, then drops the box tree:
+    // Casts every sample not cast yet, in parallel, then drops the box trees:
     // reads are only look-ups from then on.
     void cast_all();
 
@@ -48,6 +49,9 @@ private:
     const SurfaceSampleSet& m_samples;
     size_t m_negative_start;
     TriangleBoxTree m_tree;
+    // Finds which triangles a probe hits, most often none, far faster than the
+    // first-hit walk, which then enters only the subtrees that hold them.
+    RayHitSetTree m_hit_sets;
     std::array<Vec3f, 25> m_probes;
     // NaN until the sample is cast.
     mutable std::vector<std::atomic<float>> m_values;

@@ -151,56 +151,87 @@ bool same_first_hit(const std::optional<RayHit>& a, const std::optional<RayHit>&
            (!a || (a->face == b->face && a->t == b->t && a->u == b->u && a->v == b->v));
 }
 
-// Two rays walked together answer each exactly as alone: directions a rounding
-// apart (one walk all the way, or parting on a box met at its edge), a little
-// apart (parting where one hits a triangle the other misses, and so passes over
-// waiting boxes the other still enters) and far apart (parting at once), over
-// paired and unpaired trees.
-TEST(TriangleBoxTree, RayPairsFindWhatEachRayFindsAlone) {
-    const IndexedMesh mesh = box_tree_triangle_soup(300, 11);
-    const TriangleBoxTree paired = build_triangle_box_tree(mesh, 0);
-    TriangleBoxTree single = paired;
-    single.child_pairs.clear();
-    testing_support::SplitMix random(13);
-    size_t hits = 0, differing = 0;
-    for (int i = 0; i < 1200; ++i) {
-        const Vec3d origin(random.unit() * 12 - 1, random.unit() * 12 - 1, random.unit() * 12 - 1);
-        Vec3d a(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
-        if (i % 5 == 0)
-            a[i % 3] = 0;
-        Vec3d b = a;
-        switch (i % 4) {
-        case 0:
-            b[i % 3] = std::nextafter(a[i % 3], 1.0);
-            break;
-        case 1:
-            b = a * (1 + 1e-7);
-            break;
-        case 2:
-            b = a + 0.02 * Vec3d(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
-            break;
-        default:
-            b = Vec3d(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+// A 4 x 4 grid of unit squares in z = 0, two triangles each, the odd rows
+// turned over, and a roof of two faces meeting at a ridge above it: rays
+// through shared edges and corners meet two or more triangles at one t, some
+// facing each other's way, some not.
+IndexedMesh box_tree_tie_grid() {
+    IndexedMesh mesh;
+    const auto add = [&](const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+        const int32_t v = int32_t(mesh.vertices.size());
+        mesh.vertices.insert(mesh.vertices.end(), {a, b, c});
+        mesh.indices.push_back({v, v + 1, v + 2});
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const Vec3f p(float(i), float(j), 0);
+            const Vec3f x = p + Vec3f(1, 0, 0), y = p + Vec3f(0, 1, 0), xy = p + Vec3f(1, 1, 0);
+            if (j % 2 == 0) {
+                add(p, x, xy);
+                add(p, xy, y);
+            } else {
+                add(p, xy, x);
+                add(p, y, xy);
+            }
         }
-        for (const TriangleBoxTree* tree :
-             std::array<const TriangleBoxTree*, 2>{&paired, &single}) {
-            const std::optional<RayHit> alone_a = ray_first_hit(mesh, *tree, origin, a, 1e-6);
-            const std::optional<RayHit> alone_b = ray_first_hit(mesh, *tree, origin, b, 1e-6);
-            const std::array<std::optional<RayHit>, 2> together =
-                ray_first_hit_pair(mesh, *tree, origin, a, b, 1e-6);
-            EXPECT_TRUE(same_first_hit(together[0], alone_a)) << "ray " << i;
-            EXPECT_TRUE(same_first_hit(together[1], alone_b)) << "ray " << i;
-            hits += alone_a.has_value();
-            differing += alone_a.has_value() != alone_b.has_value() ||
-                         (alone_a && alone_a->face != alone_b->face);
+    add({0, 0, 1}, {4, 0, 1}, {4, 2, 2});
+    add({0, 0, 1}, {4, 2, 2}, {0, 2, 2});
+    add({0, 2, 2}, {4, 2, 2}, {4, 4, 1});
+    add({0, 2, 2}, {4, 4, 1}, {0, 4, 1});
+    return mesh;
+}
+
+// Given every triangle a ray hits (and any others beside), the walk that skips
+// the subtrees without them finds exactly the first hit of the full walk,
+// ties included: on a soup, on the tie grid through its edges and corners, and
+// with the set's order or extra triangles changed. (The full walk may miss a
+// hit met exactly on the edge of the tree's outermost box; so does this one.)
+TEST(TriangleBoxTree, FirstHitAmongTheHitTrianglesIsTheFirstHit) {
+    const IndexedMesh soup = box_tree_triangle_soup(300, 11);
+    const IndexedMesh grid = box_tree_tie_grid();
+    testing_support::SplitMix random(13);
+    size_t hits = 0, ties = 0;
+    for (const IndexedMesh* mesh : {&soup, &grid}) {
+        const TriangleBoxTree tree = build_triangle_box_tree(*mesh, 0);
+        ASSERT_FALSE(tree.child_pairs.empty());
+        for (int i = 0; i < 1200; ++i) {
+            Vec3d origin, direction;
+            if (mesh == &soup) {
+                origin = {random.unit() * 12 - 1, random.unit() * 12 - 1, random.unit() * 12 - 1};
+                direction = {random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5};
+                if (i % 5 == 0)
+                    direction[i % 3] = 0;
+            } else {
+                // From above or below, aimed at a grid point or the middle of an edge.
+                const double x = double(i % 9) / 2, y = double(i / 9 % 9) / 2;
+                origin = {x + (random.unit() - 0.5), y + (random.unit() - 0.5),
+                          i % 2 == 0 ? 3.0 : -1.0};
+                direction = Vec3d(x, y, i % 4 < 2 ? 0.0 : 1.5) - origin;
+                if (i % 7 == 0)
+                    direction = {0, 0, origin.z() > 0 ? -1.0 : 1.0};
+            }
+            const std::vector<RayHit> all = box_tree_brute_hits(*mesh, origin, direction);
+            std::vector<uint32_t> set;
+            for (const RayHit& hit : all)
+                set.push_back(uint32_t(hit.face));
+            const std::optional<RayHit> full = ray_first_hit(*mesh, tree, origin, direction, 1e-6);
+            EXPECT_TRUE(same_first_hit(
+                ray_first_hit_among(*mesh, tree, origin, direction, 1e-6, set), full))
+                << "ray " << i;
+            std::reverse(set.begin(), set.end());
+            set.push_back(uint32_t(i) % uint32_t(mesh->indices.size()));
+            EXPECT_TRUE(same_first_hit(
+                ray_first_hit_among(*mesh, tree, origin, direction, 1e-6, set), full))
+                << "ray " << i;
+            hits += full.has_value();
+            ties += all.size() > 1 && all[0].t == all[1].t;
         }
     }
-    EXPECT_GT(hits, 300u);
-    EXPECT_GT(differing, 100u);
+    EXPECT_GT(hits, 1000u);
+    EXPECT_GT(ties, 100u);
     const TriangleBoxTree none;
-    const auto nothing =
-        ray_first_hit_pair(mesh, none, Vec3d::Zero(), Vec3d::UnitX(), Vec3d::UnitY(), 1e-6);
-    EXPECT_FALSE(nothing[0] || nothing[1]);
+    const std::vector<uint32_t> one = {0};
+    EXPECT_FALSE(ray_first_hit_among(soup, none, Vec3d::Zero(), Vec3d::UnitX(), 1e-6, one));
 }
 
 TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {

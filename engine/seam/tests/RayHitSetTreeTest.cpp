@@ -1,0 +1,106 @@
+#include "engine/seam/RayHitSetTree.hpp"
+
+#include "engine/model/IndexedMeshEditing.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/SplitMix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+// The triangles `ray_triangle_hit` hits at t > 0, by index.
+std::vector<uint32_t> hit_set_brute_force(const IndexedMesh& mesh, const Vec3d& origin,
+                                          const Vec3d& direction) {
+    std::vector<uint32_t> hits;
+    for (size_t f = 0; f < mesh.indices.size(); ++f) {
+        const std::optional<RayHit> hit = ray_triangle_hit(
+            origin, direction, mesh.corner(f, 0).cast<double>(), mesh.corner(f, 1).cast<double>(),
+            mesh.corner(f, 2).cast<double>(), 1e-6);
+        if (hit && hit->t > 0)
+            hits.push_back(uint32_t(f));
+    }
+    return hits;
+}
+
+std::vector<uint32_t> hit_set_sorted(std::vector<uint32_t> hits) {
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+// The set misses no triangle a ray hits, and holds no other: rays in general
+// position, along the axes (infinite inverse components), starting on a
+// corner's plane, grazing a face, and from the middle of a triangle; over a
+// solid of boxes and a pyramid (faces on shared planes), a grid of
+// axis-aligned faces at three heights, and meshes of one to five triangles (a
+// root that is a leaf).
+TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
+    IndexedMesh solid = test::box({-10, -4, 0}, {10, 4, 2});
+    indexed_mesh_merge(solid, test::box({2, -1, 2}, {5, 3, 6}));
+    indexed_mesh_merge(solid, test::pyramid(8, 5));
+    IndexedMesh grid;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const int32_t v = int32_t(grid.vertices.size());
+            const Vec3f p(float(i), float(j), float((i + j) % 3));
+            grid.vertices.insert(grid.vertices.end(),
+                                 {p, p + Vec3f(1, 0, 0), p + Vec3f(1, 1, 0), p + Vec3f(0, 1, 0)});
+            grid.indices.push_back({v, v + 1, v + 2});
+            grid.indices.push_back({v, v + 2, v + 3});
+        }
+    testing_support::SplitMix random(17);
+    size_t hits = 0, rays = 0;
+    std::vector<uint32_t> found;
+    std::vector<const IndexedMesh*> meshes = {&solid, &grid};
+    std::vector<IndexedMesh> small(5, solid);
+    for (size_t k = 0; k < small.size(); ++k) {
+        small[k].indices.resize(k + 1);
+        meshes.push_back(&small[k]);
+    }
+    for (const IndexedMesh* mesh : meshes) {
+        const RayHitSetTree tree = build_ray_hit_set_tree(*mesh);
+        for (int i = 0; i < 900; ++i) {
+            const size_t f = size_t(i) % mesh->indices.size();
+            const Vec3f a = mesh->corner(f, 0), b = mesh->corner(f, 1), c = mesh->corner(f, 2);
+            Vec3d origin(random.unit() * 50 - 25, random.unit() * 50 - 25, random.unit() * 50 - 25);
+            Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+            switch (i % 6) {
+            case 1:
+                direction = Vec3d::Zero();
+                direction[i % 3] = i % 4 < 2 ? 1.0 : -1.0;
+                origin[(i + 1) % 3] = double(a[(i + 1) % 3]);
+                break;
+            case 2:
+                origin = ((a + b + c) / 3.f).cast<double>();
+                break;
+            case 3:
+                origin = a.cast<double>() + Vec3d(0, 0, 1e-3);
+                direction = (b - a).cast<double>();
+                break;
+            case 4:
+                direction = ((a + b) / 2.f).cast<double>() - origin;
+                break;
+            default:
+                break;
+            }
+            const bool any = ray_hit_triangles(*mesh, tree, origin, direction, 1e-6, found);
+            ASSERT_EQ(any, !found.empty());
+            const std::vector<uint32_t> expected = hit_set_brute_force(*mesh, origin, direction);
+            ASSERT_EQ(hit_set_sorted(found), expected)
+                << mesh->indices.size() << " triangles, ray " << i;
+            hits += !expected.empty();
+            ++rays;
+        }
+    }
+    EXPECT_GT(hits, rays / 5);
+    found.push_back(7);
+    EXPECT_FALSE(
+        ray_hit_triangles(solid, RayHitSetTree(), Vec3d::Zero(), Vec3d::UnitX(), 1e-6, found));
+    EXPECT_TRUE(found.empty());
+}
+
+} // namespace
+} // namespace Plyvex
