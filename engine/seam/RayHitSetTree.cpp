@@ -21,37 +21,34 @@ float half_area(const Box3f& box) {
     return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
 }
 
-// A node of the tree as it is built: triangles [first, first + count) for a
-// leaf, count 0 for an inner node whose children are the next node and `right`.
-struct BuildNode {
-    Box3f box;
-    uint32_t first = 0;
-    uint32_t count = 0;
-    uint32_t right = 0;
-};
-
+// Builds the pairs straight from the triangle ranges, depth first, so no
+// second node list is held beside them: the tree is built while the slice
+// is at its peak memory.
 struct Builder {
     RayHitSetTree& tree;
-    std::vector<BuildNode> nodes;
+    // Padded triangle boxes.
     std::vector<Box3f> boxes;
-    std::vector<Vec3f> centres;
 
-    uint32_t add_node(uint32_t first, uint32_t count) {
+    Vec3f centre(uint32_t t) const { return (boxes[t].min + boxes[t].max) / 2.f; }
+
+    Box3f box_of(uint32_t first, uint32_t count) const {
         Box3f box;
         for (uint32_t i = first; i < first + count; ++i)
             box.extend(boxes[tree.triangles[i]]);
-        nodes.push_back({box, first, count, 0});
-        return uint32_t(nodes.size() - 1);
+        return box;
     }
 
     // The split position in [first, first + count) after partitioning, or 0
     // to keep the node a leaf.
     uint32_t split(uint32_t first, uint32_t count, int depth) {
+        // Two triangles cost about what a box pair does, at half the pairs.
+        if (count <= 2)
+            return 0;
         uint32_t* begin = tree.triangles.data() + first;
         uint32_t* end = begin + count;
         Box3f centre_box;
         for (uint32_t* t = begin; t != end; ++t)
-            centre_box.extend(Box3f{centres[*t], centres[*t]});
+            centre_box.extend(Box3f{centre(*t), centre(*t)});
         const Vec3f extent = centre_box.max - centre_box.min;
         int axis = 0;
         if (extent.y() > extent[axis])
@@ -65,7 +62,7 @@ struct Builder {
         const float low = centre_box.min[axis];
         const float scale = float(bin_count) / extent[axis];
         const auto bin_of = [&](uint32_t t) {
-            return std::min(bin_count - 1, int((centres[t][axis] - low) * scale));
+            return std::min(bin_count - 1, int((centre(t)[axis] - low) * scale));
         };
         std::array<Box3f, bin_count> bin_boxes;
         std::array<uint32_t, bin_count> bin_sizes{};
@@ -113,59 +110,35 @@ struct Builder {
     uint32_t median(uint32_t* begin, uint32_t* end, int axis) {
         uint32_t* middle = begin + (end - begin) / 2;
         std::nth_element(begin, middle, end, [&](uint32_t a, uint32_t b) {
-            return centres[a][axis] < centres[b][axis] ||
-                   (centres[a][axis] == centres[b][axis] && a < b);
+            const float ca = centre(a)[axis], cb = centre(b)[axis];
+            return ca < cb || (ca == cb && a < b);
         });
         return uint32_t(middle - begin);
     }
 
-    void build(uint32_t node, int depth) {
-        const uint32_t first = nodes[node].first, count = nodes[node].count;
-        const uint32_t at = count > 1 ? split(first, count, depth) : 0;
-        if (at == 0)
-            return;
-        nodes[node].count = 0;
-        build(add_node(first, at), depth + 1);
-        const uint32_t right = add_node(first + at, count - at);
-        nodes[node].right = right;
-        build(right, depth + 1);
+    void set_bounds(uint32_t pair, int k, const Box3f& box) {
+        for (int axis = 0; axis < 3; ++axis) {
+            tree.pairs[pair].bounds[0][axis][k] = box.min[axis];
+            tree.pairs[pair].bounds[1][axis][k] = box.max[axis];
+        }
     }
 
-    // One pair per inner node, the root's children first; a root that is a
-    // leaf sits beside an empty box (minimum above maximum), which no ray
-    // crosses.
-    void make_pairs() {
-        std::vector<uint32_t> pair_of(nodes.size(), 0);
-        std::vector<uint32_t> inner;
-        for (uint32_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].count == 0) {
-                pair_of[i] = uint32_t(inner.size());
-                inner.push_back(i);
-            }
-        const auto fill = [&](RayHitSetTree::Pair& pair, int k, const BuildNode* child,
-                              uint32_t index) {
-            for (int axis = 0; axis < 3; ++axis) {
-                const Box3f box = child ? child->box : Box3f();
-                pair.bounds[0][axis][k] = box.min[axis];
-                pair.bounds[1][axis][k] = box.max[axis];
-            }
-            if (child == nullptr)
-                return;
-            pair.count[k] = child->count;
-            pair.child[k] = child->count == 0 ? pair_of[index] : child->first;
-        };
-        if (inner.empty()) {
-            tree.pairs.resize(1);
-            fill(tree.pairs[0], 0, &nodes[0], 0);
-            fill(tree.pairs[0], 1, nullptr, 0);
+    // Side k of `pair` becomes triangles [first, first + count): a leaf, or a
+    // new pair holding the two halves.
+    void fill_side(uint32_t pair, int k, uint32_t first, uint32_t count, int depth) {
+        set_bounds(pair, k, box_of(first, count));
+        const uint32_t at = count > 1 ? split(first, count, depth) : 0;
+        if (at == 0) {
+            tree.pairs[pair].child[k] = first;
+            tree.pairs[pair].count[k] = count;
             return;
         }
-        tree.pairs.resize(inner.size());
-        for (size_t p = 0; p < inner.size(); ++p) {
-            const uint32_t left = inner[p] + 1, right = nodes[inner[p]].right;
-            fill(tree.pairs[p], 0, &nodes[left], left);
-            fill(tree.pairs[p], 1, &nodes[right], right);
-        }
+        const auto inner = uint32_t(tree.pairs.size());
+        tree.pairs.emplace_back();
+        tree.pairs[pair].child[k] = inner;
+        tree.pairs[pair].count[k] = 0;
+        fill_side(inner, 0, first, at, depth + 1);
+        fill_side(inner, 1, first + at, count - at, depth + 1);
     }
 };
 
@@ -214,7 +187,7 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
     const size_t n = mesh.indices.size();
     if (n == 0)
         return tree;
-    Builder builder{tree, {}, std::vector<Box3f>(n), std::vector<Vec3f>(n)};
+    Builder builder{tree, std::vector<Box3f>(n)};
     for (size_t i = 0; i < n; ++i) {
         const Vec3f& a = mesh.corner(i, 0);
         const Vec3f& b = mesh.corner(i, 1);
@@ -227,14 +200,27 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
             box.min.cwiseAbs().cwiseMax(box.max.cwiseAbs()) * 1e-5f + Vec3f::Constant(1e-4f);
         box.min -= pad;
         box.max += pad;
-        builder.centres[i] = (box.min + box.max) / 2.f;
     }
     tree.triangles.resize(n);
     for (size_t i = 0; i < n; ++i)
         tree.triangles[i] = uint32_t(i);
-    builder.nodes.reserve(2 * n);
-    builder.build(builder.add_node(0, uint32_t(n)), 0);
-    builder.make_pairs();
+    // A tree of n leaves has n - 1 inner nodes; reserving keeps the pairs
+    // from being copied as they grow.
+    tree.pairs.reserve(n);
+    tree.pairs.emplace_back();
+    const auto count = uint32_t(n);
+    const uint32_t at = count > 1 ? builder.split(0, count, 0) : 0;
+    if (at == 0) {
+        // A root that is a leaf sits beside an empty box (minimum above
+        // maximum), which no ray crosses.
+        builder.set_bounds(0, 0, builder.box_of(0, count));
+        builder.set_bounds(0, 1, Box3f());
+        tree.pairs[0].child[0] = 0;
+        tree.pairs[0].count[0] = count;
+        return tree;
+    }
+    builder.fill_side(0, 0, 0, at, 1);
+    builder.fill_side(0, 1, at, count - at, 1);
     return tree;
 }
 
