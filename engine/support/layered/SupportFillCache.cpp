@@ -103,7 +103,7 @@ SupportFillCache::find(const Entry& key, const ExPolygon& region) const {
 Polylines SupportFillCache::generate(Fill& filler, ExPolygon region, const InfillParams& params) {
     if (!lines_follow_settings(filler))
         return filler.generate_paths(Surface(SurfaceType::Internal, std::move(region)), params);
-    const Surface surface(SurfaceType::Internal, std::move(region));
+    Surface surface(SurfaceType::Internal, std::move(region));
     Entry::FillerSettings settings(filler, surface);
     auto entry = std::make_shared<Entry>(
         Entry{hash_of(surface.expolygon, settings.direction.first, filler.spacing, params.density),
@@ -116,9 +116,10 @@ Polylines SupportFillCache::generate(Fill& filler, ExPolygon region, const Infil
         filler.spacing = hit->spacing_after;
         return hit->lines;
     }
-    entry->region = surface.expolygon;
     entry->lines = filler.generate_paths(surface, params);
     entry->spacing_after = filler.spacing;
+    // The surface is done with: the key takes its region over.
+    entry->region = std::move(surface.expolygon);
     Polylines lines = entry->lines;
     const std::lock_guard lock(m_mutex);
     m_by_hash[entry->hash] = entry;
