@@ -119,7 +119,9 @@ double support_bench_infill_per_layer(const PrintObject& object, size_t threads)
 }
 
 // The toolpath stage of the support; `vs_infill`: its time per support layer
-// over the object's infill time per layer, both on state.range(0) threads.
+// over the object's infill time per layer, both on state.range(0) threads and
+// both the fastest of three runs, so that load on a shared machine weighs on
+// either side alike.
 void BM_ElephantSupportToolpaths(benchmark::State& state) {
     support_test::ElephantContacts* scene = support_test::elephant_contacts(true);
     if (scene == nullptr) {
@@ -132,14 +134,21 @@ void BM_ElephantSupportToolpaths(benchmark::State& state) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     double seconds = 0;
     for (auto _ : state) {
-        object.delete_support_layers();
-        PrintObjectSupportMaterial support(object);
-        SupportGenLayerStorage storage;
-        SupportGenLayerLists lists;
-        support.install_support_records(storage, lists);
-        const auto start = std::chrono::steady_clock::now();
-        build_support_toolpaths(object, support.params(), lists);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double fastest = std::numeric_limits<double>::max();
+        for (int run = 0; run < 3; ++run) {
+            // The stage consumes the records it is given: each run gets its own.
+            object.delete_support_layers();
+            PrintObjectSupportMaterial support(object);
+            SupportGenLayerStorage storage;
+            SupportGenLayerLists lists;
+            support.install_support_records(storage, lists);
+            const auto start = std::chrono::steady_clock::now();
+            build_support_toolpaths(object, support.params(), lists);
+            fastest = std::min(
+                fastest,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        seconds += fastest;
     }
     const double layers = double(std::max<size_t>(object.support_layers().size(), 1));
     const double per_layer = seconds / double(state.iterations()) / layers;
