@@ -21,10 +21,12 @@
 #include "engine/utils/Exception.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace Plyvex {
@@ -402,6 +404,20 @@ void fill_support_height(const ToolpathSetup& setup, RangeFillers& fillers, size
         support_layer.support_islands = clip_union_expolygons(united, ops::FillRule::NonZero);
 }
 
+// Cuts each filled slot's extrusions by the thinner layers below it and hands
+// them to the support layer, then frees what the height kept for this.
+void trim_support_height(SupportLayer& support_layer, SupportLayerToolpathCache& cache) {
+    ExtrusionEntitiesPtr& fills = support_layer.support_fills.entities;
+    for (OverlapEntry& entry : cache.ordered) {
+        split_extrusions_by_overlaps(entry.slot->extrusions, *entry.slot->layer, entry.overlapping);
+        fills.insert(fills.end(), entry.slot->extrusions.begin(), entry.slot->extrusions.end());
+        entry.slot->extrusions.clear();
+    }
+    cache.ordered = {};
+    for (ExtrudedSupportLayer& slot : cache.slots)
+        slot.override_polygons.reset();
+}
+
 } // namespace
 
 float contact_angle_across_bridge(float angle, double bridge_angle) {
@@ -425,14 +441,14 @@ void build_support_toolpaths(PrintObject& object, const SupportGenParams& params
     const PrintObjectConfig& config = object.config();
     const ObjectSlicingParams& slicing = object.slicing_parameters();
     const bool classic = params.variant == SupportGenVariant::Classic;
-    SupportFillCache drawn_fills;
+    auto drawn_fills = std::make_unique<SupportFillCache>();
     ToolpathSetup setup{object,
                         params,
                         lists,
                         classic,
                         ContactLoopMaker(config.support_interface_loop_pattern.value ? 1 : 0,
                                          params.interface_flow, classic ? 1200000.f : 1500000.f),
-                        &drawn_fills,
+                        drawn_fills.get(),
                         {params.base_angle}};
     if (config.support_base_pattern.value == smpRectilinearGrid)
         setup.base_angles.push_back(params.interface_angle);
@@ -476,20 +492,18 @@ void build_support_toolpaths(PrintObject& object, const SupportGenParams& params
             for (; id < range.end(); ++id)
                 fill_support_height(setup, fillers, id, *support_layers[id], caches[id]);
         });
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(raft_count, count, 1),
-        [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t id = range.begin(); id < range.end(); ++id) {
-                ExtrusionEntitiesPtr& fills = support_layers[id]->support_fills.entities;
-                for (OverlapEntry& entry : caches[id].ordered) {
-                    split_extrusions_by_overlaps(entry.slot->extrusions, *entry.slot->layer,
-                                                 entry.overlapping);
-                    fills.insert(fills.end(), entry.slot->extrusions.begin(),
-                                 entry.slot->extrusions.end());
-                    entry.slot->extrusions.clear();
-                }
-            }
-        });
+    // The trimming pass; what the heights kept for it is freed as each is
+    // done, and the reused fills and outlines (no longer read) beside it,
+    // rather than all of it on one thread at the end.
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(raft_count, count, 1),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t id = range.begin(); id < range.end(); ++id)
+                                      trim_support_height(*support_layers[id], caches[id]);
+                              });
+        },
+        [&] { drawn_fills.reset(); });
 }
 
 } // namespace Plyvex
