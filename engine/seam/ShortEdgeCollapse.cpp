@@ -21,6 +21,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -686,6 +687,30 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
     return done;
 }
 
+// The faces of [begin, end) that the passes left and that still have three
+// distinct corners, as the roots of their corners, in order.
+std::vector<Vec3i32> kept_faces(CollapseMesh& work, size_t begin, size_t end) {
+    const CollapseWalk walk(work);
+    constexpr uint64_t all_removed = 0x0101010101010101ull;
+    std::vector<Vec3i32> faces;
+    for (size_t f = begin; f < end; ++f) {
+        // Mostly removed by now: eight flags at a time while all are set.
+        uint64_t eight = 0;
+        while (f + 8 <= end && (std::memcpy(&eight, walk.removed + f, 8), eight == all_removed))
+            f += 8;
+        if (f == end)
+            break;
+        if (walk.removed[f])
+            continue;
+        Vec3i32 roots;
+        for (int k = 0; k < 3; ++k)
+            roots[k] = int32_t(walk.root(uint32_t(walk.corners[f][k])));
+        if (roots[0] != roots[1] && roots[1] != roots[2] && roots[2] != roots[0])
+            faces.push_back(roots);
+    }
+    return faces;
+}
+
 } // namespace
 
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles) {
@@ -862,37 +887,41 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
-    const CollapseWalk walk(work);
-    constexpr uint64_t all_removed = 0x0101010101010101ull;
-    std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
+    // The faces left, with their corners' roots, found chunk by chunk on the
+    // pool; then numbered in order on this thread.
+    const size_t face_count = mesh.indices.size();
+    const size_t chunk_count = (face_count + face_chunk - 1) / face_chunk;
+    std::vector<std::vector<Vec3i32>> kept(chunk_count);
+    WorkArray<int32_t> renumbered(mesh.vertices.size());
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+                kept[c] =
+                    kept_faces(work, c * face_chunk, std::min((c + 1) * face_chunk, face_count));
+            });
+        },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, renumbered.size(), size_t(1) << 16),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  std::fill(renumbered.begin() + std::ptrdiff_t(range.begin()),
+                                            renumbered.begin() + std::ptrdiff_t(range.end()), -1);
+                              });
+        });
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
     indices.reserve(triangle_count);
-    for (size_t f = 0; f < mesh.indices.size(); ++f) {
-        // Mostly removed by now: eight flags at a time while all are set.
-        uint64_t eight = 0;
-        while (f + 8 <= mesh.indices.size() &&
-               (std::memcpy(&eight, work.removed.data() + f, 8), eight == all_removed))
-            f += 8;
-        if (f == mesh.indices.size())
-            break;
-        if (work.removed[f])
-            continue;
-        Vec3i32 roots;
-        for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(walk.root(uint32_t(mesh.indices[f][k])));
-        if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            int32_t& index = renumbered[size_t(roots[k])];
-            if (index < 0) {
-                index = int32_t(vertices.size());
-                vertices.push_back(mesh.vertices[size_t(roots[k])]);
+    for (const std::vector<Vec3i32>& faces : kept)
+        for (Vec3i32 roots : faces) {
+            for (int k = 0; k < 3; ++k) {
+                int32_t& index = renumbered[size_t(roots[k])];
+                if (index < 0) {
+                    index = int32_t(vertices.size());
+                    vertices.push_back(mesh.vertices[size_t(roots[k])]);
+                }
+                roots[k] = index;
             }
-            roots[k] = index;
+            indices.push_back(roots);
         }
-        indices.push_back(roots);
-    }
     mesh.vertices = std::move(vertices);
     mesh.indices = std::move(indices);
 }
