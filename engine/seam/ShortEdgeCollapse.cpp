@@ -687,6 +687,80 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
     return done;
 }
 
+// The faces the first grid's blocks deferred, listed per block of the second
+// grid, each list in the order of the first grid's blocks and of their
+// deferred faces. Each block of the first grid finds its faces' blocks on the
+// pool, a short walk over the blocks' counts lays the lists out one after
+// the other, and the blocks then fill them side by side: a serial scatter of
+// all the faces was most of the time between the two grids' walks.
+class BorderFaces {
+public:
+    void gather(std::span<const std::vector<int32_t>> deferred, const PerGrid<int32_t>* blocks,
+                size_t block_count) {
+        const size_t source_count = deferred.size();
+        m_targets.resize(source_count);
+        m_runs.resize(source_count);
+        tbb::parallel_for(size_t(0), source_count, [&](size_t s) {
+            std::vector<int32_t>& targets = m_targets[s];
+            std::vector<Run>& runs = m_runs[s];
+            targets.clear();
+            runs.clear();
+            for (const int32_t f : deferred[s]) {
+                const int32_t target = blocks[size_t(f)][1];
+                targets.push_back(target);
+                // A block's faces reach few blocks of the other grid.
+                const auto run = std::find_if(runs.begin(), runs.end(),
+                                              [&](const Run& r) { return r.target == target; });
+                if (run == runs.end())
+                    runs.push_back({target, 1});
+                else
+                    ++run->place;
+            }
+        });
+        m_starts.assign(block_count + 1, 0);
+        for (const std::vector<Run>& runs : m_runs)
+            for (const Run& run : runs)
+                m_starts[size_t(run.target) + 1] += run.place;
+        for (size_t b = 0; b < block_count; ++b)
+            m_starts[b + 1] += m_starts[b];
+        // Each run's count becomes where its faces go.
+        std::vector<size_t> cursors(m_starts.begin(), m_starts.end() - 1);
+        for (std::vector<Run>& runs : m_runs)
+            for (Run& run : runs)
+                run.place = std::exchange(cursors[size_t(run.target)],
+                                          cursors[size_t(run.target)] + run.place);
+        m_faces.resize(m_starts.back());
+        tbb::parallel_for(size_t(0), source_count, [&](size_t s) {
+            std::vector<Run>& runs = m_runs[s];
+            const std::vector<int32_t>& targets = m_targets[s];
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const auto run = std::find_if(runs.begin(), runs.end(),
+                                              [&](const Run& r) { return r.target == targets[i]; });
+                m_faces[run->place++] = deferred[s][i];
+            }
+        });
+    }
+
+    std::span<const int32_t> of(size_t block) const {
+        return {m_faces.data() + m_starts[block], m_faces.data() + m_starts[block + 1]};
+    }
+    size_t size() const { return m_faces.size(); }
+
+private:
+    // A block of the second grid that a block of the first sends faces to:
+    // first how many, then where the next one goes.
+    struct Run {
+        int32_t target;
+        size_t place;
+    };
+    // Per block of the first grid: its deferred faces' blocks, and its runs.
+    std::vector<std::vector<int32_t>> m_targets;
+    std::vector<std::vector<Run>> m_runs;
+    // Per block of the second grid where its faces start; one entry more.
+    std::vector<size_t> m_starts;
+    WorkArray<int32_t> m_faces;
+};
+
 // The faces of [begin, end) that the passes left and that still have three
 // distinct corners, as the roots of their corners, in order.
 std::vector<Vec3i32> kept_faces(CollapseMesh& work, size_t begin, size_t end) {
@@ -762,7 +836,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         unvisited[g].resize(block_counts[g]);
     }
     // The first grid's deferred faces, gathered per block of the second.
-    std::vector<std::vector<int32_t>> borders(block_counts[1]);
+    BorderFaces borders;
     // The blocks with faces to walk.
     std::vector<uint32_t> busy;
     std::mt19937_64 generator(collapse_seed);
@@ -831,18 +905,11 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             left -= collapse_in_blocks(0, needed, triangle_count);
             // The faces that reached outside their block, in the blocks of the
             // shifted grid, whose middles hold the first grid's borders.
-            size_t border_count = 0;
-            for (std::vector<int32_t>& faces : borders)
-                faces.clear();
-            for (const std::vector<int32_t>& faces : deferred[0])
-                for (const int32_t f : faces)
-                    borders[size_t(work.blocks[size_t(f)][1])].push_back(f);
-            for (size_t b = 0; b < block_counts[1]; ++b) {
-                walks[1][b] = borders[b];
-                border_count += borders[b].size();
-            }
-            if (left > 0 && border_count > 0)
-                left -= collapse_in_blocks(1, left, border_count);
+            borders.gather(deferred[0], work.blocks.data(), block_counts[1]);
+            for (size_t b = 0; b < block_counts[1]; ++b)
+                walks[1][b] = borders.of(b);
+            if (left > 0 && borders.size() > 0)
+                left -= collapse_in_blocks(1, left, borders.size());
         }
         // The rest on this thread, block by block: the faces that reached
         // outside both their blocks, those left unvisited at the borders,
