@@ -583,8 +583,11 @@ struct CollapseWalk {
     // face's corners are brought up to date on the way.
     int short_edge(int32_t f) {
         Vec3i32& c = corners[size_t(f)];
+        // Stored only where it changed: most corners are roots already, and
+        // a face left clean is not written back to memory.
         for (int k = 0; k < 3; ++k)
-            c[k] = int32_t(root(uint32_t(c[k])));
+            if (const auto r = int32_t(root(uint32_t(c[k]))); r != c[k])
+                c[k] = r;
         for (int k = 0; k < 3; ++k)
             if ((vertices[size_t(c[k])] - vertices[size_t(c[next_corner(k)])]).squaredNorm() <=
                 squared_limit)
