@@ -38,10 +38,10 @@ constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
-// How many entries ahead a walk starts fetching a face, and the crease walk
-// then its corners' positions, sums and owners: the faces of a block lie spread
-// over the mesh's arrays, so a walk that waits for each fetch is bound by
-// memory latency.
+// How many entries ahead a walk starts fetching a face, and then its corners'
+// links and positions (a pass) or positions, sums and owners (the creases):
+// the faces of a block lie spread over the mesh's arrays, so a walk that
+// waits for each fetch is bound by memory latency.
 constexpr size_t face_lead = 16;
 constexpr size_t corner_lead = 8;
 // About this many faces make a block, the unit a pass works on in parallel.
@@ -602,6 +602,15 @@ struct CollapseWalk {
         __builtin_prefetch(&neighbours[size_t(f)]);
     }
 
+    // Starts fetching the links and positions of the corners of face f,
+    // whose entry fetch_face has brought in.
+    void fetch_corners(int32_t f) const {
+        for (const int32_t c : corners[size_t(f)]) {
+            __builtin_prefetch(&parent[size_t(c)]);
+            __builtin_prefetch(&vertices[size_t(c)]);
+        }
+    }
+
     // Whether collapsing edge k of f touches nothing outside `block` of `grid`.
     bool within(int32_t f, int k, size_t grid, int32_t block) const {
         const Vec3i32& c = corners[size_t(f)];
@@ -663,6 +672,8 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
             const int32_t f = faces[i];
             if (i + face_lead < end)
                 walk.fetch_face(faces[i + face_lead]);
+            if (i + corner_lead < end)
+                walk.fetch_corners(faces[i + corner_lead]);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
