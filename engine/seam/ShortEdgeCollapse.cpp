@@ -39,9 +39,9 @@ constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
 // How many entries ahead a walk starts fetching a face, and then its corners'
-// links and positions (a pass) or positions, sums and owners (the creases):
-// the faces of a block lie spread over the mesh's arrays, so a walk that
-// waits for each fetch is bound by memory latency.
+// links, positions and owners (a pass) or positions, sums and owners (the
+// creases): the faces of a block lie spread over the mesh's arrays, so a walk
+// that waits for each fetch is bound by memory latency.
 constexpr size_t face_lead = 16;
 constexpr size_t corner_lead = 8;
 // About this many faces make a block, the unit a pass works on in parallel.
@@ -602,12 +602,13 @@ struct CollapseWalk {
         __builtin_prefetch(&neighbours[size_t(f)]);
     }
 
-    // Starts fetching the links and positions of the corners of face f,
-    // whose entry fetch_face has brought in.
-    void fetch_corners(int32_t f) const {
+    // Starts fetching the links, positions and owners in `grid` of the
+    // corners of face f, whose entry fetch_face has brought in.
+    void fetch_corners(int32_t f, size_t grid) const {
         for (const int32_t c : corners[size_t(f)]) {
             __builtin_prefetch(&parent[size_t(c)]);
             __builtin_prefetch(&vertices[size_t(c)]);
+            __builtin_prefetch(&owners[grid][size_t(c)]);
         }
     }
 
@@ -673,7 +674,7 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
             if (i + face_lead < end)
                 walk.fetch_face(faces[i + face_lead]);
             if (i + corner_lead < end)
-                walk.fetch_corners(faces[i + corner_lead]);
+                walk.fetch_corners(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
