@@ -21,6 +21,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -37,10 +38,10 @@ constexpr uint64_t collapse_seed = 27644437;
 constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
-// How many entries ahead a walk starts fetching a face, and the crease walk
-// then its corners' positions, sums and owners: the faces of a block lie spread
-// over the mesh's arrays, so a walk that waits for each fetch is bound by
-// memory latency.
+// How many entries ahead a walk starts fetching a face, and then its corners'
+// links, positions and owners (a pass) or positions, sums and owners (the
+// creases): the faces of a block lie spread over the mesh's arrays, so a walk
+// that waits for each fetch is bound by memory latency.
 constexpr size_t face_lead = 16;
 constexpr size_t corner_lead = 8;
 // About this many faces make a block, the unit a pass works on in parallel.
@@ -582,8 +583,11 @@ struct CollapseWalk {
     // face's corners are brought up to date on the way.
     int short_edge(int32_t f) {
         Vec3i32& c = corners[size_t(f)];
+        // Stored only where it changed: most corners are roots already, and
+        // a face left clean is not written back to memory.
         for (int k = 0; k < 3; ++k)
-            c[k] = int32_t(root(uint32_t(c[k])));
+            if (const auto r = int32_t(root(uint32_t(c[k]))); r != c[k])
+                c[k] = r;
         for (int k = 0; k < 3; ++k)
             if ((vertices[size_t(c[k])] - vertices[size_t(c[next_corner(k)])]).squaredNorm() <=
                 squared_limit)
@@ -596,6 +600,16 @@ struct CollapseWalk {
         __builtin_prefetch(&removed[size_t(f)]);
         __builtin_prefetch(&corners[size_t(f)]);
         __builtin_prefetch(&neighbours[size_t(f)]);
+    }
+
+    // Starts fetching the links, positions and owners in `grid` of the
+    // corners of face f, whose entry fetch_face has brought in.
+    void fetch_corners(int32_t f, size_t grid) const {
+        for (const int32_t c : corners[size_t(f)]) {
+            __builtin_prefetch(&parent[size_t(c)]);
+            __builtin_prefetch(&vertices[size_t(c)]);
+            __builtin_prefetch(&owners[grid][size_t(c)]);
+        }
     }
 
     // Whether collapsing edge k of f touches nothing outside `block` of `grid`.
@@ -659,6 +673,8 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
             const int32_t f = faces[i];
             if (i + face_lead < end)
                 walk.fetch_face(faces[i + face_lead]);
+            if (i + corner_lead < end)
+                walk.fetch_corners(faces[i + corner_lead], grid);
             if (done == quota) {
                 unvisited.insert(unvisited.end(), faces.begin() + std::ptrdiff_t(i),
                                  faces.begin() + std::ptrdiff_t(end));
@@ -684,6 +700,104 @@ size_t collapse_in_block(CollapseMesh& work, std::span<const int32_t> faces, siz
         }
     }
     return done;
+}
+
+// The faces the first grid's blocks deferred, listed per block of the second
+// grid, each list in the order of the first grid's blocks and of their
+// deferred faces. Each block of the first grid finds its faces' blocks on the
+// pool, a short walk over the blocks' counts lays the lists out one after
+// the other, and the blocks then fill them side by side: a serial scatter of
+// all the faces was most of the time between the two grids' walks.
+class BorderFaces {
+public:
+    void gather(std::span<const std::vector<int32_t>> deferred, const PerGrid<int32_t>* blocks,
+                size_t block_count) {
+        const size_t source_count = deferred.size();
+        m_targets.resize(source_count);
+        m_runs.resize(source_count);
+        tbb::parallel_for(size_t(0), source_count, [&](size_t s) {
+            std::vector<int32_t>& targets = m_targets[s];
+            std::vector<Run>& runs = m_runs[s];
+            targets.clear();
+            runs.clear();
+            for (const int32_t f : deferred[s]) {
+                const int32_t target = blocks[size_t(f)][1];
+                targets.push_back(target);
+                // A block's faces reach few blocks of the other grid.
+                const auto run = std::find_if(runs.begin(), runs.end(),
+                                              [&](const Run& r) { return r.target == target; });
+                if (run == runs.end())
+                    runs.push_back({target, 1});
+                else
+                    ++run->place;
+            }
+        });
+        m_starts.assign(block_count + 1, 0);
+        for (const std::vector<Run>& runs : m_runs)
+            for (const Run& run : runs)
+                m_starts[size_t(run.target) + 1] += run.place;
+        for (size_t b = 0; b < block_count; ++b)
+            m_starts[b + 1] += m_starts[b];
+        // Each run's count becomes where its faces go.
+        std::vector<size_t> cursors(m_starts.begin(), m_starts.end() - 1);
+        for (std::vector<Run>& runs : m_runs)
+            for (Run& run : runs)
+                run.place = std::exchange(cursors[size_t(run.target)],
+                                          cursors[size_t(run.target)] + run.place);
+        m_faces.resize(m_starts.back());
+        tbb::parallel_for(size_t(0), source_count, [&](size_t s) {
+            std::vector<Run>& runs = m_runs[s];
+            const std::vector<int32_t>& targets = m_targets[s];
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const auto run = std::find_if(runs.begin(), runs.end(),
+                                              [&](const Run& r) { return r.target == targets[i]; });
+                m_faces[run->place++] = deferred[s][i];
+            }
+        });
+    }
+
+    std::span<const int32_t> of(size_t block) const {
+        return {m_faces.data() + m_starts[block], m_faces.data() + m_starts[block + 1]};
+    }
+    size_t size() const { return m_faces.size(); }
+
+private:
+    // A block of the second grid that a block of the first sends faces to:
+    // first how many, then where the next one goes.
+    struct Run {
+        int32_t target;
+        size_t place;
+    };
+    // Per block of the first grid: its deferred faces' blocks, and its runs.
+    std::vector<std::vector<int32_t>> m_targets;
+    std::vector<std::vector<Run>> m_runs;
+    // Per block of the second grid where its faces start; one entry more.
+    std::vector<size_t> m_starts;
+    WorkArray<int32_t> m_faces;
+};
+
+// The faces of [begin, end) that the passes left and that still have three
+// distinct corners, as the roots of their corners, in order.
+std::vector<Vec3i32> kept_faces(CollapseMesh& work, size_t begin, size_t end) {
+    const CollapseWalk walk(work);
+    constexpr uint64_t all_removed = 0x0101010101010101ull;
+    std::vector<Vec3i32> faces;
+    for (size_t f = begin; f < end; ++f) {
+        // Mostly removed by now: eight flags at a time while all are set.
+        uint64_t eight = 0;
+        while (f + 8 <= end && (std::memcpy(&eight, walk.removed + f, 8), eight == all_removed))
+            f += 8;
+        if (f == end)
+            break;
+        if (walk.removed[f])
+            continue;
+        Vec3i32 roots;
+        for (int k = 0; k < 3; ++k)
+            roots[k] = int32_t(walk.root(uint32_t(walk.corners[f][k])));
+        if (roots[0] != roots[1] && roots[1] != roots[2] && roots[2] != roots[0])
+            faces.push_back(roots);
+    }
+    return faces;
 }
 
 } // namespace
@@ -737,7 +851,7 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         unvisited[g].resize(block_counts[g]);
     }
     // The first grid's deferred faces, gathered per block of the second.
-    std::vector<std::vector<int32_t>> borders(block_counts[1]);
+    BorderFaces borders;
     // The blocks with faces to walk.
     std::vector<uint32_t> busy;
     std::mt19937_64 generator(collapse_seed);
@@ -806,18 +920,11 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
             left -= collapse_in_blocks(0, needed, triangle_count);
             // The faces that reached outside their block, in the blocks of the
             // shifted grid, whose middles hold the first grid's borders.
-            size_t border_count = 0;
-            for (std::vector<int32_t>& faces : borders)
-                faces.clear();
-            for (const std::vector<int32_t>& faces : deferred[0])
-                for (const int32_t f : faces)
-                    borders[size_t(work.blocks[size_t(f)][1])].push_back(f);
-            for (size_t b = 0; b < block_counts[1]; ++b) {
-                walks[1][b] = borders[b];
-                border_count += borders[b].size();
-            }
-            if (left > 0 && border_count > 0)
-                left -= collapse_in_blocks(1, left, border_count);
+            borders.gather(deferred[0], work.blocks.data(), block_counts[1]);
+            for (size_t b = 0; b < block_counts[1]; ++b)
+                walks[1][b] = borders.of(b);
+            if (left > 0 && borders.size() > 0)
+                left -= collapse_in_blocks(1, left, borders.size());
         }
         // The rest on this thread, block by block: the faces that reached
         // outside both their blocks, those left unvisited at the borders,
@@ -862,37 +969,41 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
         removed_fraction = float(before - triangle_count) / float(before);
     }
 
-    const CollapseWalk walk(work);
-    constexpr uint64_t all_removed = 0x0101010101010101ull;
-    std::vector<int32_t> renumbered(mesh.vertices.size(), -1);
+    // The faces left, with their corners' roots, found chunk by chunk on the
+    // pool; then numbered in order on this thread.
+    const size_t face_count = mesh.indices.size();
+    const size_t chunk_count = (face_count + face_chunk - 1) / face_chunk;
+    std::vector<std::vector<Vec3i32>> kept(chunk_count);
+    WorkArray<int32_t> renumbered(mesh.vertices.size());
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(size_t(0), chunk_count, [&](size_t c) {
+                kept[c] =
+                    kept_faces(work, c * face_chunk, std::min((c + 1) * face_chunk, face_count));
+            });
+        },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, renumbered.size(), size_t(1) << 16),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  std::fill(renumbered.begin() + std::ptrdiff_t(range.begin()),
+                                            renumbered.begin() + std::ptrdiff_t(range.end()), -1);
+                              });
+        });
     std::vector<Vec3f> vertices;
     std::vector<Vec3i32> indices;
     indices.reserve(triangle_count);
-    for (size_t f = 0; f < mesh.indices.size(); ++f) {
-        // Mostly removed by now: eight flags at a time while all are set.
-        uint64_t eight = 0;
-        while (f + 8 <= mesh.indices.size() &&
-               (std::memcpy(&eight, work.removed.data() + f, 8), eight == all_removed))
-            f += 8;
-        if (f == mesh.indices.size())
-            break;
-        if (work.removed[f])
-            continue;
-        Vec3i32 roots;
-        for (int k = 0; k < 3; ++k)
-            roots[k] = int32_t(walk.root(uint32_t(mesh.indices[f][k])));
-        if (roots[0] == roots[1] || roots[1] == roots[2] || roots[2] == roots[0])
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            int32_t& index = renumbered[size_t(roots[k])];
-            if (index < 0) {
-                index = int32_t(vertices.size());
-                vertices.push_back(mesh.vertices[size_t(roots[k])]);
+    for (const std::vector<Vec3i32>& faces : kept)
+        for (Vec3i32 roots : faces) {
+            for (int k = 0; k < 3; ++k) {
+                int32_t& index = renumbered[size_t(roots[k])];
+                if (index < 0) {
+                    index = int32_t(vertices.size());
+                    vertices.push_back(mesh.vertices[size_t(roots[k])]);
+                }
+                roots[k] = index;
             }
-            roots[k] = index;
+            indices.push_back(roots);
         }
-        indices.push_back(roots);
-    }
     mesh.vertices = std::move(vertices);
     mesh.indices = std::move(indices);
 }

@@ -31,7 +31,8 @@ namespace Plyvex {
 // when no pass runs: degenerate triangles and unused vertices go, vertices are
 // renumbered in the order of first use and the triangles keep their order.
 // The per-face properties are left as they are. The face-neighbour table, the
-// blocks' face lists and the creases are found on the pool as well.
+// blocks' face lists, the creases and the faces left at the end are found on
+// the pool as well.
 void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangles);
 
 } // namespace Plyvex

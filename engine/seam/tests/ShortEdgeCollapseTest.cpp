@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstring>
@@ -114,6 +115,33 @@ TEST(ShortEdgeCollapse, TheElephantDecimatesToAFixedMesh) {
         EXPECT_EQ(again.vertices, elephant->vertices) << threads << " threads";
         EXPECT_EQ(again.indices, elephant->indices) << threads << " threads";
     }
+}
+
+TEST(ShortEdgeCollapse, ANonManifoldElephantComesOutTheSameInEveryArena) {
+    std::optional<IndexedMesh> elephant = test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    // Every fifth face again, turned over, and every seventh again as it is:
+    // edges of three and four faces, spread over all the blocks and over the
+    // chunks the faces left are gathered in; and a vertex no face uses.
+    IndexedMesh input = *elephant;
+    const size_t face_count = input.indices.size();
+    for (size_t f = 0; f < face_count; f += 5)
+        input.indices.push_back({input.indices[f][0], input.indices[f][2], input.indices[f][1]});
+    for (size_t f = 3; f < face_count; f += 7)
+        input.indices.push_back(input.indices[f]);
+    input.vertices.push_back({1, 2, 3});
+    std::vector<IndexedMesh> results;
+    for (const int threads : {1, 8}) {
+        tbb::task_arena arena(threads);
+        IndexedMesh mesh = input;
+        arena.execute([&] { indexed_mesh_collapse_short_edges(mesh, 16000); });
+        results.push_back(std::move(mesh));
+    }
+    EXPECT_EQ(results[0].vertices, results[1].vertices);
+    EXPECT_EQ(results[0].indices, results[1].indices);
+    EXPECT_EQ(collapse_mesh_hash(results[1]), 18088752897831597561u)
+        << results[1].indices.size() << " triangles, " << results[1].vertices.size() << " vertices";
 }
 
 } // namespace
