@@ -109,26 +109,19 @@ public:
           m_count(object.layers().size()), m_cancel(cancel) {}
 
     ColourLayers run() {
-        slice_slabs();
         m_seed.assign(m_colours, std::vector<ExPolygons>(m_count));
         m_top_spread.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
         m_bottom_spread = m_top_spread;
-        // Blocks of H layers at multiples of H: a block's writes reach only
-        // its neighbours, so blocks of one parity never touch the same entry
-        // and each writes its own half of the spread tables.
-        const size_t blocks = (m_count + m_block - 1) / m_block;
-        parallel_for_layers(blocks, 1, [&](size_t n) {
-            const size_t half = n % 2;
-            for (size_t d = n * m_block; d < std::min(m_count, (n + 1) * m_block); ++d)
-                spread(d, half);
-        });
+        slice_and_spread();
         ColourLayers result(m_colours, std::vector<ExPolygons>(m_count));
         parallel_for_layers(m_count, 1, [&](size_t i) { combine(i, result); });
         return result;
     }
 
 private:
-    void slice_slabs() {
+    // Each colour fills only its own tables, so a colour spreads its slabs as
+    // soon as they are sliced, beside the others still slicing.
+    void slice_and_spread() {
         int top = 0, bottom = 0, block = 1;
         for (const Layer* layer : m_object.layers())
             for (const auto& region : layer->layer_regions) {
@@ -142,24 +135,24 @@ private:
         m_block = size_t(block);
         m_top_raw.assign(m_colours, {});
         m_bottom_raw.assign(m_colours, {});
-        if (top <= 0 && bottom <= 0)
-            return;
-        const std::vector<float> zs = slice_zs_of_layers(m_object.layers());
+        const bool shells = top > 0 || bottom > 0;
+        const std::vector<float> zs =
+            shells ? slice_zs_of_layers(m_object.layers()) : std::vector<float>();
         Transform3d placement = m_object.trafo();
         placement.translation().x() -= double(m_object.center_offset().x) * 1e-6;
         placement.translation().y() -= double(m_object.center_offset().y) * 1e-6;
         // Each part's painting is loaded once for all the colours.
         std::vector<const ModelVolume*> parts;
-        for (const ModelVolume* volume : m_object.model_object()->volumes)
-            if (volume->is_model_part())
-                parts.push_back(volume);
+        if (shells)
+            for (const ModelVolume* volume : m_object.model_object()->volumes)
+                if (volume->is_model_part())
+                    parts.push_back(volume);
         std::vector<std::optional<TriangleSelector>> selectors(parts.size());
         parallel_for_layers(parts.size(), 1,
                             [&](size_t v) { selectors[v].emplace(loaded_painting(*parts[v])); });
-        // Each colour fills only its own tables, so the colours slice side by
-        // side; the volumes keep their order within a colour.
-        parallel_for_layers(std::min(m_colours, size_t(paint_state_count)), 1, [&](size_t c) {
-            for (size_t v = 0; v < parts.size(); ++v) {
+        parallel_for_layers(m_colours, 1, [&](size_t c) {
+            // The volumes keep their order within a colour.
+            for (size_t v = 0; c < size_t(paint_state_count) && v < parts.size(); ++v) {
                 const IndexedMesh mesh = selectors[v]->facets_of_state_exact(PaintState(c));
                 if (!mesh.indices.empty())
                     slice_colour(mesh, placement * parts[v]->get_matrix(), zs, top > 0, bottom > 0,
@@ -170,6 +163,19 @@ private:
                     if (!(*raw)[i].empty())
                         drop_small_polygons((*raw)[i], top_bottom_min_area);
                 });
+            spread_colour(c);
+        });
+    }
+
+    // Blocks of H layers at multiples of H: a block's writes reach only its
+    // neighbours, so blocks of one parity never touch the same entry and
+    // each writes its own half of the spread tables.
+    void spread_colour(size_t c) {
+        const size_t blocks = (m_count + m_block - 1) / m_block;
+        parallel_for_layers(blocks, 1, [&](size_t n) {
+            const size_t half = n % 2;
+            for (size_t d = n * m_block; d < std::min(m_count, (n + 1) * m_block); ++d)
+                spread(d, c, half);
         });
     }
 
@@ -205,43 +211,40 @@ private:
         add_raw(m_bottom_raw[c], std::move(bottoms));
     }
 
-    void spread(size_t d, size_t half) {
-        const Layer& layer = *m_object.layers()[d];
+    void spread(size_t d, size_t c, size_t half) {
+        m_cancel();
+        const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
+        const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
+        if (!has_top && !has_bottom)
+            return;
         const float nozzle = float(m_object.print()->config().nozzle_diameter.values.front());
-        for (size_t c = 0; c < m_colours; ++c) {
-            m_cancel();
-            const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
-            const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
-            if (!has_top && !has_bottom)
-                continue;
-            const ShellParameters shell = shell_parameters(layer, c, nozzle);
-            if (!(shell.radius > 0)) {
-                cut_unopened_seeds(d, c, has_top, has_bottom);
-                continue;
-            }
-            const ExPolygons top =
-                has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
-            const ExPolygons bottom =
-                has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
-            if (top.empty() && bottom.empty())
-                continue;
-            BoundingBox around;
-            if (!top.empty())
-                around = around_seed(top, shell, shell.top);
-            if (!bottom.empty())
-                around.include(around_seed(bottom, shell, shell.bottom));
-            // The skin between two planes can reach past the layer's outline
-            // (a thin overhang); the layer gets only what lies on it. Both
-            // seeds are cut in one pass, which also unites them.
-            ExPolygons seeds = bottom;
-            seeds.insert(seeds.end(), top.begin(), top.end());
-            m_seed[c][d] = clip_intersect_expolygons(
-                seeds, crop_expolygons_to_box(m_inputs[d], around, false));
-            if (!top.empty())
-                spread_one(top, shell, d, half, c, true, shell.top);
-            if (!bottom.empty())
-                spread_one(bottom, shell, d, half, c, false, shell.bottom);
+        const ShellParameters shell = shell_parameters(*m_object.layers()[d], c, nozzle);
+        if (!(shell.radius > 0)) {
+            cut_unopened_seeds(d, c, has_top, has_bottom);
+            return;
         }
+        const ExPolygons top =
+            has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
+        const ExPolygons bottom =
+            has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
+        if (top.empty() && bottom.empty())
+            return;
+        BoundingBox around;
+        if (!top.empty())
+            around = around_seed(top, shell, shell.top);
+        if (!bottom.empty())
+            around.include(around_seed(bottom, shell, shell.bottom));
+        // The skin between two planes can reach past the layer's outline
+        // (a thin overhang); the layer gets only what lies on it. Both
+        // seeds are cut in one pass, which also unites them.
+        ExPolygons seeds = bottom;
+        seeds.insert(seeds.end(), top.begin(), top.end());
+        m_seed[c][d] =
+            clip_intersect_expolygons(seeds, crop_expolygons_to_box(m_inputs[d], around, false));
+        if (!top.empty())
+            spread_one(top, shell, d, half, c, true, shell.top);
+        if (!bottom.empty())
+            spread_one(bottom, shell, d, half, c, false, shell.bottom);
     }
 
     // A colour no region prints walls with has no opening and no shells: its
