@@ -36,6 +36,12 @@ constexpr double top_bottom_crop_margin = 1000.;
 
 using ColourLayers = std::vector<std::vector<ExPolygons>>;
 
+// What a layer's top and bottom seeds of one colour leave on the layers below
+// (top) and above (bottom) it: entry k - 1 for the k-th layer away.
+struct LayerSpreads {
+    std::vector<ExPolygons> top, bottom;
+};
+
 struct ShellParameters {
     int top = 0;
     int bottom = 0;
@@ -110,8 +116,7 @@ public:
 
     ColourLayers run() {
         m_seed.assign(m_colours, std::vector<ExPolygons>(m_count));
-        m_top_spread.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
-        m_bottom_spread = m_top_spread;
+        m_spreads.assign(m_colours, std::vector<LayerSpreads>(m_count));
         slice_and_spread();
         ColourLayers result(m_colours, std::vector<ExPolygons>(m_count));
         parallel_for_layers(m_count, 1, [&](size_t i) { combine(i, result); });
@@ -167,16 +172,10 @@ private:
         });
     }
 
-    // Blocks of H layers at multiples of H: a block's writes reach only its
-    // neighbours, so blocks of one parity never touch the same entry and
-    // each writes its own half of the spread tables.
+    // Every layer spreads into its own entry, so the layers spread side by
+    // side; combining gathers what reaches a layer.
     void spread_colour(size_t c) {
-        const size_t blocks = (m_count + m_block - 1) / m_block;
-        parallel_for_layers(blocks, 1, [&](size_t n) {
-            const size_t half = n % 2;
-            for (size_t d = n * m_block; d < std::min(m_count, (n + 1) * m_block); ++d)
-                spread(d, c, half);
-        });
+        parallel_for_layers(m_count, 1, [&](size_t d) { spread(d, c); });
     }
 
     void slice_colour(const IndexedMesh& mesh, const Transform3d& transform,
@@ -211,7 +210,7 @@ private:
         add_raw(m_bottom_raw[c], std::move(bottoms));
     }
 
-    void spread(size_t d, size_t c, size_t half) {
+    void spread(size_t d, size_t c) {
         m_cancel();
         const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
         const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
@@ -242,9 +241,9 @@ private:
         m_seed[c][d] =
             clip_intersect_expolygons(seeds, crop_expolygons_to_box(m_inputs[d], around, false));
         if (!top.empty())
-            spread_one(top, shell, d, half, c, true, shell.top);
+            spread_one(top, shell, d, m_spreads[c][d].top, true, shell.top);
         if (!bottom.empty())
-            spread_one(bottom, shell, d, half, c, false, shell.bottom);
+            spread_one(bottom, shell, d, m_spreads[c][d].bottom, false, shell.bottom);
     }
 
     // A colour no region prints walls with has no opening and no shells: its
@@ -280,9 +279,8 @@ private:
 
     // The seed's copies shrunk layer by layer below a top (above a bottom)
     // while they last.
-    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d, size_t half,
-                    size_t c, bool top, int shells) {
-        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
+    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d,
+                    std::vector<ExPolygons>& spreads, bool top, int shells) {
         const float step = shell.wall + shell.spacing;
         const BoundingBox around = around_seed(seed, shell, shells);
         // The shrinking shells stay flat outlines: they are only clipped and
@@ -302,8 +300,27 @@ private:
                 opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
             if (area.empty())
                 break;
-            append_expolygons_moving(spreads[half * m_count + size_t(i)], area);
+            spreads.push_back(std::move(area));
         }
+    }
+
+    // What the spreads of one direction bring to layer i, taken over from
+    // their layers. The union's input order shapes its output, so the areas
+    // come in a fixed order whatever the scheduling: those from layers of
+    // even blocks of H layers, then of odd ones, each part bottom up.
+    ExPolygons arriving(size_t c, size_t i, bool top) {
+        ExPolygons areas;
+        const size_t from = top ? i + 1 : i - std::min(i, m_block);
+        const size_t to = top ? std::min(m_count, i + 1 + m_block) : i;
+        for (const size_t parity : {0, 1})
+            for (size_t d = from; d < to; ++d) {
+                std::vector<ExPolygons>& spreads =
+                    top ? m_spreads[c][d].top : m_spreads[c][d].bottom;
+                const size_t k = top ? d - i : i - d;
+                if ((d / m_block) % 2 == parity && spreads.size() >= k)
+                    append_expolygons_moving(areas, spreads[k - 1]);
+            }
+        return areas;
     }
 
     void combine(size_t i, ColourLayers& result) {
@@ -323,16 +340,15 @@ private:
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             bool grown = false;
-            for (auto* table : {&m_top_spread, &m_bottom_spread}) {
-                const ExPolygons& low = (*table)[c][i];
-                const ExPolygons& high = (*table)[c][m_count + i];
-                if (low.empty() && high.empty())
+            for (const bool top : {true, false}) {
+                const ExPolygons areas = arriving(c, i, top);
+                if (areas.empty())
                     continue;
                 if (!united) {
                     claimed = clip_union_expolygons(claimed);
                     united = true;
                 }
-                ExPolygons spread = clip_union_expolygons(low, high);
+                ExPolygons spread = clip_union_expolygons(areas);
                 // Only the claimed areas near the spread can cut it.
                 BoundingBox near = extents_of_expolygons(spread);
                 near.inflate(scaled_geometry_epsilon);
@@ -361,11 +377,11 @@ private:
     size_t m_colours;
     size_t m_count;
     const std::function<void()>& m_cancel;
+    // H: no spread reaches further than this many layers.
     size_t m_block = 1;
     std::vector<std::vector<Polygons>> m_top_raw, m_bottom_raw;
-    // A layer's seeds are written by its own block only, so they need no
-    // halves.
-    ColourLayers m_seed, m_top_spread, m_bottom_spread;
+    ColourLayers m_seed;
+    std::vector<std::vector<LayerSpreads>> m_spreads;
 };
 
 } // namespace
