@@ -296,8 +296,11 @@ private:
                 kept = crop_expolygons_to_box(m_inputs[d], around, false);
             const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
             kept = clip_intersect(kept, layer);
+            // A shrink by k steps reaches the seed only from outlines within
+            // k steps of it: the rest is left out of the costly offset.
+            const Polygons near = crop_polygons_to_box(kept, around_seed(seed, shell, int(k)));
             ExPolygons area =
-                opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
+                opened(clip_intersect(seed, offset_polygons(near, -float(k) * step)), shell.radius);
             if (area.empty())
                 break;
             spreads.push_back(std::move(area));
