@@ -36,6 +36,12 @@ constexpr double top_bottom_crop_margin = 1000.;
 
 using ColourLayers = std::vector<std::vector<ExPolygons>>;
 
+// What a layer's top and bottom seeds of one colour leave on the layers below
+// (top) and above (bottom) it: entry k - 1 for the k-th layer away.
+struct LayerSpreads {
+    std::vector<ExPolygons> top, bottom;
+};
+
 struct ShellParameters {
     int top = 0;
     int bottom = 0;
@@ -109,26 +115,18 @@ public:
           m_count(object.layers().size()), m_cancel(cancel) {}
 
     ColourLayers run() {
-        slice_slabs();
         m_seed.assign(m_colours, std::vector<ExPolygons>(m_count));
-        m_top_spread.assign(m_colours, std::vector<ExPolygons>(2 * m_count));
-        m_bottom_spread = m_top_spread;
-        // Blocks of H layers at multiples of H: a block's writes reach only
-        // its neighbours, so blocks of one parity never touch the same entry
-        // and each writes its own half of the spread tables.
-        const size_t blocks = (m_count + m_block - 1) / m_block;
-        parallel_for_layers(blocks, 1, [&](size_t n) {
-            const size_t half = n % 2;
-            for (size_t d = n * m_block; d < std::min(m_count, (n + 1) * m_block); ++d)
-                spread(d, half);
-        });
+        m_spreads.assign(m_colours, std::vector<LayerSpreads>(m_count));
+        slice_and_spread();
         ColourLayers result(m_colours, std::vector<ExPolygons>(m_count));
         parallel_for_layers(m_count, 1, [&](size_t i) { combine(i, result); });
         return result;
     }
 
 private:
-    void slice_slabs() {
+    // Each colour fills only its own tables, so a colour spreads its slabs as
+    // soon as they are sliced, beside the others still slicing.
+    void slice_and_spread() {
         int top = 0, bottom = 0, block = 1;
         for (const Layer* layer : m_object.layers())
             for (const auto& region : layer->layer_regions) {
@@ -142,24 +140,24 @@ private:
         m_block = size_t(block);
         m_top_raw.assign(m_colours, {});
         m_bottom_raw.assign(m_colours, {});
-        if (top <= 0 && bottom <= 0)
-            return;
-        const std::vector<float> zs = slice_zs_of_layers(m_object.layers());
+        const bool shells = top > 0 || bottom > 0;
+        const std::vector<float> zs =
+            shells ? slice_zs_of_layers(m_object.layers()) : std::vector<float>();
         Transform3d placement = m_object.trafo();
         placement.translation().x() -= double(m_object.center_offset().x) * 1e-6;
         placement.translation().y() -= double(m_object.center_offset().y) * 1e-6;
         // Each part's painting is loaded once for all the colours.
         std::vector<const ModelVolume*> parts;
-        for (const ModelVolume* volume : m_object.model_object()->volumes)
-            if (volume->is_model_part())
-                parts.push_back(volume);
+        if (shells)
+            for (const ModelVolume* volume : m_object.model_object()->volumes)
+                if (volume->is_model_part())
+                    parts.push_back(volume);
         std::vector<std::optional<TriangleSelector>> selectors(parts.size());
         parallel_for_layers(parts.size(), 1,
                             [&](size_t v) { selectors[v].emplace(loaded_painting(*parts[v])); });
-        // Each colour fills only its own tables, so the colours slice side by
-        // side; the volumes keep their order within a colour.
-        parallel_for_layers(std::min(m_colours, size_t(paint_state_count)), 1, [&](size_t c) {
-            for (size_t v = 0; v < parts.size(); ++v) {
+        parallel_for_layers(m_colours, 1, [&](size_t c) {
+            // The volumes keep their order within a colour.
+            for (size_t v = 0; c < size_t(paint_state_count) && v < parts.size(); ++v) {
                 const IndexedMesh mesh = selectors[v]->facets_of_state_exact(PaintState(c));
                 if (!mesh.indices.empty())
                     slice_colour(mesh, placement * parts[v]->get_matrix(), zs, top > 0, bottom > 0,
@@ -170,7 +168,14 @@ private:
                     if (!(*raw)[i].empty())
                         drop_small_polygons((*raw)[i], top_bottom_min_area);
                 });
+            spread_colour(c);
         });
+    }
+
+    // Every layer spreads into its own entry, so the layers spread side by
+    // side; combining gathers what reaches a layer.
+    void spread_colour(size_t c) {
+        parallel_for_layers(m_count, 1, [&](size_t d) { spread(d, c); });
     }
 
     void slice_colour(const IndexedMesh& mesh, const Transform3d& transform,
@@ -205,43 +210,40 @@ private:
         add_raw(m_bottom_raw[c], std::move(bottoms));
     }
 
-    void spread(size_t d, size_t half) {
-        const Layer& layer = *m_object.layers()[d];
+    void spread(size_t d, size_t c) {
+        m_cancel();
+        const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
+        const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
+        if (!has_top && !has_bottom)
+            return;
         const float nozzle = float(m_object.print()->config().nozzle_diameter.values.front());
-        for (size_t c = 0; c < m_colours; ++c) {
-            m_cancel();
-            const bool has_top = !m_top_raw[c].empty() && !m_top_raw[c][d].empty();
-            const bool has_bottom = !m_bottom_raw[c].empty() && !m_bottom_raw[c][d].empty();
-            if (!has_top && !has_bottom)
-                continue;
-            const ShellParameters shell = shell_parameters(layer, c, nozzle);
-            if (!(shell.radius > 0)) {
-                cut_unopened_seeds(d, c, has_top, has_bottom);
-                continue;
-            }
-            const ExPolygons top =
-                has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
-            const ExPolygons bottom =
-                has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
-            if (top.empty() && bottom.empty())
-                continue;
-            BoundingBox around;
-            if (!top.empty())
-                around = around_seed(top, shell, shell.top);
-            if (!bottom.empty())
-                around.include(around_seed(bottom, shell, shell.bottom));
-            // The skin between two planes can reach past the layer's outline
-            // (a thin overhang); the layer gets only what lies on it. Both
-            // seeds are cut in one pass, which also unites them.
-            ExPolygons seeds = bottom;
-            seeds.insert(seeds.end(), top.begin(), top.end());
-            m_seed[c][d] = clip_intersect_expolygons(
-                seeds, crop_expolygons_to_box(m_inputs[d], around, false));
-            if (!top.empty())
-                spread_one(top, shell, d, half, c, true, shell.top);
-            if (!bottom.empty())
-                spread_one(bottom, shell, d, half, c, false, shell.bottom);
+        const ShellParameters shell = shell_parameters(*m_object.layers()[d], c, nozzle);
+        if (!(shell.radius > 0)) {
+            cut_unopened_seeds(d, c, has_top, has_bottom);
+            return;
         }
+        const ExPolygons top =
+            has_top ? opened(clip_union(m_top_raw[c][d]), shell.radius) : ExPolygons();
+        const ExPolygons bottom =
+            has_bottom ? opened(clip_union(m_bottom_raw[c][d]), shell.radius) : ExPolygons();
+        if (top.empty() && bottom.empty())
+            return;
+        BoundingBox around;
+        if (!top.empty())
+            around = around_seed(top, shell, shell.top);
+        if (!bottom.empty())
+            around.include(around_seed(bottom, shell, shell.bottom));
+        // The skin between two planes can reach past the layer's outline
+        // (a thin overhang); the layer gets only what lies on it. Both
+        // seeds are cut in one pass, which also unites them.
+        ExPolygons seeds = bottom;
+        seeds.insert(seeds.end(), top.begin(), top.end());
+        m_seed[c][d] =
+            clip_intersect_expolygons(seeds, crop_expolygons_to_box(m_inputs[d], around, false));
+        if (!top.empty())
+            spread_one(top, shell, d, m_spreads[c][d].top, true, shell.top);
+        if (!bottom.empty())
+            spread_one(bottom, shell, d, m_spreads[c][d].bottom, false, shell.bottom);
     }
 
     // A colour no region prints walls with has no opening and no shells: its
@@ -277,9 +279,8 @@ private:
 
     // The seed's copies shrunk layer by layer below a top (above a bottom)
     // while they last.
-    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d, size_t half,
-                    size_t c, bool top, int shells) {
-        std::vector<ExPolygons>& spreads = top ? m_top_spread[c] : m_bottom_spread[c];
+    void spread_one(const ExPolygons& seed, const ShellParameters& shell, size_t d,
+                    std::vector<ExPolygons>& spreads, bool top, int shells) {
         const float step = shell.wall + shell.spacing;
         const BoundingBox around = around_seed(seed, shell, shells);
         // The shrinking shells stay flat outlines: they are only clipped and
@@ -295,12 +296,34 @@ private:
                 kept = crop_expolygons_to_box(m_inputs[d], around, false);
             const Polygons layer = crop_expolygons_to_box(m_inputs[size_t(i)], around, false);
             kept = clip_intersect(kept, layer);
+            // A shrink by k steps reaches the seed only from outlines within
+            // k steps of it: the rest is left out of the costly offset.
+            const Polygons near = crop_polygons_to_box(kept, around_seed(seed, shell, int(k)));
             ExPolygons area =
-                opened(clip_intersect(seed, offset_polygons(kept, -float(k) * step)), shell.radius);
+                opened(clip_intersect(seed, offset_polygons(near, -float(k) * step)), shell.radius);
             if (area.empty())
                 break;
-            append_expolygons_moving(spreads[half * m_count + size_t(i)], area);
+            spreads.push_back(std::move(area));
         }
+    }
+
+    // What the spreads of one direction bring to layer i, taken over from
+    // their layers. The union's input order shapes its output, so the areas
+    // come in a fixed order whatever the scheduling: those from layers of
+    // even blocks of H layers, then of odd ones, each part bottom up.
+    ExPolygons arriving(size_t c, size_t i, bool top) {
+        ExPolygons areas;
+        const size_t from = top ? i + 1 : i - std::min(i, m_block);
+        const size_t to = top ? std::min(m_count, i + 1 + m_block) : i;
+        for (const size_t parity : {0, 1})
+            for (size_t d = from; d < to; ++d) {
+                std::vector<ExPolygons>& spreads =
+                    top ? m_spreads[c][d].top : m_spreads[c][d].bottom;
+                const size_t k = top ? d - i : i - d;
+                if ((d / m_block) % 2 == parity && spreads.size() >= k)
+                    append_expolygons_moving(areas, spreads[k - 1]);
+            }
+        return areas;
     }
 
     void combine(size_t i, ColourLayers& result) {
@@ -320,16 +343,15 @@ private:
         for (size_t c = 0; c < m_colours; ++c) {
             ExPolygons& out = result[c][i];
             bool grown = false;
-            for (auto* table : {&m_top_spread, &m_bottom_spread}) {
-                const ExPolygons& low = (*table)[c][i];
-                const ExPolygons& high = (*table)[c][m_count + i];
-                if (low.empty() && high.empty())
+            for (const bool top : {true, false}) {
+                const ExPolygons areas = arriving(c, i, top);
+                if (areas.empty())
                     continue;
                 if (!united) {
                     claimed = clip_union_expolygons(claimed);
                     united = true;
                 }
-                ExPolygons spread = clip_union_expolygons(low, high);
+                ExPolygons spread = clip_union_expolygons(areas);
                 // Only the claimed areas near the spread can cut it.
                 BoundingBox near = extents_of_expolygons(spread);
                 near.inflate(scaled_geometry_epsilon);
@@ -358,11 +380,11 @@ private:
     size_t m_colours;
     size_t m_count;
     const std::function<void()>& m_cancel;
+    // H: no spread reaches further than this many layers.
     size_t m_block = 1;
     std::vector<std::vector<Polygons>> m_top_raw, m_bottom_raw;
-    // A layer's seeds are written by its own block only, so they need no
-    // halves.
-    ColourLayers m_seed, m_top_spread, m_bottom_spread;
+    ColourLayers m_seed;
+    std::vector<std::vector<LayerSpreads>> m_spreads;
 };
 
 } // namespace

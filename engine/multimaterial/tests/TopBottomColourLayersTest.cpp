@@ -20,6 +20,21 @@ double top_bottom_mm2(const ExPolygons& areas) {
     return test::net_area_of(areas) / 1e12;
 }
 
+// The top and bottom areas on 8 threads, checked against one thread.
+std::vector<std::vector<ExPolygons>> top_bottom_on_any_threads(const PrintObject& object,
+                                                               size_t colours) {
+    const std::vector<ExPolygons> inputs = prepare_layer_inputs(object, {});
+    std::vector<std::vector<ExPolygons>> serial;
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        serial = top_bottom_colour_layers(object, inputs, colours, [] {});
+    }
+    tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
+    auto result = top_bottom_colour_layers(object, inputs, colours, [] {});
+    EXPECT_EQ(result, serial);
+    return result;
+}
+
 TEST_F(TopBottomBoxes, LowerExtruderKeepsOverlapsAndSpreadsShrinkInward) {
     // Two boxes in one place, painted all over with extruders 2 and 1.
     const test::PaintedPrism second =
@@ -35,15 +50,7 @@ TEST_F(TopBottomBoxes, LowerExtruderKeepsOverlapsAndSpreadsShrinkInward) {
     for (size_t t = 0; t < first.paint.size(); ++t)
         volume->mmu_segmentation_facets.triangle_from_hex(int(t), first.paint[t]);
 
-    const std::vector<ExPolygons> inputs = prepare_layer_inputs(*object, {});
-    std::vector<std::vector<ExPolygons>> serial;
-    {
-        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        serial = top_bottom_colour_layers(*object, inputs, 2, [] {});
-    }
-    tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
-    const auto result = top_bottom_colour_layers(*object, inputs, 2, [] {});
-    EXPECT_EQ(result, serial);
+    const auto result = top_bottom_on_any_threads(*object, 2);
     ASSERT_EQ(result.size(), 3u);
     for (const auto& colour : result)
         ASSERT_EQ(colour.size(), 10u);
@@ -66,6 +73,43 @@ TEST_F(TopBottomBoxes, LowerExtruderKeepsOverlapsAndSpreadsShrinkInward) {
         EXPECT_TRUE(areas.empty());
 }
 
+// Three overlapping boxes, each taller and narrower than the last, make a
+// stair with tops on layers 4, 5 and 6: a layer under the stair gets spreads
+// from several tops at once (and from the bottom), each shrunk by its own
+// distance, alike on any number of threads.
+TEST_F(TopBottomBoxes, SpreadsOfSeveralLayersMeetOnTheLayersBetween) {
+    test::PaintedPrism stair;
+    for (const auto& [width, height] : {std::pair{10.f, 1.f}, {7.f, 1.2f}, {4.f, 1.4f}}) {
+        const test::PaintedPrism box =
+            test::painted_prism({0, width}, {0, height}, [](const Vec3f&) { return 1; });
+        const int base = int(stair.mesh.vertices.size());
+        stair.mesh.vertices.insert(stair.mesh.vertices.end(), box.mesh.vertices.begin(),
+                                   box.mesh.vertices.end());
+        for (const Vec3i32& facet : box.mesh.indices)
+            stair.mesh.indices.emplace_back(facet[0] + base, facet[1] + base, facet[2] + base);
+        stair.paint.insert(stair.paint.end(), box.paint.begin(), box.paint.end());
+    }
+    PrintRegionConfig config = region_config();
+    config.top_shell_layers.value = 4;
+    config.bottom_shell_layers.value = 3;
+    make(stair.mesh, stair.paint, 1, 7, 0.2, config);
+
+    const auto result = top_bottom_on_any_threads(*object, 1);
+    ASSERT_EQ(result.size(), 2u);
+    ASSERT_EQ(result[1].size(), 7u);
+    // The widest top's square, narrowed by one step per layer down, covers
+    // what the narrower tops and the bottom bring, except on layer 1 where
+    // the bottom's once narrowed square is the larger.
+    const double step = 0.42 + (0.42 - 0.2 * 0.21460183);
+    const auto square = [&](int steps) {
+        const double side = 10 - 2 * steps * step;
+        return side * side;
+    };
+    const double expected[] = {100, square(1), square(2), square(1), 100, 70, 40};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(top_bottom_mm2(result[1][i]), expected[i], 0.05) << i;
+}
+
 // The regions print walls with extruder 1: a box painted with extruder 2,
 // which has no shells, keeps its top and bottom on the layers holding them,
 // whole and as one clipping result each, on any number of threads.
@@ -74,14 +118,7 @@ void expect_skins_on_own_layers(test::PaintedObject& f, float height, size_t lay
     const test::PaintedPrism box =
         test::painted_prism({0, 10}, {0, height}, [](const Vec3f&) { return 2; });
     f.make(box.mesh, box.paint, 2, layers, 0.2);
-    const std::vector<ExPolygons> inputs = prepare_layer_inputs(*f.object, {});
-    std::vector<std::vector<ExPolygons>> serial;
-    {
-        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        serial = top_bottom_colour_layers(*f.object, inputs, 2, [] {});
-    }
-    const auto result = top_bottom_colour_layers(*f.object, inputs, 2, [] {});
-    EXPECT_EQ(result, serial);
+    const auto result = top_bottom_on_any_threads(*f.object, 2);
     ASSERT_EQ(result.size(), 3u);
     for (size_t i = 0; i < layers; ++i) {
         const bool skin = std::find(covered.begin(), covered.end(), i) != covered.end();
