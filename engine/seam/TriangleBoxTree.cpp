@@ -233,6 +233,72 @@ struct BoxTreeRay {
         }
     }
 
+    // The nearest of the listed triangles' hits (smaller t, then further
+    // left), taken as the walk's answer without the walk where the walk is
+    // sure to reach its leaf; false, with `nearest` left as it was, where it
+    // is not. Until the walk reaches that leaf its best hit is another one,
+    // no nearer than the runner-up, so its limit is never below the one the
+    // runner-up sets. Box tests free of NaN are monotone in the box and in the
+    // interval's end: when the leaf's own box is entered before that limit,
+    // so is every box above it before any limit the walk holds meanwhile, and
+    // every such box waits with an entry no later than the best hit. The walk
+    // then reaches the leaf, and nothing it finds can replace it. `triangles`
+    // must hold every triangle the ray hits.
+    bool nearest_listed_hit(std::span<const uint32_t> triangles,
+                            const std::vector<uint32_t>& leaf_of, NearestHit& nearest) const {
+        NearestHit best;
+        size_t best_leaf = 0;
+        float runner_up = std::numeric_limits<float>::infinity();
+        for (const uint32_t triangle : triangles) {
+            RayHit hit;
+            if (!leaf_hit(triangle, hit))
+                continue;
+            const size_t leaf = leaf_of[triangle];
+            const size_t key = order_key(leaf);
+            if (hit.t < best.hit.t || (hit.t == best.hit.t && key < best.key)) {
+                runner_up = best.hit.t;
+                best.hit = hit;
+                best.key = key;
+                best_leaf = leaf;
+            } else {
+                runner_up = std::min(runner_up, hit.t);
+            }
+        }
+        if (best.hit.face >= 0) {
+            const double limit =
+                std::nextafter(double(runner_up), std::numeric_limits<double>::infinity());
+            double entry = 0;
+            if (!tests_free_of_nan(best_leaf) || !overlaps(nodes[best_leaf], 0, limit, entry))
+                return false;
+            best.limit =
+                std::nextafter(double(best.hit.t), std::numeric_limits<double>::infinity());
+        }
+        nearest = best;
+        return true;
+    }
+
+    // Whether no box test from `leaf` up to the root meets a NaN: the ray is
+    // finite, and along an axis it runs parallel to (an infinite inverse) no
+    // box on the way has a side on the origin's plane, where 0 * inf arises.
+    bool tests_free_of_nan(size_t leaf) const {
+        // Squared lengths overflow before a component does: a stricter test.
+        if (!std::isfinite(plain_dot(plain_origin, plain_origin)) ||
+            !std::isfinite(plain_dot(plain_direction, plain_direction)))
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            if (std::isfinite(inverse[k]))
+                continue;
+            for (size_t node = leaf;; node = (node - 1) / 2) {
+                const Box3f& box = nodes[node].box;
+                if (double(box.min[k]) == origin[k] || double(box.max[k]) == origin[k])
+                    return false;
+                if (node == 0)
+                    break;
+            }
+        }
+        return true;
+    }
+
     void walk_single_boxes(NearestHit& nearest, double root_entry) const {
         struct Waiting {
             size_t node;
@@ -434,7 +500,7 @@ std::optional<RayHit> ray_first_hit_among(const IndexedMesh& mesh, const Triangl
     NearestHit nearest;
     if (ray.pairs.empty()) {
         ray.first_hit(nearest);
-    } else {
+    } else if (!ray.nearest_listed_hit(hit_triangles, tree.leaf_of, nearest)) {
         double entry = 0;
         if (!ray.overlaps(tree.nodes[0], 0, nearest.limit, entry))
             return std::nullopt;
