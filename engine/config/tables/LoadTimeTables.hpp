@@ -3,8 +3,7 @@
 // The process-wide configuration tables, each built on first use; loading the library
 // builds those a slice reads once, in dependency order, before the host can call in. The
 // command-line option tables and the placeholder documentation wait for their first use:
-// a slice never reads them, and the combined option table alone was a twentieth of a
-// small model's slice.
+// a slice never reads them.
 
 #include <string>
 #include <unordered_map>
