@@ -1,5 +1,7 @@
 #include "engine/seam/RayHitSetTree.hpp"
 
+#include "engine/seam/RayTriangleTest.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -230,6 +232,8 @@ bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const
     if (tree.pairs.empty())
         return false;
     const SlabRay ray(origin, direction);
+    const PlainVector plain_origin{origin.x(), origin.y(), origin.z()};
+    const PlainVector plain_direction{direction.x(), direction.y(), direction.z()};
     std::array<uint32_t, 2 * sah_depth_max + 64> stack;
     size_t top = 0;
     uint32_t current = 0;
@@ -245,10 +249,11 @@ bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const
             }
             for (uint32_t i = pair.child[k]; i < pair.child[k] + pair.count[k]; ++i) {
                 const uint32_t f = tree.triangles[i];
-                const std::optional<RayHit> hit = ray_triangle_hit(
-                    origin, direction, mesh.corner(f, 0).cast<double>(),
-                    mesh.corner(f, 1).cast<double>(), mesh.corner(f, 2).cast<double>(), epsilon);
-                if (hit && hit->t > 0)
+                ScaledTriangleHit hit;
+                if (scaled_triangle_hit(plain_origin, plain_direction, plain_corner(mesh, f, 0),
+                                        plain_corner(mesh, f, 1), plain_corner(mesh, f, 2), epsilon,
+                                        hit) &&
+                    scaled_hit_t(hit) > 0)
                     hits.push_back(f);
             }
         }

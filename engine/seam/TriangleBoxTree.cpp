@@ -1,6 +1,7 @@
 #include "engine/seam/TriangleBoxTree.hpp"
 
 #include "engine/seam/MedianSelect.hpp"
+#include "engine/seam/RayTriangleTest.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
 #include <algorithm>
@@ -43,64 +44,20 @@ void build_box_node(std::vector<BoxNode>& nodes, std::span<TriangleBoxEntry> ent
     build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
 }
 
-// Moller-Trumbore on plain doubles: the queries' innermost test, kept free of
-// vector temporaries.
-struct PlainVector {
-    double x, y, z;
-};
-
-inline PlainVector plain_minus(const PlainVector& a, const PlainVector& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline PlainVector plain_cross(const PlainVector& a, const PlainVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double plain_dot(const PlainVector& a, const PlainVector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 inline bool plain_triangle_hit(const PlainVector& origin, const PlainVector& direction,
                                const PlainVector& a, const PlainVector& b, const PlainVector& c,
                                double epsilon, RayHit& hit) {
-    const PlainVector e1 = plain_minus(b, a);
-    const PlainVector e2 = plain_minus(c, a);
-    const PlainVector p = plain_cross(direction, e2);
-    const double det = plain_dot(e1, p);
-    const PlainVector s = plain_minus(origin, a);
-    PlainVector q;
-    double u, v;
-    if (det > epsilon) {
-        u = plain_dot(s, p);
-        if (u < 0 || u > det)
-            return false;
-        q = plain_cross(s, e1);
-        v = plain_dot(direction, q);
-        if (v < 0 || u + v > det)
-            return false;
-    } else if (det < -epsilon) {
-        u = plain_dot(s, p);
-        if (u > 0 || u < det)
-            return false;
-        q = plain_cross(s, e1);
-        v = plain_dot(direction, q);
-        if (v > 0 || u + v < det)
-            return false;
-    } else {
+    ScaledTriangleHit scaled;
+    if (!scaled_triangle_hit(origin, direction, a, b, c, epsilon, scaled))
         return false;
-    }
-    hit.t = float(plain_dot(e2, q) / det);
-    hit.u = float(u / det);
-    hit.v = float(v / det);
+    hit.t = scaled_hit_t(scaled);
+    hit.u = float(scaled.u_det / scaled.det);
+    hit.v = float(scaled.v_det / scaled.det);
     return true;
 }
 
 PlainVector plain_of(const Vec3d& v) {
     return {v.x(), v.y(), v.z()};
-}
-
-PlainVector plain_corner(const IndexedMesh& mesh, size_t face, int k) {
-    const Vec3f& v = mesh.corner(face, k);
-    return {double(v.x()), double(v.y()), double(v.z())};
 }
 
 // Robust slab test (Williams et al. 2005) of the ray against a box over the open
@@ -276,6 +233,72 @@ struct BoxTreeRay {
         }
     }
 
+    // The nearest of the listed triangles' hits (smaller t, then further
+    // left), taken as the walk's answer without the walk where the walk is
+    // sure to reach its leaf; false, with `nearest` left as it was, where it
+    // is not. Until the walk reaches that leaf its best hit is another one,
+    // no nearer than the runner-up, so its limit is never below the one the
+    // runner-up sets. Box tests free of NaN are monotone in the box and in the
+    // interval's end: when the leaf's own box is entered before that limit,
+    // so is every box above it before any limit the walk holds meanwhile, and
+    // every such box waits with an entry no later than the best hit. The walk
+    // then reaches the leaf, and nothing it finds can replace it. `triangles`
+    // must hold every triangle the ray hits.
+    bool nearest_listed_hit(std::span<const uint32_t> triangles,
+                            const std::vector<uint32_t>& leaf_of, NearestHit& nearest) const {
+        NearestHit best;
+        size_t best_leaf = 0;
+        float runner_up = std::numeric_limits<float>::infinity();
+        for (const uint32_t triangle : triangles) {
+            RayHit hit;
+            if (!leaf_hit(triangle, hit))
+                continue;
+            const size_t leaf = leaf_of[triangle];
+            const size_t key = order_key(leaf);
+            if (hit.t < best.hit.t || (hit.t == best.hit.t && key < best.key)) {
+                runner_up = best.hit.t;
+                best.hit = hit;
+                best.key = key;
+                best_leaf = leaf;
+            } else {
+                runner_up = std::min(runner_up, hit.t);
+            }
+        }
+        if (best.hit.face >= 0) {
+            const double limit =
+                std::nextafter(double(runner_up), std::numeric_limits<double>::infinity());
+            double entry = 0;
+            if (!tests_free_of_nan(best_leaf) || !overlaps(nodes[best_leaf], 0, limit, entry))
+                return false;
+            best.limit =
+                std::nextafter(double(best.hit.t), std::numeric_limits<double>::infinity());
+        }
+        nearest = best;
+        return true;
+    }
+
+    // Whether no box test from `leaf` up to the root meets a NaN: the ray is
+    // finite, and along an axis it runs parallel to (an infinite inverse) no
+    // box on the way has a side on the origin's plane, where 0 * inf arises.
+    bool tests_free_of_nan(size_t leaf) const {
+        // Squared lengths overflow before a component does: a stricter test.
+        if (!std::isfinite(plain_dot(plain_origin, plain_origin)) ||
+            !std::isfinite(plain_dot(plain_direction, plain_direction)))
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            if (std::isfinite(inverse[k]))
+                continue;
+            for (size_t node = leaf;; node = (node - 1) / 2) {
+                const Box3f& box = nodes[node].box;
+                if (double(box.min[k]) == origin[k] || double(box.max[k]) == origin[k])
+                    return false;
+                if (node == 0)
+                    break;
+            }
+        }
+        return true;
+    }
+
     void walk_single_boxes(NearestHit& nearest, double root_entry) const {
         struct Waiting {
             size_t node;
@@ -314,7 +337,9 @@ struct BoxTreeRay {
     // Both children of a slot at a time from the pair copy. The walk goes on
     // into the nearer open child at once (its entry lies below the limit, so
     // the best hit cannot have passed it) while the farther one waits. Starts
-    // from `walk`'s current slot.
+    // from `walk`'s current slot, which `keep` must accept; children it turns
+    // down count as closed: nothing the walk is after lies below them, and
+    // the best hit cannot change before the walk would have dropped them.
     template <class Keep>
     [[gnu::always_inline]] void walk_box_pairs(NearestHit& nearest, PairWalk& walk,
                                                const Keep& keep) const {
@@ -322,15 +347,13 @@ struct BoxTreeRay {
         size_t top = walk.top;
         PairWalk::Waiting current = walk.current;
         for (;;) {
-            if (!keep(current.node)) {
-                // Nothing the walk is after lies below: a dead end, as the walk
-                // through it would be.
-            } else if (current.item < 0) {
+            if (current.item < 0) {
                 const ChildBoxPair& pair = pairs[current.node];
                 const size_t left = 2 * current.node + 1;
                 double entries[2];
-                const int open =
-                    pair_overlap(pair, origin2, inverse2, near, 0, nearest.limit, entries);
+                int open = pair_overlap(pair, origin2, inverse2, near, 0, nearest.limit, entries);
+                if (open != 0)
+                    open &= int(keep(left)) | int(keep(left + 1)) << 1;
                 if (open == 3) {
                     // Equal entries: left first.
                     const int nearer = entries[1] < entries[0] ? 1 : 0;
@@ -477,20 +500,33 @@ std::optional<RayHit> ray_first_hit_among(const IndexedMesh& mesh, const Triangl
     NearestHit nearest;
     if (ray.pairs.empty()) {
         ray.first_hit(nearest);
-    } else {
+    } else if (!ray.nearest_listed_hit(hit_triangles, tree.leaf_of, nearest)) {
         double entry = 0;
         if (!ray.overlaps(tree.nodes[0], 0, nearest.limit, entry))
             return std::nullopt;
         // A slot is kept when it lies on the way from the root to a hit leaf:
-        // the leaf's index, shifted up by the depth between them.
+        // the leaf's number (slots counted from 1), shifted up by the depth
+        // between them. The hit leaves are looked up once, not at every slot.
+        struct HitLeaf {
+            size_t number;
+            int depth;
+        };
+        constexpr size_t held_leaves = 16;
+        std::array<HitLeaf, held_leaves> held;
+        std::vector<HitLeaf> spilled;
+        const std::span<HitLeaf> leaves =
+            hit_triangles.size() <= held_leaves
+                ? std::span<HitLeaf>(held.data(), hit_triangles.size())
+                : std::span<HitLeaf>((spilled.resize(hit_triangles.size()), spilled));
+        for (size_t i = 0; i < hit_triangles.size(); ++i) {
+            const size_t number = size_t(tree.leaf_of[hit_triangles[i]]) + 1;
+            leaves[i] = {number, int(std::bit_width(number))};
+        }
         const auto on_a_hit_path = [&](size_t node) {
             const int depth = std::bit_width(node + 1);
-            for (const uint32_t triangle : hit_triangles) {
-                const size_t leaf = size_t(tree.leaf_of[triangle]) + 1;
-                const int leaf_depth = std::bit_width(leaf);
-                if (leaf_depth >= depth && (leaf >> (leaf_depth - depth)) == node + 1)
+            for (const HitLeaf& leaf : leaves)
+                if (leaf.depth >= depth && (leaf.number >> (leaf.depth - depth)) == node + 1)
                     return true;
-            }
             return false;
         };
         PairWalk walk;

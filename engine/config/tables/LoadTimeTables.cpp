@@ -1,9 +1,7 @@
 #include "engine/config/tables/LoadTimeTables.hpp"
 
 #include "engine/config/static/StaticPrintConfig.hpp"
-#include "engine/config/tables/CommandLineOptions.hpp"
 #include "engine/config/tables/EngineConstantTables.hpp"
-#include "engine/config/tables/PlaceholderDocumentation.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 
 namespace Plyvex {
@@ -25,12 +23,6 @@ int build_load_time_tables() {
     font_descriptor_type_names();
     print_config_def();
     init_static_print_configs();
-    cli_action_table();
-    cli_transform_table();
-    cli_misc_table();
-    combined_cli_option_table();
-    gcode_template_placeholders();
-    placeholder_doc_table();
     return 1;
 }
 

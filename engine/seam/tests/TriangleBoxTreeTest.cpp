@@ -1,5 +1,6 @@
 #include "engine/seam/TriangleBoxTree.hpp"
 
+#include "engine/model/IndexedMeshEditing.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/SplitMix.hpp"
 
@@ -232,6 +233,44 @@ TEST(TriangleBoxTree, FirstHitAmongTheHitTrianglesIsTheFirstHit) {
     const TriangleBoxTree none;
     const std::vector<uint32_t> one = {0};
     EXPECT_FALSE(ray_first_hit_among(soup, none, Vec3d::Zero(), Vec3d::UnitX(), 1e-6, one));
+}
+
+// Over axis-aligned faces, where a hit's t rounded to single precision may
+// fall below its flat box's entry, and along rays parallel to an axis from
+// origins on the planes of box sides (0 * inf in the slab tests), the first
+// hit among the hit triangles stays that of the full walk.
+TEST(TriangleBoxTree, FirstHitAmongMatchesTheWalkOnFlatFacesAndParallelRays) {
+    IndexedMesh solid = test::box({0, 0, 0}, {3, 2, 1});
+    for (int k = 1; k < 6; ++k)
+        indexed_mesh_merge(solid, test::box({0.3f * float(k), 0.1f, float(k)},
+                                            {0.3f * float(k) + 1.7f, 1.9f, float(k) + 0.7f}));
+    const TriangleBoxTree tree = build_triangle_box_tree(solid, 0);
+    ASSERT_FALSE(tree.child_pairs.empty());
+    testing_support::SplitMix random(29);
+    size_t hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const Vec3f corner = solid.vertices[size_t(i) % solid.vertices.size()];
+        Vec3d origin(random.unit() * 8 - 3, random.unit() * 6 - 2, random.unit() * 10 - 2);
+        Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+        if (i % 2 == 0) {
+            // Parallel to axis k, on the planes of a corner across the others.
+            const int k = i % 3;
+            direction = Vec3d::Zero();
+            direction[k] = i % 4 < 2 ? 1.0 : -1.0;
+            for (int j = 0; j < 3; ++j)
+                if (j != k && (i / 3 + j) % 3 != 0)
+                    origin[j] = double(corner[j]);
+        }
+        std::vector<uint32_t> set;
+        for (const RayHit& hit : box_tree_brute_hits(solid, origin, direction))
+            set.push_back(uint32_t(hit.face));
+        const std::optional<RayHit> full = ray_first_hit(solid, tree, origin, direction, 1e-6);
+        EXPECT_TRUE(
+            same_first_hit(ray_first_hit_among(solid, tree, origin, direction, 1e-6, set), full))
+            << "ray " << i;
+        hits += full.has_value();
+    }
+    EXPECT_GT(hits, 500u);
 }
 
 TEST(TriangleBoxTree, RadiusQueryEqualsABruteForceScan) {
