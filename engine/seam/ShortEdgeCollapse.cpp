@@ -39,7 +39,7 @@ constexpr float initial_edge_limit = 0.2f;
 // The triangle list is walked in runs of this many neighbouring entries.
 constexpr size_t collapse_run = 1024;
 // How many entries ahead a walk starts fetching a face, and then its corners'
-// links, positions and owners (a pass) or positions, sums and owners (the
+// links, positions and owners (a pass) or positions, owners and places (the
 // creases): the faces of a block lie spread over the mesh's arrays, so a walk
 // that waits for each fetch is bound by memory latency.
 constexpr size_t face_lead = 16;
@@ -48,7 +48,7 @@ constexpr size_t corner_lead = 8;
 constexpr size_t collapse_block = size_t(1) << 14;
 // The owner of a vertex used by faces of more than one block.
 constexpr int32_t shared_vertex = -1;
-// The owner of a vertex no face has reached yet.
+// The owner of a vertex no face has reached (yet): no walk ever meets it.
 constexpr int32_t unclaimed = -2;
 
 template <class T>
@@ -299,17 +299,15 @@ FaceLayout face_layout(const IndexedMesh& mesh, const BlockGrid& grid) {
     return layout;
 }
 
-// The rest of the working state per vertex: its own parent, in each grid which
-// block's faces alone use it (or shared_vertex), and its flatness: the smallest of 1
-// and the dot products of its normal with the normals of its triangles, the
-// lower the sharper the crease it lies on. Every sum and minimum is taken in
-// face order, whatever the threads: a vertex of one block of the first grid
-// gets them from its block's walk over its faces (listed in increasing
-// order), which stays in a patch of the mesh; a vertex shared by blocks from
-// a walk over its own faces.
+// The rest of the working state per vertex: its own parent and its flatness:
+// the smallest of 1 and the dot products of its normal with the normals of
+// its triangles, the lower the sharper the crease it lies on. Every sum and
+// minimum is taken in face order, whatever the threads: a vertex of one block
+// of the first grid gets them from its block's walk over its faces (listed in
+// increasing order), which stays in a patch of the mesh; any other vertex
+// from a walk over its own faces.
 struct VertexTerms {
     WorkArray<uint32_t> parent;
-    PerGrid<WorkArray<int32_t>> owners;
     WorkArray<float> flatness;
 };
 
@@ -356,11 +354,26 @@ struct CreaseLanes {
 };
 
 // A face of a block as the block's flatness walk reads it: its unit normal
-// and its corners whose vertices the block owns (the others -1).
+// and, per corner whose vertex the block owns, that vertex's place among the
+// block's own vertices (the others -1).
 struct OwnCorners {
     Vec3f unit_normal;
-    std::array<int32_t, 3> corners;
+    std::array<int32_t, 3> places;
 };
+
+// One block's own vertices while it takes their creases, numbered in the
+// order its walk meets them: small arrays that stay in cache, where a sum per
+// vertex of the mesh would miss it at every corner. Kept per thread from block
+// to block.
+struct OwnVertices {
+    WorkArray<OwnCorners> faces;
+    std::vector<CreaseSum> sums;
+    std::vector<float> flatness;
+    std::vector<uint32_t> vertices;
+};
+
+// The parent of an owned vertex that its block's walk has not met yet.
+constexpr uint32_t unplaced = std::numeric_limits<uint32_t>::max();
 
 // The flatness of vertex v from its faces `faces`: their crease pieces four
 // faces at a time, into `lanes` (kept from call to call), then their normal
@@ -405,108 +418,108 @@ float gathered_flatness(const IndexedMesh& mesh, std::span<const uint32_t> faces
     return lowest;
 }
 
-// The working state per vertex but the flatness of the vertices shared by
-// blocks: each block takes the sums, then the flatness of its own vertices
-// while its faces are still in cache. The block's faces are read from the
-// mesh once: the second walk reads their unit normals and the corners the
-// block owns from a list of its own, per thread. Needs no vertex-face table.
-VertexTerms own_vertex_terms(const IndexedMesh& mesh, FaceLayout& layout) {
-    const size_t vertex_count = mesh.vertices.size();
+// The parents, and the flatness of the vertices one block of the first grid
+// owns: each block takes its vertices' sums, then their flatness while its
+// faces are still in cache. The block's faces are read from the mesh once:
+// the second walk reads their unit normals and own corners from a list of its
+// own. Until its block is done, an owned vertex's parent holds its place
+// among the block's vertices. Needs no vertex-face table.
+void own_vertex_terms(const IndexedMesh& mesh, const FaceLayout& layout, VertexTerms& terms) {
     const size_t block_count = layout.block_starts.size() - 1;
-    VertexTerms terms;
-    terms.parent.resize(vertex_count);
-    terms.owners = std::move(layout.owners);
-    terms.flatness.resize(vertex_count);
-    WorkArray<CreaseSum> sums(vertex_count);
-    // A block's faces, in increasing order.
-    const auto faces_of_block = [&](size_t b) {
-        return std::span<const int32_t>(layout.block_faces.data() + layout.block_starts[b],
-                                        layout.block_faces.data() + layout.block_starts[b + 1]);
-    };
+    const std::span<const int32_t> owners(layout.owners[0]);
+    const std::span<uint32_t> parent(terms.parent);
     constexpr size_t vertex_grain = 4096;
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertex_count, vertex_grain),
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, parent.size(), vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t v = range.begin(); v != range.end(); ++v) {
-                              terms.parent[v] = uint32_t(v);
-                              sums[v] = {Vec3f::Zero(), 0.f};
-                              // A vertex of no face is owned by no block.
-                              for (WorkArray<int32_t>& owners : terms.owners)
-                                  owners[v] = owners[v] == unclaimed ? shared_vertex : owners[v];
-                              terms.flatness[v] =
-                                  terms.owners[0][v] != shared_vertex ? unnormalised : 1.f;
-                          }
+                          for (size_t v = range.begin(); v != range.end(); ++v)
+                              parent[v] = owners[v] >= 0 ? unplaced : uint32_t(v);
                       });
-    tbb::enumerable_thread_specific<WorkArray<OwnCorners>> block_corners;
+    tbb::enumerable_thread_specific<OwnVertices> scratch;
     tbb::parallel_for(size_t(0), block_count, [&](size_t b) {
-        const std::span<const int32_t> faces = faces_of_block(b);
+        // The block's faces, in increasing order.
+        const std::span<const int32_t> faces(layout.block_faces.data() + layout.block_starts[b],
+                                             layout.block_faces.data() +
+                                                 layout.block_starts[b + 1]);
         const std::span<const Vec3i32> indices(mesh.indices);
         const std::span<const Vec3f> vertices(mesh.vertices);
-        const std::span<const int32_t> owners(terms.owners[0]);
-        const std::span<CreaseSum> sum(sums);
-        const std::span<float> flatness(terms.flatness);
-        WorkArray<OwnCorners>& own_corners = block_corners.local();
-        own_corners.resize(faces.size());
+        OwnVertices& own = scratch.local();
+        own.faces.resize(faces.size());
+        own.sums.clear();
+        own.vertices.clear();
         for (size_t i = 0; i < faces.size(); i += 4) {
             // The faces of a block lie spread over the mesh's arrays:
             // a face's corners fetched a few faces ahead, then its
-            // positions and sums.
+            // positions, owners and places.
             for (size_t j = i; j < i + 4; ++j) {
                 if (j + face_lead < faces.size())
                     __builtin_prefetch(&indices[size_t(faces[j + face_lead])]);
                 if (j + corner_lead < faces.size())
                     for (const int32_t c : indices[size_t(faces[j + corner_lead])]) {
                         __builtin_prefetch(&vertices[size_t(c)]);
-                        __builtin_prefetch(&sum[size_t(c)]);
                         __builtin_prefetch(&owners[size_t(c)]);
+                        __builtin_prefetch(&parent[size_t(c)]);
                     }
             }
             const size_t count = std::min(size_t(4), faces.size() - i);
             const CreaseLanes lanes(indices, vertices, faces.data() + i, count);
             for (size_t j = 0; j < count; ++j) {
                 const Vec3i32& t = indices[size_t(faces[i + j])];
-                OwnCorners& own = own_corners[i + j];
-                own.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
-                                        lanes.unit_normal[2][j]);
+                OwnCorners& corners = own.faces[i + j];
+                corners.unit_normal = Vec3f(lanes.unit_normal[0][j], lanes.unit_normal[1][j],
+                                            lanes.unit_normal[2][j]);
                 const Vec3f normal(lanes.normal[0][j], lanes.normal[1][j], lanes.normal[2][j]);
                 for (int k = 0; k < 3; ++k) {
                     const auto v = size_t(t[k]);
-                    own.corners[size_t(k)] = -1;
-                    if (owners[v] == shared_vertex)
+                    corners.places[size_t(k)] = -1;
+                    if (owners[v] < 0)
                         continue;
-                    own.corners[size_t(k)] = t[k];
+                    if (parent[v] == unplaced) {
+                        parent[v] = uint32_t(own.sums.size());
+                        own.sums.push_back({Vec3f::Zero(), 0.f});
+                        own.vertices.push_back(uint32_t(v));
+                    }
+                    corners.places[size_t(k)] = int32_t(parent[v]);
+                    CreaseSum& sum = own.sums[parent[v]];
                     const float weight = lanes.weights[size_t(k)][j];
-                    sum[v].normal += weight * normal;
-                    sum[v].weight += weight;
+                    sum.normal += weight * normal;
+                    sum.weight += weight;
                 }
             }
         }
-        for (const OwnCorners& own : own_corners)
-            for (const int32_t c : own.corners) {
-                if (c < 0)
+        own.flatness.assign(own.sums.size(), unnormalised);
+        for (const OwnCorners& corners : own.faces)
+            for (const int32_t place : corners.places) {
+                if (place < 0)
                     continue;
-                const auto v = size_t(c);
-                if (flatness[v] == unnormalised) {
+                CreaseSum& sum = own.sums[size_t(place)];
+                float& flatness = own.flatness[size_t(place)];
+                if (flatness == unnormalised) {
                     // The vertex's first face here: its sum is complete.
-                    if (sum[v].weight != 0)
-                        sum[v].normal /= sum[v].weight;
-                    flatness[v] = 1.f;
+                    if (sum.weight != 0)
+                        sum.normal /= sum.weight;
+                    flatness = 1.f;
                 }
-                flatness[v] = std::min(flatness[v], own.unit_normal.dot(sum[v].normal));
+                flatness = std::min(flatness, corners.unit_normal.dot(sum.normal));
             }
+        for (size_t place = 0; place < own.vertices.size(); ++place) {
+            const uint32_t v = own.vertices[place];
+            terms.flatness[v] = own.flatness[place];
+            parent[v] = v;
+        }
     });
-    return terms;
 }
 
-// The flatness of the vertices shared by blocks, each from its own faces.
+// The flatness of the vertices no block of the first grid owns, each from its
+// own faces (none for a vertex of no face: 1).
 void shared_vertex_flatness(const IndexedMesh& mesh, const VertexFaceTable& table,
-                            VertexTerms& terms) {
+                            std::span<const int32_t> owners, std::span<float> flatness) {
     constexpr size_t vertex_grain = 4096;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), vertex_grain),
                       [&](const tbb::blocked_range<size_t>& range) {
                           std::vector<CreaseLanes> lanes;
                           for (size_t v = range.begin(); v != range.end(); ++v)
-                              if (terms.owners[0][v] == shared_vertex)
-                                  terms.flatness[v] =
+                              if (owners[v] < 0)
+                                  flatness[v] =
                                       gathered_flatness(mesh, table.faces_of(v), v, lanes);
                       });
 }
@@ -815,21 +828,30 @@ void indexed_mesh_collapse_short_edges(IndexedMesh& mesh, size_t target_triangle
     {
         // The vertex-face table is built on this thread; the blocks, the
         // owners and the creases of the vertices one block owns need no such
-        // table and are found beside it on the rest of the pool, which the
-        // neighbour pairing joins as soon as the table is there.
+        // table and are found beside it on the rest of the pool. The
+        // neighbour pairing and the other vertices' creases join them as
+        // soon as the table is there.
         FaceLayout layout;
         VertexTerms terms;
-        tbb::task_group own_terms;
-        own_terms.run([&] {
+        terms.parent.resize(mesh.vertices.size());
+        terms.flatness.resize(mesh.vertices.size());
+        // The layout task hands the owned creases to `own_terms` before it
+        // ends, so they are under way once `laid_out` has been waited for.
+        tbb::task_group laid_out, own_terms;
+        laid_out.run([&] {
             layout = face_layout(mesh, grid);
-            terms = own_vertex_terms(mesh, layout);
+            own_terms.run([&] { own_vertex_terms(mesh, layout, terms); });
         });
         const VertexFaceTable table(mesh);
-        work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table);
+        tbb::parallel_invoke(
+            [&] { work.neighbours = indexed_mesh_face_neighbors_parallel(mesh, table); },
+            [&] {
+                laid_out.wait();
+                shared_vertex_flatness(mesh, table, layout.owners[0], terms.flatness);
+            });
         own_terms.wait();
-        shared_vertex_flatness(mesh, table, terms);
         work.parent = std::move(terms.parent);
-        work.owners = std::move(terms.owners);
+        work.owners = std::move(layout.owners);
         work.flatness = std::move(terms.flatness);
         work.blocks = std::move(layout.blocks);
         live = std::move(layout.block_faces);
