@@ -244,6 +244,11 @@ function(plyvex_finish_deliverable deliverable)
     endif()
     add_library(${deliverable} SHARED)
     target_link_libraries(${deliverable} PUBLIC ${components})
+    # The library's calls to its own functions are bound when it is linked:
+    # no PLT hop on every such call and no symbol look-up for them at start-up
+    # (a one-core slice of a small model ran 6 % faster). Nothing interposes
+    # the engine's functions.
+    target_link_options(${deliverable} PRIVATE LINKER:-Bsymbolic-functions)
 endfunction()
 
 function(plyvex_add_gtest name)
