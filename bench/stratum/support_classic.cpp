@@ -1,13 +1,17 @@
 // The classic layered support of the refined elephant (x100, 0.2 mm layers,
 // on a 3-layer raft) from top contacts to toolpaths, on 1 and 8 threads,
 // beside the fixed-width walls (three of them) of the same slice on 8 threads;
-// and its toolpath stage alone per support layer beside the object's sparse
-// infill (cubic, 20 %, inside three walls) per object layer, same threads.
+// and its toolpath stage alone per support layer beside the object's infill
+// per object layer, same threads: the sparse pattern's paths alone (cubic,
+// 20 %, inside three walls) and the infill step's whole fill pass.
 
 #include "bench/stratum/made_once.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/gcode/EngineStages.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/print/ObjectLayerPasses.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/support/layered/PrintObjectSupportMaterial.hpp"
 #include "engine/support/layered/SupportToolpaths.hpp"
@@ -118,19 +122,53 @@ double support_bench_infill_per_layer(const PrintObject& object, size_t threads)
     return seconds / double(regions.size());
 }
 
+// The same elephant on its raft, walled and with its fill surfaces prepared
+// as the print's steps leave them for the infill step.
+struct SupportBenchFilledElephant {
+    support_test::ElephantContacts scene;
+    explicit SupportBenchFilledElephant(IndexedMesh mesh) : scene(std::move(mesh), 3) {
+        install_engine_stages();
+        scene.object->make_perimeters();
+        scene.object->prepare_infill();
+    }
+};
+
+// Fastest fill pass of the object (every region's sparse, solid, top, bottom
+// and bridge fills with their gap fill, as the infill step runs it) on
+// `threads` threads, seconds per layer.
+double support_bench_infill_step_per_layer(SupportBenchFilledElephant& filled, size_t threads) {
+    PrintObject& object = *filled.scene.object;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    double seconds = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        run_layer_pass(object, LayerPass::BuildFills);
+        seconds = std::min(
+            seconds,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds / double(std::max<size_t>(object.layers().size(), 1));
+}
+
 // The toolpath stage of the support; `vs_infill`: its time per support layer
-// over the object's infill time per layer, both on state.range(0) threads and
-// both the fastest of three runs, so that load on a shared machine weighs on
-// either side alike.
+// over the sparse pattern's paths per object layer; `vs_infill_step`: over the
+// infill step's fill pass per object layer. All on state.range(0) threads and
+// the fastest of three runs, so that load on a shared machine weighs on every
+// side alike.
 void BM_ElephantSupportToolpaths(benchmark::State& state) {
     support_test::ElephantContacts* scene = support_test::elephant_contacts(true);
     if (scene == nullptr) {
         state.SkipWithError(BenchSupport::no_elephant);
         return;
     }
+    SupportBenchFilledElephant* filled = BenchSupport::made_once<SupportBenchFilledElephant>(
+        state, test::refined_elephant_on_bed, BenchSupport::no_elephant);
+    if (filled == nullptr)
+        return;
     PrintObject& object = *scene->object;
     const size_t threads = size_t(state.range(0));
     const double infill = support_bench_infill_per_layer(object, threads);
+    const double infill_step = support_bench_infill_step_per_layer(*filled, threads);
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     double seconds = 0;
     for (auto _ : state) {
@@ -156,6 +194,8 @@ void BM_ElephantSupportToolpaths(benchmark::State& state) {
     state.counters["toolpaths_per_layer_ms"] = per_layer * 1e3;
     state.counters["infill_per_layer_ms"] = infill * 1e3;
     state.counters["vs_infill"] = per_layer / infill;
+    state.counters["infill_step_per_layer_ms"] = infill_step * 1e3;
+    state.counters["vs_infill_step"] = per_layer / infill_step;
 }
 BENCHMARK(BM_ElephantSupportToolpaths)
     ->Arg(1)
