@@ -246,7 +246,7 @@ function(plyvex_finish_deliverable deliverable)
     target_link_libraries(${deliverable} PUBLIC ${components})
     # The library's calls to its own functions are bound when it is linked:
     # no PLT hop on every such call and no symbol look-up for them at start-up
-    # (a one-core slice of a small model ran 6 % faster). Nothing interposes
+    # (a one-core slice of a small model ran 2-3 % faster). Nothing interposes
     # the engine's functions.
     target_link_options(${deliverable} PRIVATE LINKER:-Bsymbolic-functions)
 endfunction()
