@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace Plyvex {
 
@@ -23,7 +26,7 @@ float half_area(const Box3f& box) {
     return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
 }
 
-// Builds the pairs straight from the triangle ranges, depth first, so no
+// Builds the nodes straight from the triangle ranges, depth first, so no
 // second node list is held beside them: the tree is built while the slice
 // is at its peak memory.
 struct Builder {
@@ -43,7 +46,7 @@ struct Builder {
     // The split position in [first, first + count) after partitioning, or 0
     // to keep the node a leaf.
     uint32_t split(uint32_t first, uint32_t count, int depth) {
-        // Two triangles cost about what a box pair does, at half the pairs.
+        // Two triangles cost about what a node's box tests do.
         if (count <= 2)
             return 0;
         uint32_t* begin = tree.triangles.data() + first;
@@ -118,67 +121,101 @@ struct Builder {
         return uint32_t(middle - begin);
     }
 
-    void set_bounds(uint32_t pair, int k, const Box3f& box) {
+    void set_bounds(uint32_t node, size_t k, const Box3f& box) {
         for (int axis = 0; axis < 3; ++axis) {
-            tree.pairs[pair].bounds[0][axis][k] = box.min[axis];
-            tree.pairs[pair].bounds[1][axis][k] = box.max[axis];
+            tree.nodes[node].bounds[0][axis][k] = box.min[axis];
+            tree.nodes[node].bounds[1][axis][k] = box.max[axis];
         }
     }
 
-    // Side k of `pair` becomes triangles [first, first + count): a leaf, or a
-    // new pair holding the two halves.
-    void fill_side(uint32_t pair, int k, uint32_t first, uint32_t count, int depth) {
-        set_bounds(pair, k, box_of(first, count));
-        const uint32_t at = count > 1 ? split(first, count, depth) : 0;
-        if (at == 0) {
-            tree.pairs[pair].child[k] = first;
-            tree.pairs[pair].count[k] = count;
-            return;
+    // A new node over triangles [first, first + count), split at `at`: its
+    // children are the two halves' halves, or a half itself where that stays
+    // a leaf. Returns the node's index.
+    uint32_t make_node(uint32_t first, uint32_t count, uint32_t at, int depth) {
+        struct Range {
+            uint32_t first, count, at;
+        };
+        std::array<Range, 4> children;
+        size_t used = 0;
+        for (const auto& [half_first, half_count] :
+             {std::pair{first, at}, std::pair{first + at, count - at}}) {
+            const uint32_t half_at = half_count > 1 ? split(half_first, half_count, depth + 1) : 0;
+            if (half_at == 0) {
+                children[used++] = {half_first, half_count, 0};
+                continue;
+            }
+            for (const auto& [quarter_first, quarter_count] :
+                 {std::pair{half_first, half_at},
+                  std::pair{half_first + half_at, half_count - half_at}})
+                children[used++] = {
+                    quarter_first, quarter_count,
+                    quarter_count > 1 ? split(quarter_first, quarter_count, depth + 2) : 0};
         }
-        const auto inner = uint32_t(tree.pairs.size());
-        tree.pairs.emplace_back();
-        tree.pairs[pair].child[k] = inner;
-        tree.pairs[pair].count[k] = 0;
-        fill_side(inner, 0, first, at, depth + 1);
-        fill_side(inner, 1, first + at, count - at, depth + 1);
+        const auto node = uint32_t(tree.nodes.size());
+        tree.nodes.emplace_back();
+        for (size_t k = 0; k < 4; ++k) {
+            if (k >= used) {
+                set_bounds(node, k, Box3f());
+                continue;
+            }
+            const Range& range = children[k];
+            set_bounds(node, k, box_of(range.first, range.count));
+            if (range.at == 0) {
+                tree.nodes[node].child[k] = range.first;
+                tree.nodes[node].count[k] = range.count;
+                continue;
+            }
+            const uint32_t inner = make_node(range.first, range.count, range.at, depth + 2);
+            tree.nodes[node].child[k] = inner;
+            tree.nodes[node].count[k] = 0;
+        }
+        return node;
     }
 };
 
-using Double2 = double __attribute__((vector_size(16)));
-using Int2 = int64_t __attribute__((vector_size(16)));
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// The far side of a slab is taken this much further: a slab test in single
+// precision rounds three times per side, and this covers their relative error
+// (1 + 2 gamma(3) suffices), so no box the exact ray meets is ever rejected.
+constexpr float far_widening = 1.000001f;
 
 // The ray of one query: per axis the origin, the inverse direction (a huge
 // finite one for a zero component, so that no slab test meets 0 * inf) and
 // which side of a box it meets first.
 struct SlabRay {
-    Double2 origin[3];
-    Double2 inverse[3];
+    Float4 origin[3];
+    Float4 inverse[3];
     int near[3];
 
-    SlabRay(const Vec3d& o, const Vec3d& d) {
+    SlabRay() = default;
+    SlabRay(const Vec3f& o, const Vec3f& d) {
         for (int k = 0; k < 3; ++k) {
-            const double inv = d[k] != 0 ? 1. / d[k] : std::copysign(1e300, d[k]);
-            origin[k] = Double2{o[k], o[k]};
-            inverse[k] = Double2{inv, inv};
+            const float inv = d[k] != 0 ? 1.f / d[k] : std::copysign(1e30f, d[k]);
+            origin[k] = Float4{} + o[k];
+            inverse[k] = Float4{} + inv;
             near[k] = inv < 0 ? 1 : 0;
         }
     }
 
-    // Bit k: whether the ray may cross child k's box at t >= 0.
-    int may_cross(const RayHitSetTree::Pair& pair) const {
-        Double2 enter = {0, 0};
-        Double2 leave = {std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::infinity()};
+    // Bit k: whether the ray may cross child k's box at t >= 0. A NaN bound
+    // (a component too small to invert meeting a zero distance) never narrows
+    // the span.
+    int may_cross(const RayHitSetTree::Node& node) const {
+        Float4 enter = {0, 0, 0, 0};
+        Float4 leave = Float4{} + std::numeric_limits<float>::infinity();
         for (int k = 0; k < 3; ++k) {
-            const float* a = pair.bounds[near[k]][k];
-            const float* b = pair.bounds[1 - near[k]][k];
-            const Double2 ta = (Double2{double(a[0]), double(a[1])} - origin[k]) * inverse[k];
-            const Double2 tb = (Double2{double(b[0]), double(b[1])} - origin[k]) * inverse[k];
+            Float4 a, b;
+            std::memcpy(&a, node.bounds[near[k]][k], sizeof a);
+            std::memcpy(&b, node.bounds[1 - near[k]][k], sizeof b);
+            const Float4 ta = (a - origin[k]) * inverse[k];
+            const Float4 tb = (b - origin[k]) * inverse[k];
             enter = ta > enter ? ta : enter;
             leave = tb < leave ? tb : leave;
         }
-        const Int2 open = enter <= leave;
-        return int(open[0] & 1) | int(open[1] & 2);
+        const Int4 open = enter <= leave * far_widening;
+        return int(open[0] & 1) | int(open[1] & 2) | int(open[2] & 4) | int(open[3] & 8);
     }
 };
 
@@ -206,61 +243,96 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
     tree.triangles.resize(n);
     for (size_t i = 0; i < n; ++i)
         tree.triangles[i] = uint32_t(i);
-    // A tree of n leaves has n - 1 inner nodes; reserving keeps the pairs
-    // from being copied as they grow.
-    tree.pairs.reserve(n);
-    tree.pairs.emplace_back();
+    // A tree of n leaves has fewer than n / 2 inner nodes of four; reserving
+    // keeps the nodes from being copied as they grow.
+    tree.nodes.reserve(n / 2 + 1);
     const auto count = uint32_t(n);
     const uint32_t at = count > 1 ? builder.split(0, count, 0) : 0;
     if (at == 0) {
-        // A root that is a leaf sits beside an empty box (minimum above
-        // maximum), which no ray crosses.
+        // A root that is a leaf sits beside empty boxes, which no ray crosses.
+        tree.nodes.emplace_back();
         builder.set_bounds(0, 0, builder.box_of(0, count));
-        builder.set_bounds(0, 1, Box3f());
-        tree.pairs[0].child[0] = 0;
-        tree.pairs[0].count[0] = count;
+        for (size_t k = 1; k < 4; ++k)
+            builder.set_bounds(0, k, Box3f());
+        tree.nodes[0].child[0] = 0;
+        tree.nodes[0].count[0] = count;
         return tree;
     }
-    builder.fill_side(0, 0, 0, at, 1);
-    builder.fill_side(0, 1, at, count - at, 1);
+    builder.make_node(0, count, at, 0);
     return tree;
 }
 
-bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3d& origin,
-                       const Vec3d& direction, double epsilon, std::vector<uint32_t>& hits) {
-    hits.clear();
-    if (tree.pairs.empty())
-        return false;
-    const SlabRay ray(origin, direction);
+namespace {
+
+// The rays from `origin` along each of `directions`, in one walk: a node is
+// entered when any of them may cross its box, and each triangle there is
+// tested against the rays whose own box test let it through.
+template <size_t N>
+void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+                  const std::array<const Vec3f*, N>& directions, double epsilon,
+                  const std::array<std::vector<uint32_t>*, N>& hits) {
+    for (std::vector<uint32_t>* h : hits)
+        h->clear();
+    if (tree.nodes.empty())
+        return;
     const PlainVector plain_origin{origin.x(), origin.y(), origin.z()};
-    const PlainVector plain_direction{direction.x(), direction.y(), direction.z()};
-    std::array<uint32_t, 2 * sah_depth_max + 64> stack;
+    std::array<SlabRay, N> rays;
+    std::array<PlainVector, N> plain_directions;
+    for (size_t r = 0; r < N; ++r) {
+        rays[r] = SlabRay(origin, *directions[r]);
+        const Vec3f& d = *directions[r];
+        plain_directions[r] = {d.x(), d.y(), d.z()};
+    }
+    // A node takes up two levels of splits and leaves at most three children
+    // waiting.
+    std::array<uint32_t, 3 * (sah_depth_max + 64) / 2 + 4> stack;
     size_t top = 0;
     uint32_t current = 0;
     for (;;) {
-        const RayHitSetTree::Pair& pair = tree.pairs[current];
-        const int open = ray.may_cross(pair);
-        for (int k = 0; k < 2; ++k) {
-            if (!(open & (1 << k)))
-                continue;
-            if (pair.count[k] == 0) {
-                stack[top++] = pair.child[k];
+        const RayHitSetTree::Node& node = tree.nodes[current];
+        std::array<int, N> opens;
+        int open = 0;
+        for (size_t r = 0; r < N; ++r)
+            open |= opens[r] = rays[r].may_cross(node);
+        for (; open != 0; open &= open - 1) {
+            const auto k = size_t(std::countr_zero(unsigned(open)));
+            if (node.count[k] == 0) {
+                stack[top++] = node.child[k];
                 continue;
             }
-            for (uint32_t i = pair.child[k]; i < pair.child[k] + pair.count[k]; ++i) {
+            for (uint32_t i = node.child[k]; i < node.child[k] + node.count[k]; ++i) {
                 const uint32_t f = tree.triangles[i];
-                ScaledTriangleHit hit;
-                if (scaled_triangle_hit(plain_origin, plain_direction, plain_corner(mesh, f, 0),
-                                        plain_corner(mesh, f, 1), plain_corner(mesh, f, 2), epsilon,
-                                        hit) &&
-                    scaled_hit_t(hit) > 0)
-                    hits.push_back(f);
+                const PlainVector a = plain_corner(mesh, f, 0);
+                const PlainVector b = plain_corner(mesh, f, 1);
+                const PlainVector c = plain_corner(mesh, f, 2);
+                for (size_t r = 0; r < N; ++r) {
+                    ScaledTriangleHit hit;
+                    if ((opens[r] >> k & 1) &&
+                        scaled_triangle_hit(plain_origin, plain_directions[r], a, b, c, epsilon,
+                                            hit) &&
+                        scaled_hit_t(hit) > 0)
+                        hits[r]->push_back(f);
+                }
             }
         }
         if (top == 0)
-            return !hits.empty();
+            return;
         current = stack[--top];
     }
+}
+
+} // namespace
+
+bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+                       const Vec3f& direction, double epsilon, std::vector<uint32_t>& hits) {
+    collect_hits<1>(mesh, tree, origin, {&direction}, epsilon, {&hits});
+    return !hits.empty();
+}
+
+void ray_pair_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+                            const Vec3f& first, const Vec3f& second, double epsilon,
+                            std::vector<uint32_t>& first_hits, std::vector<uint32_t>& second_hits) {
+    collect_hits<2>(mesh, tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
 }
 
 } // namespace Plyvex

@@ -5,8 +5,11 @@
 // subtree without a hit. The walk's own median tree holds its tie order; this
 // one only has to find the hits fast, and most probes hit nothing at all.
 //
-// Boxes are padded well beyond the rounding of the slab tests, so no triangle
-// whose own test reports a hit is ever passed over.
+// Four boxes are tested at once, in single precision with the far side of each
+// slab widened past the rounding of the test, so the test never rejects a box
+// the exact ray meets. Boxes are padded well beyond the rounding of the
+// triangle test besides, so no triangle whose own test reports a hit is ever
+// passed over.
 
 #include "engine/model/IndexedMesh.hpp"
 #include "engine/seam/TriangleBoxTree.hpp"
@@ -17,24 +20,34 @@
 namespace Plyvex {
 
 struct RayHitSetTree {
-    // The two children of an inner node side by side, so that one step tests
-    // both boxes together: bounds as [minimum, maximum][axis][child].
-    struct Pair {
-        float bounds[2][3][2];
-        // A child's pair index when its count is 0, else its first triangle in
+    // Up to four children of an inner node side by side, so that one step
+    // tests all their boxes together: bounds as [minimum, maximum][axis][child].
+    // An unused child has an empty box (minimum above maximum).
+    struct alignas(64) Node {
+        float bounds[2][3][4];
+        // A child's node index when its count is 0, else its first triangle in
         // `triangles`.
-        uint32_t child[2] = {0, 0};
-        uint32_t count[2] = {0, 0};
+        uint32_t child[4] = {0, 0, 0, 0};
+        uint32_t count[4] = {0, 0, 0, 0};
     };
-    std::vector<Pair> pairs;
+    std::vector<Node> nodes;
     std::vector<uint32_t> triangles;
 };
 
 RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh);
 
 // Replaces `hits` by the triangles `ray_triangle_hit` hits at t > 0, in no
-// particular order; true when there is any.
-bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3d& origin,
-                       const Vec3d& direction, double epsilon, std::vector<uint32_t>& hits);
+// particular order; true when there is any. The ray is given in single
+// precision, as the seam placer's rays are made: the box tests then take it
+// exactly.
+bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+                       const Vec3f& direction, double epsilon, std::vector<uint32_t>& hits);
+
+// `ray_hit_triangles` for two rays from one origin, in one walk of the tree:
+// a node is entered when either ray may cross it. Rays that nearly coincide
+// then fetch each node once instead of twice.
+void ray_pair_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+                            const Vec3f& first, const Vec3f& second, double epsilon,
+                            std::vector<uint32_t>& first_hits, std::vector<uint32_t>& second_hits);
 
 } // namespace Plyvex

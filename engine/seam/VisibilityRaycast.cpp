@@ -93,16 +93,30 @@ float SampleVisibility::cast(size_t index) const {
     // how many are blocked.
     int blocked = 0;
     if (m_negative_start >= mesh.indices.size()) {
-        const Vec3d origin = (p + probe_origin_offset * m).cast<double>();
-        std::vector<uint32_t> hit_triangles;
-        for (size_t probe = 0; probe < m_probes.size(); ++probe) {
-            const Vec3f w = direction(probe);
-            const Vec3d d = w.cast<double>();
-            if (!ray_hit_triangles(mesh, m_hit_sets, origin, d, ray_epsilon, hit_triangles))
-                continue;
-            const std::optional<RayHit> hit =
-                ray_first_hit_among(mesh, m_tree, origin, d, ray_epsilon, hit_triangles);
-            blocked += hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
+        const Vec3f origin = p + probe_origin_offset * m;
+        std::array<std::vector<uint32_t>, 2> hit_triangles;
+        const auto blocking = [&](const Vec3f& w, const std::vector<uint32_t>& triangles) {
+            if (triangles.empty())
+                return false;
+            const std::optional<RayHit> hit = ray_first_hit_among(
+                mesh, m_tree, origin.cast<double>(), w.cast<double>(), ray_epsilon, triangles);
+            return hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
+        };
+        // Probes j and 4 - j of a row (v and 1 - v) point the same way but for
+        // rounding: each pair shares one walk of the hit-set tree, whose
+        // nodes both rays then cross alike.
+        for (size_t row = 0; row < 25; row += 5) {
+            for (size_t j = 0; j < 2; ++j) {
+                const Vec3f w = direction(row + j);
+                const Vec3f mirrored = direction(row + 4 - j);
+                ray_pair_hit_triangles(mesh, m_hit_sets, origin, w, mirrored, ray_epsilon,
+                                       hit_triangles[0], hit_triangles[1]);
+                blocked += blocking(w, hit_triangles[0]);
+                blocked += blocking(mirrored, hit_triangles[1]);
+            }
+            const Vec3f w = direction(row + 2);
+            ray_hit_triangles(mesh, m_hit_sets, origin, w, ray_epsilon, hit_triangles[0]);
+            blocked += blocking(w, hit_triangles[0]);
         }
     } else {
         const bool on_negative = m_samples.source_triangles[index] >= m_negative_start;

@@ -7,19 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Plyvex {
 namespace {
 
 // The triangles `ray_triangle_hit` hits at t > 0, by index.
-std::vector<uint32_t> hit_set_brute_force(const IndexedMesh& mesh, const Vec3d& origin,
-                                          const Vec3d& direction) {
+std::vector<uint32_t> hit_set_brute_force(const IndexedMesh& mesh, const Vec3f& origin,
+                                          const Vec3f& direction) {
     std::vector<uint32_t> hits;
     for (size_t f = 0; f < mesh.indices.size(); ++f) {
         const std::optional<RayHit> hit = ray_triangle_hit(
-            origin, direction, mesh.corner(f, 0).cast<double>(), mesh.corner(f, 1).cast<double>(),
-            mesh.corner(f, 2).cast<double>(), 1e-6);
+            origin.cast<double>(), direction.cast<double>(), mesh.corner(f, 0).cast<double>(),
+            mesh.corner(f, 1).cast<double>(), mesh.corner(f, 2).cast<double>(), 1e-6);
         if (hit && hit->t > 0)
             hits.push_back(uint32_t(f));
     }
@@ -31,7 +32,8 @@ std::vector<uint32_t> hit_set_sorted(std::vector<uint32_t> hits) {
     return hits;
 }
 
-// The set misses no triangle a ray hits, and holds no other: rays in general
+// The set misses no triangle a ray hits, and holds no other, alone or walked
+// beside a second ray: rays in general
 // position, along the axes (infinite inverse components), starting on a
 // corner's plane, grazing a face, and from the middle of a triangle; over a
 // solid of boxes and a pyramid (faces on shared planes), a grid of
@@ -53,7 +55,7 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
         }
     testing_support::SplitMix random(17);
     size_t hits = 0, rays = 0;
-    std::vector<uint32_t> found;
+    std::vector<uint32_t> found, second_found;
     std::vector<const IndexedMesh*> meshes = {&solid, &grid};
     std::vector<IndexedMesh> small(5, solid);
     for (size_t k = 0; k < small.size(); ++k) {
@@ -65,23 +67,25 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
         for (int i = 0; i < 900; ++i) {
             const size_t f = size_t(i) % mesh->indices.size();
             const Vec3f a = mesh->corner(f, 0), b = mesh->corner(f, 1), c = mesh->corner(f, 2);
-            Vec3d origin(random.unit() * 50 - 25, random.unit() * 50 - 25, random.unit() * 50 - 25);
-            Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+            Vec3f origin(float(random.unit() * 50 - 25), float(random.unit() * 50 - 25),
+                         float(random.unit() * 50 - 25));
+            Vec3f direction(float(random.unit() - 0.5), float(random.unit() - 0.5),
+                            float(random.unit() - 0.5));
             switch (i % 6) {
             case 1:
-                direction = Vec3d::Zero();
-                direction[i % 3] = i % 4 < 2 ? 1.0 : -1.0;
-                origin[(i + 1) % 3] = double(a[(i + 1) % 3]);
+                direction = Vec3f::Zero();
+                direction[i % 3] = i % 4 < 2 ? 1.f : -1.f;
+                origin[(i + 1) % 3] = a[(i + 1) % 3];
                 break;
             case 2:
-                origin = ((a + b + c) / 3.f).cast<double>();
+                origin = (a + b + c) / 3.f;
                 break;
             case 3:
-                origin = a.cast<double>() + Vec3d(0, 0, 1e-3);
-                direction = (b - a).cast<double>();
+                origin = a + Vec3f(0, 0, 1e-3f);
+                direction = b - a;
                 break;
             case 4:
-                direction = ((a + b) / 2.f).cast<double>() - origin;
+                direction = (a + b) / 2.f - origin;
                 break;
             default:
                 break;
@@ -91,6 +95,18 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
             const std::vector<uint32_t> expected = hit_set_brute_force(*mesh, origin, direction);
             ASSERT_EQ(hit_set_sorted(found), expected)
                 << mesh->indices.size() << " triangles, ray " << i;
+            // Walked beside a second ray from the same origin: one a rounding
+            // step away, or another direction altogether.
+            Vec3f second(float(random.unit() - 0.5), float(random.unit() - 0.5),
+                         float(random.unit() - 0.5));
+            if (i % 2 == 0)
+                for (int k = 0; k < 3; ++k)
+                    second[k] = std::nextafter(direction[k], 2.f * direction[k] + 1.f);
+            ray_pair_hit_triangles(*mesh, tree, origin, direction, second, 1e-6, found,
+                                   second_found);
+            ASSERT_EQ(hit_set_sorted(found), expected) << "paired, ray " << i;
+            ASSERT_EQ(hit_set_sorted(second_found), hit_set_brute_force(*mesh, origin, second))
+                << "second of a pair, ray " << i;
             hits += !expected.empty();
             ++rays;
         }
@@ -98,7 +114,7 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
     EXPECT_GT(hits, rays / 5);
     found.push_back(7);
     EXPECT_FALSE(
-        ray_hit_triangles(solid, RayHitSetTree(), Vec3d::Zero(), Vec3d::UnitX(), 1e-6, found));
+        ray_hit_triangles(solid, RayHitSetTree(), Vec3f::Zero(), Vec3f::UnitX(), 1e-6, found));
     EXPECT_TRUE(found.empty());
 }
 

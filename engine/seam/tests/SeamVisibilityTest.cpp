@@ -168,6 +168,45 @@ TEST(SeamVisibility, SamplesBesideAWallAreHiddenTheSameOnOneAndEightThreads) {
     EXPECT_LT(near_sum / double(near) + 0.2, far_sum / double(far));
 }
 
+// The visibility as 25 first-hit probes give it, one ray per probe.
+float visibility_by_every_probe(const IndexedMesh& mesh, const TriangleBoxTree& tree,
+                                const Vec3f& p, const Vec3f& m) {
+    const Vec3f n = m.normalized();
+    const Vec3f h = std::abs(n.x()) > 0.99f ? Vec3f(0, 1, 0) : Vec3f(1, 0, 0);
+    const Vec3f y = n.cross(h).normalized();
+    const Vec3f x = y.cross(n);
+    float seen = 1.f;
+    for (const Vec3f& q : visibility_probe_directions()) {
+        const Vec3f w = q.x() * x + q.y() * y + q.z() * n;
+        const std::optional<RayHit> hit =
+            ray_first_hit(mesh, tree, (p + 0.01f * m).cast<double>(), w.cast<double>(), 1e-6);
+        if (hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0)
+            seen -= 0.04f;
+    }
+    return seen;
+}
+
+TEST(SeamVisibility, MirroredProbesWalkedTogetherGiveWhatEachGivesAlone) {
+    // Floors, walls and slopes at many angles, so that every probe of a row
+    // meets something somewhere; the pyramid's base lies on the floor, where
+    // only rounding picks the first hit, and mirrored probes may differ.
+    IndexedMesh mesh = test::box({-10, -10, -1}, {10, 10, 0});
+    indexed_mesh_merge(mesh, test::box({-1, -10, 0}, {1, 10, 8}));
+    indexed_mesh_merge(mesh, test::pyramid(8, 5));
+    indexed_mesh_merge(mesh, test::box({4, 3, 0}, {6, 9, 3}));
+    const SurfaceSampleSet samples = sample_surface_uniformly(4000, mesh);
+    const SampleVisibility visibility(mesh, samples, mesh.indices.size());
+    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+    size_t hidden = 0;
+    for (size_t i = 0; i < samples.points.size(); ++i) {
+        const float expected =
+            visibility_by_every_probe(mesh, tree, samples.points[i], samples.normals[i]);
+        ASSERT_EQ(visibility(i), expected) << "sample " << i;
+        hidden += expected < 1.f;
+    }
+    EXPECT_GT(hidden, samples.points.size() / 10);
+}
+
 TEST(SeamVisibility, SamplingIsReproducibleAndFollowsTheArea) {
     IndexedMesh mesh;
     // Areas 2, 0 (degenerate) and 6 mm^2.
