@@ -67,7 +67,7 @@ double CenterlineBuilder::width_to_source(const Cell& cell, const Point& p) cons
 }
 
 void CenterlineBuilder::build(ThickPolylines& out) {
-    boost::polygon::construct_voronoi(lines.begin(), lines.end(), &diagram);
+    construct_segment_voronoi(lines.begin(), lines.end(), &diagram);
     classify_voronoi_inside_outside(diagram, lines);
     edge_data.assign(diagram.edges().size() / 2, CenterlineEdgeData{});
 

@@ -149,7 +149,7 @@ public:
         segments.reserve(m_pieces.size());
         for (const ContourPiece& piece : m_pieces)
             segments.push_back(piece.line);
-        boost::polygon::construct_voronoi(segments.begin(), segments.end(), &m_diagram);
+        construct_segment_voronoi(segments.begin(), segments.end(), &m_diagram);
         map_voronoi_vertices();
         BoundingBox far = m_box;
         far.inflate(graph_far_margin - graph_box_margin);

@@ -53,7 +53,7 @@ void build_voronoi(const SegmentList& segments, VoronoiDiagram& diagram) {
     lines.reserve(segments.size());
     for (const SegmentRef& s : segments)
         lines.emplace_back(s.to(), s.from());
-    boost::polygon::construct_voronoi(lines.begin(), lines.end(), &diagram);
+    construct_segment_voronoi(lines.begin(), lines.end(), &diagram);
 }
 
 VertexPoint vertexPoint(const VoronoiDiagram::vertex_type& vertex) {
