@@ -12,9 +12,9 @@
 #include <boost/polygon/detail/voronoi_ctypes.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
