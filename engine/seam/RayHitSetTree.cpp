@@ -10,6 +10,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Plyvex {
 
 namespace {
@@ -183,11 +187,17 @@ constexpr float far_widening = 1.000001f;
 
 // The ray of one query: per axis the origin, the inverse direction (a huge
 // finite one for a zero component, so that no slab test meets 0 * inf) and
-// which side of a box it meets first.
+// which side of a box it meets first; and how far along it a box still
+// matters.
 struct SlabRay {
     Float4 origin[3];
     Float4 inverse[3];
     int near[3];
+    // Boxes entered past this are skipped: the ray's second-nearest hit so
+    // far. A triangle's hit point lies in its padded box, so a box holding a
+    // hit up to there is entered before it, and the widening of the far side
+    // covers the rounding of that entry too.
+    float limit = std::numeric_limits<float>::infinity();
 
     SlabRay() = default;
     SlabRay(const Vec3f& o, const Vec3f& d) {
@@ -199,12 +209,12 @@ struct SlabRay {
         }
     }
 
-    // Bit k: whether the ray may cross child k's box at t >= 0. A NaN bound
-    // (a component too small to invert meeting a zero distance) never narrows
-    // the span.
+    // Bit k: whether the ray may cross child k's box at 0 <= t <= limit. A
+    // NaN bound (a component too small to invert meeting a zero distance)
+    // never narrows the span.
     int may_cross(const RayHitSetTree::Node& node) const {
         Float4 enter = {0, 0, 0, 0};
-        Float4 leave = Float4{} + std::numeric_limits<float>::infinity();
+        Float4 leave = Float4{} + limit;
         for (int k = 0; k < 3; ++k) {
             Float4 a, b;
             std::memcpy(&a, node.bounds[near[k]][k], sizeof a);
@@ -215,7 +225,13 @@ struct SlabRay {
             leave = tb < leave ? tb : leave;
         }
         const Int4 open = enter <= leave * far_widening;
+#if defined(__SSE2__)
+        // One instruction gathers the four lanes' signs; extracting them one
+        // by one took a fifth of the walk.
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(open)));
+#else
         return int(open[0] & 1) | int(open[1] & 2) | int(open[2] & 4) | int(open[3] & 8);
+#endif
     }
 };
 
@@ -265,8 +281,9 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
 namespace {
 
 // The rays from `origin` along each of `directions`, in one walk: a node is
-// entered when any of them may cross its box, and each triangle there is
-// tested against the rays whose own box test let it through.
+// entered when any of them may cross its box before its second-nearest hit
+// found so far, and each triangle there is tested against the rays whose own
+// box test let it through.
 template <size_t N>
 void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
                   const std::array<const Vec3f*, N>& directions, double epsilon,
@@ -277,6 +294,8 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
         return;
     const PlainVector plain_origin{origin.x(), origin.y(), origin.z()};
     std::array<SlabRay, N> rays;
+    std::array<float, N> nearest;
+    nearest.fill(std::numeric_limits<float>::infinity());
     std::array<PlainVector, N> plain_directions;
     for (size_t r = 0; r < N; ++r) {
         rays[r] = SlabRay(origin, *directions[r]);
@@ -307,11 +326,20 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
                 const PlainVector c = plain_corner(mesh, f, 2);
                 for (size_t r = 0; r < N; ++r) {
                     ScaledTriangleHit hit;
-                    if ((opens[r] >> k & 1) &&
-                        scaled_triangle_hit(plain_origin, plain_directions[r], a, b, c, epsilon,
-                                            hit) &&
-                        scaled_hit_t(hit) > 0)
-                        hits[r]->push_back(f);
+                    if (!(opens[r] >> k & 1) ||
+                        !scaled_triangle_hit(plain_origin, plain_directions[r], a, b, c, epsilon,
+                                             hit))
+                        continue;
+                    const float t = scaled_hit_t(hit);
+                    if (!(t > 0))
+                        continue;
+                    hits[r]->push_back(f);
+                    if (t < nearest[r]) {
+                        rays[r].limit = nearest[r];
+                        nearest[r] = t;
+                    } else if (t < rays[r].limit) {
+                        rays[r].limit = t;
+                    }
                 }
             }
         }

@@ -36,15 +36,18 @@ struct RayHitSetTree {
 
 RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh);
 
-// Replaces `hits` by the triangles `ray_triangle_hit` hits at t > 0, in no
-// particular order; true when there is any. The ray is given in single
-// precision, as the seam placer's rays are made: the box tests then take it
-// exactly.
+// Replaces `hits` by triangles `ray_triangle_hit` hits at t > 0, in no
+// particular order: all of them up to the second-nearest hit (the nearest hit
+// and its runner-up are all a first-hit query needs), and such further ones
+// as the walk meets before it knows those two. True when there is any. The
+// ray is given in single precision, as the seam placer's rays are made: the
+// box tests then take it exactly.
 bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
                        const Vec3f& direction, double epsilon, std::vector<uint32_t>& hits);
 
 // `ray_hit_triangles` for two rays from one origin, in one walk of the tree:
-// a node is entered when either ray may cross it. Rays that nearly coincide
+// a node is entered when either ray may cross it in the stretch that still
+// matters to that ray. Rays that nearly coincide
 // then fetch each node once instead of twice.
 void ray_pair_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
                             const Vec3f& first, const Vec3f& second, double epsilon,

@@ -36,7 +36,10 @@ struct ScaledTriangleHit {
 };
 
 // Whether the ray crosses triangle (a, b, c) at any t; parallel rays
-// (|det| <= epsilon) miss.
+// (|det| <= epsilon) miss. The tests of a back-facing triangle are those of a
+// front-facing one with u, v and det negated, which is exact: folding the sign
+// in keeps the test free of branches on the triangle's orientation, which a
+// ray meets at random. A NaN barycentric passes as it would the plain tests.
 [[gnu::always_inline]] inline bool scaled_triangle_hit(const PlainVector& origin,
                                                        const PlainVector& direction,
                                                        const PlainVector& a, const PlainVector& b,
@@ -47,27 +50,15 @@ struct ScaledTriangleHit {
     const PlainVector p = plain_cross(direction, e2);
     const double det = plain_dot(e1, p);
     const PlainVector s = plain_minus(origin, a);
-    PlainVector q;
-    double u, v;
-    if (det > epsilon) {
-        u = plain_dot(s, p);
-        if (u < 0 || u > det)
-            return false;
-        q = plain_cross(s, e1);
-        v = plain_dot(direction, q);
-        if (v < 0 || u + v > det)
-            return false;
-    } else if (det < -epsilon) {
-        u = plain_dot(s, p);
-        if (u > 0 || u < det)
-            return false;
-        q = plain_cross(s, e1);
-        v = plain_dot(direction, q);
-        if (v > 0 || u + v < det)
-            return false;
-    } else {
+    const PlainVector q = plain_cross(s, e1);
+    const double u = plain_dot(s, p);
+    const double v = plain_dot(direction, q);
+    const double sign = det < 0 ? -1.0 : 1.0;
+    const double su = u * sign, sv = v * sign, sdet = det * sign;
+    const bool crossed =
+        (sdet > epsilon) & !(su < 0) & !(su > sdet) & !(sv < 0) & !(su + sv > sdet);
+    if (!crossed)
         return false;
-    }
     hit = {det, plain_dot(e2, q), u, v};
     return true;
 }

@@ -243,7 +243,8 @@ struct BoxTreeRay {
     // so is every box above it before any limit the walk holds meanwhile, and
     // every such box waits with an entry no later than the best hit. The walk
     // then reaches the leaf, and nothing it finds can replace it. `triangles`
-    // must hold every triangle the ray hits.
+    // must hold every triangle the ray hits up to the runner-up, which then
+    // is the walk's own.
     bool nearest_listed_hit(std::span<const uint32_t> triangles,
                             const std::vector<uint32_t>& leaf_of, NearestHit& nearest) const {
         NearestHit best;

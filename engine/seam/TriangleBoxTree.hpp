@@ -92,12 +92,12 @@ std::optional<RayHit> ray_first_hit(const IndexedMesh& mesh, const TriangleBoxTr
                                     const Vec3d& origin, const Vec3d& direction, double epsilon);
 
 // `ray_first_hit` where `hit_triangles` holds every triangle the ray hits at
-// t > 0 (others may be there too): the walk takes the same steps but passes
-// over the subtrees without any of them at once, which cannot change its
-// answer since they would leave the best hit as it is. Most often there is no
-// walk at all: the nearest listed hit is the answer when the box tests are
-// sure to let the walk reach it. (Trees without the paired boxes are walked in
-// full.)
+// 0 < t up to its second-nearest hit (others may be there too): the walk takes
+// the same steps but passes over the subtrees without any of them at once,
+// which cannot change its answer since they would leave the best hit as it
+// is. Most often there is no walk at all: the nearest listed hit is the
+// answer when the box tests are sure to let the walk reach it. (Trees without
+// the paired boxes are walked in full.)
 std::optional<RayHit> ray_first_hit_among(const IndexedMesh& mesh, const TriangleBoxTree& tree,
                                           const Vec3d& origin, const Vec3d& direction,
                                           double epsilon, std::span<const uint32_t> hit_triangles);

@@ -8,38 +8,65 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Plyvex {
 namespace {
 
-// The triangles `ray_triangle_hit` hits at t > 0, by index.
-std::vector<uint32_t> hit_set_brute_force(const IndexedMesh& mesh, const Vec3f& origin,
-                                          const Vec3f& direction) {
-    std::vector<uint32_t> hits;
+// The triangles `ray_triangle_hit` hits at t > 0, by index, and the
+// second-nearest of those hits (infinite when there are fewer than two).
+struct BruteForceHits {
+    std::vector<uint32_t> all;
+    float runner_up = std::numeric_limits<float>::infinity();
+    std::vector<float> t;
+};
+
+BruteForceHits hit_set_brute_force(const IndexedMesh& mesh, const Vec3f& origin,
+                                   const Vec3f& direction) {
+    BruteForceHits hits;
     for (size_t f = 0; f < mesh.indices.size(); ++f) {
         const std::optional<RayHit> hit = ray_triangle_hit(
             origin.cast<double>(), direction.cast<double>(), mesh.corner(f, 0).cast<double>(),
             mesh.corner(f, 1).cast<double>(), mesh.corner(f, 2).cast<double>(), 1e-6);
-        if (hit && hit->t > 0)
-            hits.push_back(uint32_t(f));
+        if (hit && hit->t > 0) {
+            hits.all.push_back(uint32_t(f));
+            hits.t.push_back(hit->t);
+        }
     }
+    std::vector<float> sorted = hits.t;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() > 1)
+        hits.runner_up = sorted[1];
     return hits;
 }
 
-std::vector<uint32_t> hit_set_sorted(std::vector<uint32_t> hits) {
-    std::sort(hits.begin(), hits.end());
-    return hits;
+// Whether `found` holds only hits, and every hit up to the runner-up.
+::testing::AssertionResult holds_hits_up_to_runner_up(std::vector<uint32_t> found,
+                                                      const BruteForceHits& expected) {
+    std::sort(found.begin(), found.end());
+    if (std::adjacent_find(found.begin(), found.end()) != found.end())
+        return ::testing::AssertionFailure() << "a triangle listed twice";
+    for (size_t i = 0; i < expected.all.size(); ++i) {
+        const bool listed = std::binary_search(found.begin(), found.end(), expected.all[i]);
+        if (!listed && expected.t[i] <= expected.runner_up)
+            return ::testing::AssertionFailure()
+                   << "hit " << expected.all[i] << " at t " << expected.t[i] << " missing";
+    }
+    for (const uint32_t f : found)
+        if (!std::binary_search(expected.all.begin(), expected.all.end(), f))
+            return ::testing::AssertionFailure() << "triangle " << f << " listed but not hit";
+    return ::testing::AssertionSuccess();
 }
 
-// The set misses no triangle a ray hits, and holds no other, alone or walked
-// beside a second ray: rays in general
+// The set holds only triangles the ray hits, and misses none up to its
+// second-nearest hit, alone or walked beside a second ray: rays in general
 // position, along the axes (infinite inverse components), starting on a
 // corner's plane, grazing a face, and from the middle of a triangle; over a
 // solid of boxes and a pyramid (faces on shared planes), a grid of
 // axis-aligned faces at three heights, and meshes of one to five triangles (a
 // root that is a leaf).
-TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
+TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
     IndexedMesh solid = test::box({-10, -4, 0}, {10, 4, 2});
     indexed_mesh_merge(solid, test::box({2, -1, 2}, {5, 3, 6}));
     indexed_mesh_merge(solid, test::pyramid(8, 5));
@@ -54,7 +81,7 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
             grid.indices.push_back({v, v + 2, v + 3});
         }
     testing_support::SplitMix random(17);
-    size_t hits = 0, rays = 0;
+    size_t hits = 0, rays = 0, deep = 0, skipped = 0;
     std::vector<uint32_t> found, second_found;
     std::vector<const IndexedMesh*> meshes = {&solid, &grid};
     std::vector<IndexedMesh> small(5, solid);
@@ -92,8 +119,8 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
             }
             const bool any = ray_hit_triangles(*mesh, tree, origin, direction, 1e-6, found);
             ASSERT_EQ(any, !found.empty());
-            const std::vector<uint32_t> expected = hit_set_brute_force(*mesh, origin, direction);
-            ASSERT_EQ(hit_set_sorted(found), expected)
+            const BruteForceHits expected = hit_set_brute_force(*mesh, origin, direction);
+            ASSERT_TRUE(holds_hits_up_to_runner_up(found, expected))
                 << mesh->indices.size() << " triangles, ray " << i;
             // Walked beside a second ray from the same origin: one a rounding
             // step away, or another direction altogether.
@@ -104,14 +131,20 @@ TEST(RayHitSetTree, HitsAreExactlyTheTrianglesTheRayHits) {
                     second[k] = std::nextafter(direction[k], 2.f * direction[k] + 1.f);
             ray_pair_hit_triangles(*mesh, tree, origin, direction, second, 1e-6, found,
                                    second_found);
-            ASSERT_EQ(hit_set_sorted(found), expected) << "paired, ray " << i;
-            ASSERT_EQ(hit_set_sorted(second_found), hit_set_brute_force(*mesh, origin, second))
+            ASSERT_TRUE(holds_hits_up_to_runner_up(found, expected)) << "paired, ray " << i;
+            ASSERT_TRUE(holds_hits_up_to_runner_up(second_found,
+                                                   hit_set_brute_force(*mesh, origin, second)))
                 << "second of a pair, ray " << i;
-            hits += !expected.empty();
+            hits += !expected.all.empty();
+            deep += expected.all.size() > 2;
+            skipped += found.size() < expected.all.size();
             ++rays;
         }
     }
     EXPECT_GT(hits, rays / 5);
+    // Rays through several faces, some of whose far hits the walk passed by.
+    EXPECT_GT(deep, rays / 50);
+    EXPECT_GT(skipped, deep / 10) << deep << " rays through several faces";
     found.push_back(7);
     EXPECT_FALSE(
         ray_hit_triangles(solid, RayHitSetTree(), Vec3f::Zero(), Vec3f::UnitX(), 1e-6, found));

@@ -51,6 +51,41 @@ std::vector<RayHit> box_tree_brute_hits(const IndexedMesh& mesh, const Vec3d& or
     return hits;
 }
 
+// A ray straight down onto the unit right triangle at (x, y), the triangle
+// wound either way (so its determinant has either sign): a hit exactly where
+// x, y >= 0 and x + y <= 1, edges and corners included, with t, u and v exact;
+// nothing for a ray along the triangle's plane, or pointing away (t < 0 is
+// still a crossing).
+TEST(TriangleBoxTree, TriangleTestTakesEdgesAndBothWindings) {
+    const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    struct Case {
+        double x, y;
+        bool hit;
+    };
+    const Case cases[] = {
+        {0.25, 0.25, true},    {0, 0, true},        {1, 0, true},      {0, 1, true},
+        {0.5, 0.5, true},      {0, 0.5, true},      {0.5, 0, true},    {-0.125, 0.25, false},
+        {0.25, -0.125, false}, {0.5, 0.625, false}, {1.125, 0, false}, {2, 2, false},
+    };
+    for (const Case& c_ : cases)
+        for (const bool reversed : {false, true})
+            for (const double dz : {-1.0, 1.0}) {
+                const Vec3d origin(c_.x, c_.y, 2);
+                const std::optional<RayHit> hit =
+                    reversed ? ray_triangle_hit(origin, Vec3d(0, 0, dz), a, c, b, 1e-6)
+                             : ray_triangle_hit(origin, Vec3d(0, 0, dz), a, b, c, 1e-6);
+                ASSERT_EQ(hit.has_value(), c_.hit)
+                    << c_.x << ", " << c_.y << (reversed ? " reversed" : "") << " dz " << dz;
+                if (!hit)
+                    continue;
+                EXPECT_EQ(hit->t, float(-2 / dz));
+                EXPECT_EQ(hit->u, float(reversed ? c_.y : c_.x));
+                EXPECT_EQ(hit->v, float(reversed ? c_.x : c_.y));
+            }
+    EXPECT_FALSE(ray_triangle_hit(Vec3d(0.25, 0.25, 0), Vec3d(1, 0, 0), a, b, c, 1e-6));
+    EXPECT_FALSE(ray_triangle_hit(Vec3d(0.25, 0.25, 0), Vec3d(0, 1, 0), a, c, b, 1e-6));
+}
+
 TEST(TriangleBoxTree, SlotCountIsTwiceThePowerOfTwoAboveTheTriangleCountLessOne) {
     const IndexedMesh soup = box_tree_triangle_soup(8, 1);
     const std::vector<std::pair<size_t, size_t>> cases = {{1, 1}, {2, 3},  {3, 7},
