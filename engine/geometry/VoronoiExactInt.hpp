@@ -9,6 +9,8 @@
 // floating point reads the same top 96 bits in the same order, so every
 // diagram comes out bit for bit as with Boost's type.
 
+#include "engine/geometry/VoronoiExtendedDouble.hpp"
+
 #include <boost/polygon/detail/voronoi_ctypes.hpp>
 
 #include <algorithm>
@@ -75,9 +77,17 @@ public:
         }
         if (n + m > capacity)
             throw std::overflow_error("Voronoi exact arithmetic exceeds its precision");
-        std::fill(product.m_limbs, product.m_limbs + n + m, uint64_t(0));
-        for (size_t i = 0; i < n; ++i) {
-            uint64_t carry = 0;
+        // The first row writes the limbs it reaches and the others add into
+        // them, so nothing is cleared beforehand.
+        uint64_t carry = 0;
+        for (size_t j = 0; j < m; ++j) {
+            const Wide t = Wide(m_limbs[0]) * other.m_limbs[j] + carry;
+            product.m_limbs[j] = uint64_t(t);
+            carry = uint64_t(t >> 64);
+        }
+        product.m_limbs[m] = carry;
+        for (size_t i = 1; i < n; ++i) {
+            carry = 0;
             for (size_t j = 0; j < m; ++j) {
                 const Wide t = Wide(m_limbs[i]) * other.m_limbs[j] + product.m_limbs[i + j] + carry;
                 product.m_limbs[i + j] = uint64_t(t);
@@ -145,6 +155,21 @@ private:
         }
         const bool a_negative = a.m_count < 0;
         VoronoiExactInt result;
+        if (a.size() == 1 && b.size() == 1) {
+            // Single limbs, the commonest sums: no loops.
+            const uint64_t x = a.m_limbs[0], y = b.m_limbs[0];
+            if (a_negative == b_negative) {
+                const Wide t = Wide(x) + y;
+                result.m_limbs[0] = uint64_t(t);
+                result.m_limbs[1] = uint64_t(t >> 64);
+                const int32_t count = result.m_limbs[1] != 0 ? 2 : 1;
+                result.m_count = a_negative ? -count : count;
+            } else if (x != y) {
+                result.m_limbs[0] = x > y ? x - y : y - x;
+                result.m_count = (x > y ? a_negative : b_negative) ? -1 : 1;
+            }
+            return result;
+        }
         if (a_negative == b_negative) {
             result.add_magnitudes(a, b);
             if (a_negative)
@@ -229,24 +254,24 @@ inline bool is_zero(const VoronoiExactInt& v) {
 struct VoronoiToDouble : boost::polygon::detail::type_converter_fpt {
     using boost::polygon::detail::type_converter_fpt::operator();
     double operator()(const VoronoiExactInt& v) const { return v.d(); }
+    double operator()(const VoronoiExtendedDouble& v) const { return v.d(); }
 };
 
 struct VoronoiToExtendedDouble {
-    boost::polygon::detail::extended_exponent_fpt<double>
-    operator()(const VoronoiExactInt& v) const {
+    VoronoiExtendedDouble operator()(const VoronoiExactInt& v) const {
         const std::pair<double, int> value = v.p();
         return {value.first, value.second};
     }
 };
 
-// Boost's coordinate traits for 32-bit input with the exact type above.
+// Boost's coordinate traits for 32-bit input with the exact types above.
 struct VoronoiExactTraits {
     using int_type = int32_t;
     using int_x2_type = int64_t;
     using uint_x2_type = uint64_t;
     using big_int_type = VoronoiExactInt;
     using fpt_type = double;
-    using efpt_type = boost::polygon::detail::extended_exponent_fpt<fpt_type>;
+    using efpt_type = VoronoiExtendedDouble;
     using ulp_cmp_type = boost::polygon::detail::ulp_comparison<fpt_type>;
     using to_fpt_converter_type = VoronoiToDouble;
     using to_efpt_converter_type = VoronoiToExtendedDouble;
