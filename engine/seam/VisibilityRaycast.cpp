@@ -49,6 +49,11 @@ SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleS
       m_hit_sets(negative_start >= mesh.indices.size() ? build_ray_hit_set_tree(mesh)
                                                        : RayHitSetTree()),
       m_probes(visibility_probe_directions()), m_values(samples.points.size()) {
+    if (negative_start >= mesh.indices.size()) {
+        m_normals.resize(mesh.indices.size());
+        for (size_t f = 0; f < mesh.indices.size(); ++f)
+            m_normals[f] = triangle_unit_normal(mesh, f);
+    }
     scrivo::KVLog::Instance().debug(
         "SeamPlacer: visibility of {} samples over {} triangles, cast when read",
         samples.points.size(), mesh.indices.size());
@@ -75,6 +80,7 @@ void SampleVisibility::cast_all() {
                       });
     m_tree = TriangleBoxTree();
     m_hit_sets = RayHitSetTree();
+    m_normals = std::vector<Vec3f>();
 }
 
 float SampleVisibility::cast(size_t index) const {
@@ -100,7 +106,7 @@ float SampleVisibility::cast(size_t index) const {
                 return false;
             const std::optional<RayHit> hit = ray_first_hit_among(
                 mesh, m_tree, origin.cast<double>(), w.cast<double>(), ray_epsilon, triangles);
-            return hit && w.dot(triangle_unit_normal(mesh, size_t(hit->face))) <= 0;
+            return hit && w.dot(m_normals[size_t(hit->face)]) <= 0;
         };
         // Probes j and 4 - j of a row (v and 1 - v) point the same way but for
         // rounding: each pair shares one walk of the hit-set tree, whose

@@ -52,6 +52,9 @@ private:
     // Finds which triangles a probe hits, most often none, far faster than the
     // first-hit walk, which then enters only the subtrees that hold them.
     RayHitSetTree m_hit_sets;
+    // The unit normal of every triangle, for the facing test of a first hit
+    // (with the hit sets only).
+    std::vector<Vec3f> m_normals;
     std::array<Vec3f, 25> m_probes;
     // NaN until the sample is cast.
     mutable std::vector<std::atomic<float>> m_values;
