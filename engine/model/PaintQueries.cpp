@@ -35,6 +35,10 @@ const std::vector<int>& ModelVolume::color_painting_states() const {
     if (m_mmuseg_timestamp != mmu_segmentation_facets.timestamp()) {
         m_mmuseg_extruders.clear();
         m_mmuseg_timestamp = mmu_segmentation_facets.timestamp();
+        // Unpainted, it has no facets of any state: no selector over the whole
+        // mesh to find that out (a serial pass before every slice).
+        if (mmu_segmentation_facets.empty())
+            return m_mmuseg_extruders;
         TriangleSelector selector(mesh(), selector_edge_limit);
         selector.deserialize(mmu_segmentation_facets.data(), false);
         std::vector<IndexedMesh> by_state;
