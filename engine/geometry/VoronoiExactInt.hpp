@@ -53,52 +53,30 @@ public:
         return negated;
     }
 
-    VoronoiExactInt operator+(const VoronoiExactInt& other) const {
-        return signed_sum(*this, other, false);
+    // Sums of single limbs, the commonest, inline; the rest is a call.
+    [[gnu::always_inline]] VoronoiExactInt operator+(const VoronoiExactInt& other) const {
+        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
+            return signed_sum(*this, other, false);
+        return single_limb_sum(other, m_count < 0, other.m_count < 0);
     }
-    VoronoiExactInt operator-(const VoronoiExactInt& other) const {
-        return signed_sum(*this, other, true);
+    [[gnu::always_inline]] VoronoiExactInt operator-(const VoronoiExactInt& other) const {
+        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
+            return signed_sum(*this, other, true);
+        return single_limb_sum(other, m_count < 0, other.m_count >= 0);
     }
 
-    VoronoiExactInt operator*(const VoronoiExactInt& other) const {
+    // Single limbs times each other (differences of coordinates, mostly) are
+    // most products: that case is small enough to inline where Boost's
+    // predicates multiply; the rest is a call.
+    [[gnu::always_inline]] VoronoiExactInt operator*(const VoronoiExactInt& other) const {
+        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
+            return multiply(*this, other);
         VoronoiExactInt product;
-        if (m_count == 0 || other.m_count == 0)
-            return product;
-        const size_t n = size(), m = other.size();
-        const bool negative = (m_count < 0) != (other.m_count < 0);
-        if (n == 1 && m == 1) {
-            // Differences of coordinates times each other: the usual case.
-            const Wide t = Wide(m_limbs[0]) * other.m_limbs[0];
-            product.m_limbs[0] = uint64_t(t);
-            product.m_limbs[1] = uint64_t(t >> 64);
-            const int32_t count = product.m_limbs[1] != 0 ? 2 : 1;
-            product.m_count = negative ? -count : count;
-            return product;
-        }
-        if (n + m > capacity)
-            throw std::overflow_error("Voronoi exact arithmetic exceeds its precision");
-        // The first row writes the limbs it reaches and the others add into
-        // them, so nothing is cleared beforehand.
-        uint64_t carry = 0;
-        for (size_t j = 0; j < m; ++j) {
-            const Wide t = Wide(m_limbs[0]) * other.m_limbs[j] + carry;
-            product.m_limbs[j] = uint64_t(t);
-            carry = uint64_t(t >> 64);
-        }
-        product.m_limbs[m] = carry;
-        for (size_t i = 1; i < n; ++i) {
-            carry = 0;
-            for (size_t j = 0; j < m; ++j) {
-                const Wide t = Wide(m_limbs[i]) * other.m_limbs[j] + product.m_limbs[i + j] + carry;
-                product.m_limbs[i + j] = uint64_t(t);
-                carry = uint64_t(t >> 64);
-            }
-            product.m_limbs[i + m] = carry;
-        }
-        size_t count = n + m;
-        if (product.m_limbs[count - 1] == 0)
-            --count;
-        product.m_count = negative ? -int32_t(count) : int32_t(count);
+        const Wide t = Wide(m_limbs[0]) * other.m_limbs[0];
+        product.m_limbs[0] = uint64_t(t);
+        product.m_limbs[1] = uint64_t(t >> 64);
+        const int32_t count = product.m_limbs[1] != 0 ? 2 : 1;
+        product.m_count = (m_count < 0) != (other.m_count < 0) ? -count : count;
         return product;
     }
     VoronoiExactInt operator*(int32_t other) const { return *this * VoronoiExactInt(other); }
@@ -141,10 +119,68 @@ private:
 
     size_t size() const { return size_t(std::abs(m_count)); }
 
+    [[gnu::noinline]] static VoronoiExactInt multiply(const VoronoiExactInt& a,
+                                                      const VoronoiExactInt& b) {
+        VoronoiExactInt product;
+        if (a.m_count == 0 || b.m_count == 0)
+            return product;
+        // Rows by the shorter factor: a long value times a single limb (the
+        // commonest of these products) is then one row, one loop.
+        const bool a_shorter = a.size() <= b.size();
+        const VoronoiExactInt& x = a_shorter ? a : b;
+        const VoronoiExactInt& y = a_shorter ? b : a;
+        const size_t n = x.size(), m = y.size();
+        if (n + m > capacity)
+            throw std::overflow_error("Voronoi exact arithmetic exceeds its precision");
+        // The first row writes the limbs it reaches and the others add into
+        // them, so nothing is cleared beforehand.
+        uint64_t carry = 0;
+        for (size_t j = 0; j < m; ++j) {
+            const Wide t = Wide(x.m_limbs[0]) * y.m_limbs[j] + carry;
+            product.m_limbs[j] = uint64_t(t);
+            carry = uint64_t(t >> 64);
+        }
+        product.m_limbs[m] = carry;
+        for (size_t i = 1; i < n; ++i) {
+            carry = 0;
+            for (size_t j = 0; j < m; ++j) {
+                const Wide t = Wide(x.m_limbs[i]) * y.m_limbs[j] + product.m_limbs[i + j] + carry;
+                product.m_limbs[i + j] = uint64_t(t);
+                carry = uint64_t(t >> 64);
+            }
+            product.m_limbs[i + m] = carry;
+        }
+        size_t count = n + m;
+        if (product.m_limbs[count - 1] == 0)
+            --count;
+        const bool negative = (a.m_count < 0) != (b.m_count < 0);
+        product.m_count = negative ? -int32_t(count) : int32_t(count);
+        return product;
+    }
+
     // a + b, or a - b when `subtract`: magnitudes added when the signs then
     // agree, else the smaller taken from the larger.
-    static VoronoiExactInt signed_sum(const VoronoiExactInt& a, const VoronoiExactInt& b,
-                                      bool subtract) {
+    // This value's single limb and the other's, with the signs given (the
+    // other's already flipped for a difference).
+    [[gnu::always_inline]] VoronoiExactInt single_limb_sum(const VoronoiExactInt& other,
+                                                           bool a_negative, bool b_negative) const {
+        VoronoiExactInt result;
+        const uint64_t x = m_limbs[0], y = other.m_limbs[0];
+        if (a_negative == b_negative) {
+            const Wide t = Wide(x) + y;
+            result.m_limbs[0] = uint64_t(t);
+            result.m_limbs[1] = uint64_t(t >> 64);
+            const int32_t count = result.m_limbs[1] != 0 ? 2 : 1;
+            result.m_count = a_negative ? -count : count;
+        } else if (x != y) {
+            result.m_limbs[0] = x > y ? x - y : y - x;
+            result.m_count = (x > y ? a_negative : b_negative) ? -1 : 1;
+        }
+        return result;
+    }
+
+    [[gnu::noinline]] static VoronoiExactInt signed_sum(const VoronoiExactInt& a,
+                                                        const VoronoiExactInt& b, bool subtract) {
         if (b.m_count == 0)
             return a;
         const bool b_negative = (b.m_count < 0) != subtract;
@@ -155,19 +191,27 @@ private:
         }
         const bool a_negative = a.m_count < 0;
         VoronoiExactInt result;
-        if (a.size() == 1 && b.size() == 1) {
-            // Single limbs, the commonest sums: no loops.
-            const uint64_t x = a.m_limbs[0], y = b.m_limbs[0];
+        if (a.size() <= 2 && b.size() <= 2) {
+            // Up to two limbs each: in 128 bits, without loops.
+            const Wide x = a.low_128(), y = b.low_128();
+            bool negative = a_negative;
+            Wide t = 0;
+            uint64_t carry = 0;
             if (a_negative == b_negative) {
-                const Wide t = Wide(x) + y;
-                result.m_limbs[0] = uint64_t(t);
-                result.m_limbs[1] = uint64_t(t >> 64);
-                const int32_t count = result.m_limbs[1] != 0 ? 2 : 1;
-                result.m_count = a_negative ? -count : count;
-            } else if (x != y) {
-                result.m_limbs[0] = x > y ? x - y : y - x;
-                result.m_count = (x > y ? a_negative : b_negative) ? -1 : 1;
+                t = x + y;
+                carry = t < x;
+            } else {
+                t = x >= y ? x - y : y - x;
+                negative = x >= y ? a_negative : b_negative;
             }
+            result.m_limbs[0] = uint64_t(t);
+            result.m_limbs[1] = uint64_t(t >> 64);
+            result.m_limbs[2] = carry;
+            const int32_t count = carry != 0               ? 3
+                                  : result.m_limbs[1] != 0 ? 2
+                                  : result.m_limbs[0] != 0 ? 1
+                                                           : 0;
+            result.m_count = negative ? -count : count;
             return result;
         }
         if (a_negative == b_negative) {
@@ -184,6 +228,11 @@ private:
         if (a_larger ? a_negative : b_negative)
             result.m_count = -result.m_count;
         return result;
+    }
+
+    // The magnitude of a value of at most two limbs.
+    Wide low_128() const {
+        return size() == 1 ? Wide(m_limbs[0]) : Wide(m_limbs[0]) | Wide(m_limbs[1]) << 64;
     }
 
     static int compare_magnitudes(const VoronoiExactInt& a, const VoronoiExactInt& b) {

@@ -73,6 +73,21 @@ TEST(VoronoiExactInt, ArithmeticGivesBoostsIntegers) {
         if (HasFailure())
             return;
     }
+    // Sums of two-limb values that carry into a third limb, and differences
+    // of such values, of both signs.
+    const int64_t big = std::numeric_limits<int64_t>::max();
+    for (const int64_t k : {1, 2, 3, 4, -4, -3})
+        for (const int64_t j : {4, 3, -4, 1}) {
+            const BoostExactInt bx = BoostExactInt(big) * BoostExactInt(big) * BoostExactInt(k);
+            const BoostExactInt by = BoostExactInt(big) * BoostExactInt(big) * BoostExactInt(j);
+            const VoronoiExactInt vx = VoronoiExactInt(big) * VoronoiExactInt(big) * k;
+            const VoronoiExactInt vy = VoronoiExactInt(big) * VoronoiExactInt(big) * j;
+            const std::string at = " at " + std::to_string(k) + ", " + std::to_string(j);
+            expect_same_value(bx + by, vx + vy, "x + y" + at);
+            expect_same_value(bx - by, vx - vy, "x - y" + at);
+            expect_same_value(by - bx + BoostExactInt(k), vy - vx + VoronoiExactInt(k),
+                              "y - x" + at);
+        }
 }
 
 // Finely divided outlines make the builder fall back to exact arithmetic:
