@@ -13,7 +13,6 @@
 
 #include <boost/polygon/detail/voronoi_ctypes.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
