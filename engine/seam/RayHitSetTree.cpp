@@ -321,14 +321,13 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
             }
             for (uint32_t i = node.child[k]; i < node.child[k] + node.count[k]; ++i) {
                 const uint32_t f = tree.triangles[i];
-                const PlainVector a = plain_corner(mesh, f, 0);
-                const PlainVector b = plain_corner(mesh, f, 1);
-                const PlainVector c = plain_corner(mesh, f, 2);
+                const TriangleFrame frame =
+                    triangle_frame(plain_origin, plain_corner(mesh, f, 0), plain_corner(mesh, f, 1),
+                                   plain_corner(mesh, f, 2));
                 for (size_t r = 0; r < N; ++r) {
                     ScaledTriangleHit hit;
                     if (!(opens[r] >> k & 1) ||
-                        !scaled_triangle_hit(plain_origin, plain_directions[r], a, b, c, epsilon,
-                                             hit))
+                        !scaled_frame_hit(frame, plain_directions[r], epsilon, hit))
                         continue;
                     const float t = scaled_hit_t(hit);
                     if (!(t > 0))

@@ -35,32 +35,52 @@ struct ScaledTriangleHit {
     double det, t_det, u_det, v_det;
 };
 
-// Whether the ray crosses triangle (a, b, c) at any t; parallel rays
+// What a ray test of triangle (a, b, c) from `origin` needs of the triangle
+// alone: rays from one origin share it.
+struct TriangleFrame {
+    PlainVector e1, e2, s, q;
+};
+
+[[gnu::always_inline]] inline TriangleFrame triangle_frame(const PlainVector& origin,
+                                                           const PlainVector& a,
+                                                           const PlainVector& b,
+                                                           const PlainVector& c) {
+    TriangleFrame frame;
+    frame.e1 = plain_minus(b, a);
+    frame.e2 = plain_minus(c, a);
+    frame.s = plain_minus(origin, a);
+    frame.q = plain_cross(frame.s, frame.e1);
+    return frame;
+}
+
+// Whether the ray crosses the triangle of `frame` at any t; parallel rays
 // (|det| <= epsilon) miss. The tests of a back-facing triangle are those of a
 // front-facing one with u, v and det negated, which is exact: folding the sign
 // in keeps the test free of branches on the triangle's orientation, which a
 // ray meets at random. A NaN barycentric passes as it would the plain tests.
-[[gnu::always_inline]] inline bool scaled_triangle_hit(const PlainVector& origin,
-                                                       const PlainVector& direction,
-                                                       const PlainVector& a, const PlainVector& b,
-                                                       const PlainVector& c, double epsilon,
-                                                       ScaledTriangleHit& hit) {
-    const PlainVector e1 = plain_minus(b, a);
-    const PlainVector e2 = plain_minus(c, a);
-    const PlainVector p = plain_cross(direction, e2);
-    const double det = plain_dot(e1, p);
-    const PlainVector s = plain_minus(origin, a);
-    const PlainVector q = plain_cross(s, e1);
-    const double u = plain_dot(s, p);
-    const double v = plain_dot(direction, q);
+[[gnu::always_inline]] inline bool scaled_frame_hit(const TriangleFrame& frame,
+                                                    const PlainVector& direction, double epsilon,
+                                                    ScaledTriangleHit& hit) {
+    const PlainVector p = plain_cross(direction, frame.e2);
+    const double det = plain_dot(frame.e1, p);
+    const double u = plain_dot(frame.s, p);
+    const double v = plain_dot(direction, frame.q);
     const double sign = det < 0 ? -1.0 : 1.0;
     const double su = u * sign, sv = v * sign, sdet = det * sign;
     const bool crossed =
         (sdet > epsilon) & !(su < 0) & !(su > sdet) & !(sv < 0) & !(su + sv > sdet);
     if (!crossed)
         return false;
-    hit = {det, plain_dot(e2, q), u, v};
+    hit = {det, plain_dot(frame.e2, frame.q), u, v};
     return true;
+}
+
+[[gnu::always_inline]] inline bool scaled_triangle_hit(const PlainVector& origin,
+                                                       const PlainVector& direction,
+                                                       const PlainVector& a, const PlainVector& b,
+                                                       const PlainVector& c, double epsilon,
+                                                       ScaledTriangleHit& hit) {
+    return scaled_frame_hit(triangle_frame(origin, a, b, c), direction, epsilon, hit);
 }
 
 // The hit's ray parameter as the queries report it (in single precision).
