@@ -9,8 +9,10 @@
 #include "engine/walls/arachne/OutlineRepair.hpp"
 #include "engine/walls/arachne/PolylineJoiner.hpp"
 #include "engine/walls/arachne/SkeletalTrapezoidation.hpp"
+#include "engine/walls/arachne/WallToolPathsMemo.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -81,7 +83,7 @@ WallToolPaths::WallToolPaths(const Polygons& outline, int32_t outer_bead_width,
 
 const std::vector<VariableWidthLines>& WallToolPaths::toolpaths() {
     if (!m_generated)
-        buildToolpaths();
+        generate();
     return m_lines;
 }
 
@@ -89,15 +91,49 @@ const Polygons& WallToolPaths::innerContour() {
     if (m_wall_count == 0)
         return m_outline;
     if (!m_generated)
-        buildToolpaths();
+        generate();
     return m_inner_contour;
 }
 
-void WallToolPaths::buildToolpaths() {
+// A setting added to WallParams must join the memo's key below.
+static_assert(sizeof(WallParams) == 32);
+
+void WallToolPaths::generate() {
+    m_generated = true;
     if (m_wall_count == 0)
         return;
-    const double angle = double(m_settings.wall_transition_angle * 3.1415927f / 180.f);
+    const Polygons prepared = preparedOutline();
+    if (prepared.empty())
+        return;
+    const auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f)); };
+    const auto word = [](int32_t i) { return uint64_t(uint32_t(i)); };
+    // Everything the walls depend on besides the outline; the members
+    // derived in the constructor follow from these.
+    const std::vector<uint64_t> settings = {word(m_outer_bead_width),
+                                            word(m_inner_bead_width),
+                                            m_wall_count,
+                                            word(m_outer_inset),
+                                            std::bit_cast<uint64_t>(m_layer_height),
+                                            bits(m_settings.min_bead_width),
+                                            bits(m_settings.min_feature_size),
+                                            bits(m_settings.min_length_factor),
+                                            bits(m_settings.wall_transition_length),
+                                            bits(m_settings.wall_transition_angle),
+                                            bits(m_settings.wall_transition_filter_deviation),
+                                            word(m_settings.wall_distribution_count),
+                                            uint64_t(m_settings.half_width_line_limit)};
+    // Keyed by the repaired outline: layers of a prism slice to outlines
+    // that differ only in points along straight edges, which the repair drops.
+    WallToolPathsOutput output =
+        WallToolPathsMemo::shared().find_or_compute(prepared, settings, [&] {
+            buildToolpaths(prepared);
+            return WallToolPathsOutput{std::move(m_lines), std::move(m_inner_contour)};
+        });
+    m_lines = std::move(output.lines);
+    m_inner_contour = std::move(output.inner_contour);
+}
 
+Polygons WallToolPaths::preparedOutline() const {
     // Close gaps and drop slivers narrower than about 0.025 mm.
     Polygons prepared =
         offset_polygons(offset_polygons(offset_polygons(m_outline, -12499.f), 24998.f), -12499.f);
@@ -116,9 +152,13 @@ void WallToolPaths::buildToolpaths() {
     double area = 0;
     for (const Polygon& p : prepared)
         area += p.signed_area();
-    if (prepared.empty() || area <= 0)
-        return;
+    if (area <= 0)
+        prepared.clear();
+    return prepared;
+}
 
+void WallToolPaths::buildToolpaths(const Polygons& prepared) {
+    const double angle = double(m_settings.wall_transition_angle * 3.1415927f / 180.f);
     const float outer_w =
         Flow::width_from_spacing(float(m_outer_bead_width * 0.000001), float(m_layer_height));
     const float inner_w =
@@ -156,7 +196,6 @@ void WallToolPaths::buildToolpaths() {
         drop_short_lines(wall);
     }
     std::erase_if(m_lines, [](const VariableWidthLines& wall) { return wall.empty(); });
-    m_generated = true;
 }
 
 std::pair<double, double> WallToolPaths::splitRatios(double min_bead_width, double outer_width,

@@ -74,7 +74,11 @@ public:
     static void joinWallLines(std::vector<VariableWidthLines>& walls, int32_t inner_bead_width);
 
 private:
-    void buildToolpaths();
+    // The walls, from the memo of repeated outlines or built here.
+    void generate();
+    // The outline repaired for the skeleton; empty when nothing is left.
+    Polygons preparedOutline() const;
+    void buildToolpaths(const Polygons& prepared);
     void dropShortOddLines();
     void extractInnerContour();
 
