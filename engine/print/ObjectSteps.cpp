@@ -17,6 +17,8 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportSpotsParams.hpp"
+#include "engine/slicing/Flow.hpp"
+#include "engine/slicing/LineRole.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
@@ -168,9 +170,14 @@ void PrintObject::detect_overhangs_for_lift() {
     const Print& print = owning_print();
     const std::vector<double>& nozzles = print.config().nozzle_diameter.values;
     const double nozzle = nozzles.empty() ? 0. : nozzles.front();
-    const double line_width = m_config.line_width.percent
-                                  ? nozzle * m_config.line_width.value / 100.
-                                  : m_config.line_width.value;
+    double line_width = m_config.line_width.percent ? nozzle * m_config.line_width.value / 100.
+                                                    : m_config.line_width.value;
+    // 0 stands for the default width here as everywhere else: taken as 0 mm it
+    // leaves no overlap, and the rounding slivers along every layer's outline
+    // became overhangs that travels lifted over.
+    if (line_width == 0)
+        line_width = double(
+            Flow::default_extrusion_width(opt_key_to_flow_role("line_width"), float(nozzle)));
     const float min_overlap = float(line_width * double(0.3f));
     const size_t first = size_t(m_slicing_params.raft_base_layer_count +
                                 m_slicing_params.raft_interface_layer_count) +

@@ -310,6 +310,24 @@ TEST_F(ObjectStepsFixture, LiftOverhangsAboveTheRaft) {
     EXPECT_EQ(reports.back().percent, 71);
 }
 
+TEST_F(ObjectStepsFixture, LiftOverhangsWithTheDefaultLineWidth) {
+    // Walls of a prism slice a few micrometres apart from layer to layer; with
+    // "line_width" left at 0 (the default width, 0.45 mm here) that is no
+    // overhang, while a real one is still found past the default overlap.
+    add_layers(3);
+    object->layers()[0]->sliced_polygons = {ExPolygon(test::rectangle(0, 0, 10 * mm, 10 * mm))};
+    object->layers()[1]->sliced_polygons = {
+        ExPolygon(Polygon{{-3, 2}, {10 * mm + 4, -1}, {10 * mm + 2, 10 * mm + 5}, {1, 10 * mm}})};
+    object->layers()[2]->sliced_polygons = {ExPolygon(test::rectangle(0, 0, 15 * mm, 10 * mm))};
+    print.config().nozzle_diameter.values = {0.4};
+    ASSERT_EQ(object->config().line_width.value, 0);
+
+    object->detect_overhangs_for_lift();
+    EXPECT_TRUE(object->layers()[1]->overhang_polygons.empty());
+    ASSERT_EQ(object->layers()[2]->overhang_polygons.size(), 1u);
+    EXPECT_NEAR(object->layers()[2]->overhang_bbox.min.x, 10 * mm + 135000, 2);
+}
+
 // Two islands 10 mm apart below a straight wall that spans them.
 struct BridgeRemovalFixture : ObjectStepsFixture {
     std::unique_ptr<PrintRegion> region = std::make_unique<PrintRegion>(PrintRegionConfig(), 1);
