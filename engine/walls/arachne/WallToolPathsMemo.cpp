@@ -35,6 +35,11 @@ bool same_input(const WallToolPathsInput& stored, const Polygons& outline,
 WallToolPathsOutput
 WallToolPathsMemo::find_or_compute(const Polygons& outline, const std::vector<uint64_t>& settings,
                                    const std::function<WallToolPathsOutput()>& compute) {
+    size_t points = 0;
+    for (const Polygon& polygon : outline)
+        points += polygon.points.size();
+    if (points > stored_points_max)
+        return compute();
     const uint64_t hash = input_hash(outline, settings);
     bool repeated = false;
     {

@@ -41,10 +41,13 @@ public:
     static constexpr size_t recent_count = 64;
     // Stored inputs with their walls, the oldest dropped first.
     static constexpr size_t stored_count = 8;
+    // Larger outlines are not stored: a process keeps its memo between
+    // slices, and eight huge layers would hold tens of megabytes.
+    static constexpr size_t stored_points_max = 16384;
 
-    // The output for `input`: a copy of the stored one when the input is
-    // stored, else `compute(input's outline)`'s, stored when the input's hash
-    // was among the recent ones. `compute` runs outside the lock.
+    // The walls of `outline` with `settings`: a copy of the stored output when
+    // that input is stored, else what `compute` returns, stored when the
+    // input's hash was among the recent ones. `compute` runs outside the lock.
     WallToolPathsOutput find_or_compute(const Polygons& outline,
                                         const std::vector<uint64_t>& settings,
                                         const std::function<WallToolPathsOutput()>& compute);

@@ -73,6 +73,16 @@ TEST(WallToolPathsMemo, DropsTheOldestStoredInput) {
     EXPECT_EQ(m.ask(square(100), {0}), runs + 1);
 }
 
+TEST(WallToolPathsMemo, LeavesHugeOutlinesUnstored) {
+    CountingMemo m;
+    Polygon ring;
+    for (int32_t i = 0; i <= int32_t(WallToolPathsMemo::stored_points_max); ++i)
+        ring.points.emplace_back(i, i % 2);
+    const Polygons huge{ring};
+    for (int run = 1; run <= 3; ++run)
+        EXPECT_EQ(m.ask(huge, {0}), run);
+}
+
 Polygons gear(int teeth) {
     Polygon out;
     for (int k = 0; k < 2 * teeth; ++k) {
