@@ -5,6 +5,7 @@
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/ShrinkSurvival.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -56,10 +57,6 @@ double detection_line_width(const PrintObject& object) {
     return width.value == 0
                ? double(Flow::default_extrusion_width(LineRole::OuterWall, float(nozzle)))
                : width.value;
-}
-
-bool survives_shrink(const ExPolygon& area, double by) {
-    return !offset_polygons(area, float(-by)).empty();
 }
 
 void atomic_max(std::atomic<double>& target, double value) {
