@@ -2,6 +2,7 @@
 // object layer that need support, sharp tails, cantilevers, small clusters
 // dropped, enforcers added and blocked areas taken out.
 
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -57,6 +58,21 @@ double detection_line_width(const PrintObject& object) {
     return width.value == 0
                ? double(Flow::default_extrusion_width(LineRole::OuterWall, float(nozzle)))
                : width.value;
+}
+
+// Whether a point strictly inside the island lies strictly inside one of
+// `below`: then the island grown by any distance overlaps `below` too, and
+// the overlap test of the grown island is settled without growing it.
+bool rests_on(const ExPolygon& island, const ExPolygons& below) {
+    if (island.contour.points.empty())
+        return false;
+    const BoundingBox box(island.contour.points);
+    const Point centre(int32_t((int64_t(box.min.x) + box.max.x) / 2),
+                       int32_t((int64_t(box.min.y) + box.max.y) / 2));
+    if (!island.contains_point(centre, false))
+        return false;
+    return std::any_of(below.begin(), below.end(),
+                       [&](const ExPolygon& b) { return b.contains_point(centre, false); });
 }
 
 void atomic_max(std::atomic<double>& target, double value) {
@@ -232,7 +248,8 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                 const size_t tested_overhangs = overhangs.size();
                 if (automatic)
                     for (const ExPolygon& c : current) {
-                        if (expolygon_sets_overlap(offset_to_expolygons(c, float(0.5 * W)),
+                        if (rests_on(c, lower) ||
+                            expolygon_sets_overlap(offset_to_expolygons(c, float(0.5 * W)),
                                                    lower) ||
                             !survives_shrink(c, 0.1 * W))
                             continue;
@@ -244,8 +261,11 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                         overhangs.insert(overhangs.end(), floating.begin(), floating.end());
                     }
                 SupportLayer& support = *support_layer_of(n);
+                // Most layers have no overhang to rest on it.
                 const Polygons carrying =
-                    offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach);
+                    overhangs.empty()
+                        ? Polygons()
+                        : offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach);
                 for (size_t i = 0; i < overhangs.size(); ++i) {
                     const ExPolygon& o = overhangs[i];
                     if (i >= tested_overhangs && !survives_shrink(o, 0.1 * W))
