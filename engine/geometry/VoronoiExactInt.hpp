@@ -326,3 +326,7 @@ struct VoronoiExactTraits {
 };
 
 } // namespace Plyvex
+
+// Boost's square-root evaluator for these types: wherever the traits are
+// used, the builder must see it.
+#include "engine/geometry/VoronoiSqrtExpressions.hpp"

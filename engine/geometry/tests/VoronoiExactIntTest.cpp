@@ -90,6 +90,57 @@ TEST(VoronoiExactInt, ArithmeticGivesBoostsIntegers) {
         }
 }
 
+// Sums of integers times square roots, two to four terms, against Boost's
+// generic evaluator over its own types: the same value to the last bit.
+// Terms are drawn to cancel nearly or exactly as often as not (square roots
+// of squares with matched factors), so every branch of each sum is taken.
+TEST(VoronoiExactInt, SquareRootSumsAreBoosts) {
+    using BoostFpt = boost::polygon::detail::extended_exponent_fpt<double>;
+    boost::polygon::detail::robust_sqrt_expr<BoostExactInt, BoostFpt,
+                                             boost::polygon::detail::type_converter_efpt>
+        boosts;
+    boost::polygon::detail::robust_sqrt_expr<VoronoiExactInt, VoronoiExtendedDouble,
+                                             VoronoiToExtendedDouble>
+        ours;
+    testing_support::SplitMix random(41);
+    const auto wide = [&](int bits) { return int64_t(random.next() >> (64 - bits)); };
+    size_t cancelling = 0;
+    for (int i = 0; i < 20000; ++i) {
+        int64_t a[4], b[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = wide(2 + int(random.below(40)));
+            b[k] = 1 + wide(2 + int(random.below(40)));
+            if (random.below(2) == 0)
+                a[k] = -a[k];
+        }
+        // a0 sqrt(s^2) + a1 sqrt(t^2) with a0 s = -a1 t, give or take a unit.
+        for (int k = 0; k + 1 < 4 && i % 3 != 0; k += 2) {
+            const int64_t s = 1 + wide(20), t = 1 + wide(20), f = 1 + wide(18);
+            b[k] = s * s;
+            b[k + 1] = t * t;
+            a[k] = t * f;
+            a[k + 1] = -s * f + (i % 5 == 0 ? 0 : int64_t(random.below(3)) - 1);
+            cancelling += i % 5 == 0;
+        }
+        BoostExactInt ba[4], bb[4];
+        VoronoiExactInt va[4], vb[4];
+        for (int k = 0; k < 4; ++k) {
+            ba[k] = BoostExactInt(a[k]);
+            bb[k] = BoostExactInt(b[k]);
+            va[k] = VoronoiExactInt(a[k]);
+            vb[k] = VoronoiExactInt(b[k]);
+        }
+        const std::string at = " at " + std::to_string(i);
+        EXPECT_EQ(ours.eval1(va, vb).d(), boosts.eval1(ba, bb).d()) << "one term" << at;
+        EXPECT_EQ(ours.eval2(va, vb).d(), boosts.eval2(ba, bb).d()) << "two terms" << at;
+        EXPECT_EQ(ours.eval3(va, vb).d(), boosts.eval3(ba, bb).d()) << "three terms" << at;
+        EXPECT_EQ(ours.eval4(va, vb).d(), boosts.eval4(ba, bb).d()) << "four terms" << at;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(cancelling, 1000u);
+}
+
 // Finely divided outlines make the builder fall back to exact arithmetic:
 // the diagram is the one Boost's own type gives, vertex for vertex.
 TEST(VoronoiExactInt, DiagramsAreBoostsOwn) {
