@@ -6,6 +6,7 @@
 #include "engine/geometry/Polyline.hpp"
 #include "engine/geometry/ThickPolyline.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace Plyvex {
@@ -77,6 +78,9 @@ public:
 
 // Some region of a overlaps some region of b.
 bool expolygon_sets_overlap(const ExPolygons& a, const ExPolygons& b);
+// The middle of the region's box when it lies strictly inside the region: a
+// cheap probe point for tests that a point inside settles.
+std::optional<Point> inner_box_centre(const ExPolygon& region);
 
 // First of equally near candidates; (0, 0) for an empty list.
 Point closest_point_on_expolygons(const ExPolygons& regions, const Point& p);

@@ -34,6 +34,17 @@ bool ExPolygon::overlaps_with(const ExPolygon& other) const {
     return true;
 }
 
+std::optional<Point> inner_box_centre(const ExPolygon& region) {
+    if (region.contour.points.size() < 3)
+        return std::nullopt;
+    const BoundingBox box(region.contour.points);
+    const Point centre(int32_t((int64_t(box.min.x) + box.max.x) / 2),
+                       int32_t((int64_t(box.min.y) + box.max.y) / 2));
+    if (!region.contains_point(centre, false))
+        return std::nullopt;
+    return centre;
+}
+
 bool expolygon_sets_overlap(const ExPolygons& a, const ExPolygons& b) {
     for (const ExPolygon& x : a)
         for (const ExPolygon& y : b)

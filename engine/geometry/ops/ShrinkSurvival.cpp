@@ -1,6 +1,5 @@
 #include "engine/geometry/ops/ShrinkSurvival.hpp"
 
-#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 
@@ -23,13 +22,10 @@ bool edges_farther(const Polygon& ring, const Point& p, double limit) {
 // by neither, so its winding is the same before and after: it stays inside.
 // The margin covers the offset's rounding to whole units many times over.
 bool has_point_beyond_joins(const ExPolygon& region, double by) {
-    if (region.contour.points.size() < 3)
+    const std::optional<Point> probe = inner_box_centre(region);
+    if (!probe)
         return false;
-    const BoundingBox box(region.contour.points);
-    const Point centre(int32_t((int64_t(box.min.x) + box.max.x) / 2),
-                       int32_t((int64_t(box.min.y) + box.max.y) / 2));
-    if (!region.contains_point(centre, false))
-        return false;
+    const Point& centre = *probe;
     const double reach = 3 * by + 64;
     const double limit = reach * reach;
     if (!edges_farther(region.contour, centre, limit))

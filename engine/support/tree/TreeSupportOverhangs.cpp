@@ -2,7 +2,6 @@
 // object layer that need support, sharp tails, cantilevers, small clusters
 // dropped, enforcers added and blocked areas taken out.
 
-#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -64,15 +63,10 @@ double detection_line_width(const PrintObject& object) {
 // `below`: then the island grown by any distance overlaps `below` too, and
 // the overlap test of the grown island is settled without growing it.
 bool rests_on(const ExPolygon& island, const ExPolygons& below) {
-    if (island.contour.points.empty())
-        return false;
-    const BoundingBox box(island.contour.points);
-    const Point centre(int32_t((int64_t(box.min.x) + box.max.x) / 2),
-                       int32_t((int64_t(box.min.y) + box.max.y) / 2));
-    if (!island.contains_point(centre, false))
-        return false;
-    return std::any_of(below.begin(), below.end(),
-                       [&](const ExPolygon& b) { return b.contains_point(centre, false); });
+    const std::optional<Point> probe = inner_box_centre(island);
+    return probe && std::any_of(below.begin(), below.end(), [&](const ExPolygon& b) {
+               return b.contains_point(*probe, false);
+           });
 }
 
 void atomic_max(std::atomic<double>& target, double value) {
