@@ -26,8 +26,6 @@ namespace Plyvex::Arachne {
 struct WallToolPathsInput {
     Polygons outline;
     std::vector<uint64_t> settings;
-
-    friend bool operator==(const WallToolPathsInput&, const WallToolPathsInput&) = default;
 };
 
 struct WallToolPathsOutput {
