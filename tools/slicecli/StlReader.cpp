@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -18,6 +19,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_scan.h>
 #include <tbb/parallel_sort.h>
 
 namespace slicecli {
@@ -78,33 +80,57 @@ void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh&
                           }
                       });
     tbb::parallel_sort(corners.begin(), corners.end());
-    // The place of each corner (places numbered in sorted order) and the
-    // first corner of the file at each place (the first of its run).
+    // Places are numbered in sorted order; the first corner of a run is the
+    // file's first corner at that place, which "opens" it.
     std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> place(count);
-    std::vector<uint32_t> first_corner;
-    for (size_t i = 0; i < count; ++i) {
-        if (i == 0 || !corners[i].same_place(corners[i - 1]))
-            first_corner.push_back(corners[i].index());
-        place[corners[i].index()] = uint32_t(first_corner.size() - 1);
-    }
-    constexpr uint32_t unnumbered = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> vertex_of_place(first_corner.size(), unnumbered);
-    mesh.vertices.reserve(first_corner.size());
-    mesh.faces.reserve(count / 3);
-    for (size_t c = 0; c + 2 < count; c += 3) {
-        int face[3];
-        for (size_t k = 0; k < 3; ++k) {
-            uint32_t& vertex = vertex_of_place[place[c + k]];
-            if (vertex == unnumbered) {
-                // The first corner at this place: its own position.
-                const std::array<float, 3> p = position_of(c + k);
-                vertex = uint32_t(mesh.vertices.size());
-                mesh.vertices.push_back(trimesh::point(p[0], p[1], p[2]));
+    std::vector<uint8_t, Plyvex::NoInitAllocator<uint8_t>> opens(count);
+    constexpr size_t grain = size_t(1) << 14;
+    const uint32_t places = tbb::parallel_scan(
+        tbb::blocked_range<size_t>(0, count, grain), uint32_t(0),
+        [&](const tbb::blocked_range<size_t>& range, uint32_t places, bool final) {
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                const bool first = i == 0 || !corners[i].same_place(corners[i - 1]);
+                places += first ? 1 : 0;
+                if (final) {
+                    place[corners[i].index()] = places - 1;
+                    opens[corners[i].index()] = first ? 1 : 0;
+                }
             }
-            face[k] = int(vertex);
-        }
-        mesh.faces.push_back(trimesh::TriMesh::Face(face[0], face[1], face[2]));
-    }
+            return places;
+        },
+        std::plus<uint32_t>());
+    // Vertices are numbered in the order their places open in the file, over
+    // the corners of whole faces only.
+    const size_t used = count / 3 * 3;
+    std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> vertex_of_place(places);
+    mesh.vertices.resize(places);
+    const uint32_t vertices = tbb::parallel_scan(
+        tbb::blocked_range<size_t>(0, used, grain), uint32_t(0),
+        [&](const tbb::blocked_range<size_t>& range, uint32_t vertex, bool final) {
+            for (size_t c = range.begin(); c != range.end(); ++c) {
+                if (opens[c] == 0)
+                    continue;
+                if (final) {
+                    // The first corner at this place: its own position.
+                    const std::array<float, 3> p = position_of(c);
+                    vertex_of_place[place[c]] = vertex;
+                    mesh.vertices[vertex] = trimesh::point(p[0], p[1], p[2]);
+                }
+                ++vertex;
+            }
+            return vertex;
+        },
+        std::plus<uint32_t>());
+    mesh.vertices.resize(vertices);
+    mesh.faces.resize(used / 3);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, used / 3, grain),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t f = range.begin(); f != range.end(); ++f)
+                              mesh.faces[f] =
+                                  trimesh::TriMesh::Face(int(vertex_of_place[place[3 * f]]),
+                                                         int(vertex_of_place[place[3 * f + 1]]),
+                                                         int(vertex_of_place[place[3 * f + 2]]));
+                      });
 }
 
 float read_float(const char* bytes) {
