@@ -46,12 +46,12 @@ void add_object_volume(Plyvex::ModelObject& object, const VxObject& source) {
         if (const std::string fault = trimesh_fault(*source.mesh); !fault.empty())
             throw VxSliceException("The mesh of \"" + source.name + "\" cannot be used: " + fault,
                                    object.id());
-    Plyvex::TriangleMesh mesh;
-    if (!trimesh_to_triangle_mesh(source.mesh.get(), mesh) && source.mesh)
+    Plyvex::IndexedMesh mesh;
+    if (!trimesh_to_indexed_mesh(source.mesh.get(), mesh) && source.mesh)
         scrivo::KVLog::Instance().error("build_model_from_scene: the mesh of \"{}\" is not usable "
                                         "and gives an empty volume.",
                                         source.name);
-    Plyvex::ModelVolume* volume = object.add_volume_from_mesh(mesh);
+    Plyvex::ModelVolume* volume = object.add_volume(std::move(mesh));
     try {
         volume->set_type(Plyvex::checked_model_volume_type(source.modelType, true));
     } catch (const std::exception& error) {

@@ -122,7 +122,16 @@ ModelVolume* ModelObject::append_volume(ModelVolume* volume) {
 
 ModelVolume* ModelObject::add_volume(const TriangleMesh& mesh, ModelVolumeType type) {
     checked_model_volume_type(int32_t(type), false);
-    ModelVolume* volume = append_volume(new ModelVolume(this, mesh, type));
+    return added_centred(new ModelVolume(this, mesh, type));
+}
+
+ModelVolume* ModelObject::add_volume(IndexedMesh&& mesh, ModelVolumeType type) {
+    checked_model_volume_type(int32_t(type), false);
+    return added_centred(new ModelVolume(this, std::move(mesh), type));
+}
+
+ModelVolume* ModelObject::added_centred(ModelVolume* fresh) {
+    ModelVolume* volume = append_volume(fresh);
     volume->center_geometry(true);
     invalidate_bounding_box();
     schedule_backup();

@@ -86,6 +86,8 @@ public:
     ModelVolume* add_volume(const TriangleMesh& mesh,
                             ModelVolumeType type = ModelVolumeType::MODEL_PART);
     ModelVolume* add_volume_from_mesh(const TriangleMesh& mesh) { return add_volume(mesh); }
+    // The same for a mesh taken over: its statistics and its hull are worked out side by side.
+    ModelVolume* add_volume(IndexedMesh&& mesh, ModelVolumeType type = ModelVolumeType::MODEL_PART);
     // Adds a copy of the volume (ids kept); INVALID keeps its type.
     ModelVolume* add_volume_copy(const ModelVolume& other,
                                  ModelVolumeType type = ModelVolumeType::INVALID);
@@ -158,6 +160,8 @@ private:
     explicit ModelObject(Model* model);
 
     ModelVolume* append_volume(ModelVolume* volume);
+    // Appends a new volume, centres its mesh on the origin and marks the object changed.
+    ModelVolume* added_centred(ModelVolume* fresh);
     // Appends exact copies of the volumes or instances, owned by this object.
     template <class Record>
     void copy_owned(std::vector<Record*>& into, const std::vector<Record*>& from);

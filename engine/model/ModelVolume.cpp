@@ -4,8 +4,12 @@
 #include "engine/model/Model.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <tbb/parallel_invoke.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace Plyvex {
 
@@ -46,6 +50,21 @@ ModelVolume::ModelVolume(ModelObject* object, const TriangleMesh& mesh, ModelVol
     : ModelVolume(object, std::make_shared<const TriangleMesh>(mesh), type) {
     if (mesh.stats.number_of_facets > 1)
         update_convex_hull();
+}
+
+ModelVolume::ModelVolume(ModelObject* object, IndexedMesh&& mesh, ModelVolumeType type)
+    : m_object(object), m_type(type), m_cached_trans_matrix(unset_matrix()) {
+    auto owned = std::make_shared<TriangleMesh>();
+    owned->its = std::move(mesh);
+    // Both only read the triangles; on a large model each is a serial pass of milliseconds,
+    // before anything else can run.
+    tbb::parallel_invoke([&owned] { owned->compute_stats(); },
+                         [this, &owned] {
+                             if (owned->its.indices.size() > 1)
+                                 m_convex_hull =
+                                     std::make_shared<const TriangleMesh>(owned->hull_mesh());
+                         });
+    m_mesh = std::move(owned);
 }
 
 ModelVolume::ModelVolume(ModelObject* object, const ModelVolume& other)

@@ -104,6 +104,8 @@ private:
                 ModelVolumeType type);
     // A shared copy of the mesh; its hull is computed at once for more than one facet.
     ModelVolume(ModelObject* object, const TriangleMesh& mesh, ModelVolumeType type);
+    // The same for a mesh taken over, its statistics and its hull worked out side by side.
+    ModelVolume(ModelObject* object, IndexedMesh&& mesh, ModelVolumeType type);
     // A copy for another object: ids, settings and the first three paintings kept,
     // a fresh fourth annotation, the projection caches empty.
     ModelVolume(ModelObject* object, const ModelVolume& other);

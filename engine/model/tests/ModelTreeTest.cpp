@@ -138,6 +138,37 @@ TEST(ModelTree, ModelCopyAndMove) {
     EXPECT_EQ(source.calib_pattern, nullptr);
 }
 
+TEST(ModelTree, AMeshTakenOverMakesTheVolumeACopiedMeshMakes) {
+    TriangleMesh two_parts = cube_mesh(2, {5, 6, 7});
+    two_parts.merge(cube_mesh(1, {9, 6, 7}));
+    two_parts.compute_stats();
+    Model model;
+    ModelObject* object = model.add_object();
+    const ModelVolume& copied = *object->add_volume(two_parts);
+    IndexedMesh taken = two_parts.its;
+    const ModelVolume& over = *object->add_volume(std::move(taken));
+
+    const IndexedMeshStats& a = copied.mesh().stats;
+    const IndexedMeshStats& b = over.mesh().stats;
+    EXPECT_EQ(b.number_of_facets, a.number_of_facets);
+    EXPECT_EQ(b.number_of_parts, 2);
+    EXPECT_EQ(b.open_edges, a.open_edges);
+    EXPECT_EQ(b.volume, a.volume);
+    EXPECT_EQ(over.mesh().bounds().min, copied.mesh().bounds().min);
+    EXPECT_EQ(over.mesh().bounds().max, copied.mesh().bounds().max);
+    EXPECT_EQ(over.mesh().its.vertices, copied.mesh().its.vertices);
+    EXPECT_EQ(over.get_transformation().get_offset(), copied.get_transformation().get_offset());
+    ASSERT_NE(over.get_convex_hull(), nullptr);
+    EXPECT_EQ(over.get_convex_hull()->its.vertices, copied.get_convex_hull()->its.vertices);
+    EXPECT_EQ(over.get_convex_hull()->its.indices, copied.get_convex_hull()->its.indices);
+
+    // A single facet has no hull either way.
+    IndexedMesh facet;
+    facet.vertices = {Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(0, 1, 0)};
+    facet.indices = {Vec3i32(0, 1, 2)};
+    EXPECT_EQ(object->add_volume(std::move(facet))->get_convex_hull(), nullptr);
+}
+
 TEST(ModelTree, AddObjectFromMeshCentresItAndNamesAnExtruder) {
     Model model;
     ModelObject* object = model.add_object_from_mesh("part", "part.stl", cube_mesh(2, {5, 6, 7}));
