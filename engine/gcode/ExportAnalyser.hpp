@@ -43,6 +43,9 @@ public:
     // with its time and progress lines.
     virtual void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                         float filament_used, float flush_time) = 0;
+    // Whether finish() writes that file anew and syncs what it wrote: the first writing
+    // then need not wait for the disk.
+    virtual bool syncs_rewrite() const { return false; }
     virtual ExportAnalysisTotals totals() const = 0;
     // While the layers are written: seconds of print time so far, and mm³ extruded so far
     // by all tools (a total that never falls), from which each layer's flow follows.

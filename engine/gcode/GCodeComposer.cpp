@@ -170,7 +170,7 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
         throw RuntimeError(message + error.what() + "\n");
     }
     write_gcode(print, *stream, thumbnails);
-    if (!stream->close())
+    if (!stream->close(!analyser || !analyser->syncs_rewrite()))
         throw RuntimeError("G-code export to " + path + " failed\nIs the disk full?\n");
     stream.reset();
     check_failed_templates();

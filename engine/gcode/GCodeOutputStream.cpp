@@ -51,11 +51,12 @@ void GCodeOutputStream::write_line(std::string_view text) {
         write(std::string_view("\n", 1));
 }
 
-bool GCodeOutputStream::close() {
+bool GCodeOutputStream::close(bool sync) {
     if (!file_)
         return false;
     bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    ok = ::fsync(::fileno(file_)) == 0 && ok;
+    if (sync)
+        ok = ::fsync(::fileno(file_)) == 0 && ok;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     failed_ = failed_ || !ok;

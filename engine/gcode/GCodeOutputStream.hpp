@@ -37,8 +37,9 @@ public:
 
     // A write has failed so far.
     bool failed() const { return failed_; }
-    // Flushes, syncs to disk and closes; false when any write or one of these failed.
-    bool close();
+    // Flushes, syncs to disk unless told not to (a file rewritten and synced later) and
+    // closes; false when any write or one of these failed.
+    bool close(bool sync = true);
 
 private:
     std::FILE* file_;

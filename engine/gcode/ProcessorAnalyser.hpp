@@ -21,6 +21,7 @@ public:
     void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) override;
     void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                 float filament_used, float flush_time) override;
+    bool syncs_rewrite() const override { return true; }
     ExportAnalysisTotals totals() const override;
     float elapsed_time() override { return processor_.elapsed_print_time(); }
     double extruded_volume() const override { return processor_.extruded_volume_total(); }

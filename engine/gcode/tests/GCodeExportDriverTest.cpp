@@ -187,12 +187,14 @@ TEST_F(ExportTest, RefusesTargetsThatAreNoOldOutput) {
     EXPECT_EQ(read_file(model_file), "solid cube");
 }
 
-TEST(GCodeOutputStream, WriteFailureIsReportedByClose) {
-    testing_support::ScratchDir scratch;
-    GCodeOutputStream stream(scratch.path("full.gcode"), nullptr);
-    const testing_support::FileSizeLimit full_disk(1024);
-    stream.write(std::string(4096, 'G'));
-    EXPECT_FALSE(stream.close());
+TEST(GCodeOutputStream, WriteFailureIsReportedByCloseSyncedOrNot) {
+    for (const bool sync : {true, false}) {
+        testing_support::ScratchDir scratch;
+        GCodeOutputStream stream(scratch.path("full.gcode"), nullptr);
+        const testing_support::FileSizeLimit full_disk(1024);
+        stream.write(std::string(4096, 'G'));
+        EXPECT_FALSE(stream.close(sync)) << sync;
+    }
 }
 
 TEST(GCodeOutputStream, CreatesItsFileOwnerOnlyAndNeverThroughALink) {
@@ -218,7 +220,8 @@ TEST(GCodeOutputStream, LinesAndNullTexts) {
         stream.write_line("");
         stream.write_line("M104 S200");
         stream.write_line("M140 S60\n");
-        EXPECT_TRUE(stream.close());
+        // Unsynced, every byte is still there to read back.
+        EXPECT_TRUE(stream.close(false));
     }
     EXPECT_EQ(read_file(scratch.path("out")), "M104 S200\nM140 S60\n");
 }
