@@ -1,3 +1,4 @@
+#include "engine/config/static/ApplyConfigPart.hpp"
 #include "engine/config/static/FullPrintConfig.hpp"
 #include "engine/config/static/SLAFullPrintConfig.hpp"
 
@@ -160,6 +161,41 @@ TEST(StaticPrintConfigTest, CopiesAreMemberWise) {
     EXPECT_EQ(copy.ironing_direction.value, 30.);
     region = *&region;
     EXPECT_EQ(region.ironing_direction.value, 30.);
+}
+
+TEST(StaticPrintConfigTest, ApplyingAPartEqualsApplyingItsKeys) {
+    PrintRegionConfig region;
+    EXPECT_TRUE(region.set_from_text("wall_loops", "5"));
+    EXPECT_TRUE(region.set_from_text("sparse_infill_density", "35%"));
+    EXPECT_TRUE(region.set_from_text("sparse_infill_pattern", "gyroid"));
+    // Members without a key are not applied by key.
+    region.wall_infill_order.value = static_cast<WallInfillOrder>(2);
+    region.ironing_direction.value = 30;
+    FullPrintConfig by_part, by_keys;
+    apply_config_part<PrintRegionConfig>(by_part, region);
+    by_keys.apply_listed_keys(region, region.cached_keys());
+    for (const std::string& key : member_keys<FullPrintConfig>())
+        EXPECT_EQ(by_part.get_option(key)->serialize(), by_keys.get_option(key)->serialize())
+            << key;
+    EXPECT_EQ(by_part.wall_loops.value, 5);
+    EXPECT_EQ(by_part.sparse_infill_pattern.serialize(), "gyroid");
+    EXPECT_EQ(by_part.ironing_direction.value, FullPrintConfig().ironing_direction.value);
+
+    // A whole configuration handed over as its region part brings every key it has.
+    FullPrintConfig full;
+    EXPECT_TRUE(full.set_from_text("layer_height", "0.12"));
+    EXPECT_TRUE(full.set_from_text("wall_loops", "7"));
+    FullPrintConfig target;
+    apply_config_part<PrintRegionConfig>(target, full);
+    EXPECT_EQ(target.layer_height.value, 0.12);
+    EXPECT_EQ(target.wall_loops.value, 7);
+
+    // A part whose members all have keys is copied whole.
+    PrintObjectConfig object;
+    EXPECT_TRUE(object.set_from_text("layer_height", "0.16"));
+    apply_config_part<PrintObjectConfig>(target, object);
+    EXPECT_EQ(target.layer_height.value, 0.16);
+    EXPECT_EQ(target.wall_loops.value, 7);
 }
 
 TEST(StaticPrintConfigTest, SetsFromTextAndWritesEnumerationLists) {
