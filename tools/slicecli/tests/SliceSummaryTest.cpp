@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,31 @@ TEST(SliceCliSummary, FilamentIsWhatWasExtruded) {
         std::istringstream in(c.gcode);
         EXPECT_NEAR(slicecli::read_gcode_filament(in).extruded_mm, c.extruded, 1e-9) << c.name;
     }
+}
+
+// Numbers are read as a stream in the classic locale reads them; lines may end in CR LF,
+// cross the reader's blocks or miss their last newline.
+TEST(SliceCliSummary, NumbersAndLinesAsAStreamReadsThem) {
+    const struct {
+        const char* word;
+        double extruded;
+    } words[] = {
+        {"+0.5", 0.5},      {".5\r", 0.5}, {"5.", 5},  {"1e-1", 0.1}, {"1.5.3", 1.5},
+        {"0.25,0.5", 0.25}, {"1e", 0},     {"1e+", 0}, {"inf", 0},    {"nan", 0},
+        {"1e400", 0},       {"-", 0},      {".", 0},   {"-.8", 0},    {"\t2", 2},
+    };
+    for (const auto& w : words) {
+        std::istringstream in(std::string("M83\nG1 X1 E") + w.word + "\n");
+        EXPECT_NEAR(slicecli::read_gcode_filament(in).extruded_mm, w.extruded, 1e-12) << w.word;
+    }
+    std::string many = "; filament_density = 1.24\r\nM83\n";
+    for (int i = 0; i < 100000; ++i)
+        many += "G1 X1 Y2 E0.001 ; along\n";
+    many += "G1 X1 E1";
+    std::istringstream in(many);
+    const slicecli::GCodeFilament filament = slicecli::read_gcode_filament(in);
+    EXPECT_NEAR(filament.extruded_mm, 101, 1e-6);
+    EXPECT_DOUBLE_EQ(filament.density_g_per_cm3, 1.24);
 }
 
 TEST(SliceCliSummary, GramsAndCostOnlyWhenTheFilamentSaysSo) {
