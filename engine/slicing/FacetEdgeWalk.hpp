@@ -25,6 +25,7 @@ inline Point truncated_point(const Vec3f& v) {
 inline void set_edge_line(SliceLine& line, SliceEdgeKind kind, const FacetCorners& corners,
                           const Vec3i32& vertex_ids, int from, int to) {
     line.edge_kind = kind;
+    line.flags &= ~SliceLine::start_slides_flag;
     line.start = truncated_point(corners[size_t(from)]);
     line.end = truncated_point(corners[size_t(to)]);
     line.start_vertex = vertex_ids[from];
@@ -46,6 +47,7 @@ FacetLineResult walk_facet_edges(float z, const FacetCorners& corners, const Vec
         Point point;
         int32_t vertex = -1;
         int32_t edge = -1;
+        bool slides = false;
     };
     std::array<FacetPoint, 3> points;
     int count = 0;
@@ -88,7 +90,9 @@ FacetLineResult walk_facet_edges(float z, const FacetCorners& corners, const Vec
                     std::floor(double(ph.x()) + (double(pl.x()) - double(ph.x())) * t + 0.5);
                 const double y =
                     std::floor(double(ph.y()) + (double(pl.y()) - double(ph.y())) * t + 0.5);
-                points[size_t(count++)] = {Point(int32_t(x), int32_t(y)), -1, edge_ids[k]};
+                const bool vertical = pl.x() == ph.x() && pl.y() == ph.y();
+                points[size_t(count++)] = {Point(int32_t(x), int32_t(y)), -1, edge_ids[k],
+                                           !vertical};
             }
         }
     }
@@ -101,6 +105,10 @@ FacetLineResult walk_facet_edges(float z, const FacetCorners& corners, const Vec
     line.end = points[0].point;
     line.end_vertex = points[0].vertex;
     line.end_edge = points[0].edge;
+    if (points[1].slides)
+        line.flags |= SliceLine::start_slides_flag;
+    else
+        line.flags &= ~SliceLine::start_slides_flag;
     return FacetLineResult::SlicingLine;
 }
 

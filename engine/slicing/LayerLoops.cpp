@@ -52,7 +52,7 @@ std::vector<Polygons> build_loops(std::vector<SliceLines>& lines, const MeshSlic
         for (size_t i = range.begin(); i != range.end(); ++i) {
             if (cancel != nullptr && (i & 0xFFFF) == 0)
                 (*cancel)();
-            out[i] = loops_from_lines(lines[i]);
+            out[i] = loops_from_lines(lines[i], SlidingPoints::DropCollinear);
             apply_loop_mode(out[i], options.mode_of_layer(i));
         }
     });

@@ -158,9 +158,43 @@ private:
     std::unordered_map<uint64_t, std::vector<ChainEnd>> m_cells;
 };
 
+// Drops from a closed loop each sliding point that sits on the straight line
+// between its two neighbours when those stay put. Later steps can then reuse
+// what they worked out for the layer below.
+void drop_sliding_collinear_points(Points& points, const std::vector<uint8_t>& slides) {
+    const size_t n = points.size();
+    if (n < 4)
+        return;
+    // Rounding of the three points keeps a dropped point this close to the line, units.
+    constexpr double tolerance = 2.;
+    Points kept;
+    kept.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t prev = i == 0 ? n - 1 : i - 1;
+        const size_t next = i + 1 == n ? 0 : i + 1;
+        if (slides[i] && !slides[prev] && !slides[next]) {
+            const Point& a = points[prev];
+            const Point& b = points[next];
+            const Point& p = points[i];
+            const double dx = double(b.x) - double(a.x);
+            const double dy = double(b.y) - double(a.y);
+            const double px = double(p.x) - double(a.x);
+            const double py = double(p.y) - double(a.y);
+            const double length2 = dx * dx + dy * dy;
+            const double along = px * dx + py * dy;
+            const double cross = dx * py - dy * px;
+            if (along > 0 && along < length2 && cross * cross <= tolerance * tolerance * length2)
+                continue;
+        }
+        kept.push_back(points[i]);
+    }
+    if (kept.size() != n)
+        points = std::move(kept);
+}
+
 } // namespace
 
-void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open) {
+void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open, SlidingPoints sliding) {
     std::vector<LineIndexEntry> by_edge;
     std::vector<LineIndexEntry> by_vertex;
     by_edge.reserve(lines.size());
@@ -176,11 +210,13 @@ void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open) {
     std::sort(by_edge.begin(), by_edge.end());
     std::sort(by_vertex.begin(), by_vertex.end());
 
+    std::vector<uint8_t> slides;
     for (SliceLine& first : lines) {
         if (first.used())
             continue;
         first.flags |= SliceLine::used_flag;
         Points points{first.start};
+        slides.assign(1, first.start_slides());
         SliceLine* last = &first;
         for (;;) {
             SliceLine* next = nullptr;
@@ -191,12 +227,15 @@ void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open) {
             if (next == nullptr)
                 break;
             points.push_back(next->start);
+            slides.push_back(next->start_slides());
             next->flags |= SliceLine::used_flag;
             last = next;
         }
         const bool closed = (first.start_edge != -1 && first.start_edge == last->end_edge) ||
                             (first.start_vertex != -1 && first.start_vertex == last->end_vertex);
         if (closed) {
+            if (sliding == SlidingPoints::DropCollinear)
+                drop_sliding_collinear_points(points, slides);
             loops.emplace_back(std::move(points));
             continue;
         }
@@ -370,10 +409,10 @@ void join_chains_across_gaps(OpenChains& open, Polygons& loops, double max_gap_m
     }
 }
 
-Polygons loops_from_lines(SliceLines& lines) {
+Polygons loops_from_lines(SliceLines& lines, SlidingPoints sliding) {
     Polygons loops;
     OpenChains open;
-    link_slice_lines(lines, loops, open);
+    link_slice_lines(lines, loops, open, sliding);
     if (open.empty())
         return loops;
     join_chains_by_reference(open, loops, false);

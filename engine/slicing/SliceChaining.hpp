@@ -36,9 +36,21 @@ struct OpenChain {
 };
 using OpenChains = std::vector<OpenChain>;
 
+// What a closed loop keeps of the points that slide from plane to plane (see
+// SliceLine::start_slides_flag).
+enum class SlidingPoints {
+    // Every point: the loop meets the mesh's cut edges exactly.
+    Keep,
+    // Not those on the straight line between two neighbours that stay put,
+    // such as where the diagonal of a split planar side is crossed: the
+    // layers of a prism then give the same outline.
+    DropCollinear,
+};
+
 // Topology pass: appends the closed loops and the chains left open. Lines
 // taken are marked used (and already used ones are skipped).
-void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open);
+void link_slice_lines(SliceLines& lines, Polygons& loops, OpenChains& open,
+                      SlidingPoints sliding = SlidingPoints::Keep);
 
 // Joins chains whose end names the vertex or edge another chain starts at
 // (with reversal, also ends at); chains that close become loops, turned
@@ -56,6 +68,6 @@ void join_chains_across_gaps(OpenChains& open, Polygons& loops, double max_gap_m
 std::vector<OpenChain*> chains_by_length(OpenChains& open, bool recompute_lengths);
 
 // All four passes; open chains that survive them are dropped.
-Polygons loops_from_lines(SliceLines& lines);
+Polygons loops_from_lines(SliceLines& lines, SlidingPoints sliding = SlidingPoints::Keep);
 
 } // namespace Plyvex

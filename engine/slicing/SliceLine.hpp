@@ -39,6 +39,10 @@ enum class FacetLineResult : int32_t {
 struct SliceLine {
     // Set on a line once a chain has taken it.
     static constexpr uint32_t used_flag = 0x200;
+    // The start crosses the interior of an edge that is not vertical, so it
+    // moves along the outline from plane to plane; vertices and crossings of
+    // vertical edges stay put.
+    static constexpr uint32_t start_slides_flag = 0x400;
 
     Point start;
     Point end;
@@ -58,6 +62,7 @@ struct SliceLine {
         std::swap(start_edge, end_edge);
     }
     bool used() const { return (flags & used_flag) != 0; }
+    bool start_slides() const { return (flags & start_slides_flag) != 0; }
 };
 
 using SliceLines = std::vector<SliceLine>;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace Plyvex {
 namespace {
@@ -34,6 +35,29 @@ IndexedMesh hollow_box() {
     IndexedMesh inner = box_at(5, 5, 5, 10, 10, 10);
     indexed_mesh_flip_triangles(inner);
     return merged(box_at(0, 0, 0, 20, 20, 20), inner);
+}
+
+// A prism over a regular polygon of `sides` corners and radius 10 mm, 10 mm
+// high, each side split by a diagonal into two facets; the top ring turned
+// by `twist` radians, which bends the sides.
+IndexedMesh split_side_prism(int sides, double twist) {
+    IndexedMesh m;
+    for (int level = 0; level < 2; ++level)
+        for (int s = 0; s < sides; ++s) {
+            const double a = 2 * std::numbers::pi * s / sides + level * twist;
+            m.vertices.push_back(
+                {float(10 * std::cos(a)), float(10 * std::sin(a)), float(10 * level)});
+        }
+    for (int s = 0; s < sides; ++s) {
+        const int n = (s + 1) % sides;
+        m.indices.push_back({s, n, sides + n});
+        m.indices.push_back({s, sides + n, sides + s});
+        if (s > 0 && n > 0) {
+            m.indices.push_back({0, n, s});
+            m.indices.push_back({sides, sides + s, sides + n});
+        }
+    }
+    return m;
 }
 
 using test::no_cancel;
@@ -159,6 +183,35 @@ TEST(MeshSlicer, GapClosingAndGrowth) {
         if (c.regions == 1 && c.grow == 0) {
             EXPECT_NEAR(test::net_area_sum(layers[0]), 20.08 * 10 * mm2, 1e-3 * mm2);
         }
+    }
+}
+
+TEST(MeshSlicer, PrismLayersGiveOneOutline) {
+    std::vector<float> zs;
+    for (int i = 0; i < 40; ++i)
+        zs.push_back(0.13f + 0.243f * float(i));
+    // The crossings of the diagonals lie on the straight sides between the
+    // corners, at another place on every plane: the loops keep the corners
+    // only, the same on every layer.
+    const auto straight = slice_mesh(split_side_prism(24, 0), zs, {}, no_cancel);
+    for (size_t i = 0; i < zs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(straight[i].size(), 1u);
+        EXPECT_EQ(straight[i][0].points.size(), 24u);
+        EXPECT_EQ(straight[i], straight[0]);
+    }
+    // A single plane places the vertices its own way, alike for any height.
+    const Polygons at_plane = slice_mesh_at_plane(split_side_prism(24, 0), zs[7], {});
+    ASSERT_EQ(at_plane.size(), 1u);
+    EXPECT_EQ(at_plane[0].points.size(), 24u);
+    EXPECT_EQ(slice_mesh(split_side_prism(24, 0), {zs[3]}, {}, no_cancel)[0], at_plane);
+
+    // Bent sides: the crossing lies off the line between the corners' points
+    // and stays.
+    const auto twisted = slice_mesh(split_side_prism(24, 0.05), zs, {}, no_cancel);
+    for (size_t i = 0; i < zs.size(); ++i) {
+        ASSERT_EQ(twisted[i].size(), 1u);
+        EXPECT_EQ(twisted[i][0].points.size(), 48u) << i;
     }
 }
 

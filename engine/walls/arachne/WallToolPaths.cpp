@@ -102,13 +102,12 @@ void WallToolPaths::generate() {
     m_generated = true;
     if (m_wall_count == 0)
         return;
-    const Polygons prepared = preparedOutline();
-    if (prepared.empty())
-        return;
     const auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f)); };
     const auto word = [](int32_t i) { return uint64_t(uint32_t(i)); };
     // Everything the walls depend on besides the outline; the members
-    // derived in the constructor follow from these.
+    // derived in the constructor follow from these. The last word tells an
+    // outline as sliced from a repaired one, which may look alike but give
+    // other walls.
     const std::vector<uint64_t> settings = {word(m_outer_bead_width),
                                             word(m_inner_bead_width),
                                             m_wall_count,
@@ -121,13 +120,23 @@ void WallToolPaths::generate() {
                                             bits(m_settings.wall_transition_angle),
                                             bits(m_settings.wall_transition_filter_deviation),
                                             word(m_settings.wall_distribution_count),
-                                            uint64_t(m_settings.half_width_line_limit)};
-    // Keyed by the repaired outline: layers of a prism slice to outlines
-    // that differ only in points along straight edges, which the repair drops.
+                                            uint64_t(m_settings.half_width_line_limit),
+                                            0};
+    std::vector<uint64_t> repaired_settings = settings;
+    repaired_settings.back() = 1;
+    // Keyed first by the outline as given: the layers of a prism slice to the
+    // same outline, and the repair is then skipped too. Then by the repaired
+    // outline: outlines that differ only in points along straight edges,
+    // which the repair drops, still share their walls.
     WallToolPathsOutput output =
-        WallToolPathsMemo::shared().find_or_compute(prepared, settings, [&] {
-            buildToolpaths(prepared);
-            return WallToolPathsOutput{std::move(m_lines), std::move(m_inner_contour)};
+        WallToolPathsMemo::shared().find_or_compute(m_outline, settings, [&] {
+            const Polygons prepared = preparedOutline();
+            if (prepared.empty())
+                return WallToolPathsOutput{};
+            return WallToolPathsMemo::shared().find_or_compute(prepared, repaired_settings, [&] {
+                buildToolpaths(prepared);
+                return WallToolPathsOutput{std::move(m_lines), std::move(m_inner_contour)};
+            });
         });
     m_lines = std::move(output.lines);
     m_inner_contour = std::move(output.inner_contour);

@@ -38,7 +38,7 @@ public:
     // Hashes of the inputs of this many recent calls decide what is stored.
     static constexpr size_t recent_count = 64;
     // Stored inputs with their walls, the oldest dropped first.
-    static constexpr size_t stored_count = 8;
+    static constexpr size_t stored_count = 16;
     // Larger outlines are not stored: a process keeps its memo between
     // slices, and eight huge layers would hold tens of megabytes.
     static constexpr size_t stored_points_max = 16384;

@@ -131,6 +131,16 @@ TEST(WallToolPathsMemo, RepeatedLayersGetTheWallsTheirOutlineGives) {
         EXPECT_EQ(again.second, first.second) << "generator " << i + 2;
     }
     ASSERT_EQ(first.first.size(), 3u);
+    // A point along a straight edge is repaired away: the walls of the outline
+    // without it, as computed or served.
+    Polygons dotted = outline;
+    Points& ring = dotted.front().points;
+    ring.insert(ring.begin() + 1, Point((ring[0].x + ring[1].x) / 2, (ring[0].y + ring[1].y) / 2));
+    for (int i = 0; i < 3; ++i) {
+        const auto served = walls_of(dotted, 3, params);
+        EXPECT_TRUE(same_walls(served.first, first.first)) << "dotted " << i + 1;
+        EXPECT_EQ(served.second, first.second) << "dotted " << i + 1;
+    }
     // The same outline with other settings has walls of its own.
     EXPECT_EQ(walls_of(outline, 2, params).first.size(), 2u);
     Arachne::WallParams wider = params;
