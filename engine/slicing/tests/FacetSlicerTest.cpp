@@ -243,6 +243,26 @@ TEST(FacetSlicer, SameLinesOnOneAndEightThreads) {
     const auto one = run(1);
     // SliceLine has no padding: equal fields are equal bytes.
     EXPECT_EQ(one, run(8));
+
+    // Each list holds its lines in facet order, across the blocks the facets
+    // are filed in.
+    std::vector<SliceLines> in_order(zs.size());
+    const std::vector<Vec3f> placed = place_vertices(sphere.vertices, VertexPlacement::scaled());
+    for (size_t f = 0; f < sphere.indices.size(); ++f) {
+        const Vec3i32& face = sphere.indices[f];
+        const FacetCorners c{placed[size_t(face[0])], placed[size_t(face[1])],
+                             placed[size_t(face[2])]};
+        const FacetExtent e = facet_extent(c);
+        if (e.horizontal())
+            continue;
+        for (size_t i = 0; i < zs.size(); ++i) {
+            SliceLine line;
+            if (slice_facet_at_plane(zs[i], c, face, ids[f], e.lowest, line) ==
+                FacetLineResult::SlicingLine)
+                in_order[i].push_back(line);
+        }
+    }
+    EXPECT_EQ(one, in_order);
 }
 
 } // namespace
