@@ -91,9 +91,27 @@ std::vector<ExPolygons> slice_mesh_to_expolygons(const IndexedMesh& mesh,
         loop_options.lower_loop_mode = LoopMode::AllOuter;
     const std::vector<Polygons> loops = slice_mesh(mesh, zs, loop_options, cancel);
 
-    std::vector<ExPolygons> out(loops.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, loops.size(), 1), [&](const auto& range) {
+    // A layer whose loops and mode are those of the layer below gets a copy of
+    // its regions: the layers of a prism slice to the same loops, and the
+    // regions are the costly part.
+    const size_t n = loops.size();
+    std::vector<size_t> source(n);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const auto& range) {
+        for (size_t i = range.begin(); i != range.end(); ++i)
+            source[i] = i > 0 && !loops[i].empty() &&
+                                options.mode_of_layer(i) == options.mode_of_layer(i - 1) &&
+                                loops[i] == loops[i - 1]
+                            ? i - 1
+                            : i;
+    });
+    for (size_t i = 1; i < n; ++i)
+        source[i] = source[source[i]];
+
+    std::vector<ExPolygons> out(n);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 1), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i) {
+            if (source[i] != i)
+                continue;
             cancel();
             const LoopMode mode = options.mode_of_layer(i);
             loops_to_expolygons(loops[i], options.gap_closing_radius, options.grow_offset,
@@ -108,6 +126,11 @@ std::vector<ExPolygons> slice_mesh_to_expolygons(const IndexedMesh& mesh,
                 out[i] = std::move(simplified);
             }
         }
+    });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 16), [&](const auto& range) {
+        for (size_t i = range.begin(); i != range.end(); ++i)
+            if (source[i] != i)
+                out[i] = out[source[i]];
     });
     return out;
 }

@@ -215,6 +215,28 @@ TEST(MeshSlicer, PrismLayersGiveOneOutline) {
     }
 }
 
+TEST(MeshSlicer, RepeatedLoopsShareTheirRegions) {
+    // A prism with a box beside it over part of its height: three runs of
+    // layers with the same loops.
+    const IndexedMesh mesh = merged(split_side_prism(24, 0), box_at(15, -2, 4, 4, 4, 3));
+    std::vector<float> zs;
+    for (int i = 0; i < 40; ++i)
+        zs.push_back(0.13f + 0.243f * float(i));
+    MeshSliceExOptions options;
+    options.gap_closing_radius = 0.049f;
+    const auto regions = slice_mesh_to_expolygons(mesh, zs, options, no_cancel);
+    const auto loops = slice_mesh(mesh, zs, options, no_cancel);
+    ASSERT_EQ(regions.size(), zs.size());
+    for (size_t i = 0; i < zs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExPolygons expected;
+        loops_to_expolygons(loops[i], options.gap_closing_radius, 0, ops::FillRule::NonZero,
+                            expected);
+        EXPECT_EQ(regions[i], expected);
+        EXPECT_EQ(regions[i].size(), zs[i] > 4 && zs[i] < 7 ? 2u : 1u);
+    }
+}
+
 TEST(MeshSlicer, SimplificationAfterRegions) {
     const IndexedMesh ball = test::sphere(10, 30, 90);
     MeshSliceExOptions options;
