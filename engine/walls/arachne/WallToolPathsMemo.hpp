@@ -37,10 +37,11 @@ class WallToolPathsMemo {
 public:
     // Hashes of the inputs of this many recent calls decide what is stored.
     static constexpr size_t recent_count = 64;
-    // Stored inputs with their walls, the oldest dropped first.
+    // Stored inputs with their walls, the oldest dropped first; an outline
+    // that repeats takes two, as sliced and as repaired.
     static constexpr size_t stored_count = 16;
     // Larger outlines are not stored: a process keeps its memo between
-    // slices, and eight huge layers would hold tens of megabytes.
+    // slices, and a few huge layers would hold tens of megabytes.
     static constexpr size_t stored_points_max = 16384;
 
     // The walls of `outline` with `settings`: a copy of the stored output when
