@@ -55,11 +55,14 @@ struct SliceLine {
 
     friend bool operator==(const SliceLine&, const SliceLine&) = default;
 
-    // Direction flipped; kind and flags stay.
+    // Direction flipped; the kind and the used flag stay. Whether the new
+    // start slides is not recorded, so it is taken to stay put, which keeps
+    // it in any loop.
     void reverse() {
         std::swap(start, end);
         std::swap(start_vertex, end_vertex);
         std::swap(start_edge, end_edge);
+        flags &= ~start_slides_flag;
     }
     bool used() const { return (flags & used_flag) != 0; }
     bool start_slides() const { return (flags & start_slides_flag) != 0; }
