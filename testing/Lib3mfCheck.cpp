@@ -118,10 +118,99 @@ Lib3mfReport lib3mf_read(const std::string& path, bool strict) {
     return report;
 }
 
+namespace {
+
+NMR::MODELTRANSFORM lib3mf_transform(const Lib3mfTransform& rows) {
+    NMR::MODELTRANSFORM transform{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            transform.m_fFields[r][c] = rows[size_t(r)][size_t(c)];
+    return transform;
+}
+
+} // namespace
+
+bool lib3mf_write(const std::string& path, const std::vector<Lib3mfWriteObject>& objects,
+                  std::string& error) {
+    Lib3mfHandle model;
+    NMR::PLib3MFModel* model_handle = nullptr;
+    if (NMR::lib3mf_createmodel(&model_handle) != LIB3MF_OK) {
+        error = "cannot create a lib3mf model";
+        return false;
+    }
+    model.handle = model_handle;
+    std::vector<Lib3mfHandle> written(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Lib3mfWriteObject& object = objects[i];
+        NMR::PLib3MFModelObjectResource* resource = nullptr;
+        if (object.component_of >= 0) {
+            NMR::PLib3MFModelComponentsObject* components = nullptr;
+            NMR::PLib3MFModelComponent* component = nullptr;
+            NMR::MODELTRANSFORM transform = lib3mf_transform(object.component_transform);
+            if (NMR::lib3mf_model_addcomponentsobject(model_handle, &components) != LIB3MF_OK ||
+                NMR::lib3mf_componentsobject_addcomponent(
+                    components, written[size_t(object.component_of)].handle, &transform,
+                    &component) != LIB3MF_OK) {
+                error = describe_lib3mf_error(model_handle, 0);
+                return false;
+            }
+            NMR::lib3mf_release(component);
+            resource = components;
+        } else {
+            NMR::PLib3MFModelMeshObject* mesh = nullptr;
+            std::vector<NMR::MODELMESHVERTEX> vertices;
+            for (const auto& v : object.mesh.vertices)
+                vertices.push_back({{v[0], v[1], v[2]}});
+            std::vector<NMR::MODELMESHTRIANGLE> triangles;
+            for (const auto& t : object.mesh.triangles)
+                triangles.push_back({{t[0], t[1], t[2]}});
+            if (NMR::lib3mf_model_addmeshobject(model_handle, &mesh) != LIB3MF_OK ||
+                NMR::lib3mf_meshobject_setgeometry(mesh, vertices.data(), DWORD(vertices.size()),
+                                                   triangles.data(),
+                                                   DWORD(triangles.size())) != LIB3MF_OK) {
+                error = describe_lib3mf_error(model_handle, 0);
+                return false;
+            }
+            resource = mesh;
+        }
+        written[i].handle = resource;
+        if (!object.name.empty())
+            NMR::lib3mf_object_setnameutf8(resource, object.name.c_str());
+        for (const Lib3mfTransform& placement : object.placements) {
+            NMR::MODELTRANSFORM transform = lib3mf_transform(placement);
+            NMR::PLib3MFModelBuildItem* item = nullptr;
+            if (NMR::lib3mf_model_addbuilditem(model_handle, resource, &transform, &item) !=
+                LIB3MF_OK) {
+                error = describe_lib3mf_error(model_handle, 0);
+                return false;
+            }
+            NMR::lib3mf_release(item);
+        }
+    }
+    Lib3mfHandle writer;
+    NMR::PLib3MFModelWriter* writer_handle = nullptr;
+    if (NMR::lib3mf_model_querywriter(model_handle, "3mf", &writer_handle) != LIB3MF_OK) {
+        error = describe_lib3mf_error(model_handle, 0);
+        return false;
+    }
+    writer.handle = writer_handle;
+    const HRESULT result = NMR::lib3mf_writer_writetofileutf8(writer_handle, path.c_str());
+    if (result != LIB3MF_OK) {
+        error = describe_lib3mf_error(writer_handle, result);
+        return false;
+    }
+    return true;
+}
+
 #else
 
 Lib3mfReport lib3mf_read(const std::string&, bool) {
     return {};
+}
+
+bool lib3mf_write(const std::string&, const std::vector<Lib3mfWriteObject>&, std::string& error) {
+    error = "lib3mf-dev is not installed";
+    return false;
 }
 
 #endif

@@ -293,34 +293,44 @@ bool close_file(ZipArchive& archive) {
     return !file || std::fclose(file) == 0;
 }
 
-// Records where every entry sits so that entries are reached by index.
-bool index_entries(ZipArchive& archive) {
-    archive.entries.clear();
-    int status = unzGoToFirstFile(archive.reader);
-    while (status == UNZ_OK) {
-        unz64_file_pos position{};
-        if (unzGetFilePos64(archive.reader, &position) != UNZ_OK)
-            return false;
-        archive.entries.push_back(position);
-        status = unzGoToNextFile(archive.reader);
+// Reads bytes of the archive being read, from memory or from its file.
+bool read_archive_bytes(const ZipArchive& archive, uint64_t offset, size_t count,
+                        std::string& out) {
+    if (offset > archive.size || archive.size - offset < count)
+        return false;
+    out.resize(count);
+    if (archive.memory) {
+        std::memcpy(out.data(), archive.memory->bytes.data() + offset, count);
+        return true;
     }
-    return status == UNZ_END_OF_LIST_OF_FILE;
+    const int fd = fileno(archive.file);
+    for (size_t done = 0; done < count;) {
+        const ssize_t got = ::pread(fd, out.data() + done, count - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    return true;
 }
 
-bool start_reader(ZipArchive& archive, zlib_filefunc64_def& functions, const char* name) {
-    unzFile reader = unzOpen2_64(name, &functions);
-    if (!reader) {
+ZipByteReader archive_reader(const ZipArchive& archive) {
+    return [&archive](uint64_t offset, size_t count, std::string& out) {
+        return read_archive_bytes(archive, offset, count, out);
+    };
+}
+
+bool start_reader(ZipArchive& archive, uint64_t size) {
+    archive.size = size;
+    std::optional<std::vector<ZipCentralEntry>> entries =
+        read_zip_central_directory(archive_reader(archive), size);
+    if (!entries) {
+        archive.size = 0;
         archive.last_error = ZipError::not_an_archive;
         return false;
     }
-    archive.reader = reader;
-    if (!index_entries(archive)) {
-        unzClose(reader);
-        archive.reader = nullptr;
-        archive.entries.clear();
-        archive.last_error = ZipError::not_an_archive;
-        return false;
-    }
+    archive.entries = std::move(*entries);
     archive.mode = ZipArchive::Mode::reading;
     archive.last_error = ZipError::none;
     return true;
@@ -334,20 +344,10 @@ bool writing(const ZipArchive* archive) {
     return archive && archive->mode == ZipArchive::Mode::writing;
 }
 
-// Makes the entry minizip's current one and reads its record.
-bool select_entry(ZipArchive* archive, uint32_t index, unz_file_info64* info, std::string* name) {
+const ZipCentralEntry* select_entry(const ZipArchive* archive, uint32_t index) {
     if (!reading(archive) || index >= archive->entries.size())
-        return false;
-    unz64_file_pos position = archive->entries[index];
-    if (unzGoToFilePos64(archive->reader, &position) != UNZ_OK)
-        return false;
-    std::array<char, 65536> buffer{};
-    if (unzGetCurrentFileInfo64(archive->reader, info, buffer.data(), uLong(buffer.size()), nullptr,
-                                0, nullptr, 0) != UNZ_OK)
-        return false;
-    if (name)
-        name->assign(buffer.data(), std::min<size_t>(info->size_filename, buffer.size() - 1));
-    return true;
+        return nullptr;
+    return &archive->entries[index];
 }
 
 char lower_ascii(char c) {
@@ -369,22 +369,28 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 bool zip_reader_open(ZipArchive* archive, const std::string& path) {
     if (!archive)
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    if (archive->mode != ZipArchive::Mode::closed) {
+        archive->last_error = ZipError::invalid_parameter;
+        return false;
+    }
+    // Not blocking: a FIFO planted under the name must not hang the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         archive->last_error = ZipError::file_open_failed;
         return false;
     }
-    if (archive->mode != ZipArchive::Mode::closed) {
-        archive->last_error = ZipError::invalid_parameter;
-        std::fclose(file);
-        return false;
-    }
-    zlib_filefunc64_def functions = held_file_functions(file);
-    if (!start_reader(*archive, functions, path.c_str())) {
-        std::fclose(file);
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !(file = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        archive->last_error = ZipError::not_an_archive;
         return false;
     }
     archive->file = file;
+    if (!start_reader(*archive, uint64_t(status.st_size))) {
+        close_file(*archive);
+        return false;
+    }
     return true;
 }
 
@@ -397,8 +403,7 @@ bool zip_reader_open_memory(ZipArchive* archive, std::string bytes) {
     }
     archive->memory = std::make_unique<ZipMemoryBuffer>();
     archive->memory->bytes = std::move(bytes);
-    zlib_filefunc64_def functions = memory_functions(archive->memory.get());
-    if (!start_reader(*archive, functions, "memory")) {
+    if (!start_reader(*archive, archive->memory->bytes.size())) {
         archive->memory.reset();
         return false;
     }
@@ -462,15 +467,14 @@ bool zip_reader_close(ZipArchive* archive) {
         archive->last_error = ZipError::invalid_parameter;
         return false;
     }
-    const bool ended = unzClose(archive->reader) == UNZ_OK;
-    archive->reader = nullptr;
     archive->entries.clear();
+    archive->size = 0;
     archive->mode = ZipArchive::Mode::closed;
     archive->memory.reset();
     const bool closed = close_file(*archive);
     if (!closed)
         archive->last_error = ZipError::file_close_failed;
-    return ended && closed;
+    return closed;
 }
 
 bool zip_writer_close(ZipArchive* archive) {
@@ -498,93 +502,153 @@ uint32_t zip_entry_count(ZipArchive* archive) {
 }
 
 bool zip_entry_info(ZipArchive* archive, uint32_t index, ZipEntryInfo* info) {
-    unz_file_info64 raw{};
-    std::string name;
-    if (!info || !select_entry(archive, index, &raw, &name))
+    const ZipCentralEntry* entry = select_entry(archive, index);
+    if (!info || !entry)
         return false;
     info->index = index;
-    info->name = std::move(name);
-    info->compressed_size = raw.compressed_size;
-    info->uncompressed_size = raw.uncompressed_size;
-    info->crc = uint32_t(raw.crc);
-    info->flags = uint16_t(raw.flag);
-    info->method = uint16_t(raw.compression_method);
+    info->name = entry->name;
+    info->compressed_size = entry->compressed_size;
+    info->uncompressed_size = entry->uncompressed_size;
+    info->crc = entry->crc;
+    info->flags = entry->flags;
+    info->method = entry->method;
     return true;
 }
 
 std::optional<uint32_t> zip_locate_entry(ZipArchive* archive, std::string_view name) {
-    const uint32_t count = zip_entry_count(archive);
-    ZipEntryInfo info;
-    for (uint32_t index = 0; index < count; ++index)
-        if (zip_entry_info(archive, index, &info) && equal_ignoring_case(info.name, name))
+    if (!reading(archive))
+        return std::nullopt;
+    for (uint32_t index = 0; index < archive->entries.size(); ++index)
+        if (equal_ignoring_case(archive->entries[index].name, name))
             return index;
     return std::nullopt;
 }
 
 std::string zip_entry_central_extra(ZipArchive* archive, uint32_t index, size_t max_bytes) {
-    unz_file_info64 raw{};
-    if (!select_entry(archive, index, &raw, nullptr))
+    const ZipCentralEntry* entry = select_entry(archive, index);
+    if (!entry)
         return {};
-    std::string extra(std::min<size_t>(raw.size_file_extra, max_bytes), '\0');
-    if (extra.empty())
-        return extra;
-    if (unzGetCurrentFileInfo64(archive->reader, &raw, nullptr, 0, extra.data(),
-                                uLong(extra.size()), nullptr, 0) != UNZ_OK)
-        return {};
-    return extra;
+    return entry->extra.substr(0, max_bytes);
 }
+
+namespace {
+
+// Feeds the stored bytes of an entry to `take` in pieces of at most 64 KiB;
+// false when the archive cannot be read there.
+bool read_stored_bytes(const ZipArchive& archive, uint64_t offset, uint64_t size,
+                       const std::function<bool(const std::string&)>& take) {
+    std::string piece;
+    for (uint64_t done = 0; done < size;) {
+        const size_t count = size_t(std::min<uint64_t>(size - done, uint64_t(1) << 16));
+        if (!read_archive_bytes(archive, offset + done, count, piece))
+            return false;
+        done += count;
+        if (!take(piece))
+            break;
+    }
+    return true;
+}
+
+// Ends the inflate stream when leaving the scope.
+struct InflateStream {
+    z_stream stream{};
+    bool open = false;
+    InflateStream() { open = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+    ~InflateStream() {
+        if (open)
+            inflateEnd(&stream);
+    }
+};
+
+} // namespace
 
 bool zip_extract_streamed(ZipArchive* archive, uint32_t index, const ZipChunkSink& sink,
                           uint64_t limit) {
-    unz_file_info64 raw{};
-    std::string name;
-    if (!select_entry(archive, index, &raw, &name))
+    const ZipCentralEntry* entry = select_entry(archive, index);
+    if (!entry)
         throw FileIOError("Zip entry " + std::to_string(index) + " is not in the archive");
-    if (raw.flag & 1u)
+    const std::string& name = entry->name;
+    const uint64_t declared = entry->uncompressed_size;
+    if (entry->flags & 1u)
         throw_entry_error(name, "is encrypted");
-    if (raw.uncompressed_size > limit)
-        throw_entry_error(name, "declares " + std::to_string(raw.uncompressed_size) +
+    if (declared > limit)
+        throw_entry_error(name, "declares " + std::to_string(declared) +
                                     " bytes, more than the limit of " + std::to_string(limit));
-    if (unzOpenCurrentFile(archive->reader) != UNZ_OK)
-        throw_entry_error(name, "cannot be opened");
-    std::vector<char> buffer(size_t(
-        std::min<uint64_t>(std::max<uint64_t>(raw.uncompressed_size, 1), uint64_t(1) << 16)));
+    if (entry->method != 0 && entry->method != Z_DEFLATED)
+        throw_entry_error(name, "uses the compression method " + std::to_string(entry->method) +
+                                    ", which is not supported");
+    const std::optional<uint64_t> data =
+        zip_entry_data_offset(archive_reader(*archive), archive->size, *entry);
+    if (!data)
+        throw_entry_error(name, "cannot be opened: its local header or data is damaged");
+
     uint64_t offset = 0;
+    uLong crc = crc32(0, nullptr, 0);
     bool stopped = false;
-    try {
-        while (true) {
-            const int got =
-                unzReadCurrentFile(archive->reader, buffer.data(), unsigned(buffer.size()));
-            if (got < 0)
-                throw_entry_error(name, "is damaged (inflate error " + std::to_string(got) + ")");
-            if (got == 0)
-                break;
-            if (offset + uint64_t(got) > raw.uncompressed_size)
-                throw_entry_error(name, "inflates past its declared " +
-                                            std::to_string(raw.uncompressed_size) + " bytes");
-            const bool last = offset + uint64_t(got) == raw.uncompressed_size;
-            if (!sink(offset, buffer.data(), size_t(got), last)) {
-                stopped = true;
-                break;
-            }
-            offset += uint64_t(got);
+    // Hands inflated bytes on, refusing any byte past the declared size.
+    const auto deliver = [&](const char* bytes, size_t size) {
+        if (size == 0)
+            return true;
+        if (size > declared - offset)
+            throw_entry_error(name,
+                              "inflates past its declared " + std::to_string(declared) + " bytes");
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), uInt(size));
+        const bool last = offset + size == declared;
+        if (!sink(offset, bytes, size, last)) {
+            stopped = true;
+            return false;
         }
-        if (!stopped && offset != raw.uncompressed_size)
-            throw_entry_error(name, "inflates to " + std::to_string(offset) +
-                                        " bytes but declares " +
-                                        std::to_string(raw.uncompressed_size));
-    } catch (...) {
-        unzCloseCurrentFile(archive->reader);
-        throw;
+        offset += size;
+        return true;
+    };
+    bool readable = true;
+    if (entry->method == 0) {
+        readable = read_stored_bytes(
+            *archive, *data, entry->compressed_size,
+            [&](const std::string& piece) { return deliver(piece.data(), piece.size()); });
+    } else {
+        InflateStream inflater;
+        if (!inflater.open)
+            throw_entry_error(name, "cannot be opened: inflate does not start");
+        std::vector<char> out(size_t(1) << 16);
+        bool ended = false;
+        readable = read_stored_bytes(
+            *archive, *data, entry->compressed_size, [&](const std::string& piece) {
+                z_stream& z = inflater.stream;
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+                z.avail_in = uInt(piece.size());
+                while (!ended && (z.avail_in > 0 || z.avail_out == 0)) {
+                    z.next_out = reinterpret_cast<Bytef*>(out.data());
+                    z.avail_out = uInt(out.size());
+                    const int status = inflate(&z, Z_NO_FLUSH);
+                    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                        throw_entry_error(name, "is damaged (inflate error " +
+                                                    std::to_string(status) + ")");
+                    if (!deliver(out.data(), out.size() - z.avail_out))
+                        return false;
+                    ended = status == Z_STREAM_END;
+                    if (status == Z_BUF_ERROR)
+                        break;
+                }
+                return !ended;
+            });
+        if (readable && !stopped && !ended)
+            throw_entry_error(name, "is damaged: its deflate stream is cut short");
     }
-    const int closed = unzCloseCurrentFile(archive->reader);
-    if (!stopped && closed == UNZ_CRCERROR)
+    if (!readable)
+        throw_entry_error(name, "is damaged: its data cannot be read");
+    if (stopped)
+        return false;
+    if (offset != declared)
+        throw_entry_error(name, "inflates to " + std::to_string(offset) + " bytes but declares " +
+                                    std::to_string(declared));
+    if (uint32_t(crc) != entry->crc)
         throw_entry_error(name, "fails its CRC check");
-    if (!stopped && closed != UNZ_OK)
-        throw_entry_error(name, "is damaged");
-    if (!stopped && raw.uncompressed_size == 0)
-        sink(0, buffer.data(), 0, true);
-    return !stopped;
+    if (declared == 0)
+        sink(0, "", 0, true);
+    return true;
 }
 
 std::string zip_extract_to_memory(ZipArchive* archive, uint32_t index, uint64_t limit) {
@@ -785,41 +849,35 @@ bool zip_writer_add_entry(ZipArchive* archive, const std::string& name, std::str
 }
 
 bool zip_writer_copy_entry(ZipArchive* target, ZipArchive* source, uint32_t index) {
-    unz_file_info64 raw{};
-    std::string name;
-    if (!writing(target) || target->entry_open || !select_entry(source, index, &raw, &name))
+    const ZipCentralEntry* entry = select_entry(source, index);
+    if (!writing(target) || target->entry_open || !entry)
         return false;
-    int method = 0;
-    int level = 0;
-    if (unzOpenCurrentFile2(source->reader, &method, &level, 1) != UNZ_OK)
+    const std::optional<uint64_t> data =
+        zip_entry_data_offset(archive_reader(*source), source->size, *entry);
+    if (!data)
         return false;
+    // The level only sets the deflate flag bits of the header: keep the source's.
+    const unsigned level_bits = (entry->flags >> 1) & 3u;
+    const int level = level_bits == 1 ? 9 : level_bits == 2 ? 2 : level_bits == 3 ? 1 : 6;
     zip_fileinfo info{};
-    info.dosDate = raw.dosDate;
-    const int zip64 = raw.uncompressed_size > 0xFFFFFFFFull || raw.compressed_size > 0xFFFFFFFFull;
-    if (zipOpenNewFileInZip4_64(target->writer, name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                nullptr, method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, uLong(raw.flag & (1u << 11)),
-                                zip64) != ZIP_OK) {
-        unzCloseCurrentFile(source->reader);
+    info.dosDate = entry->dos_date;
+    const int zip64 =
+        entry->uncompressed_size > 0xFFFFFFFFull || entry->compressed_size > 0xFFFFFFFFull;
+    if (zipOpenNewFileInZip4_64(target->writer, entry->name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                nullptr, entry->method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, uLong(entry->flags & (1u << 11)),
+                                zip64) != ZIP_OK)
         return false;
-    }
-    std::vector<char> buffer(1 << 16);
-    uint64_t copied = 0;
     bool ok = true;
-    while (ok) {
-        const int got = unzReadCurrentFile(source->reader, buffer.data(), unsigned(buffer.size()));
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        copied += uint64_t(got);
-        ok = zipWriteInFileInZip(target->writer, buffer.data(), unsigned(got)) == ZIP_OK;
-    }
-    unzCloseCurrentFile(source->reader);
-    ok = ok && copied == raw.compressed_size;
+    const bool read =
+        read_stored_bytes(*source, *data, entry->compressed_size, [&](const std::string& piece) {
+            ok =
+                zipWriteInFileInZip(target->writer, piece.data(), unsigned(piece.size())) == ZIP_OK;
+            return ok;
+        });
     const bool closed =
-        zipCloseFileInZipRaw64(target->writer, raw.uncompressed_size, raw.crc) == ZIP_OK;
-    return ok && closed;
+        zipCloseFileInZipRaw64(target->writer, entry->uncompressed_size, entry->crc) == ZIP_OK;
+    return read && ok && closed;
 }
 
 } // namespace Plyvex

@@ -4,7 +4,8 @@
 // files need: lookup, bounded and checked extraction, staged writing and raw
 // copies between archives.
 
-#include <minizip/unzip.h>
+#include "engine/utils/ZipCentralDirectory.hpp"
+
 #include <minizip/zip.h>
 
 #include <cstdint>
@@ -28,31 +29,32 @@ enum class ZipError : int {
     invalid_parameter = 24,
 };
 
-// The bytes of an archive kept in memory, with minizip's read/write position.
+// The bytes of an archive kept in memory, with minizip's write position.
 struct ZipMemoryBuffer {
     std::string bytes;
     uint64_t position = 0;
 };
 
 // A zip archive opened by one of the wrappers below. The archive keeps the
-// file handle itself (opened from a UTF-8 name) and hands it to minizip, so
-// the handle is always closed with the archive. While open for reading,
-// `reader` serves minizip's unz* calls to stream entries out; while open for
-// writing, `writer` serves the zip* calls to stream entries in. An archive in
-// memory keeps its bytes in `memory` instead of a file.
+// file handle itself (opened from a UTF-8 name), so the handle is always
+// closed with the archive. While open for reading, `entries` holds its
+// central directory and entries are inflated from the bytes directly; while
+// open for writing, `writer` serves minizip's zip* calls to stream entries
+// in. An archive in memory keeps its bytes in `memory` instead of a file.
 struct ZipArchive {
     enum class Mode { closed, reading, writing };
 
     Mode mode = Mode::closed;
-    unzFile reader = nullptr;
     zipFile writer = nullptr;
     std::FILE* file = nullptr;
     std::unique_ptr<ZipMemoryBuffer> memory;
     ZipError last_error = ZipError::none;
     // A staged entry is open on the writer.
     bool entry_open = false;
-    // Directory position of every entry, in directory order (reading only).
-    std::vector<unz64_file_pos> entries;
+    // Every entry, in directory order (reading only).
+    std::vector<ZipCentralEntry> entries;
+    // Bytes of the archive being read.
+    uint64_t size = 0;
 };
 
 // What the central directory says about one entry.

@@ -3,6 +3,8 @@
 #include "engine/utils/TextFiles.hpp"
 #include "testing/ScratchDir.hpp"
 
+#include <minizip/unzip.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,14 +66,21 @@ TEST_F(ZipArchiveTest, EntriesStreamInAndOut) {
     ZipArchive in;
     ASSERT_TRUE(zip_reader_open(&in, name));
     EXPECT_FALSE(zip_writer_open(&in, name)); // must not truncate the file being read
-    ASSERT_EQ(unzLocateFile(in.reader, "3D/3dmodel.model", 0), UNZ_OK);
-    ASSERT_EQ(unzOpenCurrentFile(in.reader), UNZ_OK);
+    const auto index = zip_locate_entry(&in, "3D/3dmodel.model");
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(zip_extract_to_memory(&in, *index), model);
+    // minizip's own reader takes the file as well.
+    unzFile other = unzOpen64(name.c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(unzLocateFile(other, "3D/3dmodel.model", 0), UNZ_OK);
+    ASSERT_EQ(unzOpenCurrentFile(other), UNZ_OK);
     std::string back(model.size() + 10, '\0');
-    const int n = unzReadCurrentFile(in.reader, back.data(), unsigned(back.size()));
+    const int n = unzReadCurrentFile(other, back.data(), unsigned(back.size()));
     ASSERT_EQ(n, int(model.size()));
     back.resize(size_t(n));
     EXPECT_EQ(back, model);
-    EXPECT_EQ(unzCloseCurrentFile(in.reader), UNZ_OK);
+    EXPECT_EQ(unzCloseCurrentFile(other), UNZ_OK);
+    EXPECT_EQ(unzClose(other), UNZ_OK);
     EXPECT_TRUE(zip_reader_close(&in));
     EXPECT_FALSE(zip_reader_close(&in));
 }

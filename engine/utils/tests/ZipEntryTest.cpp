@@ -161,6 +161,63 @@ TEST(ZipEntries, HostileEntriesFailWithTheirName) {
     }
 }
 
+// A stored entry as lib3mf writes every entry: each size and the offset in
+// the 32-bit fields all bits set, the real values only in zip64 blocks, and
+// zip64 end records. `central_zip64` is the size of the central block
+// (24 holds both sizes and the offset).
+std::string zip_entry_test_zip64(const std::string& data, uint16_t central_zip64) {
+    std::string out;
+    const auto put = [&out](uint64_t value, int count) {
+        for (int k = 0; k < count; ++k)
+            out += char((value >> (8 * k)) & 0xFF);
+    };
+    const std::string name = "3D/3dmodel.model";
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    out += "PK\x03\x04";
+    put(45, 2), put(0, 2), put(0, 2), put(0, 4), put(crc, 4), put(0xFFFFFFFF, 4),
+        put(0xFFFFFFFF, 4), put(name.size(), 2), put(20, 2);
+    out += name;
+    put(1, 2), put(16, 2), put(data.size(), 8), put(data.size(), 8);
+    out += data;
+    const uint64_t central = out.size();
+    out += "PK\x01\x02";
+    put(45, 2), put(45, 2), put(0, 2), put(0, 2), put(0, 4), put(crc, 4), put(0xFFFFFFFF, 4),
+        put(0xFFFFFFFF, 4), put(name.size(), 2), put(4u + central_zip64, 2), put(0, 2), put(0, 2),
+        put(0, 2), put(0, 4), put(0xFFFFFFFF, 4);
+    out += name;
+    put(1, 2), put(central_zip64, 2);
+    const uint64_t fields[] = {data.size(), data.size(), 0};
+    for (size_t k = 0; k < central_zip64 / 8u; ++k)
+        put(fields[k], 8);
+    const uint64_t record = out.size();
+    out += "PK\x06\x06";
+    put(44, 8), put(45, 2), put(45, 2), put(0, 4), put(0, 4), put(1, 8), put(1, 8),
+        put(record - central, 8), put(central, 8);
+    out += "PK\x06\x07";
+    put(0, 4), put(record, 8), put(1, 4);
+    out += "PK\x05\x06";
+    put(0, 2), put(0, 2), put(0xFFFF, 2), put(0xFFFF, 2), put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4),
+        put(0, 2);
+    return out;
+}
+
+TEST(ZipEntries, Zip64FieldsGiveTheRealSizesAndOffsets) {
+    const std::string data = "<model unit=\"millimeter\"/>";
+    ZipArchive in;
+    ASSERT_TRUE(zip_reader_open_memory(&in, zip_entry_test_zip64(data, 24)));
+    ZipEntryInfo info;
+    ASSERT_TRUE(zip_entry_info(&in, 0, &info));
+    EXPECT_EQ(info.uncompressed_size, data.size());
+    EXPECT_EQ(info.compressed_size, data.size());
+    EXPECT_EQ(zip_extract_to_memory(&in, 0), data);
+    EXPECT_TRUE(zip_reader_close(&in));
+    // A zip64 block without the offset it must carry: no archive.
+    ZipArchive cut;
+    EXPECT_FALSE(zip_reader_open_memory(&cut, zip_entry_test_zip64(data, 16)));
+    EXPECT_EQ(cut.last_error, ZipError::not_an_archive);
+}
+
 TEST(ZipEntries, FailedFileExtractionLeavesNoFile) {
     testing_support::ScratchDir scratch;
     std::string damaged = zip_entry_test_archive({{"a.txt", zip_entry_test_text(100000)}});
