@@ -137,7 +137,8 @@ bool Legacy3mfExporter::write_model_entry(const std::string& target_path, ZipArc
            << " <metadata name=\"Rating\"></metadata>\n"
            << " <metadata name=\"CreationDate\">" << date << "</metadata>\n"
            << " <metadata name=\"ModificationDate\">" << date << "</metadata>\n"
-           << " <metadata name=\"Application\">TarnSlicer-01.08.02.56</metadata>\n"
+           << " <metadata name=\"Application\">" << legacy_3mf_names::own_application
+           << "</metadata>\n"
            << " <resources>\n";
     if (!legacy_hand_over(archive, stream.str())) {
         add_error("Unable to add model file to archive");

@@ -36,6 +36,9 @@ inline constexpr const char* drain_holes = "Metadata/Plyvex_PE_sla_drain_holes.t
 inline constexpr const char* print_config = "Metadata/Plyvex_PE.config";
 inline constexpr const char* model_config = "Metadata/Plyvex_PE_model.config";
 inline constexpr const char* model_relationships = "3D/_rels/3dmodel.model.rels";
+// The "Application" value this writer gives its files; the layout probe
+// routes them to the legacy reader by it.
+inline constexpr const char* own_application = "TarnSlicer-01.08.02.56";
 } // namespace legacy_3mf_names
 
 // One written object instance, in writing order.

@@ -244,22 +244,37 @@ bool Legacy3mfProbe::is_legacy_layout(const std::string& path) {
         const std::optional<uint32_t> model = zip_locate_entry(&archive, legacy_3mf_names::model);
         if (!model)
             return false;
+        // Only the value of the "Application" metadata counts: a description
+        // naming the other application says nothing about the layout.
         struct Sniffer : ExpatHandler {
             Legacy3mfProbe& probe;
+            bool in_application = false;
+            std::string value;
             explicit Sniffer(Legacy3mfProbe& owner) : probe(owner) {}
             bool on_start(const char* name, const char** attributes) override {
                 if (std::strcmp(name, "metadata") == 0)
-                    if (const char* value = xml_attribute_value(attributes, -1, "name");
-                        value && std::strstr(value, "Application"))
+                    if (const char* key = xml_attribute_value(attributes, -1, "name");
+                        key && std::strstr(key, "Application")) {
                         probe.inside_application = true;
+                        in_application = true;
+                        value.clear();
+                    }
                 return true;
             }
-            bool on_end(const char*) override { return true; }
+            bool on_end(const char* name) override {
+                if (in_application && std::strcmp(name, "metadata") == 0) {
+                    in_application = false;
+                    probe.legacy = value.find("DravoSlicer") != std::string::npos ||
+                                   value == legacy_3mf_names::own_application;
+                    // The first "Application" value decides.
+                    return false;
+                }
+                return true;
+            }
             void on_text(const char* text, int length) override {
-                if (probe.inside_application &&
-                    std::string_view(text, size_t(length)).find("DravoSlicer") !=
-                        std::string_view::npos)
-                    probe.legacy = true;
+                // An application name is short; a longer value is none of the two.
+                if (in_application && value.size() < 256)
+                    value.append(text, size_t(length));
             }
         } sniffer(*this);
         ExpatParser parser(sniffer, Legacy3mfLimits{}.model_xml);
@@ -268,7 +283,7 @@ bool Legacy3mfProbe::is_legacy_layout(const std::string& path) {
         zip_extract_streamed(
             &archive, *model,
             [&](uint64_t, const char* data, size_t size, bool last) {
-                return parser.feed(data, size, last) && !legacy;
+                return parser.feed(data, size, last);
             },
             Legacy3mfLimits{}.model_entry_bytes);
     } catch (const std::exception&) {

@@ -58,7 +58,9 @@ int32_t volume_type_from_legacy_name(const std::string& name) {
         return int32_t(ModelVolumeType::SUPPORT_ENFORCER);
     if (name == "SupportBlocker")
         return int32_t(ModelVolumeType::SUPPORT_BLOCKER);
-    return int32_t(ModelVolumeType::MODEL_PART);
+    // The names the legacy writer itself gives, so that a modifier survives
+    // the repair round trip.
+    return int32_t(model_volume_type_from_name(name));
 }
 
 bool Legacy3mfImporter::read_model_config_entry(ZipArchive& archive, const ZipEntryInfo& entry) {

@@ -248,14 +248,15 @@ TEST(Legacy3mfModelConfig, RecordsAndVolumes) {
         EXPECT_EQ(object.volumes[0]->name, "Box");
         EXPECT_EQ(object.volumes[1]->name, "Box_2");
         EXPECT_EQ(object.volumes[2]->name, "Box_3");
-        EXPECT_EQ(object.volumes[0]->type(), ModelVolumeType::MODEL_PART);
+        // The writer's own type names read back as what they name.
+        EXPECT_EQ(object.volumes[0]->type(), ModelVolumeType::PARAMETER_MODIFIER);
         EXPECT_EQ(object.volumes[1]->type(), ModelVolumeType::NEGATIVE_VOLUME);
         EXPECT_TRUE(object.volumes[0]->source.transform.isApprox(Transform3d::Identity()));
         EXPECT_EQ(object.volumes[1]->source.transform.matrix()(0, 0), 2.);
         EXPECT_EQ(object.volumes[0]->mesh().stats.repaired_errors.edges_fixed, 3);
         EXPECT_FALSE(object.config.config.has("layer_height"));
         EXPECT_EQ(object.volumes[2]->mesh().its.vertices.size(), 3u);
-        EXPECT_EQ(object.volumes[0]->source.input_file, scratch.path("box.3mf"));
+        EXPECT_EQ(object.volumes[2]->source.input_file, scratch.path("box.3mf"));
         EXPECT_EQ(object.volumes[2]->source.volume_idx, 2);
     }
     const struct {
@@ -391,7 +392,7 @@ TEST(Legacy3mfLoadDriver, EntryPointFixesConfigurationAndReportsFailures) {
         load_legacy_3mf(scratch.path("missing.3mf"), config, substitutions, &missing, true));
 }
 
-TEST(Legacy3mfProbe, RecognisesOnlyTheOtherApplicationsFiles) {
+TEST(Legacy3mfProbe, RecognisesTheLegacyWritersByTheirApplicationValue) {
     testing_support::ScratchDir scratch;
     const std::string application = "<metadata name=\"Application\">DravoSlicer-2.4.0</metadata>\n";
     const struct {
@@ -403,12 +404,19 @@ TEST(Legacy3mfProbe, RecognisesOnlyTheOtherApplicationsFiles) {
          {{"3D/3dmodel.model", legacy_test::model_xml(legacy_test::tetra_object(1),
                                                       legacy_test::item(1), application)}},
          true},
-        {"text after the application element",
+        {"a description naming the other application",
          {{"3D/3dmodel.model",
            legacy_test::model_xml(legacy_test::tetra_object(1), legacy_test::item(1),
                                   "<metadata name=\"Application\">Other</metadata>\n<metadata "
-                                  "name=\"Title\">made in DravoSlicer</metadata>\n")}},
-         true},
+                                  "name=\"Description\">made in DravoSlicer</metadata>\n")}},
+         false},
+        {"a description before the application",
+         {{"3D/3dmodel.model",
+           legacy_test::model_xml(
+               legacy_test::tetra_object(1), legacy_test::item(1),
+               "<metadata name=\"Description\">DravoSlicer</metadata>\n"
+               "<metadata name=\"Application\">MirelStudio-1.9.1</metadata>\n")}},
+         false},
         {"attribute values do not count",
          {{"3D/3dmodel.model",
            legacy_test::model_xml(
@@ -441,8 +449,9 @@ TEST(Legacy3mfProbe, RecognisesOnlyTheOtherApplicationsFiles) {
     object->add_instance();
     const std::string ours = scratch.path("ours.3mf");
     ASSERT_TRUE(store_legacy_3mf(ours, &model, nullptr, true, nullptr, true));
+    // The legacy writer's own files are of its layout.
     Legacy3mfProbe probe;
-    EXPECT_FALSE(probe.is_legacy_layout(ours));
+    EXPECT_TRUE(probe.is_legacy_layout(ours));
     Legacy3mfProbe absent;
     EXPECT_FALSE(absent.is_legacy_layout(scratch.path("absent.3mf")));
 }

@@ -91,9 +91,8 @@ TEST(Legacy3mfRoundTrip, OurReaderGetsBackWhatWasWritten) {
         ASSERT_TRUE(load_legacy_3mf(path, config, substitutions, &loaded, false));
         ASSERT_EQ(loaded.objects.size(), 3u);
         legacy_expect_same_object(*saved.objects[0], *loaded.objects[0]);
-        // The writer's type names are not the reader's legacy names: after
-        // "modifier" the later "volume_type" makes the modifier a part again.
-        EXPECT_EQ(loaded.objects[0]->volumes[1]->type(), ModelVolumeType::MODEL_PART);
+        // The modifier stays a modifier through the repair round trip.
+        EXPECT_EQ(loaded.objects[0]->volumes[1]->type(), ModelVolumeType::PARAMETER_MODIFIER);
         EXPECT_EQ(loaded.objects[0]->instances.front()->get_offset(), Vec3d(100., 50., 0.));
         EXPECT_EQ(loaded.objects[1]->instances.front()->get_offset(), Vec3d(1., 2., 0.));
         EXPECT_EQ(loaded.objects[2]->instances.front()->get_offset(), Vec3d(3., 4., 0.));
@@ -124,6 +123,34 @@ TEST(Legacy3mfRoundTrip, ReachableThroughTheProjectEntry) {
     ASSERT_EQ(model->objects.size(), 1u);
     EXPECT_EQ(model->objects.front()->volumes.front()->mesh().its.indices.size(), 4u);
     EXPECT_EQ(model->objects.front()->name, "other");
+}
+
+TEST(Legacy3mfRoundTrip, OwnFilesComeBackThroughTheProjectEntryWithTheirVolumes) {
+    testing_support::ScratchDir scratch;
+    const ProjectReaders previous = project_readers();
+    install_legacy_3mf_readers();
+    Model written;
+    ModelObject* object = written.add_object();
+    object->name = "pair";
+    object->add_volume(TriangleMesh(test::tetrahedron()));
+    ModelVolume* modifier = object->add_volume(TriangleMesh(test::tetrahedron()));
+    modifier->set_type(ModelVolumeType::PARAMETER_MODIFIER);
+    object->add_instance();
+    const std::string path = scratch.path("ours.3mf");
+    ASSERT_TRUE(store_legacy_3mf(path, &written, nullptr, true, nullptr, true));
+    DynamicPrintConfig config;
+    SubstitutionLog substitutions;
+    int32_t file_type = -1;
+    PlateDataList plates;
+    ProjectPresets presets;
+    SemverRecord version;
+    std::unique_ptr<Model> model = read_model_from_archive(
+        path, config, substitutions, file_type, 0, plates, presets, version, {}, nullptr);
+    set_project_readers(previous);
+    EXPECT_EQ(file_type, ProjectFileLegacy);
+    ASSERT_EQ(model->objects.size(), 1u);
+    ASSERT_EQ(model->objects.front()->volumes.size(), 2u);
+    EXPECT_EQ(model->objects.front()->volumes[1]->type(), ModelVolumeType::PARAMETER_MODIFIER);
 }
 
 TEST(Legacy3mfRoundTrip, DebianTestFilesLoadOrFailClearly) {
