@@ -183,10 +183,22 @@ bool Legacy3mfImporter::start_model_element(const char* name, const char** attri
             errors.emplace_back("Found component with invalid object id");
             return false;
         }
-        m_object.components.push_back({id, transform3d_from_3mf_attribute(text("transform"))});
+        const Transform3d transform = transform3d_from_3mf_attribute(text("transform"));
+        if (const std::string fault = transform3d_fault(transform); !fault.empty()) {
+            errors.emplace_back("The component transform of object " + std::to_string(m_object.id) +
+                                " is refused: " + fault);
+            return false;
+        }
+        m_object.components.push_back({id, transform});
     } else if (std::strcmp(name, "item") == 0) {
         const char* printable = xml_attribute_value(attributes, -1, "printable");
-        return instantiate(integer("objectid"), transform3d_from_3mf_attribute(text("transform")),
+        const Transform3d transform = transform3d_from_3mf_attribute(text("transform"));
+        if (const std::string fault = transform3d_fault(transform); !fault.empty()) {
+            errors.emplace_back("The placement of object " + std::to_string(integer("objectid")) +
+                                " is refused: " + fault);
+            return false;
+        }
+        return instantiate(integer("objectid"), transform,
                            printable == nullptr || std::atoi(printable) != 0, 1);
     } else if (std::strcmp(name, "metadata") == 0) {
         m_characters.clear();

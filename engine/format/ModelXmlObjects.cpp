@@ -74,7 +74,15 @@ bool _ZNS_3MF_Exporter::_add_mesh_to_object_stream(const MeshTextFlush& flush,
             out += project_names::volume_uuid_tail;
             out += '"';
         }
-        out += volume->is_model_part() ? " type=\"model\">\n" : " type=\"other\">\n";
+        if (volume->is_model_part()) {
+            out += " type=\"model\">\n";
+        } else {
+            // "other" only says the volume is not printed; the type itself
+            // lets a model file without its settings keep modifiers apart.
+            out += " type=\"other\" plyvexpe:volume_type=\"";
+            out += model_volume_type_name(volume->type());
+            out += "\">\n";
+        }
         out += "   <mesh>\n    <vertices>\n";
         for (const Vec3f& vertex : its.vertices) {
             out += "     <vertex x=\"";

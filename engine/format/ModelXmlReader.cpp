@@ -131,6 +131,12 @@ bool ModelXmlReader::on_start(const char* name, const char** attributes) {
             component.object_id = xml_attribute_int(attributes, -1, "objectid");
             component.transform =
                 transform3d_from_3mf_attribute(xml_attribute_text(attributes, -1, "transform"));
+            if (const std::string fault = transform3d_fault(component.transform); !fault.empty()) {
+                report("The component transform of object " + std::to_string(object->id) +
+                       (object->name.empty() ? "" : " (" + object->name + ")") +
+                       " is refused: " + fault);
+                return false;
+            }
             object->components.push_back(std::move(component));
         }
     } else if (std::strcmp(name, "item") == 0) {
@@ -177,6 +183,15 @@ bool ModelXmlReader::start_object(const char** attributes) {
     if (m_current->uuid.empty())
         m_current->uuid = xml_attribute_text(attributes, -1, "p:uuid");
     m_current->colour_group = xml_attribute_int(attributes, -1, "pid");
+    // An object of type "other" is not printed: a modifier, unless the file
+    // names its type.
+    if (type == "other") {
+        const std::string named = xml_attribute_text(attributes, -1, "plyvexpe:volume_type");
+        const ModelVolumeType volume_type = model_volume_type_from_name(named);
+        m_current->volume_type = named.empty() || volume_type == ModelVolumeType::MODEL_PART
+                                     ? ModelVolumeType::PARAMETER_MODIFIER
+                                     : volume_type;
+    }
     return true;
 }
 
@@ -185,6 +200,10 @@ bool ModelXmlReader::start_item(const char** attributes) {
     const std::string path = xml_attribute_text(attributes, -1, "p:path");
     const Transform3d transform =
         transform3d_from_3mf_attribute(xml_attribute_text(attributes, -1, "transform"));
+    if (const std::string fault = transform3d_fault(transform); !fault.empty()) {
+        report("The placement of object " + std::to_string(object_id) + " is refused: " + fault);
+        return false;
+    }
     const char* printable_text = xml_attribute_value(attributes, -1, "printable");
     const bool printable = !printable_text || xml_attribute_int(attributes, -1, "printable") != 0;
     if (!m_importer.load_model)

@@ -148,6 +148,7 @@ bool ProjectConfigReader::start_volume(const char** attributes) {
         volume.subobject_id = xml_attribute_int(attributes, -1, "id");
     }
     volume.part_type = model_volume_type_from_name(xml_attribute_text(attributes, -1, "subtype"));
+    volume.from_settings = true;
     return true;
 }
 

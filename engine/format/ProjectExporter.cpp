@@ -108,7 +108,10 @@ bool _ZNS_3MF_Exporter::_add_model_file_to_archive(
         << "\" xmlns:plyvexpe=\"" << project_names::own_namespace
         << "\" xmlns:" << project_names::application_name << "=\"" << project_names::own_namespace
         << "\"";
-    if (production_ext)
+    // Split objects are reached through the production extension's p:path,
+    // so a split project needs the extension whether or not its UUIDs are
+    // written.
+    if (production_ext || (!object_mode && m_split_model))
         out << " xmlns:p=\"" << project_names::production_namespace
             << "\" requiredextensions=\"p\"";
     out << ">\n";

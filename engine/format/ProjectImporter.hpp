@@ -15,6 +15,7 @@
 #include "engine/format/ProjectSettingsRecords.hpp"
 #include "engine/geometry/Transform3d.hpp"
 #include "engine/model/IndexedMesh.hpp"
+#include "engine/model/ModelVolumeType.hpp"
 #include "engine/utils/ZipArchive.hpp"
 
 #include <compare>
@@ -67,6 +68,9 @@ struct ParsedObject {
     std::string name;
     std::string uuid;
     int32_t colour_group = -1;
+    // The volume type the object element gives, for a volume that the
+    // settings file does not describe.
+    ModelVolumeType volume_type = ModelVolumeType::MODEL_PART;
 };
 
 // The text of a per-triangle list at a triangle; empty past the list's end.

@@ -26,6 +26,9 @@ struct VolumeSettingsRecord {
     MetadataPairs metadata;
     MeshRepairCounts mesh_stats;
     ModelVolumeType part_type = ModelVolumeType::MODEL_PART;
+    // Read from the settings file; a record made for a volume it does not
+    // describe takes the type the model file gives.
+    bool from_settings = false;
     std::optional<VolumeTextConfiguration> text_configuration;
     std::optional<VolumeEmbossShape> emboss_shape;
 };

@@ -275,7 +275,7 @@ bool _ZNS_3MF_Importer::_generate_volumes_new(ModelObject& object,
                      "dropped, its {} triangles do not match the shared mesh's {}",
                      record.id, triangles, volume->mesh().its.indices.size());
         }
-        volume->set_type(settings.part_type);
+        volume->set_type(settings.from_settings ? settings.part_type : record.volume_type);
         if (settings.emboss_shape)
             volume->emboss_shape = settings.emboss_shape;
         if (settings.text_configuration)

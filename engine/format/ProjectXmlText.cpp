@@ -98,6 +98,10 @@ Transform3d transform3d_from_3mf_attribute(std::string_view text) {
     return transform;
 }
 
+std::string transform3d_fault(const Transform3d& transform) {
+    return transform.matrix().allFinite() ? std::string() : std::string("it is not finite");
+}
+
 void write_3mf_transform(std::ostream& out, const Transform3d& transform) {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 3; ++row) {

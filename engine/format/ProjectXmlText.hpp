@@ -35,6 +35,9 @@ float xml_attribute_float(const char** attributes, int count, const char* name);
 // column (m00 m10 m20 m01 ... m23), into an affine matrix; any other count,
 // the empty text included, gives the identity. Locale-independent.
 Transform3d transform3d_from_3mf_attribute(std::string_view text);
+// Why a placement read from a file cannot be used ("it is not finite"), or
+// empty: a NaN or infinite entry would only fail far later, in the slice.
+std::string transform3d_fault(const Transform3d& transform);
 // Writes m00 m10 m20 m01 m11 m21 m02 m12 m22 m03 m13 m23 separated by single
 // spaces with the stream's current number formatting.
 void write_3mf_transform(std::ostream& out, const Transform3d& transform);

@@ -107,6 +107,17 @@ TEST_F(HostileProject, MalformedModelsFailWithAClearMessage) {
              "<object id=\"1\" type=\"support\"></object></resources></model>",
          "Found invalid object"},
         {"not xml", "PK\x03\x04 binary", "while parsing '3D/3dmodel.model' at line 1"},
+        {"nan placement",
+         std::string(hostile_header()) + hostile_mesh_object(1) +
+             "</resources><build><item objectid=\"1\" transform=\"nan 0 0 0 1 0 0 0 1 0 0 "
+             "0\"/></build></model>",
+         "The placement of object 1 is refused: it is not finite"},
+        {"infinite component",
+         std::string(hostile_header()) + hostile_mesh_object(1) +
+             "<object id=\"2\" type=\"model\" name=\"arm\"><components><component "
+             "objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 inf 0 0\"/></components></object>"
+             "</resources><build><item objectid=\"2\"/></build></model>",
+         "The component transform of object 2 (arm) is refused: it is not finite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,6 +129,17 @@ TEST(Legacy3mfModelEntry, RuleFailuresStopTheParse) {
          legacy_test::model_xml(legacy_test::tetra_object(1) + legacy_test::tetra_object(1),
                                 legacy_test::item(1)),
          "Found object with duplicate id"},
+        {"nan placement",
+         legacy_test::model_xml(legacy_test::tetra_object(1),
+                                "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 nan 0 0\"/>"),
+         "The placement of object 1 is refused: it is not finite"},
+        {"infinite component",
+         legacy_test::model_xml(legacy_test::tetra_object(1) +
+                                    "<object id=\"2\" type=\"model\"><components><component "
+                                    "objectid=\"1\" transform=\"-inf 0 0 0 1 0 0 0 1 0 0 "
+                                    "0\"/></components></object>",
+                                legacy_test::item(2)),
+         "The component transform of object 2 is refused: it is not finite"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

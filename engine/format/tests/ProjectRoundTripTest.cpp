@@ -146,6 +146,43 @@ TEST_P(ProjectRoundTrip, Lib3mfReadsTheProjectWithOnlyTheKnownWarnings) {
     }
 }
 
+TEST_P(ProjectRoundTrip, VolumeTypesComeBackFromTheModelFileAlone) {
+    Model saved;
+    round_trip_painted_cube(saved);
+    ModelObject& written = *saved.objects.front();
+    written.volumes[1]->set_type(ModelVolumeType::PARAMETER_MODIFIER);
+    written.volumes[2]->set_type(ModelVolumeType::NEGATIVE_VOLUME);
+    const std::string path = scratch.path("types.3mf");
+    ASSERT_TRUE(project_test::write_project_package(path, saved, GetParam()));
+    // No settings file: the types are all the reader has from the model file.
+    Model loaded;
+    _ZNS_3MF_Importer importer;
+    ASSERT_TRUE(project_test::read_project_package(path, loaded, importer, {"N"}))
+        << ::testing::PrintToString(importer.errors());
+    ASSERT_EQ(loaded.objects.size(), 1u);
+    const ModelObject& object = *loaded.objects.front();
+    ASSERT_EQ(object.volumes.size(), 3u);
+    EXPECT_EQ(object.volumes[0]->type(), ModelVolumeType::MODEL_PART);
+    EXPECT_EQ(object.volumes[1]->type(), ModelVolumeType::PARAMETER_MODIFIER);
+    EXPECT_EQ(object.volumes[2]->type(), ModelVolumeType::NEGATIVE_VOLUME);
+}
+
+// A split project written without the production extension still uses its
+// p:path: lib3mf reads it, so the prefix is declared.
+TEST(SplitProject, WithoutTheProductionExtensionLib3mfReadsIt) {
+    testing_support::ScratchDir scratch;
+    Model saved;
+    round_trip_painted_cube(saved);
+    const std::string path = scratch.path("split.3mf");
+    ASSERT_TRUE(project_test::write_project_package(path, saved, true, false));
+    const testing_support::Lib3mfReport lenient = testing_support::lib3mf_read(path, false);
+    if (!lenient.available)
+        GTEST_SKIP() << "lib3mf-dev is not installed";
+    ASSERT_TRUE(lenient.read) << lenient.error;
+    EXPECT_EQ(lenient.meshes.size(), 3u);
+    EXPECT_EQ(lenient.build_items, 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(SingleAndSplit, ProjectRoundTrip, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Split" : "Single";
