@@ -1,17 +1,27 @@
 // Glyph outlines become closed solids: each glyph face is cut out of a flat
 // sheet, raised by the text height, and closed by a bottom copy and walls.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <mutex>
 
 #include "facetweave/EmbedPolylines.h"
 #include "facetweave/FontMesh.h"
 #include "facetweave/Rotation.h"
+#include "scrivo/KVLog.h"
 #include "trimesh/Transform.h"
 
 namespace facetweave {
 
 namespace {
+
+bool glyphOutlineFinite(const std::vector<std::vector<trimesh::vec2>>& contours) {
+    return std::all_of(contours.begin(), contours.end(), [](const auto& contour) {
+        return std::all_of(contour.begin(), contour.end(), [](const trimesh::vec2& p) {
+            return std::isfinite(p[0]) && std::isfinite(p[1]);
+        });
+    });
+}
 
 // The glyph face cut out of a sheet a little larger than the glyph's box,
 // at z = 0, with its half-edges built (border half-edges have no twin).
@@ -141,7 +151,13 @@ void FontMesh::CreateFontMesh(const OutlineGroups& polys, trimesh::vec3 dir, tri
     trimesh::Box<3, float> textBox;
     for (const auto& contours : fontPolys) {
         auto glyph = std::make_unique<trimesh::TriMesh>();
-        if (!contours.empty()) {
+        if (!glyphOutlineFinite(contours)) {
+            // A NaN or infinite point would spread into the whole solid.
+            scrivo::KVLog::Instance().warn(
+                "facetweave::FontMesh::CreateFontMesh : glyph {} has a point that is not finite "
+                "and is left empty.",
+                glyphMeshes.size());
+        } else if (!contours.empty()) {
             MMeshT m;
             m.reserveCapacity(10000, 5000);
             cutGlyphFace(m, contours);

@@ -7,6 +7,7 @@
 
 #include "facetweave/EmbedPolylines.h"
 #include "facetweave/LetterCapture.h"
+#include "facetweave/MeshCheck.h"
 
 namespace facetweave {
 
@@ -14,7 +15,7 @@ trimesh::TriMesh* letter(trimesh::TriMesh* mesh, const SimpleCamera& camera,
                          const LetterParam& param, const LetterOutlines& outlines,
                          LetterDebugger* debugger, wqglobal::Tracer* tracer) {
     const std::lock_guard<std::recursive_mutex> state(letterStateMutex());
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::letter")) {
         return nullptr;
     }
     if (!param.fileName.empty()) {
@@ -41,7 +42,7 @@ void MeshGroupInterface(const std::vector<trimesh::TriMesh*>& meshes, const Simp
     std::vector<std::pair<int, float>> order;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         trimesh::TriMesh* m = meshes[i];
-        if (m == nullptr) {
+        if (!checkMesh(m, "facetweave::MeshGroupInterface")) {
             out[i] = nullptr;
             continue;
         }
@@ -65,7 +66,7 @@ void MeshGroupInterface(const std::vector<trimesh::TriMesh*>& meshes, const Simp
 void embedingAndCutting(trimesh::TriMesh* mesh,
                         const std::vector<std::vector<trimesh::vec2>>& polylines,
                         std::vector<int>& faces, bool closed) {
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::embedingAndCutting")) {
         return;
     }
     const std::lock_guard<std::recursive_mutex> state(letterStateMutex());

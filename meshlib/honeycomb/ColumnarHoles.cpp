@@ -8,6 +8,7 @@
 #include "facetweave/HexagonGrid.h"
 #include "facetweave/PolygonTriangulate.h"
 #include "msbase/Weld.h"
+#include "scrivo/KVLog.h"
 
 namespace facetweave {
 
@@ -583,8 +584,39 @@ std::vector<trimesh::vec3> buildHoleRing(const trimesh::vec3& centre, float radi
     return ring;
 }
 
+namespace {
+
+bool columnInputFinite(const HexaPolygons& cells, const ColumnarHoleParam& param) {
+    const auto finite = [](float v) { return std::isfinite(v); };
+    if (!finite(cells.radius) || !finite(param.holeStart) || !finite(param.holeRatio) ||
+        !finite(param.holeGap)) {
+        return false;
+    }
+    for (const HexaPolygon& cell : cells.polygons) {
+        for (const trimesh::vec3& p : cell.points) {
+            if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) {
+                return false;
+            }
+        }
+        for (const HexaNeighbor& n : cell.neighbors) {
+            if (!finite(n.bottomZ) || !finite(n.topZ)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<trimesh::TriMesh> generateHolesColumnar(HexaPolygons& cells,
                                                         const ColumnarHoleParam& param) {
+    if (!columnInputFinite(cells, param)) {
+        scrivo::KVLog::Instance().warn(
+            "facetweave::generateHolesColumnar : a cell point, span or size is not finite.");
+        cells.topFaces.clear();
+        return std::make_shared<trimesh::TriMesh>();
+    }
     ColumnBuilder b{cells, param, HoleLayout(cells.radius, param), {}, {}, {}, 0};
     b.rings();
     GenerateHexagonNeighbors(cells, param);

@@ -9,6 +9,7 @@
 #include "facetweave/ColumnarHoles.h"
 #include "facetweave/HexaPolygonQueries.h"
 #include "facetweave/HexagonGrid.h"
+#include "facetweave/MeshCheck.h"
 #include "facetweave/PolygonGroup.h"
 #include "facetweave/RingSectors.h"
 #include "facetweave/Rotation.h"
@@ -42,13 +43,6 @@ int gridIndex(float v, float lo, float cell) {
 }
 
 } // namespace
-
-bool meshUsable(const trimesh::TriMesh& mesh) {
-    const int nv = static_cast<int>(mesh.vertices.size());
-    return std::all_of(mesh.faces.begin(), mesh.faces.end(), [nv](const auto& f) {
-        return f[0] >= 0 && f[0] < nv && f[1] >= 0 && f[1] < nv && f[2] >= 0 && f[2] < nv;
-    });
-}
 
 CombContext combContextFrom(const CombParam& param) {
     CombContext c;
@@ -166,14 +160,11 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
         return;
     }
     const double unit = context.unitSize;
-    ClipperLib::Paths paths;
     double minX = std::numeric_limits<double>::max();
     double minY = minX;
     double maxX = -minX;
     double maxY = -minX;
     for (const std::vector<trimesh::vec3>& loop : outlines) {
-        ClipperLib::Paths one = polygonToGridPath(loop, unit);
-        paths.insert(paths.end(), one.begin(), one.end());
         for (const trimesh::vec3& p : loop) {
             minX = std::min(minX, double(p[0]));
             maxX = std::max(maxX, double(p[0]));
@@ -181,18 +172,30 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
             maxY = std::max(maxY, double(p[1]));
         }
     }
+    // Checked before any integer conversion: a huge region would overflow it.
+    const double rc = context.wallWidth / 1.732050807568877 + context.holeRadius;
+    const double rows =
+        std::trunc((std::ceil((maxY - minY) / (rc * 0.8660254037844385)) + 1.0) * 0.5);
+    const double columns = std::trunc(std::ceil((maxX - minX) / (rc * 1.5)));
+    if (!(rows * columns <= kMaxCombCells)) {
+        work.gridTooLarge = true;
+        return;
+    }
+    ClipperLib::Paths paths;
+    for (const std::vector<trimesh::vec3>& loop : outlines) {
+        ClipperLib::Paths one = polygonToGridPath(loop, unit);
+        paths.insert(paths.end(), one.begin(), one.end());
+    }
     ClipperLib::Paths usable = PolygonGroup::offset(
         paths, -static_cast<std::int32_t>(std::llround(context.shellThickness / unit)),
         ClipperLib::jtMiter, 1.2);
     simplifyPolygons(usable, 10, 5);
 
-    const double rc = context.wallWidth / 1.732050807568877 + context.holeRadius;
     HexagonArrayParam grid;
     grid.normal = trimesh::vec3(0.0f, 0.0f, 1.0f);
     grid.origin = trimesh::vec3(float(minX), float(maxY), 0.0f);
-    grid.rows = static_cast<std::int32_t>(
-        std::trunc((std::ceil((maxY - minY) / (rc * 0.8660254037844385)) + 1.0) * 0.5));
-    grid.columns = static_cast<std::int32_t>(std::trunc(std::ceil((maxX - minX) / (rc * 1.5))));
+    grid.rows = static_cast<std::int32_t>(rows);
+    grid.columns = static_cast<std::int32_t>(columns);
     grid.radius = rc;
     grid.wallWidth = context.wallWidth;
     HexaPolygons hexagons = GenerateHexagonsGridArray(grid);
@@ -345,7 +348,7 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
 std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                  const CombContext& context,
                                                  wqglobal::Tracer* tracer) {
-    if (mesh == nullptr || !meshUsable(*mesh)) {
+    if (!checkMesh(mesh, "facetweave::honeyCombGenerate")) {
         code = NullMesh;
         return nullptr;
     }
@@ -363,6 +366,10 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
     }
     std::unique_ptr<trimesh::TriMesh> aligned = topology.toTriMesh();
     report(tracer, 0.5f);
+    if (work.gridTooLarge) {
+        code = TooManyCells;
+        return nullptr;
+    }
     if (work.cells.empty()) {
         code = NoCells;
         return nullptr;

@@ -37,12 +37,10 @@ struct CombWork {
     std::vector<int> regionFaces;
     std::vector<int> otherFaces; // ascending
     std::vector<HexaPolygon> cells;
+    bool gridTooLarge = false; // the grid would exceed kMaxCombCells; no cells placed
 };
 
 CombContext combContextFrom(const CombParam& param);
-
-// Every face names existing vertices.
-bool meshUsable(const trimesh::TriMesh& mesh);
 
 std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                  const CombContext& context,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "facetweave/MeshCheck.h"
 #include "meshlib/honeycomb/CombPipeline.h"
 
 namespace facetweave {
@@ -32,7 +33,7 @@ HexaPolygons generateEmbedHolesHexa(const trimesh::TriMesh* mesh) {
     result.closeTop = true;
     result.closeBottom = true;
     result.radius = 0.0f;
-    if (mesh == nullptr || !meshUsable(*mesh)) {
+    if (!checkMesh(mesh, "facetweave::generateEmbedHolesHexa")) {
         return result;
     }
     MeshEdgeTopology topology(mesh);

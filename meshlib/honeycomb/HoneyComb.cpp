@@ -3,6 +3,7 @@
 
 #include "meshlib/honeycomb/CombCapture.h"
 #include "meshlib/honeycomb/CombPipeline.h"
+#include "scrivo/KVLog.h"
 
 namespace facetweave {
 
@@ -25,7 +26,8 @@ int checkParam(const CombParam& param) {
     if (outside(param.wallWidth, 1.0f, param.hexagonSize)) {
         return 3;
     }
-    if (outside(param.holeDiameter, 1.0f, param.hexagonSize * 0.5f - 0.5f)) {
+    // Only holes need room in the wall: without them small hexagons are fine.
+    if (param.holeEnabled && outside(param.holeDiameter, 1.0f, param.hexagonSize * 0.5f - 0.5f)) {
         return 4;
     }
     if (outside(param.holeGap, 1.0f, 10.0f)) {
@@ -54,8 +56,16 @@ std::shared_ptr<trimesh::TriMesh> honeyCombGenerate(const trimesh::TriMesh* mesh
         writeCombCapture(*mesh, code, param);
     }
     ErrorCode result = NoError;
-    std::shared_ptr<trimesh::TriMesh> shell =
-        buildHoneyComb(mesh, result, combContextFrom(param), tracer);
+    std::shared_ptr<trimesh::TriMesh> shell;
+    const int failed = checkParam(param);
+    if (mesh != nullptr && failed != 0) {
+        // Out-of-range sizes give broken shells or runaway grids: refuse them.
+        scrivo::KVLog::Instance().warn("facetweave::honeyCombGenerate : parameter test {} failed.",
+                                       failed);
+        result = failed >= 7 ? InvalidMode : InvalidParam;
+    } else {
+        shell = buildHoneyComb(mesh, result, combContextFrom(param), tracer);
+    }
     code = result;
     return shell;
 }

@@ -1,6 +1,7 @@
 // The interactive comb: largest flat region of a host mesh and its flattening.
 #include "facetweave/InteractiveComb.h"
 
+#include "facetweave/MeshCheck.h"
 #include "facetweave/MeshEdgeTables.h"
 #include "facetweave/Rotation.h"
 #include "meshlib/honeycomb/CombPipeline.h"
@@ -45,7 +46,7 @@ InteractiveComb::InteractiveComb(std::shared_ptr<trimesh::TriMesh> mesh)
 InteractiveComb::~InteractiveComb() = default;
 
 std::vector<int> InteractiveComb::checkLagestPlaner() {
-    if (!impl_->mesh) {
+    if (!checkMesh(impl_->mesh.get(), "facetweave::InteractiveComb::checkLagestPlaner")) {
         return {};
     }
     trimesh::TriMesh work;
@@ -59,7 +60,9 @@ std::vector<int> InteractiveComb::checkLagestPlaner() {
 std::shared_ptr<trimesh::TriMesh> InteractiveComb::generate(const CombParam& param,
                                                             wqglobal::Tracer* /*tracer*/) {
     const CombContext context = combContextFrom(param);
-    if (context.mode != 0 || !impl_->mesh || impl_->mesh->faces.empty()) {
+    if (context.mode != 0 ||
+        !checkMesh(impl_->mesh.get(), "facetweave::InteractiveComb::generate") ||
+        impl_->mesh->faces.empty()) {
         return nullptr;
     }
     // The host keeps drawing its mesh: work on a copy of it.

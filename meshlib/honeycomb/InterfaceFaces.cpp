@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "facetweave/HoneyComb.h"
+#include "facetweave/MeshCheck.h"
 #include "facetweave/MeshContours.h"
 #include "facetweave/MeshEdgeTables.h"
 #include "facetweave/MeshVolume.h"
@@ -13,7 +14,7 @@ namespace facetweave {
 void LastFacesOfInterface(trimesh::TriMesh* mesh, const std::vector<int>& interfaceFaces,
                           std::vector<std::vector<int>>& groups, int minVolume,
                           std::vector<int>& smallFaces) {
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::LastFacesOfInterface")) {
         return;
     }
     const std::size_t faceCount = mesh->faces.size();

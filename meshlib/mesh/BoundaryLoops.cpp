@@ -136,10 +136,15 @@ constexpr double kFullTurn = 6.283185307179586;
 bool MeshEdgeTopology::traceBoundaryLoops(const std::vector<int>& boundaryEdges,
                                           std::vector<std::vector<int>>& loops) {
     const int m = static_cast<int>(boundaryEdges.size());
+    const int vertexTotal = static_cast<int>(vertices.size());
     for (int e : boundaryEdges) {
         if (e < 0 || e >= static_cast<int>(edges.size()) ||
             e >= static_cast<int>(edgeFaces.size()) || edgeFaces[e].empty()) {
             return false; // not a boundary edge of this topology
+        }
+        const auto [a, b] = edges[e];
+        if (a < 0 || b < 0 || a >= vertexTotal || b >= vertexTotal) {
+            return false; // the faces it came from name missing vertices
         }
     }
     if (m == 0) {

@@ -1,9 +1,10 @@
 #include "facetweave/FaceTopology.h"
 
+#include "facetweave/MeshCheck.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace facetweave {
 
@@ -35,26 +36,23 @@ void FaceTopology::clear() {
     layer_mesh = nullptr;
 }
 
-void FaceTopology::build(const trimesh::TriMesh* source) {
+bool FaceTopology::build(const trimesh::TriMesh* source) {
     mesh = source;
     faces.clear();
     face_heights.clear();
     for (auto& list : vertex_faces) {
         list.clear();
     }
-    if (source == nullptr) {
+    if (!checkMesh(source, "facetweave::FaceTopology::build")) {
         vertex_faces.clear();
-        return;
+        mesh = nullptr;
+        return false;
     }
     const std::size_t vertexCount = source->vertices.size();
     vertex_faces.resize(vertexCount);
     for (std::size_t f = 0; f < source->faces.size(); ++f) {
         for (int k = 0; k < 3; ++k) {
-            const int v = source->faces[f][k];
-            if (v < 0 || static_cast<std::size_t>(v) >= vertexCount) {
-                throw std::out_of_range("invalid vector subscript");
-            }
-            vertex_faces[v].push_back(static_cast<int>(f));
+            vertex_faces[source->faces[f][k]].push_back(static_cast<int>(f));
         }
     }
     faces.resize(source->faces.size());
@@ -81,6 +79,7 @@ void FaceTopology::build(const trimesh::TriMesh* source) {
             }
         }
     }
+    return true;
 }
 
 void FaceTopology::buildHeights(const MeshObject* layerMesh) {

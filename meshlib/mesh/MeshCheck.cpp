@@ -14,6 +14,10 @@ bool checkMesh(const trimesh::TriMesh* mesh, const char* caller) {
             "{} : inconsistent mesh (index out of range or array of wrong length).", caller);
         return false;
     }
+    if (!mesh->hasFiniteVertices()) {
+        scrivo::KVLog::Instance().warn("{} : a vertex coordinate is not finite.", caller);
+        return false;
+    }
     return true;
 }
 

@@ -185,11 +185,10 @@ ClipperLib::Path simplifyPath(const ClipperLib::Path& path, double epsilon) {
 void meshConcave(trimesh::TriMesh* mesh, std::vector<trimesh::vec3>& outline,
                  const trimesh::quaternion& rotation, const trimesh::vec3& scale) {
     outline.clear();
-    if (mesh == nullptr) {
+    FaceTopology topo;
+    if (!topo.build(mesh)) {
         return;
     }
-    FaceTopology topo;
-    topo.build(mesh);
 
     std::vector<bool> downward(topo.faces.size(), false);
     for (std::size_t f = 0; f < topo.faces.size(); ++f) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "facetweave/MeshCheck.h"
 #include "meshlib/mesh/EdgeNumbering.h"
 #include "meshlib/mesh/SmoothRegion.h"
 #include "msbase/FaceNormal.h"
@@ -33,7 +34,8 @@ void buildMeshEdges(trimesh::TriMesh* mesh, std::vector<std::pair<int, int>>& ed
 }
 
 void removeListedFaces(trimesh::TriMesh* mesh, const std::vector<int>& faceIds) {
-    if (mesh == nullptr || mesh->vertices.empty() || mesh->faces.empty()) {
+    if (!checkMesh(mesh, "facetweave::removeListedFaces") || mesh->vertices.empty() ||
+        mesh->faces.empty()) {
         return;
     }
     std::vector<char> removed(mesh->faces.size(), 0);

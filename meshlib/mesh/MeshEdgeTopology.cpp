@@ -1,11 +1,13 @@
 #include "facetweave/MeshEdgeTopology.h"
 
+#include "facetweave/MeshCheck.h"
+
 #include "meshlib/mesh/EdgeNumbering.h"
 
 namespace facetweave {
 
 MeshEdgeTopology::MeshEdgeTopology(const trimesh::TriMesh* mesh) {
-    if (mesh == nullptr) {
+    if (!checkMesh(mesh, "facetweave::MeshEdgeTopology")) {
         return;
     }
     vertices = mesh->vertices;

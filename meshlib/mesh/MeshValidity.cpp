@@ -1,6 +1,9 @@
 #include "meshlib/mesh/StripWalk.h"
 #include "trimesh/TriMesh.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace trimesh {
 namespace {
 
@@ -55,6 +58,12 @@ bool TriMesh::isConsistent() const {
             if (a[k] < -1 || a[k] >= inf)
                 return false;
     return true;
+}
+
+bool TriMesh::hasFiniteVertices() const {
+    return std::all_of(vertices.begin(), vertices.end(), [](const Vec<3, float>& p) {
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    });
 }
 
 } // namespace trimesh

@@ -11,6 +11,7 @@
 
 #include "facetweave/FaceTopology.h"
 #include "facetweave/LayerAssembly.h"
+#include "facetweave/MeshCheck.h"
 #include "facetweave/MeshObject.h"
 #include "facetweave/PolygonGroup.h"
 #include "facetweave/ScaledUnits.h"
@@ -123,6 +124,13 @@ bool dlp_slice(const std::vector<DLPSliceObject>& objects, const DLPSliceParam& 
     }
     if (objects.empty()) {
         return false;
+    }
+    // A NaN corner would be cut as if it sat at 0, a face naming a missing
+    // vertex would be dropped: either way a wrong solid, not a slice.
+    for (const DLPSliceObject& object : objects) {
+        if (object.mesh != nullptr && !checkMesh(object.mesh, "facetweave::dlp_slice")) {
+            return false;
+        }
     }
     AABB3D bounds;
     for (const DLPSliceObject& object : objects) {

@@ -87,11 +87,9 @@ void InteractiveSlice::reset(const std::vector<trimesh::TriMesh*>& meshes) {
             continue;
         }
         FaceTopology topology;
-        try {
-            topology.build(meshes[m]);
-        } catch (const std::exception& e) {
+        if (!topology.build(meshes[m])) {
             scrivo::KVLog::Instance().warn(
-                "facetweave::InteractiveSlice::reset : mesh {} left out: {}.", m, e.what());
+                "facetweave::InteractiveSlice::reset : mesh {} left out.", m);
             continue;
         }
         std::vector<HeightSection>& own = sections[m];

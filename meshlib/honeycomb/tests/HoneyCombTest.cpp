@@ -46,6 +46,19 @@ TEST(HoneyCombCheckParam, FirstFailingTestInOrder) {
         {"shell at 10", [](CombParam& p) { p.shellThickness = 10.0f; }, 0},
         {"hexagon one ulp above 10", [](CombParam& p) { p.hexagonSize = above(10.0f); }, 2},
         {"gap 0.99", [](CombParam& p) { p.holeGap = 0.99f; }, 5},
+        {"hexagon 2 with holes",
+         [](CombParam& p) {
+             p.hexagonSize = 2.0f;
+             p.wallWidth = 1.0f;
+         },
+         4},
+        {"hexagon 2 without holes",
+         [](CombParam& p) {
+             p.hexagonSize = 2.0f;
+             p.wallWidth = 1.0f;
+             p.holeEnabled = false;
+         },
+         0},
         {"gap NaN", [](CombParam& p) { p.holeGap = std::nanf(""); }, 5},
         {"start 3.01", [](CombParam& p) { p.holeStartHeight = 3.01f; }, 6},
         {"mode 2", [](CombParam& p) { p.selectionMode = 2; }, 7},
@@ -226,6 +239,60 @@ TEST(HoneyCombGenerate, FailureCodesGiveEmptyResults) {
     code = facetweave::NoError;
     EXPECT_FALSE(honeyCombGenerate(&broken, code, CombParam{}, nullptr));
     EXPECT_EQ(code, facetweave::NullMesh);
+}
+
+TEST(HoneyCombGenerate, RefusedParametersAndHugeGridsGiveCodes) {
+    const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
+    struct Case {
+        const char* name;
+        void (*edit)(CombParam&);
+        ErrorCode expected;
+    };
+    const Case cases[] = {
+        {"shell 0.1", [](CombParam& p) { p.shellThickness = 0.1f; }, facetweave::InvalidParam},
+        {"hexagon NaN", [](CombParam& p) { p.hexagonSize = std::nanf(""); },
+         facetweave::InvalidParam},
+        {"wall above hexagon", [](CombParam& p) { p.wallWidth = 7.0f; }, facetweave::InvalidParam},
+        {"hole start 50", [](CombParam& p) { p.holeStartHeight = 50.0f; },
+         facetweave::InvalidParam},
+        {"one group",
+         [](CombParam& p) {
+             p.selectionMode = 1;
+             p.faceGroups = {{0}};
+         },
+         facetweave::InvalidMode},
+    };
+    for (const Case& c : cases) {
+        CombParam p;
+        c.edit(p);
+        ErrorCode code = facetweave::NoError;
+        EXPECT_FALSE(honeyCombGenerate(&cube, code, p, nullptr)) << c.name;
+        EXPECT_EQ(code, c.expected) << c.name;
+    }
+    // The smallest cells over a 20 m plate: a code at once instead of a
+    // grid of millions of cells.
+    const trimesh::TriMesh plate = box(20000.0f, 20000.0f, 10.0f);
+    CombParam tiny;
+    tiny.hexagonSize = 1.0f;
+    tiny.wallWidth = 1.0f;
+    tiny.holeEnabled = false;
+    ErrorCode code = facetweave::NoError;
+    EXPECT_FALSE(honeyCombGenerate(&plate, code, tiny, nullptr));
+    EXPECT_EQ(code, facetweave::TooManyCells);
+}
+
+TEST(HoneyCombGenerate, SmallHexagonsWithoutHolesGiveAShell) {
+    const trimesh::TriMesh cube = box(8.0f, 8.0f, 8.0f);
+    CombParam param;
+    param.hexagonSize = 2.0f;
+    param.wallWidth = 1.0f;
+    param.holeEnabled = false;
+    ASSERT_EQ(facetweave::checkParam(param), 0);
+    ErrorCode code = facetweave::NoCells;
+    const auto shell = honeyCombGenerate(&cube, code, param, nullptr);
+    ASSERT_EQ(code, facetweave::NoError);
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->faces.empty());
 }
 
 TEST(HoneyCombGenerate, GroupNormalCancellingOutFallsBackToUp) {

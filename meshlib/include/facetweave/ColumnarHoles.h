@@ -14,7 +14,8 @@ namespace facetweave {
 // Every cell needs a span (bottomZ, topZ) in the neighbour record of each of
 // its points; missing records are added with the default span. Links, hole
 // bookkeeping, firstVertex and topFaces of the cells are written; a second
-// call on the same cells builds no web and no holes again.
+// call on the same cells builds no web and no holes again. A non-finite cell
+// point, span, radius or hole size gives an empty mesh and a warning.
 std::shared_ptr<trimesh::TriMesh> generateHolesColumnar(HexaPolygons& cells,
                                                         const ColumnarHoleParam& param);
 

@@ -56,7 +56,9 @@ public:
     void traitUmPolys(int layer, std::vector<std::vector<trimesh::ivec2>>& out) const;
 
     // Resin volume and per-layer areas and thickest island; info is left as
-    // it is when there are no layers.
+    // it is when there are no layers. Each layer counts with the slab its cut
+    // stands for: cuts lie in the middle of their layers, except the first
+    // ones of a slice (the initial rule), which lie at their tops.
     void calculateVolumeAreas(SliceInfo& info) const;
 
     int version() override { return 0; }

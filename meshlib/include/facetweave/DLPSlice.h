@@ -43,7 +43,9 @@ bool dlpLayerHeights(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_
 // Slices objects into data, uniting with the outlines data already holds.
 // Progress 0.3, 0.6, 0.7, 0.9 on the tracer (may be null), which may stop
 // the run between stages (progress 1.0, false). False, with data unchanged,
-// for a layer thickness that is not positive after scaling, no usable mesh,
+// for a layer thickness that is not positive after scaling, an object whose
+// mesh facetweave::checkMesh refuses (a face naming a missing vertex, a
+// non-finite coordinate), no usable mesh,
 // no layer, too many layers, a cancel or a clipping failure. Objects with a
 // null or empty mesh are skipped. Runs on as many OpenMP threads as there are
 // processors (threads > 0: that many); the process's OpenMP thread count is

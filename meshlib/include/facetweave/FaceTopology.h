@@ -23,9 +23,10 @@ struct TopologyFace {
 class FaceTopology {
 public:
     // Neighbours, vertex face lists and heights of the mesh (not owned).
-    // Throws std::out_of_range "invalid vector subscript" for a face naming a
-    // vertex the mesh does not have.
-    void build(const trimesh::TriMesh* mesh);
+    // False, with every table empty and a warning logged, for a null mesh or
+    // one that facetweave::checkMesh refuses (a face naming a missing vertex,
+    // a non-finite coordinate).
+    bool build(const trimesh::TriMesh* mesh);
     // Only the heights, from the slicer's integer mesh (not owned).
     void buildHeights(const MeshObject* layerMesh);
     void clear();

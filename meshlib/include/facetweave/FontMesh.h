@@ -76,7 +76,8 @@ public:
     // Builds one closed solid per glyph (outlines in font units, contours
     // told apart by the even-odd rule) of thickness config().height, turns
     // it so that dir faces +z and upDir +y when rotate, and joins them into
-    // the text mesh; reset also resets the placement.
+    // the text mesh; reset also resets the placement. A glyph with a
+    // non-finite point gets no solid (a warning is logged).
     void CreateFontMesh(const OutlineGroups& polys, trimesh::vec3 dir, trimesh::vec3 upDir,
                         bool rotate, bool reset);
     // Rejoins the glyph meshes into the text mesh; reset resets the placement.

@@ -31,19 +31,27 @@ struct CombParam {
 
 enum ErrorCode {
     NoError = 0,
-    NullMesh = 1,         // no mesh, or one whose faces name missing vertices
+    NullMesh = 1,         // no mesh, or faces naming missing vertices, or a non-finite vertex
     OutlineNotClosed = 2, // the region's border does not chain into loops
     NoCells = 3,          // no hexagon cell survived placement
-    InvalidMode = 4,      // a mode other than 0 and 1, or groups naming missing faces
+    InvalidMode = 4,      // a mode other than 0 and 1, or groups missing or naming missing faces
+    InvalidParam = 5,     // a size checkParam refuses (its tests 1 to 6)
+    TooManyCells = 6,     // the hexagon grid over the region would exceed kMaxCombCells cells
 };
 
+// Most grid cells one request may lay over its region: a tiny hexagon over a
+// huge model is refused instead of exhausting memory and time.
+inline constexpr double kMaxCombCells = 50000.0;
+
 // 0 when the record is acceptable, else the number of the first failing test
-// (a NaN size fails its test).
+// (a NaN size fails its test). The hole diameter is tested only with holes on.
 int checkParam(const CombParam& param);
 
 // The shell as a new mesh; `code` is read (a capture records its incoming
-// value) and then set to the result. The parameters are not validated here:
-// run checkParam first. tracer may be null and receives progress only.
+// value) and then set to the result. Parameters checkParam refuses give
+// InvalidParam (tests 1 to 6) or InvalidMode (7, 8) and no shell; a mesh
+// facetweave::checkMesh refuses gives NullMesh. tracer may be null and
+// receives progress only.
 std::shared_ptr<trimesh::TriMesh> honeyCombGenerate(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                     const CombParam& param,
                                                     wqglobal::Tracer* tracer);

@@ -6,7 +6,8 @@
 namespace facetweave {
 
 // False, with a warning on the host logger naming `caller`, when the mesh is
-// null or not consistent (indices out of range, arrays of the wrong length).
+// null, not consistent (indices out of range, arrays of the wrong length) or
+// holds a non-finite vertex coordinate.
 bool checkMesh(const trimesh::TriMesh* mesh, const char* caller);
 
 } // namespace facetweave

@@ -15,8 +15,9 @@ namespace facetweave {
 
 // Clears outline, then fills it with the rotated, projected and scaled (x and
 // y only) outline of the faces pointing to -z: first point not repeated,
-// z = 0. Several islands are wrapped into one concave hull. A null mesh gives
-// an empty outline. Triangulation failures of the hull reach the caller.
+// z = 0. Several islands are wrapped into one concave hull. A null mesh, or
+// one facetweave::checkMesh refuses, gives an empty outline. Triangulation failures of the hull
+// reach the caller.
 void meshConcave(trimesh::TriMesh* mesh, std::vector<trimesh::vec3>& outline,
                  const trimesh::quaternion& rotation, const trimesh::vec3& scale);
 

@@ -18,7 +18,8 @@ namespace facetweave {
 class MeshEdgeTopology {
 public:
     MeshEdgeTopology() = default;
-    // Copies vertices, faces and the bounding box (with its valid flag).
+    // Copies vertices, faces and the bounding box (with its valid flag); a
+    // mesh facetweave::checkMesh refuses gives an empty topology.
     explicit MeshEdgeTopology(const trimesh::TriMesh* mesh);
     ~MeshEdgeTopology();
     MeshEdgeTopology(const MeshEdgeTopology&) = default;

@@ -107,6 +107,8 @@ public:
     // True when every face, strip and grid index names an existing vertex and
     // every per-vertex and per-face array is empty or of full length.
     bool isConsistent() const;
+    // True when no vertex coordinate is NaN or infinite.
+    bool hasFiniteVertices() const;
 
     // Writes the mesh; the format comes from the extension or name prefixes
     // ("ply:", "ascii:", "obj:", "norm:", ...). "-" is the standard output.

@@ -85,8 +85,9 @@ TEST(MeshConcave, IsolatedDownwardTriangleGivesNothing) {
     TriMesh broken;
     broken.vertices = {{0, 0, 0}};
     broken.faces = {{0, 1, 2}};
-    EXPECT_THROW(facetweave::meshConcave(&broken, outline, quaternion(), vec3(1, 1, 1)),
-                 std::out_of_range);
+    outline = {vec3(1, 2, 3)};
+    EXPECT_NO_THROW(facetweave::meshConcave(&broken, outline, quaternion(), vec3(1, 1, 1)));
+    EXPECT_TRUE(outline.empty());
 }
 
 TEST(MeshConcave, DensifyAndSimplifyPaths) {

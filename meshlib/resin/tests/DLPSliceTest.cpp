@@ -148,6 +148,15 @@ TEST(DlpSlice, ExactAreasOfACubeATorusAndOverlappingBoxes) {
     EXPECT_NEAR(info.volume, 1000.0, 1e-6);
     EXPECT_NEAR(info.layerInfos[7].maxInscribedRadius, 5000.0, 1.0);
 
+    // With stock settings the first cut is at the top of its layer and the
+    // rest in the middle of theirs: the statistics still give the exact
+    // volume of a 20 mm cube.
+    trimesh::TriMesh cube20 = resintest::box({0, 0, 0}, {20, 20, 20});
+    DLPData stock;
+    ASSERT_TRUE(facetweave::dlp_slice({{&cube20, 0}}, DLPSliceParam{}, stock, nullptr));
+    stock.calculateVolumeAreas(info);
+    EXPECT_NEAR(info.volume, 8000.0, 1e-3);
+
     // Two boxes overlapping in a 5 x 5 column, the lower one 5 units tall,
     // sliced into a record that already holds a square at (20, 20) on layer 0.
     trimesh::TriMesh low = resintest::box({0, 0, 0}, {10, 10, 5});
