@@ -24,8 +24,16 @@ USBPrinterOutputDevice* USBPrinterOutputDeviceManager::device(const QByteArray& 
 
 void USBPrinterOutputDeviceManager::addOutputDevice(const QString& comName) {
     const QByteArray name = comName.toUtf8();
-    if (m_devices.count(name) != 0)
-        return;
+    auto existing = m_devices.find(name);
+    if (existing != m_devices.end()) {
+        USBPrinterOutputDevice* old = existing->second;
+        // A port whose printer went away (or never answered) comes back as a
+        // new device; one that is connected or still searching its rate stays.
+        if (old->isConnected() || old->isDetecting())
+            return;
+        m_devices.erase(existing);
+        old->deleteLater();
+    }
     m_currentPort = name;
     auto* device = new USBPrinterOutputDevice(m_env);
     device->setParent(this);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The serial printers the user interface knows: one device per port name,
-// the port added last being the current one, on which prints start.
+// the port added last being the current one, on which prints start. A port
+// announced again after its printer was lost gets a new device.
 
 #include "USBPrinterOutputDevice.hpp"
 

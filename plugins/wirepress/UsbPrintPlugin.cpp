@@ -4,6 +4,8 @@
 
 #include "hubcore/Kernel.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 wirepress::DeviceEnvironment host_environment() {
@@ -17,8 +19,12 @@ wirepress::DeviceEnvironment host_environment() {
 UsbPrintPlugin::UsbPrintPlugin(QObject* parent)
     : QObject(parent), m_manager(new USBPrinterOutputDeviceManager(host_environment())) {}
 
-// The dialog belongs to the host's QML engine, which made it.
+// The dialog belongs to the host's QML engine, which made it. QML must not
+// reach the manager once it is gone: it is withdrawn first.
 UsbPrintPlugin::~UsbPrintPlugin() {
+    // Destroyed at process exit the host is gone with its application.
+    if (QCoreApplication::instance() != nullptr)
+        uninitialize();
     delete m_manager;
 }
 
@@ -31,9 +37,18 @@ QString UsbPrintPlugin::info() {
 }
 
 void UsbPrintPlugin::initialize() {
+    if (m_published)
+        return;
     halverin_kernel::registerContextObject(QStringLiteral("wirepresser"), m_manager);
-    m_dialog =
-        halverin_kernel::createQmlObjectFromQrc(QStringLiteral(":/usbprint/UsbControlDlg.qml"));
+    m_published = true;
+    if (m_dialog == nullptr)
+        m_dialog =
+            halverin_kernel::createQmlObjectFromQrc(QStringLiteral(":/usbprint/UsbControlDlg.qml"));
 }
 
-void UsbPrintPlugin::uninitialize() {}
+void UsbPrintPlugin::uninitialize() {
+    if (!m_published)
+        return;
+    halverin_kernel::registerContextObject(QStringLiteral("wirepresser"), nullptr);
+    m_published = false;
+}

@@ -14,12 +14,15 @@ class UsbPrintPlugin : public QObject, public HalverinInterface {
     Q_INTERFACES(HalverinInterface)
 public:
     explicit UsbPrintPlugin(QObject* parent = nullptr);
-    // Frees the manager and with it the devices (their threads stop).
+    // Withdraws the manager from QML, then frees it and with it the devices
+    // (their threads stop).
     ~UsbPrintPlugin() override;
 
     QString name() override;
     QString info() override;
+    // Publishes the manager as "wirepresser" (once) and makes the dialog.
     void initialize() override;
+    // Withdraws the manager from QML.
     void uninitialize() override;
 
     USBPrinterOutputDeviceManager* manager() const { return m_manager; }
@@ -28,4 +31,5 @@ public:
 private:
     USBPrinterOutputDeviceManager* m_manager;
     QObject* m_dialog = nullptr;
+    bool m_published = false;
 };

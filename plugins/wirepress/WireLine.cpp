@@ -11,8 +11,6 @@ QByteArray commandOfLine(const QByteArray& stored) {
     int comment = text.indexOf(';');
     if (comment >= 0)
         text.truncate(comment);
-    if (text.isEmpty() || text == "M0" || text == "M1")
-        return QByteArrayLiteral("M105");
     int end = text.size();
     while (end > 0) {
         char c = text[end - 1];
@@ -20,9 +18,10 @@ QByteArray commandOfLine(const QByteArray& stored) {
             break;
         --end;
     }
-    if (end == 0)
-        return QByteArrayLiteral("M105");
     text.truncate(end);
+    const QByteArray bare = text.trimmed();
+    if (bare.isEmpty() || bare == "M0" || bare == "M1")
+        return QByteArrayLiteral("M105");
     return text;
 }
 

@@ -10,9 +10,9 @@
 namespace wirepress {
 
 // The command a stored G-code line sends: the text before its first ";",
-// with trailing whitespace stripped; a line left empty, or exactly "M0" or
-// "M1" before stripping, sends "M105" (a harmless temperature request keeps
-// the numbering and never halts the printer).
+// with trailing whitespace stripped; a line left empty, or a bare "M0" or
+// "M1" however it is followed, sends "M105" (a harmless temperature request
+// keeps the numbering and never halts the printer).
 QByteArray commandOfLine(const QByteArray& stored);
 
 // "N<number><command>*<checksum>", the checksum being the exclusive or of

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <numeric>
 
 namespace {
 
@@ -56,7 +58,7 @@ TEST(DevicePrint, FileOfCommentsSendsThePrefixOnly) {
     rig.print(scratch, "; a\n; b\n");
     EXPECT_EQ(rig.sent(), kPrefix);
     EXPECT_EQ(rig.device->lineCount(), 4);
-    rig.reply("ok\n"); // the temperature request
+    // The acknowledgement of the last prefix line ends the print.
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(rig.device->isPrinting()) << i;
         rig.reply("ok\n");
@@ -70,23 +72,33 @@ TEST(DevicePrint, ProgressReportsClimbFromOnePercentAndStopAtAHundred) {
         DeviceRig rig;
         testing_support::ScratchDir scratch;
         std::string gcode;
+        // Long lines too: the bytes bound the window before the line count.
         for (int i = 0; i < 300; ++i)
-            gcode += "G1 X" + std::to_string(i % 50) + "\n";
+            gcode += i % 7 == 0 ? "G1 X" + std::to_string(i % 50) + " Y12.345 Z0.2 E1.23456 F1800\n"
+                                : "G1 X" + std::to_string(i % 50) + "\n";
         std::vector<int> percents;
         std::vector<int> numbers;
         rig.print(scratch, gcode, 1000);
         for (const auto& l : rig.sent())
             numbers.push_back(std::stoi(l.substr(1)));
-        size_t written = numbers.size();
+        // What the printer holds unanswered: each ok answers the oldest line.
+        std::deque<size_t> waiting;
+        for (int i = 0; i < 4; ++i)
+            waiting.push_back(kPrefix[size_t(i)].size() + 1);
         for (int step = 0; step < 2000 && rig.device->isPrinting(); ++step) {
             if (step % 3 == 0)
                 ++rig.clock;
             rig.reply("ok\n");
+            if (!waiting.empty())
+                waiting.pop_front();
             const auto sent = rig.sent();
-            written += sent.size();
-            // Lines ahead of the acknowledgements: four, and a report's two
-            // extra lines while they are on the way; never growing.
-            ASSERT_LE(written, size_t(step + 1) + 6) << "step " << step;
+            for (const auto& l : sent)
+                waiting.push_back(l.size() + 1);
+            // Reports and temperature requests included: four lines and
+            // what a 128-byte receive buffer holds, at most.
+            ASSERT_LE(waiting.size(), 4u) << "step " << step;
+            ASSERT_LE(std::accumulate(waiting.begin(), waiting.end(), size_t(0)), 127u)
+                << "step " << step;
             for (const auto& l : sent) {
                 if (l.rfind("M79 T", 0) == 0)
                     percents.push_back(std::stoi(l.substr(5)));
@@ -134,9 +146,15 @@ TEST(DevicePrint, ResendRequestsWithinTheSentLines) {
         rig.reply(c.reply);
         EXPECT_EQ(rig.device->currentLineIndex(), c.index) << c.reply;
         EXPECT_TRUE(rig.sent().empty()) << "nothing goes out before the next ok: " << c.reply;
-        rig.reply("ok\n");
-        const auto after = rig.sent();
-        ASSERT_EQ(after.size(), 1u) << c.reply;
+        // Four lines were on the way; once they are answered the window
+        // fills again from the line asked for.
+        PrintLines after;
+        for (int i = 0; i < 4; ++i) {
+            rig.reply("ok\n");
+            for (auto& l : rig.sent())
+                after.push_back(l);
+        }
+        ASSERT_FALSE(after.empty()) << c.reply;
         EXPECT_EQ(after[0].rfind("N" + std::to_string(c.index), 0), 0u) << c.reply;
     }
     // Without a print a resend request changes nothing.
@@ -150,19 +168,41 @@ TEST(DevicePrint, ResendOfALastLineAfterTheListRanOutIsHonoured) {
     DeviceRig rig;
     testing_support::ScratchDir scratch;
     rig.print(scratch, "G1 X1\nG1 X2\n");
-    rig.reply("ok\n"); // temperature request
-    rig.reply("ok\n"); // line 4
-    rig.reply("ok\n"); // line 5, the last
-    rig.reply("ok\n"); // the list ran out
+    for (int i = 0; i < 4; ++i)
+        rig.reply("ok\n"); // the prefix; a temperature request and both lines go out
+    rig.reply("ok\n");     // the temperature request
+    rig.reply("ok\n");     // line 4
     rig.sent();
-    ASSERT_TRUE(rig.device->isPrinting());
+    ASSERT_TRUE(rig.device->isPrinting()) << "line 5 is not answered yet";
     rig.reply("Error:checksum mismatch, Last Line: 4\n");
     rig.reply("Resend: 5\n");
     rig.reply("ok\n");
     EXPECT_EQ(rig.sent(), PrintLines{wirepress::numberedLine(5, "G1 X2").toStdString()});
-    for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(rig.device->isPrinting());
+    rig.reply("ok\n");
+    EXPECT_FALSE(rig.device->isPrinting()) << "its acknowledgement ends the print";
+}
+
+TEST(DevicePrint, AfterAResendTheWholeWindowIsRefilled) {
+    DeviceRig rig;
+    testing_support::ScratchDir scratch;
+    std::string gcode;
+    for (int i = 0; i < 20; ++i)
+        gcode += "G1 X" + std::to_string(i) + "\n";
+    rig.print(scratch, gcode);
+    for (int i = 0; i < 6; ++i)
         rig.reply("ok\n");
-    EXPECT_FALSE(rig.device->isPrinting());
+    rig.sent();
+    ASSERT_EQ(rig.device->linesInFlight(), 4);
+    rig.reply("Error:checksum mismatch, Last Line: 5\n");
+    rig.reply("Resend: 6\n");
+    rig.reply("ok\n");
+    EXPECT_TRUE(rig.sent().empty()) << "three lines may still be answered";
+    for (int i = 0; i < 3; ++i)
+        rig.reply("ok\n");
+    const PrintLines refill = rig.sent();
+    ASSERT_EQ(refill.size(), 4u) << "the whole window, not one line";
+    EXPECT_EQ(refill[0].rfind("N6", 0), 0u);
 }
 
 TEST(DevicePrint, QueuedCommandGoesAheadOfTheNextLine) {
@@ -184,29 +224,62 @@ TEST(DevicePrint, QueuedCommandGoesAheadOfTheNextLine) {
 TEST(DevicePrint, HoldContinueAndAbort) {
     DeviceRig rig;
     testing_support::ScratchDir scratch;
-    rig.print(scratch, "G1 X1\nG1 X2\nG1 X3\n");
+    std::string gcode;
+    for (int i = 1; i <= 12; ++i)
+        gcode += "G1 X" + std::to_string(i) + "\n";
+    rig.print(scratch, gcode);
     rig.reply("ok\n");
     rig.reply("ok\n");
     rig.sent();
     rig.device->holdPrint();
-    rig.reply("ok\n");
-    rig.reply("ok\n");
+    for (int i = 0; i < 4; ++i)
+        rig.reply("ok\n");
     EXPECT_TRUE(rig.sent().empty()) << "held: acknowledgements release no file line";
-    rig.device->submitCommand("M105");
-    EXPECT_EQ(rig.sent(), PrintLines{"M105"}) << "held: commands still go out";
+    EXPECT_EQ(rig.device->linesInFlight(), 0);
+    rig.device->submitCommand("M106");
+    EXPECT_EQ(rig.sent(), PrintLines{"M106"}) << "held: commands still go out";
+    rig.reply("ok\n");
     rig.device->continuePrint();
-    EXPECT_EQ(rig.sent(), PrintLines{wirepress::numberedLine(5, "G1 X2").toStdString()});
+    using wirepress::numberedLine;
+    EXPECT_EQ(rig.sent(), (PrintLines{numberedLine(5, "G1 X2").toStdString(),
+                                      numberedLine(6, "G1 X3").toStdString(),
+                                      numberedLine(7, "G1 X4").toStdString(),
+                                      numberedLine(8, "G1 X5").toStdString()}))
+        << "continuing fills the whole window again";
     rig.device->abortPrint();
-    EXPECT_EQ(rig.sent(), (PrintLines{"M140 S0", "M104 S0", "M107", "M84", "M79 S5"}))
-        << "homing waits for the next acknowledgement";
     EXPECT_FALSE(rig.device->isPrinting());
     EXPECT_EQ(rig.device->currentLineIndex(), -1);
     EXPECT_EQ(rig.printer()->activePrintJob(), nullptr);
-    rig.reply("ok\n");
-    EXPECT_EQ(rig.sent(), PrintLines{"G28 X Y"});
+    EXPECT_TRUE(rig.sent().empty()) << "the stop waits for room behind the lines on the way";
+    PrintLines stop;
+    for (int i = 0; i < 4; ++i) {
+        rig.reply("ok\n");
+        for (auto& l : rig.sent())
+            stop.push_back(l);
+    }
+    EXPECT_EQ(stop, (PrintLines{"M140 S0", "M104 S0", "M107", "G28 X Y", "M84", "M79 S5"}));
     rig.device->continuePrint();
     EXPECT_TRUE(rig.sent().empty());
     EXPECT_FALSE(rig.device->isPrinting());
+}
+
+TEST(DevicePrint, AResumedPrintEndsOnItsLastAcknowledgement) {
+    DeviceRig rig;
+    testing_support::ScratchDir scratch;
+    rig.print(scratch, "G1 X1\nG1 X2\nG1 X3\n");
+    rig.device->holdPrint();
+    for (int i = 0; i < 4; ++i)
+        rig.reply("ok\n");
+    rig.device->continuePrint();
+    rig.sent();
+    // In flight now: the temperature request and the three lines.
+    ASSERT_EQ(rig.device->linesInFlight(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(rig.device->isPrinting()) << i;
+        rig.reply("ok\n");
+    }
+    EXPECT_FALSE(rig.device->isPrinting());
+    EXPECT_EQ(rig.printer()->activePrintJob(), nullptr);
 }
 
 TEST(DevicePrint, PrinterEmergencyAbortsAndASecondStartIsIgnored) {
@@ -218,6 +291,8 @@ TEST(DevicePrint, PrinterEmergencyAbortsAndASecondStartIsIgnored) {
     rig.reply("!!\n");
     EXPECT_FALSE(rig.device->isPrinting());
     EXPECT_EQ(rig.device->currentLineIndex(), -1);
+    while (rig.device->linesInFlight() > 0)
+        rig.reply("ok\n");
     // A file that cannot be opened prints the prefix alone.
     rig.sent();
     rig.device->startPrintFromFile("/nonexistent.gcode", 5);

@@ -19,8 +19,6 @@ namespace wirepress_testing {
 
 namespace {
 
-constexpr size_t kReceiveBuffer = 128;
-
 std::string firmware_trim(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos)
@@ -33,6 +31,8 @@ std::string firmware_trim(const std::string& text) {
 
 FakeFirmware::FakeFirmware(int fd, FakeFirmwareOptions options)
     : m_fd(fd), m_options(std::move(options)), m_random(m_options.seed) {
+    // Reads take what has arrived and return.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -110,42 +110,51 @@ bool FakeFirmware::corruptNext() {
     return m_random.unit() < m_options.corruptShare;
 }
 
+bool FakeFirmware::readAvailable(std::string& pending) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (rateMatches()) // at the wrong rate the bytes are noise
+                pending.append(buffer, size_t(n));
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+}
+
 void FakeFirmware::serve() {
     if (!m_options.banner.empty())
         writeAll(m_options.banner);
     std::string pending;
-    char buffer[kReceiveBuffer];
     while (!m_stop) {
         pollfd pfd{m_fd, POLLIN, 0};
         int rc = ::poll(&pfd, 1, 5);
         if (rc <= 0)
             continue;
-        if ((pfd.revents & POLLIN) == 0) {
+        if ((pfd.revents & POLLIN) == 0 || !readAvailable(pending)) {
             // No host on the line yet (or any more): wait for one.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        // Only what the receive buffer holds is taken from the line; the rest
-        // waits in the terminal, as the host's writes would on a real wire.
-        size_t room = kReceiveBuffer - std::min(pending.size(), kReceiveBuffer - 1);
-        ssize_t n = ::read(m_fd, buffer, room);
-        if (n <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
-        }
-        if (!rateMatches())
-            continue; // at the wrong rate the bytes are noise
-        pending.append(buffer, size_t(n));
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
+            // What has arrived by now waits with this line.
+            readAvailable(pending);
+            const size_t waitingLines = size_t(std::count(pending.begin(), pending.end(), '\n'));
+            {
+                std::lock_guard lock(m_mutex);
+                m_maxWaitingBytes = std::max(m_maxWaitingBytes, pending.size());
+                m_maxWaitingLines = std::max(m_maxWaitingLines, waitingLines);
+            }
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            handleLine(line);
+            handleLine(line, pending, waitingLines);
         }
     }
 }
 
-void FakeFirmware::handleLine(const std::string& raw) {
+void FakeFirmware::handleLine(const std::string& raw, std::string& pending, size_t waitingLines) {
     std::string line = firmware_trim(raw);
     if (line.empty())
         return;
@@ -186,6 +195,11 @@ void FakeFirmware::handleLine(const std::string& raw) {
     auto request_resend = [&](const char* why) {
         ++m_resends;
         m_resendPending = true;
+        if (m_options.flushOnResend) {
+            // What waited behind the bad line is lost without an answer.
+            readAvailable(pending);
+            pending.clear();
+        }
         writeAll(std::string("Error:") + why + ", Last Line: " + std::to_string(m_lastLine) +
                  "\nResend: " + std::to_string(expected) + "\nok\n");
     };
@@ -197,7 +211,7 @@ void FakeFirmware::handleLine(const std::string& raw) {
         return;
     } else if (number != expected) {
         // Lines already on the way when a resend was asked for are dropped.
-        if (m_resendPending)
+        if (m_resendPending && !m_options.flushOnResend)
             writeAll("ok\n");
         else
             request_resend("Line Number is not Last Line Number+1");
@@ -209,12 +223,30 @@ void FakeFirmware::handleLine(const std::string& raw) {
         m_lastLine = number;
         m_resendPending = false;
     }
+    if (m_options.lineTime.count() > 0)
+        std::this_thread::sleep_for(m_options.lineTime);
     {
         std::lock_guard lock(m_mutex);
         m_accepted.push_back(command);
+        m_waitingAtAccepted.push_back(waitingLines);
     }
     m_changed.notify_all();
     writeAll(reply_for(command));
+}
+
+size_t FakeFirmware::maxWaitingBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_maxWaitingBytes;
+}
+
+size_t FakeFirmware::maxWaitingLines() const {
+    std::lock_guard lock(m_mutex);
+    return m_maxWaitingLines;
+}
+
+std::vector<size_t> FakeFirmware::waitingAtAccepted() const {
+    std::lock_guard lock(m_mutex);
+    return m_waitingAtAccepted;
 }
 
 } // namespace wirepress_testing

@@ -3,14 +3,18 @@
 // A printer firmware stand-in on a serial line, for the sender's tests and
 // benchmarks: it takes numbered, checksummed lines ("N12G1*cs" and
 // "N12 G1*cs") in order, asks for a resend of a corrupted or out-of-order
-// line, answers temperature requests, and reads its input through a
-// 128-byte receive buffer. It answers only while the line runs at its own
-// rate (read from the terminal, so a rate search can be tested), and can be
-// told to corrupt a share of the lines as a noisy cable would.
+// line and answers temperature requests. It keeps count of what waits
+// unanswered in its input (what a firmware's 128-byte receive buffer would
+// have to hold). It answers only while the line runs at its own rate (read
+// from the terminal, so a rate search can be tested), and can be told to
+// corrupt a share of the lines as a noisy cable would, to empty its input
+// when it asks for a resend, and to take time over each line as a printer
+// does over its moves.
 
 #include "testing/SplitMix.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,6 +35,11 @@ struct FakeFirmwareOptions {
     uint64_t seed = 1;
     // Sent once when serving starts, as a firmware's boot banner.
     std::string banner;
+    // On a resend request the input waiting is thrown away unanswered, and
+    // every later line out of order asks for the resend again.
+    bool flushOnResend = false;
+    // Time taken over each numbered line before it is answered.
+    std::chrono::microseconds lineTime{0};
 };
 
 class FakeFirmware {
@@ -53,6 +62,12 @@ public:
     std::vector<std::string> unnumbered() const;
     int resendRequests() const { return m_resends.load(); }
     int corruptedLines() const { return m_corrupted.load(); }
+    // The most bytes and lines that waited unanswered in the input at once.
+    size_t maxWaitingBytes() const;
+    size_t maxWaitingLines() const;
+    // For each accepted line (in the order of accepted()), the lines that
+    // waited unanswered, itself included, when it was taken.
+    std::vector<size_t> waitingAtAccepted() const;
     // Writes a reply of its own (a temperature report, "!!").
     void send(const std::string& bytes);
     // Waits at most timeoutMs until the count of accepted lines reaches n.
@@ -62,7 +77,9 @@ public:
 
 private:
     void serve();
-    void handleLine(const std::string& line);
+    // Appends what the line has brought to pending; false on a hang-up.
+    bool readAvailable(std::string& pending);
+    void handleLine(const std::string& line, std::string& pending, size_t waitingLines);
     void writeAll(const std::string& bytes);
     bool rateMatches() const;
     bool corruptNext();
@@ -78,7 +95,10 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<std::string> m_accepted;
+    std::vector<size_t> m_waitingAtAccepted;
     std::vector<std::string> m_unnumbered;
+    size_t m_maxWaitingBytes = 0;
+    size_t m_maxWaitingLines = 0;
     std::mutex m_writeMutex;
     std::thread m_thread;
 };

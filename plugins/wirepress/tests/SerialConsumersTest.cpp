@@ -3,7 +3,10 @@
 // terminal pair, the same commands from printrun's printcore and from us.
 
 #include "ChildProcess.hpp"
+#include "PrintJobOutputModel.hpp"
+#include "PrinterOutputModel.hpp"
 #include "PtyPrinter.hpp"
+#include "USBPrinterOutputDeviceManager.hpp"
 #include "testing/CgalDataMesh.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -173,6 +177,67 @@ TEST(SocatPrint, PrintcoreAndWeSendTheSameCommands) {
     }
     EXPECT_GT(byUs.size(), 100u);
     EXPECT_EQ(wirepress_testing::firstDifference(byUs, byPrintcore), "");
+}
+
+// The cable pulled mid-print and plugged in again under the same name: the
+// print fails with a message, and the port comes back as a new device that
+// prints.
+TEST(SocatPrint, APortThatComesBackIsANewDevice) {
+    if (!consumers_have("socat"))
+        GTEST_SKIP() << "socat (package socat) is not installed";
+    testing_support::ScratchDir scratch;
+    wirepress::DeviceEnvironment env;
+    env.makeDetectJob = [](const QString& name) {
+        return new AutoDetectBaudJob(name, wirepress::systemSerialLines(), {100ms, 200ms});
+    };
+    USBPrinterOutputDeviceManager manager(env);
+    std::string gcode;
+    for (int i = 0; i < 50000; ++i)
+        gcode += "G1 X" + std::to_string(i % 100) + " E" + std::to_string(i) + "\n";
+    wirepress_testing::writeFile(scratch.path("long.gcode"), gcode);
+
+    auto pair = std::make_unique<SocatPair>(scratch, "plug");
+    ASSERT_TRUE(processEventsUntil([&] { return pair->ready(); }, 10000));
+    auto firmware = FakeFirmware::openPath(pair->printerEnd, {});
+    ASSERT_TRUE(firmware);
+    const QString port = QString::fromStdString(pair->hostEnd);
+    manager.addOutputDevice(port);
+    QPointer<USBPrinterOutputDevice> first = manager.device(port.toUtf8());
+    ASSERT_TRUE(processEventsUntil([&] { return first->isConnected(); }, 10000));
+    manager.startUSBPrint(QString::fromStdString(scratch.path("long.gcode")), 600);
+    ASSERT_TRUE(processEventsUntil([&] { return firmware->accepted().size() > 100; }, 10000));
+
+    firmware.reset();
+    pair.reset(); // socat ends: both terminals go
+    auto* job = first->printers().first()->activePrintJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return job->state() == "failed"; }, 5000));
+    EXPECT_FALSE(first->isConnected());
+    EXPECT_FALSE(first->isPrinting());
+    EXPECT_FALSE(first->errorText().isEmpty());
+
+    for (const char* end : {"plug_host", "plug_printer"})
+        std::filesystem::remove(scratch.path(end));
+    pair = std::make_unique<SocatPair>(scratch, "plug");
+    ASSERT_TRUE(processEventsUntil([&] { return pair->ready(); }, 10000));
+    firmware = FakeFirmware::openPath(pair->printerEnd, {});
+    ASSERT_TRUE(firmware);
+    manager.addOutputDevice(port);
+    USBPrinterOutputDevice* second = manager.device(port.toUtf8());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(manager.printerOutputDevices().size(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return second->isConnected(); }, 10000));
+    const std::string small = "G28\nG1 X5 Y5\nG1 X10 Y10 E1\n";
+    wirepress_testing::writeFile(scratch.path("small.gcode"), small);
+    manager.startUSBPrint(QString::fromStdString(scratch.path("small.gcode")), 10);
+    ASSERT_TRUE(processEventsUntil([&] { return !second->isPrinting(); }, 10000));
+    EXPECT_EQ(wirepress_testing::firstDifference(firmware->accepted(),
+                                                 wirepress_testing::expectedCommands(small)),
+              "");
+    // The old device is released when the event loop next runs its deferred deletions.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
 }
 
 } // namespace

@@ -34,8 +34,11 @@ TEST(WireLine, CommandOfStoredLine) {
         {"; only", "M105"},
         {"M0", "M105"},
         {"M1", "M105"},
-        {"M0 ; wait", "M0"},
-        {"M0\r", "M0"},
+        // A bare stop however it is followed: no stop that waits for a button.
+        {"M0 ; wait", "M105"},
+        {"M0\r", "M105"},
+        {"M1 \t; wait", "M105"},
+        {"M0 S5", "M0 S5"},
         {"G1 X1\r", "G1 X1"},
         {"G1 X1 \t", "G1 X1"},
         {"M104 S200", "M104 S200"},

@@ -44,6 +44,23 @@ TEST(UsbPrintPlugin, LoadsAndPublishesItsManager) {
     EXPECT_TRUE(QMetaObject::invokeMethod(manager, "startUSBPrint", Q_ARG(QString, "/x.gcode"),
                                           Q_ARG(int, 1)));
     iface->uninitialize();
+    EXPECT_EQ(halverin_kernel::contextObject("wirepresser"), nullptr) << "withdrawn from QML";
+    iface->initialize();
+    EXPECT_EQ(halverin_kernel::contextObject("wirepresser"), manager);
+}
+
+// Unloaded without uninitialize, the plug-in still withdraws its manager
+// before freeing it: QML must not reach a deleted object.
+TEST(UsbPrintPlugin, UnloadWithdrawsTheManager) {
+    PluginHost::ensureApplication();
+    halverin_kernel::resetHost();
+    {
+        PluginHost::LoadedPlugin plugin("wirepress");
+        ASSERT_TRUE(plugin.loaded()) << plugin.errorString().toStdString();
+        plugin.interface()->initialize();
+        ASSERT_NE(halverin_kernel::contextObject("wirepresser"), nullptr);
+    }
+    EXPECT_EQ(halverin_kernel::contextObject("wirepresser"), nullptr);
 }
 
 } // namespace
