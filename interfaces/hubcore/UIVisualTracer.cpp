@@ -22,9 +22,11 @@ struct TracerState {
     MultiLanguage language = eLanguage_EN_TS;
 };
 
+// Never destroyed: a plug-in root Qt destroys at process exit ends its
+// registration after every static of the host is gone.
 TracerState& tracerState() {
-    static TracerState state;
-    return state;
+    static TracerState* state = new TracerState;
+    return *state;
 }
 
 void dropRegistration(UIVisualTracer* tracer) {

@@ -2,6 +2,7 @@
 #include "carvell/HollowCommand.h"
 
 #include "carvell/HollowOperateMode.h"
+#include "common/ToolFrame.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/Scene.h"
 
@@ -13,6 +14,9 @@ HollowCommand::HollowCommand(QObject* parent) : ToolCommand(parent) {
 }
 
 HollowCommand::~HollowCommand() {
+    // At process exit the host may already be gone.
+    if (!PluginFrame::hostRunning())
+        return;
     halverin_kernel::removeModelNSelectorTracer(this);
     // The mode is a child and goes with the command; it leaves the scene first
     // so that its clip plane is reset.

@@ -16,10 +16,8 @@ constexpr auto hollowType = orbiquick::ToolCommandType(13);
 HollowPlugin::HollowPlugin(QObject* parent) : QObject(parent) {}
 
 HollowPlugin::~HollowPlugin() {
-    if (!m_command)
-        return;
-    getKernelUI()->removeToolCommand(m_command.data(), hollowGroup);
-    halverin_kernel::removeUIVisualTracer(this);
+    if (PluginFrame::hostRunning())
+        uninitialize();
     // Deleted now, not later: the command's code goes when the host unloads
     // the plug-in, which follows the root's destruction at once.
     delete m_command.data();
@@ -34,9 +32,9 @@ QString HollowPlugin::info() {
 }
 
 void HollowPlugin::initialize() {
-    if (!halverin_kernel::getKernel()->globalConst()->isHollowEnabled())
+    if (m_registered || !halverin_kernel::getKernel()->globalConst()->isHollowEnabled())
         return;
-    // A second initialize keeps the one command instead of orphaning it.
+    // Initialized again after an uninitialize: the one command comes back.
     if (!m_command)
         m_command = new HollowCommand();
     m_command->setSource(QStringLiteral("qrc:/hollow/hollow/info.qml"));
@@ -44,11 +42,16 @@ void HollowPlugin::initialize() {
     onLanguageChanged(halverin_kernel::currentLanguage());
     getKernelUI()->addToolCommand(m_command.data(), hollowGroup, hollowType);
     halverin_kernel::addUIVisualTracer(this, this);
+    m_registered = true;
 }
 
+// Takes the tool off the tool bar; the command stays for a later initialize.
 void HollowPlugin::uninitialize() {
+    if (!m_registered)
+        return;
     getKernelUI()->removeToolCommand(m_command.data(), hollowGroup);
     halverin_kernel::removeUIVisualTracer(this);
+    m_registered = false;
 }
 
 void HollowPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {

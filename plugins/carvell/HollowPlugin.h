@@ -30,4 +30,6 @@ public:
 private:
     // Made without parent; the root deletes it.
     QPointer<HollowCommand> m_command;
+    // On the tool bar, between initialize and uninitialize.
+    bool m_registered = false;
 };

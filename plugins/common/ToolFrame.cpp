@@ -3,6 +3,8 @@
 
 #include "hubcore/KernelUI.h"
 
+#include <QCoreApplication>
+
 namespace PluginFrame {
 
 void registerTool(ToolCommand* command, const QString& text, const ToolEntry& entry,
@@ -14,8 +16,14 @@ void registerTool(ToolCommand* command, const QString& text, const ToolEntry& en
     halverin_kernel::addUIVisualTracer(tracer, root);
 }
 
-void unregisterTool(ToolCommand* command, const ToolEntry& entry) {
+void unregisterTool(ToolCommand* command, const ToolEntry& entry,
+                    halverin_kernel::UIVisualTracer* tracer) {
     getKernelUI()->removeToolCommand(command, entry.group);
+    halverin_kernel::removeUIVisualTracer(tracer);
+}
+
+bool hostRunning() {
+    return QCoreApplication::instance() != nullptr;
 }
 
 void applyThemeIcons(ToolCommand* command, const ToolIcons& icons,

@@ -31,8 +31,15 @@ struct ToolEntry {
 // the root's tracer with the root as owner.
 void registerTool(ToolCommand* command, const QString& text, const ToolEntry& entry,
                   halverin_kernel::UIVisualTracer* tracer, QObject* root);
-// Takes the command (null is harmless) out of its tool-bar group.
-void unregisterTool(ToolCommand* command, const ToolEntry& entry);
+// Takes the command (null is harmless) out of its tool-bar group and ends
+// the tracer's registration: the exact undoing of registerTool.
+void unregisterTool(ToolCommand* command, const ToolEntry& entry,
+                    halverin_kernel::UIVisualTracer* tracer);
+
+// Whether the host still runs. A root the host never unloaded is destroyed
+// at process exit, after the host's application and kernel are gone: it
+// must not call the host then.
+bool hostRunning();
 // Theme 0 shows the dark default picture when enabled and hovered, every
 // other theme the light one; disabled and pressed stay dark.
 void applyThemeIcons(ToolCommand* command, const ToolIcons& icons,

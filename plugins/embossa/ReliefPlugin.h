@@ -4,6 +4,7 @@
 
 #include "hubcore/HalverinInterface.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -23,5 +24,10 @@ public:
     void uninitialize() override;
 
 private:
+    // The command on the tool bar, made without parent; none between
+    // uninitialize and initialize.
     QPointer<ReliefCommand> m_command;
+    bool m_registered = false;
+    // Commands uninitialize handed to deferred deletion.
+    QList<QPointer<ReliefCommand>> m_retired;
 };

@@ -18,7 +18,12 @@ const PluginFrame::ToolEntry joinbrushTool{"qrc:/paint/paint/SeamPaintingPanel.q
 
 SeamPaintingPlugin::SeamPaintingPlugin(QObject* parent) : QObject(parent) {}
 
-SeamPaintingPlugin::~SeamPaintingPlugin() = default;
+// The command goes with the root, as its child; the tool leaves the tool bar
+// first unless the host has already gone.
+SeamPaintingPlugin::~SeamPaintingPlugin() {
+    if (PluginFrame::hostRunning())
+        uninitialize();
+}
 
 QString SeamPaintingPlugin::name() {
     return QStringLiteral("SeamPaintingPlugin");
@@ -29,13 +34,21 @@ QString SeamPaintingPlugin::info() {
 }
 
 void SeamPaintingPlugin::initialize() {
-    m_command = new PaintCommand(this);
-    m_command->setOperateMode(new SeamPaintingOperateMode(m_command));
+    if (m_registered)
+        return;
+    if (m_command == nullptr) {
+        m_command = new PaintCommand(this);
+        m_command->setOperateMode(new SeamPaintingOperateMode(m_command));
+    }
     PluginFrame::registerTool(m_command, tr("Seam Painting"), joinbrushTool, this, this);
+    m_registered = true;
 }
 
 void SeamPaintingPlugin::uninitialize() {
-    PluginFrame::unregisterTool(m_command, joinbrushTool);
+    if (!m_registered)
+        return;
+    PluginFrame::unregisterTool(m_command, joinbrushTool, this);
+    m_registered = false;
 }
 
 void SeamPaintingPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {

@@ -18,7 +18,12 @@ const PluginFrame::ToolEntry supportTool{"qrc:/paint/paint/SupportPaintingPanel.
 
 SupportPaintingPlugin::SupportPaintingPlugin(QObject* parent) : QObject(parent) {}
 
-SupportPaintingPlugin::~SupportPaintingPlugin() = default;
+// The command goes with the root, as its child; the tool leaves the tool bar
+// first unless the host has already gone.
+SupportPaintingPlugin::~SupportPaintingPlugin() {
+    if (PluginFrame::hostRunning())
+        uninitialize();
+}
 
 QString SupportPaintingPlugin::name() {
     return QStringLiteral("SupportPaintingPlugin");
@@ -29,13 +34,21 @@ QString SupportPaintingPlugin::info() {
 }
 
 void SupportPaintingPlugin::initialize() {
-    m_command = new PaintCommand(this);
-    m_command->setOperateMode(new SupportPaintingOperateMode(m_command));
+    if (m_registered)
+        return;
+    if (m_command == nullptr) {
+        m_command = new PaintCommand(this);
+        m_command->setOperateMode(new SupportPaintingOperateMode(m_command));
+    }
     PluginFrame::registerTool(m_command, tr("Support Painting"), supportTool, this, this);
+    m_registered = true;
 }
 
 void SupportPaintingPlugin::uninitialize() {
-    PluginFrame::unregisterTool(m_command, supportTool);
+    if (!m_registered)
+        return;
+    PluginFrame::unregisterTool(m_command, supportTool, this);
+    m_registered = false;
 }
 
 void SupportPaintingPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {

@@ -27,4 +27,6 @@ public:
 
 private:
     PaintCommand* m_command = nullptr;
+    // On the tool bar, between initialize and uninitialize.
+    bool m_registered = false;
 };

@@ -23,7 +23,12 @@ QString adaptiveText() {
 
 AdaptiveLayerPlugin::AdaptiveLayerPlugin(QObject* parent) : QObject(parent) {}
 
-AdaptiveLayerPlugin::~AdaptiveLayerPlugin() = default;
+// The command goes with the root, as its child; the tool leaves the tool bar
+// first unless the host has already gone.
+AdaptiveLayerPlugin::~AdaptiveLayerPlugin() {
+    if (PluginFrame::hostRunning())
+        uninitialize();
+}
 
 QString AdaptiveLayerPlugin::name() {
     return QStringLiteral("AdaptiveLayerPlugin");
@@ -34,12 +39,20 @@ QString AdaptiveLayerPlugin::info() {
 }
 
 void AdaptiveLayerPlugin::initialize() {
-    m_command = new AdaptiveLayerCommand(this);
+    if (m_registered)
+        return;
+    if (m_command == nullptr) {
+        m_command = new AdaptiveLayerCommand(this);
+    }
     PluginFrame::registerTool(m_command, adaptiveText(), adaptiveTool, this, this);
+    m_registered = true;
 }
 
 void AdaptiveLayerPlugin::uninitialize() {
-    PluginFrame::unregisterTool(m_command, adaptiveTool);
+    if (!m_registered)
+        return;
+    PluginFrame::unregisterTool(m_command, adaptiveTool, this);
+    m_registered = false;
 }
 
 void AdaptiveLayerPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {

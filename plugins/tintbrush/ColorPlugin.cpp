@@ -18,7 +18,12 @@ const PluginFrame::ToolEntry tintbrushTool{"qrc:/paint/paint/ColorPanel.qml",
 
 ColorPlugin::ColorPlugin(QObject* parent) : QObject(parent) {}
 
-ColorPlugin::~ColorPlugin() = default;
+// The command goes with the root, as its child; the tool leaves the tool bar
+// first unless the host has already gone.
+ColorPlugin::~ColorPlugin() {
+    if (PluginFrame::hostRunning())
+        uninitialize();
+}
 
 QString ColorPlugin::name() {
     return QStringLiteral("ColorPlugin");
@@ -29,13 +34,21 @@ QString ColorPlugin::info() {
 }
 
 void ColorPlugin::initialize() {
-    m_command = new PaintCommand(this);
-    m_command->setOperateMode(new ColorOperateMode(m_command));
+    if (m_registered)
+        return;
+    if (m_command == nullptr) {
+        m_command = new PaintCommand(this);
+        m_command->setOperateMode(new ColorOperateMode(m_command));
+    }
     PluginFrame::registerTool(m_command, tr("Color"), tintbrushTool, this, this);
+    m_registered = true;
 }
 
 void ColorPlugin::uninitialize() {
-    PluginFrame::unregisterTool(m_command, tintbrushTool);
+    if (!m_registered)
+        return;
+    PluginFrame::unregisterTool(m_command, tintbrushTool, this);
+    m_registered = false;
 }
 
 void ColorPlugin::onThemeChanged(halverin_kernel::ThemeCategory category) {

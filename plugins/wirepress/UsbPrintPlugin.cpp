@@ -2,9 +2,8 @@
 
 #include "UsbPrintPlugin.h"
 
+#include "common/ToolFrame.h"
 #include "hubcore/Kernel.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -22,8 +21,7 @@ UsbPrintPlugin::UsbPrintPlugin(QObject* parent)
 // The dialog belongs to the host's QML engine, which made it. QML must not
 // reach the manager once it is gone: it is withdrawn first.
 UsbPrintPlugin::~UsbPrintPlugin() {
-    // Destroyed at process exit the host is gone with its application.
-    if (QCoreApplication::instance() != nullptr)
+    if (PluginFrame::hostRunning())
         uninitialize();
     delete m_manager;
 }

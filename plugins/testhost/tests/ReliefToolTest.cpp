@@ -720,6 +720,7 @@ TEST(ReliefPlugin, LoadsInTheHostAndRegistersItsTool) {
     EXPECT_EQ(getKernelUI()->toolType(tool), orbiquick::RELIEF);
     EXPECT_EQ(tool->orderindex, 4);
     EXPECT_NE(tool->qt_metacast("halverin_kernel::UIVisualTracer"), nullptr);
+    halverin_kernel::setCurrentTheme(halverin_kernel::dark);
     halverin_kernel::showMainWindow();
     EXPECT_EQ(tool->name(), "Emboss");
     EXPECT_EQ(tool->enabledIcon(), "qrc:/relief/image/execute_enabled.svg");
@@ -736,8 +737,8 @@ TEST(ReliefPlugin, LoadsInTheHostAndRegistersItsTool) {
     EXPECT_EQ(tool->property("text").toString(), "Hi");
 
     root->initialize();
-    EXPECT_EQ(getKernelUI()->toolCommands(orbiquick::LEFT_TOOLBAR_PAINT).size(), 2)
-        << "the same command registered again";
+    EXPECT_EQ(getKernelUI()->toolCommands(orbiquick::LEFT_TOOLBAR_PAINT).size(), 1)
+        << "initialized once already: nothing more";
     EXPECT_EQ(getKernelUI()->toolCommands(orbiquick::LEFT_TOOLBAR_PAINT).front(), tool);
     root->uninitialize();
     halverin_kernel::setVisOperationMode(nullptr);
