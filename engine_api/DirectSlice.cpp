@@ -7,6 +7,7 @@
 #include "engine_api/SliceCore.hpp"
 #include "engine_api/SliceMessages.hpp"
 #include "engine_api/SliceModelBlocks.hpp"
+#include "engine_api/SliceWarning.hpp"
 
 #include "engine/model/BuildVolume.hpp"
 
@@ -81,7 +82,8 @@ VxSliceResult slice(VxSlicePrint& print, VxSliceModel& model,
         if (warning.object_id != -1)
             result.resultMessages[kind] = {warning.message,
                                            block.host_id_of(uint64_t(warning.object_id))};
-    if (!result.resultMessages.empty())
+    // An export that failed was told to the tracer; it is no success either.
+    if (!result.resultMessages.empty() || outcome.warnings.count(export_failed_warning_key))
         result.success = false;
     return result;
 }

@@ -8,6 +8,7 @@
 #include "engine_api/PrintStages.hpp"
 #include "engine_api/SceneModel.hpp"
 #include "engine_api/SliceMessages.hpp"
+#include "engine_api/SliceWarning.hpp"
 #include "engine_api/StatusBridge.hpp"
 
 #include "engine/config/options/ConfigOptionScalars.hpp"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace stratum {
@@ -74,6 +76,18 @@ bool export_print(Plyvex::Print& print, const std::string& path,
             on_export_failure();
     }
     return false;
+}
+
+// Toolpaths of two objects, or of an object and the tower, that cross would
+// print through each other: the run fails before anything is written, and
+// the result still holds the conflict for hosts that show it.
+void refuse_path_conflict(const Plyvex::Print& print, Plyvex::GCodeProcessorResult* result) {
+    const std::optional<Plyvex::PathConflictReport>& conflict = print.conflict_report();
+    if (!conflict)
+        return;
+    if (result)
+        result->path_conflict = conflict;
+    throw VxSliceException(conflict_failure_message(*conflict), conflict->second_model_object_id);
 }
 
 // The last report of a run that wrote its G-code: the host's bar ends full.
@@ -193,6 +207,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
 
     scrivo::KVLog::Instance().info("slice_impl: will start slicing");
     process_reporting_failures(print, [&print] { process_print(print); });
+    refuse_path_conflict(print, result);
     scrivo::KVLog::Instance().info("slice_impl: after processing, exporting");
     if (result &&
         export_print(
@@ -336,9 +351,10 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
     outcome.validation_warnings = validate_print(print);
 
     process_reporting_failures(print, [&print] { process_print(print); });
+    refuse_path_conflict(print, &outcome.result);
     if (export_print(print, job.gcode_path, outcome.result, job.thumbnails, &tracer, [&outcome] {
             // The first failure of the run is the one the host hears of.
-            outcome.warnings.try_emplace("failed", SliceWarning{"export", -1});
+            outcome.warnings.try_emplace(export_failed_warning_key, SliceWarning{"export", -1});
         }))
         report_finished(bridge);
 }

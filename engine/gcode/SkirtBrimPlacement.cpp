@@ -65,9 +65,18 @@ std::string GCodeComposer::write_skirt(const Print& print, unsigned extruder,
     std::string gcode;
     const ExtrusionEntitiesPtr& skirt = print.skirt().entities;
     for (size_t i = first; i < last && i < skirt.size(); ++i) {
+        if (const auto* piece = dynamic_cast<const ExtrusionPath*>(skirt[i])) {
+            // What is left of a loop cut back to the bed.
+            ExtrusionPath path(*piece);
+            path.height = flow.height();
+            path.mm3_per_mm = mm3_per_mm;
+            gcode += write_path(path, "skirt", config.support_speed.value);
+            continue;
+        }
         const auto* member = dynamic_cast<const ExtrusionLoop*>(skirt[i]);
         if (!member)
-            throw InvalidArgument("Skirt member " + std::to_string(i) + " is not a loop");
+            throw InvalidArgument("Skirt member " + std::to_string(i) +
+                                  " is neither a loop nor a path");
         ExtrusionLoop loop(*member);
         for (ExtrusionPath& path : loop.paths) {
             path.height = flow.height();

@@ -234,8 +234,10 @@ void PrintObject::slice_volumes(std::vector<VolumeSlices>& volume_slices) {
                 translate_text("An object's XY size compensation will not be used because it is "
                                "also color-painted.\nXY Size compensation can not be combined "
                                "with color-painting.");
-            if (object.record_warning(1, message, 0).second)
-                print.status_update_warnings(int32_t(PrintObjectStep::Slice), 1, message, &object,
+            // The object prints, only without the compensation: an ordinary
+            // warning, since a critical one stops the slice.
+            if (object.record_warning(0, message, 0).second)
+                print.status_update_warnings(int32_t(PrintObjectStep::Slice), 0, message, &object,
                                              0);
             log_line_printf("xy compensation will not work for object %s for multi filament.",
                             model_object.name.c_str());

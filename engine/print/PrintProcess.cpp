@@ -256,6 +256,9 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         }
         mark_step_done(PrintStep::WipeTower);
     }
+    // The tower, rafts and support grow beyond the objects that validation placed on
+    // the bed; a print that leaves it stops here, whichever steps ran this time.
+    check_extrusions_on_bed(*this);
 
     if (mark_step_started(PrintStep::SkirtBrim)) {
         report_status(70, translate_text("Generating skirt & brim"));
@@ -311,8 +314,8 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         }
         if (skirt_enabled() && m_config.draft_shield.value == dsDisabled)
             make_skirt();
+        fit_skirt_to_bed(*this);
         finalize_first_layer_convex_hull();
-        check_skirt_on_bed(*this);
         mark_step_done(PrintStep::SkirtBrim);
         if (time_cost)
             *time_cost += seconds_since_epoch() - started;

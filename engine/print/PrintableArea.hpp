@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether a print stays inside the printer: every object placement within the
-// bed outline and below the printable height, and the skirt, which grows
-// around the objects, still on the bed.
+// bed outline and below the printable height, the skirt cut back to the bed,
+// and the prime tower, rafts and support, which grow beyond the objects,
+// still on it.
 
 #include "engine/model/BuildVolume.hpp"
 #include "engine/print/ValidationResult.hpp"
@@ -22,9 +23,18 @@ BuildVolume plate_build_volume(const Print& print);
 // before any layer is planned. Parts below the bed do not count.
 ValidationResult check_objects_in_build_volume(const Print& print);
 
-// Throws SlicingError (no object) when some extrusion of the skirt lies
-// outside the bed outline. Brims need no check: they are clipped to the bed
-// when they are made.
-void check_skirt_on_bed(const Print& print);
+// The skirt is a priming line, not part of the object: where a loop's bead
+// would leave the bed outline, the loop is replaced by its pieces on the bed
+// (pieces too short to prime anything are dropped), and the skirt outline is
+// held to the bed. When anything was cut, a warning (level 0) goes to the
+// print's running step, which must be the skirt's.
+void fit_skirt_to_bed(Print& print);
+
+// Throws SlicingError when an extrusion centre line of the prime tower (its
+// brim included, placed and turned as it is printed) or of an object's raft
+// or support, at any of the object's placements, leaves the bed outline: the
+// tower with no object, the raft and support naming their object. Brims are
+// cut back to the bed when they are made and need no check.
+void check_extrusions_on_bed(const Print& print);
 
 } // namespace Plyvex

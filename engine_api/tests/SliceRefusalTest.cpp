@@ -4,6 +4,7 @@
 
 #include <stratum/VxScene.h>
 #include <stratum/VxSlice.h>
+#include <stratum/VxSliceModel.h>
 
 #include "engine_api/MeshConversion.hpp"
 
@@ -71,8 +72,8 @@ trimesh::TriMesh* refusal_box(const Plyvex::Vec3f& size) {
     return stratum::indexed_mesh_to_trimesh(Plyvex::test::box(Plyvex::Vec3f::Zero(), size));
 }
 
-// Extrusions, skirt or brim beyond the bed or the height stop the slice, naming
-// the object and the host's id of it.
+// Objects beyond the bed or the height stop the slice, naming the object and the
+// host's id of it.
 TEST(ApiSliceRefusals, PrintsThatLeaveThePrinterFailNamingTheObject) {
     const struct {
         const char* name;
@@ -90,12 +91,8 @@ TEST(ApiSliceRefusals, PrintsThatLeaveThePrinterFailNamingTheObject) {
          {90, 90, 0},
          {},
          "The object tower exceeds the maximum build volume height."},
-        {"corner",
-         {20, 20, 5},
-         {0.5, 0.5, 0},
-         {{"skirt_loops", "2"}, {"skirt_distance", "3"}},
-         "The skirt leaves the printable area of the bed"},
-        // A brim is cut back to the bed where it would leave it: this prints.
+        // A skirt or a brim is cut back to the bed where it would leave it: this prints.
+        {"corner", {20, 20, 5}, {0.5, 0.5, 0}, {{"skirt_loops", "2"}, {"skirt_distance", "3"}}, ""},
         {"edge",
          {20, 20, 5},
          {1, 90, 0},
@@ -114,6 +111,54 @@ TEST(ApiSliceRefusals, PrintsThatLeaveThePrinterFailNamingTheObject) {
             << c.name << ": " << run.failures.front();
         EXPECT_FALSE(run.written) << c.name;
     }
+}
+
+// A 20 mm cube at the middle of the bed as the caller's own model, printed
+// with the settings into `gcode`.
+stratum::VxSliceResult
+refusal_print_road(const std::vector<std::pair<std::string, std::string>>& settings,
+                   const std::string& gcode, testing_support::RecordingTracer& tracer) {
+    stratum::VxSliceModel model;
+    for (const auto& [key, value] : settings)
+        model.setParameter(key, value);
+    stratum::VxSliceObject* object = model.add_object();
+    object->setHostID(17);
+    object->setName("cube");
+    object->setMatrix(trimesh::XForm<double>::trans(90, 90, 0));
+    object->add_volume()->setMeshData(std::shared_ptr<trimesh::TriMesh>(refusal_box({20, 20, 20})));
+    stratum::CacheSliceParam param;
+    param.outputGCodeFileName = gcode;
+    stratum::VxSlicePrint print;
+    return stratum::slice(print, model, {}, param, &tracer);
+}
+
+// The caller's own print fails what the scene road fails: a prime tower
+// standing on the object names the object, writes nothing and still leaves
+// the host the conflict to show; an export that failed is no success either.
+TEST(ApiSliceRefusals, ThePrintRoadFailsWhatCannotBePrinted) {
+    testing_support::ScratchDir scratch;
+    testing_support::RecordingTracer tower_tracer;
+    const std::string gcode = scratch.path("out.gcode");
+    const stratum::VxSliceResult tower = refusal_print_road({{"filament_diameter", "1.75,1.75"},
+                                                             {"wall_filament", "2"},
+                                                             {"enable_prime_tower", "1"},
+                                                             {"wipe_tower_x", "80"},
+                                                             {"wipe_tower_y", "80"}},
+                                                            gcode, tower_tracer);
+    EXPECT_FALSE(tower.success);
+    EXPECT_EQ(tower_tracer.failures,
+              std::vector<std::string>{"The prime tower and the object \"cube\" print through each "
+                                       "other at a height of 0.00 mm: move the tower "
+                                       "(wipe_tower_x, wipe_tower_y) or the object.@17"});
+    ASSERT_EQ(tower.resultMessages.count("Path_Conflict"), 1u);
+    EXPECT_EQ(tower.resultMessages.at("Path_Conflict").second, 17);
+    EXPECT_FALSE(std::filesystem::exists(gcode));
+
+    testing_support::RecordingTracer export_tracer;
+    const stratum::VxSliceResult unwritten =
+        refusal_print_road({}, scratch.path("no/such/folder/out.gcode"), export_tracer);
+    EXPECT_EQ(export_tracer.failures.size(), 1u);
+    EXPECT_FALSE(unwritten.success);
 }
 
 TEST(ApiSliceRefusals, ABrokenMeshStopsTheSliceWithItsFault) {

@@ -34,10 +34,12 @@ Status status_bridge_progress(int percent, const std::string& text) {
     return status;
 }
 
-Status status_bridge_warning(uint64_t object, int level, int type) {
+Status status_bridge_warning(uint64_t object, int level, int type,
+                             const std::string& text = "floating regions#Please re-orient the "
+                                                       "object or enable support generation.") {
     Status status;
     status.percent = -1;
-    status.text = "cube#Please re-orient the object or enable support generation.";
+    status.text = text;
     status.warning_object_id = object;
     status.warning_level = level;
     status.notification_type = type;
@@ -59,27 +61,55 @@ TEST(ApiStatusBridge, ProgressIsMonotonicAndScaled) {
     EXPECT_EQ(tracer.interrupt_calls, 3);
 }
 
-TEST(ApiStatusBridge, NeedSupportWarningsByRoad) {
+// Every ordinary warning reaches the host under its kind, the need-support one
+// as a sentence instead of its title and advice joined by "#".
+TEST(ApiStatusBridge, WarningsReachTheHostByRoad) {
+    const std::string need_support =
+        "floating regions: Please re-orient the object or enable support generation.";
     StatusBridgeTracer tracer;
     stratum::StatusBridge scene(&tracer, status_bridge_lookup);
     scene.report(status_bridge_warning(7, 0, 2));
     scene.report(status_bridge_warning(8, 0, 2)); // no longer in the print
-    scene.report(status_bridge_warning(7, 1, 2)); // not an ordinary warning
-    scene.report(status_bridge_warning(7, 0, 3)); // another kind
-    const std::string text = "cube#Please re-orient the object or enable support generation.";
-    EXPECT_EQ(tracer.warnings, (std::vector<std::string>{"SlicingNeedSupportOn|" + text + "|70",
-                                                         "SlicingNeedSupportOn|" + text + "|0"}));
+    scene.report(status_bridge_warning(7, 0, 0, "skirt cut"));
+    scene.report(status_bridge_warning(7, 0, 0, "")); // a step dropping its warnings
+    EXPECT_EQ(tracer.warnings,
+              (std::vector<std::string>{"SlicingNeedSupportOn|" + need_support + "|70",
+                                        "SlicingNeedSupportOn|" + need_support + "|0",
+                                        "SlicingWarning|skirt cut|70"}));
 
-    // The print road records the warning, with or without a tracer.
+    // The print road records each warning, with or without a tracer.
     std::map<std::string, stratum::SliceWarning> warnings;
     stratum::StatusBridge print(nullptr, status_bridge_lookup, warnings);
     print.report(status_bridge_progress(50, "ignored"));
-    print.report(status_bridge_warning(7, 1, 2));
-    EXPECT_TRUE(warnings.empty());
     print.report(status_bridge_warning(7, 0, 2));
-    ASSERT_EQ(warnings.count("SlicingNeedSupportOn"), 1u);
-    EXPECT_EQ(warnings["SlicingNeedSupportOn"].message, text);
+    for (const char* text : {"first", "second", "first"})
+        print.report(status_bridge_warning(0, 0, 0, text));
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings["SlicingNeedSupportOn"].message, need_support);
     EXPECT_EQ(warnings["SlicingNeedSupportOn"].object_id, 70);
+    EXPECT_EQ(warnings["SlicingWarning"].message, "first");
+    EXPECT_EQ(warnings["SlicingWarning_2"].message, "second");
+    EXPECT_EQ(warnings["SlicingWarning_2"].object_id, 0);
+}
+
+// A critical warning is a print that cannot be printed: the slice ends with its
+// text and object, on either road, and it is not kept as a warning.
+TEST(ApiStatusBridge, CriticalWarningsEndTheSlice) {
+    StatusBridgeTracer tracer;
+    std::map<std::string, stratum::SliceWarning> warnings;
+    stratum::StatusBridge scene(&tracer, status_bridge_lookup);
+    stratum::StatusBridge print(&tracer, status_bridge_lookup, warnings);
+    for (stratum::StatusBridge* bridge : {&scene, &print}) {
+        try {
+            bridge->report(status_bridge_warning(7, 1, 0, "empty layer between 10 and 15.2"));
+            FAIL() << "the slice went on";
+        } catch (const stratum::VxSliceException& failure) {
+            EXPECT_STREQ(failure.what(), "empty layer between 10 and 15.2");
+            EXPECT_EQ(failure.objectId(), 70u);
+        }
+    }
+    EXPECT_TRUE(tracer.warnings.empty());
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST(ApiStatusBridge, CancelEndsTheRunAsTheRoadExpects) {

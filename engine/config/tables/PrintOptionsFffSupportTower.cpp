@@ -490,9 +490,11 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .mode = OptionMode::Develop,
     },
     {
+        // At the back left of the stock 200 mm bed, with room behind it for the
+        // depth of several filaments' purges and clear of objects in the middle.
         .key = "wipe_tower_y",
         .type = coFloats,
-        .default_text = "220",
+        .default_text = "160",
         .mode = OptionMode::Develop,
     },
     {

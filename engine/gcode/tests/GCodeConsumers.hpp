@@ -78,19 +78,23 @@ inline const std::set<std::string> gpx_foreign_commands{"G2",   "G3",   "G10",  
                                                         "M203", "M204", "M205", "M486", "M900"};
 
 // gpx over a whole exported file (the x3g beside it), a syntax error
-// counting only outside gpx_foreign_commands.
-inline GpxCheck gpx_check_file(const std::string& gcode_path) {
+// counting only outside gpx_foreign_commands and `also_allowed`.
+inline GpxCheck gpx_check_file(const std::string& gcode_path,
+                               const std::set<std::string>& also_allowed = {}) {
     std::vector<std::string> lines;
     std::ifstream in(gcode_path);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    return gpx_check(gcode_path, gcode_path + ".x3g", lines, gpx_foreign_commands);
+    std::set<std::string> allowed = gpx_foreign_commands;
+    allowed.insert(also_allowed.begin(), also_allowed.end());
+    return gpx_check(gcode_path, gcode_path + ".x3g", lines, allowed);
 }
 
 // A test failure for every syntax error gpx finds outside
-// gpx_foreign_commands, and for a failing exit status.
-inline void expect_gpx_accepts(const std::string& gcode_path) {
-    const GpxCheck check = gpx_check_file(gcode_path);
+// gpx_foreign_commands and `also_allowed`, and for a failing exit status.
+inline void expect_gpx_accepts(const std::string& gcode_path,
+                               const std::set<std::string>& also_allowed = {}) {
+    const GpxCheck check = gpx_check_file(gcode_path, also_allowed);
     EXPECT_EQ(check.status, 0) << check.report.substr(0, 2000);
     for (const std::string& entry : check.unexpected)
         ADD_FAILURE() << entry;

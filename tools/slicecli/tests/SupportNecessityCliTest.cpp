@@ -34,7 +34,10 @@ TEST(SliceCliSupportNecessity, TShapeWarnsOfItsCantileverAndACubeOfNothing) {
     const NecessityCliRun t_shape = necessity_cli_run(
         "'" + stl + "' --quiet --set enable_support=0 -o '" + scratch.path("t.gcode") + "'");
     ASSERT_EQ(t_shape.status, 0) << t_shape.errors;
-    EXPECT_NE(t_shape.errors.find("warning: floating cantilever"), std::string::npos)
+    // One sentence, not the title and advice joined by the engine's "#".
+    EXPECT_NE(t_shape.errors.find("warning: floating cantilever: Please re-orient the object or "
+                                  "enable support generation.\n"),
+              std::string::npos)
         << t_shape.errors;
 
     const NecessityCliRun cube = necessity_cli_run("--cube 10 --quiet --set enable_support=0 -o '" +
