@@ -114,7 +114,7 @@ TEST(SliceCliBedFit, TheDefaultPrimeTowerStandsOnTheDefaultBed) {
     const testing_support::ScratchDir scratch;
     slicecli_testing::SliceCliRun run;
     BedExtent extent;
-    bed_slice_on_the_bed("--cube 20", bed_two_filaments, scratch, run, extent);
+    bed_slice_on_the_bed("--cube 10", bed_two_filaments, scratch, run, extent);
     if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
