@@ -6,7 +6,9 @@
 // (ExactFill, in rationals) within a unit per input vertex and what rounding its new
 // vertices can move; a strictly simple result must not pass twice through a point
 // nor have edges that cross beyond rounding; uniting a union again must keep its fill.
-// A run the engine reports as failed is an answer; a wrong result aborts.
+// No result may hold a needle (a zero-area spike: a vertex whose arms, both longer than
+// 2 units, turn back with a sine below 1e-4); the inputs' vertices on this grid never turn
+// so sharply. A run the engine reports as failed is an answer; a wrong result aborts.
 
 #include "engine/geometry/clipper/tests/ExactFill.hpp"
 
@@ -61,17 +63,33 @@ void fail(const char* what, const std::string& why) {
     std::abort();
 }
 
+// Results checked for needles, and needles found: the fuzzer's final statistics show both.
+size_t results_checked = 0;
+size_t needles_found = 0;
+
 void check(const oracle::Run& run, const oracle::ExactFill& fill, const Paths& result,
            const char* what) {
     if (const auto wrong = oracle::first_wrong_point(run, result, 8))
         fail(what, *wrong);
     if (const auto off = oracle::first_departure(run, fill, result, {INFINITY}))
         fail(what, *off);
+    ++results_checked;
+    if (const auto needle = oracle::first_needle(result)) {
+        ++needles_found;
+        fail(what, *needle);
+    }
+}
+
+void report_needles() {
+    std::fprintf(stderr, "stat::needle_checked_results: %zu\nstat::needles: %zu\n", results_checked,
+                 needles_found);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool reporting = [] { return std::atexit(report_needles) == 0; }();
+    (void)reporting;
     if (size < 2)
         return 0;
     const oracle::Run run = decode(data, size);

@@ -1317,18 +1317,20 @@ template <class Traits>
 // After an intermediate vertex the neighbour's line is taken from where it
 // stands now (a rounded point) to its top, not along its whole edge: edges
 // that only nearly coincide but meet at a shared top are joined too, or a
-// zero-width needle stays in the result; but only where the neighbour's exact
-// line passes within 1/64 unit of the point, or the join cuts off a sliver of
-// real area (a thin triangle's whole area, where the edges share their ends).
-// After a horizontal the whole edges are compared.
+// zero-width needle stays in the result. Only where the two edges leave the
+// point at a real angle (the neighbour's exact line passes off the point by
+// more than 1/4096 of the way to its top) do they stay apart: the join would
+// cut off a sliver of real area (a short thin triangle's whole area, where the
+// edges share their ends). After a horizontal the whole edges are compared.
 template <class Traits>
 void Clipper<Traits>::join_with_neighbour(Edge* e, RPoint* op, const Point& at, const Point& offset,
                                           bool whole_edges) {
     for (Edge* n : {e->prev_active, e->next_active}) {
         if (n && current_x(n) == at.x && m_sweep_y == at.y && n->wind_delta != 0 &&
             n->contributing() && m_sweep_y > n->top.y &&
-            (whole_edges ? slopes_equal(*n, *e)
-                         : collinear(n->top, at, e->top) && near_exact_line(*n, at)) &&
+            (whole_edges
+                 ? slopes_equal(*n, *e)
+                 : collinear(n->top, at, e->top) && near_exact_line_seen_from(*n, at, n->top)) &&
             e->wind_delta != 0) {
             RPoint* op2 = add_ring_point(n, at);
             m_joins.push_back({op, op2, offset});

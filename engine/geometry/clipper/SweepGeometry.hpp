@@ -35,15 +35,39 @@ inline bool slopes_equal(const SweepEdge<P>& a, const SweepEdge<P>& b) {
     return int64_t(a.delta_y) * b.delta_x == int64_t(a.delta_x) * b.delta_y;
 }
 
+// How far p lies off the edge's exact line: the distance is cross / length.
+struct LineOffset {
+    double cross;  // |cross product| of the edge and p - bottom
+    double length; // of the edge
+};
+
+template <class P>
+inline LineOffset exact_line_offset(const SweepEdge<P>& e, const P& p) {
+    const int64_t cross =
+        (int64_t(p.x) - e.bottom.x) * e.delta_y - (int64_t(p.y) - e.bottom.y) * e.delta_x;
+    return {std::fabs(double(cross)),
+            std::sqrt(double(e.delta_x) * e.delta_x + double(e.delta_y) * e.delta_y)};
+}
+
 // Whether p lies within 1/64 unit of the edge's exact line. Rounded positions
 // that agree still leave up to half a unit between two edges, and over a long
 // span that is real area.
 template <class P>
 inline bool near_exact_line(const SweepEdge<P>& e, const P& p) {
-    const int64_t cross =
-        (int64_t(p.x) - e.bottom.x) * e.delta_y - (int64_t(p.y) - e.bottom.y) * e.delta_x;
-    const double length = std::sqrt(double(e.delta_x) * e.delta_x + double(e.delta_y) * e.delta_y);
-    return 64.0 * std::fabs(double(cross)) <= length;
+    const LineOffset o = exact_line_offset(e, p);
+    return 64.0 * o.cross <= o.length;
+}
+
+// Whether p lies off the edge's exact line by at most 1/4096 of its distance
+// from `to`: seen from `to`, p and the edge differ by an angle below about
+// 2.4e-4. Rounded positions that agree leave up to half a unit between two
+// edges; near a vertex that is a real angle (a short thin triangle), far from
+// it a needle (a turn of a sine below 1e-4).
+template <class P>
+inline bool near_exact_line_seen_from(const SweepEdge<P>& e, const P& p, const P& to) {
+    const LineOffset o = exact_line_offset(e, p);
+    const double reach = std::hypot(double(int64_t(to.x) - p.x), double(int64_t(to.y) - p.y));
+    return 4096.0 * o.cross <= o.length * reach;
 }
 
 template <class P>

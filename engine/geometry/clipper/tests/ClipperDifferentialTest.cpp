@@ -3,6 +3,8 @@
 // the same answer for sampled points.
 
 #include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/clipper/OffsetBuilder.hpp"
+#include "engine/geometry/clipper/tests/ExactFill.hpp"
 #include "testing/SplitMix.hpp"
 
 #include <polyclipping/clipper.hpp>
@@ -196,6 +198,51 @@ TEST(ClipperDifferential, SliversGiveClipper6sRings) {
         ASSERT_TRUE(ours.ok && ref.ok);
         EXPECT_EQ(canonical(ours.paths), canonical(ref.paths));
     }
+}
+
+// Edges that only nearly coincide and meet at a shared top, the neighbour's
+// exact line passing between 1/64 and half a unit from the vertex where the
+// other turns onto it: joined as Clipper 6 joins them, or the result keeps a
+// needle hundreds of micrometres long. Unions of a spike on an outline and of a
+// sliver triangle, and a real layer's ring (reduced) whose grown raw outline
+// holds such a pair: Clipper 6's rings and no needle.
+TEST(ClipperDifferential, NearlyCoincidentEdgesAtASharedTopLeaveNoNeedle) {
+    const Ours::Paths spike{
+        {{0, 0}, {180000, 600000}, {180000, 1200000}, {400000, 1200000}, {300001, 1000001}}};
+    const Ours::Paths sliver{{{0, 0}, {180000, 600000}, {300001, 1000001}}};
+    for (const auto& [what, subject] : {std::pair("a spike on a five-point outline", spike),
+                                        std::pair("a sliver triangle", sliver)}) {
+        SCOPED_TRACE(what);
+        const Outcome ours =
+            ours_closed(subject, {}, int(Ours::ClipType::Union), int(Ours::FillRule::NonZero), 0);
+        const Outcome ref =
+            ref_closed(subject, {}, int(Ours::ClipType::Union), int(Ours::FillRule::NonZero), 0);
+        ASSERT_TRUE(ours.ok && ref.ok);
+        EXPECT_EQ(canonical(ours.paths), canonical(ref.paths));
+        EXPECT_EQ(Ours::oracle::first_needle(ours.paths), std::nullopt);
+    }
+
+    const Ours::Path ring{
+        {-29600000, 356800}, {-29979956, 544017}, {-30150398, 628000}, {-1500000, -20401600}};
+    for (const bool round : {false, true})
+        for (const double delta : {400000.0, -400000.0}) {
+            SCOPED_TRACE(testing::Message() << (round ? "round" : "miter") << " by " << delta);
+            Ours::OffsetBuilder ours;
+            ours.arc_tolerance = 5000;
+            ours.add_path(ring, round ? Ours::JoinType::Round : Ours::JoinType::Miter,
+                          Ours::EndType::ClosedPolygon);
+            Ours::Paths grown;
+            ASSERT_TRUE(ours.run(grown, delta));
+            Ref::ClipperOffset ref(2.0, 5000);
+            ref.AddPath(to_ref(ring), round ? Ref::jtRound : Ref::jtMiter, Ref::etClosedPolygon);
+            Ref::Paths ref_grown;
+            ref.Execute(ref_grown, delta);
+            Ours::Paths expected;
+            for (const Ref::Path& p : ref_grown)
+                expected.push_back(from_ref(p));
+            EXPECT_EQ(canonical(grown), canonical(expected));
+            EXPECT_EQ(Ours::oracle::first_needle(grown), std::nullopt);
+        }
 }
 
 // Crossings in several separate runs of the active list within one scanbeam

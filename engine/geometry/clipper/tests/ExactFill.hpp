@@ -328,6 +328,32 @@ inline std::optional<std::string> not_strictly_simple(const Paths& result, doubl
     return std::nullopt;
 }
 
+// The first needle of a result, or nothing: a vertex the outline runs out to and
+// straight back from (both arms longer than 2 units, the sine of the angle
+// between them below 1e-4 and the arms on the same side). Rounding bends a real
+// corner by far more than that; only a zero-area spike turns so sharply.
+inline std::optional<std::string> first_needle(const Paths& result) {
+    for (const Path& path : result)
+        for (size_t i = 0; i < path.size(); ++i) {
+            const Point& v = path[i];
+            const Point& prev = path[i == 0 ? path.size() - 1 : i - 1];
+            const Point& next = path[i + 1 == path.size() ? 0 : i + 1];
+            const double ax = double(prev.x) - v.x, ay = double(prev.y) - v.y;
+            const double bx = double(next.x) - v.x, by = double(next.y) - v.y;
+            const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            if (la <= 2 || lb <= 2 || ax * bx + ay * by <= 0)
+                continue;
+            const double sine = (ax * by - ay * bx) / (la * lb);
+            if (std::abs(sine) < 1e-4) {
+                std::ostringstream what;
+                what << "needle at " << v.x << "," << v.y << ": arms " << la << " and " << lb
+                     << " units, sine " << sine;
+                return what.str();
+            }
+        }
+    return std::nullopt;
+}
+
 // How far a result may stray from the exact answer: vertices lie within
 // max_off of the exact outline, and the area is the exact one within a unit
 // per input vertex, plus what rounding can move. Rounding a vertex moves it up
