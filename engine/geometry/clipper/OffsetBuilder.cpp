@@ -316,6 +316,10 @@ void OffsetBuilder::round_corner(size_t j, size_t k) {
 
 bool OffsetBuilder::run(Paths& out, double delta) {
     out.clear();
+    // NaN fails every comparison below: it would pass for a shrink, clamp every point and
+    // return an empty success.
+    if (!std::isfinite(delta))
+        throw clipperException("Offset distance is not a finite number");
     fix_orientations();
     offset_all(delta);
     Clipper clipper;

@@ -21,7 +21,8 @@ public:
     void reset_paths();
     // Offsets every added path by delta (coordinate units) into out. False
     // when the merging union failed (out is then empty). Throws
-    // clipperException when a coordinate leaves the engine's range.
+    // clipperException when a coordinate leaves the engine's range or delta
+    // is not finite.
     [[nodiscard]] bool run(Paths& out, double delta);
 
     double miter_limit = 2.0;        // in multiples of delta

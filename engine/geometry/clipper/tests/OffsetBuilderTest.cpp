@@ -149,6 +149,23 @@ TEST(OffsetBuilder, OutOfRangeResultIsRejected) {
     }
 }
 
+// A distance that is no number is refused, not taken for a shrink that leaves nothing.
+TEST(OffsetBuilder, NonFiniteDeltaIsRefused) {
+    for (const double delta : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(delta);
+        OffsetBuilder b;
+        b.add_path(square_path(0, 0, 100), JoinType::Round, EndType::ClosedPolygon);
+        Paths out{{{1, 1}}};
+        try {
+            (void)b.run(out, delta);
+            ADD_FAILURE() << "no exception";
+        } catch (const clipperException& e) {
+            EXPECT_EQ(std::string(e.what()), "Offset distance is not a finite number");
+        }
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 // A shrink needs no room beyond its input: shapes at the edge of the range
 // shrink as they would anywhere else, while growing them past it still fails.
 TEST(OffsetBuilder, ShrinkAtTheEdgeOfTheRange) {
