@@ -237,7 +237,8 @@ void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
     if (arc_length == 0 && delta[Z] == 0)
         return;
     const double length = std::sqrt(arc_length * arc_length + delta[Z] * delta[Z]);
-    const MoveType type = delta[E] != 0 ? MoveType::Extrude : MoveType::Travel;
+    // A retracting arc lays nothing: a travel, as the same move written as G1 is.
+    const MoveType type = delta[E] > 0 ? MoveType::Extrude : MoveType::Travel;
     if (type == MoveType::Extrude)
         tally_extrusion(delta[E], length, area);
     time_processor_.add_arc_move(

@@ -180,6 +180,22 @@ TEST_F(GCodeProcessorTest, ArcsAreInterpolatedAndTimed) {
     EXPECT_GT(result.statistics.modes[0].time, 0);
 }
 
+// A retracting arc lays no filament: it is a travel, as the same move written as G1 is, and
+// tallies no volume or width.
+TEST_F(GCodeProcessorTest, RetractingArcIsATravel) {
+    for (const char* move : {"G2 X20 Y1 I10 J0 E-1\n", "G1 X20 Y1 E-1\n"}) {
+        SCOPED_TRACE(move);
+        GCodeProcessor processor;
+        const std::string gcode = std::string("M83\nG1 F6000\nG1 X0 Y1 E0.1\n") + move;
+        const GCodeProcessorResult& result = analyse(processor, gcode);
+        ASSERT_EQ(result.moves.size(), 2u);
+        const GCodeMoveRecord& last = result.moves.back();
+        EXPECT_EQ(last.type, MoveType::Travel);
+        EXPECT_TRUE(std::isfinite(last.width));
+        EXPECT_GE(last.mm3_per_mm, 0.f);
+    }
+}
+
 // Limits a foreign file sets may be nonsense: the total never goes down or becomes undefined.
 TEST_F(GCodeProcessorTest, NonsenseLimitsNeverGiveNegativeTime) {
     const char* files[] = {
