@@ -1,8 +1,10 @@
 #include "engine_api/ParameterMetaJson.hpp"
 
+#include "engine/config/loaders/ConfigFileCheck.hpp"
+#include "engine/utils/Exception.hpp"
+
 #include <scrivo/KVLog.h>
 
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/istreamwrapper.h>
 #include <rapidjson/memorystream.h>
@@ -58,8 +60,21 @@ struct BoundedNesting {
     }
 };
 
+// What a failed parse leaves: logged, and handed to the caller when it asks.
+bool refuse_json(rapidjson::Document& document, const std::string& cause, std::string* error) {
+    scrivo::KVLog::Instance().error("Error parsing JSON {}", cause);
+    if (error)
+        *error = cause;
+    document.SetNull();
+    return false;
+}
+
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+constexpr const char* byte_order_mark_cause =
+    "(offset 0): the text starts with a UTF-8 byte order mark, which JSON does not allow";
+
 template <class Stream>
-bool parse_bounded(rapidjson::Document& document, Stream& stream) {
+bool parse_bounded(rapidjson::Document& document, Stream& stream, std::string* error) {
     rapidjson::ParseResult result;
     auto generate = [&stream, &result](rapidjson::Document& target) {
         BoundedNesting handler{target};
@@ -70,10 +85,10 @@ bool parse_bounded(rapidjson::Document& document, Stream& stream) {
     document.Populate(generate);
     if (!result.IsError())
         return true;
-    scrivo::KVLog::Instance().error("Error parsing JSON (offset {}): {}", result.Offset(),
-                                    rapidjson::GetParseError_En(result.Code()));
-    document.SetNull();
-    return false;
+    return refuse_json(document,
+                       "(offset " + std::to_string(result.Offset()) +
+                           "): " + rapidjson::GetParseError_En(result.Code()),
+                       error);
 }
 
 void copy_text(const rapidjson::Value& object, const char* name, std::string& target) {
@@ -89,25 +104,48 @@ std::string text_of(const rapidjson::Value& value) {
 
 } // namespace
 
-bool read_json_file(rapidjson::Document& document, const std::string& path) {
+bool read_json_file(rapidjson::Document& document, const std::string& path, std::string* error) {
     scrivo::KVLog::Instance().info("try to open JSON file: {}", path);
-    std::ifstream in(path);
-    if (!in) {
-        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
+    try {
+        // Before opening: opening a FIFO for reading blocks until a writer comes.
+        Plyvex::refuse_unreadable_config_file(path, Plyvex::config_file_max_bytes);
+    } catch (const Plyvex::FileIOError& refused) {
+        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", refused.what());
+        if (error)
+            *error = refused.what();
         return false;
     }
-    return parse_json_stream(document, in);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
+        if (error)
+            *error = "the file cannot be opened";
+        return false;
+    }
+    return parse_json_stream(document, in, error);
 }
 
-bool parse_json_stream(rapidjson::Document& document, std::istream& in) {
+bool parse_json_stream(rapidjson::Document& document, std::istream& in, std::string* error) {
+    // No JSON text starts with this byte: a text that does is refused at offset 0 either way.
+    if (in.peek() == 0xEF) {
+        char head[3] = {};
+        in.read(head, 3);
+        if (in.gcount() == 3 && std::memcmp(head, byte_order_mark, 3) == 0)
+            return refuse_json(document, byte_order_mark_cause, error);
+        return refuse_json(document,
+                           std::string("(offset 0): ") +
+                               rapidjson::GetParseError_En(rapidjson::kParseErrorValueInvalid),
+                           error);
+    }
     rapidjson::IStreamWrapper stream(in);
-    return parse_bounded(document, stream);
+    return parse_bounded(document, stream, error);
 }
 
-bool parse_json_text(rapidjson::Document& document, const std::string& text) {
-    rapidjson::MemoryStream memory(text.data(), text.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-    return parse_bounded(document, stream);
+bool parse_json_text(rapidjson::Document& document, const std::string& text, std::string* error) {
+    if (text.compare(0, 3, byte_order_mark) == 0)
+        return refuse_json(document, byte_order_mark_cause, error);
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    return parse_bounded(document, stream, error);
 }
 
 void processSub(const rapidjson::Value& descriptions, ParameterMetas& table) {
@@ -187,7 +225,7 @@ std::string write_key_list(const std::vector<std::string>& keys) {
     writer.Key("keys");
     writer.StartArray();
     for (const std::string& key : keys)
-        writer.String(key.c_str(), static_cast<rapidjson::SizeType>(std::strlen(key.c_str())));
+        writer.String(key.data(), static_cast<rapidjson::SizeType>(key.size()));
     writer.EndArray();
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());

@@ -54,12 +54,18 @@ void ParameterMetas::initializeBase(const std::string& directory) {
             "ParameterMetas::initializeBase error. [{}] not contain base.json", directory);
         return;
     }
-    auto subs = base.IsObject() ? base.FindMember("subs") : base.MemberEnd();
-    if (!base.IsObject() || subs == base.MemberEnd() || !subs->value.IsArray()) {
+    // Members are looked up only in an object: rapidjson asserts on any other value.
+    const rapidjson::Value* subs = nullptr;
+    if (base.IsObject()) {
+        auto member = base.FindMember("subs");
+        if (member != base.MemberEnd())
+            subs = &member->value;
+    }
+    if (!subs || !subs->IsArray()) {
         scrivo::KVLog::Instance().error("ParameterMetas::initializeBase base.json no subs.");
         return;
     }
-    for (const auto& sub : subs->value.GetArray()) {
+    for (const auto& sub : subs->GetArray()) {
         const std::string name =
             sub.IsString() ? std::string(sub.GetString(), sub.GetStringLength()) : std::string();
         rapidjson::Document document;

@@ -3,6 +3,8 @@
 
 #include <stratum/VxScene.h>
 
+#include "engine/config/loaders/ConfigFileCheck.hpp"
+#include "engine/utils/Exception.hpp"
 #include "engine_api/ParameterMetaJson.hpp"
 
 #include <scrivo/KVLog.h>
@@ -124,9 +126,12 @@ void load_extruders(const rapidjson::Value& trains, const SearchDirectories& dir
         const std::string file = locateDefinitionFile(string_of(train->value), directories);
         scrivo::KVLog::Instance().error("start load extruders setting {}", file);
         // The extruder's own definition may add extruder maps: load it aside,
-        // then write it into its map (later writes win).
+        // then write it into its map (later writes win). Its failures are
+        // logged only, not taken for the printer's.
         SettingsMap loaded;
+        std::string failure = std::move(load.failure);
         loadDefinitionFile(file, loaded, load);
+        load.failure = std::move(failure);
         for (auto& [key, value] : loaded)
             load.extruders[index][key] = std::move(value);
     }
@@ -136,24 +141,38 @@ void load_extruders(const rapidjson::Value& trains, const SearchDirectories& dir
 
 int loadSceneDefinition(const std::string& path, SettingsMap& settings,
                         std::vector<SettingsMap>& extruders) {
-    scrivo::KVLog::Instance().error("try to open JSON file: {}", path);
-    std::ifstream in(path);
-    if (!in) {
-        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
-        return 1;
-    }
-    in.close();
     DefinitionLoad load{extruders, {}};
-    loadDefinitionFile(path, settings, load);
-    return 0;
+    const int result = loadDefinitionFile(path, settings, load);
+    if (result != 0)
+        scrivo::KVLog::Instance().error("Printer definition {} not loaded: {}", path, load.failure);
+    return result;
 }
+
+namespace {
+
+// Logs the failure, keeps the first one for the caller and gives its code.
+int failed(DefinitionLoad& load, const std::string& path, const std::string& cause, int code) {
+    scrivo::KVLog::Instance().error("Definition file {}: {}", path, cause);
+    if (load.failure.empty())
+        load.failure = path + ": " + cause;
+    return code;
+}
+
+} // namespace
 
 int loadDefinitionFile(const std::string& path, SettingsMap& target, DefinitionLoad& load) {
     scrivo::KVLog::Instance().error("try to open JSON file: {}", path);
-    std::ifstream in(path);
+    try {
+        // Before opening: opening a FIFO for reading blocks until a writer comes.
+        Plyvex::refuse_unreadable_config_file(path, Plyvex::config_file_max_bytes);
+    } catch (const Plyvex::FileIOError& refused) {
+        scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
+        return failed(load, path, refused.what(), 1);
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         scrivo::KVLog::Instance().error("Couldn't open JSON file: {}", path);
-        return 1;
+        return failed(load, path, "the file cannot be opened", 1);
     }
     std::error_code error;
     std::string identity = std::filesystem::weakly_canonical(path, error).string();
@@ -161,21 +180,22 @@ int loadDefinitionFile(const std::string& path, SettingsMap& target, DefinitionL
         identity = path;
     if (load.open_files.count(identity)) {
         scrivo::KVLog::Instance().error("Definition file {} inherits from itself.", path);
-        return 1;
+        return failed(load, path, "the definition inherits from itself", 1);
     }
     if (load.open_files.size() >= max_inheritance_depth) {
         scrivo::KVLog::Instance().error("Definition file {} nests deeper than {} definitions.",
                                         path, max_inheritance_depth);
-        return 1;
+        return failed(load, path, "the parents nest too deep", 1);
     }
     if (++load.files_loaded > max_definition_files) {
         scrivo::KVLog::Instance().error("Definition file {} is one more than {} files loaded.",
                                         path, max_definition_files);
-        return 1;
+        return failed(load, path, "too many definition files", 1);
     }
     rapidjson::Document document;
-    if (!parse_json_stream(document, in))
-        return 2;
+    std::string cause;
+    if (!parse_json_stream(document, in, &cause))
+        return failed(load, path, "not JSON " + cause, 2);
     in.close();
 
     // The file's own directory comes first.
@@ -188,6 +208,11 @@ int loadDefinitionFile(const std::string& path, SettingsMap& target, DefinitionL
     load.open_files.insert(identity);
     const int result = applyDefinitionDocument(document, directories, target, load);
     load.open_files.erase(identity);
+    if (!load.missing_parent.empty()) {
+        const std::string cause = "its parent definition " + load.missing_parent + " is not found";
+        load.missing_parent.clear();
+        return failed(load, path, cause, result);
+    }
     return result;
 }
 
@@ -201,6 +226,7 @@ int applyDefinitionDocument(const rapidjson::Value& document, const SearchDirect
         if (parent.empty()) {
             scrivo::KVLog::Instance().error("Inherited JSON file: {} not found.",
                                             string_of(inherits->value));
+            load.missing_parent = string_of(inherits->value);
             return 1;
         }
         if (const int result = loadDefinitionFile(parent, target, load))
@@ -262,7 +288,7 @@ SearchDirectories definitionSearchDirectories() {
 void VxScene::setSceneJsonFile(const std::string& fileName) {
     SettingsMap settings(sceneSettings->entries().begin(), sceneSettings->entries().end());
     std::vector<SettingsMap> extruders;
-    if (loadSceneDefinition(fileName, settings, extruders) == 1) {
+    if (loadSceneDefinition(fileName, settings, extruders) != 0) {
         scrivo::KVLog::Instance().error("setSceneJsonFile invalid json file: {}", fileName);
         return;
     }

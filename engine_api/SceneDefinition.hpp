@@ -25,14 +25,23 @@ struct DefinitionLoad {
     // Files opened so far: extruder definitions that list extruders again
     // could otherwise multiply without end.
     size_t files_loaded = 0;
+    // The first failure of the definition or its parents: the file and the cause.
+    std::string failure;
+    // The identifier of a parent that applyDefinitionDocument did not find, until
+    // the file naming it records the failure.
+    std::string missing_parent;
 };
 
-// Reads the definition at `path` into `settings` and the extruder maps. 1 when
-// the file cannot be opened, else 0 (failures further in are logged only).
+// Reads the definition at `path` into `settings` and the extruder maps. 0 on
+// success, else the code of loadDefinitionFile, with an error logged that
+// names the file and the cause. A broken extruder definition is logged only:
+// its map stays empty or partly filled.
 int loadSceneDefinition(const std::string& path, SettingsMap& settings,
                         std::vector<SettingsMap>& extruders);
-// 0 on success, 1 when the file (or a parent definition) cannot be opened or
-// the inheritance loops or runs too deep, 2 on a JSON syntax error.
+// 0 on success, 1 when the file (or a parent definition) is not a regular file
+// of at most the configuration files' size, cannot be opened, or the
+// inheritance loops or runs too deep, 2 when it is not JSON (a syntax error or a
+// byte order mark).
 int loadDefinitionFile(const std::string& path, SettingsMap& target, DefinitionLoad& load);
 // Loads the parent first, then the extruders, "settings" and "overrides".
 int applyDefinitionDocument(const rapidjson::Value& document, const SearchDirectories& directories,

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,40 +60,66 @@ TEST(ApiDefinitionLoader, InheritsOverridesAndPrintsNumbersAsTheCLocaleDoes) {
     EXPECT_TRUE(log.contains("JSON setting bare has no default_value!"));
 }
 
-TEST(ApiDefinitionLoader, FailuresAreLoggedAndOnlyAMissingFileFailsTheScene) {
+TEST(ApiDefinitionLoader, EveryFailureReachesTheCallerNamingTheFileAndTheCause) {
     testing_support::ScratchDir scratch;
     write_definition(scratch, "syntax.def.json", R"({"settings": )");
     write_definition(scratch, "orphan.def.json",
                      R"({"inherits": "nowhere", "settings": {"a": {"default_value": "1"}}})");
+    write_definition(scratch, "child.def.json", R"({"inherits": "orphan"})");
+    write_definition(scratch, "marked.def.json", "\xEF\xBB\xBF{}");
     write_definition(scratch, "self.def.json",
                      R"({"inherits": "self", "settings": {"a": {"default_value": "1"}}})");
-    write_definition(scratch, "ping.def.json",
-                     R"({"inherits": "pong", "settings": {"a": {"default_value": "ping"}}})");
-    write_definition(scratch, "pong.def.json",
-                     R"({"inherits": "ping", "settings": {"a": {"default_value": "pong"}}})");
-    write_definition(scratch, "escape.def.json", R"({"inherits": "../escape"})");
-    write_definition(scratch, "empty.def.json", "{}");
+    std::filesystem::create_directory(scratch.path("folder.def.json"));
+    ASSERT_EQ(mkfifo(scratch.path("fifo.def.json").c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        int result;
+        std::string cause; // in the error naming the file
+    };
+    const Case cases[] = {
+        {scratch.path("missing.def.json"), 1, "the file cannot be opened"},
+        {scratch.path("syntax.def.json"), 2, "not JSON (offset "},
+        {scratch.path("orphan.def.json"), 1, "its parent definition nowhere is not found"},
+        // The first failure is named, down the chain of parents.
+        {scratch.path("child.def.json"), 1,
+         scratch.path("orphan.def.json") + ": its parent definition nowhere is not found"},
+        {scratch.path("marked.def.json"), 2, "byte order mark"},
+        {scratch.path("self.def.json"), 1, "inherits from itself"},
+        {scratch.path("folder.def.json"), 1, "is a directory"},
+        // Refused before opening, which would block until a writer comes.
+        {scratch.path("fifo.def.json"), 1, "Not a regular file"},
+        {"/dev/zero", 1, "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        scrivo::ScopedCapture log;
+        const LoadedDefinition loaded = load_definition(c.path);
+        EXPECT_EQ(loaded.result, c.result);
+        EXPECT_TRUE(log.contains("Printer definition " + c.path + " not loaded: "));
+        EXPECT_TRUE(log.contains(c.cause));
+    }
 
     scrivo::ScopedCapture log;
-    EXPECT_EQ(load_definition(scratch.path("missing.def.json")).result, 1);
-    EXPECT_EQ(load_definition(scratch.path("syntax.def.json")).result, 0);
-    EXPECT_TRUE(log.contains("Error parsing JSON (offset "));
-    const LoadedDefinition empty = load_definition(scratch.path("empty.def.json"));
-    EXPECT_TRUE(empty.settings.empty() && empty.extruders.empty());
+    write_definition(scratch, "empty.def.json", "{}");
+    const LoadedDefinition loaded = load_definition(scratch.path("empty.def.json"));
+    EXPECT_EQ(loaded.result, 0);
+    EXPECT_TRUE(loaded.settings.empty() && loaded.extruders.empty());
 
     std::vector<SettingsMap> extruders;
     stratum::DefinitionLoad load{extruders, {}};
     SettingsMap target;
-    EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("syntax.def.json"), target, load), 2);
     EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("orphan.def.json"), target, load), 1);
     EXPECT_TRUE(log.contains("Inherited JSON file: nowhere not found."));
     EXPECT_TRUE(target.empty()); // a missing parent stops before the settings
-    // Loops stop: the definition inheriting itself and a two-file cycle.
-    EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("self.def.json"), target, load), 1);
+    write_definition(scratch, "ping.def.json",
+                     R"({"inherits": "pong", "settings": {"a": {"default_value": "ping"}}})");
+    write_definition(scratch, "pong.def.json",
+                     R"({"inherits": "ping", "settings": {"a": {"default_value": "pong"}}})");
     EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("ping.def.json"), target, load), 1);
-    EXPECT_TRUE(log.contains("inherits from itself"));
     EXPECT_TRUE(load.open_files.empty());
     // Identifiers are file names inside the search directories, never paths.
+    write_definition(scratch, "escape.def.json", R"({"inherits": "../escape"})");
     EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("escape.def.json"), target, load), 1);
     EXPECT_TRUE(log.contains("Couldn't find definition file with ID: ../escape"));
     EXPECT_EQ(stratum::locateDefinitionFile("sub/empty", {scratch.dir().string()}), "");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -71,8 +73,14 @@ TEST(ApiParameterMetaJson, KeyListsReadTheFirstKeysMemberAndWriteEscaped) {
     EXPECT_EQ(keys, (std::vector<std::string>{"kept", "a", "b"}));
 
     EXPECT_EQ(stratum::write_key_list({}), R"({"keys":[]})");
-    EXPECT_EQ(stratum::write_key_list({"a\"b", std::string("cut\0tail", 8), "\xc3\xa9"}),
-              "{\"keys\":[\"a\\\"b\",\"cut\",\"\xc3\xa9\"]}");
+    // A key holding a NUL is written whole, and reads back whole.
+    const std::string with_nul("cut\0tail", 8);
+    const std::string written = stratum::write_key_list({"a\"b", with_nul, "\xc3\xa9"});
+    EXPECT_EQ(written, "{\"keys\":[\"a\\\"b\",\"cut\\u0000tail\",\"\xc3\xa9\"]}");
+    ASSERT_TRUE(stratum::parse_json_text(document, written));
+    keys.clear();
+    stratum::read_key_list(document, keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a\"b", with_nul, "\xc3\xa9"}));
 }
 
 TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
@@ -87,6 +95,27 @@ TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
     EXPECT_FALSE(stratum::read_json_file(document, path.string()));
     EXPECT_TRUE(log.contains("Error parsing JSON (offset 1): Missing a name for object member."));
     std::filesystem::remove(path);
+
+    // A byte order mark is no JSON: refused from a file and from memory alike, and the
+    // cause is handed back.
+    const std::string marked = "\xEF\xBB\xBF{\"a\": 1}";
+    std::ofstream(path, std::ios::binary) << marked;
+    std::string file_error, text_error;
+    EXPECT_FALSE(stratum::read_json_file(document, path.string(), &file_error));
+    EXPECT_FALSE(stratum::parse_json_text(document, marked, &text_error));
+    EXPECT_EQ(file_error, text_error);
+    EXPECT_NE(file_error.find("byte order mark"), std::string::npos);
+    EXPECT_TRUE(stratum::parse_json_text(document, marked.substr(3)));
+    std::filesystem::remove(path);
+
+    // A FIFO or a device would block the reader or never end: refused before opening.
+    const auto fifo = scratch.dir() / "api_parameter_meta_fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string special : {fifo.string(), std::string("/dev/zero")}) {
+        std::string error;
+        EXPECT_FALSE(stratum::read_json_file(document, special, &error));
+        EXPECT_NE(error.find("Not a regular file: " + special), std::string::npos) << error;
+    }
 
     // Nesting a few hundred levels deep parses; hostile depths are refused
     // (logged, empty result) before they cost memory.

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -222,13 +224,27 @@ TEST(ApiParameterMetas, LoadsADirectoryKeepingFirstRecordsAndLoggingFailures) {
         EXPECT_TRUE(log_holds(log, "ParameterMetas::initializeBase error. [" + dir +
                                        "] not contain base.json"));
     }
-    {
-        write_text_file(scratch.path("base.json"), R"({"subs": "a.json"})");
+    // Wrong shapes are refused with the message, not asserted on: subs of another type, and
+    // a base that is no object.
+    for (const char* base : {R"({"subs": "a.json"})", "[]", "7", R"("subs")"}) {
+        SCOPED_TRACE(base);
+        write_text_file(scratch.path("base.json"), base);
         scrivo::ScopedCapture log;
         ParameterMetas table;
         table.initializeBase(dir);
         EXPECT_TRUE(table.metas.empty());
         EXPECT_TRUE(log_holds(log, "ParameterMetas::initializeBase base.json no subs."));
+    }
+    {
+        // A FIFO in place of base.json is refused before it is opened (which would block).
+        std::filesystem::remove(scratch.path("base.json"));
+        ASSERT_EQ(mkfifo(scratch.path("base.json").c_str(), 0600), 0);
+        scrivo::ScopedCapture log;
+        ParameterMetas table;
+        table.initializeBase(dir);
+        EXPECT_TRUE(table.metas.empty());
+        EXPECT_TRUE(log.contains("Not a regular file: " + scratch.path("base.json")));
+        std::filesystem::remove(scratch.path("base.json"));
     }
     write_text_file(
         scratch.path("base.json"),

@@ -190,6 +190,17 @@ TEST(ApiScene, DefinitionFileFillsSceneAndExtruderSettings) {
     scene.setSceneJsonFile((directory / "missing.def.json").string());
     EXPECT_TRUE(log.contains("setSceneJsonFile invalid json file: "));
     EXPECT_EQ(scene.extruderSettings.size(), 3u);
+
+    // A definition that fails further in (its parent is missing) is refused as well, and the
+    // scene keeps what it had.
+    std::ofstream(directory / "orphan.def.json") << R"({"inherits": "nowhere",
+        "metadata": {"machine_extruder_trains": {"0": "tool"}},
+        "settings": {"layer_height": {"default_value": 0.1}}})";
+    scene.setSceneJsonFile((directory / "orphan.def.json").string());
+    EXPECT_TRUE(log.contains("setSceneJsonFile invalid json file: " +
+                             (directory / "orphan.def.json").string()));
+    EXPECT_EQ(scene.sceneSettings->getString("layer_height"), "0.2");
+    EXPECT_EQ(scene.extruderSettings.size(), 3u);
 }
 
 } // namespace
