@@ -52,8 +52,11 @@ if(PLYVEX_FUZZ)
         message(FATAL_ERROR "PLYVEX_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
     endif()
     # clang also warns about destroying classes with virtual functions but no virtual
-    # destructor by their exact type (as containers do), which is sound.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined -Wno-delete-non-abstract-non-virtual-dtor)
+    # destructor by their exact type (as containers do), which is sound. Without the
+    # pointer-overflow check, as in the sanitizer build: Debian's rapidjson 1.1 trips it in its
+    # own headers on the first value it parses, so no JSON reader could be fuzzed past that.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=pointer-overflow
+                        -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                        -Wno-delete-non-abstract-non-virtual-dtor)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -3,7 +3,7 @@
 # and runs each one for a short, seeded session over its seed corpus. A crash leaves its input
 # in the build folder and fails the script.
 #   PLYVEX_FUZZ_SECONDS  time per target, for every target (default: each target's own time
-#                        below, about 110 s in all)
+#                        below, about 150 s in all)
 #   PLYVEX_FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   PLYVEX_FUZZ_TARGETS  targets to run (default: the configuration readers, template
 #                        expansion, the G-code reader and processor, the scene file reader and
@@ -11,9 +11,8 @@
 #                        results to the exact fill of their inputs, kvnd_load, the stage
 #                        dump reader, project_model, the project file reader, and
 #                        letter_capture, the letter capture reader, comb_capture, the
-#                        honeycomb capture reader, and dlp_data, the resin result record's
-#                        reader;
-#                        definition_loader, the printer definition loader, runs when named)
+#                        honeycomb capture reader, dlp_data, the resin result record's
+#                        reader, and definition_loader, the printer definition loader)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$repo_root"
@@ -25,7 +24,7 @@ declare -A target_seconds=(
     [definition_loader]=10 [kvnd_load]=6 [project_model]=15 [letter_capture]=6
     [dlp_data]=6 [comb_capture]=6
 )
-read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture dlp_data comb_capture}"
+read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture dlp_data comb_capture definition_loader}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
