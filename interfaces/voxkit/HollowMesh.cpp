@@ -1,11 +1,21 @@
-// The stand-in shell: the surface and its inward offset along vertex normals.
+// The shell through a sparse volume: the model's signed distance field and
+// its inner offset by the wall, meshed as the hollow.
 #include "voxkit/HollowMesh.h"
 
 #include <trimesh/TriMesh.h>
 
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/ChangeBackground.h>
+#include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/VolumeToMesh.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace voxkit {
 
@@ -32,10 +42,52 @@ bool hollowable(const trimesh::TriMesh* mesh) {
         for (int k = 0; k < 3; ++k)
             if (face[k] < 0 || face[k] >= count)
                 return false;
+    for (const trimesh::point& p : mesh->vertices)
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
     return true;
 }
 
+// The host's stop request as OpenVDB's interrupter. The library asks from
+// its worker threads; only the calling thread asks the tracer, which need
+// not be thread-safe, and the others read the answer.
+class TracerInterrupter final : public openvdb::util::NullInterrupter {
+public:
+    explicit TracerInterrupter(wqglobal::Tracer* tracer)
+        : m_tracer(tracer), m_caller(std::this_thread::get_id()) {}
+    bool wasInterrupted(int = -1) override {
+        if (!m_stop.load(std::memory_order_relaxed) && m_tracer != nullptr &&
+            std::this_thread::get_id() == m_caller && m_tracer->interrupt())
+            m_stop.store(true);
+        return m_stop.load(std::memory_order_relaxed);
+    }
+
+private:
+    wqglobal::Tracer* m_tracer;
+    std::thread::id m_caller;
+    std::atomic<bool> m_stop{false};
+};
+
+void ensure_openvdb() {
+    static std::once_flag once;
+    std::call_once(once, [] { openvdb::initialize(); });
+}
+
 } // namespace
+
+double voxelSize(const trimesh::TriMesh& mesh, const HollowingParameter& parameter) {
+    const double precision =
+        parameter.precision > 0.0 && parameter.precision <= 1.0 ? parameter.precision : 0.5;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const trimesh::point& p : mesh.vertices)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], double(p[a]));
+            hi[a] = std::max(hi[a], double(p[a]));
+        }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 0.0});
+    // A thin wall on a large model would ask for billions of voxels.
+    return std::max(parameter.thickness * precision * 0.5, extent / 4096.0);
+}
 
 trimesh::TriMesh* hollowMeshAndFill(trimesh::TriMesh* mesh, const HollowingParameter& parameter,
                                     wqglobal::Tracer* tracer) {
@@ -44,28 +96,64 @@ trimesh::TriMesh* hollowMeshAndFill(trimesh::TriMesh* mesh, const HollowingParam
     if (failNow || !hollowable(mesh) || !std::isfinite(parameter.thickness) ||
         parameter.thickness <= 0.0 || (tracer != nullptr && tracer->interrupt()))
         return nullptr;
+    ensure_openvdb();
+    TracerInterrupter interrupter(tracer);
 
-    auto shell = std::make_unique<trimesh::TriMesh>();
-    shell->vertices = mesh->vertices;
-    shell->faces = mesh->faces;
-    shell->computeNormals(true);
+    const double wall = parameter.thickness;
+    const double voxel = voxelSize(*mesh, parameter);
+    const openvdb::math::Transform::Ptr transform =
+        openvdb::math::Transform::createLinearTransform(voxel);
+    std::vector<openvdb::Vec3s> points;
+    points.reserve(mesh->vertices.size());
+    for (const trimesh::point& p : mesh->vertices)
+        points.emplace_back(transform->worldToIndex(openvdb::Vec3d(p[0], p[1], p[2])));
+    std::vector<openvdb::Vec3I> triangles;
+    triangles.reserve(mesh->faces.size());
+    for (const trimesh::TriMesh::Face& f : mesh->faces)
+        triangles.emplace_back(unsigned(f[0]), unsigned(f[1]), unsigned(f[2]));
+    if (tracer != nullptr)
+        tracer->progress(0.1f);
+
+    // Distances reach a few voxels past the wall inside, a few outside.
+    const float bandInside = float(wall / voxel) + 3.0f;
+    const openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I> adapter(
+        points, triangles);
+    openvdb::FloatGrid::Ptr distance = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+        interrupter, adapter, *transform, 3.0f, bandInside);
+    if (interrupter.wasInterrupted() || !distance)
+        return nullptr;
+    // Deep inside the band reads as far inside, never as "outside the wall".
+    const float reach = float(wall + 3.0 * voxel);
+    openvdb::tools::changeLevelSetBackground(distance->tree(), reach);
     if (tracer != nullptr)
         tracer->progress(0.5f);
 
-    const std::size_t outerVertices = shell->vertices.size();
-    const float wall = float(parameter.thickness);
-    shell->vertices.reserve(2 * outerVertices);
-    for (std::size_t i = 0; i < outerVertices; ++i)
-        shell->vertices.push_back(shell->vertices[i] - shell->normals[i] * wall);
-    const std::size_t outerFaces = shell->faces.size();
-    const int shift = int(outerVertices);
-    shell->faces.reserve(2 * outerFaces);
-    for (std::size_t i = 0; i < outerFaces; ++i) {
-        const trimesh::TriMesh::Face f = shell->faces[i];
-        shell->faces.emplace_back(f[0] + shift, f[2] + shift, f[1] + shift);
+    if (tracer != nullptr)
+        tracer->progress(0.7f);
+
+    std::vector<openvdb::Vec3s> innerPoints;
+    std::vector<openvdb::Vec3I> innerTriangles;
+    std::vector<openvdb::Vec4I> innerQuads;
+    openvdb::tools::volumeToMesh(*distance, innerPoints, innerTriangles, innerQuads, -wall, 0.0);
+    if (interrupter.wasInterrupted())
+        return nullptr;
+
+    // The model's own surface outside, the hollow's inside: the mesher turns
+    // a level set's faces towards its negative side, into the hollow.
+    auto shell = std::make_unique<trimesh::TriMesh>();
+    shell->vertices = mesh->vertices;
+    shell->faces = mesh->faces;
+    const int shift = int(shell->vertices.size());
+    shell->vertices.reserve(shell->vertices.size() + innerPoints.size());
+    for (const openvdb::Vec3s& p : innerPoints)
+        shell->vertices.emplace_back(p.x(), p.y(), p.z());
+    shell->faces.reserve(shell->faces.size() + innerTriangles.size() + 2 * innerQuads.size());
+    for (const openvdb::Vec3I& t : innerTriangles)
+        shell->faces.emplace_back(shift + int(t[0]), shift + int(t[1]), shift + int(t[2]));
+    for (const openvdb::Vec4I& q : innerQuads) {
+        shell->faces.emplace_back(shift + int(q[0]), shift + int(q[1]), shift + int(q[2]));
+        shell->faces.emplace_back(shift + int(q[0]), shift + int(q[2]), shift + int(q[3]));
     }
-    // The normals were the outer surface's only: the host computes them anew.
-    shell->normals.clear();
     shell->computeBoundingBox();
     if (tracer != nullptr)
         tracer->progress(1.0f);

@@ -1,10 +1,11 @@
 #pragma once
-// Stand-in for the voxel library's hollowing call. The host's library builds
-// the shell (and the optional inner lattice) through a sparse volume grid;
-// this stand-in is NOT that: it offsets a copy of the surface inward along
-// the vertex normals by the wall thickness and adds it, turned inside out,
-// to the outer surface. It draws no lattice (the fill fields are accepted
-// and not used) and does not repair self-intersections of the inner copy.
+// The voxel library's hollowing: the model's signed distance field on a
+// sparse volume (OpenVDB), offset inward by the wall and meshed as the
+// hollow; the model's own surface stays as the outside. It draws no inner
+// lattice yet (the fill fields are accepted and not used). The shell is
+// closed and, for a closed model without self-intersections, free of them;
+// the inner surface lies within one voxel of the wall's offset, and the
+// voxel edge follows the wall (see voxelSize).
 
 #include "voxkit/HollowingParameter.h"
 #include "wqglobal/Tracer.h"
@@ -15,14 +16,22 @@ class TriMesh;
 
 namespace voxkit {
 
-// A new mesh (the caller owns it): the outer surface of `mesh` followed by
-// its inward offset, oriented to face the hollow. Null when there is
-// nothing to hollow (no mesh, no faces, a face index out of range), when the
-// thickness is not a positive finite number, when `tracer` asks to stop, or
-// on an injected failure. `tracer` may be null; it hears progress only.
-// Thread-safe: any thread, as the host's job runner calls it.
+// A new mesh (the caller owns it): the faces of `mesh` (closed, outward
+// oriented), then the hollow's surface, oriented to face the hollow. Parts
+// thinner than twice the wall stay solid; a model too thin everywhere comes
+// back whole. Null when there is nothing to hollow (no mesh, no faces, a
+// face index out of range, a coordinate not finite), when the thickness is
+// not a positive finite number, when `tracer` asks to stop (it is asked
+// throughout), or on an injected failure. `tracer` may be null; it hears
+// progress from 0 to 1. Thread-safe: any thread, as the host's job runner
+// calls it; the work runs on the task scheduler's threads.
 trimesh::TriMesh* hollowMeshAndFill(trimesh::TriMesh* mesh, const HollowingParameter& parameter,
                                     wqglobal::Tracer* tracer);
+
+// The voxel edge used for `mesh`: the wall times the parameter's precision
+// (0.5 when outside 0 to 1) over two, so four voxels span the wall at the
+// host's 0.5; never below a 4096th of the model's longest side.
+double voxelSize(const trimesh::TriMesh& mesh, const HollowingParameter& parameter);
 
 // Test hook: the `call`-th hollowing from now (1 the next one) returns null;
 // 0 switches the injection off.

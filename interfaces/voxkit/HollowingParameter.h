@@ -11,7 +11,7 @@ namespace voxkit {
 
 struct HollowingParameter {
     double thickness = 0;       // shell wall, in the mesh's length unit
-    double precision = 0;       // voxel size relative to the wall
+    double precision = 0;       // voxel edge relative to half the wall, 0 to 1
     double offset = 0;          // extra outward offset of the outer surface
     double quality = 0;         // surface smoothing of the shell
     double closingDistance = 0; // gaps narrower than this are closed first

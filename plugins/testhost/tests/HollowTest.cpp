@@ -1,4 +1,4 @@
-// The hollowing tool: the voxel stand-in's shell, the job (failures per
+// The hollowing tool: the voxel library's shell, the job (failures per
 // model, the fill ratio's range, meshes replaced only on success), the mode's
 // run and clip animation, the command, and the plug-in in the host.
 #include "carvell/HollowCommand.h"
@@ -78,20 +78,22 @@ TEST(VoxkitStandIn, ShellIsTheSurfaceAndItsInwardOffsetTurnedInside) {
     auto cube = hollow_cube(20.0f);
     voxkit::HollowingParameter parameter;
     parameter.thickness = 2.0;
+    parameter.precision = 0.5;
     testing_support::RecordingTracer tracer;
     std::unique_ptr<trimesh::TriMesh> shell(
         voxkit::hollowMeshAndFill(cube.get(), parameter, &tracer));
     ASSERT_NE(shell, nullptr);
-    EXPECT_EQ(shell->faces.size(), 24u);
+    EXPECT_GT(shell->faces.size(), 24u);
     EXPECT_TRUE(hollow_closed(*shell));
-    // The inner surface faces the hollow: the shell encloses less than the cube.
+    // The inner surface faces the hollow: the shell encloses the cube less
+    // the 16 mm hollow, within a voxel (0.5 mm) all round.
     const float volume = facetweave::getMeshTotalVolume(shell.get());
-    EXPECT_GT(volume, 0.0f);
-    EXPECT_LT(volume, 8000.0f * 0.8f);
+    EXPECT_GT(volume, 8000.0f - 16.5f * 16.5f * 16.5f);
+    EXPECT_LT(volume, 8000.0f - 15.5f * 15.5f * 15.5f);
     for (std::size_t i = 8; i < shell->vertices.size(); ++i)
         for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_GT(shell->vertices[i][axis], 0.5f) << i;
-            EXPECT_LT(shell->vertices[i][axis], 19.5f) << i;
+            EXPECT_GT(shell->vertices[i][axis], 1.5f) << i;
+            EXPECT_LT(shell->vertices[i][axis], 18.5f) << i;
         }
     EXPECT_TRUE(shell->bbox.valid);
     EXPECT_EQ(tracer.progress_values.back(), 1.0f);
@@ -199,7 +201,7 @@ TEST_F(Hollow, JobReplacesOnlyTheModelsThatWereHollowed) {
         SCOPED_TRACE(i);
         std::shared_ptr<trimesh::TriMesh> shell = models[i]->globalMesh(false);
         ASSERT_NE(shell, originals[i]);
-        EXPECT_EQ(shell->faces.size(), 24u);
+        EXPECT_GT(shell->faces.size(), 24u) << "the cube and its hollow";
         EXPECT_NEAR(shell->bbox.min[0], 0.0f, 1e-4f);
         EXPECT_NEAR(shell->bbox.max[0], 20.0f, 1e-4f);
         EXPECT_NEAR(shell->bbox.max[2], 20.0f, 1e-4f);
@@ -377,7 +379,7 @@ TEST_F(HollowMode, RunIsolatesTheSelectionThenClipsDownInThirtyFiveTicks) {
     EXPECT_EQ(command->getThickness(), 2.0f);
     EXPECT_EQ(command->getFillRatio(), 0.3f);
     EXPECT_TRUE(command->isFillEnabled());
-    EXPECT_EQ(models[0]->globalMesh(false)->faces.size(), 48u);
+    EXPECT_GT(models[0]->globalMesh(false)->faces.size(), 24u);
     EXPECT_EQ(models[1]->globalMesh(false), originals[1]);
 }
 
