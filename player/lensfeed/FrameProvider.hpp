@@ -11,7 +11,8 @@
 namespace Plyvex {
 
 // A QML VideoOutput whose source is this object sets `videoSurface`; frames that
-// arrive before a surface is set are dropped. Lives on the QML engine's thread.
+// arrive before a surface is set are dropped. A frame of another size or pixel format
+// than the last one restarts the surface with its own. Lives on the QML engine's thread.
 class FrameProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QAbstractVideoSurface* videoSurface READ videoSurface WRITE setVideoSurface)
@@ -34,6 +35,8 @@ public slots:
 private:
     // Guarded: QML may destroy the VideoOutput (and its surface) before the provider.
     QPointer<QAbstractVideoSurface> m_surface;
+    // The frames' own format, and the surface's nearest to it that the surface runs with.
+    QVideoSurfaceFormat m_frames_format;
     QVideoSurfaceFormat m_format;
 };
 

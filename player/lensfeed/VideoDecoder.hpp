@@ -45,9 +45,14 @@ signals:
     void videoFrameInfo(int width, int height, int format);
     // The thread has ended; the URL may be started again.
     void videoFrameDataFinish(QString url);
+    // Just before the end of a thread that could not play `url` (it cannot be opened,
+    // carries no video, has no decoder): why, for the user, the URL shown without its
+    // user name and password.
+    void decodingFailed(QString url, QString message);
 
 private:
-    void decode(const QByteArray& url);
+    // Plays `url` until stopped; why it could not, or nothing when it was stopped.
+    QString decode(const QByteArray& url);
 
     std::atomic<int> m_width{1280};
     std::atomic<int> m_height{720};

@@ -8,7 +8,13 @@ namespace Plyvex {
 VideoDecoderController::VideoDecoderController(QObject* parent) : QObject(parent) {}
 
 VideoDecoderController::~VideoDecoderController() {
-    stopAll();
+    // The decoding threads may be reporting right now. Breaking their connections by hand
+    // first matters: when Qt 5 breaks them in the receiver's destructor, a queued report in
+    // flight loses the reference it holds on the connection's slot, which then leaks.
+    for (auto& [url, decoder] : m_decoders) {
+        decoder->requestStop();
+        disconnect(decoder.get(), nullptr, this, nullptr);
+    }
 }
 
 void VideoDecoderController::startDecoding(const QString& url) {
@@ -19,6 +25,8 @@ void VideoDecoderController::startDecoding(const QString& url) {
             &VideoDecoderController::onVideoFrameInfo);
     connect(decoder.get(), &VideoDecoder::videoFrameDataFinish, this,
             &VideoDecoderController::videoFrameDataFinish);
+    connect(decoder.get(), &VideoDecoder::decodingFailed, this,
+            &VideoDecoderController::streamFailed);
     m_decoders.emplace(url, decoder);
     try {
         VideoDecoder::startThread(decoder, url);

@@ -32,6 +32,8 @@ public:
 
 signals:
     void videoFrameInfo(int width, int height, int format);
+    // A decoder could not play `url`: why, for the user.
+    void streamFailed(QString url, QString message);
 
 public slots:
     void videoFrameDataFinish(QString url);

@@ -303,7 +303,12 @@ private:
                 m_messages.failure(int(SignallingCode::PostFailed));
             return;
         }
-        const SdpExchange exchange = exchangeSdp(url, *offer);
+        // A stop ends the exchange at once: a camera that never answers holds up nobody.
+        SignallingLimits limits;
+        limits.cancel = &m_stopping;
+        const SdpExchange exchange = exchangeSdp(url, *offer, limits);
+        if (m_stopping.load())
+            return;
         if (exchange.code != SignallingCode::Success) {
             m_messages.failure(int(exchange.code));
             return;

@@ -71,9 +71,26 @@ int ms_left(Clock::time_point deadline) {
     return left > 0 ? int(left) : 0;
 }
 
+// Waits up to `wait_ms` for `events` on `fd`; poll's answer. With a cancel flag the wait
+// goes in short steps, and a set flag ends it as a time-out.
+int poll_for(int fd, short events, int wait_ms, const std::atomic<bool>* cancel) {
+    constexpr int cancel_step_ms = 20;
+    const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
+    while (true) {
+        if (cancel != nullptr && cancel->load())
+            return 0;
+        const int left = ms_left(end);
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, cancel != nullptr ? std::min(left, cancel_step_ms) : left);
+        if (ready != 0 || ms_left(end) <= 0)
+            return ready;
+    }
+}
+
 // Connects within the deadline; an errno-style code, 0 on success. The socket stays
 // non-blocking: every later wait goes through poll.
-int connect_within(int fd, const sockaddr_in& address, Clock::time_point deadline) {
+int connect_within(int fd, const sockaddr_in& address, Clock::time_point deadline,
+                   const std::atomic<bool>* cancel) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -81,8 +98,7 @@ int connect_within(int fd, const sockaddr_in& address, Clock::time_point deadlin
         return 0;
     if (errno != EINPROGRESS)
         return errno;
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, ms_left(deadline)) <= 0)
+    if (poll_for(fd, POLLOUT, ms_left(deadline), cancel) <= 0)
         return ETIMEDOUT;
     int error = 0;
     socklen_t size = sizeof error;
@@ -91,10 +107,10 @@ int connect_within(int fd, const sockaddr_in& address, Clock::time_point deadlin
     return error;
 }
 
-bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline,
+              const std::atomic<bool>* cancel) {
     while (!bytes.empty()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, ms_left(deadline)) <= 0)
+        if (poll_for(fd, POLLOUT, ms_left(deadline), cancel) <= 0)
             return false;
         const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && (errno == EINTR || errno == EAGAIN))
@@ -124,8 +140,9 @@ Reply read_reply(int fd, const SignallingLimits& limits, Clock::time_point deadl
             qDebug() << "vell_http_post: no complete reply within" << limits.total_wait_ms << "ms";
             return reply;
         }
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, wait);
+        if (limits.cancel != nullptr && limits.cancel->load())
+            return reply;
+        const int ready = poll_for(fd, POLLIN, wait, limits.cancel);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue; // a receive time-out: repeated until the whole wait is spent
         if (ready < 0)
@@ -329,15 +346,18 @@ SdpExchange exchangeSdp(const std::string& url, const std::string& offer_sdp,
     Socket socket;
     if (socket.fd() < 0)
         return failed(SignallingCode::PostFailed);
-    if (const int error = connect_within(socket.fd(), address, deadline); error != 0) {
+    if (const int error = connect_within(socket.fd(), address, deadline, limits.cancel);
+        error != 0) {
         qDebug().noquote() << QString("http connect socket error(%1)").arg(error);
         return failed(SignallingCode::PostFailed);
     }
-    if (!send_all(socket.fd(), request, deadline)) {
+    if (!send_all(socket.fd(), request, deadline, limits.cancel)) {
         qDebug() << "http send server fail!";
         return failed(SignallingCode::PostFailed);
     }
     const Reply reply = read_reply(socket.fd(), limits, deadline);
+    if (limits.cancel != nullptr && limits.cancel->load())
+        return failed(SignallingCode::PostFailed);
     const auto header_end = reply.bytes.find("\r\n\r\n");
     const std::string_view body_text = header_end == std::string::npos
                                            ? std::string_view()

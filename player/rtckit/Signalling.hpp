@@ -2,6 +2,7 @@
 
 // The WebRTC offer/answer exchange with a camera over one HTTP POST.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +50,14 @@ struct SignallingLimits {
     int receive_timeout_ms = 800; // one receive; repeated until the whole wait is spent
     int total_wait_ms = 5000;     // connect, send and reply together
     std::size_t max_reply_bytes = 64 * 1024;
+    // Set from another thread, ends the exchange within some 20 ms as a failed POST.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // POSTs `offer_sdp`, wrapped as {"type":"offer", "sdp":"..."} (not escaped: the cameras
 // expect it so) and base64-encoded, to the URL's host, port and path over plain TCP
 // on IPv4, and returns the camera's answer. "https" is refused, never sent in clear.
-// Blocks the calling thread for at most the total wait.
+// Blocks the calling thread for at most the total wait, or until cancelled.
 SdpExchange exchangeSdp(const std::string& url, const std::string& offer_sdp,
                         const SignallingLimits& limits = SignallingLimits());
 

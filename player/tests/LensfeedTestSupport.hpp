@@ -5,8 +5,10 @@
 
 #include "lensfeed/FrameSource.hpp"
 
+#include <QAbstractVideoSurface>
 #include <QGuiApplication>
 #include <QVideoFrame>
+#include <QVideoSurfaceFormat>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,11 @@ public:
         std::lock_guard lock(m_record->mutex);
         return m_record->last;
     }
+    // When each frame came, in order.
+    std::vector<std::chrono::steady_clock::time_point> times() const {
+        std::lock_guard lock(m_record->mutex);
+        return m_record->times;
+    }
 
 private:
     struct Record {
@@ -100,12 +107,36 @@ private:
             std::lock_guard lock(mutex);
             ++count;
             last = std::move(copy);
+            times.push_back(std::chrono::steady_clock::now());
         }
         std::mutex mutex;
         int count = 0;
         std::optional<RecordedFrame> last;
+        std::vector<std::chrono::steady_clock::time_point> times;
     };
     std::shared_ptr<Record> m_record;
+};
+
+// A video surface, as a QML VideoOutput's, that counts the frames it is shown and those
+// whose size is not the one it was started with (they would be drawn wrongly).
+class CheckingSurface : public QAbstractVideoSurface {
+public:
+    QList<QVideoFrame::PixelFormat>
+    supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override {
+        return {QVideoFrame::Format_YUV420P};
+    }
+    bool present(const QVideoFrame& frame) override {
+        ++shown;
+        if (!isActive() || frame.size() != surfaceFormat().frameSize())
+            ++mismatched;
+        else if (frame.size() == wanted_size)
+            ++of_wanted_size;
+        return true;
+    }
+    int shown = 0;
+    int mismatched = 0;
+    QSize wanted_size;
+    int of_wanted_size = 0;
 };
 
 // Mean of the Y, U and V planes of a packed 4:2:0 frame.
@@ -134,7 +165,9 @@ inline YuvMean yuv_mean(const RecordedFrame& frame) {
 // reaped) when the object goes, whatever way the test ends.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv) {
+    // `environment` ("NAME=value") replaces or adds to this process's own variables.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
@@ -146,7 +179,21 @@ public:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        std::vector<std::string> variables = environment;
+        for (char** v = environ; *v != nullptr; ++v) {
+            const std::string variable = *v;
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            bool replaced = false;
+            for (const auto& e : environment)
+                replaced = replaced || e.rfind(name, 0) == 0;
+            if (!replaced)
+                variables.push_back(variable);
+        }
+        std::vector<char*> envp;
+        for (auto& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -190,6 +237,22 @@ public:
     void signal(int number) {
         if (m_pid > 0)
             ::kill(m_pid, number);
+    }
+    // Waits up to `limit` for the exit: the exit status (-1 for a signal), or nothing
+    // while the process still runs.
+    std::optional<int> wait_for(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (m_pid > 0) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
     }
     // Waits for the exit; the exit status, or -1.
     int wait() {

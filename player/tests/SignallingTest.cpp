@@ -1,7 +1,7 @@
 // The offer/answer exchange over HTTP against the tests' Python camera stub.
 #include "rtckit/Signalling.hpp"
 #include "LensfeedTestSupport.hpp"
-#include "testing/TestSourceDir.hpp"
+#include "TestCameras.hpp"
 
 #include <QByteArray>
 
@@ -72,29 +72,7 @@ TEST(SignallingAnswer, CutFromTheDecodedBody) {
     EXPECT_FALSE(rtc::answer_sdp_of("{\"sdp\":\"none\"}").has_value());
 }
 
-// The stub in one answering mode.
-class SignallingStub {
-public:
-    explicit SignallingStub(const std::string& mode)
-        : m_process({"/usr/bin/python3",
-                     (testing_support::test_source_dir() / "signalling_stub.py").string(), mode}) {
-        const auto line = m_process.read_line(std::chrono::seconds(10));
-        if (line && line->rfind("PORT ", 0) == 0)
-            m_port = std::stoi(line->substr(5));
-    }
-    int port() const { return m_port; }
-    // The raw bytes of the next request the stub received, or nothing.
-    std::optional<std::string> request(std::chrono::milliseconds wait) {
-        const auto line = m_process.read_line(wait);
-        if (!line || line->rfind("REQUEST ", 0) != 0)
-            return std::nullopt;
-        return QByteArray::fromBase64(QByteArray::fromStdString(line->substr(8))).toStdString();
-    }
-
-private:
-    lensfeed_testing::ChildProcess m_process;
-    int m_port = 0;
-};
+using lensfeed_testing::SignallingStub;
 
 TEST(SignallingExchange, RequestBytesAndAnswer) {
     SignallingStub stub("answer");

@@ -1,14 +1,19 @@
 // FFmpeg decoding of files and RTSP cameras: looping, stopping, reconnecting, colours.
 #include "lensfeed/VideoDecoder.hpp"
 #include "LensfeedTestSupport.hpp"
+#include "TestCameras.hpp"
+#include "lensfeed/FrameProvider.hpp"
 #include "lensfeed/VideoDecoderController.hpp"
+#include "lensfeed/VideoPlayer.hpp"
 #include "testing/ScratchDir.hpp"
-#include "testing/TestSourceDir.hpp"
+
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +62,8 @@ TEST(VideoDecoding, ClipLoopsAtItsEndUntilStopped) {
     ASSERT_NE(decoder, nullptr);
     FrameRecorder frames(decoder);
 
-    EXPECT_TRUE(wait_until([&] { return frames.count() >= 30; }, 30s))
+    // The information is queued to this thread: a loaded machine may decode 30 pictures first.
+    EXPECT_TRUE(wait_until([&] { return frames.count() >= 30 && info.count >= 1; }, 30s))
         << frames.count() << " frames of an 8-frame clip";
     EXPECT_EQ(info.count, 1) << "picture information once per thread, even after reopening";
     EXPECT_EQ(info.width, 96);
@@ -94,48 +100,31 @@ TEST(VideoDecoding, UnreadableInputEndsAndReportsTheEnd) {
     EXPECT_TRUE(decoders_ended());
 }
 
-// GStreamer's RTSP server on loopback, run by the tests' Python script.
-class RtspCamera {
-public:
-    explicit RtspCamera(int port = 0) { start(port); }
-    bool available() const { return m_port > 0; }
-    int port() const { return m_port; }
-    QString url(const char* path) const {
-        return QString("rtsp://127.0.0.1:%1/%2").arg(m_port).arg(path);
+// Items go away while their decoding threads still report to them (here at once: the
+// files are missing). No report in flight may be lost with its connection; LeakSanitizer
+// checks that at the end of the process.
+TEST(VideoDecoding, ControllerGoneWhileItsThreadsReport) {
+    testing_support::ScratchDir scratch("gone");
+    lensfeed_testing::app();
+    for (int round = 0; round < 600; ++round) {
+        auto controller = std::make_unique<Plyvex::VideoDecoderController>();
+        for (int i = 0; i < 4; ++i)
+            controller->startDecoding(
+                QString::fromStdString(scratch.path("missing" + std::to_string(i) + ".mp4")));
+        // Gone at varying moments of the threads' reports.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 40 * 25));
+        controller.reset();
     }
-    lensfeed_testing::ChildProcess& process() { return *m_server; }
-    // Kills the server and starts a new one on the same port.
-    bool restart() {
-        const int port = m_port;
-        m_server.reset();
-        return start(port) && m_port == port;
-    }
-
-private:
-    bool start(int port) {
-        using namespace std::chrono_literals;
-        m_port = 0;
-        const auto script = testing_support::test_source_dir() / "rtsp_server.py";
-        m_server = std::make_unique<lensfeed_testing::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", script.string(), std::to_string(port)});
-        const auto line = m_server->read_line(15s);
-        if (line && line->rfind("PORT ", 0) == 0)
-            m_port = std::stoi(line->substr(5));
-        return m_port > 0;
-    }
-    std::unique_ptr<lensfeed_testing::ChildProcess> m_server;
-    int m_port = 0;
-};
+    EXPECT_TRUE(decoders_ended());
+}
 
 #define LENSFEED_NEED_CAMERA(camera)                                                               \
     if (!(camera).available())                                                                     \
-    GTEST_SKIP() << "GStreamer's RTSP server did not start (Debian gir1.2-gst-rtsp-server-1.0, "   \
-                    "python3-gst-1.0, "                                                            \
-                    "gstreamer1.0-plugins-ugly)"
+    GTEST_SKIP() << lensfeed_testing::rtsp_server_missing
 
 TEST(RtspDecoding, H264AndJpeg422CamerasShowTheirColours) {
     using namespace std::chrono_literals;
-    RtspCamera camera;
+    lensfeed_testing::RtspCamera camera;
     LENSFEED_NEED_CAMERA(camera);
     struct Case {
         const char* path;
@@ -173,7 +162,7 @@ TEST(RtspDecoding, H264AndJpeg422CamerasShowTheirColours) {
 
 TEST(RtspDecoding, ServerKilledAndRestartedFramesResume) {
     using namespace std::chrono_literals;
-    RtspCamera camera;
+    lensfeed_testing::RtspCamera camera;
     LENSFEED_NEED_CAMERA(camera);
     lensfeed_testing::app();
     Plyvex::VideoDecoderController controller;
@@ -194,7 +183,7 @@ TEST(RtspDecoding, ServerKilledAndRestartedFramesResume) {
 
 TEST(RtspDecoding, StalledServerIsSurvivedAndStopEndsAtOnce) {
     using namespace std::chrono_literals;
-    RtspCamera camera;
+    lensfeed_testing::RtspCamera camera;
     LENSFEED_NEED_CAMERA(camera);
     lensfeed_testing::app();
     Plyvex::VideoDecoderController controller;
@@ -221,6 +210,60 @@ TEST(RtspDecoding, StalledServerIsSurvivedAndStopEndsAtOnce) {
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, 1s) << "stop waited for the socket time-out";
     camera.process().signal(SIGCONT);
+    EXPECT_TRUE(decoders_ended());
+}
+
+// Opening a stream reads about a second of it to learn its codec; those pictures are
+// old by the time they are decoded and are not shown: pictures come at the camera's
+// pace (15 a second) from the first one on.
+TEST(RtspDecoding, StartShowsNoReplayOfTheProbedPictures) {
+    using namespace std::chrono_literals;
+    lensfeed_testing::RtspCamera camera;
+    LENSFEED_NEED_CAMERA(camera);
+    lensfeed_testing::app();
+    Plyvex::VideoDecoderController controller;
+    controller.startDecoding(camera.url("h264"));
+    FrameRecorder frames(controller.decoder(camera.url("h264")));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 8; }, 20s));
+    const auto times = frames.times();
+    // A replay brings a dozen pictures within milliseconds; the camera's pace 3 or 4 in
+    // 200 ms (a loaded machine may bunch a few).
+    const auto early = std::count_if(times.begin(), times.end(),
+                                     [&](auto t) { return t - times.front() < 200ms; });
+    EXPECT_LE(early, 6) << "pictures within 200 ms of the first one";
+    controller.stopAll();
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(decoders_ended());
+}
+
+// A camera that comes back at another size: the surface is started again with the new
+// size before the first picture of it is shown.
+TEST(RtspDecoding, CameraBackAtAnotherSizeRestartsTheSurface) {
+    using namespace std::chrono_literals;
+    lensfeed_testing::RtspCamera camera(0, "160x120");
+    LENSFEED_NEED_CAMERA(camera);
+    lensfeed_testing::app();
+    QQmlEngine engine;
+    Plyvex::VideoPlayer player(&engine);
+    lensfeed_testing::CheckingSurface surface;
+    Plyvex::VideoDecoderController controller;
+    QObject::connect(&controller, &Plyvex::VideoDecoderController::videoFrameInfo, [&] {
+        player.switchSource(controller.decoder(camera.url("h264")));
+        player.provider()->setVideoSurface(&surface);
+    });
+    controller.startDecoding(camera.url("h264"));
+    ASSERT_TRUE(wait_until([&] { return surface.shown >= 5; }, 20s));
+    EXPECT_EQ(surface.surfaceFormat().frameSize(), QSize(160, 120));
+
+    ASSERT_TRUE(camera.restart("320x240"))
+        << "the server could not listen on port " << camera.port() << " again";
+    surface.wanted_size = QSize(320, 240);
+    EXPECT_TRUE(wait_until([&] { return surface.of_wanted_size >= 10; }, 30s))
+        << surface.of_wanted_size << " pictures of the new size";
+    EXPECT_EQ(surface.mismatched, 0) << "of " << surface.shown << " pictures shown";
+    EXPECT_EQ(surface.surfaceFormat().frameSize(), QSize(320, 240));
+    controller.stopAll();
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
     EXPECT_TRUE(decoders_ended());
 }
 

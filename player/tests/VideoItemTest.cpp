@@ -1,5 +1,10 @@
-// The video item picks the road for a URL and points "frameProvider" at the playing stream.
+// The video item picks the road for a URL, points "frameProvider" at the playing stream,
+// tells QML why a stream does not play and stops its camera when it goes.
+// GLib's headers come before Qt's: they use "signals" as a name, a keyword macro in Qt.
+#include "GstTestSupport.hpp"
+
 #include "LensfeedTestSupport.hpp"
+#include "TestCameras.hpp"
 #include "lensfeed/FrameProvider.hpp"
 #include "lensfeed/QMLPlayer.hpp"
 #include "lensfeed/VideoDecoder.hpp"
@@ -15,8 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,8 +59,11 @@ struct VideoItemScene {
             qmlRegisterType<Plyvex::QMLPlayer>("Lensfeed", 1, 0, "QMLPlayer");
         (void)registered;
         QQmlComponent component(&engine);
+        // What QML sees of the item's failures: the property bound, the signal counted.
         component.setData("import QtQuick 2.15\nimport Lensfeed 1.0\nItem { QMLPlayer { "
-                          "objectName: \"player\" } }",
+                          "objectName: \"player\"; property string shownError: error; "
+                          "property int failures: 0; property string lastFailure: \"\"; "
+                          "onStreamError: { failures += 1; lastFailure = error } } }",
                           QUrl());
         root.reset(component.create());
         EXPECT_TRUE(root) << component.errorString().toStdString();
@@ -64,6 +77,18 @@ struct VideoItemScene {
     }
     QObject* provider() {
         return engine.rootContext()->contextProperty("frameProvider").value<QObject*>();
+    }
+    int failures() const { return player->property("failures").toInt(); }
+    std::string lastFailure() const {
+        return player->property("lastFailure").toString().toStdString();
+    }
+    std::string shownError() const {
+        return player->property("shownError").toString().toStdString();
+    }
+    // The item goes, as QML destroys it.
+    void destroyItem() {
+        delete player;
+        player = nullptr;
     }
 };
 
@@ -139,5 +164,166 @@ TEST(VideoItemQml, PictureInformationFollowsTheCurrentUrl) {
     EXPECT_EQ(provider->format().frameSize(), QSize(64, 48));
     scene.player->stop();
 }
+
+// Each way a stream fails to play reaches QML as the item's error and one streamError;
+// a password in the URL is not shown.
+TEST(VideoItemQml, FailuresReachQml) {
+    using namespace std::chrono_literals;
+    lensfeed_testing::RtspCamera camera;
+    if (!camera.available())
+        GTEST_SKIP() << lensfeed_testing::rtsp_server_missing;
+    if (!lensfeed_testing::webrtcbin_present())
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
+    lensfeed_testing::SignallingStub refusing("notfound"), answerless("nov0");
+    ASSERT_GT(refusing.port(), 0);
+    ASSERT_GT(answerless.port(), 0);
+    const struct {
+        std::string url;
+        const char* says;
+    } cases[] = {
+        {"rtsp://viewer:secret@127.0.0.1:" + std::to_string(lensfeed_testing::closed_tcp_port()) +
+             "/live",
+         "Cannot open rtsp://127.0.0.1:"},
+        {camera.url("audio").toStdString(), "carries no video"},
+        {refusing.url(), "did not answer (code 1)"},
+        {answerless.url(), "gave no usable answer (code 4103)"},
+    };
+    VideoItemScene scene;
+    ASSERT_NE(scene.player, nullptr);
+    for (const auto& c : cases) {
+        const int before = scene.failures();
+        scene.player->start(QString::fromStdString(c.url));
+        EXPECT_EQ(scene.shownError(), "") << "a start clears the error";
+        ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() > before; }, 20s))
+            << c.url << ": no error reached QML";
+        EXPECT_NE(scene.lastFailure().find(c.says), std::string::npos)
+            << c.url << ": " << scene.lastFailure();
+        EXPECT_EQ(scene.shownError(), scene.lastFailure());
+        EXPECT_EQ(scene.lastFailure().find("secret"), std::string::npos);
+        scene.player->stop();
+    }
+    EXPECT_EQ(scene.failures(), 4);
+}
+
+// WebRTC through the process's own source, as an item plays it: with stock settings, so
+// the camera is on this machine's own address.
+#define LENSFEED_NEED_WEBRTC(camera)                                                               \
+    if (!lensfeed_testing::webrtcbin_present())                                                    \
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";      \
+    if (!(camera).missing.empty())                                                                 \
+        GTEST_SKIP() << "the aiortc camera cannot run (Debian python3-aiortc): "                   \
+                     << (camera).missing;                                                          \
+    ASSERT_FALSE((camera).url.empty()) << "the camera did not start"
+
+// An item that goes without stop() ends its camera's pictures and connection.
+TEST(VideoItemWebRtc, ItemThatGoesStopsItsCamera) {
+    using namespace std::chrono_literals;
+    lensfeed_testing::AiortcCamera camera(81, 90, 240, false, 0, true);
+    LENSFEED_NEED_WEBRTC(camera);
+    VideoItemScene scene;
+    ASSERT_NE(scene.player, nullptr);
+    auto& source = Plyvex::WebRTCDecoder::instance();
+    lensfeed_testing::FrameRecorder frames(&source);
+    QMetaObject::invokeMethod(scene.player, "setQmlEngine", Q_ARG(QObject*, nullptr));
+    scene.player->start(QString::fromStdString(camera.url));
+    ASSERT_TRUE(lensfeed_testing::wait_until(
+        [&] { return frames.count() >= 10 && scene.provider() != nullptr; }, 30s))
+        << "no pictures came; link state " << source.linkState();
+    EXPECT_TRUE(scene.player->getLinkState());
+
+    scene.destroyItem();
+    const int at_destruction = frames.count();
+    EXPECT_TRUE(lensfeed_testing::wait_until(
+        [&] { return source.linkState() == Plyvex::WebRTCDecoder::NotConnected; }, 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(frames.count(), at_destruction + 1) << "pictures went on after the item went";
+}
+
+// A camera that accepts the offer and never answers holds up neither start nor stop:
+// the waiting happens on the source's own thread, and a stop ends it there at once.
+TEST(VideoItemWebRtc, SilentCameraHoldsUpNeitherStartNorStop) {
+    using namespace std::chrono_literals;
+    if (!lensfeed_testing::webrtcbin_present())
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
+    lensfeed_testing::SignallingStub silent("silent");
+    ASSERT_GT(silent.port(), 0);
+    VideoItemScene scene;
+    ASSERT_NE(scene.player, nullptr);
+    const auto took = [](const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - start;
+    };
+    const QString url = QString::fromStdString(silent.url());
+    EXPECT_LT(took([&] { scene.player->start(url); }), 300ms);
+    ASSERT_TRUE(silent.request(15s).has_value()) << "the offer never reached the camera";
+    EXPECT_LT(took([&] { scene.player->stop(); }), 300ms);
+    EXPECT_EQ(silent.line(3s), "CLOSED") << "the stop did not end the exchange";
+    EXPECT_LT(took([&] { scene.player->start(url); }), 300ms);
+    ASSERT_TRUE(silent.request(15s).has_value());
+    EXPECT_LT(took([&] { scene.player->start(url); }), 300ms); // a restart while it waits
+    EXPECT_EQ(silent.line(3s), "CLOSED");
+    ASSERT_TRUE(silent.request(15s).has_value());
+    scene.player->stop();
+    EXPECT_EQ(silent.line(3s), "CLOSED");
+    EXPECT_EQ(scene.failures(), 0) << "a stopped attempt was reported: " << scene.lastFailure();
+}
+
+// A camera that drops is reported to QML and played again until it is back on its
+// address; its pictures then clear the error.
+TEST(VideoItemWebRtc, DroppedCameraIsReportedAndFoundAgain) {
+    using namespace std::chrono_literals;
+    auto camera = std::make_unique<lensfeed_testing::AiortcCamera>(81, 90, 240, false, 0, true);
+    LENSFEED_NEED_WEBRTC(*camera);
+    const int port = camera->port;
+    VideoItemScene scene;
+    ASSERT_NE(scene.player, nullptr);
+    auto& source = Plyvex::WebRTCDecoder::instance();
+    lensfeed_testing::FrameRecorder frames(&source);
+    scene.player->start(QString::fromStdString(camera->url));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5; }, 30s));
+
+    camera->process->signal(SIGTERM);
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() == 1; }, 10s))
+        << "the drop did not reach QML";
+    EXPECT_NE(scene.shownError().find("dropped"), std::string::npos) << scene.shownError();
+    camera->process->wait();
+    std::this_thread::sleep_for(Plyvex::WebRTCDecoder::retry_pause * 2);
+
+    camera = std::make_unique<lensfeed_testing::AiortcCamera>(145, 54, 34, false, port, true);
+    ASSERT_EQ(camera->port, port) << "the camera could not come back on its port";
+    const int before = frames.count();
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 5; }, 30s))
+        << "the camera back was not found again";
+    const auto mean = lensfeed_testing::yuv_mean(*frames.last());
+    EXPECT_NEAR(mean.y, 145, 10) << "not the camera that came back";
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return scene.shownError().empty(); }, 5s));
+    EXPECT_EQ(scene.failures(), 1) << "the attempts while it was away were reported";
+    scene.player->stop();
+}
+
+// A host that quits while its camera plays (the item still there) ends: nothing of the
+// camera's keeps the process alive.
+TEST(VideoItemWebRtc, HostThatQuitsWhileACameraPlaysEnds) {
+    using namespace std::chrono_literals;
+    lensfeed_testing::AiortcCamera camera(81, 90, 240, false, 0, true);
+    LENSFEED_NEED_WEBRTC(camera);
+    const auto host =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lensfeed_test_host";
+    ASSERT_TRUE(std::filesystem::exists(host)) << host;
+    // It ends as an application does, its leak check ignoring what Qt's offscreen platform keeps.
+    lensfeed_testing::ChildProcess process(
+        {host.string(), camera.url},
+        {"LSAN_OPTIONS=suppressions=" +
+         (testing_support::test_source_dir() / "host" / "lsan.supp").string()});
+    ASSERT_TRUE(process.started());
+    ASSERT_EQ(process.read_line(30s), "PLAYING") << "the host showed no pictures";
+    EXPECT_EQ(process.read_line(10s), "QUIT");
+    const auto status = process.wait_for(15s);
+    ASSERT_TRUE(status.has_value()) << "the host did not end after quitting";
+    EXPECT_EQ(*status, 0) << "the host ended with an error (a crash, its leak check)";
+}
+
+#undef LENSFEED_NEED_WEBRTC
 
 } // namespace

@@ -1,4 +1,5 @@
-// The WebRTC source's link states, waits and pull task, over a kit the test scripts.
+// The WebRTC source's requests, link states, replays of a dropped camera and pictures,
+// over a kit the test scripts.
 #include "lensfeed/WebRTCDecoder.hpp"
 #include "LensfeedTestSupport.hpp"
 
@@ -6,16 +7,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
+using Plyvex::WebRTCDecoder;
 
 // A kit that answers play with `play_answer`, reports the exchange after `report_after`
 // from a thread of its own, and hands out pictures of `width` × `height` once connected.
 class ScriptedKit : public Plyvex::rtckit::Kit {
 public:
-    int play_answer = 0;
-    int report_code = 0; // 0 success, else failure with it
+    std::atomic<int> play_answer{0};
+    std::atomic<int> report_code{0}; // 0 success, else failure with it; taken at the play
     std::chrono::milliseconds report_after{50};
     // While set, the report waits: a loaded machine may otherwise deliver it before the
     // test has looked at the state in between.
@@ -25,20 +30,24 @@ public:
     std::atomic<int> plays{0}, stops{0}, pullers{0}, most_pullers{0};
 
     ~ScriptedKit() override { join(); }
-    int play(const QByteArray&) override {
+    int play(const QByteArray& url) override {
         ++plays;
         join();
+        {
+            std::lock_guard lock(m_mutex);
+            m_last_url = url;
+        }
         if (play_answer != 0)
             return play_answer;
-        m_reporter = std::thread([this] {
+        m_reporter = std::thread([this, code = report_code.load()] {
             std::this_thread::sleep_for(report_after);
             while (hold_report)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (report_code == 0) {
+                std::this_thread::sleep_for(1ms);
+            if (code == 0) {
                 m_connected = true;
                 messages->success(0);
             } else {
-                messages->failure(report_code);
+                messages->failure(code);
             }
         });
         return 0;
@@ -54,7 +63,7 @@ public:
         int seen = most_pullers.load();
         while (now > seen && !most_pullers.compare_exchange_weak(seen, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(1ms);
         --pullers;
         if (!m_connected)
             return false;
@@ -62,6 +71,15 @@ public:
         w = width;
         h = height;
         return true;
+    }
+    // The camera goes away, as the kit's receive thread reports it.
+    void drop() {
+        m_connected = false;
+        messages->failure(Plyvex::rtckit::connection_dropped);
+    }
+    QByteArray lastUrl() {
+        std::lock_guard lock(m_mutex);
+        return m_last_url;
     }
 
 private:
@@ -71,75 +89,140 @@ private:
     }
     std::thread m_reporter;
     std::atomic<bool> m_connected{false};
+    std::mutex m_mutex;
+    QByteArray m_last_url;
 };
 
 struct ScriptedSource {
+    // The source reports from its own threads; through this object the reports are
+    // queued to the test's thread, as they are to an item.
+    QObject receiver;
     ScriptedKit* kit;
-    std::unique_ptr<Plyvex::WebRTCDecoder> source;
+    std::unique_ptr<WebRTCDecoder> source;
+    std::vector<int> failures; // RtcConnectFailure codes, in order
+    int infos = 0;
     ScriptedSource() {
         lensfeed_testing::app();
         auto owned = std::make_unique<ScriptedKit>();
         kit = owned.get();
-        source = std::make_unique<Plyvex::WebRTCDecoder>(std::move(owned));
+        source = std::make_unique<WebRTCDecoder>(std::move(owned));
         kit->messages = source.get();
+        QObject::connect(source.get(), &WebRTCDecoder::RtcConnectFailure, &receiver,
+                         [this](int code) { failures.push_back(code); });
+        QObject::connect(source.get(), &WebRTCDecoder::videoFrameInfo, &receiver,
+                         [this](int, int, int f) {
+                             ++infos;
+                             EXPECT_EQ(f, 18);
+                         });
+    }
+    bool linkBecomes(int state) {
+        return lensfeed_testing::wait_until([&] { return source->linkState() == state; }, 10s);
     }
 };
 
-TEST(WebRtcSource, RefusedPlayLeavesTheLinkNotConnected) {
+const QString camera_a = "http://127.0.0.1/a/webrtc_local";
+const QString camera_b = "http://127.0.0.1/b/webrtc_local";
+
+TEST(WebRtcSource, RefusedPlayIsReportedAndLeavesTheLinkNotConnected) {
     ScriptedSource s;
     s.kit->play_answer = -1;
     EXPECT_EQ(s.source->width(), 1920);
     EXPECT_EQ(s.source->height(), 1080);
-    const auto started = std::chrono::steady_clock::now();
-    s.source->startPlay("http://127.0.0.1/call/webrtc_local");
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
-    s.source->startPlay(
-        "http://127.0.0.1/call/webrtc_local"); // must not wait for a report that never comes
-    s.source->stopPlay();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    s.source->startPlay(camera_a);
+    EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    EXPECT_EQ(s.failures, std::vector<int>{-1});
+    // Played again only when asked: a refusal is no dropped camera.
+    std::this_thread::sleep_for(WebRTCDecoder::retry_pause + 200ms);
+    EXPECT_EQ(s.kit->plays.load(), 1);
 }
 
 TEST(WebRtcSource, SuccessBringsFramesAndOneInformation) {
     ScriptedSource s;
     lensfeed_testing::FrameRecorder frames(s.source.get());
-    int infos = 0;
-    QSize info_size;
-    QObject::connect(s.source.get(), &Plyvex::WebRTCDecoder::videoFrameInfo,
-                     [&](int w, int h, int f) {
-                         ++infos;
-                         info_size = QSize(w, h);
-                         EXPECT_EQ(f, 18);
-                     });
     s.kit->hold_report = true;
-    s.source->startPlay("http://127.0.0.1/call/webrtc_local");
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connecting);
+    s.source->startPlay(camera_a);
+    EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connecting);
     s.kit->hold_report = false;
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5 && infos == 1; },
-                                             std::chrono::seconds(10)));
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connected);
-    EXPECT_EQ(info_size, QSize(8, 4));
+    ASSERT_TRUE(
+        lensfeed_testing::wait_until([&] { return frames.count() >= 5 && s.infos == 1; }, 10s));
+    EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
+    EXPECT_EQ(s.source->width(), 8);
+    EXPECT_EQ(s.source->height(), 4);
     EXPECT_EQ(frames.last()->bytes.size(), 48u);
 
-    // A second start: the old pull task ends before the new one starts.
-    s.source->startPlay("http://127.0.0.1/call/webrtc_local");
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return infos == 2; }, std::chrono::seconds(10)));
+    // A second start: the old play ends before the new one starts.
+    s.source->startPlay(camera_a);
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == 2; }, 10s));
     s.source->stopPlay();
-    EXPECT_EQ(s.kit->most_pullers.load(), 1) << "two pull tasks ran at once";
-    EXPECT_GE(s.kit->stops.load(), 1);
+    EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
+    EXPECT_EQ(s.kit->most_pullers.load(), 1) << "two pulls ran at once";
+    EXPECT_TRUE(s.failures.empty());
 }
 
-TEST(WebRtcSource, FailureIsReportedAndStopWaitsForTheAttempt) {
+// The kit's stop waits for its exchange (up to seconds with a camera that never answers):
+// the items' thread never does. Requests that follow each other quickly end in the last.
+TEST(WebRtcSource, RequestsReturnAtOnceAndTheLastOneWins) {
     ScriptedSource s;
     s.kit->report_code = 4103;
-    s.kit->report_after = std::chrono::milliseconds(300);
-    int failed_with = 0;
-    QObject::connect(s.source.get(), &Plyvex::WebRTCDecoder::RtcConnectFailure,
-                     [&](int code) { failed_with = code; });
-    s.source->startPlay("http://127.0.0.1/call/webrtc_local");
-    s.source->stopPlay(); // returns only once the attempt is decided
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
-    EXPECT_TRUE(
-        lensfeed_testing::wait_until([&] { return failed_with == 4103; }, std::chrono::seconds(2)));
+    s.kit->report_after = 400ms;
+    lensfeed_testing::FrameRecorder frames(s.source.get());
+    const auto asked = std::chrono::steady_clock::now();
+    s.source->startPlay(camera_a);
+    s.source->stopPlay();
+    s.source->startPlay(camera_a);
+    s.kit->report_code = 0; // camera b answers
+    const uint64_t last = s.source->startPlay(camera_b);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms) << "a request waited for the kit";
+    EXPECT_EQ(s.source->lastRequest(), last);
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, 10s));
+    EXPECT_EQ(s.kit->lastUrl(), camera_b.toLatin1());
+    EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
+    EXPECT_TRUE(s.failures.empty()) << "the failure of an attempt nobody wanted was reported";
+
+    // Stopping ends the pictures at once, however long the kit takes to stop.
+    s.source->stopPlay();
+    const int at_stop = frames.count();
+    EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(frames.count(), at_stop + 1);
+}
+
+// A camera that never answered is reported and left; one that was there and dropped is
+// reported once and looked for again, silently, until it is back.
+TEST(WebRtcSource, DroppedCameraIsReportedOnceAndPlayedAgainUntilBack) {
+    ScriptedSource s;
+    s.kit->report_code = 1;
+    s.source->startPlay(camera_a);
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    std::this_thread::sleep_for(WebRTCDecoder::retry_pause + 200ms);
+    EXPECT_EQ(s.kit->plays.load(), 1) << "a camera that never answered was tried again";
+
+    s.failures.clear();
+    s.kit->report_code = 0;
+    lensfeed_testing::FrameRecorder frames(s.source.get());
+    s.source->startPlay(camera_a);
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, 10s));
+    const int plays = s.kit->plays.load();
+    s.kit->report_code = 1; // away for a while
+    s.kit->drop();
+    EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return s.kit->plays.load() >= plays + 2; }, 10s))
+        << "the dropped camera was not looked for again";
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    EXPECT_EQ(s.failures, std::vector<int>{Plyvex::rtckit::connection_dropped});
+
+    s.kit->report_code = 0; // back
+    const int before = frames.count();
+    const int infos = s.infos;
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 3; }, 10s));
+    EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == infos + 1; }, 5s))
+        << "the pictures of the camera back were not announced again";
+    EXPECT_EQ(s.kit->lastUrl(), camera_a.toLatin1());
+    EXPECT_EQ(s.failures.size(), 1u);
+    s.source->stopPlay();
+    EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
 }
 
 } // namespace

@@ -10,11 +10,11 @@
 // clang-format on
 
 #include "LensfeedTestSupport.hpp"
+#include "TestCameras.hpp"
 #include "lensfeed/WebRTCDecoder.hpp"
 #include "rtckit/Kit.hpp"
 #include "rtckit/ReceiverSetup.hpp"
 #include "rtckit/Signalling.hpp"
-#include "testing/TestSourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -166,18 +166,14 @@ struct PostedOffer {
 };
 
 std::optional<PostedOffer> post_offer(const rtckit::KitSettings& settings) {
-    lensfeed_testing::ChildProcess stub(
-        {"/usr/bin/python3", (testing_support::test_source_dir() / "signalling_stub.py").string(),
-         "notfound"});
-    const auto port_line = stub.read_line(10s);
-    if (!port_line || port_line->rfind("PORT ", 0) != 0)
+    lensfeed_testing::SignallingStub stub("notfound");
+    if (stub.port() <= 0)
         return std::nullopt;
     Reports reports;
     auto kit = rtckit::make_kit(reports, settings);
-    if (kit->play(QByteArray::fromStdString("webrtc://127.0.0.1:" + port_line->substr(5) +
-                                            "/live/webrtc_local")) != 0)
+    if (kit->play(QByteArray::fromStdString(stub.url())) != 0)
         return std::nullopt;
-    const auto request_line = stub.read_line(15s);
+    const auto request_line = stub.line(15s);
     EXPECT_TRUE(lensfeed_testing::wait_until([&] { return reports.failures.load() == 1; }, 10s));
     kit->stop();
     if (!request_line || request_line->rfind("REQUEST ", 0) != 0)

@@ -5,14 +5,12 @@
 #include "GstTestSupport.hpp"
 
 #include "LensfeedTestSupport.hpp"
+#include "TestCameras.hpp"
 #include "lensfeed/WebRTCDecoder.hpp"
-#include "testing/TestSourceDir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,44 +49,9 @@ struct LoopbackSource {
     }
 };
 
-// A TCP port of loopback on which nothing listens.
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// An aiortc camera of one solid colour (with a silent sound track when asked), serving
-// its own signalling on loopback.
-struct AiortcCamera {
-    std::unique_ptr<lensfeed_testing::ChildProcess> process;
-    std::string url;
-    std::string missing; // why it cannot run, when aiortc is absent
-    AiortcCamera(int y, int u, int v, bool audio = false) {
-        using namespace std::chrono_literals;
-        const auto script = testing_support::test_source_dir() / "rtc_camera.py";
-        std::vector<std::string> argv{"/usr/bin/python3", script.string(), std::to_string(y),
-                                      std::to_string(u), std::to_string(v)};
-        if (audio)
-            argv.push_back("audio");
-        process = std::make_unique<lensfeed_testing::ChildProcess>(argv);
-        const auto line = process->read_line(20s);
-        if (line && line->rfind("MISSING", 0) == 0)
-            missing = *line;
-        else if (line && line->rfind("PORT ", 0) == 0)
-            url = "webrtc://127.0.0.1:" + line->substr(5) + "/live/webrtc_local";
-    }
-};
-
 // Plays `camera` until ten pictures came; the last one must show (y, u, v).
 void expect_colour(LoopbackSource& s, lensfeed_testing::FrameRecorder& frames,
-                   const AiortcCamera& camera, int y, int u, int v) {
+                   const lensfeed_testing::AiortcCamera& camera, int y, int u, int v) {
     using namespace std::chrono_literals;
     const int before = frames.count();
     s.source->startPlay(QString::fromStdString(camera.url));
@@ -110,7 +73,7 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
     if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     // Red, then green, in limited-range BT.601.
-    AiortcCamera red(81, 90, 240);
+    lensfeed_testing::AiortcCamera red(81, 90, 240);
     if (!red.missing.empty())
         GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << red.missing;
     ASSERT_FALSE(red.url.empty()) << "the camera did not start";
@@ -133,7 +96,7 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
 
     // The kit plays again after a stop, and shows only the new camera.
     s.failed_with.store(0);
-    AiortcCamera green(145, 54, 34);
+    lensfeed_testing::AiortcCamera green(145, 54, 34);
     ASSERT_FALSE(green.url.empty()) << "the second camera did not start";
     expect_colour(s, frames, green, 145, 54, 34);
     EXPECT_EQ(s.failed_with.load(), 0) << "a drop was reported while pictures came";
@@ -151,7 +114,7 @@ TEST(WebRtcKit, ACameraWithSoundStillShowsItsPicturesWhenAudioIsReceived) {
     using namespace std::chrono_literals;
     if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
-    AiortcCamera blue(41, 240, 110, true);
+    lensfeed_testing::AiortcCamera blue(41, 240, 110, true);
     if (!blue.missing.empty())
         GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << blue.missing;
     ASSERT_FALSE(blue.url.empty()) << "the camera did not start";
@@ -167,7 +130,8 @@ TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     LoopbackSource s;
     s.source->startPlay(QString::fromStdString(
-        "webrtc://127.0.0.1:" + std::to_string(closed_port()) + "/live/webrtc_local"));
+        "webrtc://127.0.0.1:" + std::to_string(lensfeed_testing::closed_tcp_port()) +
+        "/live/webrtc_local"));
     EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.failed_with.load() == 1; }, 15s));
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """A WebRTC camera for the lensfeed tests, played by aiortc.
 
-Usage: rtc_camera.py Y U V [audio]. Serves the camera's HTTP signalling on 127.0.0.1 (port
-chosen by the system) and prints "PORT <n>". Each POST carries a base64 body
-{"type":"offer", "sdp":"..."} (line ends not escaped); the camera answers it with a
-base64 {"type":"answer","sdp":"..."} (line ends escaped as in JSON) and sends an H.264
-track of solid 320x240 pictures of the colour (Y, U, V), and with "audio" an Opus track
-of silence beside it. ICE stays on loopback.
+Usage: rtc_camera.py Y U V [audio|video [PORT [loopback|host]]]. Serves the camera's HTTP
+signalling on 127.0.0.1 (on PORT, or one chosen by the system when it is missing or 0) and
+prints "PORT <n>". Each POST carries a base64 body {"type":"offer", "sdp":"..."} (line
+ends not escaped); the camera answers it with a base64 {"type":"answer","sdp":"..."}
+(line ends escaped as in JSON) and sends an H.264 track of solid 320x240 pictures of the
+colour (Y, U, V), and with "audio" an Opus track of silence beside it. ICE stays on
+loopback, or with "host" on this machine's own IPv4 addresses, where a peer that
+gathers on every interface but loopback (as one does by default) finds it; prints
+"MISSING ..." when the machine has none. Traffic to them never leaves the machine.
 Prints "CONNECTED" once the peer connection is up. On SIGTERM the camera stops as a
 camera does: it closes its peer connections (RTCP BYE, DTLS close) and exits. Exits on
 its own after 120 s.
@@ -27,8 +30,15 @@ except ImportError as missing:
     print(f"MISSING {missing}", flush=True)
     sys.exit(3)
 
-# Host candidates on loopback only: nothing leaves this machine.
-aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: ["127.0.0.1"]
+if sys.argv[6:7] == ["host"]:
+    OWN_ADDRESSES = [a for a in aioice.ice.get_host_addresses(True, False)
+                     if not a.startswith("127.")]
+    if not OWN_ADDRESSES:
+        print("MISSING an IPv4 address of this machine other than loopback", flush=True)
+        sys.exit(3)
+else:
+    OWN_ADDRESSES = ["127.0.0.1"]
+aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: OWN_ADDRESSES
 
 WIDTH, HEIGHT = 320, 240
 
@@ -68,6 +78,7 @@ async def read_request(reader):
 async def main():
     yuv = [int(v) for v in sys.argv[1:4]]
     with_audio = sys.argv[4:5] == ["audio"]
+    port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     peers = []
 
     async def serve(reader, writer):
@@ -91,7 +102,7 @@ async def main():
         await writer.drain()
         writer.close()
 
-    server = await asyncio.start_server(serve, "127.0.0.1", 0)
+    server = await asyncio.start_server(serve, "127.0.0.1", port, reuse_address=True)
     print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
     stopped = asyncio.Event()
     asyncio.get_running_loop().add_signal_handler(signal.SIGTERM, stopped.set)

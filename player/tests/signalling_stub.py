@@ -9,12 +9,13 @@ and answers by MODE:
   nov0      200 whose body holds no SDP
   notfound  404
   created   201 without "200" anywhere
-  silent    accepts and never answers
+  silent    accepts and never answers; prints "CLOSED" when the client closes
   huge      200 with a 100 KiB body
 """
 import base64
 import socket
 import sys
+import threading
 
 ANSWER_SDP = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
 
@@ -62,6 +63,15 @@ def read_request(conn):
     return head + b"\r\n\r\n" + body
 
 
+def report_close(conn):
+    try:
+        while conn.recv(65536):
+            pass
+    except OSError:
+        pass
+    print("CLOSED", flush=True)
+
+
 def main():
     mode = sys.argv[1]
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -76,6 +86,7 @@ def main():
         reply = reply_for(mode)
         if reply is None:
             held.append(conn)  # silent: keep the connection open, never answer
+            threading.Thread(target=report_close, args=(conn,), daemon=True).start()
             continue
         conn.sendall(reply.encode())
         conn.close()
