@@ -18,29 +18,50 @@ namespace {
 // page faults.
 using RecordBuffer = std::vector<EdgeRecord, NoInitAllocator<EdgeRecord>>;
 
+// Pairs the records of each run of one vertex pair in order: a record takes
+// the first later record running the other way, else the first later one.
+// Two cursors per run, one per direction, only move forward, so a run of n
+// records costs O(n) however many faces share the edge.
 template <class Records>
 std::vector<Vec3i32> edge_ids_from_records(size_t face_count, Records& records) {
     std::vector<Vec3i32> ids(face_count, Vec3i32(-1, -1, -1));
     int32_t n = 0;
-    for (auto r = records.begin(); r != records.end(); ++r) {
-        if (r->face == -1)
-            continue;
-        auto same_pair_end = r + 1;
-        while (same_pair_end != records.end() && same_pair_end->low == r->low &&
-               same_pair_end->high == r->high)
-            ++same_pair_end;
-        auto partner = std::find_if(r + 1, same_pair_end, [&r](const EdgeRecord& p) {
-            return p.face != -1 && (p.side > 0) != (r->side > 0);
-        });
-        if (partner == same_pair_end)
-            partner = std::find_if(r + 1, same_pair_end,
-                                   [](const EdgeRecord& p) { return p.face != -1; });
-        ids[size_t(r->face)][std::abs(r->side) - 1] = n;
-        if (partner != same_pair_end) {
-            ids[size_t(partner->face)][std::abs(partner->side) - 1] = n;
-            partner->face = -1;
+    std::vector<size_t> forward, backward;
+    for (size_t begin = 0; begin < records.size();) {
+        size_t end = begin + 1;
+        while (end < records.size() && records[end].low == records[begin].low &&
+               records[end].high == records[begin].high)
+            ++end;
+        forward.clear();
+        backward.clear();
+        for (size_t i = begin; i < end; ++i)
+            (records[i].side > 0 ? forward : backward).push_back(i);
+        size_t next_forward = 0, next_backward = 0;
+        // The first record of the list after `i` that is not yet paired.
+        const auto first_after = [&records](const std::vector<size_t>& list, size_t& cursor,
+                                            size_t i) -> EdgeRecord* {
+            while (cursor < list.size() && (list[cursor] <= i || records[list[cursor]].face == -1))
+                ++cursor;
+            return cursor < list.size() ? &records[list[cursor]] : nullptr;
+        };
+        for (size_t i = begin; i < end; ++i) {
+            EdgeRecord& r = records[i];
+            if (r.face == -1)
+                continue;
+            const bool runs_forward = r.side > 0;
+            EdgeRecord* partner = runs_forward ? first_after(backward, next_backward, i)
+                                               : first_after(forward, next_forward, i);
+            if (partner == nullptr)
+                partner = runs_forward ? first_after(forward, next_forward, i)
+                                       : first_after(backward, next_backward, i);
+            ids[size_t(r.face)][std::abs(r.side) - 1] = n;
+            if (partner != nullptr) {
+                ids[size_t(partner->face)][std::abs(partner->side) - 1] = n;
+                partner->face = -1;
+            }
+            ++n;
         }
-        ++n;
+        begin = end;
     }
     return ids;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -79,6 +80,38 @@ TEST(MeshEdgeIds, OpenAndSharedEdges) {
     EXPECT_EQ(masked[0], Vec3i32(-1, -1, -1));
     EXPECT_EQ(masked[1][0], masked[2][0]);
     EXPECT_EQ(uses(masked).size(), 6u); // five numbers and -1
+}
+
+// Faces sharing one edge pair in order: each takes the first later face that
+// runs the edge the other way, else the first later one.
+TEST(MeshEdgeIds, ManyFacesOnOneEdgePairInOrder) {
+    const struct {
+        const char* directions;
+        std::vector<std::vector<int>> groups;
+    } cases[] = {
+        {"++-+--+", {{0, 2}, {1, 4}, {3, 5}, {6}}},
+        {"+++", {{0, 1}, {2}}},
+        {"-+-+", {{0, 1}, {2, 3}}},
+        {"--++++", {{0, 2}, {1, 3}, {4, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directions);
+        IndexedMesh mesh;
+        const int n = int(std::string(c.directions).size());
+        mesh.vertices.resize(size_t(n) + 2);
+        for (int f = 0; f < n; ++f)
+            mesh.indices.push_back(c.directions[f] == '+' ? Vec3i32(0, 1, f + 2)
+                                                          : Vec3i32(1, 0, f + 2));
+        const std::vector<Vec3i32> ids = indexed_mesh_edge_ids(mesh);
+        std::map<int32_t, std::vector<int>> by_id;
+        for (int f = 0; f < n; ++f)
+            by_id[ids[size_t(f)][0]].push_back(f);
+        std::vector<std::vector<int>> groups;
+        for (const auto& [id, faces] : by_id)
+            groups.push_back(faces);
+        std::sort(groups.begin(), groups.end());
+        EXPECT_EQ(groups, c.groups);
+    }
 }
 
 TEST(MeshEditing, CompactFlipMerge) {
