@@ -37,27 +37,10 @@ BackupInstanceHolder& backup_instance_holder() {
     return holder;
 }
 
-bool path_is_below(const fs::path& folder, const fs::path& root) {
-    const fs::path f = folder.lexically_normal();
-    const fs::path r = root.lexically_normal();
-    auto fi = f.begin();
-    for (auto ri = r.begin(); ri != r.end(); ++ri, ++fi) {
-        if (ri->empty())
-            continue;
-        if (fi == f.end() || *fi != *ri)
-            return false;
-    }
-    return fi != f.end();
-}
-
 } // namespace
 
 fs::path _ZNS_Backup_Manager::default_backup_root() {
-    std::error_code error;
-    fs::path root = fs::temp_directory_path(error);
-    if (error)
-        root = "/tmp";
-    return root / ("tarnslicer_model_" + std::to_string(uint32_t(::getuid())));
+    return model_backup_root();
 }
 
 _ZNS_Backup_Manager::_ZNS_Backup_Manager(BackupTiming timing, fs::path backup_root)
@@ -117,6 +100,8 @@ void _ZNS_Backup_Manager::add_object(const ModelObject& object) {
     task.type = BackupTask::AddObject;
     task.id = uint64_t(uint32_t(owner->backup_id_of_object(object)));
     task.path = owner->get_backup_path();
+    if (task.path.empty())
+        return; // no folder may hold it; the model's get_backup_path said why
     task.object = copy;
     task.object_id = copy->id();
     task.extra = 1;
@@ -142,26 +127,18 @@ void _ZNS_Backup_Manager::remove_backup(Model& model, bool remove_all) {
     m_queue->push_removal(task, remove_all && model.backup_enabled);
 }
 
-bool _ZNS_Backup_Manager::may_remove(const std::string& folder) const {
-    return path_is_below(folder, m_backup_root) && is_model_backup_folder(folder);
-}
-
 void _ZNS_Backup_Manager::process_task(BackupTask& task) {
     if (task.type == BackupTask::AddObject && task.object != nullptr) {
         NumericLocaleGuard locale_guard;
         _ZNS_3MF_Exporter exporter;
         exporter.save_object_mesh(task.path, *task.object, int32_t(uint32_t(task.id)));
     } else if (task.type == BackupTask::RemoveBackup) {
-        // Never a folder the backup did not make.
+        // Never a folder the backup did not make, and only the files it wrote.
         if (!is_model_backup_folder(task.path))
             return;
         std::error_code error;
         fs::remove(task.path + "/.3mf", error);
-        const fs::path objects = task.path + "/3D/Objects";
-        fs::remove_all(objects, error);
-        if (error)
-            return;
-        fs::create_directory(objects, error);
+        clear_backup_object_files(task.path);
     }
 }
 
@@ -177,17 +154,10 @@ void _ZNS_Backup_Manager::process_ui_task(BackupTask& task, bool) {
         LogLine() << "process_ui_task: remove all of backup path " << task.path;
         return;
     }
-    if (!may_remove(task.path)) {
-        LogLine(scrivo::Level::warn) << "process_ui_task: failed to remove backup path" << task.path
-                                     << ": not a backup folder below " << m_backup_root.string();
-        return;
-    }
-    fs::remove(task.path + "/" + backup_lock_file, error);
-    if (!error)
-        fs::remove_all(task.path, error);
-    if (error) {
-        LogLine(scrivo::Level::warn) << "process_ui_task: failed to remove backup path" << task.path
-                                     << ": " << error.message();
+    std::string why;
+    if (!remove_model_backup_folder(task.path, m_backup_root, why)) {
+        LogLine(scrivo::Level::warn)
+            << "process_ui_task: failed to remove backup path" << task.path << ": " << why;
         return;
     }
     LogLine() << "process_ui_task: remove all of backup path " << task.path;

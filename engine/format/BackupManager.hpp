@@ -52,7 +52,6 @@ public:
 
 private:
     void remove_copy(ModelObject* object);
-    bool may_remove(const std::string& folder) const;
 
     std::filesystem::path m_backup_root;
     mutable std::mutex m_copies_mutex;

@@ -23,6 +23,10 @@ bool _ZNS_3MF_Exporter::save_object_mesh(const std::string& backup_folder,
                                          const ModelObject& object, int32_t backup_id) {
     production_ext = true;
     use_backup_ids = true;
+    if (backup_folder.empty()) {
+        add_error(error_list, "No backup folder to save the object in");
+        return false;
+    }
     Model* model = object.get_model();
     const std::string entry =
         project_object_entry_name(object_file_name_part(object.name), backup_id);

@@ -1,3 +1,4 @@
+#include "engine/config/loaders/ConfigFileCheck.hpp"
 #include "engine/format/ProjectImporter.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/utils/Exception.hpp"
@@ -10,47 +11,63 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace Plyvex {
 
 namespace {
 
-// An entry's bytes in a file of its own below `folder` (the system's
-// temporary folder when it is empty or missing), made with a fresh name that
-// no other load or planted link can share, and removed with this object.
+bool embedded_write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// An entry's bytes in an anonymous file that only this process holds: no
+// name in any folder, so no other user can read it or swap it before the
+// configuration loader reads it through the descriptor's own path.
 class EmbeddedTempFile {
 public:
-    EmbeddedTempFile(ZipArchive& archive, const ZipEntryInfo& entry, std::string folder,
-                     uint64_t limit) {
-        std::error_code error;
-        if (folder.empty() || !std::filesystem::is_directory(folder, error))
-            folder = std::filesystem::temp_directory_path().string();
-        std::string pattern = folder + "/_temp_embedded_XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw FileIOError("Cannot create a temporary file in \"" + folder +
-                              "\": " + std::strerror(errno));
-        ::close(fd);
+    EmbeddedTempFile(ZipArchive& archive, const ZipEntryInfo& entry, uint64_t limit)
+        : m_fd(::memfd_create("project_entry", MFD_CLOEXEC)) {
+        if (m_fd < 0)
+            throw FileIOError("Cannot hold the entry \"" + entry.name +
+                              "\" in an anonymous file: " + std::strerror(errno));
+        bool written = true;
         try {
-            zip_extract_to_file(&archive, entry.index, pattern, limit);
+            zip_extract_streamed(
+                &archive, entry.index,
+                [&](uint64_t, const char* data, size_t size, bool) {
+                    written = embedded_write_all(m_fd, data, size);
+                    return written;
+                },
+                limit);
         } catch (...) {
-            std::error_code ignored;
-            std::filesystem::remove(pattern, ignored);
+            ::close(m_fd);
             throw;
         }
-        m_path = pattern;
+        if (!written) {
+            ::close(m_fd);
+            throw FileIOError("Cannot write the entry \"" + entry.name +
+                              "\" to an anonymous file: " + std::strerror(errno));
+        }
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
     }
     EmbeddedTempFile(const EmbeddedTempFile&) = delete;
     EmbeddedTempFile& operator=(const EmbeddedTempFile&) = delete;
-    ~EmbeddedTempFile() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove(m_path, ignored);
-    }
+    ~EmbeddedTempFile() { ::close(m_fd); }
     const std::string& path() const { return m_path; }
 
 private:
+    int m_fd;
     std::string m_path;
 };
 
@@ -86,12 +103,13 @@ void _ZNS_3MF_Importer::_extract_project_config_from_archive(ZipArchive& archive
                                                              const ZipEntryInfo& entry,
                                                              DynamicPrintConfig& config,
                                                              SubstitutionLog& substitutions,
-                                                             Model& model) {
+                                                             Model&) {
     if (entry.uncompressed_size == 0)
         return;
     std::optional<EmbeddedTempFile> file;
     try {
-        file.emplace(archive, entry, model.get_backup_path(), limits.config_entry_bytes);
+        file.emplace(archive, entry,
+                     std::min<uint64_t>(limits.config_entry_bytes, config_file_max_bytes));
     } catch (const FileIOError& error) {
         add_error(std::string("Error while extract project config file to file: ") + error.what());
         return;
@@ -108,7 +126,7 @@ void _ZNS_3MF_Importer::_extract_project_config_from_archive(ZipArchive& archive
 
 void _ZNS_3MF_Importer::_extract_project_embedded_presets_from_archive(
     ZipArchive& archive, const ZipEntryInfo& entry,
-    std::vector<std::unique_ptr<PresetRecord>>& presets, Model& model, int32_t type, bool json) {
+    std::vector<std::unique_ptr<PresetRecord>>& presets, Model&, int32_t type, bool json) {
     if (entry.uncompressed_size == 0)
         return;
     auto& log = scrivo::KVLog::Instance();
@@ -120,8 +138,8 @@ void _ZNS_3MF_Importer::_extract_project_embedded_presets_from_archive(
     }
     std::optional<EmbeddedTempFile> file;
     try {
-        file.emplace(archive, entry, backup_path.empty() ? model.get_backup_path() : backup_path,
-                     limits.config_entry_bytes);
+        file.emplace(archive, entry,
+                     std::min<uint64_t>(limits.config_entry_bytes, config_file_max_bytes));
     } catch (const FileIOError& error) {
         add_error(std::string("Error while extract auxiliary file to file: ") + error.what());
         return;
@@ -171,20 +189,26 @@ void _ZNS_3MF_Importer::_extract_project_embedded_presets_from_archive(
 
 void _ZNS_3MF_Importer::_extract_auxiliary_file_from_archive(ZipArchive& archive,
                                                              const ZipEntryInfo& entry,
+                                                             const std::string& matched,
                                                              Model& model) {
     if (entry.uncompressed_size == 0)
         return;
     // One decoded name decides both whether the entry is an attachment and
     // where it goes.
-    const std::string name = entry_utf8_name(archive, entry);
+    const std::string name = matched.empty() ? entry_utf8_name(archive, entry) : matched;
     constexpr std::string_view folder_name = "Auxiliaries/";
     const size_t found = name.find(folder_name);
     if (found == std::string::npos)
         return;
     const std::string rest = name.substr(found + folder_name.size());
     try {
-        const std::filesystem::path target = zip_extract_below(
-            &archive, entry.index, model.get_auxiliary_folder(), rest, limits.config_entry_bytes);
+        const std::string folder = model.get_auxiliary_folder();
+        if (folder.empty())
+            throw FileIOError("Refusing to extract the entry \"" + entry.name +
+                              "\": there is no backup folder");
+        take_backup_bytes(entry);
+        const std::filesystem::path target =
+            zip_extract_below(&archive, entry.index, folder, rest, limits.config_entry_bytes);
         scrivo::KVLog::Instance().debug(
             "Plyvex::_ZNS_3MF_Importer::_extract_auxiliary_file_from_archive, extract  {} from "
             "3mf {}",

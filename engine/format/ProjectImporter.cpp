@@ -202,13 +202,27 @@ bool _ZNS_3MF_Importer::_parse_relationships_from_archive(ZipArchive& archive,
     return _parse_xml_config_from_archive(archive, entry, reader);
 }
 
-bool _ZNS_3MF_Importer::_extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry) {
+void _ZNS_3MF_Importer::take_backup_bytes(const ZipEntryInfo& entry) {
+    if (entry.uncompressed_size > limits.backup_total_bytes - backup_bytes)
+        throw FileIOError("Refusing to extract the entry \"" + entry.name + "\": its " +
+                          std::to_string(entry.uncompressed_size) +
+                          " bytes would take the project's files in the backup folder past " +
+                          std::to_string(limits.backup_total_bytes) + " bytes");
+    backup_bytes += entry.uncompressed_size;
+}
+
+bool _ZNS_3MF_Importer::_extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                                   const std::string& name) {
     if (entry.uncompressed_size == 0)
         return true;
     try {
-        const std::filesystem::path target =
-            zip_extract_below(&archive, entry.index, backup_path, entry_utf8_name(archive, entry),
-                              limits.config_entry_bytes);
+        if (backup_path.empty())
+            throw FileIOError("Refusing to extract the entry \"" + entry.name +
+                              "\": there is no backup folder");
+        take_backup_bytes(entry);
+        const std::filesystem::path target = zip_extract_below(
+            &archive, entry.index, backup_path,
+            name.empty() ? entry_utf8_name(archive, entry) : name, limits.config_entry_bytes);
         scrivo::KVLog::Instance().debug(
             "Plyvex::_ZNS_3MF_Importer::_extract_file_from_archive, extract  {} from 3mf {}",
             target.string(), entry.name);

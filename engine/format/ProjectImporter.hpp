@@ -107,6 +107,8 @@ public:
     bool restore_mode = false;
     Model* model = nullptr;
     std::string backup_path;
+    // Bytes copied into the backup folder so far.
+    uint64_t backup_bytes = 0;
     std::string origin_file;
     std::string file_stem;
     int32_t version = 0;
@@ -175,8 +177,13 @@ public:
                                         ExpatHandler& handler);
     // The relationships files: start part, split model files, thumbnails.
     bool _parse_relationships_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
-    // Copies the entry below `backup_path` (never outside it).
-    bool _extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry);
+    // Copies the entry below `backup_path` (never outside it) under `name`,
+    // the name the caller matched it by (its UTF-8 name when empty).
+    bool _extract_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                    const std::string& name = {});
+    // Takes the entry's bytes from what the load may still copy into the
+    // backup folder; throws FileIOError naming the entry past that total.
+    void take_backup_bytes(const ZipEntryInfo& entry);
 
     // The whole load of a project file, in order; false after reporting.
     bool _load_model_from_file(const std::string& path, Model& model,
@@ -236,11 +243,15 @@ public:
     void _extract_project_embedded_presets_from_archive(
         ZipArchive& archive, const ZipEntryInfo& entry,
         std::vector<std::unique_ptr<PresetRecord>>& presets, Model& model, int32_t type, bool json);
-    // "Auxiliaries/...": copied below the model's auxiliaries folder under its
-    // UTF-8 name; a name that would leave that folder, or a symbolic link on
-    // the way, is refused.
+    // "Auxiliaries/...": copied below the model's auxiliaries folder under
+    // `name` (its UTF-8 name when empty); a name that would leave that folder,
+    // or a symbolic link on the way, is refused.
     void _extract_auxiliary_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
-                                              Model& model);
+                                              const std::string& name, Model& model);
+    void _extract_auxiliary_file_from_archive(ZipArchive& archive, const ZipEntryInfo& entry,
+                                              Model& model) {
+        _extract_auxiliary_file_from_archive(archive, entry, {}, model);
+    }
 };
 
 } // namespace Plyvex

@@ -155,7 +155,9 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
         ZipEntryInfo entry;
         if (!zip_entry_info(&archive, i, &entry))
             continue;
-        std::string name = entry.name;
+        // One name decides what the entry is and where a copy of it goes: the
+        // UTF-8 name, its Unicode Path field where the stored name is not UTF-8.
+        std::string name = entry_utf8_name(archive, entry);
         std::replace(name.begin(), name.end(), '\\', '/');
         LogLine() << "extract " << i + 1 << "th file " << name << ", total=" << entry_count;
         if (name.find("/../") != std::string::npos) {
@@ -216,13 +218,14 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
             }
         } else if (starts_ignoring_case(name, "Auxiliaries/")) {
             if (load_auxiliaries && !restore_mode)
-                run_side_reader(
-                    *this, [&] { _extract_auxiliary_file_from_archive(archive, entry, *model); });
+                run_side_reader(*this, [&] {
+                    _extract_auxiliary_file_from_archive(archive, entry, name, *model);
+                });
         } else if (starts_ignoring_case(name, "Metadata/") &&
                    (ends_ignoring_case(name, ".gcode") || ends_ignoring_case(name, ".png") ||
                     ends_ignoring_case(name, ".json"))) {
             if (load_config)
-                _extract_file_from_archive(archive, entry);
+                _extract_file_from_archive(archive, entry, name);
         } else {
             LogLine() << driver_name << ", " << name
                       << " skipped, already parsed or a directory or not supported\n";
@@ -466,9 +469,10 @@ bool load_project_3mf(const std::string& path, DynamicPrintConfig* config,
     importer.model = model;
     bool loaded = false;
     if (options.restore) {
-        // A backup's archive lies in its folder; only a folder of ours is used.
+        // A backup's archive lies in its folder; only a folder of ours, below
+        // the backup root, is used.
         const std::string folder = fs::path(path).parent_path().string();
-        if (is_model_backup_folder(folder)) {
+        if (is_model_backup_folder(folder) && path_is_below(folder, model_backup_root())) {
             importer.backup_path = folder;
             model->set_backup_path(folder);
             if (std::error_code ignored; fs::exists(folder + "/origin.txt", ignored))
@@ -478,6 +482,8 @@ bool load_project_3mf(const std::string& path, DynamicPrintConfig* config,
         }
     } else {
         importer.backup_path = model->get_backup_path();
+        if (importer.backup_path.empty())
+            importer.add_error("No private folder for the project's files: see the log");
     }
     if (importer.errors().empty())
         loaded = importer._load_model_from_file(path, *model, output.plates, output.presets,

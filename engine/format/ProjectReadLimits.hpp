@@ -17,6 +17,10 @@ struct ProjectReadLimits {
     uint64_t model_entry_bytes = uint64_t(4) << 30;
     // Largest configuration entry read into memory.
     uint64_t config_entry_bytes = zip_memory_entry_limit;
+    // Most bytes one load copies into the backup folder (plate files and
+    // attachments): a small archive of repeated entries must not fill the
+    // shared temporary folder.
+    uint64_t backup_total_bytes = uint64_t(512) << 20;
     // Deepest component nesting and most mesh parts one object may flatten to.
     size_t component_depth = 32;
     size_t flattened_parts = 1000000;

@@ -1,5 +1,6 @@
 #include "engine/model/Model.hpp"
 
+#include "engine/model/ModelBackupFolder.hpp"
 #include "engine/model/ModelBackupHooks.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -17,11 +18,16 @@ Model::~Model() {
     if (backup_path.empty())
         return;
     const ModelBackupHooks& hooks = model_backup_hooks();
-    if (hooks.detach)
+    if (hooks.detach) {
         hooks.detach(*this, true);
-    else
-        scrivo::KVLog::Instance().error(
-            "Model: backup folder {} left in place, no backup manager is running", backup_path);
+        return;
+    }
+    // No manager to hand the folder to: the model clears what it made itself,
+    // so loads through the format alone leave nothing in the temporary folder.
+    std::string error;
+    if (!remove_model_backup_folder(backup_path, model_backup_root(), error))
+        scrivo::KVLog::Instance().warn("Model: backup folder {} left in place: {}", backup_path,
+                                       error);
 }
 
 void Model::assign_copy(const Model& other) {
@@ -63,7 +69,9 @@ void Model::assign_move(Model& other) {
     other.custom_gcodes_per_plate.clear();
     current_plate = other.current_plate;
     calib_pattern = std::move(other.calib_pattern);
-    backup_path = other.backup_path;
+    // The folder moves with the objects: the emptied model must not remove it.
+    backup_path = std::move(other.backup_path);
+    other.backup_path.clear();
     object_backup_ids = std::move(other.object_backup_ids);
     other.object_backup_ids.clear();
     next_object_backup_id = other.next_object_backup_id;

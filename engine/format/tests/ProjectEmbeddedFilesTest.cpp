@@ -133,9 +133,8 @@ TEST_F(ProjectEmbeddedFiles, PresetsReadAsIniOrJsonWithNamesAndVersions) {
     EXPECT_EQ(presets[1]->version->patch, 1);
     EXPECT_EQ(presets[2]->version->minor, 2);
     EXPECT_EQ(presets[2]->file, "Metadata/filament_settings_1.config");
-    // No temporary copy stays behind.
-    EXPECT_EQ(embedded_test_files(scratch.dir() / "backup"),
-              (std::vector<std::string>{"lock.txt"}));
+    // Presets are read through anonymous files: nothing is written to disk.
+    EXPECT_FALSE(std::filesystem::exists(scratch.dir() / "backup"));
 }
 
 TEST_F(ProjectEmbeddedFiles, LoadsRunningAtOnceKeepTheirOwnPresets) {

@@ -5,18 +5,25 @@
 #include "engine/config/options/ConfigOptionVectors.hpp"
 #include "engine/format/ProjectImporter.hpp"
 #include "engine/format/ProjectNames.hpp"
+#include "engine/format/tests/SideFileArchive.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/model/ModelBackupFolder.hpp"
+#include "engine/model/ModelBackupHooks.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace Plyvex {
 namespace {
@@ -517,6 +524,132 @@ TEST_F(ProjectLoadDriver, ProjectsReachTheModelsArchiveEntry) {
 
     EXPECT_FALSE(std::get<0>(read(scratch.path("absent.3mf"), failure)));
     EXPECT_EQ(failure, "Loading of a model file failed.");
+}
+
+// Loads through the format alone, with the system temporary folder pointed
+// at a scratch folder and no backup manager installed.
+class SharedTemporaryFolder : public ::testing::Test {
+protected:
+    SharedTemporaryFolder() : saved_hooks(model_backup_hooks()) {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_tmpdir = old;
+        setenv("TMPDIR", scratch.dir().c_str(), 1);
+        set_model_backup_hooks({});
+    }
+    ~SharedTemporaryFolder() override {
+        set_model_backup_hooks(saved_hooks);
+        if (saved_tmpdir)
+            setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    fs::path user_folder() const {
+        return scratch.dir() / ("tarnslicer_model_" + std::to_string(::getuid()));
+    }
+    // A project of one object with its settings and a plate picture; the
+    // picture is stored as `picture` with `unicode_path` as its decoded name.
+    std::string project(const std::string& path,
+                        const std::string& picture = "Metadata/plate_1.png",
+                        const std::string& unicode_path = {}, size_t copies = 1) {
+        std::vector<project_test::SideEntry> entries = {
+            {"_rels/.rels", driver_package_rels()},
+            {"3D/3dmodel.model", driver_model(component_object(1, "a"), build_item(1, "50 50 0"))},
+            {"Metadata/project_settings.config",
+             R"({"name": "project_settings", "layer_height": "0.16"})"}};
+        for (size_t k = 0; k < copies; ++k)
+            entries.push_back(
+                {k == 0 ? picture : "Metadata/plate_" + std::to_string(k + 1) + ".png",
+                 "picture bytes", unicode_path});
+        project_test::SideFileArchive archive(entries);
+        std::ofstream(path, std::ios::binary) << archive.archive().memory->bytes;
+        return path;
+    }
+
+    testing_support::ScratchDir scratch{"shared_tmp"};
+    ModelBackupHooks saved_hooks;
+    std::optional<std::string> saved_tmpdir;
+    DynamicPrintConfig config;
+    SubstitutionLog substitutions;
+    ProjectLoadOutput output;
+};
+
+TEST_F(SharedTemporaryFolder, ARefusedUserFolderIsNeverUsed) {
+    const fs::path elsewhere = scratch.dir() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, user_folder());
+    const std::string path = project(scratch.path("p.3mf"));
+    std::string folder;
+    {
+        Model model;
+        ASSERT_TRUE(load_project_3mf(path, &config, &substitutions, &model, output));
+        folder = model.backup_path;
+        EXPECT_FALSE(path_is_below(folder, user_folder())) << folder;
+        EXPECT_TRUE(fs::exists(folder + "/Metadata/plate_1.png"));
+    }
+    EXPECT_EQ(config.serialize_option("layer_height"), "0.16");
+    // Nothing went through the link, and nothing is left behind.
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(SharedTemporaryFolder, LoadsLeaveNothingBehind) {
+    const std::string path = project(scratch.path("p.3mf"));
+    for (int load = 0; load < 3; ++load) {
+        Model model;
+        ASSERT_TRUE(load_project_3mf(path, &config, &substitutions, &model, output));
+        EXPECT_TRUE(fs::exists(model.backup_path + "/Metadata/plate_1.png"));
+    }
+    // The user's folder stays, empty.
+    EXPECT_TRUE(fs::is_empty(user_folder()));
+}
+
+TEST_F(SharedTemporaryFolder, EntriesAreMatchedAndWrittenUnderOneName) {
+    // Stored as a plate picture, decoded as the backup's own lock file.
+    const std::string path = project(scratch.path("p.3mf"), "Metadata/harmless3.png", "lock.txt");
+    Model model;
+    ASSERT_TRUE(load_project_3mf(path, &config, &substitutions, &model, output));
+    std::ifstream lock(model.backup_path + "/lock.txt");
+    std::string text;
+    std::getline(lock, text);
+    EXPECT_EQ(text, std::to_string(::getpid()));
+    EXPECT_FALSE(fs::exists(model.backup_path + "/Metadata/harmless3.png"));
+}
+
+TEST_F(SharedTemporaryFolder, TheCopiesOfOneLoadHaveATotalCap) {
+    const std::string path = project(scratch.path("p.3mf"), "Metadata/plate_1.png", {}, 3);
+    ProjectLoadOptions options;
+    options.limits.backup_total_bytes = 30; // room for two 13-byte pictures
+    Model model;
+    ASSERT_TRUE(load_project_3mf(path, &config, &substitutions, &model, output, options));
+    EXPECT_TRUE(fs::exists(model.backup_path + "/Metadata/plate_2.png"));
+    EXPECT_FALSE(fs::exists(model.backup_path + "/Metadata/plate_3.png"));
+}
+
+TEST_F(SharedTemporaryFolder, RestoreTakesOnlyBackupFoldersBelowTheRoot) {
+    ProjectLoadOptions restore;
+    restore.restore = true;
+    // A folder with a lock file, but outside the backup root.
+    const fs::path outside = scratch.dir() / "outside";
+    fs::create_directory(outside);
+    std::ofstream(outside / "lock.txt") << "1";
+    const std::string stray = project((outside / "p.3mf").string());
+    {
+        Model model;
+        EXPECT_FALSE(load_project_3mf(stray, &config, &substitutions, &model, output, restore));
+        EXPECT_TRUE(model.backup_path.empty());
+    }
+    EXPECT_TRUE(fs::exists(outside / "lock.txt"));
+    // A backup folder of ours is restored.
+    std::string folder;
+    {
+        Model maker;
+        folder = maker.get_backup_path();
+        maker.set_backup_path("detach");
+    }
+    const std::string backup = project(folder + "/backup.3mf");
+    Model model;
+    EXPECT_TRUE(load_project_3mf(backup, &config, &substitutions, &model, output, restore));
+    EXPECT_EQ(model.backup_path, folder);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/model/ModelBackupFolder.hpp"
 #include "engine/model/Model.hpp"
+#include "engine/model/ModelBackupHooks.hpp"
 #include "testing/CapturedLog.hpp"
 #include "testing/DecimalCommaLocale.hpp"
 #include "testing/ScratchDir.hpp"
@@ -196,10 +197,18 @@ TEST_F(BackupFolder, UserFolderIsPrivateAndNeverRedirected) {
         const std::string sub = model.get_auxiliary_folder();
         const std::string log = testing_support::take_log_capture();
         EXPECT_TRUE(fs::is_empty(elsewhere));
-        EXPECT_FALSE(fs::exists(path));
-        EXPECT_FALSE(fs::exists(sub));
-        EXPECT_NE(log.find("Failed to create backup path"), std::string::npos) << log;
         EXPECT_NE(log.find("is refused"), std::string::npos) << log;
+        // The refused folder is never used: the backup goes to a private
+        // folder made for the process beside it.
+        EXPECT_FALSE(path_is_below(path, user_folder)) << path;
+        const fs::path root = model_backup_root();
+        EXPECT_TRUE(root.string().starts_with(user_folder.string() + "_")) << root;
+        EXPECT_TRUE(path_is_below(path, root)) << path;
+        EXPECT_EQ(mode(root), 0700u);
+        EXPECT_TRUE(fs::is_directory(path + "/3D/Objects"));
+        EXPECT_TRUE(fs::is_directory(sub));
+        std::string error;
+        EXPECT_TRUE(remove_model_backup_folder(path, root, error)) << error;
         model.set_backup_path("detach");
     }
     fs::remove_all(user_folder);
@@ -220,6 +229,64 @@ TEST_F(BackupFolder, FailuresAreLoggedNotThrown) {
         << log;
     EXPECT_NE(log.find("Failed to create missing sub_path" + sub + ": "), std::string::npos) << log;
     model.set_backup_path("detach");
+}
+
+// Clearing and removing a backup folder touch only what the backup wrote
+// inside it, and never what a symbolic link in it points at.
+TEST_F(BackupFolder, RemovalNeverFollowsLinks) {
+    const fs::path outside = scratch_.dir() / "outside";
+    fs::create_directories(outside / "Objects");
+    std::ofstream(outside / "Objects/keep.model") << "keep";
+    std::ofstream(outside / "file.png") << "keep";
+    Model model;
+    const fs::path folder = quietly([&] { return model.get_backup_path(); });
+    const fs::path root = model_backup_root();
+    std::ofstream(folder / "3D/Objects/Part_1.model") << "x";
+    std::ofstream(folder / "3D/Objects/notes.txt") << "not ours";
+    fs::create_symlink(outside / "file.png", folder / "Metadata/linked.png");
+    fs::create_directory_symlink(outside, folder / "Metadata/linked_folder");
+    clear_backup_object_files(folder);
+    EXPECT_FALSE(fs::exists(folder / "3D/Objects/Part_1.model"));
+    EXPECT_TRUE(fs::exists(folder / "3D/Objects/notes.txt"));
+
+    // A linked "3D" is not descended into.
+    fs::remove_all(folder / "3D");
+    fs::create_directory_symlink(outside, folder / "3D");
+    clear_backup_object_files(folder);
+    EXPECT_TRUE(fs::exists(outside / "Objects/keep.model"));
+
+    std::string error;
+    ASSERT_TRUE(remove_model_backup_folder(folder, root, error)) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::exists(outside / "Objects/keep.model"));
+    EXPECT_TRUE(fs::exists(outside / "file.png"));
+    // Nothing of the day is left once its last backup has gone.
+    EXPECT_FALSE(fs::exists(folder.parent_path()));
+
+    // A locked folder outside the root is not ours to remove.
+    std::ofstream(outside / backup_lock_file) << "1";
+    EXPECT_FALSE(remove_model_backup_folder(outside, root, error));
+    EXPECT_TRUE(fs::exists(outside / "Objects/keep.model"));
+    model.set_backup_path("detach");
+}
+
+TEST_F(BackupFolder, AModelWithoutBackupManagerRemovesItsFolder) {
+    const ModelBackupHooks saved = model_backup_hooks();
+    set_model_backup_hooks({});
+    std::string path;
+    {
+        Model model;
+        path = quietly([&] { return model.get_backup_path(); });
+        std::ofstream(path + "/Metadata/plate_1.png") << "png";
+        ASSERT_TRUE(fs::is_directory(path));
+        // A moved model takes the folder with it: the emptied one removes nothing.
+        Model moved;
+        moved.assign_move(model);
+        EXPECT_TRUE(model.backup_path.empty());
+        EXPECT_EQ(moved.backup_path, path);
+    }
+    set_model_backup_hooks(saved);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(ModelBackupNumbers, GivenOnFirstRequestAndMovedPastReadOnes) {
