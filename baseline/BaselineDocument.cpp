@@ -43,9 +43,10 @@ void encode_expolygons(Json& target, const Plyvex::ExPolygons& expolygons) {
 } // namespace
 
 void encode_transform(Json& target, const Plyvex::Transform3d& transform) {
-    document_array(target, 9);
+    // The translation column too: a moved object is a changed input.
+    document_array(target, 12);
     for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
+        for (int column = 0; column < 4; ++column)
             target.push_back(transform(row, column));
 }
 
@@ -195,7 +196,8 @@ void encode_facets(Json& target, const Plyvex::FacetsAnnotation& facets) {
         items.reserve(3);
         items.emplace_back(data.triangles[i].first);
         items.emplace_back(data.triangles[i].second);
-        items.emplace_back(i < data.bits.size() && data.bits.bit(i));
+        // The facet's own paint, not bit i of the whole stream.
+        items.emplace_back(facets.triangle_to_hex(data.triangles[i].first));
         target.push_back(std::move(record));
     }
 }

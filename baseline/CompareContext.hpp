@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kvbaseline {
@@ -141,7 +142,14 @@ bool compare_map(const Json& baseline, const Map& map, KeyCompare&& compare_key_
             continue;
         }
         const bool same_key = compare_key_of(*key, entry->first, context);
-        const bool same_value = compare_value_of(*value, entry->second, context);
+        bool same_value = true;
+        if constexpr (std::is_convertible_v<decltype(entry->first), std::string>) {
+            // A differing value names its key ("wall_loops"), not only the map.
+            KeyScope scope(context, entry->first);
+            same_value = compare_value_of(*value, entry->second, context);
+        } else {
+            same_value = compare_value_of(*value, entry->second, context);
+        }
         equal = same_key && same_value && equal;
     }
     if (m != n) {

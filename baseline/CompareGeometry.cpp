@@ -50,30 +50,35 @@ bool within_tolerance(double a, double b) {
 
 bool compare_transform(const Json& baseline, const Plyvex::Transform3d& entity,
                        CompareContext& context) {
-    if (json_size(baseline) != 9 || !baseline.is_array()) {
+    // Twelve numbers (rows 0 to 2 with the translation); nine, the linear part
+    // only, in baselines recorded before the translation was.
+    const size_t size = baseline.is_array() ? json_size(baseline) : 0;
+    if (size != 12 && size != 9) {
         context.add_error("The baseline does NOT Transform3d while the object is.");
         return false;
     }
-    double read[9];
+    const int columns = size == 12 ? 4 : 3;
+    const int count = 3 * columns;
+    double read[12];
     bool equal = true;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < count; ++k) {
         const std::optional<double> value = geometry_double(baseline[size_t(k)]);
         // A number that is not one cannot match.
         read[k] = value ? *value : std::numeric_limits<double>::quiet_NaN();
-        if (equal && !within_tolerance(read[k], entity(k / 3, k % 3)))
+        if (equal && !within_tolerance(read[k], entity(k / columns, k % columns)))
             equal = false;
     }
     if (equal)
         return true;
-    static const char* const labels[9] = {
-        "M(0, 0) = ", "M(0, 1) = ", "M(0, 2) = ", "M(1, 0) = ", "M(1, 1) = ",
-        "M(1, 2) = ", "M(2, 0) = ", "M(2, 1) = ", "M(2, 2) = "};
+    const auto label = [columns](int k) {
+        return "M(" + std::to_string(k / columns) + ", " + std::to_string(k % columns) + ") = ";
+    };
     std::string message = "The baseline transform is ";
-    for (int k = 0; k < 9; ++k)
-        message += labels[k] + number_text(read[k]);
+    for (int k = 0; k < count; ++k)
+        message += label(k) + number_text(read[k]);
     message += "while object transform is ";
-    for (int k = 0; k < 9; ++k)
-        message += labels[k] + number_text(entity(k / 3, k % 3));
+    for (int k = 0; k < count; ++k)
+        message += label(k) + number_text(entity(k / columns, k % columns));
     context.add_error(message);
     return false;
 }
@@ -186,19 +191,19 @@ bool compare_facets_annotation(const Json& baseline, const Plyvex::FacetsAnnotat
         const std::optional<int32_t> b = geometry_int(geometry_element(record, 1));
         const Json& c = geometry_element(record, 2);
         const auto [first, second] = data.triangles[i];
-        // An entry beyond the bit stream has no bit to agree with.
-        const bool has_bit = i < data.bits.size();
-        const bool bit = has_bit && data.bits.bit(i);
-        if (a == first && b == second && c.is_boolean() && has_bit && c.get<bool>() == bit)
+        // The facet's paint as its hex text: a changed state is a changed paint.
+        const std::string paint = entity.triangle_to_hex(first);
+        if (a == first && b == second && c.is_string() && c.get_ref<const std::string&>() == paint)
             continue;
         const auto shown = [](const std::optional<int32_t>& v) {
             return v ? std::to_string(*v) : std::string("null");
         };
-        const std::string c_text =
-            c.is_boolean() ? (c.get<bool>() ? "1" : "0") : std::string(c.dump());
+        const std::string c_text = c.is_string()    ? c.get<std::string>()
+                                   : c.is_boolean() ? (c.get<bool>() ? "1" : "0")
+                                                    : std::string(c.dump());
         context.add_error("The baseline support_facet is " + shown(a) + ", " + shown(b) + ", " +
                           c_text + " while the group size is " + std::to_string(first) + ", " +
-                          std::to_string(second) + ", " + (has_bit ? (bit ? "1" : "0") : "none"));
+                          std::to_string(second) + ", " + paint);
         equal = false;
     }
     return equal;

@@ -149,6 +149,8 @@ bool compare_model_volume(const Json& baseline, const Plyvex::ModelVolume& entit
                             compare_facets_annotation, context),
          compare_key_record(baseline, "seam_facets", entity.seam_facets, compare_facets_annotation,
                             context),
+         compare_key_record(baseline, "mmu_segmentation_facets", entity.mmu_segmentation_facets,
+                            compare_facets_annotation, context),
          compare_key(baseline, "mmuseg_extruders", extruders, context),
          compare_key_record(baseline, "exterior_facets", entity.exterior_facets,
                             compare_facets_annotation, context),

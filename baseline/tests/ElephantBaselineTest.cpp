@@ -54,7 +54,7 @@ TEST(BaselineElephant, GeneratedThenComparedReportsSuccess) {
     const std::vector<std::string> printed = lines.take();
     EXPECT_TRUE(reported(run, "${UnitTest}BaseLine Test Failed"));
     EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
-        return line.rfind("error:dynamic_print_configThe baseline value is ", 0) == 0 &&
+        return line.rfind("error:dynamic_print_config->wall_loopsThe baseline value is ", 0) == 0 &&
                line.find("while the entity value is 2") != std::string::npos;
     })) << ::testing::PrintToString(printed);
 }

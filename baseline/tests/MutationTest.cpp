@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -74,7 +75,7 @@ TEST(BaselineMutation, EachChangedFieldGivesItsLineAndTheFiveBanners) {
          "entity value is 1"},
         {"/slicer/model/object/0/volume/0/supported_facets/0/2", Json(true),
          "error:model->object->volume->supported_facetsThe baseline support_facet is 0, 0, 1 "
-         "while the group size is 0, 0, 0"},
+         "while the group size is 0, 0, 4"},
         {"/slicer/model/object/0/volume/1/text_configuration/text", Json("Other"),
          "error:model->object->volume->text_configuration->textThe baseline value is Other "
          "while the entity value is Plyvex"},
@@ -112,7 +113,8 @@ TEST(BaselineMutation, EachChangedFieldGivesItsLineAndTheFiveBanners) {
     std::vector<MutationRow> all = rows;
     all.push_back(
         {option.c_str(), Json("5"),
-         "error:dynamic_print_configThe baseline value is 5 while the entity value is 3"});
+         "error:dynamic_print_config->wall_loopsThe baseline value is 5 while the entity value "
+         "is 3"});
 
     for (const MutationRow& row : all) {
         SCOPED_TRACE(std::string(row.pointer) + " -> " +
@@ -153,6 +155,65 @@ TEST(BaselineMutation, EachChangedFieldGivesItsLineAndTheFiveBanners) {
     // The dump of the first failed comparison is kept.
     EXPECT_TRUE(std::filesystem::exists(
         kvbaseline::versioned_file_path(folders.errors(), "mutated_compare", 1)));
+}
+
+// The recorded input changed after the baseline was made: every change is
+// reported once, under the key of what changed.
+TEST(BaselineInputChange, EveryChangeIsReportedOnceWithItsKey) {
+    struct Change {
+        const char* what;
+        std::function<void(baseline_test::SliceInput&)> apply;
+        const char* line_start;
+    };
+    const auto part = [](baseline_test::SliceInput& input) -> Plyvex::ModelVolume& {
+        return *input.model.objects.front()->volumes.front();
+    };
+    const Change changes[] = {
+        {"placement moved by 1 mm",
+         [](baseline_test::SliceInput& input) {
+             Plyvex::ModelInstance& placed = *input.model.objects.front()->instances.front();
+             placed.transformation.set_offset(placed.transformation.get_offset() +
+                                              Plyvex::Vec3d(1, 0, 0));
+         },
+         "error:model->object->instance->transformationThe baseline transform is "},
+        {"one more facet in a colour already used",
+         [&](baseline_test::SliceInput& input) {
+             part(input).mmu_segmentation_facets.triangle_from_hex(2, "8");
+         },
+         "error:model->object->volume->mmu_segmentation_facetsThe baseline support_facets size "
+         "is 1 while the group size is 2"},
+        {"an enforcer turned blocker",
+         [&](baseline_test::SliceInput& input) {
+             // The same facets, the first one's state changed.
+             Plyvex::FacetsAnnotation& facets = part(input).supported_facets;
+             facets.reset();
+             facets.triangle_from_hex(0, "8");
+             facets.triangle_from_hex(3, "1C");
+         },
+         "error:model->object->volume->supported_facetsThe baseline support_facet is 0, 0, 4 "
+         "while the group size is 0, 0, 8"},
+        {"a changed option",
+         [](baseline_test::SliceInput& input) {
+             input.config.set_from_text("sparse_infill_density", "20%");
+         },
+         "error:dynamic_print_config->sparse_infill_densityThe baseline value is 15% while the "
+         "entity value is 20%"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        baseline_test::BaselineFolders folders;
+        baseline_test::SliceInput input;
+        part(input).mmu_segmentation_facets.triangle_from_hex(1, "8");
+        kvbaseline::BaselineTarnInput baseline("changed");
+        input.give_to(baseline);
+        ASSERT_TRUE(baseline.generate());
+        change.apply(input);
+        baseline_test::StdoutLines lines;
+        EXPECT_FALSE(baseline.compare());
+        const std::vector<std::string> printed = lines.take();
+        ASSERT_EQ(printed.size(), 1u) << ::testing::PrintToString(printed);
+        EXPECT_TRUE(printed.front().starts_with(change.line_start)) << printed.front();
+    }
 }
 
 } // namespace

@@ -60,11 +60,16 @@ TEST(BaselineRoundTrip, DocumentLayoutKeepsTheRecordedForms) {
     // Single precision widened: 0.1f is recorded as the double it is.
     EXPECT_EQ(object.at("volume").at(0).at("cut_info").at("radius_tolerance").get<double>(),
               0.10000000149011612);
-    // One [triangle, offset, bit] record per painted facet.
+    // One [triangle, offset, paint] record per painted facet, the paint as
+    // the facet's hex text.
     const kvbaseline::Json& painted = object.at("volume").at(0).at("supported_facets");
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_EQ(painted.at(1).at(0), 3);
-    EXPECT_TRUE(painted.at(1).at(2).is_boolean());
+    EXPECT_EQ(painted.at(0).at(2), "4");
+    EXPECT_EQ(painted.at(1).at(2), "1C");
+    // Placements with their translation.
+    EXPECT_EQ(object.at("instance").at(0).at("transformation").size(), 12u);
+    EXPECT_EQ(object.at("instance").at(0).at("transformation").at(3), 100.);
     EXPECT_EQ(object.at("volume").at(1).at("mesh").at("its").at("indices").size(), 12u);
     EXPECT_EQ(slicer.at("thumbnail").at(0).at("pixels"), "TODO");
 

@@ -51,13 +51,14 @@ TEST(BaselineSliceEntry, GeneratesComparesAndReportsAChangedSetting) {
     const std::vector<std::string> printed = lines.take();
     EXPECT_TRUE(roads_said(run, roads_failed));
     const auto changed = std::find_if(printed.begin(), printed.end(), [](const std::string& line) {
-        return line.rfind("error:dynamic_print_configThe baseline value is ", 0) == 0 &&
+        return line.rfind("error:dynamic_print_config->wall_loopsThe baseline value is ", 0) == 0 &&
                line.find("while the entity value is 5") != std::string::npos;
     });
     EXPECT_NE(changed, printed.end()) << ::testing::PrintToString(printed);
     const std::string report = baseline_test::BaselineFolders::read(errors + "/result.errtxt");
-    EXPECT_NE(report.find("_CompareBlockDynamicPrintConfig:\nerror:dynamic_print_config\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("_CompareBlockDynamicPrintConfig:\nerror:dynamic_print_config->wall_loops\n"),
+        std::string::npos)
         << report;
     EXPECT_TRUE(std::filesystem::exists(errors + "/cube_compare.001.kvbl"));
 
