@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "facetweave/EarClipping.h"
 #include "facetweave/EmbedPolylines.h"
 #include "facetweave/MMeshT.h"
 #include "facetweave/MeshContours.h"
@@ -108,26 +109,126 @@ bool equalSlopes(const trimesh::vec3& a, const trimesh::vec3& b, const trimesh::
     return std::abs(std::abs((a[1] - b[1]) / dxb) - std::abs((a[1] - c[1]) / dxc)) < 0.0001f;
 }
 
-void mergeAutomatic(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
-                    const std::vector<int>& regionFaces) {
-    std::map<int, int> vertexMap;
-    std::map<int, int> faceMap;
-    MMeshT region(&aligned, regionFaces, vertexMap, faceMap);
-    removeRegion(aligned, regionFaces);
-
-    const std::vector<std::vector<trimesh::vec3>> borders = GetOpenMeshBoundarys(&columns);
-    std::vector<Polyline2D> lines;
-    lines.reserve(borders.size());
-    for (const auto& border : borders) {
-        lines.push_back(projected(border));
-    }
-    if (!lines.empty()) {
-        for (int f : cutAndFindInside(region, std::move(lines))) {
-            region.deleteFace(f);
+// The outline loops of the faces (vertex numbers, in the faces' winding);
+// false when a corner starts two border edges (the faces touch at a point).
+bool regionOutlines(const trimesh::TriMesh& mesh, const std::vector<int>& faces,
+                    std::vector<std::vector<int>>& loops) {
+    std::map<std::pair<int, int>, int> uses;
+    for (int f : faces) {
+        for (int k = 0; k < 3; ++k) {
+            ++uses[{mesh.faces[f][k], mesh.faces[f][(k + 1) % 3]}];
         }
     }
+    std::map<int, int> after;
+    for (const auto& [edge, count] : uses) {
+        if (count == 1 && uses.find({edge.second, edge.first}) == uses.end()) {
+            if (!after.emplace(edge.first, edge.second).second) {
+                return false;
+            }
+        }
+    }
+    while (!after.empty()) {
+        std::vector<int>& loop = loops.emplace_back();
+        int v = after.begin()->first;
+        while (true) {
+            const auto it = after.find(v);
+            if (it == after.end()) {
+                break;
+            }
+            loop.push_back(v);
+            v = it->second;
+            after.erase(it);
+        }
+        if (v != loop.front() || loop.size() < 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The flat region triangulated anew around the column openings, from its
+// exact outline and the openings' exact corners: cutting the openings into
+// the old faces moved corners lying on an old edge off their column.
+bool regionAroundOpenings(const trimesh::TriMesh& aligned, const std::vector<int>& regionFaces,
+                          const std::vector<std::vector<trimesh::vec3>>& openings,
+                          trimesh::TriMesh& flat) {
+    std::vector<std::vector<int>> outlines;
+    if (!regionOutlines(aligned, regionFaces, outlines) || outlines.empty()) {
+        return false;
+    }
+    std::vector<trimesh::dvec2> points;
+    std::vector<std::vector<int>> rings;
+    for (const std::vector<int>& loop : outlines) {
+        std::vector<int>& ring = rings.emplace_back();
+        for (int v : loop) {
+            ring.push_back(static_cast<int>(points.size()));
+            flat.vertices.push_back(aligned.vertices[v]);
+            points.emplace_back(double(aligned.vertices[v][0]), double(aligned.vertices[v][1]));
+        }
+    }
+    for (const std::vector<trimesh::vec3>& opening : openings) {
+        std::vector<int>& ring = rings.emplace_back();
+        for (const trimesh::vec3& p : opening) {
+            ring.push_back(static_cast<int>(points.size()));
+            flat.vertices.push_back(p);
+            points.emplace_back(double(p[0]), double(p[1]));
+        }
+    }
+    // The largest outline is the outer one; the others and the openings are
+    // holes in it.
+    const auto area = [&](const std::vector<int>& ring) {
+        double a = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const trimesh::dvec2& p = points[ring[i]];
+            const trimesh::dvec2& q = points[ring[(i + 1) % ring.size()]];
+            a += p[0] * q[1] - q[0] * p[1];
+        }
+        return std::abs(a);
+    };
+    std::size_t outer = 0;
+    for (std::size_t r = 1; r < outlines.size(); ++r) {
+        if (area(rings[r]) > area(rings[outer])) {
+            outer = r;
+        }
+    }
+    std::vector<std::vector<int>> holes;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (r != outer) {
+            holes.push_back(rings[r]);
+        }
+    }
+    std::vector<RingTriangle> triangles;
+    if (!earClipWithHoles(points, rings[outer], holes, triangles)) {
+        return false;
+    }
+    for (const RingTriangle& t : triangles) {
+        flat.faces.emplace_back(t[0], t[1], t[2]);
+    }
+    return true;
+}
+
+void mergeAutomatic(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
+                    const std::vector<int>& regionFaces) {
+    const std::vector<std::vector<trimesh::vec3>> borders = GetOpenMeshBoundarys(&columns);
     trimesh::TriMesh flat;
-    region.toTriMesh(&flat);
+    if (borders.empty() || !regionAroundOpenings(aligned, regionFaces, borders, flat)) {
+        flat.clear();
+        std::map<int, int> vertexMap;
+        std::map<int, int> faceMap;
+        MMeshT region(&aligned, regionFaces, vertexMap, faceMap);
+        std::vector<Polyline2D> lines;
+        lines.reserve(borders.size());
+        for (const auto& border : borders) {
+            lines.push_back(projected(border));
+        }
+        if (!lines.empty()) {
+            for (int f : cutAndFindInside(region, std::move(lines))) {
+                region.deleteFace(f);
+            }
+        }
+        region.toTriMesh(&flat);
+    }
+    removeRegion(aligned, regionFaces);
     for (auto& f : flat.faces) {
         const trimesh::vec3& a = flat.vertices[f[0]];
         const trimesh::vec3 n = trimesh::cross(flat.vertices[f[1]] - a, flat.vertices[f[2]] - a);

@@ -276,10 +276,15 @@ HeightField::HeightField(const trimesh::TriMesh& aligned, const std::vector<int>
 }
 
 float HeightField::lowest(float x, float y, double half) const {
-    const int i0 = gridIndex(float(double(x) - half), minX_, cellWidth_);
-    const int i1 = gridIndex(float(double(x) + half), minX_, cellWidth_);
-    const int j0 = gridIndex(float(double(y) - half), minY_, cellHeight_);
-    const int j1 = gridIndex(float(double(y) + half), minY_, cellHeight_);
+    return lowestIn(float(double(x) - half), float(double(y) - half), float(double(x) + half),
+                    float(double(y) + half));
+}
+
+float HeightField::lowestIn(float x0, float y0, float x1, float y1) const {
+    const int i0 = gridIndex(x0, minX_, cellWidth_);
+    const int i1 = gridIndex(x1, minX_, cellWidth_);
+    const int j0 = gridIndex(y0, minY_, cellHeight_);
+    const int j1 = gridIndex(y1, minY_, cellHeight_);
     float best = kNothing;
     for (int i = i0; i <= i1; ++i) {
         for (int j = j0; j <= j1; ++j) {
@@ -297,14 +302,43 @@ float columnTop(float sampled, double shellThickness) {
     return sampled > lid ? sampled - lid : sampled;
 }
 
+namespace {
+
+// The lowest the model gets above the cell or within shellThickness of it.
+float lowestNearCell(const HeightField& field, double shellThickness, const HexaPolygon& cell) {
+    float x0 = kNothing, y0 = kNothing, x1 = -kNothing, y1 = -kNothing;
+    for (const trimesh::vec3& p : cell.points) {
+        x0 = std::min(x0, p[0]);
+        y0 = std::min(y0, p[1]);
+        x1 = std::max(x1, p[0]);
+        y1 = std::max(y1, p[1]);
+    }
+    const float reach = float(shellThickness);
+    return field.lowestIn(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+}
+
+} // namespace
+
+void dropShallowCells(const HeightField& field, double shellThickness,
+                      std::vector<HexaPolygon>& cells) {
+    const float needed = float(2.2 * shellThickness);
+    const auto shallow = [&](const HexaPolygon& cell) {
+        // Nothing above the cell at all is an open model: no ceiling to keep.
+        const float v = lowestNearCell(field, shellThickness, cell);
+        return v == kNothing || !(v >= needed);
+    };
+    cells.erase(std::remove_if(cells.begin(), cells.end(), shallow), cells.end());
+}
+
 void sampleCellHeights(const HeightField& field, double shellThickness,
                        std::vector<HexaPolygon>& cells) {
-    const double half = shellThickness * 3.0 / 5.0;
     for (HexaPolygon& cell : cells) {
+        // One flat ceiling per column: corners lifted one by one leave walls
+        // standing above a lower ceiling and ceilings that cut the skin.
+        const float top = columnTop(lowestNearCell(field, shellThickness, cell), shellThickness);
         cell.neighbors.resize(cell.points.size());
-        for (std::size_t k = 0; k < cell.points.size(); ++k) {
-            const trimesh::vec3& p = cell.points[k];
-            cell.neighbors[k].topZ = columnTop(field.lowest(p[0], p[1], half), shellThickness);
+        for (HexaNeighbor& n : cell.neighbors) {
+            n.topZ = top;
         }
     }
 }
@@ -314,6 +348,7 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
     aligned.bbox.valid = false;
     aligned.computeBoundingBox();
     const HeightField field(aligned, work.otherFaces);
+    dropShallowCells(field, context.shellThickness, work.cells);
     sampleCellHeights(field, context.shellThickness, work.cells);
 
     HexaPolygons set;
@@ -330,18 +365,13 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
     request.enableHoles = context.holeEnabled;
     std::shared_ptr<trimesh::TriMesh> columns = generateHolesColumnar(set, request);
 
+    // The ceilings stay flat at their cell's height: it already keeps the
+    // lid under the whole neighbourhood of the cell.
     std::vector<int> tops(set.topFaces.begin(), set.topFaces.end());
     std::vector<int> once;
     loopSubdivision(columns.get(), tops, once);
     std::vector<int> twice;
     loopSubdivision(columns.get(), once, twice);
-    for (int f : twice) {
-        for (int k = 0; k < 3; ++k) {
-            trimesh::vec3& p = columns->vertices[columns->faces[f][k]];
-            p[2] =
-                columnTop(field.lowest(p[0], p[1], context.shellThickness), context.shellThickness);
-        }
-    }
     return columns;
 }
 
@@ -376,6 +406,10 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
     }
     std::shared_ptr<trimesh::TriMesh> shell = buildColumns(*aligned, context, work);
     report(tracer, 0.65f);
+    if (work.cells.empty()) {
+        code = NoCells; // every cell too shallow under the model
+        return nullptr;
+    }
     std::vector<int> region = work.regionFaces;
     if (context.mode == 0) {
         std::sort(region.begin(), region.end());

@@ -69,6 +69,8 @@ public:
     // [y - half, y + half], the ranges clamped to the grid; the largest float
     // where no triangle lies.
     float lowest(float x, float y, double half) const;
+    // The same over the cells under the box [x0, x1] x [y0, y1].
+    float lowestIn(float x0, float y0, float x1, float y1) const;
 
 private:
     std::vector<TriangleCellGrid::Triangle> triangles_;
@@ -83,7 +85,15 @@ private:
 // less 1.2 x shellThickness when it exceeds that.
 float columnTop(float sampled, double shellThickness);
 
-// Stores each outline point's column top as topZ of its neighbour record.
+// Drops the cells whose column could not keep a lid of 1.2 x shellThickness
+// under the model everywhere within shellThickness of the cell and still be
+// shellThickness deep: their ceiling would meet the outer skin (a sloping
+// rim) or drop onto the base.
+void dropShallowCells(const HeightField& field, double shellThickness,
+                      std::vector<HexaPolygon>& cells);
+
+// Stores the column top of each cell (from the lowest the model gets within
+// shellThickness of the cell) as topZ of every neighbour record.
 void sampleCellHeights(const HeightField& field, double shellThickness,
                        std::vector<HexaPolygon>& cells);
 

@@ -104,8 +104,9 @@ public:
     void toTriMesh(trimesh::TriMesh* out);
     void exportWithAdjacency(trimesh::TriMesh* out);
     // Fills a closed loop of vertex positions with triangles by ear clipping in
-    // x-y, keeping the loop's winding (clockwise: the loop runs clockwise).
-    // Clipped vertices leave the loop; a loop without ears is closed by a fan.
+    // x-y, keeping the loop's winding: a simple loop exactly, every vertex
+    // kept (facetweave::earClipRing). The loop's own turn decides; clockwise
+    // settles a loop of no area. The loop is emptied.
     void earClipLoop(std::vector<int>& loop, bool clockwise);
     // Appends to out each listed live face whose x-y centroid lies inside the
     // groups by the even-odd rule; the crossing counts run on across groups,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,4 +140,66 @@ TEST(EarClipLoop, EmptyLoopAppendsNothing) {
     std::vector<int> loop;
     m.earClipLoop(loop, true);
     EXPECT_TRUE(m.faces.empty());
+}
+
+namespace {
+
+// A band winding outwards three times: an outer arm out, an inner arm back.
+// Valid and simple, with long runs of reflex corners on the inner arm.
+std::vector<std::pair<float, float>> earClipSpiral(int perArm) {
+    std::vector<std::pair<float, float>> pts;
+    const auto at = [](double t, double r) {
+        return std::pair<float, float>(float(r * std::cos(t)), float(r * std::sin(t)));
+    };
+    for (int i = 0; i < perArm; ++i) {
+        const double t = 6 * 3.141592653589793 * i / (perArm - 1);
+        pts.push_back(at(t, 1.0 + t / 6.283185307179586 + 0.4));
+    }
+    for (int i = perArm - 1; i >= 0; --i) {
+        const double t = 6 * 3.141592653589793 * i / (perArm - 1);
+        pts.push_back(at(t, 1.0 + t / 6.283185307179586));
+    }
+    return pts;
+}
+
+} // namespace
+
+// Every simple loop is triangulated exactly: n - 2 triangles wound like the
+// loop, covering its area once, every loop edge used by one triangle.
+TEST(EarClipLoop, SpiralIsTriangulatedExactly) {
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+        std::vector<std::pair<float, float>> pts = earClipSpiral(200);
+        if (clockwise) {
+            std::reverse(pts.begin(), pts.end());
+        }
+        facetweave::MMeshT m = earClipMesh(pts);
+        std::vector<int> loop(pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            loop[i] = int(i);
+        }
+        m.earClipLoop(loop, clockwise);
+        ASSERT_EQ(m.faces.size(), pts.size() - 2);
+        const double loopArea = earClipLoopArea(pts);
+        double sum = 0.0;
+        double absolute = 0.0;
+        std::map<std::pair<int, int>, int> edges;
+        for (const facetweave::MMeshFace& f : m.faces) {
+            const double a = earClipSignedArea(m, f);
+            EXPECT_GT(a * loopArea, 0.0) << "face wound against the loop";
+            sum += a;
+            absolute += std::abs(a);
+            for (int k = 0; k < 3; ++k) {
+                ++edges[{f.corners[k], f.corners[(k + 1) % 3]}];
+            }
+        }
+        EXPECT_NEAR(sum, loopArea, 1e-6 * std::abs(loopArea));
+        EXPECT_NEAR(absolute, std::abs(loopArea), 1e-6 * std::abs(loopArea));
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const int a = int(i);
+            const int b = int((i + 1) % pts.size());
+            EXPECT_EQ(edges[std::make_pair(a, b)], 1)
+                << "loop edge " << a << " not used once in its direction";
+        }
+    }
 }

@@ -1,0 +1,121 @@
+// Honeycomb shells returned as success are sound solids: closed, outward
+// oriented and free of self-intersections (CGAL), on curved and real models
+// and on a box whose cell corners fall on the region's diagonal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "facetweave/HoneyComb.h"
+#include "meshlib/honeycomb/tests/CombFixtures.h"
+#include "testing/CgalDataMesh.hpp"
+#include "testing/CgalMeshValidity.hpp"
+
+namespace {
+
+using facetweave::CombParam;
+using facetweave::ErrorCode;
+
+// A dome of radius r on the plane z = 0: `rings` latitude rings of `segments`
+// points, a pole, and the flat base as a fan about its centre, wound outwards.
+trimesh::TriMesh shellDome(float r, int rings, int segments) {
+    trimesh::TriMesh m;
+    m.vertices.emplace_back(0.0f, 0.0f, 0.0f); // base centre
+    for (int i = 0; i < rings; ++i) {
+        const double phi = 1.5707963267948966 * double(i) / double(rings);
+        for (int j = 0; j < segments; ++j) {
+            const double t = 6.283185307179586 * double(j) / double(segments);
+            m.vertices.emplace_back(float(r * std::cos(phi) * std::cos(t)),
+                                    float(r * std::cos(phi) * std::sin(t)),
+                                    float(r * std::sin(phi)));
+        }
+    }
+    const int pole = int(m.vertices.size());
+    m.vertices.emplace_back(0.0f, 0.0f, r);
+    const auto at = [segments](int i, int j) { return 1 + i * segments + (j % segments); };
+    for (int j = 0; j < segments; ++j)
+        m.faces.emplace_back(0, at(0, j + 1), at(0, j));
+    for (int i = 0; i + 1 < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            m.faces.emplace_back(at(i, j), at(i, j + 1), at(i + 1, j + 1));
+            m.faces.emplace_back(at(i, j), at(i + 1, j + 1), at(i + 1, j));
+        }
+    for (int j = 0; j < segments; ++j)
+        m.faces.emplace_back(at(rings - 1, j), at(rings - 1, j + 1), pole);
+    m.computeBoundingBox();
+    return m;
+}
+
+// A CGAL data mesh scaled so that its largest side is `size` millimetres.
+std::optional<trimesh::TriMesh> shellDataMesh(const char* name, float size) {
+    const auto data = testing_support::cgal_data_triangles(name);
+    if (!data) {
+        return std::nullopt;
+    }
+    trimesh::TriMesh m;
+    for (const auto& v : data->vertices)
+        m.vertices.emplace_back(v[0], v[1], v[2]);
+    for (const auto& f : data->faces)
+        m.faces.emplace_back(f[0], f[1], f[2]);
+    m.computeBoundingBox();
+    const trimesh::vec3 extent = m.bbox.max - m.bbox.min;
+    const float scale = size / std::max({extent[0], extent[1], extent[2]});
+    for (auto& v : m.vertices)
+        v = (v - m.bbox.min) * scale;
+    m.bbox.valid = false;
+    m.computeBoundingBox();
+    return m;
+}
+
+CombParam shellFineCells() {
+    CombParam p;
+    p.hexagonSize = 3.0f;
+    p.wallWidth = 1.0f;
+    p.shellThickness = 0.5f;
+    p.holeDiameter = 1.0f;
+    return p;
+}
+
+// Success means a sound solid: closed, outward oriented, free of
+// self-intersections. (The flattened region may add a little volume.)
+void shellExpectSound(const trimesh::TriMesh& input, const CombParam& param, const char* name) {
+    ErrorCode code = facetweave::NoError;
+    const auto shell = facetweave::honeyCombGenerate(&input, code, param, nullptr);
+    ASSERT_EQ(code, facetweave::NoError) << name;
+    ASSERT_TRUE(shell) << name;
+    const auto report = testing_support::expect_valid_closed_mesh(*shell, name);
+    EXPECT_GT(report.volume, 0.0) << name;
+    EXPECT_LT(report.volume, 1.01 * testing_support::cgal_mesh_validity(input).volume) << name;
+}
+
+TEST(HoneyCombShellValidity, CurvedAndRealModels) {
+    shellExpectSound(shellDome(20.0f, 12, 48), CombParam{}, "dome");
+    if (const auto sphere = shellDataMesh("sphere", 60.0f)) {
+        shellExpectSound(*sphere, shellFineCells(), "sphere");
+    }
+    if (const auto bunny = shellDataMesh("bunny00", 60.0f)) {
+        CombParam fine = shellFineCells();
+        fine.shellThickness = 1.0f;
+        shellExpectSound(*bunny, fine, "bunny");
+    } else {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+}
+
+// Cell corners that fall on the diagonal of a square box's bottom: fine
+// cells with wall holes in a 20 mm box, without them up to the 40 mm box.
+TEST(HoneyCombShellValidity, CornersOnTheRegionsDiagonal) {
+    shellExpectSound(facetweave::honeycomb_test::box(20, 20, 20), shellFineCells(), "20 mm box");
+    CombParam small = shellFineCells();
+    small.holeEnabled = false;
+    for (float side : {10.0f, 14.0f, 18.0f, 40.0f}) {
+        const std::string name = std::to_string(int(side)) + " mm box";
+        shellExpectSound(facetweave::honeycomb_test::box(side, side, side), small, name.c_str());
+    }
+}
+
+} // namespace
