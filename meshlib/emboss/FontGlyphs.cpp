@@ -1,10 +1,14 @@
-// Glyph outlines become closed solids: each glyph face is cut out of a flat
-// sheet, raised by the text height, and closed by a bottom copy and walls.
+// Glyph outlines become closed solids: each glyph's contours are united into
+// outlines with holes, whose face is triangulated at the text height and
+// closed by a bottom copy and walls.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <mutex>
 
+#include <polyclipping/clipper.hpp>
+
+#include "facetweave/EarClipping.h"
 #include "facetweave/EmbedPolylines.h"
 #include "facetweave/FontMesh.h"
 #include "facetweave/Rotation.h"
@@ -23,107 +27,125 @@ bool glyphOutlineFinite(const std::vector<std::vector<trimesh::vec2>>& contours)
     });
 }
 
-// The glyph face cut out of a sheet a little larger than the glyph's box,
-// at z = 0, with its half-edges built (border half-edges have no twin).
-void cutGlyphFace(MMeshT& m, const std::vector<std::vector<trimesh::vec2>>& contours) {
-    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-    bool first = true;
+// The glyph's filled area as Clipper sees it: contours nested inside an odd
+// number of others are holes, whatever their direction, and overlapping
+// contours of the same depth unite. Integer coordinates at a power-of-two
+// scale, so that ordinary outline points come back exactly.
+void glyphArea(const std::vector<std::vector<trimesh::vec2>>& contours, ClipperLib::PolyTree& tree,
+               double& scale) {
+    double reach = 0.0;
     for (const auto& contour : contours) {
         for (const trimesh::vec2& p : contour) {
-            minX = first ? p[0] : std::min(minX, p[0]);
-            maxX = first ? p[0] : std::max(maxX, p[0]);
-            minY = first ? p[1] : std::min(minY, p[1]);
-            maxY = first ? p[1] : std::max(maxY, p[1]);
-            first = false;
+            reach = std::max({reach, std::abs(double(p[0])), std::abs(double(p[1]))});
         }
     }
-    constexpr float margin = 0.2f;
-    m.appendVertex(trimesh::vec3(minX - margin, maxY + margin, 0.0f));
-    m.appendVertex(trimesh::vec3(minX - margin, minY - margin, 0.0f));
-    m.appendVertex(trimesh::vec3(maxX + margin, minY - margin, 0.0f));
-    m.appendVertex(trimesh::vec3(maxX + margin, maxY + margin, 0.0f));
-    m.appendFace(0, 1, 2);
-    m.appendFace(0, 2, 3);
-
-    std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
-    flags.assign(contours.size(), {});
-    for (std::size_t c = 0; c < contours.size(); ++c) {
-        flags[c].assign(contours[c].size(), 0);
+    scale = reach > 0.0 ? std::exp2(std::floor(std::log2(double(1 << 30) / reach))) : 1.0;
+    std::vector<ClipperLib::Path> paths;
+    for (const auto& contour : contours) {
+        ClipperLib::Path& path = paths.emplace_back();
+        for (const trimesh::vec2& p : contour) {
+            path.emplace_back(ClipperLib::cInt(std::llround(double(p[0]) * scale)),
+                              ClipperLib::cInt(std::llround(double(p[1]) * scale)));
+        }
     }
-    std::vector<Polyline2D> polylines(contours.begin(), contours.end());
-    embedPolylines(m, polylines, {0, 1}, true);
-
-    std::vector<int> listed(m.faces.size());
-    for (std::size_t f = 0; f < listed.size(); ++f) {
-        listed[f] = static_cast<int>(f);
-    }
-    std::vector<int> inside;
-    m.innerFaces({contours}, listed, inside);
-    std::sort(inside.begin(), inside.end());
-    std::vector<int> outside;
-    std::set_difference(listed.begin(), listed.end(), inside.begin(), inside.end(),
-                        std::back_inserter(outside));
-    for (int f : outside) {
-        m.deleteFace(f);
-    }
-    std::vector<char> used(m.vertices.size(), 0);
-    for (const MMeshFace& f : m.faces) {
-        if ((f.flags & MMeshT::kDeleted) == 0) {
-            for (int c : f.corners) {
-                used[c] = 1;
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    for (std::size_t c = 0; c < paths.size(); ++c) {
+        // Depth: how many other contours hold every point of this one.
+        int depth = 0;
+        for (std::size_t o = 0; o < paths.size(); ++o) {
+            if (o != c && paths[o].size() >= 3 &&
+                std::all_of(paths[c].begin(), paths[c].end(), [&](const ClipperLib::IntPoint& p) {
+                    return ClipperLib::PointInPolygon(p, paths[o]) != 0;
+                })) {
+                ++depth;
             }
         }
-    }
-    for (std::size_t v = 0; v < used.size(); ++v) {
-        if (!used[v]) {
-            m.deleteVertex(static_cast<int>(v));
+        ClipperLib::Path path = paths[c];
+        if (ClipperLib::Orientation(path) != (depth % 2 == 0)) {
+            ClipperLib::ReversePath(path);
         }
+        clipper.AddPath(path, ClipperLib::ptSubject, true);
     }
-    m.compact();
-    m.buildHalfEdges();
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 }
 
-// Raises the glyph face to z = height and closes it with a bottom copy at
-// z = 0 (facing the other way) and a wall on every border edge. Bottom
-// copies follow the face vertices in order.
-void closeGlyphSolid(MMeshT& m, float height) {
-    for (MMeshVertex& v : m.vertices) {
-        v.position[2] += height;
-    }
-    const std::size_t faceCount = m.faces.size();
-    const std::size_t vertexCount = m.vertices.size();
-    // Border status of every top half-edge before anything is appended: new
-    // faces pair with the border half-edges they close.
-    std::vector<bool> border(3 * faceCount, false);
-    for (std::size_t f = 0; f < faceCount; ++f) {
-        const int h0 = m.faces[f].halfEdge;
-        for (int k = 0; k < 3 && h0 >= 0; ++k) {
-            border[3 * f + k] = m.halfEdges[h0 + k].twin < 0;
+// Top rings of one outer outline and its holes, triangulated, with walls.
+void glyphPiece(const ClipperLib::PolyNode& outer, double scale, float height,
+                trimesh::TriMesh& glyph, std::vector<trimesh::dvec2>& points) {
+    std::vector<std::vector<int>> rings;
+    for (const ClipperLib::Path* path : [&] {
+             std::vector<const ClipperLib::Path*> all{&outer.Contour};
+             for (const ClipperLib::PolyNode* hole : outer.Childs) {
+                 all.push_back(&hole->Contour);
+             }
+             return all;
+         }()) {
+        std::vector<int>& ring = rings.emplace_back();
+        for (const ClipperLib::IntPoint& p : *path) {
+            ring.push_back(static_cast<int>(points.size()));
+            points.emplace_back(double(p.X) / scale, double(p.Y) / scale);
+            glyph.vertices.emplace_back(float(double(p.X) / scale), float(double(p.Y) / scale),
+                                        height);
         }
     }
-    std::vector<int> bottom(vertexCount, -1);
-    auto bottomOf = [&](int v) {
-        if (bottom[v] < 0) {
-            const trimesh::vec3 p = m.vertices[v].position;
-            bottom[v] = static_cast<int>(m.vertices.size());
-            m.appendVertex(trimesh::vec3(p[0], p[1], 0.0f));
+    std::vector<RingTriangle> triangles;
+    const std::vector<std::vector<int>> holes(rings.begin() + 1, rings.end());
+    if (!earClipWithHoles(points, rings.front(), holes, triangles)) {
+        return;
+    }
+    for (const RingTriangle& t : triangles) {
+        glyph.faces.emplace_back(t[0], t[1], t[2]);
+    }
+    // Outer outlines run counter-clockwise and holes clockwise, like the
+    // border of the top face: each border edge a -> b gets its wall.
+    for (const std::vector<int>& ring : rings) {
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const int a = ring[k];
+            const int b = ring[(k + 1) % ring.size()];
+            glyph.faces.emplace_back(b, a, -1 - a); // bottom corners marked, numbered below
+            glyph.faces.emplace_back(-1 - a, -1 - b, b);
         }
-        return bottom[v];
-    };
-    for (std::size_t f = 0; f < faceCount; ++f) {
-        if ((m.faces[f].flags & MMeshT::kDeleted) != 0) {
-            continue;
-        }
-        const std::array<int, 3> top = m.faces[f].corners;
-        const std::array<int, 3> low = {bottomOf(top[0]), bottomOf(top[1]), bottomOf(top[2])};
-        m.appendFace(low[2], low[1], low[0]);
-        for (int k = 0; k < 3; ++k) {
-            if (!border[3 * f + k]) {
-                continue;
+    }
+}
+
+// The glyph as a closed solid: its united area at z = height on top, a copy
+// at z = 0 facing down, walls along every outline. Top vertices first, their
+// bottom copies after them in the same order.
+void buildGlyphSolid(const std::vector<std::vector<trimesh::vec2>>& contours, float height,
+                     trimesh::TriMesh& glyph) {
+    ClipperLib::PolyTree tree;
+    double scale = 1.0;
+    glyphArea(contours, tree, scale);
+    std::vector<trimesh::dvec2> points;
+    std::vector<const ClipperLib::PolyNode*> outers;
+    for (const ClipperLib::PolyNode* node : tree.Childs) {
+        outers.push_back(node);
+    }
+    for (std::size_t o = 0; o < outers.size(); ++o) {
+        glyphPiece(*outers[o], scale, height, glyph, points);
+        // Islands inside the holes are outers of their own.
+        for (const ClipperLib::PolyNode* hole : outers[o]->Childs) {
+            for (const ClipperLib::PolyNode* island : hole->Childs) {
+                outers.push_back(island);
             }
-            const int next = (k + 1) % 3;
-            m.appendFace(top[next], top[k], low[k]);
-            m.appendFace(low[k], low[next], top[next]);
+        }
+    }
+    const int n = static_cast<int>(glyph.vertices.size());
+    const std::size_t topFaces = glyph.faces.size();
+    for (int v = 0; v < n; ++v) {
+        const trimesh::vec3 p = glyph.vertices[v];
+        glyph.vertices.emplace_back(p[0], p[1], 0.0f);
+    }
+    for (std::size_t f = 0; f < topFaces; ++f) {
+        trimesh::TriMesh::Face& face = glyph.faces[f];
+        for (int k = 0; k < 3; ++k) {
+            if (face[k] < 0) {
+                face[k] = n + (-1 - face[k]);
+            }
+        }
+        if (face[0] < n && face[1] < n && face[2] < n) {
+            glyph.faces.emplace_back(n + face[2], n + face[1], n + face[0]);
         }
     }
 }
@@ -158,11 +180,7 @@ void FontMesh::CreateFontMesh(const OutlineGroups& polys, trimesh::vec3 dir, tri
                 "and is left empty.",
                 glyphMeshes.size());
         } else if (!contours.empty()) {
-            MMeshT m;
-            m.reserveCapacity(10000, 5000);
-            cutGlyphFace(m, contours);
-            closeGlyphSolid(m, settings.height);
-            m.toTriMesh(glyph.get());
+            buildGlyphSolid(contours, settings.height, *glyph);
         }
         glyph->bbox.valid = false;
         glyph->computeBoundingBox();

@@ -232,50 +232,46 @@ long bridgeCorner(const std::vector<Point>& points, const std::vector<int>& ring
     for (std::size_t i = 0; i < n; ++i) {
         const Point& a = points[ring[i]];
         const Point& b = points[ring[(i + 1) % n]];
-        if (a[1] == b[1] || m[1] < std::min(a[1], b[1]) || m[1] > std::max(a[1], b[1])) {
+        // Only edges running down: the inside of a counter-clockwise ring
+        // lies east of them, where m is.
+        if (!(a[1] >= m[1] && m[1] >= b[1] && a[1] != b[1])) {
             continue;
         }
         const double x = a[0] + (m[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]);
         if (x <= m[0] && x > hitX) {
             hitX = x;
-            best = long(a[0] > b[0] ? i : (i + 1) % n);
+            best = long(a[0] < b[0] ? i : (i + 1) % n);
+            if (x == m[0]) {
+                return best; // m lies on that edge
+            }
         }
     }
     if (best < 0) {
         return -1;
     }
-    if (hitX == m[0]) {
-        return best; // m lies on that edge
-    }
     // Corners inside the triangle (m, hit, best) may hide best from m: take
-    // the one nearest the ray in angle, then the nearest.
+    // the one nearest the ray in angle, then the one farthest east.
     const Point hit{hitX, m[1]};
-    const Point& found = points[ring[std::size_t(best)]];
-    const Point& lo = m[1] < found[1] ? hit : found;
-    const Point& hi = m[1] < found[1] ? found : hit;
+    const Point found = points[ring[std::size_t(best)]];
     double bestTan = std::numeric_limits<double>::infinity();
-    double bestDist = std::numeric_limits<double>::infinity();
     long chosen = best;
     for (std::size_t i = 0; i < n; ++i) {
         const Point& r = points[ring[i]];
-        if (r[0] > m[0] || r[0] < std::min(hit[0], found[0])) {
+        if (!(m[0] >= r[0] && r[0] >= found[0] && m[0] != r[0])) {
             continue;
         }
-        const double s0 = ringOrient(m, lo, r);
-        const double s1 = ringOrient(lo, hi, r);
-        const double s2 = ringOrient(hi, m, r);
+        const double s0 = ringOrient(m, hit, r);
+        const double s1 = ringOrient(hit, found, r);
+        const double s2 = ringOrient(found, m, r);
         const bool inside =
             (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0) || (s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0);
         if (!inside || !locallyInside(points, ring, i, m)) {
             continue;
         }
-        const double dx = m[0] - r[0];
-        const double tan =
-            dx > 0.0 ? std::abs(m[1] - r[1]) / dx : std::numeric_limits<double>::infinity();
-        const double dist = dx * dx + (m[1] - r[1]) * (m[1] - r[1]);
-        if (tan < bestTan || (tan == bestTan && dist < bestDist)) {
+        const double tan = std::abs(m[1] - r[1]) / (m[0] - r[0]);
+        const Point& current = points[ring[std::size_t(chosen)]];
+        if (tan < bestTan || (tan == bestTan && r[0] > current[0])) {
             bestTan = tan;
-            bestDist = dist;
             chosen = long(i);
         }
     }

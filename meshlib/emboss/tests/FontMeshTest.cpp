@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <polyclipping/clipper.hpp>
+#include <string>
+#include <utility>
 
 #include "meshlib/emboss/tests/GlyphOutlines.h"
 #include "meshlib/emboss/tests/LetterFixtures.h"
+#include "testing/CgalMeshValidity.hpp"
 
 namespace {
 
@@ -180,5 +185,69 @@ TEST(FontGlyphBuild, DejaVuGlyphsGiveClosedSolidsOfAreaTimesHeight) {
             GTEST_SKIP() << "admesh is not installed";
         }
         EXPECT_EQ(disconnected, 0) << ch;
+    }
+}
+
+namespace {
+
+// The filled area of contours the way a font means them (non-zero winding),
+// by Clipper at a fine fixed scale.
+double fontFilledArea(const glyphtest::Contours& contours) {
+    const double scale = 1 << 20;
+    ClipperLib::Paths paths;
+    for (const auto& c : contours) {
+        ClipperLib::Path& path = paths.emplace_back();
+        for (const vec2& p : c) {
+            path.emplace_back(ClipperLib::cInt(std::llround(double(p[0]) * scale)),
+                              ClipperLib::cInt(std::llround(double(p[1]) * scale)));
+        }
+    }
+    ClipperLib::Paths filled;
+    ClipperLib::SimplifyPolygons(paths, filled, ClipperLib::pftNonZero);
+    double area = 0.0;
+    for (const auto& path : filled) {
+        area += ClipperLib::Area(path);
+    }
+    return area / (scale * scale);
+}
+
+} // namespace
+
+// Every printable ASCII glyph of DejaVu Sans at an em of 1, 4 and 12 mm is a
+// closed, outward, self-intersection-free solid of its filled area times
+// the height.
+TEST(FontGlyphBuild, EveryAsciiGlyphIsAClosedExactSolid) {
+    const float height = 1.0f;
+    for (const float em : {1.0f, 4.0f, 12.0f}) {
+        for (char ch = 33; ch < 127; ++ch) {
+            const std::optional<glyphtest::Contours> outline = glyphtest::dejavuGlyph(ch, em);
+            if (!outline) {
+                GTEST_SKIP() << "FreeType (libfreetype-dev) or DejaVu Sans (fonts-dejavu-core) is "
+                                "not installed";
+            }
+            const std::string name = std::string("'") + ch + "' at " + std::to_string(em) + " mm";
+            FontMesh m(height, 0.0f, 0.0f);
+            m.CreateFontMesh({*outline}, vec3(0, 0, -1), vec3(0, -1, 0), true, true);
+            ASSERT_EQ(m.glyphMeshes.size(), 1u) << name;
+            const auto report = testing_support::expect_valid_closed_mesh(*m.textMesh, name);
+            const double want = fontFilledArea(*outline) * height;
+            EXPECT_NEAR(report.volume, want, 1e-5 * want + 1e-9) << name;
+        }
+    }
+}
+
+// Two overlapping squares in one glyph unite; a hole keeps its place
+// whichever way it runs.
+TEST(FontGlyphBuild, OverlappingContoursUniteAndHolesGoByNesting) {
+    const glyphtest::Contours overlapping = {{vec2(0, 0), vec2(2, 0), vec2(2, 2), vec2(0, 2)},
+                                             {vec2(1, 1), vec2(3, 1), vec2(3, 3), vec2(1, 3)}};
+    const glyphtest::Contours ring = {
+        {vec2(0, 0), vec2(3, 0), vec2(3, 3), vec2(0, 3)},
+        {vec2(1, 1), vec2(2, 1), vec2(2, 2), vec2(1, 2)}}; // the hole runs the same way
+    for (const auto& [contours, area] : {std::pair{overlapping, 7.0}, std::pair{ring, 8.0}}) {
+        FontMesh m(2.0f, 0.0f, 0.0f);
+        m.CreateFontMesh({contours}, vec3(0, 0, 1), vec3(0, 1, 0), false, true);
+        const auto report = testing_support::expect_valid_closed_mesh(*m.textMesh, "glyph");
+        EXPECT_NEAR(report.volume, area * 2.0, 1e-9);
     }
 }

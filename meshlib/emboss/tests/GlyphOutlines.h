@@ -91,9 +91,10 @@ inline int glyphCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector*
 }
 #endif
 
-// The flattened outline of character ch of DejaVu Sans; nothing when
-// FreeType or the font is not installed.
-inline std::optional<Contours> dejavuGlyph(char ch) {
+// The flattened outline of character ch of DejaVu Sans, in pixels of a
+// 10-pixel em, or with em > 0 in font units scaled to an em of that size;
+// nothing when FreeType or the font is not installed.
+inline std::optional<Contours> dejavuGlyph(char ch, float em = 0.0f) {
 #ifdef GLYPHTEST_HAVE_FREETYPE
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
@@ -102,8 +103,10 @@ inline std::optional<Contours> dejavuGlyph(char ch) {
     std::optional<Contours> out;
     FT_Face face = nullptr;
     if (FT_New_Face(library, dejavuSansPath(), 0, &face) == 0) {
-        if (FT_Set_Pixel_Sizes(face, 0, 10) == 0 &&
-            FT_Load_Char(face, FT_ULong(ch), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+        const bool scaled = em > 0.0f;
+        if ((scaled || FT_Set_Pixel_Sizes(face, 0, 10) == 0) &&
+            FT_Load_Char(face, FT_ULong(ch),
+                         scaled ? FT_LOAD_NO_SCALE : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
             FT_Outline_Funcs funcs{};
             funcs.move_to = glyphMoveTo;
             funcs.line_to = glyphLine;
@@ -111,9 +114,14 @@ inline std::optional<Contours> dejavuGlyph(char ch) {
             funcs.cubic_to = glyphCubic;
             FlattenState state;
             if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &state) == 0) {
+                // Unscaled points are font units, 64 to the unit here.
+                const float unit = scaled ? 64.0f * em / float(face->units_per_EM) : 1.0f;
                 for (auto& c : state.contours) {
                     if (c.size() > 1 && c.front() == c.back()) {
                         c.pop_back(); // the closing point repeats the first
+                    }
+                    for (auto& p : c) {
+                        p *= unit;
                     }
                 }
                 out = std::move(state.contours);
