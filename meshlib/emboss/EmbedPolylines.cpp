@@ -4,6 +4,7 @@
 #include <Eigen/LU>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "scrivo/KVLog.h"
@@ -515,10 +516,26 @@ std::mutex& meshAppendMutex() {
     return m;
 }
 
-void embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
+bool embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
                     const std::vector<int>& candidateFaces, bool closed) {
     const std::lock_guard<std::recursive_mutex> state(letterStateMutex());
+    // A NaN or huge point cannot be placed or moved off an edge line, and
+    // the segments into it would be cut into faces they never cross.
+    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
+        for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
+            const trimesh::vec2& p = polylines[pl][r];
+            if (!(std::abs(p[0]) <= kMaxPolylineCoordinate) ||
+                !(std::abs(p[1]) <= kMaxPolylineCoordinate)) {
+                scrivo::KVLog::Instance().warn(
+                    "embedPolylines: point {} of polyline {} is not finite or beyond {}; nothing "
+                    "is cut",
+                    r, pl, kMaxPolylineCoordinate);
+                return false;
+            }
+        }
+    }
     embedPass(mesh, polylines, candidateFaces, closed, 0);
+    return true;
 }
 
 } // namespace facetweave

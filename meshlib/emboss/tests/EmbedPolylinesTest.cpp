@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -311,4 +312,26 @@ TEST(EmbedPolylines, CornerOnTheDiagonalIsMovedBeforeTheSegmentIntoItIsCut) {
         want += 0.5 * (double(a[0]) * b[1] - double(b[0]) * a[1]);
     }
     EXPECT_NEAR(area, std::fabs(want), 1e-5);
+}
+
+// A NaN or a huge point is refused before anything is cut: the sheet keeps
+// every face, where it used to lose the faces the bad segments reached.
+TEST(EmbedPolylines, NonFiniteOrHugePointsAreRefused) {
+    for (const float bad : {std::nanf(""), 1e30f, -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        embosstest::resetPointFlags();
+        facetweave::MMeshT m = embedSquare();
+        const std::size_t vertices = m.vertices.size();
+        std::vector<facetweave::Polyline2D> lines{
+            {vec2(1, 1), vec2(3, 1), vec2(bad, 3), vec2(1, 3)}};
+        EXPECT_FALSE(facetweave::embedPolylines(m, lines, embosstest::allFaces(m), true));
+        EXPECT_EQ(m.vertices.size(), vertices);
+        EXPECT_EQ(embosstest::liveFaces(m).size(), 2u);
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-6);
+    }
+    embosstest::resetPointFlags();
+    facetweave::MMeshT m = embedSquare();
+    std::vector<facetweave::Polyline2D> lines{{vec2(1, 1), vec2(3, 1), vec2(3, 3), vec2(1, 3)}};
+    EXPECT_TRUE(facetweave::embedPolylines(m, lines, embosstest::allFaces(m), true));
+    EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-3);
 }

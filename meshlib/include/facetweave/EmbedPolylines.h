@@ -35,9 +35,13 @@ std::mutex& meshAppendMutex();
 // polylines) until it is off every edge line; after 64 such moves it is left
 // unplaced. The located-point table grows with zero flags to fit polylines.
 // Faces a polyline lies in without crossing their edges are split at their
-// centroid and cut again, at most 16 times deep. Reports nothing; run under
-// letterStateMutex().
-void embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
+// centroid and cut again, at most 16 times deep. False, with nothing cut and
+// a warning logged, when a point is not finite or lies beyond
+// kMaxPolylineCoordinate. Run under letterStateMutex().
+bool embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
                     const std::vector<int>& candidateFaces, bool closed);
+
+// Largest coordinate (mesh units) a polyline point may have.
+inline constexpr float kMaxPolylineCoordinate = 1e9f;
 
 } // namespace facetweave
