@@ -2,6 +2,7 @@
 
 #include "engine/utils/Exception.hpp"
 
+#include <algorithm>
 #include <climits>
 
 namespace Plyvex {
@@ -69,8 +70,16 @@ void ExpatParser::start_element(void* self, const char* name, const char** attri
                          " levels");
         return;
     }
-    if (++parser.m_elements > parser.m_limits.max_elements) {
-        parser.stop_with("more than " + std::to_string(parser.m_limits.max_elements) + " elements");
+    // The shared count takes the elements in batches, so that the parsers of
+    // one load do not all contend for it on every element.
+    const uint64_t batch = std::min<uint64_t>(4096, parser.m_limits.max_elements / 64 + 1);
+    const uint64_t counted = ++parser.m_elements;
+    const bool over_shared =
+        parser.m_limits.shared_elements && counted % batch == 0 &&
+        parser.m_limits.shared_elements->fetch_add(batch) + batch > parser.m_limits.max_elements;
+    if (counted > parser.m_limits.max_elements || over_shared) {
+        parser.stop_with("more than " + std::to_string(parser.m_limits.max_elements) +
+                         (over_shared ? " elements in the project's model files" : " elements"));
         return;
     }
     if (!parser.m_handler.on_start(name, attributes)) {

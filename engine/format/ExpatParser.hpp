@@ -6,8 +6,10 @@
 
 #include <expat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Plyvex {
@@ -24,8 +26,13 @@ public:
 struct ExpatLimits {
     // Deepest element nesting accepted (the root element is depth 1).
     size_t max_depth = 128;
-    // Most elements accepted in one document.
+    // Most elements accepted in one document, and in all documents that
+    // share `shared_elements`.
     uint64_t max_elements = uint64_t(1) << 27;
+    // The elements of every document of one load (the split files of a
+    // project are parsed at once on several threads); none: each document
+    // counts alone.
+    std::shared_ptr<std::atomic<uint64_t>> shared_elements;
 };
 
 class ExpatParser {

@@ -466,6 +466,8 @@ bool load_project_3mf(const std::string& path, DynamicPrintConfig* config,
     importer.load_auxiliaries = options.load_auxiliaries;
     importer.restore_mode = options.restore;
     importer.limits = options.limits;
+    // One count of model elements for all the project's model files.
+    importer.limits.model_xml.shared_elements = std::make_shared<std::atomic<uint64_t>>(0);
     importer.model = model;
     bool loaded = false;
     if (options.restore) {

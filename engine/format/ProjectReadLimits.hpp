@@ -11,7 +11,11 @@
 namespace Plyvex {
 
 struct ProjectReadLimits {
-    ExpatLimits model_xml{64, uint64_t(1) << 26};
+    // Model elements of all model files of a project together: a project
+    // reads at about 100 bytes of peak memory per vertex or triangle element
+    // (98 measured on a million-triangle project), so 2^25 elements keep the
+    // reader near 3 GiB; a load shares one count between its files.
+    ExpatLimits model_xml{64, uint64_t(1) << 25};
     ExpatLimits config_xml{64, uint64_t(1) << 24};
     // Largest model entry streamed through the parser.
     uint64_t model_entry_bytes = uint64_t(4) << 30;

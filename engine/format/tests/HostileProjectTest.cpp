@@ -1,6 +1,8 @@
+#include "engine/format/ProjectLoadDriver.hpp"
 #include "engine/format/tests/ProjectPackage.hpp"
 #include "engine/model/TriangleMesh.hpp"
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 
@@ -169,6 +171,39 @@ TEST_F(HostileProject, OversizedAndDamagedArchivesFailCleanly) {
         std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
         hostile_load_failure(cut);
     }
+}
+
+// The element cap holds for the project's model files together: split files
+// each below it, parsed at once, cannot add up past it.
+TEST_F(HostileProject, SplitFilesShareOneElementCap) {
+    Model saved;
+    for (int i = 0; i < 4; ++i) {
+        ModelObject* object = saved.add_object();
+        object->name = "part" + std::to_string(i);
+        object->add_volume(TriangleMesh(test::tetrahedron()));
+        object->add_instance();
+    }
+    const std::string path = scratch.path("split.3mf");
+    ASSERT_TRUE(project_test::write_project_package(path, saved, true));
+    const auto load = [&](uint64_t max_elements, std::string& errors) {
+        ProjectLoadOptions options;
+        options.limits.model_xml.max_elements = max_elements;
+        Model model;
+        DynamicPrintConfig config;
+        SubstitutionLog substitutions;
+        ProjectLoadOutput output;
+        testing_support::start_log_capture();
+        const bool loaded =
+            load_project_3mf(path, &config, &substitutions, &model, output, options);
+        errors = testing_support::take_log_capture();
+        return loaded;
+    };
+    std::string errors;
+    // Every model file holds fewer than 60 elements; together they hold more.
+    ASSERT_TRUE(load(1000, errors)) << errors;
+    EXPECT_FALSE(load(60, errors));
+    EXPECT_NE(errors.find("more than 60 elements in the project's model files"), std::string::npos)
+        << errors;
 }
 
 TEST_F(HostileProject, ExtractedEntriesStayInsideTheFolder) {
