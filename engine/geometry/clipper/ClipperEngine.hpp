@@ -178,6 +178,7 @@ public:
 
     bool reverse_solution = false;
     bool strictly_simple = false;
+    bool offset_outlines = false; // option_offset_outlines
     [[no_unique_address]] typename Traits::CrossingHook crossing_callback{};
 
 protected:

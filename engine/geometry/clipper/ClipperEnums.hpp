@@ -32,6 +32,11 @@ struct IntRect {
 inline constexpr uint32_t option_reverse_solution = 1;
 inline constexpr uint32_t option_strictly_simple = 2;
 inline constexpr uint32_t option_preserve_collinear = 4;
+// The offset builder's union of its raw outlines: edges of one path that
+// start where their rounded X agree keep that rounded order, as Clipper 6
+// keeps it, so that offsets stay Clipper 6's (the exact order there moved
+// crossings of the outlines' nearly parallel edges by a unit).
+inline constexpr uint32_t option_offset_outlines = 8;
 
 // Largest magnitude of a coordinate the engine accepts: every sum or
 // difference of two coordinates must fit in 32 bits.

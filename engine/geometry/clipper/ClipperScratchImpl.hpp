@@ -94,7 +94,8 @@ size_t Clipper<Traits>::scratch_bytes() const noexcept {
 template <class Traits>
 Clipper<Traits>::Clipper(uint32_t options)
     : reverse_solution(options & option_reverse_solution),
-      strictly_simple(options & option_strictly_simple) {
+      strictly_simple(options & option_strictly_simple),
+      offset_outlines(options & option_offset_outlines) {
     this->preserve_collinear = options & option_preserve_collinear;
     ScratchStash& stash = scratch_stash();
     if (stash.count > 0)

@@ -152,13 +152,18 @@ int side_of_line(const SweepEdge<P>& e, const P& p) {
 // path or of the same one): below it that edge runs on the side its bottom
 // lies on. Other edges of one path keep the rounded order, except edges that
 // start at one point (a ring through a vertex again): they take the exact one.
+// With rounded_within_path (an offset's raw outlines) edges of one path that
+// do not start at one point keep the rounded order even where they meet.
 template <class P>
-bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2) {
+bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2,
+                      bool rounded_within_path) {
     if (e2.current.x != x1)
         return e2.current.x < x1;
+    const bool rounded =
+        rounded_within_path && e1.path == e2.path && !same_position(e1.bottom, e2.bottom);
     if (e2.top.y > e1.top.y) {
         const int32_t x = x_at(e1, e2.top.y);
-        if (e2.top.x != x || e1.is_horizontal())
+        if (e2.top.x != x || e1.is_horizontal() || rounded)
             return e2.top.x < x;
         const int side = side_of_line(e1, e2.top);
         if (side == 0)
@@ -166,7 +171,7 @@ bool edge_goes_before(const SweepEdge<P>& e1, int32_t x1, const SweepEdge<P>& e2
         return (e1.path != e2.path || same_position(e1.bottom, e2.bottom)) && side < 0;
     }
     const int32_t x = x_at(e2, e1.top.y);
-    if (e1.top.x != x || e2.is_horizontal())
+    if (e1.top.x != x || e2.is_horizontal() || rounded)
         return e1.top.x > x;
     const int side = side_of_line(e2, e1.top);
     if (side == 0)
@@ -440,7 +445,8 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
         else if (!f)
             start = m_index.last();
     }
-    if (!start && sweep::edge_goes_before(*this->m_active, current_x(this->m_active), *e)) {
+    if (!start &&
+        sweep::edge_goes_before(*this->m_active, current_x(this->m_active), *e, offset_outlines)) {
         e->prev_active = nullptr;
         e->next_active = this->m_active;
         this->m_active->prev_active = e;
@@ -452,7 +458,8 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
     if (!start)
         start = this->m_active;
     while (start->next_active &&
-           !sweep::edge_goes_before(*start->next_active, current_x(start->next_active), *e))
+           !sweep::edge_goes_before(*start->next_active, current_x(start->next_active), *e,
+                                    offset_outlines))
         start = start->next_active;
     e->next_active = start->next_active;
     if (start->next_active)

@@ -322,7 +322,7 @@ bool OffsetBuilder::run(Paths& out, double delta) {
         throw clipperException("Offset distance is not a finite number");
     fix_orientations();
     offset_all(delta);
-    Clipper clipper;
+    Clipper clipper(ClipperEngine::option_offset_outlines);
     clipper.add_paths(m_dest_paths, PathRole::Subject, true);
     if (delta > 0)
         return clipper.execute_to_paths(ClipType::Union, out, FillRule::Positive,

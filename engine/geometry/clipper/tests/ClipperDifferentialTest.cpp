@@ -204,8 +204,7 @@ TEST(ClipperDifferential, SliversGiveClipper6sRings) {
 // exact line passing between 1/64 and half a unit from the vertex where the
 // other turns onto it: joined as Clipper 6 joins them, or the result keeps a
 // needle hundreds of micrometres long. Unions of a spike on an outline and of a
-// sliver triangle, and a real layer's ring (reduced) whose grown raw outline
-// holds such a pair: Clipper 6's rings and no needle.
+// sliver triangle: Clipper 6's rings and no needle.
 TEST(ClipperDifferential, NearlyCoincidentEdgesAtASharedTopLeaveNoNeedle) {
     const Ours::Paths spike{
         {{0, 0}, {180000, 600000}, {180000, 1200000}, {400000, 1200000}, {300001, 1000001}}};
@@ -221,28 +220,46 @@ TEST(ClipperDifferential, NearlyCoincidentEdgesAtASharedTopLeaveNoNeedle) {
         EXPECT_EQ(canonical(ours.paths), canonical(ref.paths));
         EXPECT_EQ(Ours::oracle::first_needle(ours.paths), std::nullopt);
     }
+}
 
-    const Ours::Path ring{
-        {-29600000, 356800}, {-29979956, 544017}, {-30150398, 628000}, {-1500000, -20401600}};
-    for (const bool round : {false, true})
-        for (const double delta : {400000.0, -400000.0}) {
-            SCOPED_TRACE(testing::Message() << (round ? "round" : "miter") << " by " << delta);
-            Ours::OffsetBuilder ours;
-            ours.arc_tolerance = 5000;
-            ours.add_path(ring, round ? Ours::JoinType::Round : Ours::JoinType::Miter,
-                          Ours::EndType::ClosedPolygon);
-            Ours::Paths grown;
-            ASSERT_TRUE(ours.run(grown, delta));
-            Ref::ClipperOffset ref(2.0, 5000);
-            ref.AddPath(to_ref(ring), round ? Ref::jtRound : Ref::jtMiter, Ref::etClosedPolygon);
-            Ref::Paths ref_grown;
-            ref.Execute(ref_grown, delta);
-            Ours::Paths expected;
-            for (const Ref::Path& p : ref_grown)
-                expected.push_back(from_ref(p));
-            EXPECT_EQ(canonical(grown), canonical(expected));
-            EXPECT_EQ(Ours::oracle::first_needle(grown), std::nullopt);
-        }
+// Offsets of real layers, reduced: a ring of a cheese layer whose grown raw
+// outline holds nearly coincident edges at a shared top (a needle 0.4 mm long
+// when they were not joined), and two triangles of a lever-like layer whose
+// shrunk outlines hold edges of one path that start where their rounded X
+// agree (Clipper 6 keeps the rounded order there; the exact one moved a
+// crossing by a unit). Clipper 6's rings, both joins, grown and shrunk.
+TEST(ClipperDifferential, OffsetsOfRealLayersGiveClipper6sRings) {
+    const std::pair<const char*, Ours::Paths> layers[] = {
+        {"a ring of a cheese layer",
+         {{{-29600000, 356800}, {-29979956, 544017}, {-30150398, 628000}, {-1500000, -20401600}}}},
+        {"two triangles of a lever layer",
+         {{{-40000000, 15000000}, {-30000000, -25000000}, {40000000, -25000000}},
+          {{-26914638, -11322960}, {-26754885, -11482714}, {-26322960, -11914639}}}},
+    };
+    for (const auto& [what, paths] : layers)
+        for (const bool round : {false, true})
+            for (const double delta : {400000.0, -400000.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << what << ", " << (round ? "round" : "miter") << " by " << delta);
+                Ours::OffsetBuilder ours;
+                ours.arc_tolerance = 5000;
+                Ref::ClipperOffset ref(2.0, 5000);
+                for (const Ours::Path& path : paths) {
+                    ours.add_path(path, round ? Ours::JoinType::Round : Ours::JoinType::Miter,
+                                  Ours::EndType::ClosedPolygon);
+                    ref.AddPath(to_ref(path), round ? Ref::jtRound : Ref::jtMiter,
+                                Ref::etClosedPolygon);
+                }
+                Ours::Paths grown;
+                ASSERT_TRUE(ours.run(grown, delta));
+                Ref::Paths ref_grown;
+                ref.Execute(ref_grown, delta);
+                Ours::Paths expected;
+                for (const Ref::Path& p : ref_grown)
+                    expected.push_back(from_ref(p));
+                EXPECT_EQ(canonical(grown), canonical(expected));
+                EXPECT_EQ(Ours::oracle::first_needle(grown), std::nullopt);
+            }
 }
 
 // Crossings in several separate runs of the active list within one scanbeam
