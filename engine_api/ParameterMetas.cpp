@@ -2,6 +2,8 @@
 // copy, looking records up and listing the keys of each parameter group.
 #include <stratum/ParameterMeta.h>
 
+#include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/config/OptionRanges.hpp"
 #include "engine/config/options/ConfigOptionDefinition.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine_api/BuiltInKeyLists.hpp"
@@ -170,8 +172,14 @@ std::string parameterValueError(const std::string& key, const std::string& value
     const Plyvex::ConfigOptionDefinition* definition = Plyvex::print_config_def().get(key);
     if (!definition)
         return "unknown setting \"" + key + "\"";
-    if (!Plyvex::create_option_from_text(value, definition))
+    std::unique_ptr<Plyvex::ConfigOption> option =
+        Plyvex::create_option_from_text(value, definition);
+    if (!option)
         return "the value \"" + value + "\" of " + key + " cannot be read";
+    Plyvex::DynamicPrintConfig alone;
+    alone.put_owned_option(key, std::move(option));
+    if (const auto error = Plyvex::first_option_out_of_range(alone))
+        return error->message;
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <stratum/SceneRecords.h>
 #include <stratum/VxScene.h>
+#include <stratum/VxSlice.h>
 
 #include "engine_api/SliceWarning.hpp"
 
@@ -81,8 +82,9 @@ public:
     // Fills the model and configuration from the scene, as slice_scene does.
     virtual void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
                                 Plyvex::DynamicPrintConfig& config) = 0;
+    // The project with the host's changes (FileSliceOptions).
     virtual void slice_3mf_file(const std::string& input, const std::string& gcode,
-                                wqglobal::Tracer& tracer) = 0;
+                                const FileSliceOptions& options, wqglobal::Tracer& tracer) = 0;
     // Completes the settings, applies, processes and exports; a slicing
     // failure leaves as VxSliceException with the engine id of its object.
     virtual void slice_print(Plyvex::Print& print, Plyvex::Model& model,

@@ -2,10 +2,12 @@
 
 #include <stratum/VxSliceException.h>
 
+#include "engine_api/CancelWatch.hpp"
 #include "engine_api/HostRecords.hpp"
 #include "engine_api/MeshConversion.hpp"
 #include "engine_api/ParameterFile.hpp"
 #include "engine_api/PrintStages.hpp"
+#include "engine_api/ProjectPlacement.hpp"
 #include "engine_api/SceneModel.hpp"
 #include "engine_api/SliceMessages.hpp"
 #include "engine_api/SliceWarning.hpp"
@@ -69,6 +71,11 @@ bool export_print(Plyvex::Print& print, const std::string& path,
         result.filename =
             print.generate_gcode_file(path, &analyser, &result.path_conflict, thumbnails);
         return true;
+    } catch (const Plyvex::CanceledException&) {
+        if (tracer)
+            tracer->failed((std::string(user_cancelled_text) + "@").c_str());
+        if (on_export_failure)
+            on_export_failure();
     } catch (const std::exception& failure) {
         if (tracer)
             tracer->failed((std::string(failure.what()) + "@").c_str());
@@ -96,6 +103,16 @@ void report_finished(StatusBridge& bridge) {
     status.percent = 100;
     status.text = Plyvex::translate_text("Slicing finished");
     bridge.report(status);
+}
+
+// Validation's warnings reach the host as every other warning of the run does.
+void report_validation_warnings(StatusBridge& bridge, const std::vector<std::string>& warnings) {
+    for (const std::string& text : warnings) {
+        Plyvex::PrintBase::SlicingStatus status;
+        status.percent = -1;
+        status.text = text;
+        bridge.report(status);
+    }
 }
 
 // Slicing parameters from the settings' own entries only.
@@ -180,6 +197,9 @@ void process_reporting_failures(Plyvex::Print& print, const std::function<void()
             throw VxSliceException(errors.what(), 0);
         const Plyvex::SlicingError& first = errors.errors().front();
         throw VxSliceException(first.what(), model_object_id_of(print, first.object_id()));
+    } catch (const Plyvex::CanceledException&) {
+        // The host's stop request, seen between two status reports.
+        throw VxSliceException(user_cancelled_text, 0);
     }
 }
 
@@ -195,6 +215,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
     Plyvex::Print print;
     StatusBridge bridge(tracer, model_objects_of(print));
     BridgeInstallation installation(print, bridge);
+    const CancelWatch watch(print, [&bridge] { return bridge.stop_requested(); });
     const PrintRunFlags flags = set_print_flags(print, config, plates, tracer);
     print.set_calib_params(calibration);
     print.apply(model, config);
@@ -203,7 +224,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
     print.set_model_family(flags.multi_color);
     print.set_plate_origin(param.plate_origin);
     print.set_plate_index(param.plate_index);
-    validate_print(print);
+    report_validation_warnings(bridge, validate_print(print));
 
     scrivo::KVLog::Instance().info("slice_impl: will start slicing");
     process_reporting_failures(print, [&print] { process_print(print); });
@@ -289,7 +310,7 @@ void EngineSliceCore::scene_to_model(const std::shared_ptr<VxScene>& scene, Plyv
 }
 
 void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string& gcode,
-                                     wqglobal::Tracer& tracer) {
+                                     const FileSliceOptions& options, wqglobal::Tracer& tracer) {
     Plyvex::install_project_files();
     Plyvex::DynamicPrintConfig config;
     Plyvex::SubstitutionLog substitutions;
@@ -311,8 +332,13 @@ void EngineSliceCore::slice_3mf_file(const std::string& input, const std::string
         return;
     }
     Plyvex::release_project_lists(plates, presets);
-    // What the project does not set prints with the engine's defaults.
+    // What the project does not set prints with the engine's defaults; what the
+    // host sets replaces the project's own.
     add_missing_print_options(config);
+    for (const auto& [key, value] : options.settings)
+        Plyvex::config_set_option_text(&config, key, value);
+    if (options.centreOnBed)
+        centre_model_on_bed(*model, config);
     SliceTempParam param;
     param.gcode_path = gcode;
     if (const auto* ids = config.option<Plyvex::ConfigOptionStrings>("filament_settings_id"))
@@ -337,6 +363,7 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
 
     StatusBridge bridge(&tracer, model_objects_of(print), outcome.warnings);
     BridgeInstallation installation(print, bridge);
+    const CancelWatch watch(print, [&bridge] { return bridge.stop_requested(); });
     const PrintRunFlags flags = set_print_flags(print, config, job.plates, &tracer);
     print.set_calib_params(job.calibration);
     print.apply(model, config);
@@ -349,6 +376,7 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
     print.set_plate_origin(Plyvex::Vec3d::Zero());
     print.set_plate_index(0);
     outcome.validation_warnings = validate_print(print);
+    report_validation_warnings(bridge, outcome.validation_warnings);
 
     process_reporting_failures(print, [&print] { process_print(print); });
     refuse_path_conflict(print, &outcome.result);

@@ -83,7 +83,7 @@ public:
     void scene_to_model(const std::shared_ptr<VxScene>& scene, Plyvex::Model& model,
                         Plyvex::DynamicPrintConfig& config) override;
     void slice_3mf_file(const std::string& input, const std::string& gcode,
-                        wqglobal::Tracer& tracer) override;
+                        const FileSliceOptions& options, wqglobal::Tracer& tracer) override;
     void slice_print(Plyvex::Print& print, Plyvex::Model& model, Plyvex::DynamicPrintConfig& config,
                      const SlicePrintJob& job, SliceOutcome& outcome,
                      wqglobal::Tracer& tracer) override;

@@ -53,6 +53,13 @@ void StatusBridge::report_progress(const Plyvex::PrintBase::SlicingStatus& statu
     }
 }
 
+bool StatusBridge::stop_requested() {
+    if (!tracer_)
+        return false;
+    std::lock_guard lock(mutex_);
+    return tracer_->interrupt();
+}
+
 void StatusBridge::report_warning(const Plyvex::PrintBase::SlicingStatus& status) {
     const uint64_t object_id = model_object_id_ ? model_object_id_(status.warning_object_id) : 0;
     // A print that cannot be printed must not pass for a slice that worked.

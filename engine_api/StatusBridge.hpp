@@ -46,6 +46,9 @@ public:
     // printed) ends the slice as VxSliceException with its text and model
     // object. Reports may come from several threads at once.
     void report(const Plyvex::PrintBase::SlicingStatus& status);
+    // Whether the host asks to stop (false without a tracer). The tracer is
+    // asked under the same lock as for the reports, from any thread.
+    bool stop_requested();
 
 private:
     void report_progress(const Plyvex::PrintBase::SlicingStatus& status);

@@ -5,6 +5,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include <cctype>
+
 namespace stratum {
 
 void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* tracer) {
@@ -32,14 +34,27 @@ void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* t
                                    scene->getSceneObjectIdBySliceObjId(notice.objectId)};
 }
 
+bool isProjectFile(const std::string& path) {
+    static const std::string suffix = ".3mf";
+    if (path.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
+            suffix[i])
+            return false;
+    return true;
+}
+
 void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFile,
                        wqglobal::Tracer* tracer) {
+    tarnSliceFromFile(inputFile, gcodeFile, FileSliceOptions(), tracer);
+}
+
+void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFile,
+                       const FileSliceOptions& options, wqglobal::Tracer* tracer) {
     wqglobal::Tracer& reporter = tracer ? *tracer : quiet_tracer();
-    const std::string project_suffix = ".3mf";
-    if (inputFile.size() >= project_suffix.size() &&
-        inputFile.compare(inputFile.size() - project_suffix.size(), project_suffix.size(),
-                          project_suffix) == 0) {
-        slice_core()->slice_3mf_file(inputFile, gcodeFile, reporter);
+    if (isProjectFile(inputFile)) {
+        slice_core()->slice_3mf_file(inputFile, gcodeFile, options, reporter);
         return;
     }
     auto scene = std::make_shared<VxScene>();
@@ -49,6 +64,8 @@ void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFil
         return;
     }
     scene->gcodeFileName = gcodeFile;
+    for (const auto& [key, value] : options.settings)
+        scene->addSceneParameter(key, value);
     Plyvex::GCodeProcessorResult result;
     result.reset();
     result.keep_moves = false;

@@ -112,7 +112,7 @@ void BM_WholeSliceX16AgainstCgal(benchmark::State& state) {
         {
             std::shared_ptr<stratum::VxScene> scene =
                 slicecli::build_scene({}, gcode, slicecli::read_stl(file->path));
-            slicecli::ConsoleTracer tracer(false);
+            slicecli::ConsoleTracer tracer(slicecli::ProgressStyle::None);
             stratum::VxSlice slice;
             slice.sliceFromScene(scene, &tracer);
             tracer.finish();

@@ -63,7 +63,28 @@ std::string number_text(double value) {
     return error == std::errc() ? std::string(text, end) : float_to_string_decimal_point(value);
 }
 
+// "between 0 and 100", "above 0", "at most 100": the values the option takes.
+std::string allowed_range(const ConfigOptionDefinition& definition, bool positive) {
+    const bool has_min = definition.min != std::numeric_limits<int32_t>::min();
+    const bool has_max = definition.max != std::numeric_limits<int32_t>::max();
+    const std::string max = std::to_string(definition.max);
+    if (positive && !(has_min && definition.min > 0))
+        return has_max ? "above 0 and at most " + max : "above 0";
+    if (has_min && has_max)
+        return "between " + std::to_string(definition.min) + " and " + max;
+    return has_min ? "at least " + std::to_string(definition.min) : "at most " + max;
+}
+
 } // namespace
+
+bool option_must_be_positive(const std::string& key) {
+    static const char* const keys[] = {"layer_height", "initial_layer_print_height",
+                                       "nozzle_diameter", "filament_diameter"};
+    for (const char* positive : keys)
+        if (key == positive)
+            return true;
+    return false;
+}
 
 std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& config) {
     const ConfigDefinition* table = config.def();
@@ -79,18 +100,15 @@ std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& conf
             continue;
         const bool has_min = definition->min != std::numeric_limits<int32_t>::min();
         const bool has_max = definition->max != std::numeric_limits<int32_t>::max();
+        const bool positive = option_must_be_positive(key);
         for (double value : *numbers) {
             if (!std::isfinite(value))
                 return OptionRangeError{key, "The value of " + key + " is not a finite number"};
-            if ((has_min && value < definition->min) || (has_max && value > definition->max)) {
-                std::string range = has_min && has_max
-                                        ? "between " + std::to_string(definition->min) + " and " +
-                                              std::to_string(definition->max)
-                                    : has_min ? "at least " + std::to_string(definition->min)
-                                              : "at most " + std::to_string(definition->max);
+            if ((has_min && value < definition->min) || (has_max && value > definition->max) ||
+                (positive && !(value > 0)))
                 return OptionRangeError{key, "The value " + number_text(value) + " of " + key +
-                                                 " is out of range: it must be " + range};
-            }
+                                                 " is out of range: it must be " +
+                                                 allowed_range(*definition, positive)};
         }
     }
     return std::nullopt;

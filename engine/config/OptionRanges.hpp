@@ -17,11 +17,16 @@ struct OptionRangeError {
     std::string message;
 };
 
+// True for the options that must be above 0, whatever their definition's
+// minimum: a layer of no height, a nozzle or a filament of no width print
+// nothing, and every later check would blame another setting for it.
+bool option_must_be_positive(const std::string& key);
+
 // The first numeric option of `config` (keys in the configuration's order)
 // whose value, or one of whose list entries, is not a finite number or lies
-// outside the definition's minimum and maximum; nil entries of nullable
-// options are skipped. Options without a definition, texts, points, booleans
-// and enumerations are not checked.
+// outside the definition's minimum and maximum (above 0 for the options of
+// option_must_be_positive); nil entries of nullable options are skipped. Options without a
+// definition, texts, points, booleans and enumerations are not checked.
 std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& config);
 
 } // namespace Plyvex

@@ -37,7 +37,7 @@ bool _ZNS_3MF_Exporter::save_object_mesh(const std::string& backup_folder,
 
     ZipArchive archive;
     if (model == nullptr || !zip_writer_open(&archive, temporary)) {
-        add_error(error_list, "Unable to open the file" + temporary);
+        add_error(error_list, "Unable to open the file " + temporary);
         LogLine(scrivo::Level::error) << "Plyvex::_ZNS_3MF_Exporter::save_object_mesh"
                                       << ":" << __LINE__ << ", Unable to open the file\n";
         return false;

@@ -96,7 +96,7 @@ bool _ZNS_3MF_Importer::_load_model_from_file(const std::string& path, Model& lo
     LogLine() << "import 3mf IMPORT_STAGE_OPEN, m_load_restore=" << (restore_mode ? 1 : 0) << "\n";
     ZipArchive archive;
     if (!zip_reader_open(&archive, path)) {
-        add_error("Unable to open the file" + path);
+        add_error("Unable to open the file " + path);
         return false;
     }
     struct Closer {

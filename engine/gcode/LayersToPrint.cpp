@@ -8,6 +8,8 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/utils/FixedPointText.hpp"
+#include "engine/utils/TranslateFormat.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
@@ -45,6 +47,25 @@ void warn_about_gaps(const PrintObject& object,
     const auto [step, changed] = print->record_warning(1, text, 3);
     if (changed)
         print->status_update_warnings(step, 1, text, nullptr, 0);
+}
+
+// Why the object's first layer prints nothing and what to do. A model a few
+// millimetres across was most likely drawn in other units.
+std::string empty_first_layer_message(const PrintObject& object) {
+    const Point3& size = object.size();
+    const double x = size.x * 1e-6, y = size.y * 1e-6, z = size.z * 1e-6;
+    const double largest = std::max({x, y, z});
+    if (!(largest > 0) || largest >= 10)
+        return translate_text("One object has empty initial layer and can't be printed. Please "
+                              "Cut the bottom or enable supports.");
+    const std::string name = object.model_object() && !object.model_object()->name.empty()
+                                 ? " \"" + object.model_object()->name + "\""
+                                 : std::string();
+    const auto mm = [](double value) { return fixed_decimal_text(value, 2); };
+    return translate_format("The object%1% is only %2% x %3% x %4% mm: its first layer prints "
+                            "nothing. A model this small may have been drawn in metres or "
+                            "inches; scale it up (by 1000 or 25.4).",
+                            {name, mm(x), mm(y), mm(z)});
 }
 
 } // namespace
@@ -97,10 +118,7 @@ std::vector<ObjectLayerRef> list_object_layers(const PrintObject& object) {
         const bool extruding =
             object_extrudes || (entry.support_layer && entry.support_layer->has_extrusions());
         if (list.size() == 1 && !extruding)
-            throw SlicingError(translate_text("One object has empty initial layer and can't be "
-                                              "printed. Please Cut the bottom or enable "
-                                              "supports."),
-                               object.id());
+            throw SlicingError(empty_first_layer_message(object), object.id());
         if (object_extrudes || entry.support_layer) {
             double gap = entry.support_layer ? config.support_bottom_z_distance.value
                                              : config.support_top_z_distance.value;

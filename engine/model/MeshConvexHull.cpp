@@ -89,8 +89,10 @@ IndexedMesh its_convex_hull(const std::vector<Vec3f>& points) {
     const int exit_code = qh_new_qhull(qh, 3, int(points.size()), coordinates.data(), False,
                                        options, nullptr, errors.file());
     if (exit_code != 0) {
-        scrivo::KVLog::Instance().warn("its_convex_hull: Qhull failed ({}): {}", exit_code,
-                                       errors.text());
+        // Flat and degenerate point sets have no hull; what Qhull says about
+        // them is for developers, the callers report what it means for the print.
+        scrivo::KVLog::Instance().debug("its_convex_hull: Qhull failed ({}): {}", exit_code,
+                                        errors.text());
         LogLine() << "its_convex_hull: Unable to create convex hull";
         return out;
     }

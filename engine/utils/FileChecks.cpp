@@ -3,6 +3,9 @@
 #include "engine/utils/Exception.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace Plyvex {
 
@@ -25,7 +28,22 @@ void refuse_non_regular_file(const std::string& path) {
         throw FileIOError("Not a regular file: " + path);
 }
 
+void refuse_unwritable_output_folder(const std::string& output) {
+    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    struct stat info {};
+    if (!file_status(folder, info))
+        throw FileIOError("Cannot write the output " + output + ": the folder " + folder +
+                          " does not exist");
+    if (!S_ISDIR(info.st_mode))
+        throw FileIOError("Cannot write the output " + output + ": " + folder + " is not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw FileIOError("Cannot write the output " + output + ": the folder " + folder +
+                          " is not writable");
+}
+
 void refuse_unsafe_output_file(const std::string& output, const std::vector<std::string>& inputs) {
+    refuse_unwritable_output_folder(output);
     struct stat target {};
     if (!file_status(output, target))
         return;

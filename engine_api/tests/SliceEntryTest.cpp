@@ -59,7 +59,8 @@ public:
         for (size_t i = 0; i < scene->groups.size(); ++i)
             scene->recordObjectIdInfo(7, model.add_object()->id());
     }
-    void slice_3mf_file(const std::string& input, const std::string&, wqglobal::Tracer&) override {
+    void slice_3mf_file(const std::string& input, const std::string&,
+                        const stratum::FileSliceOptions&, wqglobal::Tracer&) override {
         project_inputs.push_back(input);
     }
     void slice_print(Plyvex::Print&, Plyvex::Model& model, Plyvex::DynamicPrintConfig&,
@@ -167,16 +168,22 @@ TEST_F(SliceEntryTest, SceneEdgeCases) {
     EXPECT_EQ(tracer_.notice_reads, 0);
 }
 
-TEST_F(SliceEntryTest, FileEntryChoosesTheRoadByExactSuffix) {
+// A project is a project whatever the letter case of its suffix: hosts and
+// the example program take "X.3MF" the same way.
+TEST_F(SliceEntryTest, FileEntryChoosesTheRoadBySuffixInAnyCase) {
     const testing_support::ScratchDir scratch;
-    const auto path = (scratch.dir() / "api_slice_entry.3MF").string();
+    const auto path = (scratch.dir() / "api_slice_entry.scene").string();
     VxScene saved;
     saved.addOneGroup();
     saved.save(path);
 
     stratum::tarnSliceFromFile("plate.3mf", "out.gcode", &tracer_);
-    EXPECT_EQ(core_->project_inputs, std::vector<std::string>{"plate.3mf"});
+    stratum::tarnSliceFromFile("PLATE.3MF", "out.gcode", &tracer_);
+    EXPECT_EQ(core_->project_inputs, (std::vector<std::string>{"plate.3mf", "PLATE.3MF"}));
     EXPECT_EQ(core_->scene_runs, 0);
+    EXPECT_TRUE(stratum::isProjectFile("a/b.3Mf"));
+    EXPECT_FALSE(stratum::isProjectFile("3mf"));
+    EXPECT_FALSE(stratum::isProjectFile("b.3mf.bin"));
 
     stratum::tarnSliceFromFile(path, "out.gcode", &tracer_);
     ASSERT_EQ(core_->scene_runs, 1);

@@ -182,7 +182,7 @@ TEST(ApiSliceRefusals, SettingsOutsideTheirLimitsNameTheOption) {
          "The value 1000000000 of sparse_infill_density is out of range"},
         {{"sparse_infill_density", "-5%"}, "The value -5 of sparse_infill_density is out of range"},
         {{"initial_layer_print_height", "0"},
-         "The first layer height must be above 0. (setting initial_layer_print_height)"},
+         "The value 0 of initial_layer_print_height is out of range: it must be above 0"},
     };
     for (const auto& c : cases) {
         const RefusalRun run =

@@ -7,17 +7,24 @@ namespace slicecli {
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t stop_requested_flag = 0;
 
 extern "C" void on_interrupt(int) {
-    stop_requested = 1;
+    stop_requested_flag = 1;
+    // The slice stops at its next check; a second Ctrl-C need not wait for it.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// "Generating G-code: layer 7" is a step of the stage before the colon.
+std::string stage_of(const std::string& text) {
+    return text.substr(0, text.find(':'));
 }
 
 } // namespace
 
-ConsoleTracer::ConsoleTracer(bool show_progress, StageTimings* timings)
-    : show_progress_(show_progress), timings_(timings) {
-    stop_requested = 0;
+ConsoleTracer::ConsoleTracer(ProgressStyle style, StageTimings* timings)
+    : style_(style), timings_(timings) {
+    stop_requested_flag = 0;
     std::signal(SIGINT, on_interrupt);
 }
 
@@ -29,26 +36,29 @@ ConsoleTracer::~ConsoleTracer() {
 
 void ConsoleTracer::progress(float fraction) {
     fraction_ = fraction;
-    draw();
+    show();
 }
 
 bool ConsoleTracer::interrupt() {
-    return stop_requested != 0;
+    return stop_requested_flag != 0;
+}
+
+bool ConsoleTracer::stop_requested() const {
+    return stop_requested_flag != 0;
 }
 
 void ConsoleTracer::message(const char* text) {
     text_ = text ? text : "";
-    // Texts starting "@@" are notices, not stages; "Generating G-code: layer 7"
-    // is a step of the stage before the colon. The full bar ends the run and
-    // starts no stage.
+    // Texts starting "@@" are notices, not stages. The full bar ends the run
+    // and starts no stage.
     if (timings_ && !text_.empty() && text_.rfind("@@", 0) != 0 && fraction_ < 1)
-        timings_->begin(text_.substr(0, text_.find(':')));
-    draw();
+        timings_->begin(stage_of(text_));
+    show();
 }
 
 void ConsoleTracer::note(const char* text) {
     text_ = text;
-    draw();
+    show();
 }
 
 void ConsoleTracer::failed(const char* text) {
@@ -59,16 +69,26 @@ void ConsoleTracer::objectWarning(const std::string&, const std::string& text, s
     object_warnings_.push_back(text);
 }
 
-void ConsoleTracer::draw() {
-    if (!show_progress_)
+void ConsoleTracer::show() {
+    const float clamped = fraction_ < 0 ? 0 : fraction_ > 1 ? 1 : fraction_;
+    const int percent = int(clamped * 100 + 0.5f);
+    const std::string text = text_.rfind("@@", 0) == 0 ? text_.substr(2) : text_;
+    if (style_ == ProgressStyle::Lines) {
+        // A file or a pipe gets a line for each stage, not the bar's redraws.
+        if (text.empty() || stage_of(text) == shown_stage_)
+            return;
+        shown_stage_ = stage_of(text);
+        std::fprintf(stderr, "[%3d%%] %s\n", percent, text.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    if (style_ != ProgressStyle::Bar)
         return;
     constexpr int width = 30;
-    const float clamped = fraction_ < 0 ? 0 : fraction_ > 1 ? 1 : fraction_;
     const int filled = int(clamped * width + 0.5f);
     std::string bar(size_t(filled), '#');
     bar.append(size_t(width - filled), ' ');
-    std::fprintf(stderr, "\r[%s] %3d%% %-40.40s", bar.c_str(), int(clamped * 100 + 0.5f),
-                 text_.c_str());
+    std::fprintf(stderr, "\r[%s] %3d%% %-40.40s", bar.c_str(), percent, text.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The tracer of the command line: a progress bar on standard error, Ctrl-C
-// asks the running slice to stop, failures are kept for the exit status.
+// The tracer of the command line: progress on standard error, Ctrl-C asks
+// the running slice to stop, failures are kept for the exit status.
 
 #include "tools/slicecli/StageTimings.hpp"
 
@@ -12,11 +12,18 @@
 
 namespace slicecli {
 
+enum class ProgressStyle : int32_t {
+    None,  // nothing
+    Bar,   // one line redrawn in place, for a terminal
+    Lines, // one line per stage, for a file or a pipe
+};
+
 class ConsoleTracer : public wqglobal::Tracer {
 public:
-    // Installs the Ctrl-C handler for the life of the tracer.
+    // Installs the Ctrl-C handler for the life of the tracer: the first
+    // Ctrl-C asks the slice to stop, a second one ends the process at once.
     // `timings` (may be null) times the stages the engine's status texts name.
-    ConsoleTracer(bool show_progress, StageTimings* timings = nullptr);
+    ConsoleTracer(ProgressStyle style, StageTimings* timings = nullptr);
     ~ConsoleTracer() override;
     ConsoleTracer(const ConsoleTracer&) = delete;
     ConsoleTracer& operator=(const ConsoleTracer&) = delete;
@@ -35,16 +42,19 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
     // The texts of the warnings about objects, in the order they came.
     const std::vector<std::string>& object_warnings() const { return object_warnings_; }
+    // Whether Ctrl-C was pressed since the tracer was made.
+    bool stop_requested() const;
     // Ends the progress line.
     void finish();
 
 private:
-    void draw();
+    void show();
 
-    bool show_progress_;
+    ProgressStyle style_;
     StageTimings* timings_;
     float fraction_ = 0;
     std::string text_;
+    std::string shown_stage_; // the stage of the last line written (Lines)
     bool drawn_ = false;
     std::vector<std::string> failures_;
     std::vector<std::string> object_warnings_;

@@ -1,6 +1,5 @@
 #include "tools/slicecli/Options.hpp"
 
-#include <cctype>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -37,6 +36,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
             options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg == "--analyse" || arg == "--analyze") {
             options.analyse = true;
+        } else if (arg == "--centre" || arg == "--center") {
+            options.centre = true;
         } else if (arg == "--timings") {
             options.timings = true;
         } else if (arg == "--quiet") {
@@ -70,10 +71,12 @@ Options parse_options(const std::vector<std::string>& arguments) {
 void print_usage(std::ostream& out) {
     out << "usage: slicecli (MODEL.stl | PROJECT.3mf | --cube SIZE) -o OUT.gcode [--set "
            "KEY=VALUE]... "
-           "[--threads N] [--analyse] [--timings] [--quiet] [--verbose]\n"
+           "[--centre] [--threads N] [--analyse] [--timings] [--quiet] [--verbose]\n"
            "       slicecli --list-settings [PATTERN]\n"
            "  --cube SIZE      slice a cube of SIZE mm instead of a file\n"
-           "  --set KEY=VALUE  a print setting (repeatable)\n"
+           "  --set KEY=VALUE  a print setting (repeatable); over a project's own\n"
+           "  --centre         move a project's objects together to the middle of the\n"
+           "                   bed, as a mesh is placed\n"
            "  --threads N      slice with N worker threads (default: all cores)\n"
            "  --analyse        add each layer's print time to the summary\n"
            "  --timings        the wall time of each stage, on standard error\n"
@@ -81,23 +84,14 @@ void print_usage(std::ostream& out) {
            "  --verbose        the engine's notes on standard error too (by default only\n"
            "                   its warnings and errors)\n"
            "  --list-settings [PATTERN]\n"
-           "                   list the print settings (key, type, default, unit,\n"
-           "                   range, choices) whose key contains PATTERN\n"
+           "                   list the print settings whose key or label contains\n"
+           "                   PATTERN (any letter case): label, type, unit, default,\n"
+           "                   limits, choices and a short description\n"
            "After a slice, standard output carries its summary and nothing else: layers,\n"
            "print time, filament (with grams and cost when filament_density and\n"
            "filament_cost are set) and the time of each feature.\n"
-           "Ctrl-C stops a running slice.\n";
-}
-
-bool is_project_file(const std::string& path) {
-    static const std::string suffix = ".3mf";
-    if (path.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
-            suffix[i])
-            return false;
-    return true;
+           "Exit status: 0 done, 1 the slice failed, 2 a wrong command line or setting,\n"
+           "130 stopped by Ctrl-C.\n";
 }
 
 } // namespace slicecli

@@ -16,6 +16,8 @@ struct Options {
     // Worker threads of the slice; 0: as many as the machine has.
     int threads = 0;
     bool analyse = false;
+    // A project's objects are moved to the middle of the bed, as a mesh is.
+    bool centre = false;
     bool quiet = false;
     bool verbose = false; // the library's notes too, not only its warnings and errors
     bool timings = false; // wall time of each stage on standard error
@@ -29,7 +31,5 @@ struct Options {
 // Throws std::runtime_error saying what is wrong with the command line.
 Options parse_options(const std::vector<std::string>& arguments);
 void print_usage(std::ostream& out);
-// A ".3mf" project (suffix in any case) rather than a mesh.
-bool is_project_file(const std::string& path);
 
 } // namespace slicecli

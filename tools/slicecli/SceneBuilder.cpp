@@ -1,6 +1,6 @@
 #include "tools/slicecli/SceneBuilder.hpp"
 
-#include <stratum/ParameterMeta.h>
+#include <stratum/SettingDescriptions.h>
 
 #include <algorithm>
 #include <limits>
@@ -35,17 +35,18 @@ std::string bed_outline(const SettingList& settings) {
     for (const auto& [key, value] : settings)
         if (key == "printable_area")
             return value;
-    stratum::ParameterMetaMap metas;
-    stratum::parseMetasMap(metas);
-    const auto found = metas.find("printable_area");
-    return found == metas.end() ? std::string() : found->second->default_value;
+    for (const stratum::SettingDescription& setting : stratum::settingDescriptions())
+        if (setting.key == "printable_area")
+            return setting.default_value;
+    return {};
 }
 
 } // namespace
 
 std::shared_ptr<stratum::VxScene> build_scene(const SettingList& settings,
                                               const std::string& output,
-                                              std::shared_ptr<trimesh::TriMesh> mesh) {
+                                              std::shared_ptr<trimesh::TriMesh> mesh,
+                                              const std::string& name) {
     auto scene = std::make_shared<stratum::VxScene>();
     for (const auto& [key, value] : settings)
         scene->addSceneParameter(key, value);
@@ -66,6 +67,8 @@ std::shared_ptr<stratum::VxScene> build_scene(const SettingList& settings,
     scene->setGroupSceneObjectId(group, 1);
     const int object = scene->addObject2Group(group);
     scene->setOjbectMesh(group, object, mesh);
+    // The engine's messages name the object.
+    scene->getGroupsIndex(group)->objects[size_t(object)].name = name;
     trimesh::XForm<double> placement;
     placement.m[12] = centre_x - (double(low[0]) + high[0]) / 2;
     placement.m[13] = centre_y - (double(low[1]) + high[1]) / 2;

@@ -15,11 +15,12 @@ namespace slicecli {
 
 using SettingList = std::vector<std::pair<std::string, std::string>>;
 
-// A scene of one object made of `mesh`, moved so that its box stands centred
-// on the bed ("printable_area" of `settings`, else the engine's default), with
-// the settings in order after slicecli's own defaults, writing to `output`.
+// A scene of one object named `name` made of `mesh`, moved so that its box
+// stands centred on the bed ("printable_area" of `settings`, else the
+// engine's default), with the settings in order, writing to `output`.
 std::shared_ptr<stratum::VxScene> build_scene(const SettingList& settings,
                                               const std::string& output,
-                                              std::shared_ptr<trimesh::TriMesh> mesh);
+                                              std::shared_ptr<trimesh::TriMesh> mesh,
+                                              const std::string& name = "model");
 
 } // namespace slicecli

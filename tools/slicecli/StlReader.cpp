@@ -56,10 +56,23 @@ uint32_t order_key(float value) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
+// Farther out, single-precision corners lie a millimetre or more apart: the
+// shape is lost before it reaches the engine.
+constexpr float farthest_corner_mm = 1e7f;
+
 void check_finite(const std::array<float, 3>& position) {
-    for (float value : position)
+    for (float value : position) {
         if (!std::isfinite(value))
             throw std::runtime_error("a facet has a corner that is not a finite number");
+        if (std::abs(value) > farthest_corner_mm) {
+            std::ostringstream text;
+            text.imbue(std::locale::classic());
+            text << "a facet has a corner " << value
+                 << " mm from the origin; a model's corners must lie within " << farthest_corner_mm
+                 << " mm (10 km) of it";
+            throw std::runtime_error(text.str());
+        }
+    }
 }
 
 // Welds equal positions by sorting the corners (no node per vertex, as a map

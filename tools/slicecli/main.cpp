@@ -22,8 +22,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,50 @@ private:
     int fd_;
 };
 
+// The file a write to `path` lands in: a symbolic link is followed to its
+// target, as the shell's redirection does, so that the link stays a link.
+std::string output_target(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)))
+            return target.string();
+        const fs::path link = fs::read_symlink(target, error);
+        if (error)
+            return target.string();
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    throw std::runtime_error("Cannot write the output " + path +
+                             ": too many symbolic links to follow");
+}
+
+// A failure as the user reads it: without the host's object id after "@" and
+// without the engine's trailing notification mark ("##2").
+std::string failure_for_user(const std::string& failure) {
+    std::string text = failure.substr(0, failure.rfind('@'));
+    const size_t mark = text.rfind("##");
+    if (mark != std::string::npos &&
+        text.find_first_not_of("0123456789", mark + 2) == std::string::npos)
+        text.erase(mark);
+    return text;
+}
+
+// The object's name in the engine's messages: the model's file name.
+std::string model_name(const slicecli::Options& options) {
+    if (options.cube > 0)
+        return "cube";
+    return std::filesystem::path(options.input).filename().string();
+}
+
+slicecli::ProgressStyle progress_style(const slicecli::Options& options) {
+    if (options.quiet)
+        return slicecli::ProgressStyle::None;
+    return ::isatty(STDERR_FILENO) ? slicecli::ProgressStyle::Bar : slicecli::ProgressStyle::Lines;
+}
+
+constexpr int stopped_status = 130; // as a shell reports a process that Ctrl-C ended
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,15 +131,15 @@ int main(int argc, char** argv) {
     if (options.list_settings) {
         std::ostringstream list;
         if (slicecli::list_settings(list, options.settings_pattern) == 0) {
-            std::cerr << "slicecli: no setting's key contains \"" << options.settings_pattern
-                      << "\"\n";
+            std::cerr << "slicecli: no setting's key or label contains \""
+                      << options.settings_pattern << "\"\n";
             return 2;
         }
         user_output.write(list.str());
         return 0;
     }
-    // A setting the engine would not take is the user's typing error: say so
-    // rather than slice with something else.
+    // A setting the engine would not take (unknown, unreadable, outside its
+    // limits) is the user's error: say so before anything is read or sliced.
     for (const auto& [key, value] : options.settings)
         if (const std::string error = stratum::parameterValueError(key, value); !error.empty()) {
             std::cerr << "slicecli: --set " << key << "=" << value << ": " << error << "\n";
@@ -101,16 +147,20 @@ int main(int argc, char** argv) {
         }
     slicecli::StageTimings timings;
     try {
-        slicecli::ConsoleTracer tracer(!options.quiet, options.timings ? &timings : nullptr);
-        if (options.timings)
-            timings.begin("read model");
-        tracer.note("Reading the model");
+        slicecli::ConsoleTracer tracer(progress_style(options),
+                                       options.timings ? &timings : nullptr);
         std::vector<std::string> inputs;
         if (options.cube == 0) {
             stratum::checkInputFile(options.input);
             inputs.push_back(options.input);
         }
-        stratum::checkOutputFile(options.output, inputs);
+        // Found before the model is read, not after the slice: a folder that
+        // is not there, a device.
+        const std::string output = output_target(options.output);
+        stratum::checkOutputFile(output, inputs);
+        if (options.timings)
+            timings.begin("read model");
+        tracer.note("Reading the model");
         // Reading the model sorts its corners in parallel: it runs in the
         // slice's arena so that --threads holds for it too.
         tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
@@ -119,27 +169,30 @@ int main(int argc, char** argv) {
         // its copy, and each layer once written.
         slice.releaseSceneMeshes = true;
         slice.releaseWrittenLayers = true;
-        if (options.cube == 0 && slicecli::is_project_file(options.input)) {
-            // A project carries its own settings; the library's file entry reads them.
-            if (!options.settings.empty())
-                throw std::runtime_error("--set is not taken with a .3mf input: the project's "
-                                         "own settings apply");
+        if (options.cube == 0 && stratum::isProjectFile(options.input)) {
+            stratum::FileSliceOptions project;
+            project.settings = options.settings;
+            project.centreOnBed = options.centre;
             arena.execute(
-                [&] { stratum::tarnSliceFromFile(options.input, options.output, &tracer); });
+                [&] { stratum::tarnSliceFromFile(options.input, output, project, &tracer); });
         } else {
             std::shared_ptr<trimesh::TriMesh> mesh = arena.execute([&] {
                 return options.cube > 0 ? slicecli::make_cube(options.cube)
                                         : slicecli::read_stl(options.input);
             });
-            std::shared_ptr<stratum::VxScene> scene =
-                slicecli::build_scene(options.settings, options.output, std::move(mesh));
-            arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
+            std::shared_ptr<stratum::VxScene> scene = slicecli::build_scene(
+                options.settings, output, std::move(mesh), model_name(options));
+            if (!tracer.stop_requested())
+                arena.execute([&] { slice.sliceFromScene(scene, &tracer); });
         }
         tracer.finish();
+        if (tracer.stop_requested()) {
+            std::cerr << "slicecli: stopped by Ctrl-C\n";
+            return stopped_status;
+        }
         if (!tracer.failures().empty()) {
             for (const std::string& failure : tracer.failures())
-                std::cerr << "slicecli: slicing failed: " << failure.substr(0, failure.find('@'))
-                          << "\n";
+                std::cerr << "slicecli: slicing failed: " << failure_for_user(failure) << "\n";
             return 1;
         }
         // The slice succeeded; what it noticed about the objects is advice.
@@ -151,8 +204,9 @@ int main(int argc, char** argv) {
             if (options.timings)
                 timings.begin("summary");
             std::ostringstream summary;
-            slicecli::print_summary(summary,
-                                    slicecli::summarise_gcode(options.output, options.analyse));
+            slicecli::SliceSummary result = slicecli::summarise_gcode(output, options.analyse);
+            result.output = options.output;
+            slicecli::print_summary(summary, result);
             if (!options.quiet)
                 user_output.write(summary.str());
         }

@@ -37,13 +37,18 @@ TEST(OptionRanges, ValuesOutsideTheLimitsNameTheOptionTheValueAndTheRange) {
          "and 100"},
         {"sparse_infill_density", "-5%",
          "The value -5 of sparse_infill_density is out of range: it must be between 0 and 100"},
+        // A zero height and a negative one are refused alike.
         {"layer_height", "-0.2",
-         "The value -0.2 of layer_height is out of range: it must be at "
-         "least 0"},
+         "The value -0.2 of layer_height is out of range: it must be above 0"},
+        {"layer_height", "0", "The value 0 of layer_height is out of range: it must be above 0"},
+        {"nozzle_diameter", "0",
+         "The value 0 of nozzle_diameter is out of range: it must be above 0 and at most 100"},
+        {"initial_layer_print_height", "0",
+         "The value 0 of initial_layer_print_height is out of range: it must be above 0"},
         {"printable_height", "2001",
          "The value 2001 of printable_height is out of range: it must be between 0 and 2000"},
         {"nozzle_diameter", "0.4,120",
-         "The value 120 of nozzle_diameter is out of range: it must be at most 100"},
+         "The value 120 of nozzle_diameter is out of range: it must be above 0 and at most 100"},
     };
     for (const auto& c : cases) {
         DynamicPrintConfig config = ranges_all_defaults();

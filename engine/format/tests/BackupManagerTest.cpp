@@ -119,7 +119,7 @@ TEST_F(ObjectMeshSaving, FailedSaveKeepsThePreviousFileAndLeavesNoTemporary) {
     EXPECT_FALSE(missing.save_object_mesh((scratch.dir() / "none").string(), *object, 2));
     ASSERT_EQ(missing.errors().size(), 1u);
     EXPECT_EQ(missing.errors()[0],
-              "Unable to open the file" +
+              "Unable to open the file " +
                   (scratch.dir() / "none/3D/Objects/Big_2.model.tmp").string());
 }
 

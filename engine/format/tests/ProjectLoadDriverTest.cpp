@@ -120,7 +120,7 @@ TEST_F(ProjectLoadDriver, UnreadableArchivesFailWithTheirTexts) {
     const std::string not_zip = scratch.path("text.3mf");
     { std::ofstream(not_zip) << "plain text"; }
     EXPECT_FALSE(load(not_zip));
-    EXPECT_EQ(errors(), "Unable to open the file" + not_zip + "\n");
+    EXPECT_EQ(errors(), "Unable to open the file " + not_zip + "\n");
 
     start_over();
     const std::string no_start =

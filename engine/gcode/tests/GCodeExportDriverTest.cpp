@@ -74,7 +74,8 @@ TEST_F(ExportTest, EveryFailureKeepsTheOldTargetAndRemovesTheTemporaryFile) {
     const Case cases[] = {
         {"no directory",
          [&](TestPrint&, ThumbnailsCallback&) { return scratch.path("missing/plate.gcode"); },
-         throws(RuntimeError(""), "failed.\nCannot open the file for writing.\n")},
+         // Found before anything is written, naming the folder.
+         throws(FileIOError(""), "/missing does not exist")},
         {"cancelled while writing",
          [&](TestPrint& print, ThumbnailsCallback& thumbnails) {
              print.set("thumbnails", "16x16");

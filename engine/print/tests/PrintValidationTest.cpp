@@ -188,11 +188,13 @@ TEST_F(PrintDrvValidation, EveryPlacementMustFitTheBuildVolume) {
 TEST_F(PrintDrvValidation, LayerHeightsOfZeroAreRefused) {
     add_box(20, 20);
     set("initial_layer_print_height", "0");
-    EXPECT_EQ(validate().message, "The first layer height must be above 0.");
+    EXPECT_EQ(validate().message, "The value 0 of initial_layer_print_height is out of range: it "
+                                  "must be above 0");
     EXPECT_EQ(validate().opt_key, "initial_layer_print_height");
     set("initial_layer_print_height", "0.2");
     set("layer_height", "0");
-    EXPECT_EQ(validate().message, "The layer height must be above 0.");
+    EXPECT_EQ(validate().message,
+              "The value 0 of layer_height is out of range: it must be above 0");
     EXPECT_EQ(validate().opt_key, "layer_height");
 }
 

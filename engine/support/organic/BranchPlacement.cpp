@@ -35,7 +35,7 @@ Point placement_inside(const Polygons& area, Point p) {
 
 void claim_parent_points(const BranchElement& e, ElementLayer* above) {
     if (!e.state.result_point_set()) {
-        scrivo::KVLog::Instance().warn("Uninitialized support element");
+        scrivo::KVLog::Instance().debug("Uninitialized support element");
         report_tree_error("Uninitialized support element. A branch may be missing.\n", true);
         return;
     }
@@ -75,7 +75,7 @@ void place_on_model_gracious(const TreeCollisionCache& cache, const OrganicTreeP
         current = &layers[size_t(layer)][size_t(current->parents.front())];
     }
     if (chosen == nullptr) {
-        scrivo::KVLog::Instance().warn(
+        scrivo::KVLog::Instance().debug(
             "No valid placement found for to model gracious element on layer {}", e.state.on_layer);
         report_tree_error("Could not fine valid placement on model! Just placing it down anyway. "
                           "Could cause floating branches.",
@@ -230,7 +230,7 @@ void place_branch_points(const TreeCollisionCache& cache, const OrganicTreeParam
             BranchState& s = e.state;
             if (!s.result_point_set()) {
                 if (s.to_buildplate) {
-                    scrivo::KVLog::Instance().warn(
+                    scrivo::KVLog::Instance().debug(
                         "Uninitialized Influence area targeting {},{}) at target_height: {} "
                         "layer: {}",
                         s.target_point.x, s.target_point.y, s.target_height, l);

@@ -74,7 +74,7 @@ Polygons offset_in_safe_steps(Polygons area, int32_t distance, const Polygons& o
     if (distance == 0)
         return unchanged();
     if (safe_step < 0 || unguarded_tail < 0) {
-        scrivo::KVLog::Instance().warn("Offset increase got invalid parameter!");
+        scrivo::KVLog::Instance().debug("Offset increase got invalid parameter!");
         report_tree_error("Negative offset distance... How did you manage this ?", true);
         return unchanged();
     }
@@ -102,7 +102,7 @@ Polygons union_or_thicken(Polygons first, Polygons second) {
         return {};
     Polygons result = clip_union(first, second);
     if (result.empty()) {
-        scrivo::KVLog::Instance().warn("Caught an area destroying union, enlarging areas a bit.");
+        scrivo::KVLog::Instance().debug("Caught an area destroying union, enlarging areas a bit.");
         const auto band = [](const Polygons& p) {
             return offset_open_paths(polygons_to_closed_polylines(p), 2000.f, JoinType::Miter, 1.2,
                                      EndType::OpenButt);

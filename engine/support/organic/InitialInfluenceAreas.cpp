@@ -333,7 +333,7 @@ Polylines resample_polylines(const Polylines& input, double distance, size_t min
                             idx = found->second;
                             next_distance = std::max(min_tip_sample_distance, cur - dmin);
                         } else {
-                            scrivo::KVLog::Instance().warn(
+                            scrivo::KVLog::Instance().debug(
                                 "Tree Support: Encountered a fixpoint in "
                                 "polyline_sample_next_point_at_distance. This is expected to "
                                 "happen if the distance (currently {}) is smaller than 100",

@@ -42,7 +42,7 @@ GrowthStep growth_step(AvoidanceKind avoidance, int32_t speed, bool grow_radius,
 void log_lost_branch(const OrganicTreeParameters& params, const BranchState& e, int32_t below,
                      const BranchElement& p, int32_t parent_index, int32_t layer_idx) {
     const BranchState& s = p.state;
-    scrivo::KVLog::Instance().warn(
+    scrivo::KVLog::Instance().debug(
         "Influence area could not be increased! Data about the Influence area: Radius: {} at "
         "layer: {} NextTarget: {} Distance to top: {} Elephant foot increases {} use_min_xy_dist "
         "{} to buildplate {} gracious {} safe {} until move {} \n Parent {}: Radius: {} at layer: "
@@ -229,7 +229,7 @@ void grow_candidates_one_layer(const TreeCollisionCache& cache, const OrganicTre
                 log_lost_branch(params, elem, below, p, parent_index, layer_idx);
                 if (result)
                     result->lost = true;
-                scrivo::KVLog::Instance().warn(
+                scrivo::KVLog::Instance().debug(
                     result ? "Trying to keep area by moving faster than intended: Success"
                            : "Trying to keep area by moving faster than intended: FAILURE! "
                              "WRONG BRANCHES LIKLY!");

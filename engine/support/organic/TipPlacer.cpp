@@ -65,7 +65,7 @@ void TipPlacer::add_tip(const TipPoint& tip, size_t k, uint32_t hold, bool roof_
     const bool safe_radius =
         t == TipStatus::ToModelGraciousSafe || t == TipStatus::ToBuildplateSafe;
     if (!m_params.may_rest_on_model() && !to_buildplate) {
-        scrivo::KVLog::Instance().warn("Tried to add an invalid support point");
+        scrivo::KVLog::Instance().debug("Tried to add an invalid support point");
         report_tree_error("Unable to add tip. Some overhang may not be supported correctly.", true);
         return;
     }

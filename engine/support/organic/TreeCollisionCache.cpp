@@ -136,7 +136,7 @@ const Polygons* TreeCollisionCache::blockers_at(int32_t layer) const {
 
 void TreeCollisionCache::report_miss(const char* leading, int32_t radius, int32_t layer,
                                      const std::string& error) const {
-    scrivo::KVLog::Instance().warn(
+    scrivo::KVLog::Instance().debug(
         "{}{} and layer {}, but precalculate was called. Performance may suffer!", leading, radius,
         layer);
     tree_support_error(error, false);

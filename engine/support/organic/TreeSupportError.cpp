@@ -14,11 +14,9 @@ std::string tree_support_error_text(std::string_view text, bool critical) {
 }
 
 void tree_support_error(std::string_view text, bool critical) {
-    const std::string line = tree_support_error_text(text, critical);
-    if (critical)
-        scrivo::KVLog::Instance().error("{}", line);
-    else
-        scrivo::KVLog::Instance().warn("{}", line);
+    // The support works around what it reports: a note for its developers,
+    // which a user can do nothing about.
+    scrivo::KVLog::Instance().debug("{}", tree_support_error_text(text, critical));
 }
 
 } // namespace Plyvex

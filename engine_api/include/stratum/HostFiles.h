@@ -13,7 +13,8 @@ namespace stratum {
 // a FIFO, device or socket. A missing path passes (the reader reports it).
 void checkInputFile(const std::string& path);
 
-// Throws std::runtime_error naming the path when `output` exists and is not a
+// Throws std::runtime_error naming the path when the folder of `output` is
+// missing, no folder or not writable, or when `output` exists and is not a
 // regular file (a FIFO, a device such as /dev/full, a directory) or is the
 // same file, by device and inode with links followed, as one of `inputs`.
 // The engine's G-code export makes the same check against the model's own

@@ -75,10 +75,10 @@ std::string engineVersion();
 void exportParameterMeta();
 
 // Why setting the scene parameter `key` to `value` would not take effect: the
-// engine knows no parameter of that name, or the text does not read as the
-// parameter's type. Empty when the engine takes the value. Limits are not
-// checked here: a value outside them fails the slice's validation, which
-// names the parameter.
+// engine knows no parameter of that name, the text does not read as the
+// parameter's type, or the value lies outside the parameter's limits (the
+// text the slice's validation would fail with). Empty when the engine takes
+// the value.
 std::string parameterValueError(const std::string& key, const std::string& value);
 
 } // namespace stratum

@@ -44,10 +44,26 @@ public:
     bool releaseSceneMeshes = false;
 };
 
-// A path ending in ".3mf" (exact case) is sliced as a project file, any other
-// as a binary scene file.
+// What a host changes in a file's own scene before it is sliced.
+struct FileSliceOptions {
+    // Settings applied over the file's own, in order; the texts read as the
+    // scene's settings do.
+    std::vector<std::pair<std::string, std::string>> settings;
+    // A project's objects are moved together so that their box stands
+    // centred on the bed (the centre of "printable_area"), as slicing a
+    // single mesh places it. A scene file keeps its own placement.
+    bool centreOnBed = false;
+};
+
+// True for a path ending in ".3mf" in any letter case: a project file.
+bool isProjectFile(const std::string& path);
+
+// A project file (isProjectFile) is sliced as a project, any other path as a
+// binary scene file.
 void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFile,
                        wqglobal::Tracer* tracer);
+void tarnSliceFromFile(const std::string& inputFile, const std::string& gcodeFile,
+                       const FileSliceOptions& options, wqglobal::Tracer* tracer);
 
 struct CacheSliceParam {
     std::string sceneFile; // the input is recorded there when not empty

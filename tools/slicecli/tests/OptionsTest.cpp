@@ -20,6 +20,9 @@ TEST(SliceCliOptions, ModelOutputAndSettings) {
     EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c", "--threads", "8"}).threads, 8);
     EXPECT_EQ(slicecli::parse_options({"--cube", "5", "-o", "c"}).threads, 0);
     EXPECT_TRUE(slicecli::parse_options({"--cube", "5", "-o", "c", "--timings"}).timings);
+    EXPECT_TRUE(slicecli::parse_options({"p.3mf", "-o", "c", "--centre"}).centre);
+    EXPECT_TRUE(slicecli::parse_options({"p.3mf", "-o", "c", "--center"}).centre);
+    EXPECT_FALSE(slicecli::parse_options({"p.3mf", "-o", "c"}).centre);
 
     // Listing needs neither a model nor an output; the pattern is optional.
     const slicecli::Options all = slicecli::parse_options({"--list-settings"});

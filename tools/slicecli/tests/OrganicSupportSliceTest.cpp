@@ -27,6 +27,9 @@ std::string organic_slice(const testing_support::ScratchDir& scratch, const std:
         slicecli_testing::slice_cli_run("'" + stl + "' -o '" + out + "' --quiet --threads " +
                                         std::to_string(threads) + organic_cli_settings + extra);
     EXPECT_EQ(run.status, 0) << run.output;
+    // The support's notes for its developers stay out of a user's sight.
+    EXPECT_EQ(run.output.find("[warn]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;
     return testing_support::file_bytes(out);
 }
 

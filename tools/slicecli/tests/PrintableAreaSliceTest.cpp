@@ -117,7 +117,9 @@ TEST(SliceCliBedFit, TheDefaultPrimeTowerStandsOnTheDefaultBed) {
     bed_slice_on_the_bed("--cube 10", bed_two_filaments, scratch, run, extent);
     if (HasFatalFailure() || IsSkipped())
         return;
-    EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    // Nothing about the bed (the stock motion settings' acceleration advice aside).
+    EXPECT_EQ(run.output.find("printable area"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("leave"), std::string::npos) << run.output;
     EXPECT_NE(run.gcode.find(";TYPE:Prime tower"), std::string::npos);
     EXPECT_GT(extent.skirt_moves, 0u);
 }
@@ -136,7 +138,7 @@ TEST(SliceCliBedFit, PrintsThatCouldNotBePrintedFail) {
         {"two cubes 5 mm apart", gap, "",
          "slicing failed: Object can't be printed for empty layer between 10 and 15.2."},
         {"raft off the bed", "--cube 20", "--set raft_layers=3 --set raft_expansion=100",
-         "slicing failed: The raft leaves the printable area of the bed"},
+         "slicing failed: The raft of the object cube leaves the printable area of the bed"},
         {"tower off the bed", "--cube 20", bed_two_filaments + " --set wipe_tower_y=220",
          "slicing failed: The prime tower (X 11.8 to 78.2 mm, Y 216.8 to 232.6 mm) leaves the "
          "printable area of the bed"},
@@ -145,7 +147,7 @@ TEST(SliceCliBedFit, PrintsThatCouldNotBePrintedFail) {
          "slicing failed: The prime tower (X 11.8 to 78.2 mm"},
         {"tower through the object", "--cube 20",
          bed_two_filaments + " --set wipe_tower_x=80 --set wipe_tower_y=80",
-         "slicing failed: The prime tower and an object print through each other"},
+         "slicing failed: The prime tower and the object \"cube\" print through each other"},
     };
     for (const auto& c : cases) {
         const std::string path = scratch.path(std::string(c.name) + ".gcode");

@@ -5,6 +5,7 @@
 #include "engine/format/tests/ProjectPackage.hpp"
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/model/TriangleMesh.hpp"
+#include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/tests/SliceCliRun.hpp"
 
@@ -28,14 +29,15 @@ Plyvex::TriangleMesh project_slice_box(float size) {
     return Plyvex::TriangleMesh(std::move(its));
 }
 
-// Two boxes, each on a plate of its own, in split files as our writer makes them.
-void write_two_plate_project(const std::string& path) {
+// Two boxes, each on a plate of its own, in split files as our writer makes
+// them; the first stands at (x, y), the second 40 mm to its right.
+void write_two_plate_project(const std::string& path, double x = 80, double y = 90) {
     Plyvex::Model model;
     for (int i = 0; i < 2; ++i) {
         Plyvex::ModelObject* object = model.add_object();
         object->name = "Box" + std::to_string(i + 1);
         object->add_volume(project_slice_box(8.f));
-        object->add_instance()->transformation.set_offset(Plyvex::Vec3d(80. + 40. * i, 90., 0.));
+        object->add_instance()->transformation.set_offset(Plyvex::Vec3d(x + 40. * i, y, 0.));
     }
     Plyvex::_ZNS_3MF_Exporter exporter;
     exporter.production_ext = true;
@@ -115,7 +117,7 @@ TEST(SliceCliForeignProject, CubeOfAnotherApplicationSlices) {
     expect_project_slices(project, scratch);
 }
 
-TEST(SliceCliProject, UnreadableProjectFailsAndSettingsAreRefused) {
+TEST(SliceCliProject, UnreadableProjectFailsNamingTheFile) {
     testing_support::ScratchDir scratch;
     const std::string broken = scratch.path("broken.3mf");
     { std::ofstream(broken) << "not a zip"; }
@@ -123,14 +125,39 @@ TEST(SliceCliProject, UnreadableProjectFailsAndSettingsAreRefused) {
         "'" + broken + "' --quiet -o '" + scratch.path("b.gcode") + "'");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Could not read the project"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Unable to open the file " + broken), std::string::npos)
+        << run.output;
+}
 
-    const std::string project = scratch.path("p.3mf");
-    write_two_plate_project(project);
-    const slicecli_testing::SliceCliRun set = slicecli_testing::slice_cli_run(
-        "'" + project + "' --quiet --set layer_height=0.3 -o '" + scratch.path("s.gcode") + "'");
-    EXPECT_NE(set.status, 0);
-    EXPECT_NE(set.output.find("--set is not taken with a .3mf input"), std::string::npos)
-        << set.output;
+// A project made for another printer, its boxes around the origin: off the
+// stock bed as it stands, sliced on the bed's middle with --centre, and with
+// the command line's settings over its own. "X.3MF" is a project too.
+TEST(SliceCliProject, CentredOnTheBedWithSettingsOverTheProjects) {
+    testing_support::ScratchDir scratch;
+    const std::string project = scratch.path("corner.3MF");
+    write_two_plate_project(project, -30, -4);
+    const slicecli_testing::SliceCliRun as_is = slicecli_testing::slice_cli_run(
+        "'" + project + "' --quiet -o '" + scratch.path("as_is.gcode") + "'");
+    EXPECT_EQ(as_is.status, 1) << as_is.output;
+    EXPECT_NE(as_is.output.find("does not fit the printable area of the bed"), std::string::npos)
+        << as_is.output;
+
+    const std::string out = scratch.path("centred.gcode");
+    const slicecli_testing::SliceCliRun centred = slicecli_testing::slice_cli_run(
+        "'" + project + "' --quiet --centre --set layer_height=0.3 -o '" + out + "'");
+    ASSERT_EQ(centred.status, 0) << centred.output;
+    const std::string gcode = testing_support::file_bytes(out);
+    EXPECT_NE(gcode.find("\n; layer_height = 0.3\n"), std::string::npos);
+    project_consumers::GcoderFigures figures;
+    std::string printed;
+    if (!project_consumers::gcoder_available())
+        GTEST_SKIP() << "printrun (python3-printrun) is not installed";
+    ASSERT_TRUE(project_consumers::gcoder_figures(out, figures, printed)) << printed;
+    // Both boxes, 48 mm from the first's left to the second's right, about
+    // the middle of the 200 mm bed (the skirt a few millimetres around them).
+    EXPECT_NEAR((figures.xmin + figures.xmax) / 2, 100, 1);
+    EXPECT_NEAR((figures.ymin + figures.ymax) / 2, 100, 1);
+    EXPECT_GT(figures.xmax - figures.xmin, 48);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,31 +82,106 @@ TEST(SliceCli, RefusesInputsAndOutputsThatAreNoOrdinaryFiles) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-// Settings the engine would not take are errors of the command line; values
-// outside the option's limits fail the slice, naming the option.
+// Every setting the engine would not take is an error of the command line
+// (status 2), found before the model is read: an unknown key, a value that
+// does not read, one outside its limits. A zero height or nozzle is refused
+// like a negative one, naming the setting itself.
 TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
     testing_support::ScratchDir scratch;
     const std::string out = scratch.path("cube.gcode");
+    const std::string errors = scratch.path("errors.txt");
     const struct {
         std::string setting;
-        int status;
         std::string message;
     } cases[] = {
-        {"no_such_key=1", 2, "--set no_such_key=1: unknown setting \"no_such_key\""},
-        {"layer_height=abc", 2, "the value \"abc\" of layer_height cannot be read"},
-        {"sparse_infill_density=1e9", 1,
-         "slicing failed: The value 1000000000 of sparse_infill_density is out of range: it "
-         "must be between 0 and 100"},
-        {"sparse_infill_density=-5%", 1,
+        {"no_such_key=1", "--set no_such_key=1: unknown setting \"no_such_key\""},
+        {"layer_height=abc", "the value \"abc\" of layer_height cannot be read"},
+        {"sparse_infill_density=1e9",
+         "--set sparse_infill_density=1e9: The value 1000000000 of sparse_infill_density is out "
+         "of range: it must be between 0 and 100"},
+        {"sparse_infill_density=-5%",
          "The value -5 of sparse_infill_density is out of range: it must be between 0 and 100"},
+        {"layer_height=-0.2", "The value -0.2 of layer_height is out of range: it must be above 0"},
+        {"layer_height=0", "The value 0 of layer_height is out of range: it must be above 0"},
+        {"nozzle_diameter=0",
+         "The value 0 of nozzle_diameter is out of range: it must be above 0 and at most 100"},
     };
     for (const auto& c : cases) {
         const SliceCliRun run =
-            slice_cli_run("--cube 10 --quiet --set '" + c.setting + "' -o '" + out + "'");
-        EXPECT_EQ(run.status, c.status) << c.setting << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.setting << "\n" << run.output;
+            slice_cli_run("--cube 10 --set '" + c.setting + "' -o '" + out + "'", errors);
+        const std::string said = testing_support::file_bytes(errors);
+        EXPECT_EQ(run.status, 2) << c.setting << "\n" << said;
+        EXPECT_EQ(run.output, "") << c.setting;
+        // One line, and no progress: nothing was read or sliced.
+        EXPECT_EQ(said.rfind("slicecli: --set ", 0), 0u) << c.setting << "\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.setting << "\n" << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.setting << "\n" << said;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.setting;
     }
+}
+
+// The folder of the output is looked at before the model is read: one line
+// says what is wrong with it, and the model is not sliced for nothing.
+TEST(SliceCli, UnwritableOutputFolderIsOneLineBeforeTheSlice) {
+    testing_support::ScratchDir scratch;
+    const std::string plain = scratch.path("plain.txt");
+    std::ofstream(plain) << "x";
+    const std::string errors = scratch.path("errors.txt");
+    const struct {
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {scratch.path("missing/cube.gcode"),
+         "slicecli: Cannot write the output " + scratch.path("missing/cube.gcode") +
+             ": the folder " + scratch.path("missing") + " does not exist\n"},
+        {plain + "/cube.gcode", "slicecli: Cannot write the output " + plain +
+                                    "/cube.gcode: " + plain + " is not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        const SliceCliRun run = slice_cli_run("--cube 10 -o '" + c.output + "'", errors);
+        EXPECT_EQ(run.status, 1) << c.output;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(testing_support::file_bytes(errors), c.message);
+    }
+}
+
+// An output that is a symbolic link is written through, as the shell's
+// redirection does: the target gets the G-code, the link stays a link, and a
+// link to a file not there yet makes it.
+TEST(SliceCli, OutputThroughASymbolicLinkReachesItsTarget) {
+    namespace fs = std::filesystem;
+    testing_support::ScratchDir scratch;
+    fs::create_directories(scratch.path("real"));
+    const std::string old_target = scratch.path("real/old.gcode");
+    std::ofstream(old_target) << "old";
+    const std::string link = scratch.path("link.gcode");
+    fs::create_symlink("real/old.gcode", link);
+    const std::string dangling = scratch.path("dangling.gcode");
+    fs::create_symlink(scratch.path("real/new.gcode"), dangling);
+    for (const std::string& output : {link, dangling}) {
+        const SliceCliRun run = slice_cli_run("--cube 5 --quiet -o '" + output + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::is_symlink(output)) << output;
+        EXPECT_NE(testing_support::file_bytes(output).find(";TYPE:Outer wall"), std::string::npos)
+            << output;
+    }
+    EXPECT_NE(testing_support::file_bytes(old_target).find(";TYPE:Outer wall"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(scratch.path("real/new.gcode")));
+    EXPECT_FALSE(fs::exists(scratch.path("real/old.gcode.tmp")));
+}
+
+// The file names its producer: this program and its version, once.
+TEST(SliceCli, GCodeHeaderNamesPlyvexAndItsVersion) {
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("cube.gcode");
+    const SliceCliRun run = slice_cli_run("--cube 5 --quiet -o '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string gcode = testing_support::file_bytes(out);
+    const size_t at = gcode.find("; generated by ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = gcode.substr(at, gcode.find('\n', at) - at);
+    EXPECT_EQ(line.rfind("; generated by Plyvex " PLYVEX_TEST_VERSION " on ", 0), 0u) << line;
+    EXPECT_EQ(line.find("  "), std::string::npos) << line;
 }
 
 // Lines the engine's logger wrote at the given level ("[info] ...").
@@ -205,10 +282,7 @@ TEST(SliceCli, EngineNotesOnlyWhenVerbose) {
     EXPECT_EQ(testing_support::file_bytes(errors), "");
 }
 
-// The bar on standard error: from reading the model at 0 % on, never back,
-// ending at 100 %.
-TEST(SliceCli, ProgressBarCoversTheReadAndEndsFull) {
-    testing_support::ScratchDir scratch;
+std::string slice_cli_tetrahedron(const testing_support::ScratchDir& scratch) {
     const std::string model = scratch.path("tetra.stl");
     std::ofstream(model) << "solid t\n"
                             "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 20 0\n"
@@ -220,25 +294,62 @@ TEST(SliceCli, ProgressBarCoversTheReadAndEndsFull) {
                             "facet normal 1 1 1\nouter loop\nvertex 20 0 0\nvertex 0 20 0\n"
                             "vertex 0 0 20\nendloop\nendfacet\n"
                             "endsolid t\n";
+    return model;
+}
+
+// Into a file or a pipe the progress is one line per stage, "[ 15%] Stage",
+// from reading the model at 0 % on, never back, ending at 100 %: no redraws.
+TEST(SliceCli, ProgressIntoAFileIsOneLinePerStage) {
+    testing_support::ScratchDir scratch;
+    const std::string model = slice_cli_tetrahedron(scratch);
     const std::string errors = scratch.path("errors.txt");
     const SliceCliRun run =
         slice_cli_run("'" + model + "' -o '" + scratch.path("t.gcode") + "'", errors);
-    const std::string bar = testing_support::file_bytes(errors);
-    ASSERT_EQ(run.status, 0) << bar;
+    const std::string said = testing_support::file_bytes(errors);
+    ASSERT_EQ(run.status, 0) << said;
+    EXPECT_EQ(said.find('\r'), std::string::npos) << said;
     std::vector<int> percents;
-    std::vector<std::string> texts;
-    for (size_t at = bar.find("\r["); at != std::string::npos; at = bar.find("\r[", at + 1)) {
-        const size_t close = bar.find("] ", at);
-        ASSERT_NE(close, std::string::npos) << bar.substr(at);
-        percents.push_back(std::stoi(bar.substr(close + 2, 3)));
-        const size_t text = close + 7;
-        texts.push_back(bar.substr(text, bar.find_first_of("\r\n", text) - text));
+    std::vector<std::string> stages;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) != 0)
+            break; // the engine's advice follows the progress
+        ASSERT_EQ(line.substr(0, 1) + line.substr(4, 3), "[%] ") << line;
+        percents.push_back(std::stoi(line.substr(1, 3)));
+        stages.push_back(line.substr(7));
     }
-    ASSERT_GE(percents.size(), 3u) << bar;
+    ASSERT_GE(stages.size(), 5u) << said;
+    EXPECT_EQ(stages.front(), "Reading the model");
     EXPECT_EQ(percents.front(), 0);
-    EXPECT_EQ(texts.front().rfind("Reading the model", 0), 0u) << texts.front();
-    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << bar;
-    EXPECT_EQ(percents.back(), 100) << bar;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << said;
+    EXPECT_EQ(percents.back(), 100) << said;
+    // Each stage once.
+    std::vector<std::string> sorted = stages;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << said;
+}
+
+// On a terminal the bar redraws itself in place and ends full.
+TEST(SliceCli, ProgressOnATerminalIsABar) {
+    testing_support::ScratchDir scratch;
+    const std::string model = slice_cli_tetrahedron(scratch);
+    // script(1) gives the program a terminal and copies what it shows.
+    int status = -1;
+    const std::string shown = Plyvex::gcode_consumers::run_command(
+        "script -q -e -c \"" + std::string(SLICECLI_PROGRAM) + " '" + model + "' -o '" +
+            scratch.path("t.gcode") + "' >/dev/null\" /dev/null",
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    std::vector<int> percents;
+    for (size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) {
+        const size_t close = shown.find("] ", at);
+        ASSERT_NE(close, std::string::npos) << shown.substr(at);
+        percents.push_back(std::stoi(shown.substr(close + 2, 3)));
+    }
+    ASSERT_GE(percents.size(), 5u) << shown;
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << shown;
+    EXPECT_EQ(percents.back(), 100) << shown;
 }
 
 // Lines of `errors` holding `fragment`.
@@ -315,30 +426,135 @@ TEST(SliceCli, TimingsNameEachStageOnStandardError) {
     EXPECT_EQ(names.back(), "summary");
 }
 
-TEST(SliceCli, ListsSettingsWithTypeDefaultUnitAndRange) {
+// True when `text` is well-formed UTF-8.
+bool slice_cli_is_utf8(const std::string& text) {
+    for (size_t k = 0; k < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[k]);
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
+        if (length == 0 || k + length > text.size())
+            return false;
+        for (size_t j = 1; j < length; ++j)
+            if ((static_cast<unsigned char>(text[k + j]) >> 6) != 2)
+                return false;
+        k += length;
+    }
+    return true;
+}
+
+// Each setting: key, label, a type a person reads, unit, default, limits and
+// choices on one line, the first sentence of its description on the next.
+// The pattern matches keys and labels in any letter case.
+TEST(SliceCli, ListsSettingsWithLabelTypeDefaultUnitRangeAndDescription) {
     testing_support::ScratchDir scratch;
     const std::string errors = scratch.path("errors.txt");
-    const SliceCliRun run = slice_cli_run("--list-settings layer_height", errors);
-    ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
-    EXPECT_NE(run.output.find("\nlayer_height  coFloat  default 0.2  unit mm  min 0\n"),
+    const SliceCliRun all = slice_cli_run("--list-settings", errors);
+    ASSERT_EQ(all.status, 0) << testing_support::file_bytes(errors);
+    EXPECT_TRUE(slice_cli_is_utf8(all.output));
+    EXPECT_NE(all.output.find("\nmachine_max_acceleration_x  \"Maximum acceleration X\"  list "
+                              "of numbers in mm/s\xc2\xb2, default 1000,1000, at least 0\n"),
               std::string::npos)
-        << run.output;
-    // Every key holding the pattern, one line each.
-    EXPECT_NE(run.output.find("\nmax_layer_height  "), std::string::npos) << run.output;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_NE(line.substr(0, line.find(' ')).find("layer_height"), std::string::npos) << line;
+        << all.output.substr(0, 2000);
+    // No option table type names.
+    EXPECT_EQ(all.output.find("  co"), std::string::npos);
 
-    const SliceCliRun choices = slice_cli_run("--list-settings brim_type", errors);
-    EXPECT_NE(choices.output.find("one of auto_brim|"), std::string::npos) << choices.output;
+    const SliceCliRun height = slice_cli_run("--list-settings LAYER_Height", errors);
+    ASSERT_EQ(height.status, 0);
+    EXPECT_NE(height.output.find("\nlayer_height  \"Layer height\"  number in mm, default 0.2, "
+                                 "above 0\n"),
+              std::string::npos)
+        << height.output;
+    EXPECT_NE(height.output.find("independent_support_layer_height  \"Independent support layer "
+                                 "height\"  on/off, default 1\n    Support layers use their own "
+                                 "heights; "),
+              std::string::npos)
+        << height.output;
+    EXPECT_NE(height.output.find("\nmax_layer_height  "), std::string::npos) << height.output;
+
+    const struct {
+        const char* pattern;
+        const char* line; // the start of the setting's line
+    } cases[] = {
+        // Only these values are taken.
+        {"brim_type", "brim_type  \"Brim type\"  choice, default auto_brim; one of auto_brim ("},
+        // Common values, the default among others.
+        {"infill_anchor", "infill_anchor  \"Sparse infill anchor length\"  number or percent in "
+                          "mm or %, default 400%; for example 0 (no open anchors), 1 mm, 2 mm"},
+        {"ENABLE_SUPPORT", "enable_support  \"Enable support\"  on/off, default 0"},
+        // By label alone.
+        {"bed type", "curr_bed_type  \"Bed type\"  choice, default Cool Plate; one of Cool "
+                     "Plate, "},
+    };
+    for (const auto& c : cases) {
+        const SliceCliRun run = slice_cli_run(std::string("--list-settings '") + c.pattern + "'");
+        EXPECT_EQ(run.status, 0) << c.pattern;
+        EXPECT_NE(("\n" + run.output).find(std::string("\n") + c.line), std::string::npos)
+            << c.pattern << "\n"
+            << run.output;
+    }
+
     const SliceCliRun none = slice_cli_run("--list-settings no_such_setting_anywhere");
     EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.output.find("no setting's key contains \"no_such_setting_anywhere\""),
+    EXPECT_NE(none.output.find("no setting's key or label contains \"no_such_setting_anywhere\""),
               std::string::npos)
         << none.output;
-    const SliceCliRun help = slice_cli_run("--help", errors);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("--list-settings [PATTERN]"), std::string::npos) << help.output;
+}
+
+// Whether the listed line gives `value` as its default: the same text, or the
+// same numbers (the file writes 15 as 15.000).
+bool slice_cli_same_default(const std::string& line, const std::string& value) {
+    if (line.find(", default " + value) != std::string::npos)
+        return true;
+    const size_t at = line.find(", default ");
+    if (at == std::string::npos)
+        return false;
+    std::istringstream listed(line.substr(at + 10)), used(value);
+    listed.imbue(std::locale::classic());
+    used.imbue(std::locale::classic());
+    for (;;) {
+        double a = 0, b = 0;
+        if (!(listed >> a) || !(used >> b) || a != b)
+            return false;
+        const int next_listed = listed.get(), next_used = used.get();
+        if (next_used == std::char_traits<char>::eof())
+            return next_listed != ',';
+        if (next_used != ',' || next_listed != ',')
+            return false;
+    }
+}
+
+// The default each setting is listed with is the one a stock slice uses, as
+// the G-code's configuration block records it: all of them.
+TEST(SliceCli, ListedDefaultsAreWhatAStockSliceUses) {
+    testing_support::ScratchDir scratch;
+    const SliceCliRun list = slice_cli_run("--list-settings");
+    ASSERT_EQ(list.status, 0);
+    const std::string out = scratch.path("cube.gcode");
+    const SliceCliRun slice = slice_cli_run("--cube 5 --quiet -o '" + out + "'");
+    ASSERT_EQ(slice.status, 0) << slice.output;
+    std::map<std::string, std::string> used;
+    std::istringstream gcode(testing_support::file_bytes(out));
+    for (std::string line; std::getline(gcode, line);)
+        if (const size_t equals = line.find(" = "); line.rfind("; ", 0) == 0 && equals != line.npos)
+            used[line.substr(2, equals - 2)] = line.substr(equals + 3);
+    size_t compared = 0;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("    ", 0) == 0)
+            continue; // a description
+        const std::string key = line.substr(0, line.find("  "));
+        const auto found = used.find(key);
+        if (found == used.end())
+            continue; // not recorded in the file (a host's or a template's own)
+        const std::string value = found->second.empty() ? "\"\"" : found->second;
+        EXPECT_TRUE(slice_cli_same_default(line, value))
+            << key << " is sliced with " << value << ", listed as: " << line;
+        ++compared;
+    }
+    EXPECT_GT(compared, 400u);
 }
 
 // admesh's block.stl spells its keywords in capitals ("SOLID ...").

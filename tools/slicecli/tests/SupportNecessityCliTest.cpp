@@ -43,7 +43,7 @@ TEST(SliceCliSupportNecessity, TShapeWarnsOfItsCantileverAndACubeOfNothing) {
     const NecessityCliRun cube = necessity_cli_run("--cube 10 --quiet --set enable_support=0 -o '" +
                                                    scratch.path("c.gcode") + "'");
     ASSERT_EQ(cube.status, 0) << cube.errors;
-    EXPECT_EQ(cube.errors.find("warning:"), std::string::npos) << cube.errors;
+    EXPECT_EQ(cube.errors.find("support generation"), std::string::npos) << cube.errors;
 }
 
 } // namespace

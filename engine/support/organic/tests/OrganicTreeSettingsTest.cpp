@@ -267,7 +267,8 @@ TEST(TreeSupportErrorTest, LogsTheTextAndFlag) {
     scrivo::ScopedCapture capture;
     tree_support_error("Not precalculated {} requested.", false);
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].level, scrivo::Level::warn);
+    // A note for developers: a user's log at the warning level stays quiet.
+    EXPECT_EQ(capture.lines()[0].level, scrivo::Level::debug);
     EXPECT_EQ(capture.lines()[0].text, "Error: Not precalculated {} requested., critical: 0");
 }
 
