@@ -38,8 +38,14 @@ std::string ConfigOptionFloat::serialize() const {
     return out;
 }
 
+// A percentage may carry its "%".
 bool ConfigOptionFloat::deserialize(const std::string& str, bool) {
-    return parse_real(str, value);
+    bool percent = false;
+    double read = 0;
+    if (!parse_real_or_percent(str, read, percent) || (percent && type() != coPercent))
+        return false;
+    value = read;
+    return true;
 }
 
 std::string ConfigOptionPercent::serialize() const {
@@ -78,8 +84,13 @@ std::string ConfigOptionFloatOrPercent::serialize() const {
 }
 
 bool ConfigOptionFloatOrPercent::deserialize(const std::string& str, bool) {
-    percent = str.find('%') != std::string::npos;
-    return parse_real(str, value);
+    bool is_percent = false;
+    double read = 0;
+    if (!parse_real_or_percent(str, read, is_percent))
+        return false;
+    value = read;
+    percent = is_percent;
+    return true;
 }
 
 std::string ConfigOptionInt::serialize() const {

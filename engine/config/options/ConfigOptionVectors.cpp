@@ -132,11 +132,15 @@ std::vector<std::string> ConfigOptionFloatsTempl<NULLABLE>::serialize_items() co
                      [](std::string& out, double v) { write_real(out, v, NULLABLE, false); });
 }
 
-// Percents read like floats: the "%" after a number is simply not read.
+// Percents read like floats, each item with or without its "%".
 template <bool NULLABLE>
 bool ConfigOptionFloatsTempl<NULLABLE>::deserialize(const std::string& str, bool append) {
+    const bool percents = this->type() == coPercents;
     return read_items(values, str, append, NULLABLE, nil_real,
-                      [](std::string_view item, double& v) { return parse_real(item, v); });
+                      [percents](std::string_view item, double& v) {
+                          bool percent = false;
+                          return parse_real_or_percent(item, v, percent) && (percents || !percent);
+                      });
 }
 
 template <bool NULLABLE>
@@ -186,8 +190,7 @@ template <bool NULLABLE>
 bool ConfigOptionFloatsOrPercentsTempl<NULLABLE>::deserialize(const std::string& str, bool append) {
     return read_items(values, str, append, NULLABLE, FloatOrPercent{nil_real, false},
                       [](std::string_view item, FloatOrPercent& v) {
-                          v.percent = item.find('%') != std::string_view::npos;
-                          return parse_real(item, v.value);
+                          return parse_real_or_percent(item, v.value, v.percent);
                       });
 }
 
@@ -288,8 +291,8 @@ std::vector<std::string> ConfigOptionPoints::serialize_items() const {
     return each_item(values, write_point);
 }
 
-// Each item is x, the letter x and y; a missing y is 0 and text after a
-// second x is ignored. A part that holds no number fails the read.
+// Each item is x, the letter x and y; a missing y is 0. A part that is not one number
+// fails the read.
 bool ConfigOptionPoints::deserialize(const std::string& str, bool append) {
     if (!append)
         values.clear();
@@ -298,14 +301,8 @@ bool ConfigOptionPoints::deserialize(const std::string& str, bool append) {
         const size_t first_x = item.find('x');
         if (!parse_real(item.substr(0, first_x), point.x()))
             return false;
-        if (first_x != std::string_view::npos) {
-            const size_t second_x = item.find('x', first_x + 1);
-            const std::string_view y_part = item.substr(
-                first_x + 1, second_x == std::string_view::npos ? std::string_view::npos
-                                                                : second_x - first_x - 1);
-            if (!parse_real(y_part, point.y()))
-                return false;
-        }
+        if (first_x != std::string_view::npos && !parse_real(item.substr(first_x + 1), point.y()))
+            return false;
         values.push_back(point);
         return true;
     });

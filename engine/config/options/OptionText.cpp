@@ -102,8 +102,23 @@ bool scan_real(std::string_view text, size_t& pos, double& value) {
 }
 
 bool parse_real(std::string_view text, double& value) {
+    bool percent = false;
+    return parse_real_or_percent(text, value, percent) && !percent;
+}
+
+bool parse_real_or_percent(std::string_view text, double& value, bool& percent) {
     size_t pos = 0;
-    return !starts_hexadecimal(text) && scan_real(text, pos, value);
+    double parsed = 0;
+    if (starts_hexadecimal(text) || !scan_real(text, pos, parsed))
+        return false;
+    pos = skip_space(text, pos);
+    percent = pos < text.size() && text[pos] == '%';
+    if (percent)
+        pos = skip_space(text, pos + 1);
+    if (pos != text.size())
+        return false;
+    value = parsed;
+    return true;
 }
 
 bool parse_int(std::string_view text, int32_t& value) {
@@ -120,7 +135,7 @@ bool parse_int(std::string_view text, int32_t& value) {
         return false;
     int32_t parsed = 0;
     const auto result = std::from_chars(text.data() + pos, text.data() + end, parsed);
-    if (result.ec != std::errc())
+    if (result.ec != std::errc() || skip_space(text, end) != text.size())
         return false;
     value = parsed;
     return true;

@@ -18,11 +18,14 @@ void append_int(std::string& out, int32_t value);
 // moves `pos` past it. Only plain decimal forms are read (sign, digits, ".",
 // exponent); false when none starts there.
 bool scan_real(std::string_view text, size_t& pos, double& value);
-// Reads the decimal number at the start of `text`; the rest of the text is
-// ignored. Refuses hexadecimal, infinity and NaN forms, and integers that do
-// not fit into 32 bits.
+// Reads `text` as one decimal number, blanks around it allowed: text after the
+// number refuses the whole text ("45abc", "0,3", "1e3" as an integer), as do
+// hexadecimal, infinity and NaN forms and integers that do not fit into 32 bits.
 bool parse_real(std::string_view text, double& value);
 bool parse_int(std::string_view text, int32_t& value);
+// As parse_real, with a "%" allowed after the number; `percent` tells whether it
+// was there.
+bool parse_real_or_percent(std::string_view text, double& value, bool& percent);
 
 bool is_text_space(char c);
 std::string_view trim_text(std::string_view text);

@@ -48,6 +48,8 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .type = coFloat,
         .default_text = "0",
         .side_text = "mm",
+        // Grown by much more than a bed, support leaves the plane's coordinates.
+        .max = 100,
         .mode = OptionMode::Advanced,
         .category = "Support",
         .label = "Normal Support expansion",

@@ -50,17 +50,25 @@ TEST(OptionText, NumberReadersTakeDecimalFormsOnly) {
         bool int_ok;
         int32_t integer;
     };
+    // The whole text is one number, blanks around it allowed: anything after it refuses the
+    // value instead of being cut off.
     const Case cases[] = {
-        {"1.5", true, 1.5, true, 1},
-        {"  -2e3xyz", true, -2000., true, -2},
+        {"1.5", true, 1.5, false, 0},
+        {"  -2e3xyz", false, 0., false, 0},
         {"+3", true, 3., true, 3},
-        {"5.", true, 5., true, 5},
-        {"1e", true, 1., true, 1},
+        {" 7 \t", true, 7., true, 7},
+        {"5.", true, 5., false, 0},
+        {"1e", false, 0., false, 0},
+        {"1e3", true, 1000., false, 0},
+        {"45abc", false, 0., false, 0},
+        {"0,3", false, 0., false, 0},
+        {"0.3 mm", false, 0., false, 0},
+        {"50%", false, 0., false, 0},
         {"2147483647", true, 2147483647., true, 2147483647},
         {"-2147483648", true, -2147483648., true, -2147483647 - 1},
         {"2147483648", true, 2147483648., false, 0},
         {"99999999999", true, 99999999999., false, 0},
-        {"1e999", false, 0., true, 1},
+        {"1e999", false, 0., false, 0},
         {"nan", false, 0., false, 0},
         {"inf", false, 0., false, 0},
         {"-infinity", false, 0., false, 0},
@@ -103,10 +111,18 @@ TEST(OptionText, PercentsAndFloatOrPercent) {
     EXPECT_FALSE(float_or_percent.percent);
     EXPECT_EQ(float_or_percent.serialize(), "0.4");
 
+    EXPECT_FALSE(float_or_percent.deserialize("50%%"));
+    EXPECT_FALSE(float_or_percent.deserialize("50% of it"));
+
     ConfigOptionFloatsOrPercents list;
     EXPECT_TRUE(list.deserialize("1, 20%,nil%x", false) == false); // "nil%x" is no number
     EXPECT_TRUE(list.deserialize("1, 20% ,3"));
     EXPECT_EQ(list.serialize(), "1,20%,3");
+    // Only lists of percentages take the sign.
+    ConfigOptionPercents percents;
+    EXPECT_TRUE(percents.deserialize("10,20%"));
+    EXPECT_EQ(percents.values, (std::vector<double>{10., 20.}));
+    EXPECT_FALSE(ConfigOptionFloats().deserialize("10,20%"));
 }
 
 TEST(OptionText, ScalarBoolStringAndEnumTexts) {
@@ -183,10 +199,10 @@ TEST(OptionText, PointLists) {
     EXPECT_EQ(bed.serialize_items(),
               (std::vector<std::string>{"0x0", "200x0", "200x200", "0x200"}));
 
-    ASSERT_TRUE(bed.deserialize("5, 1x2x3"));
+    ASSERT_TRUE(bed.deserialize("5, 1x2"));
     EXPECT_EQ(bed.values, (std::vector<Eigen::Vector2d>{{5., 0.}, {1., 2.}}));
-    // An item that holds no number fails the read, keeping the items before it.
-    for (const char* refused : {"1x2,abc", "1x2,,3x4", "1x2,3xy"}) {
+    // An item that is not one point fails the read, keeping the items before it.
+    for (const char* refused : {"1x2,abc", "1x2,,3x4", "1x2,3xy", "1x2,3x4x5", "1x2,3x4mm"}) {
         EXPECT_FALSE(bed.deserialize(refused)) << refused;
         EXPECT_EQ(bed.values, (std::vector<Eigen::Vector2d>{{1., 2.}}));
     }

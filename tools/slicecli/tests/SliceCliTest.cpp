@@ -96,6 +96,13 @@ TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
     } cases[] = {
         {"no_such_key=1", "--set no_such_key=1: unknown setting \"no_such_key\""},
         {"layer_height=abc", "the value \"abc\" of layer_height cannot be read"},
+        // The whole text is the value: nothing after the number is cut off.
+        {"raft_layers=1e3", "the value \"1e3\" of raft_layers cannot be read"},
+        {"support_threshold_angle=45abc",
+         "the value \"45abc\" of support_threshold_angle cannot be read"},
+        {"layer_height=0,3", "the value \"0,3\" of layer_height cannot be read"},
+        {"support_expansion=1000",
+         "The value 1000 of support_expansion is out of range: it must be at most 100"},
         {"sparse_infill_density=1e9",
          "--set sparse_infill_density=1e9: The value 1000000000 of sparse_infill_density is out "
          "of range: it must be between 0 and 100"},
