@@ -1,3 +1,4 @@
+#include "engine/config/tables/CredentialOptions.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -131,14 +132,10 @@ int total_layer_count(const Print& print) {
 }
 
 void append_full_config(const Print& print, std::string& text) {
-    // Print host addresses and credentials never leave the machine inside G-code.
-    static const std::vector<std::string> excluded = {
-        "compatible_printers", "compatible_prints",  "print_host",
-        "print_host_webui",    "printhost_apikey",   "printhost_cafile",
-        "printhost_user",      "printhost_password", "printhost_port"};
     const DynamicPrintConfig& full = print.full_print_config();
     for (const std::string& key : full.keys()) {
-        if (std::find(excluded.begin(), excluded.end(), key) != excluded.end())
+        // Print host addresses and credentials never leave the machine inside G-code.
+        if (is_credential_option(key) || key == "compatible_printers" || key == "compatible_prints")
             continue;
         const ConfigOption* option = full.get_option(key);
         if (!option || option->is_nil())

@@ -587,7 +587,13 @@ private:
             out.source_range.begin = start;
             return true;
         }
-        if (function_call(start, out) || real_literal(out) || integer_literal(out))
+        if (function_call(start, out)) {
+            // A built-in's text (digits pads to any width) is built text like any other.
+            if (out.kind() == mvString)
+                charge_text(out.s().size(), out.source_range);
+            return true;
+        }
+        if (real_literal(out) || integer_literal(out))
             return true;
         if (lit("true") || lit("false")) {
             out.set_b(*start == 't');

@@ -1,4 +1,4 @@
-// The options that hold the print host's secrets.
+// The options that say how to reach and log into the print host.
 
 #include "engine/config/tables/CredentialOptions.hpp"
 
@@ -8,8 +8,10 @@
 namespace Plyvex {
 
 bool is_credential_option(std::string_view key) {
-    static constexpr std::array<std::string_view, 3> credentials = {
-        "printhost_apikey", "printhost_password", "printhost_user"};
+    // A host address may be written "http://user:password@host".
+    static constexpr std::array<std::string_view, 7> credentials = {
+        "print_host",         "print_host_webui", "printhost_apikey", "printhost_cafile",
+        "printhost_password", "printhost_port",   "printhost_user"};
     return std::find(credentials.begin(), credentials.end(), key) != credentials.end();
 }
 

@@ -129,6 +129,8 @@ TEST_F(MacroHostileInput, TextGrowthIsBounded) {
         repeated("{doubled = doubled + doubled}", 40),
         repeated("{chunk}", 20),
         repeated("[chunk]", 20),
+        // A built-in's text is built text too: 300,000 times 64 digits would be 19.2 MB.
+        repeated("{digits(1,64)}", 300000),
     };
     for (const std::string& tmpl : too_much)
         EXPECT_TRUE(error(tmpl).starts_with(at_line_1("Text too long: "))) << tmpl;

@@ -227,13 +227,21 @@ TEST_F(MacroVariables, LegacyPlaceholdersPrintOptionTexts) {
 }
 
 // Profiles and projects come from anywhere: no template may copy the print host's secrets
-// into G-code or a file name, wherever the option sits.
+// into G-code or a file name, wherever the option sits. Its addresses count among them: a
+// URL may carry a user and password.
 TEST_F(MacroVariables, PrintHostCredentialsAreNotVariables) {
     DynamicConfig outer;
+    for (const char* key : {"print_host", "print_host_webui", "printhost_cafile", "printhost_port"})
+        put(outer, key, std::make_unique<ConfigOptionString>("http://admin:hunter2@host"));
     put(outer, "printhost_apikey", std::make_unique<ConfigOptionString>("secret-key"));
     put(outer, "printhost_password", std::make_unique<ConfigOptionString>("hunter2"));
     put(outer, "printhost_user", std::make_unique<ConfigOptionString>("admin"));
     parser.set_outer_config(&outer);
+    for (const std::string key : {"print_host", "print_host_webui", "printhost_cafile",
+                                  "printhost_port", "printhost_user"}) {
+        EXPECT_EQ(error("{" + key + "}"), at_line_1("Not a variable name")) << key;
+        EXPECT_EQ(error("[" + key + "]"), at_line_1("Variable does not exist")) << key;
+    }
     put(overrides, "printhost_apikey", std::make_unique<ConfigOptionString>("secret-key"));
     put(outputs, "printhost_password", std::make_unique<ConfigOptionString>("hunter2"));
     const Case failures[] = {
