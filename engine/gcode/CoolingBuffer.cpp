@@ -108,7 +108,7 @@ void CoolingBuffer::reset_position(const Vec3d& position) {
     position_[cool_y] = float(position.y());
     position_[cool_z] = float(position.z());
     position_[cool_f] = float(config_.travel_speed.value);
-    layer_fan_speed_ = auxiliary_fan_speed_ = commanded_fan_speed_ = -1;
+    layer_fan_speed_ = auxiliary_fan_speed_ = commanded_fan_speed_ = written_fan_speed_ = -1;
     special_area_countdown_ = 0;
 }
 
@@ -355,7 +355,7 @@ void CoolingBuffer::update_layer_fans(uint64_t layer_index, float layer_time, Fa
     }
     const GCodeFlavor flavor = c.gcode_flavor.value;
     if (fan != layer_fan_speed_) {
-        layer_fan_speed_ = commanded_fan_speed_ = fan;
+        layer_fan_speed_ = commanded_fan_speed_ = written_fan_speed_ = fan;
         out += GCodeEmitter::fan_command(flavor, unsigned(std::max(fan, 0)));
     }
     if (!entry_or_first(c.enable_special_area_additional_cooling_fan.values, tool) &&
@@ -461,21 +461,21 @@ std::string CoolingBuffer::rewrite_layer(std::string_view text, uint64_t layer_i
             state.overhang_seen = true;
             if (state.overhang_control && !state.overhang_request)
                 state.overhang_request = state.need_fan = true;
-        } else if (kind & TimedLineKind::OverhangFanEnd) {
-            // Only a region that changed the fan changes it back.
-            if (state.overhang_control && state.overhang_request) {
-                state.overhang_request = false;
+        } else if (kind & (TimedLineKind::OverhangFanEnd | TimedLineKind::SupportInterfaceFanEnd)) {
+            const bool overhang = kind & TimedLineKind::OverhangFanEnd;
+            bool& request = overhang ? state.overhang_request : state.interface_request;
+            if (request && (overhang ? state.overhang_control : state.interface_control)) {
+                request = false;
+                state.need_fan = true;
+            } else if (written_fan_speed_ != layer_fan_speed_ && !state.overhang_request &&
+                       !state.interface_request) {
+                // The region opened in an earlier layer, whose speed would otherwise run on
+                // through this one.
                 state.need_fan = true;
             }
         } else if (kind & TimedLineKind::SupportInterfaceFanStart) {
             if (state.interface_control && !state.interface_request)
                 state.interface_request = state.need_fan = true;
-        } else if (kind & TimedLineKind::SupportInterfaceFanEnd) {
-            if (state.interface_request) {
-                if (state.interface_control)
-                    state.interface_request = false;
-                state.need_fan = true;
-            }
         } else if (kind & TimedLineKind::ForceResumeFan) {
             if (layer_fan_speed_ != -1 && !state.overhang_request && !state.interface_request &&
                 !state.resume_request)
@@ -503,20 +503,16 @@ std::string CoolingBuffer::rewrite_layer(std::string_view text, uint64_t layer_i
         if (state.need_fan) {
             state.need_fan = false;
             if (state.overhang_request) {
-                out +=
-                    GCodeEmitter::fan_command(flavor, unsigned(std::max(state.overhang_speed, 0)));
-                commanded_fan_speed_ = state.overhang_speed;
+                commanded_fan_speed_ = written_fan_speed_ = state.overhang_speed;
             } else if (state.interface_request) {
-                out +=
-                    GCodeEmitter::fan_command(flavor, unsigned(std::max(state.interface_speed, 0)));
-                commanded_fan_speed_ = state.interface_speed;
+                commanded_fan_speed_ = written_fan_speed_ = state.interface_speed;
             } else if (state.resume_request && commanded_fan_speed_ != -1) {
-                out +=
-                    GCodeEmitter::fan_command(flavor, unsigned(std::max(commanded_fan_speed_, 0)));
+                written_fan_speed_ = commanded_fan_speed_;
                 state.resume_request = false;
             } else {
-                out += GCodeEmitter::fan_command(flavor, unsigned(std::max(layer_fan_speed_, 0)));
+                written_fan_speed_ = layer_fan_speed_;
             }
+            out += GCodeEmitter::fan_command(flavor, unsigned(std::max(written_fan_speed_, 0)));
         }
     }
     out.append(text.substr(std::min(pos, text.size())));

@@ -67,6 +67,8 @@ private:
     int layer_fan_speed_ = -1;
     int auxiliary_fan_speed_ = -1;
     int commanded_fan_speed_ = -1;
+    // The part-cooling speed of the last fan command written (-1: none yet).
+    int written_fan_speed_ = -1;
     int special_area_countdown_ = 0;
 };
 

@@ -222,7 +222,7 @@ void FanCommandShifter::move_speed_up(const GCodeReader::GCodeLine& line, int sp
         drop_slower_commands(speed, queued_time_ + 1);
         drop_slower_commands(255, kickstart_time_);
         place(fan_command(100));
-        double remaining = double(speed - front_speed_) * kickstart_time_ / 100;
+        double remaining = double(speed - std::max(front_speed_, 0)) * kickstart_time_ / 100;
         for (size_t i = 0; i < queue_.size() && remaining > 0; ++i) {
             remaining -= queue_[i].time;
             if (remaining < 0) {

@@ -70,8 +70,9 @@ private:
     // mm/s.
     double speed_ = 1000.0 / 60;
     bool in_custom_gcode_ = false;
-    // Fan speed last written, and last asked for by the input (percent).
-    int front_speed_ = 0;
+    // Fan speed last written (-1: none yet, so that the first command always reaches the
+    // file), and last asked for by the input (percent; the fan starts off).
+    int front_speed_ = -1;
     int back_speed_ = 0;
     // The command that ends a kick-start, still to be placed after `time` s of moves.
     struct PendingKickStart {

@@ -226,7 +226,9 @@ void SpiralModeSmoother::rewrite_line(const GCodeReader& reader,
                                       const GCodeReader::GCodeLine& line) {
     if (!is_spiral_g1(line)) {
         append_line(output_, line.raw());
-        if (transition_out_)
+        // The ramp-down repeats the loop, not the layer change before it: its tags and
+        // custom G-code would count and run twice.
+        if (transition_out_ && length_so_far_ > 0)
             append_line(ramp_down_, line.raw());
         return;
     }

@@ -255,6 +255,25 @@ TEST_F(CoolingBufferTest, OverhangAndResumeMarkersDriveTheFan) {
                    "M106 S76\nG1 X325 E1\nM106 S153\n");
 }
 
+// A region still open when its layer ends (a bridge printed last) closes on the next layer:
+// there the fan comes back to that layer's speed instead of running on at the region's.
+TEST_F(CoolingBufferTest, ARegionEndingOnTheNextLayerRestoresThatLayersFan) {
+    set("slow_down_for_layer_cooling", "0");
+    set("support_material_interface_fan_speed", "30");
+    for (const std::string region : {"OVERHANG_FAN", "SUPP_INTERFACE_FAN"}) {
+        SCOPED_TRACE(region);
+        buffer();
+        // Two layers of 10 mm/s for 32.5 s: both at 60 % (S153), written once.
+        const std::string opened = layer(";_" + region + "_START\nG1 X325 E1 F600\n", 8);
+        EXPECT_EQ(opened.substr(0, opened.find("G1")),
+                  region == "OVERHANG_FAN" ? "M106 S153\nM106 S255\n" : "M106 S153\nM106 S76\n");
+        EXPECT_EQ(layer("G1 X487.5 E1\n;_" + region + "_END\nG1 X650 E1\n", 9),
+                  "G1 X487.5 E1\nM106 S153\nG1 X650 E1\n");
+        // A region that changed nothing changes nothing back.
+        EXPECT_EQ(layer(";_" + region + "_END\nG1 X975 E1\n", 10), "G1 X975 E1\n");
+    }
+}
+
 TEST_F(CoolingBufferTest, SpecialAreaAuxiliaryFanStaysThreeLayersAfterAnOverhang) {
     set("slow_down_for_layer_cooling", "0");
     set("auxiliary_fan", "1");

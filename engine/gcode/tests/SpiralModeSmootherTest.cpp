@@ -69,10 +69,19 @@ TEST_F(SpiralSmootherTest, ExtrusionRampsOnlyWithRelativeE) {
     EXPECT_EQ(spiral("G1 Z1.2\n" + spiral_square(0), true),
               "G1 Z1.000\nG1 Z1.050 X25.000000 Y0 E0.25000\nG1 Z1.100 X25.000000 Y25 E0.50000\n"
               "G1 Z1.150 X0.000000 Y25 E0.75000\nG1 Z1.200 X0.000000 Y0 E1.00000\n");
-    // Last layer: the loop again at its top, the extrusion falling to nothing.
-    const std::string last = spiral("G1 Z1.4\n" + spiral_square(0), false, true);
-    EXPECT_THAT(last, testing::EndsWith("G1 X25.000000 Y0 E0.75000\nG1 X25.000000 Y25 E0.50000\n"
-                                        "G1 X0.000000 Y25 E0.25000\nG1 X0.000000 Y0 E0.00000\n"));
+    // Last layer: the loop again at its top, the extrusion falling to nothing. The ramp
+    // repeats what the loop printed, not the layer change before it: its tags and custom
+    // G-code would count and run twice.
+    const std::string last =
+        spiral(";LAYER_CHANGE\n;Z:1.4\nM117 layer\nG1 Z1.4\n;TYPE:Outer wall\n" + spiral_square(0) +
+                   ";WIDTH:0.4\n",
+               false, true);
+    EXPECT_THAT(last, testing::EndsWith(";WIDTH:0.4\n"
+                                        "G1 X25.000000 Y0 E0.75000\nG1 X25.000000 Y25 E0.50000\n"
+                                        "G1 X0.000000 Y25 E0.25000\nG1 X0.000000 Y0 E0.00000\n"
+                                        ";WIDTH:0.4\n"));
+    for (const char* once : {";LAYER_CHANGE\n", ";Z:1.4\n", "M117 layer\n", ";TYPE:Outer wall\n"})
+        EXPECT_EQ(last.find(once), last.rfind(once)) << once;
 
     set("use_relative_e_distances", "0");
     smoother();

@@ -3,6 +3,7 @@
 // Small models for slicing with and without support, written as binary STL.
 
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "testing/CgalDataMesh.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <algorithm>
@@ -57,6 +58,31 @@ inline std::string write_t_shape(const testing_support::ScratchDir& scratch) {
     support_box(triangles, 15, 0, 0, 25, 10, 10);
     support_box(triangles, 0, 0, 10, 40, 10, 14);
     const std::string stl = scratch.path("t_shape.stl");
+    write_binary_stl(stl, triangles);
+    return stl;
+}
+
+// The mesh `name` of CGAL's data set, times `scale` (mm), standing on the bed, as an STL
+// file; nothing when the data set is not installed.
+inline std::optional<std::string> write_cgal_data_mesh(const testing_support::ScratchDir& scratch,
+                                                       const std::string& name, float scale) {
+    const std::optional<testing_support::OffTriangles> mesh =
+        testing_support::cgal_data_triangles(name);
+    if (!mesh || mesh->vertices.empty())
+        return std::nullopt;
+    float bottom = mesh->vertices.front()[2];
+    for (const auto& v : mesh->vertices)
+        bottom = std::min(bottom, v[2]);
+    std::vector<SupportTriangle> triangles;
+    for (const auto& f : mesh->faces) {
+        SupportTriangle t;
+        for (size_t k = 0; k < 3; ++k) {
+            const auto& v = mesh->vertices[size_t(f[k])];
+            t[k] = {v[0] * scale, v[1] * scale, (v[2] - bottom) * scale};
+        }
+        triangles.push_back(t);
+    }
+    const std::string stl = scratch.path(name + ".stl");
     write_binary_stl(stl, triangles);
     return stl;
 }
