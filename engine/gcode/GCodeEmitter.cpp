@@ -62,6 +62,31 @@ void GCodeEmitter::configure_from_print(const PrintConfig& print_config) {
             : 0;
     max_z_jerk_ = print_config.machine_max_jerk_z.get_at(0);
     max_e_jerk_ = print_config.machine_max_jerk_e.get_at(0);
+    // Feed rates beyond the machine's limits would be cut by the firmware anyway; written as
+    // asked they make the file claim speeds (and times) the printer never reaches.
+    if (is_machine_limit_flavor(f)) {
+        max_xy_speed_ = std::min(print_config.machine_max_speed_x.get_at(0),
+                                 print_config.machine_max_speed_y.get_at(0));
+        max_z_speed_ = print_config.machine_max_speed_z.get_at(0);
+        max_e_speed_ = print_config.machine_max_speed_e.get_at(0);
+    } else {
+        max_xy_speed_ = max_z_speed_ = max_e_speed_ = 0;
+    }
+}
+
+double GCodeEmitter::held_to(double speed, double limit) {
+    return limit > 0 && std::isfinite(limit) && speed > limit ? limit : speed;
+}
+
+double GCodeEmitter::held_speed(const Vec3d& delta, double speed) const {
+    const double xy = delta.head<2>().norm();
+    const double z = std::abs(delta.z());
+    const double length = std::sqrt(xy * xy + z * z);
+    if (xy > 0)
+        speed = held_to(speed, max_xy_speed_ * length / xy);
+    if (z > 0)
+        speed = held_to(speed, max_z_speed_ * length / z);
+    return speed;
 }
 
 void GCodeEmitter::rebuild_extruders(std::vector<unsigned> ids) {
@@ -122,7 +147,7 @@ double GCodeEmitter::xy_travel_speed(double speed_cap) const {
                    : config_.travel_speed.value;
     if (speed_cap > 0 && speed_cap < s)
         s = speed_cap;
-    return s;
+    return held_to(s, max_xy_speed_);
 }
 
 double GCodeEmitter::z_travel_speed(double speed_cap) const {
@@ -131,11 +156,12 @@ double GCodeEmitter::z_travel_speed(double speed_cap) const {
         s = xy_travel_speed(0);
     if (speed_cap > 0 && speed_cap < s)
         s = speed_cap;
-    return s;
+    return held_to(s, max_z_speed_);
 }
 
 std::string GCodeEmitter::emit_feedrate(double F, std::string_view comment,
                                         std::string_view cooling_marker) {
+    F = held_to(F / 60, max_xy_speed_) * 60;
     current_feedrate_ = F;
     MoveLineBuilder line("G1");
     line.append_f(F);
@@ -158,9 +184,11 @@ std::string GCodeEmitter::travel_xy(const Vec2d& point, std::string_view comment
 
 std::string GCodeEmitter::emit_xyz_move(const Vec3d& point, double speed,
                                         std::string_view comment) {
+    const Vec3d from(position_.x() - plate_offset.x(), position_.y() - plate_offset.y(),
+                     position_.z());
     MoveLineBuilder line("G1");
     line.append_xyz(point.x(), point.y(), point.z());
-    line.append_f(speed * 60);
+    line.append_f(held_speed(point - from, speed) * 60);
     line.append_comment(comment);
     return line.finish_line();
 }
@@ -171,7 +199,7 @@ std::string GCodeEmitter::emit_travel_to(const Vec3d& destination, double speed,
         return emit_xyz_move(destination, speed, comment);
     MoveLineBuilder line("G1");
     line.append_xy(destination.x(), destination.y());
-    line.append_f(speed * 60);
+    line.append_f(held_to(speed, max_xy_speed_) * 60);
     line.append_comment(comment);
     return line.finish_line() + emit_z_move(destination.z(), comment, speed_cap);
 }
@@ -354,7 +382,7 @@ std::string GCodeEmitter::emit_retract_move(double length, double restart_extra,
         } else {
             MoveLineBuilder line("G1");
             line.append_e(extruder.e_position());
-            line.append_f(extruder.retraction_feedrate() * 60.);
+            line.append_f(held_to(extruder.retraction_feedrate(), max_e_speed_) * 60.);
             line.append_comment(comment);
             text = line.finish_line();
         }
@@ -377,7 +405,7 @@ std::string GCodeEmitter::emit_unretract() {
         } else {
             MoveLineBuilder line("G1");
             line.append_e(extruder.e_position());
-            line.append_f(extruder.deretraction_feedrate() * 60.);
+            line.append_f(held_to(extruder.deretraction_feedrate(), max_e_speed_) * 60.);
             line.append_comment("unretract");
             text += line.finish_line();
         }

@@ -159,6 +159,11 @@ private:
     // The current tool records dE; the line gets its E position.
     void append_extrusion(MoveLineBuilder& line, double dE);
     bool klipper_like() const;
+    // `speed` (mm/s) held to the machine's speed limit `limit` (0: none).
+    static double held_to(double speed, double limit);
+    // The speed (mm/s) of a move by `delta` (mm) at most `speed` that keeps every axis within
+    // the machine's limits.
+    double held_speed(const Vec3d& delta, double speed) const;
     double xy_travel_speed(double speed_cap) const;
     double z_travel_speed(double speed_cap) const;
     double lift_height() const;
@@ -181,6 +186,11 @@ private:
     double last_jerk_ = 0;
     double max_z_jerk_ = 0;
     double max_e_jerk_ = 0;
+    // The machine's speed limits, mm/s (0: none): X and Y (the lower of the two, whatever
+    // the direction), Z and E.
+    double max_xy_speed_ = 0;
+    double max_z_speed_ = 0;
+    double max_e_speed_ = 0;
     std::optional<unsigned> last_bed_temperature_;
     bool bed_temperature_reached_ = true;
     double lifted_ = 0;

@@ -280,6 +280,8 @@ TEST_F(WriterTest, TravelSpeedsAndOffsets) {
     GCodeEmitter writer;
     PrintConfig config = print_config(gcfMarlinLegacy);
     config.travel_speed_z.value = 0;
+    // Machine limits that hold nothing back here.
+    config.machine_max_speed_z.values = {1000, 1000};
     writer.configure_from_print(config);
     writer.rebuild_extruders({0});
     writer.emit_tool_change(0);
@@ -299,6 +301,35 @@ TEST_F(WriterTest, TravelSpeedsAndOffsets) {
               "G1 F1800 ; speed;_EXTRUDE_SET_SPEED\n");
     EXPECT_EQ(writer.current_feedrate(), 1800);
     EXPECT_THROW(writer.travel_xy(Vec2d(std::nan(""), 0)), InvalidArgument);
+}
+
+// No move asks for more than the machine's limits (M203): travels and extrusions in X and
+// Y, moves up or down in Z, the filament alone in E. Firmware without limits keeps the
+// speeds asked for.
+TEST_F(WriterTest, FeedRatesAreHeldToTheMachineLimits) {
+    PrintConfig config = print_config(gcfMarlinLegacy);
+    config.travel_speed.value = 1e12;
+    config.travel_speed_z.value = 0;
+    config.retraction_speed.values = {200};
+    config.machine_max_speed_x.values = {500, 200};
+    config.machine_max_speed_y.values = {400, 200};
+    config.machine_max_speed_z.values = {12, 12};
+    config.machine_max_speed_e.values = {120, 120};
+    GCodeEmitter writer;
+    start(writer, config);
+    EXPECT_EQ(writer.travel_xy(Vec2d(10, 0)), "G1 X10 Y0 F24000\n");
+    EXPECT_EQ(writer.travel_z(0.4), "G1 Z.4 F720\n");
+    EXPECT_EQ(writer.emit_feedrate(60000), "G1 F24000\n");
+    EXPECT_EQ(writer.retract(), "G1 E-.8 F7200 ; retract\n");
+    EXPECT_EQ(writer.emit_unretract(), "G1 E0 F7200 ; unretract\n");
+    // Up 1 mm over 1 mm: Z takes 12 mm/s at 12 √2 along the move.
+    EXPECT_EQ(writer.travel_xyz(Vec3d(11, 0, 1.4)), "G1 X11 Y0 Z1.4 F1018.234\n");
+
+    GCodeEmitter unlimited;
+    config.gcode_flavor.value = gcfSmoothie;
+    config.travel_speed.value = 100;
+    start(unlimited, config);
+    EXPECT_EQ(unlimited.travel_z(0.4), "G1 Z.4 F6000\n");
 }
 
 TEST_F(WriterTest, RetractionForms) {

@@ -78,7 +78,8 @@ TEST_F(LoopEmissionTest, ScarfSeamOnLaterLayersOnly) {
     // The rise in five steps from the layer below; the pass over the rise at full height
     // stops short of the seam by the gap.
     EXPECT_GE(z_moves(sloped), 5u);
-    EXPECT_THAT(sloped, HasSubstr("Z.2 F6000 ; move to first perimeter point travel_to_xyz\n"));
+    // The climb to the slope's start is held to the machine's 12 mm/s in Z.
+    EXPECT_THAT(sloped, HasSubstr("Z.2 F734.259 ; move to first perimeter point travel_to_xyz\n"));
     EXPECT_NEAR(composer.last_pos.x, 4.96e6, 2);
     EXPECT_EQ(composer.last_pos.y, 0);
 

@@ -169,7 +169,8 @@ TEST_F(PathEmissionTest, TravelOnlyWhenNotAtTheStartOrAfterALayerChange) {
     composer.config.scarf_joint_flow_ratio.value = 1;
     ExtrusionPathSloped sloped(Polyline{mm(10, 0), mm(20, 0)}, wall, {0.5, 0.5}, {1, 1});
     const std::string text = composer.write_path(sloped, "perimeter");
-    EXPECT_THAT(text, HasSubstr("Z.5 F6000 ; move to first perimeter point travel_to_xyz\n"));
+    // Straight up: at the machine's Z limit, 12 mm/s.
+    EXPECT_THAT(text, HasSubstr("Z.5 F720 ; move to first perimeter point travel_to_xyz\n"));
     // The move rises to the layer's height with full flow at the end.
     EXPECT_THAT(text, HasSubstr("G1 X20 Y0 Z.6 E.41575 ; perimeter\n"));
 }

@@ -199,8 +199,8 @@ TEST_F(WipeTowerBlocks, AtTheSameHeightTheBlockLeavesAWipeElseItTravelsBackUp) {
     EXPECT_EQ(composer.wipe.path.points.size(), 1u);
     composer.wipe.reset_path();
     const std::string lower = integration.append_tcr(composer, block, -1, 0.2);
-    EXPECT_THAT(lower, HasSubstr("G1 Z.2 F7200\nG1 E.8 F1800\nG1  X100.000 Y55.000   E1\n"));
-    EXPECT_THAT(lower, testing::EndsWith("G1 E-.8 F1800\nG1 Z0 F7200\nG1 E.8 F1800\n"));
+    EXPECT_THAT(lower, HasSubstr("G1 Z.2 F720\nG1 E.8 F1800\nG1  X100.000 Y55.000   E1\n"));
+    EXPECT_THAT(lower, testing::EndsWith("G1 E-.8 F1800\nG1 Z0 F720\nG1 E.8 F1800\n"));
     EXPECT_TRUE(composer.wipe.path.points.empty());
 }
 
