@@ -1,4 +1,5 @@
 #include "engine/config/tables/CredentialOptions.hpp"
+#include "engine/config/tables/PrintConfigDefinition.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -133,6 +134,7 @@ int total_layer_count(const Print& print) {
 
 void append_full_config(const Print& print, std::string& text) {
     const DynamicPrintConfig& full = print.full_print_config();
+    const std::vector<std::string>& retract_keys = print_config_def().per_extruder_retract_keys();
     for (const std::string& key : full.keys()) {
         // Print host addresses and credentials never leave the machine inside G-code.
         if (is_credential_option(key) || key == "compatible_printers" || key == "compatible_prints")
@@ -150,6 +152,13 @@ void append_full_config(const Print& print, std::string& text) {
                 continue;
             }
         }
+        // The printer's retraction settings as the print resolved them over the filament's
+        // overrides: the values the G-code was written with.
+        if (std::binary_search(retract_keys.begin(), retract_keys.end(), key))
+            if (const ConfigOption* used = print.config().get_option(key)) {
+                text += "; " + key + " = " + used->serialize() + "\n";
+                continue;
+            }
         text += "; " + key + " = " + option->serialize() + "\n";
     }
 }
@@ -177,6 +186,9 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     cooling_markers_enabled = true;
     writer.configure_from_print(pc);
     config.apply_all(print.full_print_config(), true);
+    // The print resolved the filament's retraction overrides over the printer's settings:
+    // the paths are planned with the values the writer writes.
+    config.apply_listed_keys(pc, print_config_def().per_extruder_retract_keys());
     scaled_resolution = pc.resolution.value / 1e-6;
     if (pc.acceleration_limit_mess_enable.value || pc.speed_limit_to_height_enable.value)
         motion_limits.configure(config);

@@ -3,30 +3,35 @@
 #include "engine/config/Exception.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
+#include <limits>
+#include <vector>
+
 namespace Plyvex {
 
 namespace {
 
-// The nullable counterpart of a per-extruder default: a nil item means "no override".
-const ConfigOption* nullable_copy(const ConfigOption& base) {
-    switch (base.type()) {
+// The default of a filament override: one nil item, "no override", so that the printer's
+// own retraction settings apply until a filament profile sets its own.
+const ConfigOption* no_override(ConfigOptionTypeCode type) {
+    switch (type) {
     case coFloats:
-        return new ConfigOptionFloatsNullable(static_cast<const ConfigOptionFloats&>(base).values);
+        return new ConfigOptionFloatsNullable(
+            std::vector<double>{std::numeric_limits<double>::quiet_NaN()});
     case coPercents:
         return new ConfigOptionPercentsNullable(
-            static_cast<const ConfigOptionPercents&>(base).values);
+            std::vector<double>{std::numeric_limits<double>::quiet_NaN()});
     case coBools:
-        return new ConfigOptionBoolsNullable(static_cast<const ConfigOptionBools&>(base).values);
+        return new ConfigOptionBoolsNullable(std::vector<uint8_t>{nil_bool});
     case coEnums:
-        return new ConfigOptionEnumsGenericNullable(
-            static_cast<const ConfigOptionEnumsGeneric&>(base).values);
+        return new ConfigOptionEnumsGenericNullable(std::vector<int32_t>{nil_int});
     default:
         return nullptr;
     }
 }
 
 // The per-filament overrides of the per-extruder retraction options: nullable copies of
-// those definitions. The two speed overrides carry a full label that their bases lack.
+// those definitions that override nothing by default. The two speed overrides carry a full
+// label that their bases lack.
 void add_filament_override_options(ConfigDefinition& table) {
     struct Override {
         const char* base_key;
@@ -64,8 +69,7 @@ void add_filament_override_options(ConfigDefinition& table) {
         def->enum_labels = base->enum_labels;
         def->enum_values = base->enum_values;
         def->mode = static_cast<int32_t>(entry.mode);
-        if (base->default_value)
-            def->set_default_value(nullable_copy(*base->default_value));
+        def->set_default_value(no_override(base->type));
     }
 }
 

@@ -80,7 +80,11 @@ TEST(PrintConfigDefinitionTest, EnumerationDefaultsAndChoicesAreKeysOfTheirMap) 
             ASSERT_NE(generic, nullptr);
             EXPECT_EQ(generic->keys_map, definition.enum_keys_map);
         }
-        EXPECT_EQ(keys.count(option->serialize()), 1u) << option->serialize();
+        // A filament's override overrides nothing until a profile sets it.
+        if (definition.nullable)
+            EXPECT_TRUE(option->is_nil()) << option->serialize();
+        else
+            EXPECT_EQ(keys.count(option->serialize()), 1u) << option->serialize();
     }
     EXPECT_EQ(enumerations, 43u); // three of them resin choices
     EXPECT_EQ(option_def("printer_technology").enum_labels.size(), 0u); // values without labels
@@ -116,14 +120,14 @@ TEST(PrintConfigDefinitionTest, FilamentOverridesAreNullableCopiesOfRetractionOp
         EXPECT_EQ(definition.min, kNoMin);
         EXPECT_EQ(definition.max, kNoMax);
         EXPECT_EQ(definition.mode, base_key == "retraction_length" || base_key == "z_hop" ? 0 : 1);
-        EXPECT_EQ(definition.default_value->serialize(), base.default_value->serialize());
+        // "No override": the printer's own value applies.
+        EXPECT_EQ(definition.default_value->serialize(), "nil");
         auto option = definition.create_empty_option();
         EXPECT_TRUE(option->nullable());
         EXPECT_TRUE(option->deserialize("nil", false));
     }
     EXPECT_EQ(bases, table().per_extruder_retract_keys()); // both in byte order
-    EXPECT_EQ(option_def("filament_z_hop_types").create_default_option()->serialize(),
-              "Normal Lift");
+    EXPECT_EQ(option_def("filament_z_hop_types").create_default_option()->serialize(), "nil");
     EXPECT_EQ(option_def("filament_retract_lift_above").label, "Only lift Z above");
 }
 
