@@ -51,6 +51,9 @@ public:
     // by all tools (a total that never falls), from which each layer's flow follows.
     virtual float elapsed_time() { return 0; }
     virtual double extruded_volume() const { return 0; }
+    // mm of filament each tool (by id) used in what was read so far; empty when the analyser
+    // does not follow the filament.
+    virtual std::vector<double> used_filament() const { return {}; }
     // Hands the finished analysis to the caller's result, named after the final path;
     // `object_labels` (when given) tells whether the file declares its objects.
     virtual void publish(const std::string& path, std::optional<bool> object_labels) = 0;

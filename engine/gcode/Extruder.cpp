@@ -89,7 +89,11 @@ double Extruder::used_filament() const {
 }
 
 double Extruder::consumed_volume() const {
-    return cross_section(filament_diameter()) * used_filament();
+    return volume_of(used_filament());
+}
+
+double Extruder::volume_of(double length) const {
+    return cross_section(filament_diameter()) * length;
 }
 
 int Extruder::retraction_feedrate() const {

@@ -49,6 +49,8 @@ public:
     // Filament used so far, mm, and its volume, mm³.
     double used_filament() const;
     double consumed_volume() const;
+    // mm³ of `length` mm of this extruder's filament.
+    double volume_of(double length) const;
 
     // Whole mm/s.
     int retraction_feedrate() const;

@@ -17,7 +17,8 @@ void append_extruder_value(std::string& line, size_t& count, unsigned id, double
 
 std::string GCodeComposer::filament_statistics(bool has_wipe_tower, const WipeTowerTotals& tower,
                                                const std::vector<Extruder>& extruders,
-                                               PrintStatistics& statistics) {
+                                               PrintStatistics& statistics,
+                                               const std::vector<double>& read_lengths) {
     statistics.total_used_filament = 0;
     statistics.total_extruded_volume = 0;
     statistics.total_cost = 0;
@@ -39,8 +40,14 @@ std::string GCodeComposer::filament_statistics(bool has_wipe_tower, const WipeTo
             has_wipe_tower && id < tower.used_filament.size() ? tower.used_filament[id] : 0.f;
         // The tower's share is measured for 1.75 mm filament whatever the diameter.
         const float tower_volume = tower_length * 2.4052f;
-        const double used = extruder.used_filament() + tower_length;
-        const double volume = extruder.consumed_volume() + tower_volume;
+        double used = extruder.used_filament() + tower_length;
+        double volume = extruder.consumed_volume() + tower_volume;
+        // What the file's reader found covers the tower, custom G-code and the filament
+        // shuffled at tool changes as the printer will see them.
+        if (!read_lengths.empty()) {
+            used = id < read_lengths.size() ? read_lengths[id] : 0;
+            volume = extruder.volume_of(used);
+        }
         const double weight = extruder.density() * volume * 0.001;
         const double cost = extruder.filament_cost() * weight * 0.001;
         append_extruder_value(mm, mm_count, id, used);

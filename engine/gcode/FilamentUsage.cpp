@@ -2,6 +2,26 @@
 
 namespace Plyvex {
 
+double FilamentUsage::advance(size_t tool, double delta_e) {
+    if (tool >= reach_per_tool.size())
+        reach_per_tool.resize(tool + 1);
+    Reach& reach = reach_per_tool[tool];
+    reach.position += delta_e;
+    if (!(reach.position > reach.furthest))
+        return 0;
+    const double used = reach.position - reach.furthest;
+    reach.furthest = reach.position;
+    return used;
+}
+
+std::vector<double> FilamentUsage::used_per_tool() const {
+    std::vector<double> used;
+    used.reserve(reach_per_tool.size());
+    for (const Reach& reach : reach_per_tool)
+        used.push_back(reach.furthest);
+    return used;
+}
+
 void FilamentUsage::book_tool_change_volume(size_t tool) {
     if (tool_change_volume == 0)
         return;
@@ -33,6 +53,7 @@ void FilamentUsage::reset() {
     wipe_tower_volume_per_tool.clear();
     flush_volume_per_tool.clear();
     filament_per_role.clear();
+    reach_per_tool.clear();
 }
 
 } // namespace Plyvex

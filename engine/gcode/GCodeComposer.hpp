@@ -211,9 +211,12 @@ public:
     // Machine limit lines for the flavours that take them.
     void emit_machine_limits(GCodeOutputStream& stream, const Print& print) const;
     // Per-extruder filament lines (no final line feed); resets and fills `statistics`.
+    // `read_lengths` is what the analysis of the written text found each tool (by id) used,
+    // mm; empty when nothing analysed it, and the writer's own count stands in.
     static std::string filament_statistics(bool has_wipe_tower, const WipeTowerTotals& tower,
                                            const std::vector<Extruder>& extruders,
-                                           PrintStatistics& statistics);
+                                           PrintStatistics& statistics,
+                                           const std::vector<double>& read_lengths = {});
 
     // Extrusion, travel and retraction.
     // Travel to `point` (object coordinates) ahead of an extrusion of `role`: retraction,

@@ -1,5 +1,6 @@
 #include "engine/config/tables/CredentialOptions.hpp"
 #include "engine/config/tables/PrintConfigDefinition.hpp"
+#include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -279,7 +280,9 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
 
     print.raise_if_canceled();
     PrintStatistics& statistics = print.print_statistics();
-    stream.write(filament_statistics(has_wipe_tower, wipe_tower, writer.extruders(), statistics));
+    stream.write(filament_statistics(has_wipe_tower, wipe_tower, writer.extruders(), statistics,
+                                     stream.analyser() ? stream.analyser()->used_filament()
+                                                       : std::vector<double>()));
     statistics.initial_tool = initial_extruder;
     if (!vendor) {
         std::string totals = "\n; total filament used [g] = " + fixed(statistics.total_weight, 2) +

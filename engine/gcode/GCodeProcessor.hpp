@@ -97,6 +97,9 @@ public:
     // mm³ extruded by all tools so far; unlike the volume since the tool change it never
     // falls.
     double extruded_volume_total() const;
+    // mm of filament each tool used so far (by tool id): what its moves pushed beyond the
+    // furthest its filament had been.
+    std::vector<double> used_filament_per_tool() const { return filament_usage_.used_per_tool(); }
     // Seconds of print time planned so far in both modes (the last 64 blocks still wait).
     float elapsed_print_time();
 
@@ -175,10 +178,14 @@ private:
     // Moves stored so far, the dropped ones included.
     size_t move_count() const { return result_.moves.size() + dropped_moves_; }
     MoveType classify_move(const Position& delta) const;
-    // Volumes, mm³ per mm, height and width of an extrusion over `length` mm.
-    void tally_extrusion(double delta_e, double length, double filament_area);
-    // Flushed volume after a tool change, or the pending firmware flush.
-    void tally_unretract(double volume);
+    // Volumes, mm³ per mm, height and width of an extrusion of `delta_e` mm over `length`
+    // mm that uses `used` mm³.
+    void tally_extrusion(double delta_e, double length, double filament_area, double used);
+    // Flushed volume after a tool change, or the pending firmware flush; `used` mm³ of the
+    // move's filament are new.
+    void tally_unretract(double used);
+    // `volume` mm³ used by the current tool, to the tower's or the model's tallies.
+    void book_used_volume(double volume);
     void find_seam(MoveType type);
     void book_filament_caches(int custom_gcode_type);
     void set_marker();

@@ -32,10 +32,9 @@ inline MoveType GCodeProcessor::classify_move(const Position& delta) const {
     return any ? MoveType::Travel : MoveType::Noop;
 }
 
-inline void GCodeProcessor::tally_extrusion(double delta_e, double length, double area) {
-    const double volume = area * delta_e;
-    const double d = filament_diameter();
-    mm3_per_mm_ = float(volume / length);
+inline void GCodeProcessor::book_used_volume(double volume) {
+    if (volume == 0)
+        return;
     if (in_wipe_tower_)
         filament_usage_.wipe_tower_volume += volume;
     else {
@@ -43,6 +42,13 @@ inline void GCodeProcessor::tally_extrusion(double delta_e, double length, doubl
         filament_usage_.tool_change_volume += volume;
         filament_usage_.role_volume += volume;
     }
+}
+
+inline void GCodeProcessor::tally_extrusion(double delta_e, double length, double area,
+                                            double used) {
+    const double d = filament_diameter();
+    mm3_per_mm_ = float(area * delta_e / length);
+    book_used_volume(used);
     if (forced_height_ > 0)
         height_ = forced_height_;
     else if (end_[Z] > last_extrusion_z_ + 0.0001)
@@ -82,7 +88,11 @@ inline void GCodeProcessor::tally_unretract(double volume) {
             filament_usage_.add_flush(extruder_id_, volume - old_filament_volume_);
             old_filament_volume_ = 0;
         }
-    } else if (firmware_flush_pending_) {
+        return;
+    }
+    // A restart extra beyond the retraction it undoes is filament laid down.
+    book_used_volume(volume);
+    if (firmware_flush_pending_) {
         firmware_flush_pending_ = false;
         ++filament_usage_.firmware_flush_count_per_tool[extruder_id_];
     }
@@ -152,10 +162,13 @@ void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
     const double length =
         std::sqrt(delta[X] * delta[X] + delta[Y] * delta[Y] + delta[Z] * delta[Z]);
     const MoveType type = classify_move(delta);
+    const double used = area * filament_usage_.advance(extruder_id_, delta[E]);
     if (type == MoveType::Extrude)
-        tally_extrusion(delta[E], length, area);
+        tally_extrusion(delta[E], length, area, used);
     else if (type == MoveType::Unretract)
-        tally_unretract(area * delta[E]);
+        tally_unretract(used);
+    else
+        book_used_volume(used);
 
     time_processor_.add_straight_move(
         {type, delta, feedrate_, extrusion_role_, motion_line_, layer_id_, in_start_gcode_});
@@ -234,13 +247,18 @@ void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
     Position delta;
     for (size_t a = 0; a < 4; ++a)
         delta[a] = end_[a] - start_[a];
-    if (arc_length == 0 && delta[Z] == 0)
+    const double used = area * filament_usage_.advance(extruder_id_, delta[E]);
+    if (arc_length == 0 && delta[Z] == 0) {
+        book_used_volume(used);
         return;
+    }
     const double length = std::sqrt(arc_length * arc_length + delta[Z] * delta[Z]);
     // A retracting arc lays nothing: a travel, as the same move written as G1 is.
     const MoveType type = delta[E] > 0 ? MoveType::Extrude : MoveType::Travel;
     if (type == MoveType::Extrude)
-        tally_extrusion(delta[E], length, area);
+        tally_extrusion(delta[E], length, area, used);
+    else
+        book_used_volume(used);
     time_processor_.add_arc_move(
         {type, delta, feedrate_, extrusion_role_, motion_line_, layer_id_, in_start_gcode_},
         {float(arc_length), float(radius), enter, exit});

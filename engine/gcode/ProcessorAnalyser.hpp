@@ -25,6 +25,9 @@ public:
     ExportAnalysisTotals totals() const override;
     float elapsed_time() override { return processor_.elapsed_print_time(); }
     double extruded_volume() const override { return processor_.extruded_volume_total(); }
+    std::vector<double> used_filament() const override {
+        return processor_.used_filament_per_tool();
+    }
     // Moves the analysis's moves, arc points and line ends into the caller's result:
     // the analyser's own result keeps the rest.
     void publish(const std::string& path, std::optional<bool> object_labels) override;

@@ -111,10 +111,9 @@ void end_to_end_check(const Plyvex::IndexedMesh& mesh, const std::string& name,
     Plyvex::gcode_consumers::GcoderFigures read;
     std::string printed;
     ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(path, read, printed)) << printed;
-    const double engine_filament = Plyvex::gcode_consumers::engine_filament_mm(sliced.gcode);
-    EXPECT_NEAR(read.filament,
-                engine_filament + Plyvex::gcode_consumers::end_retraction_mm(sliced.gcode),
-                0.005 * engine_filament);
+    // The file's filament per tool is how far gcoder finds each tool pushed its filament.
+    Plyvex::gcode_consumers::expect_gcoder_filament_per_extruder(
+        path, Plyvex::gcode_consumers::engine_filament_lengths(sliced.gcode));
     EXPECT_NEAR(read.zmax, size.z(), 0.3);
     EXPECT_GE(read.layers, int(size.z() / 0.2) - 1);
     // The footprint, in the middle of the bed: the skirt and brim reach a few

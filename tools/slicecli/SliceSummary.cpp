@@ -69,77 +69,50 @@ bool leading_number(std::string_view text, double& value) {
     return true;
 }
 
-// The number after `letter` among the words of a move, or false.
-bool move_value(std::string_view line, char letter, double& value) {
-    for (size_t at = line.find(' '); at != std::string_view::npos; at = line.find(' ', at + 1)) {
-        if (at + 1 < line.size() && line[at + 1] == letter) {
-            const size_t next = line.find(' ', at + 1);
-            const size_t from = at + 2;
-            return leading_number(line.substr(from, next == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : next - from),
-                                  value);
-        }
-    }
-    return false;
-}
-
-// The first value of a "; key = value[,value...]" configuration line.
-bool config_value(std::string_view line, std::string_view key, double& value) {
-    if (line.size() < key.size() + 5 || line.substr(0, 2) != "; " ||
-        line.substr(2, key.size()) != key || line.substr(2 + key.size(), 3) != " = ")
+// The sum of the comma-separated values after `key` at the start of `line`; false when the
+// line is not that one.
+bool list_total(std::string_view line, std::string_view key, double& total) {
+    if (!line.starts_with(key))
         return false;
-    return leading_number(line.substr(key.size() + 5), value);
+    total = 0;
+    std::string_view rest = line.substr(key.size());
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        double value = 0;
+        if (leading_number(rest.substr(0, comma), value))
+            total += value;
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return true;
 }
 
-// One line of the file (without its newline) into the running totals.
+// One line of the file (without its newline) into the figures.
 class FilamentScan {
 public:
     void line(std::string_view line) {
-        if (line.empty())
+        if (line.empty() || line[0] != ';')
             return;
-        if (line[0] == ';') {
-            double value;
-            if (config_value(line, "filament_diameter", value))
-                filament_.diameter_mm = value;
-            else if (config_value(line, "filament_density", value))
-                filament_.density_g_per_cm3 = value;
-            else if (config_value(line, "filament_cost", value))
-                filament_.cost_per_kg = value;
-            else if (config_value(line, "total layers count", value))
-                filament_.layers = int(value);
+        if (line.back() == '\r')
+            line.remove_suffix(1);
+        // The layer change tag of either dialect of reserved tags.
+        if (line == ";LAYER_CHANGE" || line == "; CHANGE_LAYER") {
+            ++filament_.layers;
             return;
         }
-        line = line.substr(0, line.find(';'));
-        const std::string_view command = line.substr(0, line.find(' '));
-        if (command == "M82") {
-            relative_ = false;
-        } else if (command == "M83") {
-            relative_ = true;
-        } else if (command == "G92") {
-            double value;
-            if (move_value(line, 'E', value))
-                e_ = value;
-        } else if (command == "G0" || command == "G1" || command == "G2" || command == "G3") {
-            double value, unused;
-            if (!move_value(line, 'E', value))
-                return;
-            const double delta = relative_ ? value : value - e_;
-            e_ = relative_ ? e_ + value : value;
-            // Only a move that also goes somewhere lays filament down: an E-only
-            // move primes or retracts in place.
-            const bool moves = move_value(line, 'X', unused) || move_value(line, 'Y', unused) ||
-                               command == "G2" || command == "G3";
-            if (moves && delta > 0)
-                filament_.extruded_mm += delta;
-        }
+        double total = 0;
+        if (list_total(line, "; filament used [mm] = ", total))
+            filament_.extruded_mm = total;
+        else if (list_total(line, "; filament used [g] = ", total))
+            filament_.grams = total;
+        else if (list_total(line, "; filament cost = ", total))
+            filament_.cost = total;
     }
     const GCodeFilament& filament() const { return filament_; }
 
 private:
     GCodeFilament filament_;
-    bool relative_ = false;
-    double e_ = 0;
 };
 
 std::string format_seconds(float seconds) {
@@ -165,8 +138,8 @@ std::string fixed(double value, int decimals) {
 } // namespace
 
 GCodeFilament read_gcode_filament(std::istream& gcode) {
-    // Read in large blocks and cut into lines in place: a line string and a string
-    // stream per number made this the longest step of a slice's summary.
+    // Read in large blocks and cut into lines in place: a line string per line made this the
+    // longest step of a slice's summary.
     FilamentScan scan;
     std::vector<char> block(size_t(1) << 20);
     std::string carried;
@@ -230,15 +203,12 @@ void print_summary(std::ostream& out, const SliceSummary& summary) {
     else
         out << "Print time: unknown (the G-code could not be analysed)\n";
     out << "Filament: " << fixed(filament.extruded_mm, 2) << " mm";
-    // Weight and cost only from settings that say something: a density of 0
-    // means "not given", not a weightless filament.
-    if (filament.density_g_per_cm3 > 0 && filament.diameter_mm > 0) {
-        const double radius = filament.diameter_mm / 2;
-        const double grams = 3.141592653589793 * radius * radius * filament.extruded_mm / 1000 *
-                             filament.density_g_per_cm3;
-        out << ", " << fixed(grams, 2) << " g";
-        if (filament.cost_per_kg > 0)
-            out << ", cost " << fixed(grams / 1000 * filament.cost_per_kg, 2);
+    // The file weighs the filament only when its density is given: no weight means
+    // "not given", not a weightless filament.
+    if (filament.grams > 0) {
+        out << ", " << fixed(filament.grams, 2) << " g";
+        if (filament.cost > 0)
+            out << ", cost " << fixed(filament.cost, 2);
     }
     out << "\n";
     if (!summary.features.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // What a finished slice amounts to for the user: layers, print time,
-// filament extruded (and its weight and cost when known), time by feature.
+// filament used (and its weight and cost when known), time by feature.
 
 #include <ostream>
 #include <string>
@@ -9,18 +9,16 @@
 
 namespace slicecli {
 
-// The filament of a G-code file: what its extruding moves pushed out, and
-// the filament settings of its configuration block (0 when absent).
+// The filament and layers of a G-code file as the file states them: the engine's filament
+// statistics (what each tool used, and its weight and cost when the filament's density
+// and cost are set) and its layer changes.
 struct GCodeFilament {
-    double extruded_mm = 0;
-    double diameter_mm = 0;
-    double density_g_per_cm3 = 0;
-    double cost_per_kg = 0;
-    int layers = 0; // from the file's layer count line
+    double extruded_mm = 0; // every tool's "filament used [mm]"
+    double grams = 0;       // 0 when the file gives no weight
+    double cost = 0;        // 0 when the file gives no cost
+    int layers = 0;         // the file's layer changes
 };
 
-// Reads the G-code text; retractions, the moves that undo them and wipes
-// that pull filament back are not extrusion.
 GCodeFilament read_gcode_filament(std::istream& gcode);
 
 struct SliceSummary {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace Plyvex::export_test {
 namespace {
@@ -83,6 +85,47 @@ TEST_F(ExportConsumers, GcoderReadsMovesAndFilament) {
     EXPECT_GE(layers, 2) << out;
     EXPECT_NEAR(filament, extruded, 1e-4) << out;
     EXPECT_GT(commands, 10) << out;
+}
+
+// Filament is what each tool pushed beyond the furthest its filament had been: retractions,
+// the moves that undo them (with or without a travel) and the unloading and loading of a
+// tool change use none. The file's statistics, the analysis the caller receives and gcoder
+// give that one figure for G-code the writer did not write itself (a tower's text, say).
+TEST_F(ExportConsumers, FilamentIsWhatEachToolPushedFurthest) {
+    print.set("filament_diameter", "1.75,1.75");
+    print.set("use_relative_e_distances", "1");
+    print.add_object("cube", {0.2}, 1);
+    GCodeComposer::install_executable_block_writer(
+        [](GCodeComposer& composer, const Print&, GCodeOutputStream& stream) {
+            composer.writer.rebuild_extruders({0, 1});
+            stream.write("M83\nT0\nG1 Z.2 F720\nG1 X10 Y10 E10\nG1 E-.8\nG1 X20 Y20 E.8\n"
+                         "G1 X30 Y20 E5\nG1 X40 Y20 E-10\n"
+                         "T1\nG1 X50 Y20 E10\nG1 X60 Y20 E3\nG1 X70 Y20 E-10\n"
+                         "T0\nG1 X80 Y20 E10\nG1 X90 Y20 E2\nG1 E-.8\n");
+        });
+    GCodeProcessorResult result;
+    ProcessorAnalyser analyser(&result);
+    const std::string path = scratch.path("tools.gcode");
+    GCodeComposer().export_gcode(print, path, &analyser, nullptr);
+    const std::string text = read_file(path);
+    // Tool 0 reaches 15 before its unload and 17 after its reload; tool 1 goes from its
+    // parking place to 13.
+    EXPECT_EQ(engine_filament_lengths(text), (std::vector<double>{17, 13})) << text;
+    const double area = 3.1415927 * 0.875 * 0.875;
+    const EstimateStatistics& analysed = result.statistics;
+    for (const auto& [tool, length] : {std::pair<size_t, double>{0, 17}, {1, 13}}) {
+        double volume = 0;
+        for (const auto* table :
+             {&analysed.model_volume_per_tool, &analysed.wipe_tower_volume_per_tool,
+              &analysed.flush_volume_per_tool})
+            if (const auto it = table->find(tool); it != table->end())
+                volume += it->second;
+        EXPECT_NEAR(volume, length * area, 1e-3) << "tool " << tool;
+    }
+    EXPECT_NEAR(print.print_statistics().total_used_filament, 30, 1e-3);
+    if (!gcoder_available())
+        GTEST_SKIP() << "printrun's gcoder (Debian package printcore) is not installed";
+    expect_gcoder_filament_per_extruder(path, {17, 13});
 }
 
 } // namespace

@@ -141,6 +141,13 @@ TEST(FilamentStatistics, ListsByExtruderIdAndTotals) {
     EXPECT_DOUBLE_EQ(statistics.total_wipe_tower_filament, 100);
     EXPECT_NEAR(statistics.total_wipe_tower_cost, 20 * 1.24 * 240.52 * 0.001 * 0.001, 1e-6);
     EXPECT_EQ(GCodeComposer::filament_statistics(false, tower, {}, statistics), "");
+
+    // What the analysis read stands for each tool, the tower's share within it.
+    const std::string read =
+        GCodeComposer::filament_statistics(true, tower, extruders, statistics, {500, 7, 20});
+    EXPECT_EQ(read.substr(0, read.find('\n')), "; filament used [mm] = 500.00, 0, 20.00");
+    EXPECT_NE(read.find("\n; filament used [cm3] = 1.20, 0, 0.05"), std::string::npos) << read;
+    EXPECT_DOUBLE_EQ(statistics.total_used_filament, 520);
 }
 
 } // namespace

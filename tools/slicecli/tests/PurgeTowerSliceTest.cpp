@@ -4,6 +4,7 @@
 // brim, gpx and gcoder read the file, and 1 and 8 threads agree.
 
 #include "engine/gcode/tests/GCodeConsumers.hpp"
+#include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/tests/SliceCliRun.hpp"
 
@@ -131,6 +132,36 @@ TEST(SliceCliPurgeTowers, RammingTowerTakesEveryChange) {
 
 TEST(SliceCliPurgeTowers, VendorTowerLeavesTheChangeToThePrinter) {
     tower_cube_check(tower_two_filaments + " --set 'printer_model=Plyvex Forge S'");
+}
+
+// With the stock single-extruder multi-material the two filaments share one path: each tool
+// change unloads one and loads the other through the tower. Neither counts as filament used;
+// the summary states the file's figures, which gcoder confirms per filament.
+TEST(SliceCliPurgeTowers, SummaryStatesTheFilamentTheFileAndGcoderCount) {
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("shared.gcode");
+    const slicecli_testing::SliceCliRun run = slicecli_testing::slice_cli_run(
+        "--cube 10 --set filament_diameter=1.75,1.75 --set wall_filament=2 "
+        "--set enable_prime_tower=1 --set wipe_tower_x=150 --set wipe_tower_y=40 "
+        "--set prime_tower_width=35 -o '" +
+            out + "'",
+        scratch.path("errors.txt"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string gcode = testing_support::file_bytes(out);
+    ASSERT_GT(tower_count(gcode, "; CP TOOLCHANGE LOAD"), 40u);
+    const std::vector<double> engine = tower_consumers::engine_filament_lengths(gcode);
+    ASSERT_EQ(engine.size(), 2u);
+    const std::string stated = "Filament: " + [&] {
+        std::ostringstream total;
+        total.setf(std::ios::fixed);
+        total.precision(2);
+        total << engine[0] + engine[1];
+        return total.str();
+    }() + " mm\n";
+    EXPECT_NE(run.output.find(stated), std::string::npos) << stated << run.output;
+    if (!tower_consumers::gcoder_available())
+        GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
+    tower_consumers::expect_gcoder_filament_per_extruder(out, engine);
 }
 
 } // namespace
