@@ -1,10 +1,11 @@
-// Ear clipping of one simple loop of 10^3 to 10^5 vertices: a spiral band
-// whose inner arm is one long run of reflex corners, filled into an
-// editable mesh, and a comb whose every other corner is reflex,
-// triangulated alone. The goal is 10^5 vertices within a second. Counters:
-// the faces (n - 2 for an exact triangulation), the most faces at one
-// vertex (strips, not fans) and the time per vertex, beside a plain pass
-// over the loop computing its area.
+// Triangulating one simple loop of 10^3 to 10^5 vertices: a spiral band
+// whose inner arm is one long run of reflex corners and a comb whose every
+// other corner is reflex, each filled into an editable mesh (earClipLoop),
+// and the comb triangulated alone (earClipRing). The goal is 10^5 vertices
+// within a second for every shape. Counters: the faces (n - 2 for an exact
+// triangulation), the most faces at one vertex (a comb's back corners are
+// fanned out to every tooth by any triangulation) and the time per vertex,
+// beside a plain pass over the loop computing its area.
 
 #include <benchmark/benchmark.h>
 
@@ -93,9 +94,12 @@ BENCHMARK(BM_EarClipLoop<earSpiral>)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-// The triangulation alone (earClipRing), without the editable mesh: any
-// triangulation of the comb fans its two back corners out to every tooth,
-// and the mesh's face links cost as many steps per face as the fan has.
+BENCHMARK(BM_EarClipLoop<earComb>)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// The triangulation alone (earClipRing), without the editable mesh.
 void BM_EarClipRingComb(benchmark::State& state) {
     const std::vector<trimesh::vec3> pts = earComb(int(state.range(0)));
     std::vector<trimesh::dvec2> points;

@@ -1,6 +1,11 @@
-// Ear clipping of rings of points, with a grid of the non-convex corners and
-// bridges from holes to their outer ring.
+// Triangulation of rings of points: the monotone sweep, and where it cannot
+// cut a ring (corners repeated in one place, rings touching) ear clipping
+// with a grid of the non-convex corners and bridges from holes to their
+// outer ring.
 #include "facetweave/EarClipping.h"
+
+#include "facetweave/ExactOrient.h"
+#include "facetweave/SweepTriangulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +18,14 @@ namespace {
 
 using Point = trimesh::dvec2;
 
+// Up to this many corners the ears are clipped in the ring's own order; larger
+// rings go to the sweep, whose cost does not depend on the shape.
+constexpr std::size_t kEarClipCorners = 64;
+
+// Exact signs: an ear of a long thin run must not be taken on a rounding
+// error.
 double ringOrient(const Point& a, const Point& b, const Point& c) {
-    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return double(orientSign(a, b, c));
 }
 
 double ringArea(const std::vector<Point>& points, const std::vector<int>& ring) {
@@ -292,6 +303,14 @@ std::vector<RingTriangle> earClipRing(const std::vector<trimesh::dvec2>& points,
     if (reversed) {
         std::reverse(order.begin(), order.end());
     }
+    std::vector<RingTriangle> swept;
+    if (order.size() > kEarClipCorners && sweepTriangulate(points, {order}, swept)) {
+        for (const RingTriangle& t : swept) {
+            // Back into the ring's own winding.
+            triangles.push_back(reversed ? RingTriangle{t[0], t[2], t[1]} : t);
+        }
+        return triangles;
+    }
     std::vector<Point> corners;
     corners.reserve(order.size());
     for (int v : order) {
@@ -341,6 +360,15 @@ bool earClipWithHoles(const std::vector<trimesh::dvec2>& points, const std::vect
             }
         }
         order.push_back(std::move(hole));
+    }
+    std::vector<std::vector<int>> rings{ring};
+    std::size_t corners = ring.size();
+    for (const Hole& hole : order) {
+        rings.push_back(hole.ring);
+        corners += hole.ring.size();
+    }
+    if (corners > kEarClipCorners && sweepTriangulate(points, rings, out)) {
+        return true;
     }
     std::stable_sort(order.begin(), order.end(), [&](const Hole& a, const Hole& b) {
         return points[a.ring[a.leftmost]][0] < points[b.ring[b.leftmost]][0];

@@ -222,35 +222,50 @@ void MMeshT::appendFace(const MMeshVertex& a, const MMeshVertex& b, const MMeshV
 
 void MMeshT::linkFaceNeighbours(int fi, bool& conflict) {
     const std::array<int, 3> corners = faces[fi].corners;
-    for (int v : corners) {
-        for (int g : vertices[v].adjacentFaces) {
-            bumpCounter(faces[g]);
+    // A face sharing an edge holds two of the corners, so it is listed at any
+    // two of them: the corner with the most faces (the centre of a fan) is
+    // not scanned, and a fan costs no more per face than a strip.
+    int skipped = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (vertices[corners[k]].adjacentFaces.size() >
+            vertices[corners[skipped]].adjacentFaces.size()) {
+            skipped = k;
         }
     }
-    for (int v : corners) {
-        for (int g : vertices[v].adjacentFaces) {
+    std::vector<int> seen;
+    for (int k = 0; k < 3; ++k) {
+        if (k == skipped) {
+            continue;
+        }
+        for (int g : vertices[corners[k]].adjacentFaces) {
             MMeshFace& other = faces[g];
-            if (counterOf(other) != 2 || (other.flags & kVisit) != 0) {
+            if ((other.flags & kVisit) != 0) {
                 continue;
             }
             other.flags |= kVisit;
+            seen.push_back(g);
+            int shared = 0;
+            for (int c : other.corners) {
+                shared += c == corners[0] || c == corners[1] || c == corners[2] ? 1 : 0;
+            }
+            if (shared != 2) {
+                continue;
+            }
             faces[fi].neighbours.push_back(g);
             other.neighbours.push_back(fi);
-            for (int k = 0; k < 3; ++k) {
-                const int from = other.corners[k];
-                const int to = other.corners[(k + 1) % 3];
-                for (int e = 0; e < 3; ++e) {
-                    if (from == corners[e] && to == corners[(e + 1) % 3]) {
+            for (int e = 0; e < 3; ++e) {
+                const int from = other.corners[e];
+                const int to = other.corners[(e + 1) % 3];
+                for (int d = 0; d < 3; ++d) {
+                    if (from == corners[d] && to == corners[(d + 1) % 3]) {
                         conflict = true; // same direction on the shared edge
                     }
                 }
             }
         }
     }
-    for (int v : corners) {
-        for (int g : vertices[v].adjacentFaces) {
-            clearTemporary(faces[g]);
-        }
+    for (int g : seen) {
+        clearTemporary(faces[g]);
     }
 }
 
@@ -313,9 +328,14 @@ void MMeshT::appendFace(int a, int b, int c) {
     }
     if (vvEnabled) {
         for (const auto& [u, w] : {std::pair{a, b}, std::pair{a, c}, std::pair{b, c}}) {
-            std::vector<int>& ring = vertices[u].neighbours;
-            if (std::find(ring.begin(), ring.end(), w) == ring.end()) {
-                ring.push_back(w);
+            // The rings hold each other alike: look in the shorter one.
+            const std::vector<int>& ringU = vertices[u].neighbours;
+            const std::vector<int>& ringW = vertices[w].neighbours;
+            const bool linked = ringU.size() <= ringW.size()
+                                    ? std::find(ringU.begin(), ringU.end(), w) != ringU.end()
+                                    : std::find(ringW.begin(), ringW.end(), u) != ringW.end();
+            if (!linked) {
+                vertices[u].neighbours.push_back(w);
                 vertices[w].neighbours.push_back(u);
             }
         }

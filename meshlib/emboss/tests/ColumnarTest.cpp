@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "meshlib/emboss/tests/GlyphOutlines.h"
 #include "meshlib/emboss/tests/LetterFixtures.h"
+#include "testing/CgalMeshValidity.hpp"
 
 namespace {
 
@@ -56,4 +62,32 @@ TEST(Columnar, ShortLoopsEmptyInputAndMissingHeights) {
     EXPECT_THROW(facetweave::generateColumnar({kColumnSquare}, {}, &tooShort), std::out_of_range);
     const std::vector<std::vector<float>> missing;
     EXPECT_THROW(facetweave::generateColumnar({kColumnSquare}, {}, &missing), std::out_of_range);
+}
+
+// Each contour of DejaVu's '@' (a long curled outline of 325 points and the
+// bowl inside it), turned counter-clockwise, gives a closed column free of
+// self-intersections whose volume is the contour's area times the height.
+TEST(Columnar, AtGlyphContoursGiveSoundColumns) {
+    const std::optional<glyphtest::Contours> at = glyphtest::dejavuGlyph('@', 4.0f);
+    if (!at) {
+        GTEST_SKIP() << "libfreetype-dev or fonts-dejavu-core is not installed";
+    }
+    ASSERT_EQ(at->size(), 2u);
+    facetweave::ColumnarParam param;
+    param.columnHeight = 1.5f;
+    for (const auto& contour : *at) {
+        std::vector<vec3> loop;
+        for (const trimesh::vec2& p : contour) {
+            loop.emplace_back(p[0], p[1], 0.25f);
+        }
+        if (glyphtest::signedArea(contour) < 0.0) {
+            std::reverse(loop.begin(), loop.end());
+        }
+        SCOPED_TRACE(std::to_string(loop.size()) + " points");
+        std::unique_ptr<trimesh::TriMesh> column(
+            facetweave::generateColumnar({loop}, param, nullptr));
+        const testing_support::MeshValidity r =
+            testing_support::expect_valid_closed_mesh(*column, "column");
+        EXPECT_NEAR(r.volume, 1.5 * std::abs(glyphtest::signedArea(contour)), 1e-5 * r.volume);
+    }
 }

@@ -25,18 +25,25 @@ inline const char* dejavuSansPath() {
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
+// Shoelace area of one contour, positive counter-clockwise.
+inline double signedArea(const std::vector<trimesh::vec2>& c) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const trimesh::vec2& a = c[i];
+        const trimesh::vec2& b = c[(i + 1) % c.size()];
+        s += double(a[0]) * b[1] - double(b[0]) * a[1];
+    }
+    return 0.5 * s;
+}
+
 // Signed shoelace areas summed: the filled area of a glyph whose outer and
 // inner contours run opposite ways.
 inline double outlineArea(const Contours& contours) {
     double s = 0.0;
     for (const auto& c : contours) {
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            const trimesh::vec2& a = c[i];
-            const trimesh::vec2& b = c[(i + 1) % c.size()];
-            s += double(a[0]) * b[1] - double(b[0]) * a[1];
-        }
+        s += signedArea(c);
     }
-    return std::fabs(0.5 * s);
+    return std::fabs(s);
 }
 
 #ifdef GLYPHTEST_HAVE_FREETYPE

@@ -1,19 +1,19 @@
 #pragma once
-// Ear clipping of polygons given as rings of point numbers in x-y: a simple
+// Triangulation of polygons given as rings of point numbers in x-y: a simple
 // ring is triangulated exactly (n - 2 triangles covering its area, every
-// corner kept), and holes are bridged into their outer ring first. The ear
-// test looks only at the corners that are not convex, kept on a grid, under
-// the ear itself: small ears cost a few steps each (a 10^5-corner spiral
-// about 0.1 s), ears as wide as the ring (a comb's back) a scan across it.
+// corner kept), and holes are triangulated with their outer ring. The
+// monotone sweep (facetweave/SweepTriangulation.h) does the work in
+// O(n log n); rings it cannot cut (a corner repeated at two numbers, rings
+// touching at a point) go to ear clipping, which tests ears only against the
+// non-convex corners, kept on a grid, and bridges holes into their outer
+// ring.
 
-#include <array>
 #include <vector>
 
+#include "facetweave/SweepTriangulation.h"
 #include "trimesh/Vec.h"
 
 namespace facetweave {
-
-using RingTriangle = std::array<int, 3>;
 
 // Triangles of the ring (point numbers, wound like the ring). The ring's own
 // turn decides its orientation; clockwiseHint settles a ring of no area.
