@@ -111,7 +111,7 @@ TEST(ApiParameterMetaJson, FileReaderReportsOpenAndParseErrors) {
     // A FIFO or a device would block the reader or never end: refused before opening.
     const auto fifo = scratch.dir() / "api_parameter_meta_fifo.json";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string special : {fifo.string(), std::string("/dev/zero")}) {
+    for (const std::string& special : {fifo.string(), std::string("/dev/zero")}) {
         std::string error;
         EXPECT_FALSE(stratum::read_json_file(document, special, &error));
         EXPECT_NE(error.find("Not a regular file: " + special), std::string::npos) << error;
