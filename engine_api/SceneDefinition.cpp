@@ -141,7 +141,7 @@ void load_extruders(const rapidjson::Value& trains, const SearchDirectories& dir
 
 int loadSceneDefinition(const std::string& path, SettingsMap& settings,
                         std::vector<SettingsMap>& extruders) {
-    DefinitionLoad load{.extruders = extruders};
+    DefinitionLoad load(extruders);
     const int result = loadDefinitionFile(path, settings, load);
     if (result != 0)
         scrivo::KVLog::Instance().error("Printer definition {} not loaded: {}", path, load.failure);

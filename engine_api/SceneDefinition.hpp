@@ -20,6 +20,8 @@ using SearchDirectories = std::vector<std::string>;
 // What one load shares across its definition files: the extruder maps and the
 // files being loaded, so that a definition inheriting from itself stops.
 struct DefinitionLoad {
+    explicit DefinitionLoad(std::vector<SettingsMap>& extruder_maps) : extruders(extruder_maps) {}
+
     std::vector<SettingsMap>& extruders;
     std::set<std::string> open_files;
     // Files opened so far: extruder definitions that list extruders again

@@ -107,7 +107,7 @@ TEST(ApiDefinitionLoader, EveryFailureReachesTheCallerNamingTheFileAndTheCause) 
     EXPECT_TRUE(loaded.settings.empty() && loaded.extruders.empty());
 
     std::vector<SettingsMap> extruders;
-    stratum::DefinitionLoad load{.extruders = extruders};
+    stratum::DefinitionLoad load(extruders);
     SettingsMap target;
     EXPECT_EQ(stratum::loadDefinitionFile(scratch.path("orphan.def.json"), target, load), 1);
     EXPECT_TRUE(log.contains("Inherited JSON file: nowhere not found."));
