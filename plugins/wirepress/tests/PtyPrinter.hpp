@@ -1,13 +1,17 @@
 #pragma once
 
 // A printer on a pseudo-terminal: the fake firmware serves the master, the
-// device opens the slave by name; and a device wired to the system's lines.
+// device opens the slave by name; a device wired to the system's lines; and
+// the two together with the file the device prints.
 
 #include "AutoDetectBaudJob.hpp"
 #include "FakeFirmware.hpp"
 #include "USBPrinterOutputDevice.hpp"
 #include "WireLine.hpp"
 #include "WirePressTestSupport.hpp"
+#include "testing/ScratchDir.hpp"
+
+#include <gtest/gtest.h>
 
 #include <pty.h>
 #include <termios.h>
@@ -95,5 +99,52 @@ inline std::string firstDifference(const std::vector<std::string>& got,
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// The fake firmware on a pseudo-terminal, a device of the system's lines on
+// it, and the file that device prints.
+struct PtyPrintRig {
+    testing_support::ScratchDir scratch;
+    std::unique_ptr<PtyPrinter> printer;
+    std::unique_ptr<USBPrinterOutputDevice> device;
+    std::string gcode; // the text of the last print started
+
+    // A new printer at `options` (any device on the old one goes first).
+    ::testing::AssertionResult openPrinter(const FakeFirmwareOptions& options) {
+        device.reset();
+        printer = std::make_unique<PtyPrinter>(options);
+        if (!printer->firmware)
+            return ::testing::AssertionFailure() << "no pseudo-terminal";
+        return ::testing::AssertionSuccess();
+    }
+    // A new printer and a device opened on it at the firmware's own rate.
+    ::testing::AssertionResult connect(const FakeFirmwareOptions& options) {
+        if (auto opened = openPrinter(options); !opened)
+            return opened;
+        device = systemDevice(printer->name, options.rate);
+        if (!device->isConnected())
+            return ::testing::AssertionFailure() << "not connected to " << printer->name;
+        return ::testing::AssertionSuccess();
+    }
+    std::string gcodePath() const { return scratch.path("part.gcode"); }
+    // Writes `text` as the file and starts printing it over `printSeconds`.
+    void print(const std::string& text, int printSeconds) {
+        gcode = text;
+        writeFile(gcodePath(), gcode);
+        device->startPrintFromFile(QByteArray::fromStdString(gcodePath()), printSeconds);
+    }
+    size_t accepted() const { return printer->firmware->accepted().size(); }
+    // Runs the event loop until the firmware took more than `lines` lines.
+    bool acceptedBeyond(size_t lines, int timeoutMs) const {
+        return processEventsUntil([&] { return accepted() > lines; }, timeoutMs);
+    }
+    // Empty when the firmware took each command of the file once, in order;
+    // else the first difference. The firmware gets up to 2 s to take the
+    // last lines.
+    std::string deliveryDifference() const {
+        const auto expected = expectedCommands(gcode);
+        processEventsUntil([&] { return accepted() >= expected.size(); }, 2000);
+        return firstDifference(printer->firmware->accepted(), expected);
+    }
+};
 
 } // namespace wirepress_testing

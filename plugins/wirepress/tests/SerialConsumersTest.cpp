@@ -90,18 +90,14 @@ TEST(SlicedPrint, FirmwareTakesEveryLineOfTheSlicedElephant) {
 
     FakeFirmwareOptions options;
     options.rate = 250000;
-    wirepress_testing::PtyPrinter printer(options);
-    ASSERT_TRUE(printer.firmware);
-    auto device = wirepress_testing::systemDevice(printer.name, 250000);
-    ASSERT_TRUE(device->isConnected());
-    device->startPrintFromFile(QByteArray::fromStdString(path), 3600);
-    ASSERT_TRUE(processEventsUntil([&] { return !device->isPrinting(); }, 300000))
-        << "stalled at line " << device->currentLineIndex() << " of " << device->lineCount();
-    const auto expected = wirepress_testing::expectedCommands(gcode);
-    processEventsUntil([&] { return printer.firmware->accepted().size() >= expected.size(); },
-                       2000);
-    EXPECT_GT(expected.size(), 1000u);
-    EXPECT_EQ(wirepress_testing::firstDifference(printer.firmware->accepted(), expected), "");
+    wirepress_testing::PtyPrintRig rig;
+    ASSERT_TRUE(rig.connect(options));
+    rig.print(gcode, 3600);
+    const auto& device = *rig.device;
+    ASSERT_TRUE(processEventsUntil([&] { return !device.isPrinting(); }, 300000))
+        << "stalled at line " << device.currentLineIndex() << " of " << device.lineCount();
+    EXPECT_GT(wirepress_testing::expectedCommands(gcode).size(), 1000u);
+    EXPECT_EQ(rig.deliveryDifference(), "");
 }
 
 // A socat pair of pseudo-terminals: the sender opens one end, the firmware
