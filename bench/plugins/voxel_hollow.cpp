@@ -1,6 +1,7 @@
 // The voxel library's hollowing of CGAL's bunny at 100 mm with a 2 mm wall
-// on 8 threads (the goal: at most 5 s), beside OpenVDB's own symmetric
-// level set of the same mesh at the same voxel size, its first step
+// on 8 threads (the goal: at most 5 s), plain and with the job's default
+// fill (a lattice at half the hollow), beside OpenVDB's own symmetric level
+// set of the same mesh at the same voxel size, its first step
 // (`vs_level_set`); the shell's face count beside it.
 
 #include "testing/CgalDataMesh.hpp"
@@ -32,10 +33,21 @@ std::unique_ptr<trimesh::TriMesh> hollow_bench_bunny() {
     return mesh;
 }
 
-voxkit::HollowingParameter hollow_bench_parameter() {
+// As the hollowing job asks (a Qt class, which this binary does without:
+// Qt's keywords clash with the task scheduler's), with its default fill
+// ratio when `fill`.
+voxkit::HollowingParameter hollow_bench_parameter(bool fill) {
     voxkit::HollowingParameter parameter;
     parameter.thickness = 2.0;
-    parameter.precision = 0.5; // as the hollowing job asks
+    parameter.precision = 0.5;
+    parameter.quality = 1.0;
+    parameter.closingDistance = 1.0;
+    parameter.fillEnabled = fill;
+    parameter.fillScale = 1.0f;
+    parameter.fillRatio = 0.5f;
+    parameter.fillThickness = 1.0f;
+    parameter.fillSpacingXY = 5.0f;
+    parameter.fillSpacingZ = 5.0f;
     return parameter;
 }
 
@@ -55,6 +67,7 @@ double hollow_bench_level_set(const trimesh::TriMesh& mesh, double voxel) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// state.range(0): the fill off (0) or on (1).
 void BM_HollowBunnyTwoMillimetreWall(benchmark::State& state) {
     auto bunny = hollow_bench_bunny();
     if (!bunny) {
@@ -62,7 +75,7 @@ void BM_HollowBunnyTwoMillimetreWall(benchmark::State& state) {
         return;
     }
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 8);
-    const voxkit::HollowingParameter parameter = hollow_bench_parameter();
+    const voxkit::HollowingParameter parameter = hollow_bench_parameter(state.range(0) != 0);
     double fastest = 1e30;
     size_t faces = 0;
     for (auto _ : state) {
@@ -82,6 +95,9 @@ void BM_HollowBunnyTwoMillimetreWall(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HollowBunnyTwoMillimetreWall)
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,19 +1,25 @@
 // The shell through a sparse volume: the model's signed distance field and
-// its inner offset by the wall, meshed as the hollow.
+// its inner offset by the wall, less the fill lattice, meshed as the hollow.
 #include "voxkit/HollowMesh.h"
+
+#include "voxkit/GyroidFill.h"
 
 #include <trimesh/TriMesh.h>
 
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/ChangeBackground.h>
+#include <openvdb/tools/LevelSetUtil.h>
 #include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/VolumeToMesh.h>
+#include <openvdb/tree/LeafManager.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +79,48 @@ void ensure_openvdb() {
     std::call_once(once, [] { openvdb::initialize(); });
 }
 
+// The open space of a filled hollow as a level set (negative in it): the
+// hollow, which reaches `wall` into the model's distance field, less the
+// lattice's members. The two fields meet in one grid so that one pass of the
+// mesher draws the hollow's surface and the members' together, without faces
+// of one crossing the other's. Every voxel is set on its own from pure
+// functions: the same grid on any number of threads.
+openvdb::FloatGrid::Ptr open_space(const openvdb::FloatGrid& distance, double wall, double voxel,
+                                   const GyroidFill& fill, TracerInterrupter& interrupter) {
+    using Tree = openvdb::FloatTree;
+    // The hollow and two voxels around it; the space beyond reads as solid.
+    const float beyond = float(2.0 * voxel);
+    const openvdb::BoolGrid::Ptr hollow =
+        openvdb::tools::sdfInteriorMask(distance, float(-wall) + beyond);
+    openvdb::FloatGrid::Ptr open = openvdb::FloatGrid::create(float(3.0 * voxel));
+    open->setGridClass(openvdb::GRID_LEVEL_SET);
+    open->setTransform(distance.transform().copy());
+    open->tree().topologyUnion(hollow->tree());
+    open->tree().voxelizeActiveTiles();
+    const openvdb::math::Transform& transform = distance.transform();
+    // A value on the surface itself (a model face a wall away from a plane
+    // of voxel centres, as round sizes give) puts the mesh points of
+    // neighbouring voxels onto one plane, where the lattice's faces fold over
+    // the hollow's: such values move a hundredth of a voxel into the solid.
+    const float onSurface = float(0.01 * voxel);
+    openvdb::tree::LeafManager<Tree> leaves(open->tree());
+    tbb::parallel_for(
+        leaves.leafRange(), [&](const openvdb::tree::LeafManager<Tree>::LeafRange& range) {
+            if (interrupter.wasInterrupted())
+                return;
+            openvdb::tree::ValueAccessor<const Tree> depth(distance.tree());
+            for (auto leaf = range.begin(); leaf; ++leaf)
+                for (auto voxelIt = leaf->beginValueOn(); voxelIt; ++voxelIt) {
+                    const openvdb::Coord ijk = voxelIt.getCoord();
+                    const openvdb::Vec3d p = transform.indexToWorld(ijk);
+                    const float inHollow = depth.getValue(ijk) + float(wall);
+                    const float value = std::max(inHollow, fill.level(p.x(), p.y(), p.z()));
+                    voxelIt.setValue(std::abs(value) < onSurface ? onSurface : value);
+                }
+        });
+    return open;
+}
+
 } // namespace
 
 double voxelSize(const trimesh::TriMesh& mesh, const HollowingParameter& parameter) {
@@ -96,11 +144,26 @@ trimesh::TriMesh* hollowMeshAndFill(trimesh::TriMesh* mesh, const HollowingParam
     if (failNow || !hollowable(mesh) || !std::isfinite(parameter.thickness) ||
         parameter.thickness <= 0.0 || (tracer != nullptr && tracer->interrupt()))
         return nullptr;
+    const double wall = parameter.thickness;
+    const double voxel = voxelSize(*mesh, parameter);
+    std::optional<GyroidFill> fill;
+    if (parameter.fillEnabled) {
+        fill = GyroidFill::fromParameter(parameter, voxel);
+        if (!fill)
+            return nullptr;
+        if (fill->solid()) {
+            auto whole = std::make_unique<trimesh::TriMesh>();
+            whole->vertices = mesh->vertices;
+            whole->faces = mesh->faces;
+            whole->computeBoundingBox();
+            if (tracer != nullptr)
+                tracer->progress(1.0f);
+            return whole.release();
+        }
+    }
     ensure_openvdb();
     TracerInterrupter interrupter(tracer);
 
-    const double wall = parameter.thickness;
-    const double voxel = voxelSize(*mesh, parameter);
     const openvdb::math::Transform::Ptr transform =
         openvdb::math::Transform::createLinearTransform(voxel);
     std::vector<openvdb::Vec3s> points;
@@ -128,13 +191,23 @@ trimesh::TriMesh* hollowMeshAndFill(trimesh::TriMesh* mesh, const HollowingParam
     if (tracer != nullptr)
         tracer->progress(0.5f);
 
-    if (tracer != nullptr)
-        tracer->progress(0.7f);
-
     std::vector<openvdb::Vec3s> innerPoints;
     std::vector<openvdb::Vec3I> innerTriangles;
     std::vector<openvdb::Vec4I> innerQuads;
-    openvdb::tools::volumeToMesh(*distance, innerPoints, innerTriangles, innerQuads, -wall, 0.0);
+    if (!fill) {
+        if (tracer != nullptr)
+            tracer->progress(0.7f);
+        openvdb::tools::volumeToMesh(*distance, innerPoints, innerTriangles, innerQuads, -wall,
+                                     0.0);
+    } else {
+        const openvdb::FloatGrid::Ptr open = open_space(*distance, wall, voxel, *fill, interrupter);
+        if (interrupter.wasInterrupted())
+            return nullptr;
+        distance.reset();
+        if (tracer != nullptr)
+            tracer->progress(0.7f);
+        openvdb::tools::volumeToMesh(*open, innerPoints, innerTriangles, innerQuads, 0.0, 0.0);
+    }
     if (interrupter.wasInterrupted())
         return nullptr;
 

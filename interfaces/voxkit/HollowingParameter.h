@@ -16,12 +16,12 @@ struct HollowingParameter {
     double quality = 0;         // surface smoothing of the shell
     double closingDistance = 0; // gaps narrower than this are closed first
     bool fillEnabled = false;   // fill the hollow interior with a lattice
-    std::int32_t fillType = 0;  // lattice kind; 0 the library's default
-    float fillScale = 0;        // lattice cell size factor
-    float fillRatio = 0;        // lattice density, 0.05 to 1.0
-    float fillThickness = 0;    // lattice bar width
-    float fillSpacingXY = 0;    // lattice period across
-    float fillSpacingZ = 0;     // lattice period upwards
+    std::int32_t fillType = 0;  // lattice kind; 0 the gyroid, the only one
+    float fillScale = 0;        // factor on both lattice periods
+    float fillRatio = 0;        // the lattice's share of the hollow, above 0 to 1
+    float fillThickness = 0;    // narrowest lattice member, in the mesh's unit
+    float fillSpacingXY = 0;    // lattice period across, in the mesh's unit
+    float fillSpacingZ = 0;     // lattice period upwards, in the mesh's unit
 };
 
 static_assert(offsetof(HollowingParameter, thickness) == 0);

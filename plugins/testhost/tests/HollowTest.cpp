@@ -213,6 +213,25 @@ TEST_F(Hollow, JobReplacesOnlyTheModelsThatWereHollowed) {
         EXPECT_EQ(models[i]->globalMesh(false), originals[i]) << i;
 }
 
+// The fill as the job asks it by default: a lattice over half the hollow,
+// joined to the wall in one closed surface.
+TEST_F(Hollow, JobWithTheFillOnFillsHalfTheHollow) {
+    HollowJob job;
+    job.setThickness(2.0f);
+    job.setFillEnabled(true);
+    job.addModel(models[0]);
+    const Run run = runJob(job);
+    EXPECT_TRUE(run.failures.isEmpty());
+    EXPECT_EQ(run.finished, QList<bool>{true});
+    const std::shared_ptr<trimesh::TriMesh> shell = models[0]->globalMesh(false);
+    ASSERT_NE(shell, originals[0]);
+    EXPECT_TRUE(hollow_closed(*shell));
+    // The 20 mm cube less half its 16 mm hollow.
+    const float hollow = 16.0f * 16.0f * 16.0f;
+    EXPECT_NEAR(facetweave::getMeshTotalVolume(shell.get()), 8000.0f - 0.5f * hollow,
+                0.05f * hollow);
+}
+
 TEST_F(Hollow, JobWhoseEveryModelFailsFinishesFalseAndChangesNothing) {
     struct FailCase {
         const char* what;
@@ -243,7 +262,7 @@ TEST_F(Hollow, SingularMatrixFailsItsOwnModelOnly) {
     flat.scale(0.0f, 1.0f, 1.0f);
     models[1]->setGlobalMatrix(flat);
     HollowJob job;
-    job.setThickness(1.0f);
+    job.setThickness(2.0f);
     for (ModelN* model : models)
         job.addModel(model);
     const Run run = runJob(job);
@@ -266,7 +285,7 @@ TEST_F(Hollow, JobWithoutModelsSucceedsWithAnEmptyBatch) {
 
 TEST_F(Hollow, JobHollowsTheMeshAsItWasWhenAdded) {
     HollowJob job;
-    job.setThickness(1.0f);
+    job.setThickness(2.0f);
     job.addModel(models[0]);
     // The scene changes after the job was handed its models.
     models[0]->setMesh(hollow_cube(5.0f));
