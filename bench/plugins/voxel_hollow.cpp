@@ -4,6 +4,7 @@
 // set of the same mesh at the same voxel size, its first step
 // (`vs_level_set`); the shell's face count beside it.
 
+#include "carvell/HollowJobParameter.h"
 #include "testing/CgalDataMesh.hpp"
 #include "voxkit/HollowMesh.h"
 
@@ -33,24 +34,6 @@ std::unique_ptr<trimesh::TriMesh> hollow_bench_bunny() {
     return mesh;
 }
 
-// As the hollowing job asks (a Qt class, which this binary does without:
-// Qt's keywords clash with the task scheduler's), with its default fill
-// ratio when `fill`.
-voxkit::HollowingParameter hollow_bench_parameter(bool fill) {
-    voxkit::HollowingParameter parameter;
-    parameter.thickness = 2.0;
-    parameter.precision = 0.5;
-    parameter.quality = 1.0;
-    parameter.closingDistance = 1.0;
-    parameter.fillEnabled = fill;
-    parameter.fillScale = 1.0f;
-    parameter.fillRatio = 0.5f;
-    parameter.fillThickness = 1.0f;
-    parameter.fillSpacingXY = 5.0f;
-    parameter.fillSpacingZ = 5.0f;
-    return parameter;
-}
-
 // Seconds of OpenVDB's level set of the mesh, 3 voxels each side.
 double hollow_bench_level_set(const trimesh::TriMesh& mesh, double voxel) {
     openvdb::initialize();
@@ -75,7 +58,9 @@ void BM_HollowBunnyTwoMillimetreWall(benchmark::State& state) {
         return;
     }
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 8);
-    const voxkit::HollowingParameter parameter = hollow_bench_parameter(state.range(0) != 0);
+    // As the hollowing job asks, with its default fill ratio when the fill is on.
+    const voxkit::HollowingParameter parameter =
+        hollowJobParameter(2.0f, state.range(0) != 0, 0.5f);
     double fastest = 1e30;
     size_t faces = 0;
     for (auto _ : state) {

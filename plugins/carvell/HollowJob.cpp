@@ -1,6 +1,8 @@
 // The hollowing job.
 #include "carvell/HollowJob.h"
 
+#include "carvell/HollowJobParameter.h"
+
 #include "hubcore/MeshChange.h"
 #include "hubcore/ModelN.h"
 #include "hubcore/RenderRequests.h"
@@ -59,20 +61,7 @@ void HollowJob::addModel(halverin_kernel::ModelN* model) {
 }
 
 voxkit::HollowingParameter HollowJob::parameter() const {
-    voxkit::HollowingParameter parameter;
-    parameter.thickness = double(m_thickness);
-    parameter.precision = 0.5;
-    parameter.offset = 0.0;
-    parameter.quality = 1.0;
-    parameter.closingDistance = 1.0;
-    parameter.fillEnabled = m_fillEnabled;
-    parameter.fillType = 0;
-    parameter.fillScale = 1.0f;
-    parameter.fillRatio = m_fillRatio;
-    parameter.fillThickness = 1.0f;
-    parameter.fillSpacingXY = 5.0f;
-    parameter.fillSpacingZ = 5.0f;
-    return parameter;
+    return hollowJobParameter(m_thickness, m_fillEnabled, m_fillRatio);
 }
 
 QString HollowJob::name() {
