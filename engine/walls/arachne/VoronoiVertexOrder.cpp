@@ -1,6 +1,6 @@
 #include "engine/walls/arachne/VoronoiVertexOrder.hpp"
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <cmath>
 #include <vector>
@@ -9,7 +9,10 @@ namespace Plyvex::Arachne {
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+// Only orientations of the vertices as they are: the predicates are exact on
+// the doubles, and points of this kernel are plain doubles, where the
+// exact-construction kernel allocated a lazy number for every coordinate.
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using KPoint = Kernel::Point_2;
 
 bool finite_vertex(const VoronoiDiagram::vertex_type* v) {
