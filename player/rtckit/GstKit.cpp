@@ -37,7 +37,10 @@ constexpr const char* needed_elements[] = {"webrtcbin",   "nicesrc",      "nices
                                            "dtlssrtpdec", "srtpdec",      "rtph264depay",
                                            "decodebin",   "videoconvert", "appsink"};
 
-constexpr auto promise_wait = std::chrono::seconds(5);
+// webrtcbin answers its promises on its own thread. The first offer of a process also
+// makes the DTLS certificate (an RSA key), which takes seconds on a busy machine; a stop
+// ends the wait at once, so this bound only guards against a webrtcbin that never answers.
+constexpr auto promise_wait = std::chrono::seconds(30);
 constexpr auto gathering_wait = std::chrono::seconds(5);
 constexpr auto poll_step = std::chrono::milliseconds(20);
 // Pictures kept for the pull task; older ones go first when it falls behind.
@@ -87,10 +90,14 @@ public:
     BoundedPromise& operator=(const BoundedPromise&) = delete;
 
     GstPromise* get() { return m_promise; }
-    // True once answered within the wait; otherwise the promise is interrupted.
-    bool answered() {
+    // True once answered within the wait; otherwise (also when `cancel` is set meanwhile)
+    // the promise is interrupted.
+    bool answered(const std::atomic<bool>& cancel) {
+        const auto end = std::chrono::steady_clock::now() + promise_wait;
         std::unique_lock lock(m_shared->mutex);
-        if (m_shared->changed.wait_for(lock, promise_wait, [&] { return m_shared->done; }))
+        while (!m_shared->done && !cancel.load() && std::chrono::steady_clock::now() < end)
+            m_shared->changed.wait_for(lock, poll_step, [&] { return m_shared->done; });
+        if (m_shared->done)
             return gst_promise_wait(m_promise) == GST_PROMISE_RESULT_REPLIED;
         lock.unlock();
         gst_promise_interrupt(m_promise);
@@ -314,7 +321,8 @@ private:
             return;
         }
         if (!applyAnswer(*exchange.answer)) {
-            m_messages.failure(int(SignallingCode::BadReply));
+            if (!m_stopping.load())
+                m_messages.failure(int(SignallingCode::BadReply));
             return;
         }
         m_last_picture.store(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -329,17 +337,18 @@ private:
     std::optional<std::string> makeOffer() {
         BoundedPromise created;
         g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, created.get());
-        const GstStructure* reply = created.answered() ? created.reply() : nullptr;
+        const GstStructure* reply = created.answered(m_stopping) ? created.reply() : nullptr;
         GstWebRTCSessionDescription* offer = nullptr;
         if (!reply || !gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
                                          &offer, nullptr)) {
-            qWarning() << "WebRTC: no offer was created";
+            if (!m_stopping.load())
+                qWarning() << "WebRTC: no offer was created";
             return std::nullopt;
         }
         BoundedPromise applied;
         g_signal_emit_by_name(m_webrtc, "set-local-description", offer, applied.get());
         gst_webrtc_session_description_free(offer);
-        if (!applied.answered())
+        if (!applied.answered(m_stopping) && !m_stopping.load())
             qWarning() << "WebRTC: no word on the local offer in time";
 
         // One POST carries the offer: candidates go inside it, so gathering must end first.
@@ -391,7 +400,9 @@ private:
         BoundedPromise applied;
         g_signal_emit_by_name(m_webrtc, "set-remote-description", description, applied.get());
         gst_webrtc_session_description_free(description);
-        const bool answered = applied.answered();
+        const bool answered = applied.answered(m_stopping);
+        if (m_stopping.load())
+            return false;
         const GstStructure* reply = answered ? applied.reply() : nullptr;
         GError* error = nullptr;
         if (!answered ||

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,10 @@ inline QGuiApplication& app() {
     }();
     return *instance;
 }
+
+// The bound of a wait for something that takes milliseconds here, and seconds in the
+// sanitizer build on a loaded machine: only a fault that never lets it come reaches it.
+inline constexpr std::chrono::seconds event_wait{60};
 
 // Turns the event loop until `done` holds or `limit` has passed; returns `done()`.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -115,6 +120,53 @@ private:
         std::vector<std::chrono::steady_clock::time_point> times;
     };
     std::shared_ptr<Record> m_record;
+};
+
+// Records the Qt messages logged on any thread while it lives (they still reach the
+// output too): what a test checks of the reason something happened, without timing it.
+// One at a time.
+class QtMessageLog {
+public:
+    QtMessageLog() {
+        std::lock_guard lock(record().mutex);
+        record().lines.clear();
+        record().forward = qInstallMessageHandler(&QtMessageLog::handle);
+    }
+    ~QtMessageLog() { qInstallMessageHandler(record().forward); }
+    QtMessageLog(const QtMessageLog&) = delete;
+    QtMessageLog& operator=(const QtMessageLog&) = delete;
+
+    // The messages so far that hold `text`.
+    std::vector<std::string> holding(const std::string& text) const {
+        std::lock_guard lock(record().mutex);
+        std::vector<std::string> found;
+        for (const auto& line : record().lines)
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+private:
+    struct Record {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        QtMessageHandler forward = nullptr;
+    };
+    // Outlives every log: a thread may still log while one goes.
+    static Record& record() {
+        static Record* shared = new Record;
+        return *shared;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        QtMessageHandler forward = nullptr;
+        {
+            std::lock_guard lock(record().mutex);
+            record().lines.push_back(text.toStdString());
+            forward = record().forward;
+        }
+        if (forward != nullptr)
+            forward(type, context, text);
+    }
 };
 
 // A video surface, as a QML VideoOutput's, that counts the frames it is shown and those

@@ -63,14 +63,13 @@ public:
 
 private:
     bool start(int port) {
-        using namespace std::chrono_literals;
         m_port = 0;
         const auto script = testing_support::test_source_dir() / "rtsp_server.py";
         std::vector<std::string> argv{"/usr/bin/python3", script.string(), std::to_string(port)};
         if (!m_size.empty())
             argv.push_back(m_size);
         m_server = std::make_unique<ChildProcess>(argv);
-        const auto line = m_server->read_line(15s);
+        const auto line = m_server->read_line(event_wait);
         if (line && line->rfind("PORT ", 0) == 0)
             m_port = std::stoi(line->substr(5));
         return m_port > 0;
@@ -91,7 +90,6 @@ struct AiortcCamera {
     std::string missing; // why it cannot run (aiortc is absent, the machine has no address)
     AiortcCamera(int y, int u, int v, bool audio = false, int wanted_port = 0,
                  bool own_addresses = false) {
-        using namespace std::chrono_literals;
         const auto script = testing_support::test_source_dir() / "rtc_camera.py";
         std::vector<std::string> argv{
             "/usr/bin/python3",          script.string(),
@@ -99,7 +97,7 @@ struct AiortcCamera {
             std::to_string(v),           audio ? "audio" : "video",
             std::to_string(wanted_port), own_addresses ? "host" : "loopback"};
         process = std::make_unique<ChildProcess>(argv);
-        const auto line = process->read_line(20s);
+        const auto line = process->read_line(event_wait);
         if (line && line->rfind("MISSING", 0) == 0) {
             missing = *line;
         } else if (line && line->rfind("PORT ", 0) == 0) {
@@ -115,7 +113,7 @@ public:
     explicit SignallingStub(const std::string& mode)
         : m_process({"/usr/bin/python3",
                      (testing_support::test_source_dir() / "signalling_stub.py").string(), mode}) {
-        const auto line = m_process.read_line(std::chrono::seconds(10));
+        const auto line = m_process.read_line(event_wait);
         if (line && line->rfind("PORT ", 0) == 0)
             m_port = std::stoi(line->substr(5));
     }

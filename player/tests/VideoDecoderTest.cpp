@@ -20,13 +20,13 @@
 
 namespace {
 
+using lensfeed_testing::event_wait;
 using lensfeed_testing::FrameRecorder;
 using lensfeed_testing::wait_until;
 
 // Waits (bounded) until every decoding thread of the process has ended.
 bool decoders_ended() {
-    using namespace std::chrono_literals;
-    return wait_until([] { return Plyvex::VideoDecoder::runningThreads() == 0; }, 10s);
+    return wait_until([] { return Plyvex::VideoDecoder::runningThreads() == 0; }, event_wait);
 }
 
 struct InfoLog {
@@ -63,7 +63,7 @@ TEST(VideoDecoding, ClipLoopsAtItsEndUntilStopped) {
     FrameRecorder frames(decoder);
 
     // The information is queued to this thread: a loaded machine may decode 30 pictures first.
-    EXPECT_TRUE(wait_until([&] { return frames.count() >= 30 && info.count >= 1; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return frames.count() >= 30 && info.count >= 1; }, event_wait))
         << frames.count() << " frames of an 8-frame clip";
     EXPECT_EQ(info.count, 1) << "picture information once per thread, even after reopening";
     EXPECT_EQ(info.width, 96);
@@ -76,13 +76,13 @@ TEST(VideoDecoding, ClipLoopsAtItsEndUntilStopped) {
     EXPECT_EQ(last->bytes.size(), std::size_t(96 * 64 * 3 / 2));
 
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
     // Forgotten after its end: the same URL starts a new decoder.
     controller.startDecoding(url);
     EXPECT_NE(controller.decoder(url), nullptr);
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
 }
 
@@ -95,7 +95,7 @@ TEST(VideoDecoding, UnreadableInputEndsAndReportsTheEnd) {
     Plyvex::VideoDecoderController controller;
     for (const std::string& url : {text, scratch.path("missing.mp4")}) {
         controller.startDecoding(QString::fromStdString(url));
-        EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 10s)) << url;
+        EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait)) << url;
     }
     EXPECT_TRUE(decoders_ended());
 }
@@ -142,7 +142,7 @@ TEST(RtspDecoding, H264AndJpeg422CamerasShowTheirColours) {
         auto* decoder = controller.decoder(camera.url(c.path));
         ASSERT_NE(decoder, nullptr);
         FrameRecorder frames(decoder);
-        ASSERT_TRUE(wait_until([&] { return frames.count() >= 5 && info.count == 1; }, 20s))
+        ASSERT_TRUE(wait_until([&] { return frames.count() >= 5 && info.count == 1; }, event_wait))
             << c.path;
         EXPECT_EQ(info.format, c.info_format) << c.path;
         EXPECT_EQ(info.width, 160);
@@ -155,7 +155,8 @@ TEST(RtspDecoding, H264AndJpeg422CamerasShowTheirColours) {
         EXPECT_NEAR(mean.u, c.u, 6) << c.path;
         EXPECT_NEAR(mean.v, c.v, 6) << c.path;
         controller.stopAll();
-        EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s)) << c.path;
+        EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait))
+            << c.path;
     }
     EXPECT_TRUE(decoders_ended());
 }
@@ -168,16 +169,16 @@ TEST(RtspDecoding, ServerKilledAndRestartedFramesResume) {
     Plyvex::VideoDecoderController controller;
     controller.startDecoding(camera.url("h264"));
     FrameRecorder frames(controller.decoder(camera.url("h264")));
-    ASSERT_TRUE(wait_until([&] { return frames.count() >= 3; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 3; }, event_wait));
 
     ASSERT_TRUE(camera.restart()) << "the server could not listen on port " << camera.port()
                                   << " again";
     const int before = frames.count();
-    EXPECT_TRUE(wait_until([&] { return frames.count() >= before + 10; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return frames.count() >= before + 10; }, event_wait))
         << "no frames after the restart";
     EXPECT_EQ(controller.playingCount(), 1);
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
 }
 
@@ -189,14 +190,14 @@ TEST(RtspDecoding, StalledServerIsSurvivedAndStopEndsAtOnce) {
     Plyvex::VideoDecoderController controller;
     controller.startDecoding(camera.url("h264"));
     FrameRecorder frames(controller.decoder(camera.url("h264")));
-    ASSERT_TRUE(wait_until([&] { return frames.count() >= 3; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 3; }, event_wait));
 
     // Stalled past the socket time-out: the decoder reopens until the server answers.
     camera.process().signal(SIGSTOP);
     std::this_thread::sleep_for(3s);
     camera.process().signal(SIGCONT);
     int before = frames.count();
-    EXPECT_TRUE(wait_until([&] { return frames.count() >= before + 10; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return frames.count() >= before + 10; }, event_wait))
         << "no frames after the stall";
 
     // A stop while the read blocks on a stalled server ends the thread without waiting
@@ -206,7 +207,7 @@ TEST(RtspDecoding, StalledServerIsSurvivedAndStopEndsAtOnce) {
     std::this_thread::sleep_for(500ms);
     const auto asked = std::chrono::steady_clock::now();
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, 1s) << "stop waited for the socket time-out";
     camera.process().signal(SIGCONT);
@@ -224,7 +225,7 @@ TEST(RtspDecoding, StartShowsNoReplayOfTheProbedPictures) {
     Plyvex::VideoDecoderController controller;
     controller.startDecoding(camera.url("h264"));
     FrameRecorder frames(controller.decoder(camera.url("h264")));
-    ASSERT_TRUE(wait_until([&] { return frames.count() >= 8; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 8; }, event_wait));
     const auto times = frames.times();
     // A replay brings a dozen pictures within milliseconds; the camera's pace 3 or 4 in
     // 200 ms (a loaded machine may bunch a few).
@@ -232,7 +233,7 @@ TEST(RtspDecoding, StartShowsNoReplayOfTheProbedPictures) {
                                      [&](auto t) { return t - times.front() < 200ms; });
     EXPECT_LE(early, 6) << "pictures within 200 ms of the first one";
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
 }
 
@@ -252,18 +253,18 @@ TEST(RtspDecoding, CameraBackAtAnotherSizeRestartsTheSurface) {
         player.provider()->setVideoSurface(&surface);
     });
     controller.startDecoding(camera.url("h264"));
-    ASSERT_TRUE(wait_until([&] { return surface.shown >= 5; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return surface.shown >= 5; }, event_wait));
     EXPECT_EQ(surface.surfaceFormat().frameSize(), QSize(160, 120));
 
     ASSERT_TRUE(camera.restart("320x240"))
         << "the server could not listen on port " << camera.port() << " again";
     surface.wanted_size = QSize(320, 240);
-    EXPECT_TRUE(wait_until([&] { return surface.of_wanted_size >= 10; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return surface.of_wanted_size >= 10; }, event_wait))
         << surface.of_wanted_size << " pictures of the new size";
     EXPECT_EQ(surface.mismatched, 0) << "of " << surface.shown << " pictures shown";
     EXPECT_EQ(surface.surfaceFormat().frameSize(), QSize(320, 240));
     controller.stopAll();
-    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
 }
 

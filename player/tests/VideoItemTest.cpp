@@ -73,7 +73,7 @@ struct VideoItemScene {
     ~VideoItemScene() {
         root.reset();
         lensfeed_testing::wait_until([] { return Plyvex::VideoDecoder::runningThreads() == 0; },
-                                     std::chrono::seconds(10));
+                                     lensfeed_testing::event_wait);
     }
     QObject* provider() {
         return engine.rootContext()->contextProperty("frameProvider").value<QObject*>();
@@ -105,7 +105,7 @@ TEST(VideoItemQml, VideoOutputBindsToTheProvider) {
     QMetaObject::invokeMethod(scene.player, "setQmlEngine", Q_ARG(QObject*, nullptr));
     QMetaObject::invokeMethod(scene.player, "start", Q_ARG(QString, QString::fromStdString(clip)));
     ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.provider() != nullptr; },
-                                             std::chrono::seconds(20)))
+                                             lensfeed_testing::event_wait))
         << "no first picture";
 
     QQmlComponent output(&scene.engine);
@@ -118,7 +118,7 @@ TEST(VideoItemQml, VideoOutputBindsToTheProvider) {
     ASSERT_NE(provider, nullptr);
     ASSERT_NE(provider->videoSurface(), nullptr) << "the VideoOutput set no surface";
     EXPECT_TRUE(lensfeed_testing::wait_until([&] { return provider->videoSurface()->isActive(); },
-                                             std::chrono::seconds(5)));
+                                             lensfeed_testing::event_wait));
     EXPECT_EQ(provider->format().frameSize(), QSize(64, 48));
     EXPECT_EQ(provider->format().pixelFormat(), QVideoFrame::Format_YUV420P);
     scene.player->stop();
@@ -142,7 +142,7 @@ TEST(VideoItemQml, PictureInformationFollowsTheCurrentUrl) {
     scene.player->start(QString::fromStdString(first));
     scene.player->start(QString::fromStdString(second));
     ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.provider() != nullptr; },
-                                             std::chrono::seconds(20)));
+                                             lensfeed_testing::event_wait));
     auto* provider = qobject_cast<Plyvex::FrameProvider*>(scene.provider());
     ASSERT_NE(provider, nullptr);
     // The url started last is shown (its size, or the default before its first picture).
@@ -156,7 +156,7 @@ TEST(VideoItemQml, PictureInformationFollowsTheCurrentUrl) {
                                       Q_ARG(int, 16), Q_ARG(int, 18));
             return provider->format().frameSize() == QSize(64, 48);
         },
-        std::chrono::seconds(10)));
+        lensfeed_testing::event_wait));
     // A URL that is not playing: no source, the switch is skipped.
     scene.player->setUrl("rtsp://127.0.0.1:1/none");
     QMetaObject::invokeMethod(scene.player, "onVideoFrameInfo", Q_ARG(int, 1), Q_ARG(int, 1),
@@ -168,7 +168,6 @@ TEST(VideoItemQml, PictureInformationFollowsTheCurrentUrl) {
 // Each way a stream fails to play reaches QML as the item's error and one streamError;
 // a password in the URL is not shown.
 TEST(VideoItemQml, FailuresReachQml) {
-    using namespace std::chrono_literals;
     lensfeed_testing::RtspCamera camera;
     if (!camera.available())
         GTEST_SKIP() << lensfeed_testing::rtsp_server_missing;
@@ -194,7 +193,8 @@ TEST(VideoItemQml, FailuresReachQml) {
         const int before = scene.failures();
         scene.player->start(QString::fromStdString(c.url));
         EXPECT_EQ(scene.shownError(), "") << "a start clears the error";
-        ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() > before; }, 20s))
+        ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() > before; },
+                                                 lensfeed_testing::event_wait))
             << c.url << ": no error reached QML";
         EXPECT_NE(scene.lastFailure().find(c.says), std::string::npos)
             << c.url << ": " << scene.lastFailure();
@@ -226,21 +226,28 @@ TEST(VideoItemWebRtc, ItemThatGoesStopsItsCamera) {
     lensfeed_testing::FrameRecorder frames(&source);
     QMetaObject::invokeMethod(scene.player, "setQmlEngine", Q_ARG(QObject*, nullptr));
     scene.player->start(QString::fromStdString(camera.url));
+    // The link is reported up on the kit's receive thread, which a loaded machine may hold
+    // back while the first pictures come.
     ASSERT_TRUE(lensfeed_testing::wait_until(
-        [&] { return frames.count() >= 10 && scene.provider() != nullptr; }, 30s))
-        << "no pictures came; link state " << source.linkState();
-    EXPECT_TRUE(scene.player->getLinkState());
+        [&] {
+            return frames.count() >= 10 && scene.provider() != nullptr &&
+                   scene.player->getLinkState();
+        },
+        lensfeed_testing::event_wait))
+        << frames.count() << " pictures came; link state " << source.linkState();
 
     scene.destroyItem();
     const int at_destruction = frames.count();
     EXPECT_TRUE(lensfeed_testing::wait_until(
-        [&] { return source.linkState() == Plyvex::WebRTCDecoder::NotConnected; }, 5s));
+        [&] { return source.linkState() == Plyvex::WebRTCDecoder::NotConnected; },
+        lensfeed_testing::event_wait));
     std::this_thread::sleep_for(300ms);
     EXPECT_LE(frames.count(), at_destruction + 1) << "pictures went on after the item went";
 }
 
 // A camera that accepts the offer and never answers holds up neither start nor stop:
-// the waiting happens on the source's own thread, and a stop ends it there at once.
+// the waiting happens on the source's own thread, and a stop ends it there, before the
+// exchange's own time-out.
 TEST(VideoItemWebRtc, SilentCameraHoldsUpNeitherStartNorStop) {
     using namespace std::chrono_literals;
     if (!lensfeed_testing::webrtcbin_present())
@@ -249,6 +256,8 @@ TEST(VideoItemWebRtc, SilentCameraHoldsUpNeitherStartNorStop) {
     ASSERT_GT(silent.port(), 0);
     VideoItemScene scene;
     ASSERT_NE(scene.player, nullptr);
+    lensfeed_testing::QtMessageLog log;
+    constexpr auto wait = lensfeed_testing::event_wait;
     const auto took = [](const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
         call();
@@ -256,16 +265,18 @@ TEST(VideoItemWebRtc, SilentCameraHoldsUpNeitherStartNorStop) {
     };
     const QString url = QString::fromStdString(silent.url());
     EXPECT_LT(took([&] { scene.player->start(url); }), 300ms);
-    ASSERT_TRUE(silent.request(15s).has_value()) << "the offer never reached the camera";
+    ASSERT_TRUE(silent.request(wait).has_value()) << "the offer never reached the camera";
     EXPECT_LT(took([&] { scene.player->stop(); }), 300ms);
-    EXPECT_EQ(silent.line(3s), "CLOSED") << "the stop did not end the exchange";
+    EXPECT_EQ(silent.line(wait), "CLOSED");
     EXPECT_LT(took([&] { scene.player->start(url); }), 300ms);
-    ASSERT_TRUE(silent.request(15s).has_value());
+    ASSERT_TRUE(silent.request(wait).has_value());
     EXPECT_LT(took([&] { scene.player->start(url); }), 300ms); // a restart while it waits
-    EXPECT_EQ(silent.line(3s), "CLOSED");
-    ASSERT_TRUE(silent.request(15s).has_value());
+    EXPECT_EQ(silent.line(wait), "CLOSED");
+    ASSERT_TRUE(silent.request(wait).has_value());
     scene.player->stop();
-    EXPECT_EQ(silent.line(3s), "CLOSED");
+    EXPECT_EQ(silent.line(wait), "CLOSED");
+    EXPECT_TRUE(log.holding("no complete reply within").empty())
+        << "an exchange ran into its time-out instead of ending at the stop";
     EXPECT_EQ(scene.failures(), 0) << "a stopped attempt was reported: " << scene.lastFailure();
 }
 
@@ -281,10 +292,12 @@ TEST(VideoItemWebRtc, DroppedCameraIsReportedAndFoundAgain) {
     auto& source = Plyvex::WebRTCDecoder::instance();
     lensfeed_testing::FrameRecorder frames(&source);
     scene.player->start(QString::fromStdString(camera->url));
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5; }, 30s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5; },
+                                             lensfeed_testing::event_wait));
 
     camera->process->signal(SIGTERM);
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() == 1; }, 10s))
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return scene.failures() == 1; },
+                                             lensfeed_testing::event_wait))
         << "the drop did not reach QML";
     EXPECT_NE(scene.shownError().find("dropped"), std::string::npos) << scene.shownError();
     camera->process->wait();
@@ -293,11 +306,13 @@ TEST(VideoItemWebRtc, DroppedCameraIsReportedAndFoundAgain) {
     camera = std::make_unique<lensfeed_testing::AiortcCamera>(145, 54, 34, false, port, true);
     ASSERT_EQ(camera->port, port) << "the camera could not come back on its port";
     const int before = frames.count();
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 5; }, 30s))
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 5; },
+                                             lensfeed_testing::event_wait))
         << "the camera back was not found again";
     const auto mean = lensfeed_testing::yuv_mean(*frames.last());
     EXPECT_NEAR(mean.y, 145, 10) << "not the camera that came back";
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return scene.shownError().empty(); }, 5s));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return scene.shownError().empty(); },
+                                             lensfeed_testing::event_wait));
     EXPECT_EQ(scene.failures(), 1) << "the attempts while it was away were reported";
     scene.player->stop();
 }
@@ -305,7 +320,6 @@ TEST(VideoItemWebRtc, DroppedCameraIsReportedAndFoundAgain) {
 // A host that quits while its camera plays (the item still there) ends: nothing of the
 // camera's keeps the process alive.
 TEST(VideoItemWebRtc, HostThatQuitsWhileACameraPlaysEnds) {
-    using namespace std::chrono_literals;
     lensfeed_testing::AiortcCamera camera(81, 90, 240, false, 0, true);
     LENSFEED_NEED_WEBRTC(camera);
     const auto host =
@@ -317,9 +331,10 @@ TEST(VideoItemWebRtc, HostThatQuitsWhileACameraPlaysEnds) {
         {"LSAN_OPTIONS=suppressions=" +
          (testing_support::test_source_dir() / "host" / "lsan.supp").string()});
     ASSERT_TRUE(process.started());
-    ASSERT_EQ(process.read_line(30s), "PLAYING") << "the host showed no pictures";
-    EXPECT_EQ(process.read_line(10s), "QUIT");
-    const auto status = process.wait_for(15s);
+    ASSERT_EQ(process.read_line(lensfeed_testing::event_wait), "PLAYING")
+        << "the host showed no pictures";
+    EXPECT_EQ(process.read_line(lensfeed_testing::event_wait), "QUIT");
+    const auto status = process.wait_for(lensfeed_testing::event_wait);
     ASSERT_TRUE(status.has_value()) << "the host did not end after quitting";
     EXPECT_EQ(*status, 0) << "the host ended with an error (a crash, its leak check)";
 }

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using lensfeed_testing::event_wait;
 using Plyvex::WebRTCDecoder;
 
 // A kit that answers play with `play_answer`, reports the exchange after `report_after`
@@ -44,8 +45,9 @@ public:
             while (hold_report)
                 std::this_thread::sleep_for(1ms);
             if (code == 0) {
-                m_connected = true;
+                // Reported before the pictures flow: the test sees the link up with them.
                 messages->success(0);
+                m_connected = true;
             } else {
                 messages->failure(code);
             }
@@ -116,7 +118,8 @@ struct ScriptedSource {
                          });
     }
     bool linkBecomes(int state) {
-        return lensfeed_testing::wait_until([&] { return source->linkState() == state; }, 10s);
+        return lensfeed_testing::wait_until([&] { return source->linkState() == state; },
+                                            event_wait);
     }
 };
 
@@ -130,7 +133,7 @@ TEST(WebRtcSource, RefusedPlayIsReportedAndLeavesTheLinkNotConnected) {
     EXPECT_EQ(s.source->height(), 1080);
     s.source->startPlay(camera_a);
     EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, event_wait));
     EXPECT_EQ(s.failures, std::vector<int>{-1});
     // Played again only when asked: a refusal is no dropped camera.
     std::this_thread::sleep_for(WebRTCDecoder::retry_pause + 200ms);
@@ -144,8 +147,8 @@ TEST(WebRtcSource, SuccessBringsFramesAndOneInformation) {
     s.source->startPlay(camera_a);
     EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connecting);
     s.kit->hold_report = false;
-    ASSERT_TRUE(
-        lensfeed_testing::wait_until([&] { return frames.count() >= 5 && s.infos == 1; }, 10s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 5 && s.infos == 1; },
+                                             event_wait));
     EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
     EXPECT_EQ(s.source->width(), 8);
     EXPECT_EQ(s.source->height(), 4);
@@ -153,7 +156,7 @@ TEST(WebRtcSource, SuccessBringsFramesAndOneInformation) {
 
     // A second start: the old play ends before the new one starts.
     s.source->startPlay(camera_a);
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == 2; }, 10s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == 2; }, event_wait));
     s.source->stopPlay();
     EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
     EXPECT_EQ(s.kit->most_pullers.load(), 1) << "two pulls ran at once";
@@ -175,7 +178,7 @@ TEST(WebRtcSource, RequestsReturnAtOnceAndTheLastOneWins) {
     const uint64_t last = s.source->startPlay(camera_b);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms) << "a request waited for the kit";
     EXPECT_EQ(s.source->lastRequest(), last);
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, 10s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, event_wait));
     EXPECT_EQ(s.kit->lastUrl(), camera_b.toLatin1());
     EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
     EXPECT_TRUE(s.failures.empty()) << "the failure of an attempt nobody wanted was reported";
@@ -194,7 +197,7 @@ TEST(WebRtcSource, DroppedCameraIsReportedOnceAndPlayedAgainUntilBack) {
     ScriptedSource s;
     s.kit->report_code = 1;
     s.source->startPlay(camera_a);
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, event_wait));
     std::this_thread::sleep_for(WebRTCDecoder::retry_pause + 200ms);
     EXPECT_EQ(s.kit->plays.load(), 1) << "a camera that never answered was tried again";
 
@@ -202,22 +205,24 @@ TEST(WebRtcSource, DroppedCameraIsReportedOnceAndPlayedAgainUntilBack) {
     s.kit->report_code = 0;
     lensfeed_testing::FrameRecorder frames(s.source.get());
     s.source->startPlay(camera_a);
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, 10s));
+    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= 3; }, event_wait));
     const int plays = s.kit->plays.load();
     s.kit->report_code = 1; // away for a while
     s.kit->drop();
     EXPECT_TRUE(s.linkBecomes(WebRTCDecoder::NotConnected));
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return s.kit->plays.load() >= plays + 2; }, 10s))
+    ASSERT_TRUE(
+        lensfeed_testing::wait_until([&] { return s.kit->plays.load() >= plays + 2; }, event_wait))
         << "the dropped camera was not looked for again";
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, 5s));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return !s.failures.empty(); }, event_wait));
     EXPECT_EQ(s.failures, std::vector<int>{Plyvex::rtckit::connection_dropped});
 
     s.kit->report_code = 0; // back
     const int before = frames.count();
     const int infos = s.infos;
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 3; }, 10s));
+    ASSERT_TRUE(
+        lensfeed_testing::wait_until([&] { return frames.count() >= before + 3; }, event_wait));
     EXPECT_EQ(s.source->linkState(), WebRTCDecoder::Connected);
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == infos + 1; }, 5s))
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.infos == infos + 1; }, event_wait))
         << "the pictures of the camera back were not announced again";
     EXPECT_EQ(s.kit->lastUrl(), camera_a.toLatin1());
     EXPECT_EQ(s.failures.size(), 1u);

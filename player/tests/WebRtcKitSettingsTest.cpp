@@ -173,8 +173,9 @@ std::optional<PostedOffer> post_offer(const rtckit::KitSettings& settings) {
     auto kit = rtckit::make_kit(reports, settings);
     if (kit->play(QByteArray::fromStdString(stub.url())) != 0)
         return std::nullopt;
-    const auto request_line = stub.line(15s);
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return reports.failures.load() == 1; }, 10s));
+    const auto request_line = stub.line(lensfeed_testing::event_wait);
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return reports.failures.load() == 1; },
+                                             lensfeed_testing::event_wait));
     kit->stop();
     if (!request_line || request_line->rfind("REQUEST ", 0) != 0)
         return std::nullopt;

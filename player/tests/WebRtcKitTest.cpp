@@ -30,6 +30,7 @@ struct LoopbackSource {
     MessageRelay relay;
     std::unique_ptr<Plyvex::WebRTCDecoder> source;
     std::atomic<int> failed_with{0};
+    std::atomic<int> link_at_failure{0}; // a dropped camera is soon played again
     // With the source's own settings, but ICE on loopback and audio as asked.
     explicit LoopbackSource(bool audio = false) {
         lensfeed_testing::app();
@@ -40,8 +41,10 @@ struct LoopbackSource {
             Plyvex::rtckit::make_kit(relay, std::move(settings)));
         relay.target = source.get();
         // Reported on the kit's receive thread.
-        QObject::connect(source.get(), &Plyvex::WebRTCDecoder::RtcConnectFailure,
-                         [this](int code) { failed_with.store(code); });
+        QObject::connect(source.get(), &Plyvex::WebRTCDecoder::RtcConnectFailure, [this](int code) {
+            link_at_failure.store(source->linkState());
+            failed_with.store(code);
+        });
     }
     ~LoopbackSource() {
         source->stopPlay();
@@ -52,12 +55,17 @@ struct LoopbackSource {
 // Plays `camera` until ten pictures came; the last one must show (y, u, v).
 void expect_colour(LoopbackSource& s, lensfeed_testing::FrameRecorder& frames,
                    const lensfeed_testing::AiortcCamera& camera, int y, int u, int v) {
-    using namespace std::chrono_literals;
     const int before = frames.count();
     s.source->startPlay(QString::fromStdString(camera.url));
-    ASSERT_TRUE(lensfeed_testing::wait_until([&] { return frames.count() >= before + 10; }, 30s))
-        << "no pictures came; link state " << s.source->linkState();
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::Connected);
+    // The link is reported up on the kit's receive thread, which a loaded machine may hold
+    // back while the first pictures come.
+    ASSERT_TRUE(lensfeed_testing::wait_until(
+        [&] {
+            return frames.count() >= before + 10 &&
+                   s.source->linkState() == Plyvex::WebRTCDecoder::Connected;
+        },
+        lensfeed_testing::event_wait))
+        << frames.count() - before << " pictures came; link state " << s.source->linkState();
     const auto last = frames.last();
     ASSERT_TRUE(last);
     EXPECT_EQ(last->width, 320);
@@ -82,14 +90,20 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
     lensfeed_testing::FrameRecorder frames(s.source.get());
     expect_colour(s, frames, red, 81, 90, 240);
 
-    // The camera stops (its RTCP BYE): the drop is reported at once, without waiting out
-    // the silence, and stopping does not hang.
-    red.process->signal(SIGTERM);
-    EXPECT_TRUE(lensfeed_testing::wait_until(
-        [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
-        Plyvex::rtckit::drop_silence - 2s))
-        << "the camera's end was not reported; failure code " << s.failed_with.load();
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
+    // The camera stops (its RTCP BYE, its DTLS close): the drop is reported for that,
+    // not once the pictures have stayed away, and stopping does not hang.
+    {
+        lensfeed_testing::QtMessageLog log;
+        red.process->signal(SIGTERM);
+        EXPECT_TRUE(lensfeed_testing::wait_until(
+            [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
+            lensfeed_testing::event_wait))
+            << "the camera's end was not reported; failure code " << s.failed_with.load();
+        const auto lost = log.holding("the connection to the camera was lost");
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].find("no picture came"), std::string::npos) << lost[0];
+    }
+    EXPECT_EQ(s.link_at_failure.load(), Plyvex::WebRTCDecoder::NotConnected);
     const auto stop_started = std::chrono::steady_clock::now();
     s.source->stopPlay();
     EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 5s);
@@ -106,12 +120,11 @@ TEST(WebRtcKit, AiortcCamerasShowTheirColoursAndTheirEndIsADrop) {
     green.process->kill();
     EXPECT_TRUE(lensfeed_testing::wait_until(
         [&] { return s.failed_with.load() == Plyvex::rtckit::connection_dropped; },
-        Plyvex::rtckit::drop_silence + 5s));
-    EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
+        Plyvex::rtckit::drop_silence + lensfeed_testing::event_wait));
+    EXPECT_EQ(s.link_at_failure.load(), Plyvex::WebRTCDecoder::NotConnected);
 }
 
 TEST(WebRtcKit, ACameraWithSoundStillShowsItsPicturesWhenAudioIsReceived) {
-    using namespace std::chrono_literals;
     if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     lensfeed_testing::AiortcCamera blue(41, 240, 110, true);
@@ -125,14 +138,14 @@ TEST(WebRtcKit, ACameraWithSoundStillShowsItsPicturesWhenAudioIsReceived) {
 }
 
 TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {
-    using namespace std::chrono_literals;
     if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
     LoopbackSource s;
     s.source->startPlay(QString::fromStdString(
         "webrtc://127.0.0.1:" + std::to_string(lensfeed_testing::closed_tcp_port()) +
         "/live/webrtc_local"));
-    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.failed_with.load() == 1; }, 15s));
+    EXPECT_TRUE(lensfeed_testing::wait_until([&] { return s.failed_with.load() == 1; },
+                                             lensfeed_testing::event_wait));
     EXPECT_EQ(s.source->linkState(), Plyvex::WebRTCDecoder::NotConnected);
 }
 
