@@ -92,10 +92,9 @@ public:
         std::lock_guard lock(m_record->mutex);
         return m_record->last;
     }
-    // When each frame came, in order.
-    std::vector<std::chrono::steady_clock::time_point> times() const {
+    std::optional<RecordedFrame> first() const {
         std::lock_guard lock(m_record->mutex);
-        return m_record->times;
+        return m_record->first;
     }
 
 private:
@@ -110,14 +109,14 @@ private:
                 frame.unmap();
             }
             std::lock_guard lock(mutex);
-            ++count;
+            if (count++ == 0)
+                first = copy;
             last = std::move(copy);
-            times.push_back(std::chrono::steady_clock::now());
         }
         std::mutex mutex;
         int count = 0;
+        std::optional<RecordedFrame> first;
         std::optional<RecordedFrame> last;
-        std::vector<std::chrono::steady_clock::time_point> times;
     };
     std::shared_ptr<Record> m_record;
 };

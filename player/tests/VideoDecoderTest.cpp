@@ -13,7 +13,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -215,23 +214,22 @@ TEST(RtspDecoding, StalledServerIsSurvivedAndStopEndsAtOnce) {
 }
 
 // Opening a stream reads about a second of it to learn its codec; those pictures are
-// old by the time they are decoded and are not shown: pictures come at the camera's
-// pace (15 a second) from the first one on.
+// old by the time they are decoded and are not shown. The camera numbers its pictures
+// (by their brightness), so what is shown first is known whatever the machine's load.
 TEST(RtspDecoding, StartShowsNoReplayOfTheProbedPictures) {
-    using namespace std::chrono_literals;
     lensfeed_testing::RtspCamera camera;
     LENSFEED_NEED_CAMERA(camera);
     lensfeed_testing::app();
     Plyvex::VideoDecoderController controller;
-    controller.startDecoding(camera.url("h264"));
-    FrameRecorder frames(controller.decoder(camera.url("h264")));
-    ASSERT_TRUE(wait_until([&] { return frames.count() >= 8; }, event_wait));
-    const auto times = frames.times();
-    // A replay brings a dozen pictures within milliseconds; the camera's pace 3 or 4 in
-    // 200 ms (a loaded machine may bunch a few).
-    const auto early = std::count_if(times.begin(), times.end(),
-                                     [&](auto t) { return t - times.front() < 200ms; });
-    EXPECT_LE(early, 6) << "pictures within 200 ms of the first one";
+    controller.startDecoding(camera.url("counting"));
+    FrameRecorder frames(controller.decoder(camera.url("counting")));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 1; }, event_wait));
+    const auto first = frames.first();
+    ASSERT_TRUE(first.has_value());
+    // Luma 16 + 2 n for picture n. The probe reads more than a second (15 pictures); a
+    // replay shows the stream's first pictures.
+    const double number = (lensfeed_testing::yuv_mean(*first).y - 16) / 2;
+    EXPECT_GE(number, 15) << "the first picture shown was one the probe had read";
     controller.stopAll();
     EXPECT_TRUE(wait_until([&] { return controller.playingCount() == 0; }, event_wait));
     EXPECT_TRUE(decoders_ended());
