@@ -20,7 +20,12 @@ using boost::polygon::SOURCE_CATEGORY_SINGLE_POINT;
 int64_t to_grid(double v) {
     if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
         return std::numeric_limits<int64_t>::max();
-    return std::llround(v);
+    // std::llround written out: it is a library call, and every read of a
+    // vertex makes two. v less its integer part is exact, so halves still
+    // round away from zero and 0.49999999999999994 still to 0.
+    const auto whole = int64_t(v);
+    const double rest = v - double(whole);
+    return whole + int64_t(rest >= 0.5) - int64_t(rest <= -0.5);
 }
 
 int64_t length64(int64_t x, int64_t y) {
