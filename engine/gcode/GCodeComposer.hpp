@@ -396,9 +396,10 @@ public:
     std::unique_ptr<FanCommandShifter> fan_shifter;
 };
 
-// Layer count for the "; total layers count" line and the layer-count placeholder:
-// distinct print heights of all layers and support layers (heights closer than 1e-4 mm
-// count once); printing object by object, each object's count times its instances.
+// Layer count for the "; total layers count" line and the layer-count placeholder, the
+// file's own: distinct print heights of the layers and support layers that print something
+// (heights closer than 1e-4 mm count once); printing object by object, each object's count
+// times its instances.
 int total_layer_count(const Print& print);
 
 // Appends "; key = value" for every option of the print's full configuration in key order,

@@ -45,11 +45,15 @@ int count_heights(std::vector<double>& heights) {
     return count;
 }
 
+// Only layers that print: the file writes no layer change where nothing prints (the tip of
+// a cone, a support layer left empty).
 void collect_heights(const PrintObject& object, std::vector<double>& heights) {
     for (const Layer* layer : object.layers())
-        heights.push_back(layer->print_z);
+        if (layer->has_extrusions())
+            heights.push_back(layer->print_z);
     for (const SupportLayer* layer : object.support_layers())
-        heights.push_back(layer->print_z);
+        if (layer->has_extrusions())
+            heights.push_back(layer->print_z);
 }
 
 std::string generated_line() {

@@ -13,7 +13,9 @@
 #include "engine/multimaterial/ToolPlanConstruction.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
+#include "engine/print/RegionLayer.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/ExtrusionPath.hpp"
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,27 @@ public:
         }
         add_test_layers(*object, heights, support_heights);
         return object;
+    }
+
+    // The same, with something to print on every layer and support layer.
+    PrintObject* add_printing_object(const std::string& name, const std::vector<double>& heights,
+                                     size_t copies,
+                                     const std::vector<double>& support_heights = {}) {
+        PrintObject* object = add_object(name, heights, copies, support_heights);
+        for (Layer* layer : object->layers())
+            extrude_in(layer);
+        for (SupportLayer* layer : object->support_layers())
+            extrude_in(layer);
+        return object;
+    }
+
+    // Gives the layer (or support layer) an extrusion, so that it prints.
+    static void extrude_in(Layer* layer) {
+        ExtrusionPath path(ExtrusionRole::SparseInfill);
+        if (auto* support = dynamic_cast<SupportLayer*>(layer))
+            support->support_fills.append_moved(path);
+        else
+            layer->add_region(nullptr)->fills.append_moved(path);
     }
 
     // One layer per height (each as thick as the step from the one below) and

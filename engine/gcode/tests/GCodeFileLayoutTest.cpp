@@ -62,7 +62,7 @@ protected:
         print.set("wipe_tower_x", "15,170");
         print.set_plate_index(5);
         config_set_option_text(&print.full(), "software_version", "02.01.00.50");
-        print.add_object("cube", {0.2, 0.4, 0.6}, 2);
+        print.add_printing_object("cube", {0.2, 0.4, 0.6}, 2);
         print.regions().push_back(&region);
     }
     const ThumbnailsCallback previews = [](const ThumbnailsParams& params) {
@@ -132,8 +132,23 @@ TEST(TotalLayerCount, HeightsMergedOrCountedPerCopy) {
         TestPrint print;
         print.set("print_sequence", c.by_object ? "by object" : "by layer");
         for (size_t i = 0; i < c.objects.size(); ++i)
-            print.add_object("o", c.objects[i], c.copies[i]);
+            print.add_printing_object("o", c.objects[i], c.copies[i]);
         EXPECT_EQ(total_layer_count(print), c.expected);
+    }
+}
+
+// The file writes no layer where nothing prints: the empty tip of a cone, a support
+// layer of nothing at a height of its own.
+TEST(TotalLayerCount, LayersThatPrintNothingAreNotCounted) {
+    for (const bool by_object : {false, true}) {
+        SCOPED_TRACE(by_object ? "by object" : "by layer");
+        TestPrint print;
+        print.set("print_sequence", by_object ? "by object" : "by layer");
+        PrintObject* object = print.add_object("cone", {0.2, 0.4, 0.6, 0.8}, 2, {0.2, 0.5});
+        for (size_t i = 0; i < 3; ++i)
+            TestPrint::extrude_in(object->layers()[i]);
+        TestPrint::extrude_in(object->support_layers()[0]);
+        EXPECT_EQ(total_layer_count(print), by_object ? 6 : 3);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "engine/gcode/LayersToPrint.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
-#include "engine/print/RegionLayer.hpp"
-#include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gmock/gmock.h>
@@ -11,23 +9,10 @@ namespace {
 
 using testing::HasSubstr;
 
-void extrude(Layer* layer) {
-    ExtrusionPath path(ExtrusionRole::SparseInfill);
-    if (auto* support = dynamic_cast<SupportLayer*>(layer))
-        support->support_fills.append_moved(path);
-    else
-        layer->add_region(nullptr)->fills.append_moved(path);
-}
-
 // An object whose layers and support layers all print.
 PrintObject* printing_object(TestPrint& print, const std::vector<double>& heights,
                              const std::vector<double>& supports = {}) {
-    PrintObject* object = print.add_object("part", heights, 1, supports);
-    for (Layer* layer : object->layers())
-        extrude(layer);
-    for (SupportLayer* layer : object->support_layers())
-        extrude(layer);
-    return object;
+    return print.add_printing_object("part", heights, 1, supports);
 }
 
 TEST(LayersToPrint, PairsLayersWithSupportByHeight) {
@@ -51,7 +36,7 @@ TEST(LayersToPrint, PairsLayersWithSupportByHeight) {
 TEST(LayersToPrint, AnEmptyFirstLayerNamesItsObject) {
     TestPrint print;
     PrintObject* object = print.add_object("hollow", {0.2, 0.4}, 1, {0.2});
-    extrude(object->layers()[1]);
+    TestPrint::extrude_in(object->layers()[1]);
     try {
         list_object_layers(*object);
         FAIL() << "no error";

@@ -1,9 +1,11 @@
 // The example host program run as a user runs it.
 
 #include "engine/gcode/tests/GCodeConsumers.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
 #include "testing/FileBytes.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/tests/SliceCliRun.hpp"
+#include "tools/slicecli/tests/StlFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,37 @@ TEST(SliceCli, SummaryIsAllOfStandardOutput) {
     const SliceCliRun quiet = slice_cli_run("--cube 10 --quiet -o '" + out + "'", errors);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.output, "");
+}
+
+// Every count of layers is the file's own: its layer changes, the header and tail lines and
+// the summary. A pyramid's tip slices to a last layer that prints nothing and is not written.
+TEST(SliceCli, LayerCountsAreTheLayersTheFileHolds) {
+    testing_support::ScratchDir scratch;
+    const std::string model = scratch.path("pyramid.stl");
+    ASSERT_TRUE(slicecli_testing::write_binary_stl(model, Plyvex::test::pyramid(20, 20)));
+    for (const std::string settings : {"", "--set \"print_sequence=by object\""}) {
+        SCOPED_TRACE(settings);
+        const std::string out = scratch.path("pyramid.gcode");
+        const SliceCliRun run = slice_cli_run("'" + model + "' " + settings + " -o '" + out + "'",
+                                              scratch.path("errors.txt"));
+        ASSERT_EQ(run.status, 0) << testing_support::file_bytes(scratch.path("errors.txt"));
+        const std::string gcode = testing_support::file_bytes(out);
+        int changes = 0;
+        for (size_t at = gcode.find(";LAYER_CHANGE\n"); at != std::string::npos;
+             at = gcode.find(";LAYER_CHANGE\n", at + 1))
+            ++changes;
+        EXPECT_GT(changes, 90);
+        const std::string count = std::to_string(changes);
+        EXPECT_NE(gcode.find("\n; total layer number: " + count + "\n"), std::string::npos);
+        EXPECT_NE(gcode.find("\n; total layers count = " + count + "\n"), std::string::npos);
+        EXPECT_NE(run.output.find("\nLayers: " + count + "\n"), std::string::npos) << run.output;
+        Plyvex::gcode_consumers::GcoderFigures figures;
+        std::string printed;
+        if (!Plyvex::gcode_consumers::gcoder_available())
+            GTEST_SKIP() << "printrun's gcoder is not installed (Debian package printrun-common)";
+        ASSERT_TRUE(Plyvex::gcode_consumers::gcoder_figures(out, figures, printed)) << printed;
+        EXPECT_EQ(figures.layers, changes);
+    }
 }
 
 // The engine's notes are for its developers: a user sees its warnings and
