@@ -139,9 +139,9 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
             throw SlicingError(nothing_printable);
     }
     const unsigned no_support_extruder = initial_no_support_extruder(pc, plan);
-    // Temporary: the plan's extruders stand for the print's own list until the print
-    // collects it.
-    set_extruders(plan.all_extruders);
+    // Object by object the plan is the first object's: the writer must know every tool the
+    // other objects print with.
+    set_extruders(by_object ? print.collect_extruders(true) : plan.all_extruders);
     // The tower's blocks, when the wipe-tower step built a tower for this print.
     const WipeTowerResults& tower = print.wipe_tower_results();
     has_wipe_tower = !by_object && tower.tool_change_count >= 0 && tower.final_purge;

@@ -265,6 +265,9 @@ void Print::process(int64_t* time_cost, bool use_cache) {
         const int64_t started = time_cost ? seconds_since_epoch() : 0;
         m_skirt.clear();
         m_skirt_hull.clear();
+        // The objects' own loops are made again with the skirt, not added to.
+        for (PrintObject* object : m_objects)
+            object->object_extrusions().clear();
         m_first_layer_hull.points.clear();
         if (m_config.draft_shield.value != dsDisabled)
             make_skirt();

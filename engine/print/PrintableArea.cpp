@@ -192,6 +192,63 @@ void check_support_on_bed(const PrintObject& object, const BedTest& bed) {
     }
 }
 
+// Where a bead of `width` (scaled) lies wholly on the bed at every one of `shifts`, in the
+// frame the shifts move from.
+Polygons bead_area(const Polygons& bed, double width, const Points& shifts) {
+    const Polygons inner = offset_polygons(bed, -float(width / 2));
+    Polygons area;
+    for (size_t i = 0; i < shifts.size(); ++i) {
+        Polygons moved = inner;
+        for (Polygon& polygon : moved)
+            polygon.shift_by(Point(-shifts[i].x, -shifts[i].y));
+        area = i == 0 ? std::move(moved) : clip_intersect(area, moved);
+    }
+    return area;
+}
+
+// Replaces each loop of `loops` whose bead would leave the bed at one of `shifts` by its
+// pieces that stay on it at all of them (pieces too short to prime anything dropped);
+// true when anything was cut.
+bool fit_loops_to_bed(ExtrusionEntityCollection& loops, const Polygons& bed, bool convex,
+                      const Points& shifts) {
+    bool cut = false;
+    ExtrusionEntityCollection fitted;
+    for (const ExtrusionEntity* entity : loops.entities) {
+        const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity);
+        if (!loop || loop->paths.empty()) {
+            fitted.entities.push_back(entity->clone());
+            continue;
+        }
+        // The whole bead stays on the bed, not only its centre line.
+        const ExtrusionPath& attributes = loop->paths.front();
+        const Polygons area = bead_area(bed, attributes.width / 1e-6, shifts);
+        const Polygon outline = loop->polygon();
+        const bool inside =
+            convex && area.size() == 1 &&
+            std::all_of(outline.points.begin(), outline.points.end(),
+                        [&](const Point& p) { return area.front().contains_point(p, true); });
+        if (inside) {
+            fitted.entities.push_back(entity->clone());
+            continue;
+        }
+        Polylines pieces = clip_intersect_outlines(Polygons{outline}, area);
+        double kept = 0;
+        for (const Polyline& piece : pieces)
+            kept += piece.total_length();
+        if (pieces.size() == 1 && std::abs(kept - loop->length()) < 10.) {
+            fitted.entities.push_back(entity->clone()); // a custom bed that holds it whole
+            continue;
+        }
+        cut = true;
+        for (Polyline& piece : pieces)
+            if (piece.total_length() >= shortest_skirt_piece)
+                fitted.entities.push_back(new ExtrusionPath(std::move(piece), attributes));
+    }
+    if (cut)
+        loops.swap(fitted);
+    return cut;
+}
+
 } // namespace
 
 BuildVolume plate_build_volume(const Print& print) {
@@ -225,50 +282,26 @@ ValidationResult check_objects_in_build_volume(const Print& print) {
 
 void fit_skirt_to_bed(Print& print) {
     const BuildVolume volume = plate_build_volume(print);
-    ExtrusionEntityCollection& skirt = print.skirt();
-    if (volume.bed_kind == BuildVolumeKind::Invalid || skirt.entities.empty())
+    if (volume.bed_kind == BuildVolumeKind::Invalid)
         return;
     const Polygons bed{volume.outline_polygon};
     const bool convex = volume.bed_kind != BuildVolumeKind::Custom;
-    bool cut = false;
-    ExtrusionEntityCollection fitted;
-    for (const ExtrusionEntity* entity : skirt.entities) {
-        const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity);
-        if (!loop || loop->paths.empty()) {
-            fitted.entities.push_back(entity->clone());
-            continue;
-        }
-        // The whole bead stays on the bed, not only its centre line.
-        const ExtrusionPath& attributes = loop->paths.front();
-        const Polygons inner = offset_polygons(bed, -float(attributes.width / 2 / 1e-6));
-        const Polygon outline = loop->polygon();
-        const bool inside =
-            convex && inner.size() == 1 &&
-            std::all_of(outline.points.begin(), outline.points.end(),
-                        [&](const Point& p) { return inner.front().contains_point(p, true); });
-        if (inside) {
-            fitted.entities.push_back(entity->clone());
-            continue;
-        }
-        Polylines pieces = clip_intersect_outlines(Polygons{outline}, inner);
-        double kept = 0;
-        for (const Polyline& piece : pieces)
-            kept += piece.total_length();
-        if (pieces.size() == 1 && std::abs(kept - loop->length()) < 10.) {
-            fitted.entities.push_back(entity->clone()); // a custom bed that holds it whole
-            continue;
-        }
-        cut = true;
-        for (Polyline& piece : pieces)
-            if (piece.total_length() >= shortest_skirt_piece)
-                fitted.entities.push_back(new ExtrusionPath(std::move(piece), attributes));
+    ExtrusionEntityCollection& skirt = print.skirt();
+    const bool skirt_cut = fit_loops_to_bed(skirt, bed, convex, {Point(0, 0)});
+    // Each object's own loop is printed around every placement of it.
+    bool object_loop_cut = false;
+    for (PrintObject* object : print.objects()) {
+        Points shifts;
+        for (const PrintInstance& instance : object->instances())
+            shifts.push_back(instance.shift);
+        if (!shifts.empty())
+            object_loop_cut |= fit_loops_to_bed(object->object_extrusions(), bed, convex, shifts);
     }
-    if (!cut)
+    if (!skirt_cut && !object_loop_cut)
         return;
-    skirt.swap(fitted);
 
     Points& hull = print.skirt_convex_hull();
-    if (hull.size() >= 3) {
+    if (skirt_cut && hull.size() >= 3) {
         Points on_bed;
         for (const Polygon& polygon : clip_intersect(Polygons{Polygon(hull)}, bed))
             on_bed.insert(on_bed.end(), polygon.points.begin(), polygon.points.end());
@@ -276,7 +309,7 @@ void fit_skirt_to_bed(Print& print) {
     }
 
     const std::string message =
-        skirt.entities.empty()
+        skirt_cut && skirt.entities.empty()
             ? translate_text("The skirt would leave the printable area of the bed and is left "
                              "out: move the objects away from the edge or lower skirt_distance "
                              "and skirt_loops.")

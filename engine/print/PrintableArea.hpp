@@ -26,8 +26,9 @@ ValidationResult check_objects_in_build_volume(const Print& print);
 // The skirt is a priming line, not part of the object: where a loop's bead
 // would leave the bed outline, the loop is replaced by its pieces on the bed
 // (pieces too short to prime anything are dropped), and the skirt outline is
-// held to the bed. When anything was cut, a warning (level 0) goes to the
-// print's running step, which must be the skirt's.
+// held to the bed. Each object's own loop is cut the same way to what stays on
+// the bed at every placement of the object. When anything was cut, a warning
+// (level 0) goes to the print's running step, which must be the skirt's.
 void fit_skirt_to_bed(Print& print);
 
 // Throws SlicingError when an extrusion centre line of the prime tower (its

@@ -6,6 +6,7 @@
 #include "engine/print/PerimeterGeneratorInput.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/tests/OutlineWallGenerator.hpp"
+#include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
 #include "testing/ScratchDir.hpp"
@@ -209,6 +210,73 @@ TEST_F(PrintDrvScene, CachedLayersAreNotComputedAgain) {
     for (const PrintObject* object : cached.objects())
         EXPECT_TRUE(object->is_step_done(PrintObjectStep::DetectOverhangsForLift));
     EXPECT_EQ(count("Slicing mesh"), 0u);
+}
+
+// The loop printed around an object on its own (by object, after a tool change) stays on
+// the bed at every placement, as the skirt does, and is made anew, not added to, when the
+// skirt is made again.
+TEST_F(PrintDrvScene, ObjectLoopsStayOnTheBedAtEveryPlacement) {
+    const auto bead_on_bed = [](const PrintObject& object) {
+        Points points;
+        double width = 0;
+        for (const ExtrusionEntity* entity : object.object_extrusions().entities) {
+            entity->collect_points(points);
+            const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity);
+            const auto* path =
+                loop ? &loop->paths.front() : dynamic_cast<const ExtrusionPath*>(entity);
+            width = std::max(width, path ? double(path->width) : 0.);
+        }
+        for (const PrintInstance& instance : object.instances())
+            for (const Point& p : points) {
+                const Point at = p + instance.shift;
+                if (std::min(at.x, at.y) * 1e-6 < width / 2 - 1e-3 ||
+                    std::max(at.x, at.y) * 1e-6 > 200 - width / 2 + 1e-3)
+                    return false;
+            }
+        return !points.empty();
+    };
+    const std::string cut = "The skirt would leave the printable area of the bed and is printed "
+                            "only where it fits";
+    const struct {
+        const char* name;
+        std::vector<double> x; // placements of the box's left side
+        bool cut;
+    } cases[] = {
+        {"in the middle", {50}, false},
+        {"at the left edge", {0.3}, true},
+        {"one of two placements at the right edge", {50, 195.7}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model scene;
+        ModelObject* object = scene.add_object();
+        object->add_volume(TriangleMesh(test::box({0, 0, 0}, {4, 4, 1})));
+        for (const double x : c.x)
+            object->add_instance()->transformation.set_offset({x, 100, 0});
+        Print sliced;
+        sliced.apply(scene, full);
+        sliced.process();
+        ASSERT_EQ(sliced.objects().size(), 1u);
+        const PrintObject& printed = *sliced.objects()[0];
+        const ExtrusionEntitiesPtr& own = printed.object_extrusions().entities;
+        const size_t loops = own.size();
+        ASSERT_GE(loops, 1u);
+        // Cut, the loop is left as the pieces of it that stay on the bed.
+        EXPECT_EQ(loops == 1 && dynamic_cast<const ExtrusionLoop*>(own[0]), !c.cut);
+        EXPECT_TRUE(bead_on_bed(printed));
+        const auto& warnings = sliced.step_table().entry(PrintStep::SkirtBrim).warnings;
+        EXPECT_EQ(std::any_of(warnings.begin(), warnings.end(),
+                              [&](const auto& w) { return w.message.starts_with(cut); }),
+                  c.cut);
+
+        DynamicPrintConfig more = full;
+        ASSERT_TRUE(more.set_from_text("skirt_loops", "2"));
+        sliced.apply(scene, more);
+        ASSERT_FALSE(sliced.is_step_done(PrintStep::SkirtBrim));
+        sliced.process();
+        EXPECT_EQ(sliced.objects()[0]->object_extrusions().entities.size(), loops);
+        EXPECT_TRUE(bead_on_bed(*sliced.objects()[0]));
+    }
 }
 
 } // namespace

@@ -200,4 +200,51 @@ TEST(SliceCliBedFit, AProjectWhoseTowerStandsOnItsObjectFails) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Printed object by object, an object that starts with another filament than the one
+// before (a tool the first object's plan does not know) gets a loop of its own, 1 mm
+// around it, before it prints; near the bed's edge that loop is cut back to the bed like
+// the skirt.
+TEST(SliceCliBedFit, AnObjectsOwnSkirtLoopStaysOnTheBed) {
+    const testing_support::ScratchDir scratch;
+    Plyvex::Model model;
+    for (const double x : {100., 5.5}) {
+        Plyvex::ModelObject* object = model.add_object();
+        object->name = x > 50 ? "Middle" : "Edge";
+        object->add_volume(Plyvex::TriangleMesh(
+            Plyvex::test::box(Plyvex::Vec3f(-5, -5, 0), Plyvex::Vec3f(5, 5, 5))));
+        object->add_instance()->transformation.set_offset(Plyvex::Vec3d(x, 100, 0));
+    }
+    Plyvex::_ZNS_3MF_Exporter exporter;
+    const std::string project = scratch.path("edge.3mf");
+    ASSERT_TRUE(
+        Plyvex::project_test::write_package(project, exporter, [&](Plyvex::ZipArchive& archive) {
+            std::map<const Plyvex::ModelObject*, Plyvex::ExportObjectData> objects;
+            return exporter._add_model_file_to_archive("", archive, model, objects, nullptr,
+                                                       nullptr) &&
+                   Plyvex::zip_writer_add_entry(&archive,
+                                                Plyvex::project_names::project_settings_entry,
+                                                R"({"filament_diameter": ["1.75", "1.75"],
+                           "print_sequence": "by object"})") &&
+                   // The writer's ids: 2 and 4, around their meshes; the second object
+                   // prints with the second filament.
+                   Plyvex::zip_writer_add_entry(
+                       &archive, "Metadata/model_settings.config",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
+                       "<object id=\"2\"><metadata key=\"name\" value=\"Middle\"/>"
+                       "<metadata key=\"extruder\" value=\"1\"/></object>"
+                       "<object id=\"4\"><metadata key=\"name\" value=\"Edge\"/>"
+                       "<metadata key=\"extruder\" value=\"2\"/></object></config>\n");
+        }));
+    slicecli_testing::SliceCliRun run;
+    BedExtent extent;
+    bed_slice_on_the_bed("'" + project + "'", "", scratch, run, extent);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    // The loop is printed with the second filament, after the change to it.
+    const size_t change = run.gcode.find("\nT1\n");
+    ASSERT_NE(change, std::string::npos) << run.output;
+    EXPECT_NE(run.gcode.find(";TYPE:Skirt", change), std::string::npos);
+    EXPECT_LT(extent.min_x, 1.);
+}
+
 } // namespace
