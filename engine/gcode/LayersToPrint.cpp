@@ -120,9 +120,13 @@ std::vector<ObjectLayerRef> list_object_layers(const PrintObject& object) {
         if (list.size() == 1 && !extruding)
             throw SlicingError(empty_first_layer_message(object), object.id());
         if (object_extrudes || entry.support_layer) {
+            const bool on_support = last_extruding && list[*last_extruding].support_layer;
+            // Support leaves its distances below and above itself; an object layer on an
+            // object layer rests on it, and one missing between them would print in the air.
             double gap = entry.support_layer ? config.support_bottom_z_distance.value
-                                             : config.support_top_z_distance.value;
-            if (last_extruding && list[*last_extruding].support_layer)
+                         : on_support        ? config.support_top_z_distance.value
+                                             : 0.;
+            if (on_support)
                 gap = std::max(gap, config.raft_contact_distance.value);
             const double base = last_extruding ? list[*last_extruding].print_z() : 0;
             const double allowed = base + entry.layer()->height + std::max(gap, 0.0);

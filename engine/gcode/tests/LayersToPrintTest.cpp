@@ -81,6 +81,34 @@ TEST(LayersToPrint, GapsBecomeOneWarningOfAtMostFiveLines) {
     EXPECT_TRUE(dense.step_table().entry(PrintStep::GCodeExport).warnings.empty());
 }
 
+// One layer missing between two object layers is a gap; above support the object keeps
+// the support's top distance (0.2 mm as it ships).
+TEST(LayersToPrint, OneMissingLayerIsAGapUnlessSupportIsBelow) {
+    const struct {
+        const char* name;
+        std::vector<double> layers, supports;
+        bool gap;
+    } cases[] = {
+        {"object on object", {0.2, 0.6}, {}, true},
+        {"object on support", {0.2, 0.8}, {0.4}, false},
+        {"layers that follow each other", {0.2, 0.4}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrint print;
+        print.mark_step_started(PrintStep::GCodeExport);
+        PrintObject* object = printing_object(print, c.layers, c.supports);
+        for (Layer* layer : object->layers())
+            layer->height = 0.2;
+        list_object_layers(*object);
+        const auto& warnings = print.step_table().entry(PrintStep::GCodeExport).warnings;
+        ASSERT_EQ(warnings.size(), c.gap ? 1u : 0u);
+        if (c.gap)
+            EXPECT_THAT(warnings[0].message,
+                        HasSubstr("Object can't be printed for empty layer between 0.2 and 0.6."));
+    }
+}
+
 TEST(LayersToPrint, MergesHeightsOfAllObjects) {
     TestPrint print;
     printing_object(print, {0.2, 0.6});

@@ -129,6 +129,9 @@ TEST(SliceCliBedFit, PrintsThatCouldNotBePrintedFail) {
     const testing_support::ScratchDir scratch;
     const std::string gap =
         bed_boxes_stl(scratch, "gap.stl", {{0, 0, 0, 10, 10, 10}, {0, 0, 15, 10, 10, 25}});
+    // The layer from 10 to 10.2 mm cuts neither cube.
+    const std::string thin_gap =
+        bed_boxes_stl(scratch, "thin.stl", {{0, 0, 0, 10, 10, 10}, {0, 0, 10.2f, 10, 10, 20}});
     const struct {
         const char* name;
         std::string model;
@@ -137,6 +140,8 @@ TEST(SliceCliBedFit, PrintsThatCouldNotBePrintedFail) {
     } cases[] = {
         {"two cubes 5 mm apart", gap, "",
          "slicing failed: Object can't be printed for empty layer between 10 and 15.2."},
+        {"two cubes a layer apart", thin_gap, "",
+         "slicing failed: Object can't be printed for empty layer between 10 and 10.4."},
         {"raft off the bed", "--cube 20", "--set raft_layers=3 --set raft_expansion=100",
          "slicing failed: The raft of the object cube leaves the printable area of the bed"},
         {"tower off the bed", "--cube 20", bed_two_filaments + " --set wipe_tower_y=220",
