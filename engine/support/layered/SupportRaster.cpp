@@ -1080,7 +1080,21 @@ Polygons SupportRaster::extract(int32_t offset, bool close_gaps) const {
     if (m_style == smsSnug) {
         const float radius = float(m_closing_radius / 1e-6);
         const Polygons closed = grow_then_shrink(*m_support, radius, radius, JoinType::Square, 0.);
-        return polygons_simplify_by_tolerance(closed, std::floor(m_extrusion_width / 1e-6));
+        // A strip thinner than the tolerance (a slope's contact, layer by
+        // layer) would simplify away: it keeps its outline as it is.
+        const double tolerance = std::floor(m_extrusion_width / 1e-6);
+        Polygons out;
+        out.reserve(closed.size());
+        for (const Polygon& outline : closed) {
+            Polygons simplified = polygons_simplify_by_tolerance(Polygons{outline}, tolerance);
+            const double kept =
+                simplified.size() == 1 ? std::abs(simplified.front().signed_area()) : 0.;
+            if (kept < 0.5 * std::abs(outline.signed_area()))
+                out.push_back(outline);
+            else
+                out.insert(out.end(), simplified.begin(), simplified.end());
+        }
+        return out;
     }
     if (m_support->empty())
         return {};

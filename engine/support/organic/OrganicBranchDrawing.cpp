@@ -111,6 +111,14 @@ void organic_branches_to_layers(const ObjectSlicingParams& slicing, TreeCollisio
                     base =
                         polygons_simplify_by_tolerance(clip_union(base), params.support_line_width);
                     base = simplify_polygons_each(base, tolerance, false);
+                    // Branches that ring a gap smaller than 2 mm both ways fill it:
+                    // the gap's wall would stand over the branches below it, on nothing.
+                    std::erase_if(base, [](const Polygon& hole) {
+                        if (!(hole.signed_area() < 0))
+                            return false;
+                        const Point size = hole.extents().extent();
+                        return size.x < 2000000 && size.y < 2000000;
+                    });
                 }
                 if (l < top_contacts.size() && top_contacts[l] != nullptr &&
                     !top_contacts[l]->polygons.empty() && !base.empty()) {

@@ -3,14 +3,20 @@
 
 #include "engine/support/organic/OrganicTreeSupport.hpp"
 
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/support/layered/BottomContacts.hpp"
 #include "engine/support/layered/InterfaceLayers.hpp"
+#include "engine/support/layered/IntermediateLayers.hpp"
 #include "engine/support/layered/RaftLayers.hpp"
 #include "engine/support/layered/SupportGenParams.hpp"
 #include "engine/support/layered/SupportLayerInstall.hpp"
 #include "engine/support/layered/SupportToolpaths.hpp"
+#include "engine/support/layered/TrimmingIslands.hpp"
 #include "engine/support/organic/BranchElement.hpp"
 #include "engine/support/organic/BranchPlacement.hpp"
 #include "engine/support/organic/InitialInfluenceAreas.hpp"
@@ -21,8 +27,11 @@
 #include "engine/support/organic/TreeOverhangs.hpp"
 #include "interfaces/scrivo/KVLog.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
 #include <tuple>
 
@@ -32,6 +41,61 @@ namespace {
 double organic_elapsed_ms(std::chrono::steady_clock::time_point from,
                           std::chrono::steady_clock::time_point to) {
     return double(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count()) * 0.001;
+}
+
+// Support that may stand on the build plate only leans over no part of the
+// object below it: each layer loses what the object's lower layers cover,
+// grown by the xy gap (mm).
+void keep_off_object_below(const PrintObject& object, double xy_gap,
+                           std::initializer_list<SupportGenLayerPtrs*> kinds) {
+    const std::vector<Polygons> covered = buildplate_covered(object);
+    const LayerPtrs& layers = object.layers();
+    if (covered.size() != layers.size())
+        return;
+    std::vector<Polygons> grown(covered.size());
+    std::vector<std::once_flag> made(covered.size());
+    for (SupportGenLayerPtrs* kind : kinds)
+        tbb::parallel_for(size_t(0), kind->size(), [&](size_t i) {
+            SupportGenLayer* layer = (*kind)[i];
+            if (layer == nullptr || layer->polygons.empty())
+                return;
+            // The object layer at the support layer's height.
+            const auto at =
+                std::lower_bound(layers.begin(), layers.end(), layer->print_z - 1e-4,
+                                 [](const Layer* l, double z) { return l->print_z < z; });
+            if (at == layers.end())
+                return;
+            const size_t n = size_t(at - layers.begin());
+            std::call_once(made[n],
+                           [&] { grown[n] = offset_polygons(covered[n], float(xy_gap / 1e-6)); });
+            layer->polygons = clip_diff(layer->polygons, grown[n]);
+        });
+}
+
+// The tips stand a whole number of layers under their overhangs; a top
+// contact of its own z prints the top gap as asked: it grows (or shrinks) by
+// the difference, as far as the support's layer heights allow.
+void lift_top_contacts(const PrintObject& object, const OrganicTreeParameters& params,
+                       SupportGenLayerPtrs& top_contacts, size_t raft_count) {
+    const ObjectSlicingParams& slicing = object.slicing_parameters();
+    if (!object.print()->config().independent_support_layer_height.value)
+        return;
+    const double lift =
+        double(params.top_gap_layers()) * slicing.layer_height - slicing.support_to_object_gap;
+    if (!(std::abs(lift) > 1e-4))
+        return;
+    for (size_t k = raft_count; k < top_contacts.size(); ++k) {
+        SupportGenLayer* contact = top_contacts[k];
+        if (contact == nullptr)
+            continue;
+        const double height = contact->height + lift;
+        if (height < slicing.min_layer_height - 1e-4 ||
+            (slicing.max_support_layer_height > 0 &&
+             height > slicing.max_support_layer_height + 1e-4))
+            continue;
+        contact->print_z += lift;
+        contact->height = height;
+    }
 }
 
 void generate_organic_tree_support(Print& print, const std::vector<size_t>& object_indices,
@@ -91,7 +155,21 @@ void generate_organic_tree_support(Print& print, const std::vector<size_t>& obje
                                        organic_element_view(layers), lists.bottom_contacts,
                                        lists.top_contacts, lists.intermediate_layers, storage,
                                        cancel);
+            lift_top_contacts(object, params, lists.top_contacts, raft_count);
             drop_nulls();
+            // The branches and roofs keep the z gaps to the object over and
+            // under them, as the layered support's layers do: a tip grows round
+            // its overhang, under the neighbouring steps of a slope too.
+            const ObjectSlicingParams& slicing = object.slicing_parameters();
+            TrimmingIslands islands(object, support.xy_gap);
+            for (const SupportGenLayerPtrs* kind :
+                 {&lists.top_contacts, &lists.interface_layers, &lists.intermediate_layers})
+                trim_support_layers_by_object(object, support, *kind, slicing.support_to_object_gap,
+                                              slicing.object_to_support_gap, islands);
+            if (object.config().support_on_build_plate_only.value)
+                keep_off_object_below(
+                    object, support.xy_gap,
+                    {&lists.top_contacts, &lists.interface_layers, &lists.intermediate_layers});
             SupportGenLayerPtrs drawn_interfaces = std::move(lists.interface_layers);
             SupportGenLayerPtrs drawn_base_interfaces = std::move(lists.base_interface_layers);
             std::tie(lists.interface_layers, lists.base_interface_layers) =

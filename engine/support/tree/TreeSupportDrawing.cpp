@@ -175,6 +175,7 @@ void TreeSupportGenerator::draw_circles(const TreeSupportNodeLists& contact_node
         prepare_lightning(contact_nodes);
     else if (!with_infill)
         fix_holes(contact_nodes, in);
+    hold_from_below();
     remove_empty_support_layers(*object);
 }
 
@@ -250,14 +251,13 @@ void TreeSupportGenerator::fix_holes(const TreeSupportNodeLists& contact_nodes,
                     if (carried.taken)
                         break;
                 }
-                fill_hole_with_roof(layer, hole, L);
+                fill_hole_with_roof(layer, hole);
             }
         }
     }
 }
 
-void TreeSupportGenerator::fill_hole_with_roof(SupportLayer& layer, const Polygon& hole,
-                                               size_t layer_nr) {
+void TreeSupportGenerator::fill_hole_with_roof(SupportLayer& layer, const Polygon& hole) {
     for (ExPolygon& roof : layer.first_roof_areas) {
         if (!all_points_inside(roof.contour.points, hole))
             continue;
@@ -268,8 +268,12 @@ void TreeSupportGenerator::fill_hole_with_roof(SupportLayer& layer, const Polygo
         const Polygons joined = clip_union(Polygons{roof.contour, copy});
         if (!joined.empty())
             roof.contour = joined.front();
+        // Grown, it keeps every clearance of the object, the z gaps too.
         ExPolygons rest = clip_diff_expolygons(
-            clip_diff_expolygons(roof, ts_data->get_collision(ts_data->xy_distance(), layer_nr)),
+            clip_diff_expolygons(
+                roof, object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+                                                slicing_params.support_to_object_gap,
+                                                ts_data->xy_distance())),
             layer.roof_areas);
         if (!rest.empty())
             roof = std::move(rest.front());

@@ -31,6 +31,14 @@ struct PlannedLayer;
 struct TreeSupportNode;
 class TreeSupportNodeArena;
 
+// The object near a support layer, grown by the clearance the support keeps.
+struct ObjectClearance {
+    // Object layers whose heights overlap the support layer's.
+    Polygons beside;
+    // Object layers within the z gaps under and over it.
+    Polygons gaps;
+};
+
 // Nodes per object layer; the lists own nothing (an arena of the run does).
 using TreeSupportNodeLists = std::vector<std::vector<TreeSupportNode*>>;
 
@@ -95,8 +103,14 @@ public:
     // Gives every node the z and height it prints at: those of its object
     // layer, or, with independent support layers, the evenly re-spaced
     // layers between interface layers (nodes off that grid get 0). Leaves
-    // adaptive tree layer heights as planned.
+    // adaptive tree layer heights as planned. Then lift_contact_layers.
     void settle_node_heights(TreeSupportNodeLists& contact_nodes) const;
+    // With independent support layers, lifts each layer that holds the first
+    // printed layer of a branch so that the top z gap is the one asked for,
+    // not rounded up to whole object layers: the layer grows by the
+    // difference (up to the largest support layer height) and the next one
+    // up shrinks by it (down to the smallest layer height).
+    void lift_contact_layers(TreeSupportNodeLists& contact_nodes) const;
     // Per object layer: where and how thick the tree support prints it
     // (height 0: skipped) and the next used layer below. Only with adaptive
     // tree layer heights, independent support layers and a layer height
@@ -111,11 +125,30 @@ public:
     void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
                           const TreeDrawInputs& inputs);
     // The object's outlines near the support layer, grown by the clearance
-    // the support keeps (bottom and top z gaps in mm, xy distance in mm);
+    // the support keeps (bottom and top z gaps in mm, xy distance in mm):
+    // the islands of the object layers beside the support layer grown by the
+    // xy distance, and those of the layers within the gaps under and over it;
     // the islands' offsets come from `islands` when it holds that clearance.
+    ObjectClearance object_clearance(const SupportLayer& layer, double bottom_gap, double top_gap,
+                                     double xy_distance,
+                                     GrownObjectIslands* islands = nullptr) const;
+    // The object's layers under object layer `layer_nr`, all of them united
+    // and grown by the xy distance: where support standing on the build plate
+    // only may not go.
+    Polygons object_footprint_below(size_t layer_nr) const;
+    // Both parts of object_clearance in one list.
     Polygons object_clearance_polygons(const SupportLayer& layer, double bottom_gap, double top_gap,
                                        double xy_distance,
                                        GrownObjectIslands* islands = nullptr) const;
+    // Whatever a support layer prints over nothing of the layer under it (no
+    // area within a line width, nor bridging a short span, nor the object
+    // within the bottom gap) gets a base area under it, on down to what holds
+    // it; the areas join the layers' base groups.
+    void hold_from_below();
+    // The nozzle of the support filament, and the width of the support's lines
+    // (mm): the support line width, or the nozzle's default width.
+    float support_nozzle() const;
+    double toolpath_width() const;
     // The raft and the extrusions of every support layer's area groups.
     void generate_toolpaths();
     void layer_toolpaths(size_t support_layer, const TreeToolpathInputs& inputs);
@@ -171,7 +204,7 @@ private:
     void prepare_lightning(const TreeSupportNodeLists& contact_nodes);
     void fix_holes(const TreeSupportNodeLists& contact_nodes, const TreeDrawInputs& inputs);
     // A first roof standing in the hole grows to fill it.
-    void fill_hole_with_roof(SupportLayer& layer, const Polygon& hole, size_t layer_nr);
+    void fill_hole_with_roof(SupportLayer& layer, const Polygon& hole);
 };
 
 } // namespace Plyvex

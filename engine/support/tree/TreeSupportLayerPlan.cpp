@@ -5,6 +5,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/RegionLayer.hpp"
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/utils/LogLine.hpp"
@@ -17,6 +18,14 @@ namespace {
 
 // Below this a planned layer is skipped.
 constexpr double skipped_layer_height = 1e-4;
+
+bool has_top_surface(const Layer& layer) {
+    return std::any_of(
+        layer.layer_regions.begin(), layer.layer_regions.end(), [](const RegionLayer* region) {
+            return std::any_of(region->slices.surfaces.begin(), region->slices.surfaces.end(),
+                               [](const Surface& s) { return s.surface_type == SurfaceType::Top; });
+        });
+}
 
 } // namespace
 
@@ -62,6 +71,21 @@ TreeSupportGenerator::plan_layer_heights(const TreeSupportNodeLists& contact_nod
         if (contact_nodes[i].empty())
             continue;
         for (size_t j = i, taken = 0; j > 0 && taken < window; --j, ++taken) {
+            kept.push_back(j);
+            plan[j] = {layers[j]->print_z, layers[j]->height, 0};
+        }
+    }
+    // Branches standing on the object keep the object's layers over its tops
+    // through the bottom gap and the bottom interface, so that their feet
+    // stand the gap above it.
+    const double layer_height = object_config->layer_height.value;
+    const size_t foot_window =
+        size_t(std::lround(slicing_params.object_to_support_gap / layer_height)) +
+        size_t(std::max(0, object_config->support_interface_bottom_layers.value)) + 1;
+    for (size_t m = 0; m + 1 < count; ++m) {
+        if (!has_top_surface(*layers[m]))
+            continue;
+        for (size_t j = m + 1; j < count && j <= m + foot_window; ++j) {
             kept.push_back(j);
             plan[j] = {layers[j]->print_z, layers[j]->height, 0};
         }

@@ -42,6 +42,17 @@ ExPolygons overhang_area(const ExPolygon& overhang, double xy_distance) {
     return offset_to_expolygons(overhang, float(xy_distance / 1e-6));
 }
 
+// Holes the drawing leaves smaller than 2 mm both ways are filled; the
+// object's clearance is taken out afterwards, so that it never is.
+ExPolygons without_small_holes(ExPolygons areas) {
+    for (ExPolygon& area : areas)
+        std::erase_if(area.holes, [](const Polygon& hole) {
+            const Point size = hole.extents().extent();
+            return size.x < 2000000 && size.y < 2000000;
+        });
+    return areas;
+}
+
 ExPolygons closed_areas(const ExPolygons& areas) {
     return offset_to_expolygons(offset_to_expolygons(areas, interface_closing), -interface_closing);
 }
@@ -130,7 +141,9 @@ struct NodeAreaBuilder {
                 circle = std::move(grown.front());
         }
         NodeArea out{ExPolygon(std::move(circle)), nullptr};
-        if (in.top_interface_layers > 0 && node.roof_layers_left > 0 && !in.on_build_plate_only)
+        // Roofs cover their whole overhang; on the build plate only too, as
+        // the object's footprint is taken out of every area afterwards.
+        if (in.top_interface_layers > 0 && node.roof_layers_left > 0)
             out.overhang = node.overhang;
         return out;
     }
@@ -185,11 +198,11 @@ constexpr float far_island_clearance = float(0.2f / 1e-6);
 
 void append_grown_islands(const Layer& layer, bool near, float clearance, float fallback,
                           Polygons& out) {
+    // Sharp tails keep the xy distance as every island does: support beside
+    // them closer than asked fuses with them.
     for (const ExPolygon& island : layer.sliced_polygons) {
-        const bool tail =
-            !layer.sharp_tails.empty() && !clip_intersect(island, layer.sharp_tails).empty();
         const Polygons grown =
-            offset_polygons(island, near && !tail ? clearance : fallback, JoinType::Square);
+            offset_polygons(island, near ? clearance : fallback, JoinType::Square);
         out.insert(out.end(), grown.begin(), grown.end());
     }
 }
@@ -277,10 +290,9 @@ TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator) {
     return in;
 }
 
-Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& layer,
-                                                         double bottom_gap, double top_gap,
-                                                         double xy_distance,
-                                                         GrownObjectIslands* islands) const {
+ObjectClearance TreeSupportGenerator::object_clearance(const SupportLayer& layer, double bottom_gap,
+                                                       double top_gap, double xy_distance,
+                                                       GrownObjectIslands* islands) const {
     const LayerPtrs& layers = object->layers();
     const double z = layer.print_z;
     const double h = layer.height;
@@ -288,19 +300,22 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
     const float fallback = far_island_clearance;
     if (islands != nullptr && islands->clearance() != c)
         islands = nullptr;
-    Polygons out;
-    auto it = std::lower_bound(layers.begin(), layers.end(), z - h - top_gap + 1e-4,
+    ObjectClearance out;
+    // Object layers from those whose tops lie within the bottom gap under the
+    // support layer to those whose bottoms lie within the top gap over it.
+    auto it = std::lower_bound(layers.begin(), layers.end(), z - h - bottom_gap + 1e-4,
                                [](const Layer* l, double v) { return l->print_z < v; });
     for (; it != layers.end(); ++it) {
         const Layer& l = **it;
-        if (l.print_z - l.height > z + bottom_gap - 1e-4)
+        if (l.print_z - l.height > z + top_gap - 1e-4)
             break;
         const bool overlap = layers_overlap(z, h, l.print_z, l.height);
+        Polygons& out_part = overlap ? out.beside : out.gaps;
         if (islands != nullptr) {
             const Polygons& grown = islands->grown(l, size_t(it - layers.begin()), overlap);
-            out.insert(out.end(), grown.begin(), grown.end());
+            out_part.insert(out_part.end(), grown.begin(), grown.end());
         } else {
-            append_grown_islands(l, overlap, c, fallback, out);
+            append_grown_islands(l, overlap, c, fallback, out_part);
         }
     }
     if (slicing_params.interface_soluble || !object_config->thick_bridges.value)
@@ -313,7 +328,7 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
         for (size_t r = 0; r < l.layer_regions.size(); ++r) {
             const RegionLayer& region = *l.layer_regions[r];
             double f = region.region().average_bridging_height(print_config);
-            if (l.print_z - f > z + bottom_gap - 1e-4) {
+            if (l.print_z - f > z + top_gap - 1e-4) {
                 if (r == 0)
                     walking = false;
                 break;
@@ -327,11 +342,28 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
                 if (surface.surface_type == SurfaceType::BottomBridge) {
                     const Polygons grown =
                         offset_polygons(surface.expolygon, near ? c : fallback, JoinType::Square);
-                    out.insert(out.end(), grown.begin(), grown.end());
+                    out.gaps.insert(out.gaps.end(), grown.begin(), grown.end());
                 }
         }
     }
     return out;
+}
+
+Polygons TreeSupportGenerator::object_footprint_below(size_t layer_nr) const {
+    if (layer_nr == 0 || !ts_data)
+        return {};
+    // The outlines are simplified by the radius resolution: grown by it too.
+    return offset_polygons(ts_data->outlines_below(layer_nr - 1),
+                           float((ts_data->xy_distance() + ts_data->radius_resolution()) / 1e-6));
+}
+
+Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& layer,
+                                                         double bottom_gap, double top_gap,
+                                                         double xy_distance,
+                                                         GrownObjectIslands* islands) const {
+    ObjectClearance parts = object_clearance(layer, bottom_gap, top_gap, xy_distance, islands);
+    parts.beside.insert(parts.beside.end(), parts.gaps.begin(), parts.gaps.end());
+    return std::move(parts.beside);
 }
 
 void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
@@ -398,38 +430,55 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         65, boost::str(boost::format(translate_text("Support: generate polygons at layer %1%")) %
                        layer_nr));
 
-    ExPolygons roof = closed_areas(clip_union_expolygons(layer.roof_areas));
-    ExPolygons first_roof = closed_areas(clip_union_expolygons(layer.first_roof_areas));
-    // Only roofs and floors are cleared of the object: most layers have neither.
-    std::optional<Polygons> clearance_made;
-    const auto clearance = [&]() -> const Polygons& {
-        if (!clearance_made)
-            clearance_made = object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+    ExPolygons roof = without_small_holes(closed_areas(clip_union_expolygons(layer.roof_areas)));
+    ExPolygons first_roof =
+        without_small_holes(closed_areas(clip_union_expolygons(layer.first_roof_areas)));
+    // Every kind of area keeps clear of the object: by the xy distance beside
+    // it, by the z gaps over and under it.
+    const ObjectClearance clearance = object_clearance(layer, slicing_params.object_to_support_gap,
                                                        slicing_params.support_to_object_gap,
                                                        xy_distance, in.object_islands.get());
-        return *clearance_made;
-    };
+    Polygons whole_clearance = clearance.beside;
+    whole_clearance.insert(whole_clearance.end(), clearance.gaps.begin(), clearance.gaps.end());
     if (!roof.empty() || !first_roof.empty()) {
-        const Polygons& object_clearance = clearance();
         if (circle_node) {
-            roof = diff_keep_largest(roof, object_clearance);
-            first_roof = diff_keep_largest(first_roof, object_clearance);
+            roof = diff_keep_largest(roof, whole_clearance);
+            first_roof = diff_keep_largest(first_roof, whole_clearance);
         } else {
-            roof = clip_diff_expolygons(roof, object_clearance);
-            first_roof = clip_diff_expolygons(first_roof, object_clearance);
+            roof = clip_diff_expolygons(roof, whole_clearance);
+            first_roof = clip_diff_expolygons(first_roof, whole_clearance);
         }
     }
     roof = clip_intersect_expolygons(roof, bed_outline);
     first_roof = clip_intersect_expolygons(clip_diff_expolygons(first_roof, roof), bed_outline);
 
-    const double collision_distance =
-        layer_nr == 0 && in.print_has_brim ? object_config->brim_object_gap.value : xy_distance;
-    ExPolygons base = diff_keep_largest(clip_union_expolygons(layer.base_areas),
-                                        ts_data->get_collision(collision_distance, layer_nr));
+    // A branch cut by the object's side keeps its largest piece; on the first
+    // layer the brim's gap replaces the xy distance.
+    ExPolygons base =
+        layer_nr == 0 && in.print_has_brim
+            ? diff_keep_largest(without_small_holes(clip_union_expolygons(layer.base_areas)),
+                                ts_data->get_collision(object_config->brim_object_gap.value, 0))
+            : diff_keep_largest(without_small_holes(clip_union_expolygons(layer.base_areas)),
+                                clearance.beside);
+    if (!clearance.gaps.empty())
+        base = clip_diff_expolygons(base, clearance.gaps);
+    // Support that may stand on the build plate only leans over no part of the
+    // object below it either.
+    if (in.on_build_plate_only && layer_nr > 0) {
+        const Polygons under = object_footprint_below(layer_nr);
+        base = clip_diff_expolygons(base, under);
+        roof = clip_diff_expolygons(roof, under);
+        first_roof = clip_diff_expolygons(first_roof, under);
+    }
     base = clip_diff_expolygons(base, roof);
     base = clip_diff_expolygons(base, first_roof);
     base = clip_diff_expolygons(base, layer.roof_gap_areas);
     base = clip_intersect_expolygons(base, bed_outline);
+    // Strips narrower than a line, left between what the clearances took, print
+    // on one layer and not on the next: none of them is kept.
+    const auto half_line = float(0.5 * toolpath_width() / 1e-6);
+    if (half_line > 0 && !base.empty())
+        base = offset_to_expolygons(offset_to_expolygons(base, -half_line), half_line);
     if (in.square_circles) {
         ExPolygons simplified;
         for (const ExPolygon& area : base)
@@ -448,7 +497,7 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
             floor.insert(floor.end(), under.begin(), under.end());
         }
         if (!floor.empty()) {
-            floor = closed_areas(clip_diff_expolygons(floor, clearance()));
+            floor = clip_diff_expolygons(without_small_holes(closed_areas(floor)), whole_clearance);
             base = clip_diff_expolygons(base, offset_to_expolygons(floor, 10.f));
         }
     }
@@ -472,11 +521,6 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         layer.area_groups.push_back({&area, AreaGroup::Floor, 10000.0, false});
     for (ExPolygon& area : layer.first_roof_areas)
         layer.area_groups.push_back({&area, AreaGroup::FirstRoof, first_roof_top, false});
-    for (AreaGroup& group : layer.area_groups)
-        std::erase_if(group.area->holes, [](const Polygon& hole) {
-            const Point size = hole.extents().extent();
-            return size.x < 2000000 && size.y < 2000000;
-        });
 }
 
 } // namespace Plyvex

@@ -26,7 +26,7 @@ class TreeSupportGenerator;
 class GrownObjectIslands {
 public:
     // `clearance` and `fallback`: scaled offsets of islands near a support
-    // layer and of the others (and of sharp tails).
+    // layer and of the others.
     GrownObjectIslands(size_t layer_count, float clearance, float fallback);
 
     float clearance() const { return m_clearance; }
@@ -64,8 +64,7 @@ private:
 };
 
 // Every island of the layer grown by `clearance`, or by `fallback` where the
-// support layer is not near or the island is a sharp tail, appended in island
-// order.
+// support layer is not near, appended in island order.
 void append_grown_islands(const Layer& layer, bool near, float clearance, float fallback,
                           Polygons& out);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -23,22 +24,88 @@ void place_nodes_at(std::vector<TreeSupportNode*>& nodes, double print_z, double
     }
 }
 
+bool used(const std::vector<TreeSupportNode*>& nodes) {
+    return !nodes.empty() && nodes.front()->height > 1e-4;
+}
+
 } // namespace
+
+void TreeSupportGenerator::lift_contact_layers(TreeSupportNodeLists& contact_nodes) const {
+    // The object's layers put a branch's first printed layer a whole number of
+    // layers under the overhang; support layers of their own print the gap
+    // as asked: such a layer moves up by the difference, each layer stretching
+    // or shrinking to meet the one under it.
+    const double layer_height = object_config->layer_height.value;
+    const double lift = double(top_gap_layer_count() - 1) * layer_height - top_z_gap();
+    if (!object->print()->config().independent_support_layer_height.value || !(lift > 1e-4))
+        return;
+    std::vector<size_t> in_use;
+    for (size_t k = 0; k < contact_nodes.size(); ++k)
+        if (used(contact_nodes[k]))
+            in_use.push_back(k);
+    // The first layer keeps the print's first layer height.
+    std::vector<bool> lifted(in_use.size(), false);
+    for (size_t u = 1; u < in_use.size(); ++u) {
+        const std::vector<TreeSupportNode*>& nodes = contact_nodes[in_use[u]];
+        lifted[u] = std::any_of(nodes.begin(), nodes.end(), [](const TreeSupportNode* node) {
+            return node->layers_from_tip == 0;
+        });
+    }
+    const auto z_of = [&](size_t u) {
+        return contact_nodes[in_use[u]].front()->print_z + (lifted[u] ? lift : 0.);
+    };
+    // Heights stay within what the support may print; a layer that cannot
+    // keep them stays where it is.
+    const double max_height = slicing_params.max_support_layer_height;
+    const auto fits = [&](size_t u) {
+        if (u == 0 || u >= in_use.size() || !(lifted[u] || lifted[u - 1]))
+            return true;
+        const double h = z_of(u) - z_of(u - 1);
+        return h >= slicing_params.min_layer_height - 1e-4 &&
+               (!(max_height > 0) || h <= max_height + 1e-4);
+    };
+    for (size_t u = 1; u < in_use.size(); ++u)
+        if (lifted[u] && (!fits(u) || !fits(u + 1)))
+            lifted[u] = false;
+    std::vector<std::pair<double, double>> placed(in_use.size());
+    for (size_t u = 1; u < in_use.size(); ++u)
+        placed[u] = {z_of(u), z_of(u) - z_of(u - 1)};
+    for (size_t u = 1; u < in_use.size(); ++u)
+        if (lifted[u] || lifted[u - 1])
+            place_nodes_at(contact_nodes[in_use[u]], placed[u].first, placed[u].second);
+}
 
 void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nodes) const {
     const LayerPtrs& layers = object->layers();
-    if (object_config->tree_support_adaptive_layer_height.value || layers.empty())
+    if (layers.empty())
         return;
+    // On a raft the branches stand on its top: their first layer reaches down
+    // through the object's gap above the raft.
+    const auto stand_on_raft = [&] {
+        if (raft_layers > 0 && !contact_nodes.empty() && used(contact_nodes.front()))
+            place_nodes_at(contact_nodes.front(), contact_nodes.front().front()->print_z,
+                           contact_nodes.front().front()->print_z -
+                               slicing_params.raft_contact_top);
+    };
+    if (object_config->tree_support_adaptive_layer_height.value) {
+        stand_on_raft();
+        lift_contact_layers(contact_nodes);
+        return;
+    }
     const size_t count = std::min(layers.size(), contact_nodes.size());
     if (!object->print()->config().independent_support_layer_height.value || is_slim) {
         for (size_t k = 0; k < count; ++k)
             place_nodes_at(contact_nodes[k], layers[k]->print_z, layers[k]->height);
+        stand_on_raft();
+        lift_contact_layers(contact_nodes);
         return;
     }
     const double max_height = slicing_params.max_support_layer_height;
     // A plan without a usable support layer height cannot be re-spaced.
-    if (object_config->layer_height.value == slicing_params.max_layer_height || !(max_height > 0))
+    if (object_config->layer_height.value == slicing_params.max_layer_height || !(max_height > 0)) {
+        stand_on_raft();
         return;
+    }
 
     const int32_t bottom_layers = object_config->support_interface_bottom_layers.value;
     std::vector<size_t> fixed{0};
@@ -75,6 +142,8 @@ void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nod
             }
         }
     }
+    stand_on_raft();
+    lift_contact_layers(contact_nodes);
 }
 
 } // namespace Plyvex

@@ -79,14 +79,14 @@ void make_tree_support_layers(PrintObject& object, const ObjectSlicingParams& sl
                               size_t raft_layers) {
     object.delete_support_layers();
     object.drop_tree_support_data();
+    // The raft of every support style: its first layer as thick as the print's
+    // first layer, its top at the raft contact, the object's gap above that.
     double z = 0;
-    for (size_t i = 0; i < slicing.raft_base_layer_count; ++i) {
-        const double h = slicing.raft_base_layer_height;
-        z += h;
-        object.add_tree_support_layer(int32_t(i), h, z, z - h / 2);
-    }
-    for (size_t i = slicing.raft_base_layer_count; i < raft_layers; ++i) {
-        const double h = slicing.raft_interface_layer_height;
+    for (size_t i = 0; i < raft_layers; ++i) {
+        const double h = i == 0                              ? slicing.first_layer_height
+                         : i + 1 == raft_layers              ? slicing.raft_contact_layer_height
+                         : i < slicing.raft_base_layer_count ? slicing.raft_base_layer_height
+                                                             : slicing.raft_interface_layer_height;
         z += h;
         object.add_tree_support_layer(int32_t(i), h, z, z - h / 2);
     }
@@ -236,6 +236,16 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                 const ExPolygons current = wide_islands_of(layer, n);
                 ExPolygons overhangs = clip_diff_expolygons(
                     current, offset_polygons(lower, float(d / 1e-6), JoinType::Square, 0.));
+                // What reaches beyond the slope gets its whole step over the lower
+                // layer: on a slope the steps of neighbouring layers then meet, so
+                // that small-overhang removal sees one slope, not strips too thin to
+                // keep, and support reaches the lower layer's edge.
+                if (d > 0 && !overhangs.empty())
+                    overhangs = clip_diff_expolygons(
+                        clip_intersect_expolygons(
+                            offset_polygons(overhangs, float(d / 1e-6), JoinType::Square, 0.),
+                            current),
+                        lower);
                 std::erase_if(overhangs,
                               [&](const ExPolygon& o) { return !survives_shrink(o, 0.1 * W); });
                 // The floating parts of sharp tails come after these, untested.
@@ -399,7 +409,9 @@ void TreeSupportGenerator::detect_overhangs(bool first_sharp_tail_only) {
         if (n < blockers.size() && !blockers[n].empty())
             areas = clip_diff_expolygons(areas,
                                          offset_polygons(clip_union(blockers[n]), blocker_margin));
-        if (M > 0 && !areas.empty() && lower_layer != nullptr) {
+        // Bridges go without support only when asked: a cantilever's underside
+        // is a bridge surface too, and would keep only its anchor strips.
+        if (config.bridge_no_support.value && M > 0 && !areas.empty() && lower_layer != nullptr) {
             bool keep_polygon = true;
             if (support_style == smsTreeHybrid) {
                 double area_sum = 0;

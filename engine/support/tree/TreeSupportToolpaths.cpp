@@ -56,6 +56,19 @@ struct TreeToolpathInputs {
     BoundingBox box{Point(-1000000, -1000000), Point(1000000, 1000000)};
 };
 
+float TreeSupportGenerator::support_nozzle() const {
+    const std::vector<double>& nozzles = object->print()->config().nozzle_diameter.values;
+    const size_t filament = size_t(std::max(object_config->support_filament.value, 1) - 1);
+    return nozzles.empty() ? 0.f
+                           : float(filament < nozzles.size() ? nozzles[filament] : nozzles.front());
+}
+
+double TreeSupportGenerator::toolpath_width() const {
+    return support_extrusion_width > 0
+               ? support_extrusion_width
+               : double(Flow::default_extrusion_width(FlowRole::SupportBase, support_nozzle()));
+}
+
 void TreeSupportGenerator::generate_toolpaths() {
     PrintObject& obj = *object;
     const Print& print = *obj.print();
@@ -65,14 +78,8 @@ void TreeSupportGenerator::generate_toolpaths() {
         return;
 
     TreeToolpathInputs in;
-    const std::vector<double>& nozzles = print.config().nozzle_diameter.values;
-    const size_t filament = size_t(std::max(config.support_filament.value, 1) - 1);
-    in.nozzle = nozzles.empty()
-                    ? 0.f
-                    : float(filament < nozzles.size() ? nozzles[filament] : nozzles.front());
-    in.toolpath_width = support_extrusion_width > 0
-                            ? float(support_extrusion_width)
-                            : Flow::default_extrusion_width(FlowRole::SupportBase, in.nozzle);
+    in.nozzle = support_nozzle();
+    in.toolpath_width = float(toolpath_width());
     in.wall_count = uint64_t(std::max(config.tree_support_wall_count.value, 0));
     interface_flow =
         PrintObject::make_support_interface_flow(obj, float(slicing_params.layer_height));
@@ -166,6 +173,13 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
     const std::unique_ptr<Fill> interface_filler = in.interface_filler->clone();
     const std::unique_ptr<Fill> first_roof_filler = in.first_roof_filler->clone();
     const Flow& first_flow = first_layer_flow;
+    // Interfaces fill the layer's whole height, as the base does: a layer
+    // planned thicker or thinner than the object's would otherwise leave a gap
+    // under its lines or squash them.
+    const Flow layer_interface_flow =
+        std::abs(height - interface_flow.height()) < 1e-5f
+            ? interface_flow
+            : PrintObject::make_support_interface_flow(*object, height);
     const bool first_layer = k == 0;
     const Flow& flow_of_base = first_layer && raft_layers == 0 ? first_flow : layer_base_flow;
 
@@ -183,9 +197,9 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
             }
             InfillParams params = tree_support_fill_params(in.top_density);
             if (group.type == AreaGroup::FirstRoof) {
-                first_roof_filler->spacing = interface_flow.spacing();
+                first_roof_filler->spacing = layer_interface_flow.spacing();
                 auto* collection = new ExtrusionEntityCollection();
-                fill_area_with_walls(collection->entities, area, 1, interface_flow,
+                fill_area_with_walls(collection->entities, area, 1, layer_interface_flow,
                                      ExtrusionRole::Support, *first_roof_filler, in.top_density,
                                      false);
                 collection->no_sort = true;
@@ -195,12 +209,12 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                     out.push_back(collection);
             } else if (group.type == AreaGroup::Floor) {
                 params.density = in.bottom_density;
-                interface_filler->spacing = interface_flow.spacing();
+                interface_filler->spacing = layer_interface_flow.spacing();
                 for (const ExPolygon& piece : shaped)
                     fill_support_area(out, piece, *interface_filler, params,
-                                      ExtrusionRole::SupportInterface, interface_flow);
+                                      ExtrusionRole::SupportInterface, layer_interface_flow);
             } else {
-                interface_filler->spacing = interface_flow.spacing();
+                interface_filler->spacing = layer_interface_flow.spacing();
                 if (config.support_interface_pattern.value == smipGrid) {
                     interface_filler->angle = float(radians(config.support_angle.value));
                     params.keep_order = true;
@@ -210,37 +224,37 @@ void TreeSupportGenerator::layer_toolpaths(size_t k, const TreeToolpathInputs& i
                         uint64_t(std::lround(group.dist_to_top / layer.height));
                 for (const ExPolygon& piece : shaped)
                     fill_support_area(out, piece, *interface_filler, params,
-                                      ExtrusionRole::SupportInterface, interface_flow);
+                                      ExtrusionRole::SupportInterface, layer_interface_flow);
             }
             continue;
         }
-        const bool infill = with_infill && (config.support_base_pattern.value != smpDefault ||
-                                            group.from_polygon_node);
-        uint64_t walls = in.wall_count;
+        // A base holds what the layer above prints on it: its walls and the
+        // base pattern inside them (a lightning base its lightning lines). A
+        // hollow base would leave roofs and branches that stand inside it, or
+        // whose own branch below merged into it, in mid-air.
         if (first_layer) {
-            walls = loops_until_used_up;
-        } else if (group.dist_to_top < 10 || infill) {
-            if (infill && base_pattern != ipLightning) {
-                std::unique_ptr<Fill> filler = Fill::create_for_pattern(base_pattern);
-                filler->bounding_box = in.box;
-                filler->angle = float(radians(config.support_angle.value));
-                filler->spacing = base_density * config.support_base_pattern_spacing.value;
-                if (!(filler->spacing > 0))
-                    filler->spacing = layer_base_flow.spacing();
-                uint64_t w = in.wall_count;
-                if (w == 0 &&
-                    shrinks_away(area,
-                                 double(scaled(1.5 * (filler->spacing +
-                                                      config.support_base_pattern_spacing.value)))))
-                    w = 1;
-                fill_area_with_walls(out, area, w, flow_of_base, ExtrusionRole::Support, *filler,
-                                     base_density, true);
-                continue;
-            }
-            if (!infill && support_style != smsTreeHybrid)
-                walls = group.dist_to_top < 5 ? 1 : std::max<uint64_t>(2, in.wall_count);
+            make_area_walls(out, area, loops_until_used_up, flow_of_base, ExtrusionRole::Support);
+            continue;
         }
-        make_area_walls(out, area, walls, flow_of_base, ExtrusionRole::Support);
+        uint64_t walls = in.wall_count;
+        if (group.dist_to_top < 10 && support_style != smsTreeHybrid)
+            walls = group.dist_to_top < 5 ? 1 : std::max<uint64_t>(2, in.wall_count);
+        if (base_pattern == ipLightning) {
+            make_area_walls(out, area, walls, flow_of_base, ExtrusionRole::Support);
+            continue;
+        }
+        std::unique_ptr<Fill> filler = Fill::create_for_pattern(base_pattern);
+        filler->bounding_box = in.box;
+        filler->angle = float(radians(config.support_angle.value));
+        filler->spacing = base_density * config.support_base_pattern_spacing.value;
+        if (!(filler->spacing > 0))
+            filler->spacing = layer_base_flow.spacing();
+        if (walls == 0 &&
+            shrinks_away(area, double(scaled(1.5 * (filler->spacing +
+                                                    config.support_base_pattern_spacing.value)))))
+            walls = 1;
+        fill_area_with_walls(out, area, walls, flow_of_base, ExtrusionRole::Support, *filler,
+                             base_density, true);
     }
 
     if (base_pattern == ipLightning) {

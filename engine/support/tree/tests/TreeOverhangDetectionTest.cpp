@@ -207,6 +207,9 @@ TEST(TreeOverhangDetection, SmallOverhangsAndCriticalOnlyMode) {
     EXPECT_NEAR(critical.overhang_mm2(5), area_mm2(critical.layer(5).cantilevers), 1e-6);
 }
 
+// The raft of every support style: its first layer as thick as the print's
+// first layer, then the base and interface layers, its top at the raft
+// contact (so that the object keeps its gap above it).
 TEST(TreeOverhangDetection, RaftLayersComeFirstWithTheirHeights) {
     TreeOverhangStack stack;
     stack.object->config().raft_layers.value = 3;
@@ -214,20 +217,23 @@ TEST(TreeOverhangDetection, RaftLayersComeFirstWithTheirHeights) {
     const ObjectSlicingParams& slicing = stack.object->slicing_parameters();
     const size_t raft = slicing.raft_base_layer_count + slicing.raft_interface_layer_count;
     ASSERT_GT(slicing.raft_interface_layer_count, 0u);
+    ASSERT_EQ(raft, 3u);
     TreeSupportGenerator g(*stack.object, slicing);
     EXPECT_EQ(g.raft_layers, raft);
     g.detect_overhangs(false);
     const SupportLayerPtrs& layers = stack.object->support_layers();
     ASSERT_EQ(layers.size(), raft + 8);
+    const double heights[] = {slicing.first_layer_height, slicing.raft_interface_layer_height,
+                              slicing.raft_contact_layer_height};
     double z = 0;
     for (size_t i = 0; i < raft; ++i) {
-        const double h = i < slicing.raft_base_layer_count ? slicing.raft_base_layer_height
-                                                           : slicing.raft_interface_layer_height;
+        const double h = heights[i];
         z += h;
         EXPECT_DOUBLE_EQ(layers[i]->height, h) << i;
         EXPECT_DOUBLE_EQ(layers[i]->print_z, z) << i;
         EXPECT_DOUBLE_EQ(layers[i]->slice_z, z - h / 2) << i;
     }
+    EXPECT_NEAR(layers[raft - 1]->print_z, slicing.raft_contact_top, 1e-9);
     EXPECT_EQ(layers[raft]->print_z, stack.layer(0).print_z);
     EXPECT_EQ(layers[raft + 1]->lower_layer, layers[raft]);
     EXPECT_EQ(layers[raft]->upper_layer, layers[raft + 1]);

@@ -1,0 +1,163 @@
+// Tree support held from below: what a support layer prints over nothing of
+// the layer under it (nor over the object within the bottom gap) gets a base
+// area under it on that layer, and so on down until something holds it. A
+// roof or a branch whose own branch below merged into another, or ended,
+// would otherwise start in mid-air.
+
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/Layer.hpp"
+#include "engine/print/Print.hpp"
+#include "engine/print/PrintObject.hpp"
+#include "engine/print/SupportLayer.hpp"
+#include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportGenerator.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+// Lines bridge gaps between held places this far on both sides of them.
+constexpr float bridge_reach = 1500000.f;
+// A piece held somewhere bridges to this far from where it is held (well
+// short of half the printer's stock 10 mm bridges, as a bridge may curve).
+constexpr float bridge_span = 4000000.f;
+// The longest stretch of outline with nothing under it between two held
+// places, scaled.
+constexpr double bridge_stretch = 6000000.;
+
+void append(Polygons& to, const Polygons& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// What a layer prints, what of it holds what lies on it (its areas, gaps up
+// to twice the bridge reach closed, a line width beyond), what of the object
+// holds what it prints from under, and where support may not go.
+struct HeldLayer {
+    Polygons printed;
+    Polygons holding;
+    Polygons on_object;
+    Polygons keep_out;
+};
+
+// What of `above` the layer under it leaves on nothing. A piece held
+// somewhere bridges the spans between where it is held, as long as they stay
+// short: a part far from any of them, or one with a long stretch of outline,
+// needs holding; a piece held nowhere needs holding whole. Grown by `width`.
+Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
+    Polygons needed;
+    Polygons bridged;
+    for (const ExPolygon& piece : clip_union_expolygons(above.printed, ops::FillRule::NonZero)) {
+        if (clip_intersect(piece, holds_it).empty()) {
+            append(needed, offset_polygons(piece, width));
+            continue;
+        }
+        if (bridged.empty())
+            bridged = offset_polygons(holds_it, bridge_span);
+        for (const ExPolygon& free : clip_diff_expolygons(piece, holds_it)) {
+            double outline = free.contour.perimeter();
+            for (const Polygon& hole : free.holes)
+                outline += hole.perimeter();
+            // Half the outline stands for the longest stretch between two held places.
+            if (outline > 2 * bridge_stretch || !clip_diff(free, bridged).empty())
+                append(needed, offset_polygons(free, width));
+        }
+    }
+    return needed;
+}
+
+} // namespace
+
+void TreeSupportGenerator::hold_from_below() {
+    SupportLayerPtrs& layers = object->support_layers();
+    std::vector<SupportLayer*> used;
+    std::vector<size_t> object_layer_of;
+    for (size_t k = raft_layers; k < layers.size(); ++k)
+        if (layers[k]->height >= 1e-4) {
+            used.push_back(layers[k]);
+            object_layer_of.push_back(k - raft_layers);
+        }
+    if (used.size() < 2 || !ts_data)
+        return;
+    const auto width = float(toolpath_width() / 1e-6);
+    const LayerPtrs& object_layers = object->layers();
+    const double bottom_gap = slicing_params.object_to_support_gap;
+
+    std::vector<HeldLayer> held_layers(used.size());
+    tbb::parallel_for(size_t(0), used.size(), [&](size_t u) {
+        const SupportLayer& layer = *used[u];
+        HeldLayer& h = held_layers[u];
+        // What prints of the areas: a strip narrower than a line gets none.
+        for (const AreaGroup& group : layer.area_groups) {
+            h.printed.push_back(group.area->contour);
+            append(h.printed, group.area->holes);
+        }
+        h.printed = offset_polygons(offset_polygons(h.printed, -0.5f * width), 0.5f * width);
+        h.holding = offset_polygons(
+            offset_polygons(offset_polygons(h.printed, bridge_reach), -bridge_reach), width);
+        const double bottom = layer.print_z - layer.height;
+        for (auto it = std::lower_bound(object_layers.begin(), object_layers.end(),
+                                        bottom - bottom_gap - layer.height - 1e-4,
+                                        [](const Layer*l, double z) { return l->print_z < z; });
+             it != object_layers.end() && (*it)->print_z <= bottom + 1e-4; ++it)
+            append(h.on_object, offset_polygons((*it)->sliced_polygons, width));
+        h.keep_out =
+            object_clearance_polygons(layer, slicing_params.object_to_support_gap,
+                                      slicing_params.support_to_object_gap, ts_data->xy_distance());
+        append(h.keep_out, h.printed);
+        if (object_config->support_on_build_plate_only.value)
+            append(h.keep_out, object_footprint_below(object_layer_of[u]));
+    });
+    // What each layer leaves of its own on nothing of the layer under it.
+    std::vector<Polygons> holds_it(used.size());
+    std::vector<Polygons> needed(used.size());
+    tbb::parallel_for(size_t(1), used.size(), [&](size_t u) {
+        holds_it[u] = held_layers[u - 1].holding;
+        append(holds_it[u], held_layers[u].on_object);
+        needed[u] = unheld(held_layers[u], holds_it[u], width);
+    });
+
+    // From the top down, the areas given to a layer to hold what lies on it
+    // must be held in turn by the layer under it.
+    std::vector<ExPolygons> added(used.size());
+    for (size_t u = used.size(); u-- > 1;) {
+        if (object->print()->canceled())
+            return;
+        Polygons need = std::move(needed[u]);
+        if (!added[u].empty())
+            append(need, clip_diff(added[u], holds_it[u]));
+        if (need.empty())
+            continue;
+        added[u - 1] = clip_intersect_expolygons(
+            clip_diff_expolygons(clip_union(need), held_layers[u - 1].keep_out), bed_outline);
+    }
+
+    for (size_t u = 0; u < used.size(); ++u) {
+        if (added[u].empty())
+            continue;
+        SupportLayer& layer = *used[u];
+        // The groups point into the area lists: they are listed again once the
+        // new areas are in.
+        std::vector<AreaGroup> groups = std::move(layer.area_groups);
+        layer.area_groups.clear();
+        double base_top = 0;
+        bool polygon_node = false;
+        for (const AreaGroup& group : groups)
+            if (group.type == AreaGroup::Base) {
+                base_top = group.dist_to_top;
+                polygon_node = group.from_polygon_node;
+            }
+        layer.base_areas.insert(layer.base_areas.end(), added[u].begin(), added[u].end());
+        for (ExPolygon& area : layer.base_areas)
+            layer.area_groups.push_back({&area, AreaGroup::Base, base_top, polygon_node});
+        for (const AreaGroup& group : groups)
+            if (group.type != AreaGroup::Base)
+                layer.area_groups.push_back(group);
+    }
+}
+
+} // namespace Plyvex
