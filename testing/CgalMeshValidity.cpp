@@ -65,6 +65,8 @@ std::string MeshValidity::describe() const {
         out << (closed ? "closed" : "not closed") << ", "
             << (outward ? "outward oriented" : "not outward oriented") << ", "
             << self_intersecting_pairs << " self-intersecting face pairs";
+    for (const auto& pair : first_intersecting_pairs)
+        out << " (faces " << pair[0] << ", " << pair[1] << ")";
     out << ", volume " << volume;
     return out.str();
 }
@@ -146,6 +148,9 @@ MeshValidity cgal_mesh_validity(const std::vector<std::array<double, 3>>& vertic
     std::vector<std::pair<SurfaceMesh::Face_index, SurfaceMesh::Face_index>> pairs;
     PMP::self_intersections(mesh, std::back_inserter(pairs));
     report.self_intersecting_pairs = pairs.size();
+    for (size_t i = 0; i < pairs.size() && i < 4; ++i)
+        report.first_intersecting_pairs.push_back(
+            {size_t(pairs[i].first.idx()), size_t(pairs[i].second.idx())});
 #endif
     return report;
 }

@@ -41,6 +41,9 @@ struct MeshValidity {
     // Pairs of faces that cross or overlap beyond a shared edge or corner
     // (CGAL's self_intersections).
     size_t self_intersecting_pairs = 0;
+    // The first few of those pairs, as indices into the face list, for the
+    // failure message.
+    std::vector<std::array<size_t, 2>> first_intersecting_pairs;
     // Sum of the faces' signed tetrahedra against the origin (mm^3 for mm).
     double volume = 0.0;
 

@@ -1,502 +1,1121 @@
-// Cutting planar polylines into the faces of an editable mesh.
+// Cutting planar polylines into the faces of an editable mesh: every
+// candidate face is overlaid with the pieces of the segments crossing it,
+// the planar graph of its border and those pieces is split into regions, and
+// each region is triangulated. Which side of a line a point lies on is
+// decided exactly, so neighbouring faces always agree on where a segment
+// crosses their shared edge, and a point on an edge or a vertex splits that
+// edge or meets that vertex instead of being moved.
 #include "facetweave/EmbedPolylines.h"
 
 #include <Eigen/LU>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "facetweave/EarClipping.h"
+#include "facetweave/ExactOrient.h"
 #include "scrivo/KVLog.h"
 
 namespace facetweave {
 
 namespace {
 
-using CutRecord = std::array<std::int32_t, 4>; // edge position or -1, vertex, point, polyline
+using Point = trimesh::dvec2;
 
-// Face marks of one embedding, above the bits the editable mesh keeps for
-// itself (deleted, construction, incomplete, counters, visit).
-constexpr std::uint32_t kCrossed = 1u << 16;
-constexpr std::uint32_t kUnresolved = 1u << 17;
-constexpr std::uint32_t kHoldsStart = 1u << 18;
-constexpr std::uint32_t kCorner = 8u;
-constexpr std::uint32_t kLabelShift = 16u;
-constexpr std::uint32_t kLowHalf = 0xFFFFu;
-constexpr int kMaxNudges = 64;
-constexpr int kMaxDepth = 16;
+Point planar(const trimesh::vec3& p) {
+    return Point(double(p[0]), double(p[1]));
+}
 
-struct EdgeSplit {
-    int lo;
-    int hi;
+Point planar(const trimesh::vec2& p) {
+    return Point(double(p[0]), double(p[1]));
+}
+
+// A line through two exact points; an edge lying on it runs from a to b
+// (forward) or back.
+struct Carrier {
+    Point a;
+    Point b;
+};
+
+struct DirectedCarrier {
+    Carrier line;
+    bool forward = true;
+};
+
+// A segment of a polyline, from point `point` to the next one.
+struct Segment {
+    int line = 0;
+    int point = 0;
+    int endPoint = 0;
+    Point p;
+    Point q;
+    bool endActive = true; // the end point is placed by this call too
+};
+
+// A candidate face with its corners counter-clockwise in x-y.
+struct OverlayFace {
+    int face = -1;
+    bool reversed = false; // the face itself runs clockwise in x-y
+    std::array<int, 3> corner{};
+    std::array<int, 3> edge{}; // edge k runs corner k -> corner k + 1
+};
+
+struct EdgePoint {
+    double t; // along the edge from its lower vertex number
     int vertex;
 };
 
-float cross2(const trimesh::vec3& a, const trimesh::vec3& b, const trimesh::vec2& p) {
-    return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+struct MeshEdge {
+    int lo = -1;
+    int hi = -1;
+    std::vector<EdgePoint> points;
+};
+
+// A segment's piece inside one face, between two vertices, on the segment's
+// carrier; u0 < u1 along it.
+struct Chord {
+    int from = -1;
+    int to = -1;
+    double u0 = 0.0;
+    double u1 = 1.0;
+    int segment = -1;
+};
+
+// Where a segment meets a face: a vertex at parameter u along the segment,
+// with the face edges it lies on (bit k: edge k).
+struct Meeting {
+    double u = 0.0;
+    int vertex = -1;
+    int edges = 0;
+    int pendingPoint = -1; // an inner polyline point whose vertex is made on use: 0 p, 1 q
+};
+
+std::uint64_t pairKey(int a, int b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
 }
 
-int appendTaggedVertex(MMeshT& mesh, const trimesh::vec3& position, int tag) {
-    const std::lock_guard<std::mutex> lock(meshAppendMutex());
-    mesh.appendVertex(position);
-    const int v = static_cast<int>(mesh.vertices.size()) - 1;
-    mesh.vertices[v].userData.push_back(tag);
-    return v;
+double segmentParameter(const Point& p, const Point& q, const Point& x) {
+    const double dx = q[0] - p[0];
+    const double dy = q[1] - p[1];
+    const double length2 = dx * dx + dy * dy;
+    return length2 > 0.0 ? ((x[0] - p[0]) * dx + (x[1] - p[1]) * dy) / length2 : 0.0;
 }
 
-void appendLockedFace(MMeshT& mesh, int a, int b, int c) {
-    const std::lock_guard<std::mutex> lock(meshAppendMutex());
-    mesh.appendFace(a, b, c);
+// Parameter along a -> b where the line p -> q crosses it.
+double crossingParameter(const Point& a, const Point& b, const Point& p, const Point& q) {
+    const double da = (q[0] - p[0]) * (a[1] - p[1]) - (q[1] - p[1]) * (a[0] - p[0]);
+    const double db = (q[0] - p[0]) * (b[1] - p[1]) - (q[1] - p[1]) * (b[0] - p[0]);
+    const double t = da / (da - db);
+    return std::clamp(t, 0.0, 1.0);
 }
 
-bool liveFace(const MMeshT& mesh, int f) {
-    return f >= 0 && f < static_cast<int>(mesh.faces.size()) &&
-           (mesh.faces[f].flags & MMeshT::kDeleted) == 0;
-}
-
-// Whether p lies on the line of an edge of a live candidate face: the point
-// test cannot decide which side such a point is on.
-bool onSomeEdgeLine(const MMeshT& mesh, const std::vector<int>& candidates,
-                    const trimesh::vec2& p) {
-    for (int f : candidates) {
-        if (!liveFace(mesh, f)) {
-            continue;
+// Uniform grid of the candidate faces' boxes in x-y.
+class FaceGrid {
+public:
+    FaceGrid(const MMeshT& mesh, const std::vector<OverlayFace>& faces) {
+        minX_ = minY_ = std::numeric_limits<double>::max();
+        double maxX = -minX_;
+        double maxY = -minY_;
+        for (const OverlayFace& f : faces) {
+            for (int c : f.corner) {
+                const Point p = planar(mesh.vertices[c].position);
+                minX_ = std::min(minX_, p[0]);
+                minY_ = std::min(minY_, p[1]);
+                maxX = std::max(maxX, p[0]);
+                maxY = std::max(maxY, p[1]);
+            }
         }
-        const MMeshFace& face = mesh.faces[f];
-        for (int k = 0; k < 3; ++k) {
-            if (cross2(mesh.vertices[face.vertexAt(k)].position,
-                       mesh.vertices[face.vertexAfter(k)].position, p) == 0.0f) {
-                return true;
+        cells_ = std::clamp<int>(static_cast<int>(std::sqrt(double(faces.size()))), 1, 1024);
+        const double side = std::max(maxX - minX_, maxY - minY_);
+        scale_ = side > 0.0 ? double(cells_) / side : 0.0;
+        bins_.assign(std::size_t(cells_) * std::size_t(cells_), {});
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+            for (int c : faces[i].corner) {
+                const Point p = planar(mesh.vertices[c].position);
+                x0 = std::min(x0, p[0]);
+                y0 = std::min(y0, p[1]);
+                x1 = std::max(x1, p[0]);
+                y1 = std::max(y1, p[1]);
+            }
+            for (int j = cell(y0 - minY_); j <= cell(y1 - minY_); ++j) {
+                for (int k = cell(x0 - minX_); k <= cell(x1 - minX_); ++k) {
+                    bins_[std::size_t(j) * std::size_t(cells_) + std::size_t(k)].push_back(
+                        static_cast<int>(i));
+                }
+            }
+        }
+        stamp_.assign(faces.size(), 0);
+    }
+
+    // Faces whose cells meet the box, each once, in candidate order.
+    void query(double x0, double y0, double x1, double y1, std::vector<int>& out) {
+        out.clear();
+        ++round_;
+        for (int j = cell(y0 - minY_); j <= cell(y1 - minY_); ++j) {
+            for (int k = cell(x0 - minX_); k <= cell(x1 - minX_); ++k) {
+                for (int f : bins_[std::size_t(j) * std::size_t(cells_) + std::size_t(k)]) {
+                    if (stamp_[f] != round_) {
+                        stamp_[f] = round_;
+                        out.push_back(f);
+                    }
+                }
+            }
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    int cell(double t) const {
+        const double c = std::floor(t * scale_);
+        return c < 0.0 ? 0 : c >= double(cells_) ? cells_ - 1 : static_cast<int>(c);
+    }
+
+    double minX_ = 0.0;
+    double minY_ = 0.0;
+    double scale_ = 0.0;
+    int cells_ = 1;
+    std::vector<std::vector<int>> bins_;
+    std::vector<std::uint32_t> stamp_;
+    std::uint32_t round_ = 0;
+};
+
+// Where p lies against the counter-clockwise triangle a, b, c: -1 outside,
+// else the bits of the edges it lies on (0 strictly inside).
+int placeInTriangle(const Point& a, const Point& b, const Point& c, const Point& p) {
+    const int s0 = orientSign(a, b, p);
+    const int s1 = orientSign(b, c, p);
+    const int s2 = orientSign(c, a, p);
+    if (s0 < 0 || s1 < 0 || s2 < 0) {
+        return -1;
+    }
+    return (s0 == 0 ? 1 : 0) | (s1 == 0 ? 2 : 0) | (s2 == 0 ? 4 : 0);
+}
+
+// The corner shared by the two edges of a two-bit edge mask.
+int cornerOfEdges(int edges) {
+    return edges == 5 ? 0 : edges == 3 ? 1 : 2;
+}
+
+class Overlay {
+public:
+    Overlay(MMeshT& mesh, std::vector<Polyline2D>& polylines, bool closed)
+        : mesh_(mesh), polylines_(polylines), closed_(closed) {}
+
+    void run(const std::vector<int>& candidates) {
+        std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
+        collectFaces(candidates);
+        collectSegments(flags);
+        if (faces_.empty()) {
+            return;
+        }
+        FaceGrid grid(mesh_, faces_);
+        std::vector<int> near;
+        for (std::size_t pl = 0; pl < polylines_.size(); ++pl) {
+            for (std::size_t r = 0; r < polylines_[pl].size(); ++r) {
+                if (!active_[pl][r]) {
+                    continue;
+                }
+                const Point p = planar(polylines_[pl][r]);
+                grid.query(p[0], p[1], p[0], p[1], near);
+                for (int f : near) {
+                    if (placeIn(f, p) >= 0) {
+                        flags[pl][r] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+        for (std::size_t s = 0; s < segments_.size(); ++s) {
+            const Segment& seg = segments_[s];
+            grid.query(std::min(seg.p[0], seg.q[0]), std::min(seg.p[1], seg.q[1]),
+                       std::max(seg.p[0], seg.q[0]), std::max(seg.p[1], seg.q[1]), near);
+            for (int f : near) {
+                cutSegment(static_cast<int>(s), f);
+            }
+        }
+        for (std::size_t f = 0; f < faces_.size(); ++f) {
+            rebuild(static_cast<int>(f));
+        }
+    }
+
+private:
+    const Point position(int v) const { return planar(mesh_.vertices[v].position); }
+
+    int placeIn(int f, const Point& p) const {
+        const OverlayFace& face = faces_[f];
+        return placeInTriangle(position(face.corner[0]), position(face.corner[1]),
+                               position(face.corner[2]), p);
+    }
+
+    void collectFaces(const std::vector<int>& candidates) {
+        std::vector<char> seen(mesh_.faces.size(), 0);
+        std::unordered_map<std::uint64_t, int> edgeIds;
+        for (int f : candidates) {
+            if (f < 0 || f >= static_cast<int>(mesh_.faces.size()) || seen[f] ||
+                (mesh_.faces[f].flags & MMeshT::kDeleted) != 0) {
+                continue;
+            }
+            seen[f] = 1;
+            const std::array<int, 3>& c = mesh_.faces[f].corners;
+            const int turn = orientSign(position(c[0]), position(c[1]), position(c[2]));
+            if (turn == 0) {
+                // Seen edge-on: no point lies inside it, and its edges keep
+                // their vertices; its neighbours' cuts reach it only along
+                // an edge, which the faces' own walls do not follow.
+                continue;
+            }
+            OverlayFace face;
+            face.face = f;
+            face.reversed = turn < 0;
+            face.corner = face.reversed ? std::array<int, 3>{c[0], c[2], c[1]} : c;
+            for (int k = 0; k < 3; ++k) {
+                const int a = face.corner[k];
+                const int b = face.corner[(k + 1) % 3];
+                const std::uint64_t key = pairKey(std::min(a, b), std::max(a, b));
+                const auto [it, added] = edgeIds.emplace(key, static_cast<int>(edges_.size()));
+                if (added) {
+                    MeshEdge& e = edges_.emplace_back();
+                    e.lo = std::min(a, b);
+                    e.hi = std::max(a, b);
+                }
+                face.edge[k] = it->second;
+            }
+            faces_.push_back(face);
+        }
+        chords_.assign(faces_.size(), {});
+    }
+
+    void collectSegments(std::vector<std::vector<std::int32_t>>& flags) {
+        active_.assign(polylines_.size(), {});
+        for (std::size_t pl = 0; pl < polylines_.size(); ++pl) {
+            const Polyline2D& line = polylines_[pl];
+            active_[pl].resize(line.size());
+            for (std::size_t r = 0; r < line.size(); ++r) {
+                active_[pl][r] = flags[pl][r] == 0 ? 1 : 0;
+            }
+        }
+        for (std::size_t pl = 0; pl < polylines_.size(); ++pl) {
+            const Polyline2D& line = polylines_[pl];
+            const std::size_t n = line.size();
+            for (std::size_t r = 0; r < n; ++r) {
+                if (!active_[pl][r] || (!closed_ && r + 1 == n)) {
+                    continue;
+                }
+                const std::size_t e = (r + 1) % n;
+                if (line[r] == line[e]) {
+                    continue;
+                }
+                segments_.push_back({static_cast<int>(pl), static_cast<int>(r), static_cast<int>(e),
+                                     planar(line[r]), planar(line[e]), active_[pl][e] != 0});
             }
         }
     }
-    return false;
-}
 
-// Moves point r of line towards its predecessor until no candidate edge line
-// holds it; false when that takes more than kMaxNudges moves.
-bool nudgeOffEdges(const MMeshT& mesh, const std::vector<int>& candidates, Polyline2D& line,
-                   std::size_t r) {
-    const std::size_t n = line.size();
-    const trimesh::vec2 pred = line[(r + n - 1) % n];
-    for (int nudges = 0; onSomeEdgeLine(mesh, candidates, line[r]); ++nudges) {
-        if (nudges == kMaxNudges) {
+    int appendVertex(const trimesh::vec3& position, int tag) {
+        const std::lock_guard<std::mutex> lock(meshAppendMutex());
+        mesh_.appendVertex(position);
+        const int v = static_cast<int>(mesh_.vertices.size()) - 1;
+        mesh_.vertices[v].userData.push_back(tag);
+        return v;
+    }
+
+    // The vertex on mesh edge e at t (from its lower vertex), one per place
+    // the edge is split.
+    int edgeVertex(int e, double t, const Point& at, int tag) {
+        MeshEdge& edge = edges_[e];
+        const trimesh::vec3& a = mesh_.vertices[edge.lo].position;
+        const trimesh::vec3& b = mesh_.vertices[edge.hi].position;
+        const trimesh::vec3 p(static_cast<float>(at[0]), static_cast<float>(at[1]),
+                              float(double(a[2]) + t * (double(b[2]) - double(a[2]))));
+        const auto key = std::make_tuple(e, p[0], p[1]);
+        const auto known = edgeSplits_.find(key);
+        if (known != edgeSplits_.end()) {
+            return known->second;
+        }
+        if ((p[0] == a[0] && p[1] == a[1]) || (p[0] == b[0] && p[1] == b[1])) {
+            return (p[0] == a[0] && p[1] == a[1]) ? edge.lo : edge.hi;
+        }
+        const int v = appendVertex(p, tag);
+        edge.points.push_back({t, v});
+        edgeSplits_.emplace(key, v);
+        return v;
+    }
+
+    // The vertex at p inside face f, its height on the face's plane.
+    int innerVertex(int f, const Point& p, int tag) {
+        const trimesh::vec3 at(static_cast<float>(p[0]), static_cast<float>(p[1]), heightIn(f, p));
+        const auto key = std::make_tuple(f, at[0], at[1]);
+        const auto known = innerPoints_.find(key);
+        if (known != innerPoints_.end()) {
+            return known->second;
+        }
+        const int v = appendVertex(at, tag);
+        innerPoints_.emplace(key, v);
+        return v;
+    }
+
+    float heightIn(int f, const Point& p) const {
+        const OverlayFace& face = faces_[f];
+        const trimesh::vec3& p0 = mesh_.vertices[face.corner[0]].position;
+        const trimesh::vec3& p1 = mesh_.vertices[face.corner[1]].position;
+        const trimesh::vec3& p2 = mesh_.vertices[face.corner[2]].position;
+        Eigen::Matrix2d m;
+        m << double(p1[0]) - p0[0], double(p2[0]) - p0[0], double(p1[1]) - p0[1],
+            double(p2[1]) - p0[1];
+        const Eigen::Vector2d st = m.fullPivLu().solve(Eigen::Vector2d(p[0] - p0[0], p[1] - p0[1]));
+        return float(double(p0[2]) + st[0] * (double(p1[2]) - p0[2]) +
+                     st[1] * (double(p2[2]) - p0[2]));
+    }
+
+    // The meeting of segment s with face f at one of its ends.
+    bool endMeeting(int s, int f, bool atEnd, Meeting& out) {
+        const Segment& seg = segments_[s];
+        const Point& p = atEnd ? seg.q : seg.p;
+        const int place = placeIn(f, p);
+        if (place < 0) {
             return false;
         }
-        line[r] = line[r] + 0.01f * (pred - line[r]);
+        const OverlayFace& face = faces_[f];
+        out = Meeting{};
+        out.u = atEnd ? 1.0 : 0.0;
+        out.edges = place;
+        const int tag = (atEnd ? seg.endPoint : seg.point) + 1;
+        if (place == 0) {
+            out.pendingPoint = atEnd ? 1 : 0;
+        } else if (place == 1 || place == 2 || place == 4) {
+            const int k = place == 1 ? 0 : place == 2 ? 1 : 2;
+            const MeshEdge& e = edges_[face.edge[k]];
+            out.vertex = edgeVertex(face.edge[k],
+                                    segmentParameter(position(e.lo), position(e.hi), p), p, tag);
+        } else {
+            out.vertex = face.corner[cornerOfEdges(place)];
+        }
+        return true;
+    }
+
+    // The proper crossing of segment s with edge k of face f, shared with
+    // the face across it.
+    bool edgeMeeting(int s, int f, int k, Meeting& out) {
+        const Segment& seg = segments_[s];
+        const OverlayFace& face = faces_[f];
+        const Point a = position(face.corner[k]);
+        const Point b = position(face.corner[(k + 1) % 3]);
+        const int sa = orientSign(seg.p, seg.q, a);
+        const int sb = orientSign(seg.p, seg.q, b);
+        if (sa * sb >= 0) {
+            return false;
+        }
+        const int sp = orientSign(a, b, seg.p);
+        const int sq = orientSign(a, b, seg.q);
+        if (sp * sq >= 0) {
+            return false;
+        }
+        const int e = face.edge[k];
+        const std::uint64_t key = pairKey(e, s);
+        auto known = crossings_.find(key);
+        if (known == crossings_.end()) {
+            const MeshEdge& edge = edges_[e];
+            const Point lo = position(edge.lo);
+            const Point hi = position(edge.hi);
+            const double t = crossingParameter(lo, hi, seg.p, seg.q);
+            const Point at(lo[0] + t * (hi[0] - lo[0]), lo[1] + t * (hi[1] - lo[1]));
+            known = crossings_.emplace(key, edgeVertex(e, t, at, seg.point)).first;
+        }
+        out.vertex = known->second;
+        out.u = crossingParameter(seg.p, seg.q, a, b);
+        out.edges = 1 << k;
+        return true;
+    }
+
+    void cutSegment(int s, int f) {
+        const Segment& seg = segments_[s];
+        const OverlayFace& face = faces_[f];
+        std::array<Meeting, 8> meetings{};
+        int count = 0;
+        Meeting m;
+        if (endMeeting(s, f, false, m)) {
+            meetings[count++] = m;
+        }
+        if (seg.endActive && endMeeting(s, f, true, m)) {
+            meetings[count++] = m;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const Point c = position(face.corner[k]);
+            if (orientSign(seg.p, seg.q, c) == 0) {
+                const double u = segmentParameter(seg.p, seg.q, c);
+                const bool between =
+                    (c[0] - seg.p[0]) * (seg.q[0] - c[0]) + (c[1] - seg.p[1]) * (seg.q[1] - c[1]) >
+                    0.0;
+                if (between) {
+                    meetings[count++] = {u, face.corner[k], (1 << k) | (1 << ((k + 2) % 3)), -1};
+                }
+            }
+            Meeting x;
+            if (edgeMeeting(s, f, k, x)) {
+                meetings[count++] = x;
+            }
+        }
+        if (count < 2) {
+            return;
+        }
+        const auto first =
+            std::min_element(meetings.begin(), meetings.begin() + count,
+                             [](const Meeting& a, const Meeting& b) { return a.u < b.u; });
+        const auto last =
+            std::max_element(meetings.begin(), meetings.begin() + count,
+                             [](const Meeting& a, const Meeting& b) { return a.u < b.u; });
+        if (first == last || (first->edges & last->edges) != 0) {
+            return; // a single touch, or a run along one edge
+        }
+        Meeting from = *first;
+        Meeting to = *last;
+        for (Meeting* end : {&from, &to}) {
+            if (end->pendingPoint >= 0) {
+                const bool atEnd = end->pendingPoint == 1;
+                end->vertex =
+                    innerVertex(f, atEnd ? seg.q : seg.p, (atEnd ? seg.endPoint : seg.point) + 1);
+            }
+        }
+        if (from.vertex == to.vertex) {
+            return;
+        }
+        chords_[f].push_back({from.vertex, to.vertex, from.u, to.u, s});
+    }
+
+    void rebuild(int f);
+    std::vector<int> borderRing(int f) const;
+    bool splitChords(int f, std::vector<std::pair<int, int>>& pieces,
+                     std::vector<DirectedCarrier>& carriers);
+    int crossVertex(int f, const Point& at, int tag);
+    void replaceFace(int f, const std::vector<RingTriangle>& triangles);
+    bool closeBorderOnly(int f);
+
+    MMeshT& mesh_;
+    std::vector<Polyline2D>& polylines_;
+    bool closed_;
+    std::vector<OverlayFace> faces_;
+    std::vector<MeshEdge> edges_;
+    std::vector<Segment> segments_;
+    std::vector<std::vector<char>> active_;
+    std::vector<std::vector<Chord>> chords_;
+    std::unordered_map<std::uint64_t, int> crossings_;
+    std::map<std::tuple<int, float, float>, int> edgeSplits_;
+    std::map<std::tuple<int, float, float>, int> innerPoints_;
+
+    std::map<std::tuple<int, float, float>, int> crossPoints_;
+
+public:
+    int failedFaces = 0;
+};
+
+// Directions round a vertex of a face's planar graph, counter-clockwise from
+// the +x axis, decided exactly on the carriers of the edges.
+bool upperHalf(const DirectedCarrier& d) {
+    const double dy = d.forward ? d.line.b[1] - d.line.a[1] : d.line.a[1] - d.line.b[1];
+    const double dx = d.forward ? d.line.b[0] - d.line.a[0] : d.line.a[0] - d.line.b[0];
+    return dy > 0.0 || (dy == 0.0 && dx > 0.0);
+}
+
+// -1, 0, +1: d1 before, along, after d2 counter-clockwise.
+int compareAround(const DirectedCarrier& d1, const DirectedCarrier& d2) {
+    const bool u1 = upperHalf(d1);
+    const bool u2 = upperHalf(d2);
+    if (u1 != u2) {
+        return u1 ? -1 : 1;
+    }
+    const int turn = crossSign(d1.line.a, d1.line.b, d2.line.a, d2.line.b) * (d1.forward ? 1 : -1) *
+                     (d2.forward ? 1 : -1);
+    return turn > 0 ? -1 : turn < 0 ? 1 : 0;
+}
+
+int findRoot(std::vector<int>& parent, int v) {
+    while (parent[v] != v) {
+        parent[v] = parent[parent[v]];
+        v = parent[v];
+    }
+    return v;
+}
+
+// The planar graph of one face: its border ring and the pieces of polylines
+// inside it, split into regions that are triangulated with their holes.
+class FaceGraph {
+public:
+    FaceGraph(const std::vector<Point>& positions, std::size_t ringSize)
+        : positions_(positions), ringSize_(ringSize), around_(positions.size()) {}
+
+    void addEdge(int a, int b, const Carrier& line) {
+        around_[a].push_back({b, {line, true}});
+        around_[b].push_back({a, {line, false}});
+    }
+
+    // Regions as rings of local vertices (counter-clockwise) with their
+    // holes (clockwise); false when the graph is not a plane subdivision.
+    bool regions(std::vector<std::vector<int>>& outer,
+                 std::vector<std::vector<std::vector<int>>>& holes) {
+        const int n = static_cast<int>(around_.size());
+        for (std::vector<Step>& list : around_) {
+            std::sort(list.begin(), list.end(),
+                      [](const Step& x, const Step& y) { return compareAround(x.dir, y.dir) < 0; });
+            for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+                if (compareAround(list[i].dir, list[i + 1].dir) == 0) {
+                    return false; // two edges along one line out of a vertex
+                }
+            }
+        }
+        std::vector<std::size_t> first(around_.size() + 1, 0);
+        for (std::size_t v = 0; v < around_.size(); ++v) {
+            first[v + 1] = first[v] + around_[v].size();
+        }
+        std::vector<int> cycleOf(first.back(), -1);
+        std::vector<std::vector<int>> cycles;
+        std::vector<std::vector<std::size_t>> cycleSteps;
+        for (int v = 0; v < n; ++v) {
+            for (std::size_t i = 0; i < around_[v].size(); ++i) {
+                if (cycleOf[first[v] + i] >= 0) {
+                    continue;
+                }
+                const int id = static_cast<int>(cycles.size());
+                std::vector<int>& cycle = cycles.emplace_back();
+                std::vector<std::size_t>& steps = cycleSteps.emplace_back();
+                int a = v;
+                std::size_t slot = i;
+                while (cycleOf[first[a] + slot] < 0) {
+                    cycleOf[first[a] + slot] = id;
+                    cycle.push_back(a);
+                    steps.push_back(first[a] + slot);
+                    const int b = around_[a][slot].to;
+                    const std::vector<Step>& list = around_[b];
+                    std::size_t back = 0;
+                    while (back < list.size() && list[back].to != a) {
+                        ++back;
+                    }
+                    if (back == list.size()) {
+                        return false;
+                    }
+                    slot = (back + list.size() - 1) % list.size();
+                    a = b;
+                }
+                if (a != v || slot != i) {
+                    return false;
+                }
+            }
+        }
+        // The border ring runs counter-clockwise: the walk back along its
+        // first edge is the face's outside.
+        std::size_t exteriorStep = first[1];
+        for (std::size_t i = 0; i < around_[1].size(); ++i) {
+            if (around_[1][i].to == 0) {
+                exteriorStep = first[1] + i;
+            }
+        }
+        const int exterior = cycleOf[exteriorStep];
+        std::vector<int> parent(static_cast<std::size_t>(n));
+        std::iota(parent.begin(), parent.end(), 0);
+        for (int v = 0; v < n; ++v) {
+            for (const Step& s : around_[v]) {
+                parent[findRoot(parent, v)] = findRoot(parent, s.to);
+            }
+        }
+        std::vector<double> area(cycles.size(), 0.0);
+        for (std::size_t c = 0; c < cycles.size(); ++c) {
+            const Point& o = positions_[cycles[c][0]];
+            for (std::size_t k = 0; k < cycles[c].size(); ++k) {
+                const Point& p = positions_[cycles[c][k]];
+                const Point& q = positions_[cycles[c][(k + 1) % cycles[c].size()]];
+                area[c] += (p[0] - o[0]) * (q[1] - o[1]) - (q[0] - o[0]) * (p[1] - o[1]);
+            }
+        }
+        // Each piece of the graph has one outer cycle: the face's outside for
+        // the piece holding the border, the cycle of least area for a piece
+        // floating inside.
+        const int borderRoot = findRoot(parent, 0);
+        std::map<int, int> outerOf;
+        for (std::size_t c = 0; c < cycles.size(); ++c) {
+            const int root = findRoot(parent, cycles[c][0]);
+            if (root == borderRoot) {
+                continue;
+            }
+            const auto it = outerOf.find(root);
+            if (it == outerOf.end() || area[c] < area[it->second]) {
+                outerOf[root] = static_cast<int>(c);
+            }
+        }
+        outerOf[borderRoot] = exterior;
+        std::vector<int> regionOf(cycles.size(), -1);
+        std::vector<char> isOuter(cycles.size(), 0);
+        for (const auto& entry : outerOf) {
+            isOuter[entry.second] = 1;
+        }
+        for (std::size_t c = 0; c < cycles.size(); ++c) {
+            if (!isOuter[c]) {
+                regionOf[c] = static_cast<int>(outer.size());
+                outer.push_back(cycles[c]);
+            }
+        }
+        holes.assign(outer.size(), {});
+        // Floating pieces, leftmost first: a ray west from a piece's
+        // leftmost vertex meets first the region holding it, or a piece
+        // lying in the same region and already placed.
+        std::vector<std::pair<int, int>> floating; // leftmost vertex, outer cycle
+        for (const auto& [root, cycle] : outerOf) {
+            if (root == borderRoot) {
+                continue;
+            }
+            int left = cycles[cycle][0];
+            for (int v : cycles[cycle]) {
+                const Point& p = positions_[v];
+                const Point& l = positions_[left];
+                if (p[0] < l[0] || (p[0] == l[0] && p[1] < l[1])) {
+                    left = v;
+                }
+            }
+            floating.emplace_back(left, cycle);
+        }
+        std::sort(floating.begin(), floating.end(), [&](const auto& x, const auto& y) {
+            const Point& p = positions_[x.first];
+            const Point& q = positions_[y.first];
+            return p[0] != q[0] ? p[0] < q[0] : p[1] < q[1];
+        });
+        buildRayIndex();
+        for (const auto& [left, cycle] : floating) {
+            const std::size_t step = westHit(positions_[left], findRoot(parent, left), parent);
+            if (step == kNoStep) {
+                return false;
+            }
+            // The region east of the hit edge; a piece's outer cycle stands
+            // for the region already found to hold it.
+            const int cycleHit = cycleOf[step];
+            const int hit = cycleHit == exterior ? -1 : regionOf[cycleHit];
+            if (hit < 0) {
+                return false;
+            }
+            regionOf[cycle] = hit;
+            holes[hit].push_back(cycles[cycle]);
+        }
+        return true;
+    }
+
+private:
+    struct Step {
+        int to;
+        DirectedCarrier dir;
+    };
+    static constexpr std::size_t kNoStep = std::numeric_limits<std::size_t>::max();
+
+    // Edges by the rows of y they span, for the westward rays.
+    void buildRayIndex() {
+        double y0 = std::numeric_limits<double>::max();
+        double y1 = -y0;
+        for (const Point& p : positions_) {
+            y0 = std::min(y0, p[1]);
+            y1 = std::max(y1, p[1]);
+        }
+        rows_ = std::clamp<int>(static_cast<int>(positions_.size() / 4), 1, 4096);
+        rowY0_ = y0;
+        rowScale_ = y1 > y0 ? double(rows_) / (y1 - y0) : 0.0;
+        rowEdges_.assign(static_cast<std::size_t>(rows_), {});
+        std::size_t step = 0;
+        for (std::size_t v = 0; v < around_.size(); ++v) {
+            for (const Step& s : around_[v]) {
+                const Point& a = positions_[v];
+                const Point& b = positions_[s.to];
+                // Each edge once, by its downward step (the region east of
+                // it lies on that step's left).
+                if (a[1] > b[1]) {
+                    for (int r = row(b[1]); r <= row(a[1]); ++r) {
+                        rowEdges_[static_cast<std::size_t>(r)].push_back(step);
+                    }
+                }
+                ++step;
+            }
+        }
+        stepFrom_.clear();
+        for (std::size_t v = 0; v < around_.size(); ++v) {
+            for (std::size_t i = 0; i < around_[v].size(); ++i) {
+                stepFrom_.emplace_back(static_cast<int>(v), i);
+            }
+        }
+    }
+
+    int row(double y) const {
+        const double r = std::floor((y - rowY0_) * rowScale_);
+        return r < 0.0 ? 0 : r >= double(rows_) ? rows_ - 1 : static_cast<int>(r);
+    }
+
+    // The downward step of the nearest edge west of p on its row of y that
+    // does not belong to p's own piece.
+    std::size_t westHit(const Point& p, int root, std::vector<int>& parent) const {
+        std::size_t best = kNoStep;
+        double bestX = -std::numeric_limits<double>::infinity();
+        for (std::size_t step : rowEdges_[static_cast<std::size_t>(row(p[1]))]) {
+            const auto [v, i] = stepFrom_[step];
+            const Point& a = positions_[v];
+            const Point& b = positions_[around_[v][i].to];
+            // Upper end open: a ray through a vertex meets one of its edges.
+            if (!(b[1] <= p[1] && p[1] < a[1]) || findRoot(parent, v) == root) {
+                continue;
+            }
+            const double x = b[0] + (p[1] - b[1]) * (a[0] - b[0]) / (a[1] - b[1]);
+            if (x < p[0] && x > bestX) {
+                bestX = x;
+                best = step;
+            }
+        }
+        return best;
+    }
+
+    const std::vector<Point>& positions_;
+    std::size_t ringSize_;
+    std::vector<std::vector<Step>> around_;
+    int rows_ = 1;
+    double rowY0_ = 0.0;
+    double rowScale_ = 0.0;
+    std::vector<std::vector<std::size_t>> rowEdges_;
+    std::vector<std::pair<int, std::size_t>> stepFrom_;
+};
+
+// Edges tying each vertex with one edge (a loose end; the first ringSize
+// vertices form the border ring and have two) to the nearest vertex it sees
+// past every other edge and vertex.
+std::vector<std::array<int, 2>> looseEndTies(const std::vector<Point>& positions,
+                                             std::size_t ringSize,
+                                             std::vector<std::array<int, 2>> edges) {
+    const int n = static_cast<int>(positions.size());
+    std::vector<std::vector<int>> next(static_cast<std::size_t>(n));
+    for (const auto& [a, b] : edges) {
+        next[std::size_t(a)].push_back(b);
+        next[std::size_t(b)].push_back(a);
+    }
+    for (int k = 0; k < static_cast<int>(ringSize); ++k) {
+        edges.push_back({k, (k + 1) % static_cast<int>(ringSize)});
+    }
+    const auto sees = [&](int d, int w) {
+        const Point& p = positions[std::size_t(d)];
+        const Point& q = positions[std::size_t(w)];
+        for (int x = 0; x < n; ++x) {
+            if (x == d || x == w || orientSign(p, q, positions[std::size_t(x)]) != 0) {
+                continue;
+            }
+            const Point& r = positions[std::size_t(x)];
+            if ((r[0] - p[0]) * (q[0] - r[0]) + (r[1] - p[1]) * (q[1] - r[1]) > 0.0) {
+                return false; // a vertex on the way
+            }
+        }
+        for (const auto& [a, b] : edges) {
+            if (a == d || b == d || a == w || b == w) {
+                continue;
+            }
+            const Point& u = positions[std::size_t(a)];
+            const Point& v = positions[std::size_t(b)];
+            if (orientSign(p, q, u) * orientSign(p, q, v) < 0 &&
+                orientSign(u, v, p) * orientSign(u, v, q) < 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<std::array<int, 2>> ties;
+    for (int d = static_cast<int>(ringSize); d < n; ++d) {
+        if (next[std::size_t(d)].size() != 1) {
+            continue;
+        }
+        std::vector<int> order;
+        for (int w = 0; w < n; ++w) {
+            if (w != d && w != next[std::size_t(d)][0]) {
+                order.push_back(w);
+            }
+        }
+        const Point& p = positions[std::size_t(d)];
+        const auto distance2 = [&](int w) {
+            const Point& q = positions[std::size_t(w)];
+            return (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return distance2(a) < distance2(b); });
+        for (int w : order) {
+            if (sees(d, w)) {
+                ties.push_back({d, w});
+                edges.push_back({d, w});
+                next[std::size_t(d)].push_back(w);
+                next[std::size_t(w)].push_back(d);
+                break;
+            }
+        }
+    }
+    return ties;
+}
+
+std::vector<int> Overlay::borderRing(int f) const {
+    const OverlayFace& face = faces_[f];
+    std::vector<int> ring;
+    for (int k = 0; k < 3; ++k) {
+        ring.push_back(face.corner[k]);
+        std::vector<EdgePoint> along = edges_[face.edge[k]].points;
+        const bool ascending = face.corner[k] == edges_[face.edge[k]].lo;
+        std::sort(along.begin(), along.end(), [ascending](const EdgePoint& a, const EdgePoint& b) {
+            return ascending ? a.t < b.t : a.t > b.t;
+        });
+        for (const EdgePoint& p : along) {
+            ring.push_back(p.vertex);
+        }
+    }
+    return ring;
+}
+
+int Overlay::crossVertex(int f, const Point& at, int tag) {
+    const trimesh::vec3 p(static_cast<float>(at[0]), static_cast<float>(at[1]), heightIn(f, at));
+    const auto key = std::make_tuple(f, p[0], p[1]);
+    const auto known = crossPoints_.find(key);
+    if (known != crossPoints_.end()) {
+        return known->second;
+    }
+    const int v = appendVertex(p, tag);
+    crossPoints_.emplace(key, v);
+    return v;
+}
+
+// The chords of face f cut where they cross or touch each other, as pieces
+// between vertices with the carrier each lies on.
+bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
+                          std::vector<DirectedCarrier>& carriers) {
+    const std::vector<Chord>& chords = chords_[f];
+    std::vector<std::vector<std::pair<double, int>>> cuts(chords.size());
+    std::vector<std::size_t> order(chords.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto box = [&](std::size_t c, int axis, bool high) {
+        const double a = position(chords[c].from)[axis];
+        const double b = position(chords[c].to)[axis];
+        return high ? std::max(a, b) : std::min(a, b);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return box(a, 0, false) < box(b, 0, false); });
+    const auto inside = [](const Chord& c, double u) { return c.u0 < u && u < c.u1; };
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        const std::size_t i = order[oi];
+        const Chord& ci = chords[i];
+        const Segment& si = segments_[ci.segment];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const std::size_t j = order[oj];
+            if (box(j, 0, false) > box(i, 0, true)) {
+                break;
+            }
+            if (box(j, 1, false) > box(i, 1, true) || box(i, 1, false) > box(j, 1, true)) {
+                continue;
+            }
+            const Chord& cj = chords[j];
+            const Segment& sj = segments_[cj.segment];
+            const int o1 = orientSign(si.p, si.q, sj.p);
+            const int o2 = orientSign(si.p, si.q, sj.q);
+            const int o3 = orientSign(sj.p, sj.q, si.p);
+            const int o4 = orientSign(sj.p, sj.q, si.q);
+            if (o1 == 0 && o2 == 0) {
+                // One line: each is cut where the other ends inside it.
+                for (const auto& [c, other, s] : {std::tuple{i, j, &si}, std::tuple{j, i, &sj}}) {
+                    for (int v : {chords[other].from, chords[other].to}) {
+                        const double u = segmentParameter(s->p, s->q, position(v));
+                        if (inside(chords[c], u)) {
+                            cuts[c].emplace_back(u, v);
+                        }
+                    }
+                }
+                continue;
+            }
+            if (o1 * o2 < 0 && o3 * o4 < 0) {
+                const double ui = crossingParameter(si.p, si.q, sj.p, sj.q);
+                const double uj = crossingParameter(sj.p, sj.q, si.p, si.q);
+                if (inside(ci, ui) && inside(cj, uj)) {
+                    const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
+                                   si.p[1] + ui * (si.q[1] - si.p[1]));
+                    const int v = crossVertex(f, at, si.point);
+                    cuts[i].emplace_back(ui, v);
+                    cuts[j].emplace_back(uj, v);
+                }
+                continue;
+            }
+            // A polyline point lying on the other segment cuts it there.
+            const auto touch = [&](std::size_t c, const Segment& s, const Chord& other,
+                                   int sideFrom, int sideTo) {
+                if (sideFrom == 0 && other.u0 == 0.0) {
+                    const double u = segmentParameter(s.p, s.q, position(other.from));
+                    if (inside(chords[c], u)) {
+                        cuts[c].emplace_back(u, other.from);
+                    }
+                }
+                if (sideTo == 0 && other.u1 == 1.0) {
+                    const double u = segmentParameter(s.p, s.q, position(other.to));
+                    if (inside(chords[c], u)) {
+                        cuts[c].emplace_back(u, other.to);
+                    }
+                }
+            };
+            touch(i, si, cj, o1, o2);
+            touch(j, sj, ci, o3, o4);
+        }
+    }
+    std::map<std::pair<int, int>, std::size_t> seen;
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        std::vector<std::pair<double, int>>& list = cuts[c];
+        list.emplace_back(chords[c].u0, chords[c].from);
+        list.emplace_back(chords[c].u1, chords[c].to);
+        std::sort(list.begin(), list.end());
+        const Segment& s = segments_[chords[c].segment];
+        for (std::size_t k = 0; k + 1 < list.size(); ++k) {
+            const int a = list[k].second;
+            const int b = list[k + 1].second;
+            if (a == b) {
+                continue;
+            }
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            if (seen.emplace(key, pieces.size()).second) {
+                pieces.emplace_back(a, b);
+                carriers.push_back({{s.p, s.q}, true});
+            }
+        }
     }
     return true;
 }
 
-// Places point r of polyline pl and cuts its segment into the candidates.
-void placePoint(MMeshT& mesh, std::vector<Polyline2D>& polylines, int pl, int r,
-                const std::vector<int>& candidates, bool closed,
-                std::vector<std::vector<std::int32_t>>& flags) {
-    Polyline2D& line = polylines[pl];
-    const int n = static_cast<int>(line.size());
-    if (!nudgeOffEdges(mesh, candidates, line, r)) {
-        scrivo::KVLog::Instance().warn(
-            "embedPolylines: point {} of polyline {} stays on a face edge after {} moves; "
-            "left unplaced",
-            r, pl, kMaxNudges);
-        return;
-    }
-    const trimesh::vec2 p = line[r];
-    const bool hasSegment = closed || r + 1 < n;
-    const trimesh::vec2 q = line[(r + 1) % n];
-    std::vector<EdgeSplit> splits;
-    std::vector<EdgeCrossing> found;
-    std::vector<CutRecord> collected;
-    for (int f : candidates) {
-        if (!liveFace(mesh, f)) {
-            continue;
-        }
-        const std::array<int, 3> c = mesh.faces[f].corners;
-        for (const CutRecord& rec : mesh.faces[f].annotationsAlt) {
-            if (rec[2] == r && rec[3] == pl) {
-                splits.push_back({std::min(c[0], c[1]), std::max(c[0], c[1]), rec[1]});
-            }
-        }
-        const trimesh::vec3 p0 = mesh.vertices[c[0]].position;
-        const trimesh::vec3 p1 = mesh.vertices[c[1]].position;
-        const trimesh::vec3 p2 = mesh.vertices[c[2]].position;
-        const float d0 = cross2(p0, p1, p);
-        const float d1 = cross2(p1, p2, p);
-        const float d2 = cross2(p2, p0, p);
-        if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) {
-            flags[pl][r] = 1;
-            if (r == 0) {
-                mesh.faces[f].flags |= kHoldsStart;
-            }
-            Eigen::Matrix2f a;
-            a << p1[0] - p0[0], p2[0] - p0[0], p1[1] - p0[1], p2[1] - p0[1];
-            const Eigen::Vector2f st =
-                a.fullPivLu().solve(Eigen::Vector2f(p[0] - p0[0], p[1] - p0[1]));
-            const trimesh::vec3 at = p0 + st[0] * (p1 - p0) + st[1] * (p2 - p0);
-            const int v = appendTaggedVertex(mesh, at, r + 1);
-            mesh.faces[f].annotations.push_back({-1, v, r, pl});
-        }
-        if (!hasSegment) {
-            continue;
-        }
-        collected.clear();
-        for (int k = 0; k < 3; ++k) {
-            found.clear();
-            mesh.segmentEdgeCrossings({{c[k], c[(k + 1) % 3]}}, trimesh::vec3(p[0], p[1], 0.0f),
-                                      trimesh::vec3(q[0], q[1], 0.0f), found);
-            for (const EdgeCrossing& x : found) {
-                mesh.faces[f].flags |= kCrossed;
-                const int lo = std::min(x.from, x.to);
-                const int hi = std::max(x.from, x.to);
-                const auto known =
-                    std::find_if(splits.begin(), splits.end(),
-                                 [&](const EdgeSplit& s) { return s.lo == lo && s.hi == hi; });
-                int v = 0;
-                if (known != splits.end()) {
-                    v = known->vertex;
-                } else {
-                    const trimesh::vec3 va = mesh.vertices[x.from].position;
-                    const trimesh::vec3 vb = mesh.vertices[x.to].position;
-                    v = appendTaggedVertex(mesh, va + x.t * (vb - va), r);
-                    splits.push_back({lo, hi, v});
-                }
-                collected.push_back({k, v, r, pl});
-            }
-        }
-        if (collected.size() == 1) {
-            mesh.faces[f].annotations.push_back(collected[0]);
-        } else if (collected.size() >= 2) {
-            const auto dist2 = [&](const CutRecord& rec) {
-                const trimesh::vec3& v = mesh.vertices[rec[1]].position;
-                return (v[0] - p[0]) * (v[0] - p[0]) + (v[1] - p[1]) * (v[1] - p[1]);
-            };
-            const bool firstNearer = dist2(collected[0]) < dist2(collected[1]);
-            mesh.faces[f].annotations.push_back(firstNearer ? collected[0] : collected[1]);
-            mesh.faces[f].annotations.push_back(firstNearer ? collected[1] : collected[0]);
+void Overlay::replaceFace(int f, const std::vector<RingTriangle>& triangles) {
+    const OverlayFace& face = faces_[f];
+    mesh_.deleteFace(face.face);
+    const std::lock_guard<std::mutex> lock(meshAppendMutex());
+    for (const RingTriangle& t : triangles) {
+        // Triangles come counter-clockwise; the face keeps its own turn.
+        if (face.reversed) {
+            mesh_.appendFace(t[0], t[2], t[1]);
+        } else {
+            mesh_.appendFace(t[0], t[1], t[2]);
         }
     }
 }
 
-struct Chord {
-    std::vector<int> interior;
-    int last = -1;
-};
-
-class FaceRebuild {
-public:
-    FaceRebuild(MMeshT& mesh, int face) : mesh_(mesh), face_(face) {}
-
-    void run() {
-        const MMeshFace& f = mesh_.faces[face_];
-        records_ = f.annotations;
-        corners_ = f.corners;
-        const bool holdsStart = (f.flags & kHoldsStart) != 0;
-        const trimesh::vec3& p0 = mesh_.vertices[corners_[0]].position;
-        const trimesh::vec3& p1 = mesh_.vertices[corners_[1]].position;
-        const trimesh::vec3& p2 = mesh_.vertices[corners_[2]].position;
-        clockwise_ = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]) <= 0.0f;
-        mesh_.deleteFace(face_);
-        if (records_.size() == 2 && records_[0][0] >= 0 && records_[1][0] >= 0 &&
-            records_[0][0] != records_[1][0]) {
-            splitOneChord();
-            return;
-        }
-        label(holdsStart);
-        split();
+// The face split only at the vertices on its edges: the neighbours' cuts
+// stay joined to it, whatever became of the cut inside.
+bool Overlay::closeBorderOnly(int f) {
+    const std::vector<int> ring = borderRing(f);
+    if (ring.size() == 3) {
+        return true;
     }
-
-private:
-    void splitOneChord() {
-        const int k0 = records_[0][0];
-        const int k1 = records_[1][0];
-        const int m0 = records_[0][1];
-        const int m1 = records_[1][1];
-        const MMeshFace f = mesh_.faces[face_];
-        if (k1 == (k0 + 1) % 3) {
-            appendLockedFace(mesh_, f.vertexAt(k0), m0, f.vertexBefore(k0));
-            appendLockedFace(mesh_, m0, f.vertexAt(k1), m1);
-            appendLockedFace(mesh_, m0, m1, f.vertexBefore(k0));
-        } else {
-            appendLockedFace(mesh_, f.vertexAt(k1), m1, f.vertexAfter(k0));
-            appendLockedFace(mesh_, f.vertexAt(k0), m0, m1);
-            appendLockedFace(mesh_, f.vertexAfter(k0), m1, m0);
-        }
+    std::vector<Point> points;
+    std::vector<int> local;
+    for (int v : ring) {
+        local.push_back(static_cast<int>(points.size()));
+        points.push_back(position(v));
     }
-
-    void labelRecord(const CutRecord& rec) {
-        MMeshVertex& v = mesh_.vertices[rec[1]];
-        if (chordLabel_ < 65536) {
-            v.flags =
-                (v.flags & kLowHalf) | (static_cast<std::uint32_t>(chordLabel_) << kLabelShift);
-        }
-        chords_.back().last = rec[1];
-        if (rec[0] < 0) {
-            chords_.back().interior.push_back(rec[1]);
-            return;
-        }
-        if (++crossings_ == 2) {
-            crossings_ = 0;
-            ++chordLabel_;
-            chords_.emplace_back();
-        }
+    std::vector<RingTriangle> triangles;
+    for (const RingTriangle& t : earClipRing(points, local, false)) {
+        triangles.push_back({ring[t[0]], ring[t[1]], ring[t[2]]});
     }
-
-    void label(bool holdsStart) {
-        std::vector<int> startsHere; // polylines whose first record here is a point
-        if (holdsStart) {
-            std::vector<int> seen;
-            for (const CutRecord& rec : records_) {
-                if (std::find(seen.begin(), seen.end(), rec[3]) == seen.end()) {
-                    seen.push_back(rec[3]);
-                    if (rec[0] < 0) {
-                        startsHere.push_back(rec[3]);
-                    }
-                }
-            }
-        }
-        const auto starts = [&](int pl) {
-            return std::find(startsHere.begin(), startsHere.end(), pl) != startsHere.end();
-        };
-        chords_.assign(2, Chord{}); // label 0 unused
-        for (const CutRecord& rec : records_) {
-            if (!starts(rec[3])) {
-                labelRecord(rec);
-            }
-        }
-        for (int pl : startsHere) {
-            std::vector<CutRecord> own;
-            for (const CutRecord& rec : records_) {
-                if (rec[3] == pl) {
-                    own.push_back(rec);
-                }
-            }
-            const auto firstCrossing =
-                std::find_if(own.begin(), own.end(), [](const CutRecord& r) { return r[0] >= 0; });
-            if (firstCrossing == own.end()) {
-                continue;
-            }
-            for (auto it = firstCrossing + 1; it != own.end(); ++it) {
-                labelRecord(*it);
-            }
-            for (auto it = own.begin(); it != firstCrossing + 1; ++it) {
-                labelRecord(*it);
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int corner = corners_[k];
-            mesh_.vertices[corner].flags |= kCorner;
-            boundary_.push_back(corner);
-            std::vector<int> onEdge;
-            for (const CutRecord& rec : records_) {
-                if (rec[0] == k &&
-                    std::find(onEdge.begin(), onEdge.end(), rec[1]) == onEdge.end()) {
-                    onEdge.push_back(rec[1]);
-                }
-            }
-            const trimesh::vec3 from = mesh_.vertices[corner].position;
-            std::stable_sort(onEdge.begin(), onEdge.end(), [&](int a, int b) {
-                return trimesh::len2(mesh_.vertices[a].position - from) <
-                       trimesh::len2(mesh_.vertices[b].position - from);
-            });
-            boundary_.insert(boundary_.end(), onEdge.begin(), onEdge.end());
-        }
+    if (triangles.size() + 2 != ring.size()) {
+        return false;
     }
-
-    int labelOf(int v) const { return static_cast<int>(mesh_.vertices[v].flags >> kLabelShift); }
-
-    bool holdsLaterLabel(const std::vector<int>& loop, int l) const {
-        return std::any_of(loop.begin(), loop.end(), [&](int v) {
-            return (mesh_.vertices[v].flags & kCorner) == 0 && labelOf(v) > l;
-        });
-    }
-
-    void closeLoop(std::vector<int>& loop) {
-        if (loop.size() == 3) {
-            appendLockedFace(mesh_, loop[0], loop[1], loop[2]);
-        } else if (loop.size() > 3) {
-            mesh_.earClipLoop(loop, clockwise_);
-        }
-    }
-
-    static void addInterior(std::vector<int>& loop, const Chord& chord) {
-        if (loop.back() == chord.last) {
-            loop.insert(loop.end(), chord.interior.rbegin(), chord.interior.rend());
-        } else {
-            loop.insert(loop.end(), chord.interior.begin(), chord.interior.end());
-        }
-    }
-
-    void split() {
-        std::vector<std::vector<int>> work{boundary_};
-        const int labels = std::min(chordLabel_, 65535);
-        for (int l = 1; l < labels; ++l) {
-            for (std::size_t w = 0; w < work.size(); ++w) {
-                const std::vector<int>& loop = work[w];
-                std::vector<std::size_t> at;
-                for (std::size_t i = 0; i < loop.size() && at.size() < 2; ++i) {
-                    if ((mesh_.vertices[loop[i]].flags & kCorner) == 0 && labelOf(loop[i]) == l) {
-                        at.push_back(i);
-                    }
-                }
-                if (at.size() < 2) {
-                    continue;
-                }
-                std::vector<int> a(loop.begin() + static_cast<std::ptrdiff_t>(at[0]),
-                                   loop.begin() + static_cast<std::ptrdiff_t>(at[1]) + 1);
-                std::vector<int> b(loop.begin() + static_cast<std::ptrdiff_t>(at[1]), loop.end());
-                b.insert(b.end(), loop.begin(),
-                         loop.begin() + static_cast<std::ptrdiff_t>(at[0]) + 1);
-                work.erase(work.begin() + static_cast<std::ptrdiff_t>(w));
-                for (std::vector<int>* part : {&a, &b}) {
-                    if (!chords_[l].interior.empty()) {
-                        addInterior(*part, chords_[l]);
-                    }
-                    if (holdsLaterLabel(*part, l)) {
-                        work.push_back(std::move(*part));
-                    } else {
-                        closeLoop(*part);
-                    }
-                }
-                break;
-            }
-        }
-        // A loop whose chords never paired up still covers part of the old
-        // face: closing it keeps the surface free of holes.
-        for (std::vector<int>& loop : work) {
-            closeLoop(loop);
-        }
-        for (int v : boundary_) {
-            mesh_.vertices[v].flags &= ~kCorner;
-        }
-        for (const CutRecord& rec : records_) {
-            mesh_.vertices[rec[1]].flags &= kLowHalf;
-        }
-    }
-
-    MMeshT& mesh_;
-    int face_;
-    std::vector<CutRecord> records_;
-    std::array<int, 3> corners_{};
-    bool clockwise_ = false;
-    std::vector<Chord> chords_;
-    std::vector<int> boundary_;
-    int chordLabel_ = 1;
-    int crossings_ = 0;
-};
-
-// Phase 2 for one face: rebuild it, leave it, or mark it unresolved.
-void rebuildCrossedFace(MMeshT& mesh, int f) {
-    const std::vector<CutRecord>& records = mesh.faces[f].annotations;
-    std::vector<int> lines;
-    int crossings = 0;
-    for (const CutRecord& rec : records) {
-        if (lines.empty() || lines.back() != rec[3]) {
-            lines.push_back(rec[3]);
-        }
-        crossings += rec[0] >= 0 ? 1 : 0;
-    }
-    if (crossings % 2 != 0) {
-        return;
-    }
-    for (int pl : lines) {
-        const bool crosses = std::any_of(records.begin(), records.end(), [pl](const CutRecord& r) {
-            return r[3] == pl && r[0] >= 0;
-        });
-        if (!crosses) {
-            mesh.faces[f].flags |= kUnresolved;
-            return;
-        }
-    }
-    FaceRebuild(mesh, f).run();
+    replaceFace(f, triangles);
+    return true;
 }
 
-// Phase 3 for one face: split it at its centroid; returns the new faces.
-void subdivideUnresolved(MMeshT& mesh, int f, std::vector<std::vector<std::int32_t>>& flags,
-                         std::vector<int>& created) {
-    const MMeshFace old = mesh.faces[f];
-    for (const CutRecord& rec : old.annotations) {
-        if (rec[3] >= 0 && rec[3] < static_cast<int>(flags.size()) && rec[2] >= 0 &&
-            rec[2] < static_cast<int>(flags[rec[3]].size())) {
-            flags[rec[3]][rec[2]] = 0;
-        }
+void Overlay::rebuild(int f) {
+    const OverlayFace& face = faces_[f];
+    if ((mesh_.faces[face.face].flags & MMeshT::kDeleted) != 0) {
+        return;
     }
-    mesh.deleteFace(f);
-    const trimesh::vec3 centroid =
-        (mesh.vertices[old.corners[0]].position + mesh.vertices[old.corners[1]].position +
-         mesh.vertices[old.corners[2]].position) /
-        3.0f;
-    int c = 0;
+    const std::vector<int> ring = borderRing(f);
+    if (chords_[f].empty() && ring.size() == 3) {
+        return;
+    }
+    std::vector<std::pair<int, int>> pieces;
+    std::vector<DirectedCarrier> carriers;
+    splitChords(f, pieces, carriers);
+    // Local numbers: the ring first, in its order.
+    std::unordered_map<int, int> local;
+    std::vector<int> global;
+    std::vector<Point> positions;
+    const auto number = [&](int v) {
+        const auto [it, added] = local.emplace(v, static_cast<int>(global.size()));
+        if (added) {
+            global.push_back(v);
+            positions.push_back(position(v));
+        }
+        return it->second;
+    };
+    for (int v : ring) {
+        number(v);
+    }
+    std::vector<std::array<int, 2>> localPieces;
+    for (const auto& [a, b] : pieces) {
+        localPieces.push_back({number(a), number(b)});
+    }
+    if (localPieces.empty()) {
+        if (!closeBorderOnly(f)) {
+            ++failedFaces;
+        }
+        return;
+    }
+    FaceGraph graph(positions, ring.size());
+    std::map<std::pair<int, int>, int> ringEdges;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const int a = static_cast<int>(i);
+        const int b = static_cast<int>((i + 1) % ring.size());
+        ringEdges[{std::min(a, b), std::max(a, b)}] = 1;
+    }
+    // The border's pieces lie on the face's edges.
     {
-        const std::lock_guard<std::mutex> lock(meshAppendMutex());
-        mesh.appendVertex(centroid);
-        c = static_cast<int>(mesh.vertices.size()) - 1;
-    }
-    for (int k = 0; k < 3; ++k) {
-        const int before = static_cast<int>(mesh.faces.size());
-        appendLockedFace(mesh, old.vertexAt(k), old.vertexAfter(k), c);
-        if (static_cast<int>(mesh.faces.size()) == before) {
-            continue;
-        }
-        created.push_back(before);
-        for (const CutRecord& rec : old.annotations) {
-            if (rec[0] == k) {
-                mesh.faces[before].annotationsAlt.push_back({0, rec[1], rec[2], rec[3]});
+        int k = -1;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            if (ring[i] == face.corner[0] || ring[i] == face.corner[1] ||
+                ring[i] == face.corner[2]) {
+                ++k;
             }
+            const Carrier line{position(face.corner[k]), position(face.corner[(k + 1) % 3])};
+            graph.addEdge(static_cast<int>(i), static_cast<int>((i + 1) % ring.size()), line);
         }
     }
-}
-
-void embedPass(MMeshT& mesh, std::vector<Polyline2D>& polylines, const std::vector<int>& candidates,
-               bool closed, int depth) {
-    std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
-    if (flags.size() < polylines.size()) {
-        flags.resize(polylines.size());
+    std::vector<std::array<int, 2>> inner;
+    for (std::size_t p = 0; p < localPieces.size(); ++p) {
+        const int a = localPieces[p][0];
+        const int b = localPieces[p][1];
+        if (ringEdges.count({std::min(a, b), std::max(a, b)}) != 0) {
+            continue; // already an edge of the border
+        }
+        graph.addEdge(a, b, carriers[p].line);
+        inner.push_back({a, b});
     }
-    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
-        if (flags[pl].size() < polylines[pl].size()) {
-            flags[pl].resize(polylines[pl].size(), 0);
+    // A polyline ending loose inside the face (an open one, or one whose
+    // next points were placed before) is tied to a vertex it sees, so that
+    // every region has a proper border to triangulate.
+    for (const auto& [d, w] : looseEndTies(positions, ring.size(), inner)) {
+        graph.addEdge(d, w, Carrier{positions[std::size_t(d)], positions[std::size_t(w)]});
+    }
+    std::vector<std::vector<int>> outer;
+    std::vector<std::vector<std::vector<int>>> holes;
+    std::vector<RingTriangle> triangles;
+    bool ok = graph.regions(outer, holes);
+    for (std::size_t r = 0; ok && r < outer.size(); ++r) {
+        std::size_t corners = outer[r].size();
+        for (const std::vector<int>& h : holes[r]) {
+            corners += h.size();
+        }
+        std::vector<RingTriangle> part;
+        ok = earClipWithHoles(positions, outer[r], holes[r], part) &&
+             part.size() + 2 == corners + 2 * holes[r].size();
+        for (const RingTriangle& t : part) {
+            triangles.push_back({global[t[0]], global[t[1]], global[t[2]]});
         }
     }
-    // Faces change only after every point is placed, so points are moved off
-    // the candidates' edge lines first: a point moved after the segment into
-    // it was cut would leave that cut ending where the point no longer is.
-    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
-        for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
-            if (flags[pl][r] == 0) {
-                nudgeOffEdges(mesh, candidates, polylines[pl], r);
-            }
-        }
-    }
-    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
-        for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
-            if (flags[pl][r] == 0) {
-                placePoint(mesh, polylines, static_cast<int>(pl), static_cast<int>(r), candidates,
-                           closed, flags);
-            }
-        }
-    }
-    for (int f : candidates) {
-        if (liveFace(mesh, f) && (mesh.faces[f].flags & (kCrossed | kHoldsStart)) != 0 &&
-            mesh.faces[f].annotations.size() > 1) {
-            rebuildCrossedFace(mesh, f);
-        }
-    }
-    std::vector<int> created;
-    for (int f : candidates) {
-        if (liveFace(mesh, f) && (mesh.faces[f].flags & kUnresolved) != 0) {
-            subdivideUnresolved(mesh, f, flags, created);
-        }
-    }
-    if (created.empty()) {
+    if (!ok) {
+        ++failedFaces;
+        closeBorderOnly(f);
         return;
     }
-    if (depth >= kMaxDepth) {
-        scrivo::KVLog::Instance().warn(
-            "embedPolylines: {} faces still unresolved after {} subdivisions; left uncut",
-            created.size(), kMaxDepth);
-        return;
-    }
-    embedPass(mesh, polylines, created, true, depth + 1);
+    replaceFace(f, triangles);
 }
 
 } // namespace
@@ -519,8 +1138,8 @@ std::mutex& meshAppendMutex() {
 bool embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
                     const std::vector<int>& candidateFaces, bool closed) {
     const std::lock_guard<std::recursive_mutex> state(letterStateMutex());
-    // A NaN or huge point cannot be placed or moved off an edge line, and
-    // the segments into it would be cut into faces they never cross.
+    // A NaN or huge point cannot be placed, and the segments into it would be
+    // cut into faces they never cross.
     for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
         for (std::size_t r = 0; r < polylines[pl].size(); ++r) {
             const trimesh::vec2& p = polylines[pl][r];
@@ -534,7 +1153,23 @@ bool embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
             }
         }
     }
-    embedPass(mesh, polylines, candidateFaces, closed, 0);
+    std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
+    if (flags.size() < polylines.size()) {
+        flags.resize(polylines.size());
+    }
+    for (std::size_t pl = 0; pl < polylines.size(); ++pl) {
+        if (flags[pl].size() < polylines[pl].size()) {
+            flags[pl].resize(polylines[pl].size(), 0);
+        }
+    }
+    Overlay overlay(mesh, polylines, closed);
+    overlay.run(candidateFaces);
+    if (overlay.failedFaces > 0) {
+        scrivo::KVLog::Instance().warn(
+            "embedPolylines: {} faces could not follow the polylines crossing them; they were "
+            "split at their edges only",
+            overlay.failedFaces);
+    }
     return true;
 }
 

@@ -1,8 +1,12 @@
 // The letter road on one mesh: pick the surface under the text, cut the
 // outlines into it in the camera's device coordinates, raise or sink them.
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -319,6 +323,148 @@ void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices) {
     }
 }
 
+// The faces the outlines are cut into, in device coordinates and in the
+// model's own, to put the cut's new vertices back onto the model exactly.
+// Device depth has a few hundredths of a micrometre of resolution at best,
+// so a vertex taken back through the inverse projection alone lands off its
+// face's plane by more than a thin sliver is wide, and the sliver folds.
+class SurfaceFaces {
+public:
+    SurfaceFaces(const MMeshT& b, const trimesh::TriMesh& model,
+                 const std::map<int, int>& vertexMap) {
+        std::vector<int> modelVertex(b.vertices.size(), -1);
+        for (const auto& [resultVertex, own] : vertexMap) {
+            modelVertex[std::size_t(own)] = resultVertex;
+        }
+        x0_ = y0_ = std::numeric_limits<double>::max();
+        double x1 = -x0_;
+        double y1 = -y0_;
+        for (const MMeshFace& f : b.faces) {
+            Face face;
+            bool known = true;
+            for (int k = 0; k < 3; ++k) {
+                const trimesh::vec3& d = b.vertices[f.corners[k]].position;
+                face.device[k] = trimesh::dvec2(d[0], d[1]);
+                const int m = modelVertex[std::size_t(f.corners[k])];
+                known = known && m >= 0;
+                if (m >= 0) {
+                    const trimesh::vec3& q = model.vertices[std::size_t(m)];
+                    face.model[k] = Eigen::Vector3d(q[0], q[1], q[2]);
+                }
+                x0_ = std::min(x0_, face.device[k][0]);
+                y0_ = std::min(y0_, face.device[k][1]);
+                x1 = std::max(x1, face.device[k][0]);
+                y1 = std::max(y1, face.device[k][1]);
+            }
+            if (known) {
+                faces_.push_back(face);
+            }
+        }
+        cells_ = std::clamp<int>(int(std::sqrt(double(faces_.size()))), 1, 1024);
+        const double side = std::max(x1 - x0_, y1 - y0_);
+        scale_ = side > 0.0 ? double(cells_) / side : 0.0;
+        bins_.assign(std::size_t(cells_) * std::size_t(cells_), {});
+        for (std::size_t i = 0; i < faces_.size(); ++i) {
+            const Face& f = faces_[i];
+            const auto [lx, hx] = std::minmax({f.device[0][0], f.device[1][0], f.device[2][0]});
+            const auto [ly, hy] = std::minmax({f.device[0][1], f.device[1][1], f.device[2][1]});
+            for (int j = cell(ly - y0_); j <= cell(hy - y0_); ++j) {
+                for (int k = cell(lx - x0_); k <= cell(hx - x0_); ++k) {
+                    bins_[std::size_t(j) * std::size_t(cells_) + std::size_t(k)].push_back(i);
+                }
+            }
+        }
+    }
+
+    // Where the eye ray through device point (x, y) meets the plane of the
+    // face holding it (the nearest face for a point a rounding outside all),
+    // false when there is none or the face is seen edge-on.
+    bool modelPoint(const trimesh::vec3& device, const Eigen::Matrix4d& back,
+                    trimesh::vec3& out) const {
+        const trimesh::dvec2 p(device[0], device[1]);
+        const Face* best = nullptr;
+        double bestInside = -std::numeric_limits<double>::infinity();
+        for (std::size_t i : bins_[std::size_t(cell(p[1] - y0_)) * std::size_t(cells_) +
+                                   std::size_t(cell(p[0] - x0_))]) {
+            const Face& f = faces_[i];
+            const double area = cross(f.device[0], f.device[1], f.device[2]);
+            if (area == 0.0) {
+                continue;
+            }
+            double inside = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < 3; ++k) {
+                inside = std::min(inside, cross(f.device[k], f.device[(k + 1) % 3], p) / area);
+            }
+            if (inside > bestInside) {
+                bestInside = inside;
+                best = &f;
+            }
+        }
+        if (best == nullptr) {
+            return false;
+        }
+        const auto unproject = [&](double z) {
+            const Eigen::Vector4d h = back * Eigen::Vector4d(p[0], p[1], z, 1.0);
+            return Eigen::Vector3d(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+        };
+        const Eigen::Vector3d a = unproject(-1.0);
+        const Eigen::Vector3d ray = unproject(1.0) - a;
+        const Eigen::Vector3d normal =
+            (best->model[1] - best->model[0]).cross(best->model[2] - best->model[0]);
+        const double along = normal.dot(ray);
+        if (!(std::abs(along) > 1e-12 * normal.norm() * ray.norm())) {
+            return false;
+        }
+        const Eigen::Vector3d hit = a + (normal.dot(best->model[0] - a) / along) * ray;
+        // The coordinate the plane depends on most follows from the other
+        // two once they are rounded, so a point of an axis-aligned face
+        // lies exactly in it.
+        int axis = 0;
+        for (int k = 1; k < 3; ++k) {
+            if (std::abs(normal[k]) > std::abs(normal[axis])) {
+                axis = k;
+            }
+        }
+        Eigen::Vector3d rounded = hit;
+        for (int k = 0; k < 3; ++k) {
+            if (k != axis) {
+                rounded[k] = double(float(hit[k]));
+            }
+        }
+        double rest = normal.dot(best->model[0]);
+        for (int k = 0; k < 3; ++k) {
+            if (k != axis) {
+                rest -= normal[k] * rounded[k];
+            }
+        }
+        rounded[axis] = rest / normal[axis];
+        out = trimesh::vec3(float(rounded[0]), float(rounded[1]), float(rounded[2]));
+        return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+    }
+
+private:
+    struct Face {
+        std::array<trimesh::dvec2, 3> device;
+        std::array<Eigen::Vector3d, 3> model;
+    };
+
+    static double cross(const trimesh::dvec2& a, const trimesh::dvec2& b, const trimesh::dvec2& c) {
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    }
+
+    int cell(double t) const {
+        const double c = std::floor(t * scale_);
+        return c < 0.0 ? 0 : c >= double(cells_) ? cells_ - 1 : static_cast<int>(c);
+    }
+
+    std::vector<Face> faces_;
+    double x0_ = 0.0;
+    double y0_ = 0.0;
+    double scale_ = 0.0;
+    int cells_ = 1;
+    std::vector<std::vector<std::size_t>> bins_;
+};
+
 } // namespace
 
 trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera& camera,
@@ -397,6 +543,8 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     for (const auto& group : groups) {
         polylines.insert(polylines.end(), group.begin(), group.end());
     }
+    const SurfaceFaces surface(b, *mesh, vertexMap);
+    const std::size_t firstCut = b.vertices.size();
     std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
     if (flags.empty()) {
         for (const Polyline2D& line : polylines) {
@@ -410,13 +558,25 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
         candidates[i] = static_cast<int>(i);
     }
     std::vector<int> letterFaces;
-    b.innerFaces(groups, candidates, letterFaces);
+    b.innerFaces(groups, candidates, letterFaces, true);
     report(tracer, 0.90f);
+    std::vector<trimesh::vec3> cutDevice;
+    for (std::size_t v = firstCut; v < b.vertices.size(); ++v) {
+        cutDevice.push_back(b.vertices[v].position);
+    }
     unprojectEditableMesh(b, view, projection);
     // Vertices the cut did not create go back exactly, not through a round
-    // trip that would move the whole model by rounding.
+    // trip that would move the whole model by rounding; the cut's own go onto
+    // the plane of the face they were cut into.
     for (const auto& [resultVertex, own] : vertexMap) {
         b.vertices[own].position = mesh->vertices[resultVertex];
+    }
+    const Eigen::Matrix4d back = (projection.cast<double>() * view.cast<double>()).inverse();
+    for (std::size_t v = firstCut; v < b.vertices.size(); ++v) {
+        trimesh::vec3 onModel;
+        if (surface.modelPoint(cutDevice[v - firstCut], back, onModel)) {
+            b.vertices[v].position = onModel;
+        }
     }
     restoreModel(*result, *mesh);
     report(tracer, 0.95f);

@@ -481,12 +481,14 @@ bool sweepTriangulate(const std::vector<trimesh::dvec2>& points,
                 walked[firstEdge[a] + ka] = 1;
                 piece.push_back(a);
                 if (piece.size() > r.vertex.size()) {
+                    out.clear();
                     return false;
                 }
                 const int x = around[a][ka];
                 const std::vector<int>& list = around[x];
                 const auto back = std::find(list.begin(), list.end(), a);
                 if (back == list.end() || back == list.begin()) {
+                    out.clear();
                     return false;
                 }
                 ka = static_cast<std::size_t>(back - list.begin()) - 1;

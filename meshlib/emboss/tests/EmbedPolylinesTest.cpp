@@ -118,25 +118,35 @@ TEST(EmbedPolylines, ClosedPolylineInsideOneFaceIsCutAfterASplit) {
     }
 }
 
-TEST(EmbedPolylines, PointOnAnEdgeLineMovesTowardsItsPredecessor) {
+// A point on a face's edge splits that edge where it lies (it is not moved
+// off it), and both faces of the edge take the vertex; a point that starts
+// no segment of its own changes nothing.
+TEST(EmbedPolylines, PointOnAFaceEdgeSplitsTheEdgeWhereItLies) {
     embosstest::resetPointFlags();
-    facetweave::MMeshT m = embedTriangle();
-    std::vector<facetweave::Polyline2D> lines{{vec2(1, 1), vec2(3, 0)}};
-    facetweave::embedPolylines(m, lines, {0}, false);
-    EXPECT_FLOAT_EQ(lines[0][1][0], 2.98f);
-    EXPECT_FLOAT_EQ(lines[0][1][1], 0.01f);
-    EXPECT_EQ(embedVerticesNear(m, vec2(2.98f, 0.01f)), 1);
-}
+    facetweave::MMeshT m = embedSquare();
+    std::vector<facetweave::Polyline2D> lines{{vec2(3, 0.5f), vec2(2, 2), vec2(0.5f, 3)}};
+    facetweave::embedPolylines(m, lines, {0, 1}, true);
+    EXPECT_EQ(lines[0][1], vec2(2, 2)) << "the point is not moved";
+    EXPECT_EQ(embedVerticesNear(m, vec2(2, 2)), 1);
+    EXPECT_EQ(embosstest::expectManifoldEdges(m), 4);
+    EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-5);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const vec2 a = lines[0][i];
+        const vec2 b = lines[0][(i + 1) % 3];
+        EXPECT_NEAR(embosstest::edgeLengthAlong(m, a, b, 1e-5),
+                    std::hypot(a[0] - b[0], a[1] - b[1]), 1e-5)
+            << "segment " << i;
+    }
+    for (int f : embosstest::liveFaces(m)) {
+        EXPECT_GT(embosstest::signedAreaXY(m, f), 0.0);
+    }
 
-TEST(EmbedPolylines, PointWithoutAWayOffTheEdgeIsSkippedAndTheCallEnds) {
-    // Its predecessor is the same point: nudging never moves it.
     embosstest::resetPointFlags();
-    facetweave::MMeshT m = embedTriangle();
-    std::vector<facetweave::Polyline2D> lines{{vec2(1, 0), vec2(1, 0)}};
-    facetweave::embedPolylines(m, lines, {0}, true);
-    ASSERT_EQ(facetweave::embeddedPointFlags().size(), 1u);
-    EXPECT_EQ(facetweave::embeddedPointFlags()[0], (std::vector<std::int32_t>{0, 0}));
-    EXPECT_EQ(embosstest::liveFaces(m).size(), 1u);
+    facetweave::MMeshT single = embedTriangle();
+    std::vector<facetweave::Polyline2D> repeated{{vec2(1, 0), vec2(1, 0)}};
+    facetweave::embedPolylines(single, repeated, {0}, true);
+    EXPECT_EQ(embosstest::liveFaces(single).size(), 1u);
+    EXPECT_EQ(single.vertices.size(), 3u);
 }
 
 TEST(EmbedPolylines, ShortFlagTableGrowsWithZerosAndPlacedPointsStaySkipped) {
@@ -157,13 +167,48 @@ TEST(EmbedPolylines, ShortFlagTableGrowsWithZerosAndPlacedPointsStaySkipped) {
     embosstest::resetPointFlags();
 }
 
-TEST(EmbedPolylines, OddCrossingCountLeavesTheFace) {
-    embosstest::resetPointFlags();
-    facetweave::MMeshT m = embedTriangle();
-    std::vector<facetweave::Polyline2D> lines{{vec2(-1, 1), vec2(1, 1), vec2(1, -1), vec2(2, 1)}};
-    facetweave::embedPolylines(m, lines, {0}, false);
-    EXPECT_EQ(embosstest::liveFaces(m), std::vector<int>{0});
-    EXPECT_EQ(m.faces[0].annotations.size(), 5u);
+// Open polylines ending inside a face (an odd number of crossings, or no
+// crossing at all) no longer leave the face uncut: every segment becomes
+// edges of the mesh and every point a vertex of its faces.
+TEST(EmbedPolylines, OpenPolylinesEndingInsideAFaceBecomeEdges) {
+    struct OpenCase {
+        std::string name;
+        facetweave::Polyline2D line;
+        int borderEdges; // the triangle's edges, split where crossed
+    };
+    const std::vector<OpenCase> cases = {
+        {"three crossings", {vec2(-1, 1), vec2(1, 1), vec2(1, -1), vec2(2, 1)}, 6},
+        {"inside the face", {vec2(1, 1), vec2(2, 1), vec2(1.5f, 1.5f), vec2(0.5f, 2)}, 3},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        embosstest::resetPointFlags();
+        facetweave::MMeshT m = embedTriangle();
+        std::vector<facetweave::Polyline2D> lines{c.line};
+        facetweave::embedPolylines(m, lines, {0}, false);
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 8.0, 1e-5);
+        EXPECT_EQ(embosstest::expectManifoldEdges(m), c.borderEdges);
+        for (int f : embosstest::liveFaces(m)) {
+            EXPECT_GT(embosstest::signedAreaXY(m, f), 0.0);
+        }
+        for (std::size_t i = 0; i + 1 < c.line.size(); ++i) {
+            // The part of each segment inside the triangle x, y >= 0, x + y <= 4.
+            vec2 a = c.line[i];
+            vec2 b = c.line[i + 1];
+            for (vec2* p : {&a, &b}) {
+                const vec2 other = p == &a ? b : a;
+                if ((*p)[0] < 0) {
+                    *p = *p + ((0 - (*p)[0]) / (other[0] - (*p)[0])) * (other - *p);
+                }
+                if ((*p)[1] < 0) {
+                    *p = *p + ((0 - (*p)[1]) / (other[1] - (*p)[1])) * (other - *p);
+                }
+            }
+            EXPECT_NEAR(embosstest::edgeLengthAlong(m, a, b, 1e-5),
+                        std::hypot(a[0] - b[0], a[1] - b[1]), 1e-5)
+                << "segment " << i;
+        }
+    }
 }
 
 TEST(EmbedPolylines, OnlyAClosedPolylineCutsItsLastSegment) {

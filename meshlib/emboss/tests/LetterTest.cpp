@@ -12,6 +12,8 @@
 
 #include "EmbossTestMeshes.h"
 #include "LetterFixtures.h"
+#include "meshlib/emboss/tests/LetterTextFixture.h"
+#include "testing/CgalMeshValidity.hpp"
 #include "testing/RecordingTracer.hpp"
 
 TEST(Letter, O8OnACubeStaysClosedAndChangesVolumeByAreaTimesDepth) {
@@ -209,4 +211,40 @@ TEST(Letter, ConcurrentCutsMatchTheSequentialOnes) {
         EXPECT_EQ(results[i].faces, alone.faces) << "call " << i;
     }
     facetweave::embeddedPointFlags().clear();
+}
+
+// Lines of real text on the cube's top, few large characters and many at a
+// 0.6 mm em: closed, outward and free of self-intersections by CGAL, every
+// vertex used, and the volume grown by the text's area times the depth.
+TEST(Letter, LinesOfTextGiveASoundSolid) {
+    struct TextCase {
+        int characters;
+        float em;
+        int perRow;
+    };
+    for (const TextCase c : {TextCase{15, 3.0f, 5}, TextCase{100, 0.6f, 10}}) {
+        SCOPED_TRACE(std::to_string(c.characters) + " characters");
+        const std::string text = lettertext::sampleText(std::size_t(c.characters));
+        const auto model = lettertext::textModel(text, c.em, c.perRow, 1.0f, 18.5f - c.em, 20.0f);
+        if (!model) {
+            GTEST_SKIP() << "libfreetype-dev or fonts-dejavu-core is not installed";
+        }
+        double area = 0.0;
+        for (char ch : text) {
+            area += glyphtest::outlineArea(*glyphtest::dejavuGlyph(ch, c.em));
+        }
+        facetweave::resetLetterChangeCache();
+        trimesh::TriMesh cube = lettertest::cube20();
+        facetweave::LetterParam param;
+        param.depth = 0.5f;
+        const facetweave::SimpleCamera camera = lettertest::cameraAboveCube();
+        std::unique_ptr<trimesh::TriMesh> out(facetweave::letter(
+            &cube, camera, param, lettertext::toDevice(*model, camera), nullptr, nullptr));
+        ASSERT_NE(out, nullptr);
+        const testing_support::MeshValidity r =
+            testing_support::expect_valid_closed_mesh(*out, "embossed cube");
+        EXPECT_EQ(lettertext::unusedVertices(*out), 0u);
+        EXPECT_NEAR(r.volume - 8000.0, 0.5 * area, 1e-3 * 0.5 * area);
+    }
+    facetweave::resetLetterChangeCache();
 }

@@ -30,14 +30,17 @@ std::recursive_mutex& letterStateMutex();
 std::mutex& meshAppendMutex();
 
 // Cuts polylines (x-y, mesh units) into the candidate faces of mesh; closed
-// joins each polyline's last point to its first. A point lying on the line of
-// a face edge is moved 1 % towards its predecessor (written back into
-// polylines) until it is off every edge line; after 64 such moves it is left
-// unplaced. The located-point table grows with zero flags to fit polylines.
-// Faces a polyline lies in without crossing their edges are split at their
-// centroid and cut again, at most 16 times deep. False, with nothing cut and
-// a warning logged, when a point is not finite or lies beyond
-// kMaxPolylineCoordinate. Run under letterStateMutex().
+// joins each polyline's last point to its first. Every side is decided
+// exactly: a point on a face edge splits that edge where it lies (no point is
+// moved; polylines are left as they are), a point on a vertex meets it, and
+// faces sharing an edge agree on where a segment crosses it, so the cut
+// faces stay a manifold surface. Each crossed face is replaced by a
+// triangulation of the regions the polylines cut it into. A face that cannot
+// follow them (a polyline ending loose inside it) is split at its edges
+// only, with a warning. The located-point table grows with zero flags to fit
+// polylines. False, with nothing cut and a warning logged, when a point is
+// not finite or lies beyond kMaxPolylineCoordinate. Run under
+// letterStateMutex().
 bool embedPolylines(MMeshT& mesh, std::vector<Polyline2D>& polylines,
                     const std::vector<int>& candidateFaces, bool closed);
 

@@ -110,10 +110,13 @@ public:
     void earClipLoop(std::vector<int>& loop, bool clockwise);
     // Appends to out each listed live face whose x-y centroid lies inside the
     // groups by the even-odd rule; the crossing counts run on across groups,
-    // so a face is appended after every group at which a count is odd. A ray
-    // through a contour vertex is lowered by 1e-4 of its y (0.001 at y 0).
+    // so a face is appended after every group at which a count is odd. Which
+    // side of a contour edge a centroid lies on is decided exactly; a ray
+    // through a contour vertex meets one of its two edges. With listOnce a
+    // face is appended at most once, after the first such group: a face of
+    // the first of many glyphs would otherwise be listed after every glyph.
     void innerFaces(const OutlineGroups& groups, const std::vector<int>& faceList,
-                    std::vector<int>& out) const;
+                    std::vector<int>& out, bool listOnce = false) const;
     // Moves the listed faces' region by depth along their summed area vector
     // (against it when concave); rim vertices are split and joined to the
     // rest of the surface by side faces wound like their neighbours. Deleted
