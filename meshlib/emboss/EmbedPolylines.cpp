@@ -76,6 +76,7 @@ struct MeshEdge {
     int lo = -1;
     int hi = -1;
     std::vector<EdgePoint> points;
+    std::vector<int> faces; // the candidate faces it borders
 };
 
 // A segment's piece inside one face, between two vertices, on the segment's
@@ -288,6 +289,11 @@ private:
                     e.hi = std::max(a, b);
                 }
                 face.edge[k] = it->second;
+                edges_[std::size_t(it->second)].faces.push_back(static_cast<int>(faces_.size()));
+            }
+            for (int c : face.corner) {
+                const trimesh::vec3& q = mesh_.vertices[c].position;
+                placed_.emplace(std::make_tuple(static_cast<int>(faces_.size()), q[0], q[1]), c);
             }
             faces_.push_back(face);
         }
@@ -344,24 +350,30 @@ private:
         if ((p[0] == a[0] && p[1] == a[1]) || (p[0] == b[0] && p[1] == b[1])) {
             return (p[0] == a[0] && p[1] == a[1]) ? edge.lo : edge.hi;
         }
-        const int v = appendVertex(p, tag);
+        // A crossing rounded onto a point already placed in one of the
+        // edge's faces is that point: two vertices in one place would make
+        // a face of no area.
+        int v = -1;
+        for (int f : edge.faces) {
+            const auto there = placed_.find(std::make_tuple(f, p[0], p[1]));
+            if (there != placed_.end()) {
+                v = there->second;
+                break;
+            }
+        }
+        if (v < 0) {
+            v = appendVertex(p, tag);
+        }
         edge.points.push_back({t, v});
         edgeSplits_.emplace(key, v);
+        for (int f : edge.faces) {
+            placed_.emplace(std::make_tuple(f, p[0], p[1]), v);
+        }
         return v;
     }
 
     // The vertex at p inside face f, its height on the face's plane.
-    int innerVertex(int f, const Point& p, int tag) {
-        const trimesh::vec3 at(static_cast<float>(p[0]), static_cast<float>(p[1]), heightIn(f, p));
-        const auto key = std::make_tuple(f, at[0], at[1]);
-        const auto known = innerPoints_.find(key);
-        if (known != innerPoints_.end()) {
-            return known->second;
-        }
-        const int v = appendVertex(at, tag);
-        innerPoints_.emplace(key, v);
-        return v;
-    }
+    int innerVertex(int f, const Point& p, int tag) { return placedVertex(f, p, tag); }
 
     float heightIn(int f, const Point& p) const {
         const OverlayFace& face = faces_[f];
@@ -496,6 +508,7 @@ private:
     bool splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                      std::vector<DirectedCarrier>& carriers);
     int crossVertex(int f, const Point& at, int tag);
+    int placedVertex(int f, const Point& p, int tag);
     void replaceFace(int f, const std::vector<RingTriangle>& triangles);
     bool closeBorderOnly(int f);
 
@@ -509,9 +522,8 @@ private:
     std::vector<std::vector<Chord>> chords_;
     std::unordered_map<std::uint64_t, int> crossings_;
     std::map<std::tuple<int, float, float>, int> edgeSplits_;
-    std::map<std::tuple<int, float, float>, int> innerPoints_;
-
-    std::map<std::tuple<int, float, float>, int> crossPoints_;
+    // Every vertex lying in or on a candidate face, by face and x-y.
+    std::map<std::tuple<int, float, float>, int> placed_;
 
 public:
     int failedFaces = 0;
@@ -872,14 +884,20 @@ std::vector<int> Overlay::borderRing(int f) const {
 }
 
 int Overlay::crossVertex(int f, const Point& at, int tag) {
-    const trimesh::vec3 p(static_cast<float>(at[0]), static_cast<float>(at[1]), heightIn(f, at));
-    const auto key = std::make_tuple(f, p[0], p[1]);
-    const auto known = crossPoints_.find(key);
-    if (known != crossPoints_.end()) {
+    return placedVertex(f, at, tag);
+}
+
+// The one vertex of face f at p once rounded (a corner, a vertex on its
+// edges or one placed inside before), made when there is none.
+int Overlay::placedVertex(int f, const Point& p, int tag) {
+    const trimesh::vec3 at(static_cast<float>(p[0]), static_cast<float>(p[1]), heightIn(f, p));
+    const auto key = std::make_tuple(f, at[0], at[1]);
+    const auto known = placed_.find(key);
+    if (known != placed_.end()) {
         return known->second;
     }
-    const int v = appendVertex(p, tag);
-    crossPoints_.emplace(key, v);
+    const int v = appendVertex(at, tag);
+    placed_.emplace(key, v);
     return v;
 }
 

@@ -332,16 +332,18 @@ TEST(EmbedPolylines, RandomStarsOnTheFlatFacesOfAdmeshBlockKeepItClosed) {
     embosstest::resetPointFlags();
 }
 
-TEST(EmbedPolylines, CornerOnTheDiagonalIsMovedBeforeTheSegmentIntoItIsCut) {
+TEST(EmbedPolylines, CornersOnTheDiagonalSplitItAndTheSquareIsCoveredExactly) {
     // The unit square's corners (1, 0) and (0, 1) lie on the diagonal of the
-    // two-face sheet: both faces must be cut, and the faces inside the
-    // (slightly moved) square must cover exactly its area.
+    // two-face sheet: both faces must be cut, the corners stay where they
+    // are, and the faces inside the square must cover exactly its area.
     facetweave::MMeshT m = embosstest::meshOf(
         {vec3(-0.2f, 1.2f, 0), vec3(-0.2f, -0.2f, 0), vec3(1.2f, -0.2f, 0), vec3(1.2f, 1.2f, 0)},
         {{0, 1, 2}, {0, 2, 3}});
     std::vector<facetweave::Polyline2D> lines = {{vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 1)}};
     facetweave::embeddedPointFlags().assign(1, std::vector<std::int32_t>(4, 0));
     facetweave::embedPolylines(m, lines, {0, 1}, true);
+    EXPECT_EQ(lines[0][1], vec2(1, 0));
+    EXPECT_EQ(lines[0][3], vec2(0, 1));
     EXPECT_NE(m.faces[0].flags & facetweave::MMeshT::kDeleted, 0u);
     EXPECT_NE(m.faces[1].flags & facetweave::MMeshT::kDeleted, 0u);
     std::vector<int> inside;
@@ -379,4 +381,135 @@ TEST(EmbedPolylines, NonFiniteOrHugePointsAreRefused) {
     std::vector<facetweave::Polyline2D> lines{{vec2(1, 1), vec2(3, 1), vec2(3, 3), vec2(1, 3)}};
     EXPECT_TRUE(facetweave::embedPolylines(m, lines, embosstest::allFaces(m), true));
     EXPECT_NEAR(embosstest::totalAreaXY(m), 16.0, 1e-3);
+}
+
+namespace {
+
+// A sheet of 1 mm cells, its diagonals alternating, on a slope.
+facetweave::MMeshT embedGridSheet(int cells) {
+    std::vector<vec3> points;
+    for (int j = 0; j <= cells; ++j) {
+        for (int i = 0; i <= cells; ++i) {
+            points.push_back(vec3(float(i), float(j), 0.1f * float(i)));
+        }
+    }
+    std::vector<std::array<int, 3>> faces;
+    const int row = cells + 1;
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+            const int a = j * row + i;
+            const int b = a + 1;
+            const int c = a + row + 1;
+            const int d = a + row;
+            if ((i + j) % 2 == 0) {
+                faces.push_back({a, b, c});
+                faces.push_back({a, c, d});
+            } else {
+                faces.push_back({a, b, d});
+                faces.push_back({b, c, d});
+            }
+        }
+    }
+    return embosstest::meshOf(points, faces);
+}
+
+// Segments of the polyline not followed by a chain of mesh edges: from the
+// vertex at each point, edges lying on the segment (within tol) lead on to
+// the vertex at the next point.
+int embedSegmentsNotFollowed(const facetweave::MMeshT& m, const facetweave::Polyline2D& line,
+                             bool closed, double tol) {
+    std::map<std::pair<float, float>, int> at;
+    std::map<int, std::set<int>> next;
+    for (int f : embosstest::liveFaces(m)) {
+        const auto& c = m.faces[f].corners;
+        for (int k = 0; k < 3; ++k) {
+            const vec3& p = m.vertices[c[k]].position;
+            at.emplace(std::make_pair(p[0], p[1]), c[k]);
+            next[c[k]].insert(c[(k + 1) % 3]);
+            next[c[(k + 1) % 3]].insert(c[k]);
+        }
+    }
+    int missing = 0;
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+        const vec2 a = line[i];
+        const vec2 b = line[(i + 1) % n];
+        const auto from = at.find({a[0], a[1]});
+        const auto to = at.find({b[0], b[1]});
+        if (from == at.end() || to == at.end()) {
+            ++missing;
+            continue;
+        }
+        // Walk on, always to the neighbour on the segment nearest to its end.
+        int v = from->second;
+        for (std::size_t steps = 0; v != to->second && steps < 64; ++steps) {
+            int best = -1;
+            double bestLeft = std::hypot(double(m.vertices[v].position[0]) - b[0],
+                                         double(m.vertices[v].position[1]) - b[1]);
+            for (int w : next[v]) {
+                const vec3& q = m.vertices[w].position;
+                const double left = std::hypot(double(q[0]) - b[0], double(q[1]) - b[1]);
+                if (embosstest::distanceToSegment(q, a, b) < tol && left < bestLeft) {
+                    best = w;
+                    bestLeft = left;
+                }
+            }
+            if (best < 0) {
+                break;
+            }
+            v = best;
+        }
+        missing += v == to->second ? 0 : 1;
+    }
+    return missing;
+}
+
+} // namespace
+
+// Polylines of 6,000 points 0.01 mm apart (60 mm long) across a 64 mm sheet:
+// along its edges through its vertices, along its diagonals, and a closed
+// circle whose points fall on edges. The sheet stays manifold with its
+// border as it was, its area kept, every vertex used and every segment
+// followed by edges.
+TEST(EmbedPolylines, DensePolylinesKeepTheSheetManifold) {
+    struct DenseCase {
+        std::string name;
+        facetweave::Polyline2D line;
+        bool closed;
+    };
+    std::vector<DenseCase> cases;
+    facetweave::Polyline2D along, diagonal, circle, zigzag;
+    for (int k = 0; k <= 6000; ++k) {
+        const float x = 2.0f + float(k) / 100.0f;
+        along.push_back(vec2(x, 3.0f));
+        const float t = float(k) / 100.0f / 1.41421356f;
+        diagonal.push_back(vec2(1.0f + t, 1.0f + t));
+        const int tooth = k % 50;
+        zigzag.push_back(vec2(x, 20.0f + float((k / 50) % 2 == 0 ? tooth : 50 - tooth) / 100.0f));
+    }
+    for (int k = 0; k < 6000; ++k) {
+        const double a = 6.283185307179586 * k / 6000;
+        circle.push_back(vec2(float(30 + 9.5493 * std::cos(a)), float(30 + 9.5493 * std::sin(a))));
+    }
+    cases.push_back({"along the grid's edges", along, false});
+    cases.push_back({"along its diagonals", diagonal, false});
+    cases.push_back({"zigzag", zigzag, false});
+    cases.push_back({"closed circle", circle, true});
+    for (DenseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        embosstest::resetPointFlags();
+        facetweave::MMeshT m = embedGridSheet(64);
+        std::vector<facetweave::Polyline2D> lines{c.line};
+        facetweave::embedPolylines(m, lines, embosstest::allFaces(m), c.closed);
+        EXPECT_EQ(embosstest::expectManifoldEdges(m), 256);
+        EXPECT_NEAR(embosstest::totalAreaXY(m), 4096.0, 1e-3);
+        std::vector<char> used(m.vertices.size(), 0);
+        for (int f : embosstest::liveFaces(m)) {
+            for (int v : m.faces[f].corners) {
+                used[std::size_t(v)] = 1;
+            }
+        }
+        EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0) << "unused vertices";
+        EXPECT_EQ(embedSegmentsNotFollowed(m, c.line, c.closed, 1e-5), 0);
+    }
 }
