@@ -188,6 +188,7 @@ private:
         if (!set_up_receiver(m_webrtc, m_settings))
             return false;
         m_camera_left.store(false);
+        m_picture_came.store(false);
         // A camera that stops its stream says so with an RTCP BYE.
         if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin")) {
             g_signal_connect(rtpbin, "on-bye-ssrc", G_CALLBACK(&GstKit::onBye), this);
@@ -292,6 +293,7 @@ private:
             pack_yuv420(planes, strides, picture.width, picture.height, picture.bytes);
             gst_video_frame_unmap(&frame);
             self->m_last_picture.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            self->m_picture_came.store(true);
             std::lock_guard lock(self->m_buffer_mutex);
             if (self->m_pictures.size() >= play_buffer_depth)
                 self->m_pictures.pop_front();
@@ -447,10 +449,12 @@ private:
             else if (m_camera_left.load())
                 why = "the camera ended its stream";
             // A camera that vanished without a word (power, network) is seen only so.
-            const auto since =
-                std::chrono::steady_clock::now().time_since_epoch().count() - m_last_picture.load();
-            if (!why && std::chrono::steady_clock::duration(since) > drop_silence)
-                why = "no picture came for a while";
+            const bool came = m_picture_came.load();
+            const auto since = std::chrono::steady_clock::duration(
+                std::chrono::steady_clock::now().time_since_epoch().count() -
+                m_last_picture.load());
+            if (!why && since > (came ? drop_silence : first_picture_wait))
+                why = came ? "no picture came for a while" : "no picture came after the answer";
         }
         gst_object_unref(bus);
         return why;
@@ -462,7 +466,8 @@ private:
     GstElement* m_webrtc = nullptr; // owned by the pipeline
     std::thread m_receiver;
     std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_camera_left{false}; // an RTCP BYE came
+    std::atomic<bool> m_camera_left{false};  // an RTCP BYE came
+    std::atomic<bool> m_picture_came{false}; // since the play started
     // When the last picture was decoded (steady clock ticks), or the connection came up.
     std::atomic<std::chrono::steady_clock::rep> m_last_picture{0};
     std::mutex m_buffer_mutex;

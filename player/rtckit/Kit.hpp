@@ -13,9 +13,13 @@
 namespace Plyvex::rtckit {
 
 // The code `failure` carries when a connection that was reported up is lost later: the
-// camera closed it, ICE or DTLS failed, the stream ended or no picture came for drop_silence.
+// camera closed it, ICE or DTLS failed, the stream ended, no picture came for drop_silence,
+// or none came at all within first_picture_wait of the answer.
 constexpr int connection_dropped = 4200;
 constexpr std::chrono::seconds drop_silence{5};
+// ICE, DTLS and the first key frame take seconds on a busy machine: cut at drop_silence,
+// such a connection would be given up and tried again, never to come up.
+constexpr std::chrono::seconds first_picture_wait{20};
 
 // Receives, on the kit's receive thread, the outcome of each play's offer/answer
 // exchange, and after a success at most one drop (failure with connection_dropped).

@@ -88,14 +88,16 @@ struct AiortcCamera {
     std::string url;
     int port = 0;
     std::string missing; // why it cannot run (aiortc is absent, the machine has no address)
+    // `late`: seconds from the connection to the first picture.
     AiortcCamera(int y, int u, int v, bool audio = false, int wanted_port = 0,
-                 bool own_addresses = false) {
+                 bool own_addresses = false, int late = 0) {
         const auto script = testing_support::test_source_dir() / "rtc_camera.py";
         std::vector<std::string> argv{
             "/usr/bin/python3",          script.string(),
             std::to_string(y),           std::to_string(u),
             std::to_string(v),           audio ? "audio" : "video",
-            std::to_string(wanted_port), own_addresses ? "host" : "loopback"};
+            std::to_string(wanted_port), own_addresses ? "host" : "loopback",
+            std::to_string(late)};
         process = std::make_unique<ChildProcess>(argv);
         const auto line = process->read_line(event_wait);
         if (line && line->rfind("MISSING", 0) == 0) {

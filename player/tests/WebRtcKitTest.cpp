@@ -137,6 +137,22 @@ TEST(WebRtcKit, ACameraWithSoundStillShowsItsPicturesWhenAudioIsReceived) {
     EXPECT_EQ(s.failed_with.load(), 0);
 }
 
+// A camera slow to start its stream (any camera on a busy machine) is waited for: the
+// silence before its first picture is no drop.
+TEST(WebRtcKit, ACameraSlowToShowItsFirstPictureIsWaitedFor) {
+    if (!lensfeed_testing::webrtcbin_present())
+        GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";
+    const int late = int(Plyvex::rtckit::drop_silence.count()) + 2;
+    lensfeed_testing::AiortcCamera slow(81, 90, 240, false, 0, false, late);
+    if (!slow.missing.empty())
+        GTEST_SKIP() << "aiortc is missing (Debian python3-aiortc): " << slow.missing;
+    ASSERT_FALSE(slow.url.empty()) << "the camera did not start";
+    LoopbackSource s;
+    lensfeed_testing::FrameRecorder frames(s.source.get());
+    expect_colour(s, frames, slow, 81, 90, 240);
+    EXPECT_EQ(s.failed_with.load(), 0) << "dropped before its first picture";
+}
+
 TEST(WebRtcKit, UnreachableSignallingIsReportedAsFailure) {
     if (!lensfeed_testing::webrtcbin_present())
         GTEST_SKIP() << "GStreamer's webrtcbin is missing (Debian gstreamer1.0-plugins-bad)";

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A WebRTC camera for the lensfeed tests, played by aiortc.
 
-Usage: rtc_camera.py Y U V [audio|video [PORT [loopback|host]]]. Serves the camera's HTTP
+Usage: rtc_camera.py Y U V [audio|video [PORT [loopback|host [LATE]]]]. Serves the camera's HTTP
 signalling on 127.0.0.1 (on PORT, or one chosen by the system when it is missing or 0) and
 prints "PORT <n>". Each POST carries a base64 body {"type":"offer", "sdp":"..."} (line
 ends not escaped); the camera answers it with a base64 {"type":"answer","sdp":"..."}
@@ -10,6 +10,8 @@ colour (Y, U, V), and with "audio" an Opus track of silence beside it. ICE stays
 loopback, or with "host" on this machine's own IPv4 addresses, where a peer that
 gathers on every interface but loopback (as one does by default) finds it; prints
 "MISSING ..." when the machine has none. Traffic to them never leaves the machine.
+With LATE (seconds), the first picture comes that long after the connection is up, as
+on a camera that is slow to start its stream.
 Prints "CONNECTED" once the peer connection is up. On SIGTERM the camera stops as a
 camera does: it closes its peer connections (RTCP BYE, DTLS close) and exits. Exits on
 its own after 120 s.
@@ -44,8 +46,9 @@ WIDTH, HEIGHT = 320, 240
 
 
 class SolidTrack(VideoStreamTrack):
-    def __init__(self, yuv):
+    def __init__(self, yuv, late):
         super().__init__()
+        self.late = late
         self.planes = numpy.concatenate([
             numpy.full(WIDTH * HEIGHT, yuv[0], numpy.uint8),
             numpy.full(WIDTH * HEIGHT // 4, yuv[1], numpy.uint8),
@@ -53,6 +56,9 @@ class SolidTrack(VideoStreamTrack):
         ]).reshape(HEIGHT * 3 // 2, WIDTH)
 
     async def recv(self):
+        if self.late > 0:
+            await asyncio.sleep(self.late)
+            self.late = 0
         pts, time_base = await self.next_timestamp()
         frame = VideoFrame.from_ndarray(self.planes, format="yuv420p")
         frame.pts = pts
@@ -79,6 +85,7 @@ async def main():
     yuv = [int(v) for v in sys.argv[1:4]]
     with_audio = sys.argv[4:5] == ["audio"]
     port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    late = float(sys.argv[7]) if len(sys.argv) > 7 else 0
     peers = []
 
     async def serve(reader, writer):
@@ -92,7 +99,7 @@ async def main():
                 print("CONNECTED", flush=True)
 
         await pc.setRemoteDescription(RTCSessionDescription(offer_sdp(body), "offer"))
-        pc.addTrack(SolidTrack(yuv))
+        pc.addTrack(SolidTrack(yuv, late))
         if with_audio:
             pc.addTrack(AudioStreamTrack())
         await pc.setLocalDescription(await pc.createAnswer())
