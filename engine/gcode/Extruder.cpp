@@ -1,5 +1,6 @@
 #include "engine/gcode/Extruder.hpp"
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <algorithm>
@@ -14,8 +15,10 @@ double cross_section(double diameter) {
     return std::numbers::pi * diameter * diameter / 4;
 }
 
+// Held to the speed settings' range first: a speed beyond it does not fit an int.
 int round_speed(double v) {
-    return int(std::floor(v + 0.5));
+    const double fastest = fastest_speed_setting;
+    return int(std::floor(std::clamp(v, -fastest, fastest) + 0.5));
 }
 
 } // namespace

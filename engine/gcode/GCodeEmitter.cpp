@@ -63,14 +63,16 @@ void GCodeEmitter::configure_from_print(const PrintConfig& print_config) {
     max_z_jerk_ = print_config.machine_max_jerk_z.get_at(0);
     max_e_jerk_ = print_config.machine_max_jerk_e.get_at(0);
     // Feed rates beyond the machine's limits would be cut by the firmware anyway; written as
-    // asked they make the file claim speeds (and times) the printer never reaches.
+    // asked they make the file claim speeds (and times) the printer never reaches. Every
+    // flavour is held to the fastest speed setting, which a percentage of another speed
+    // could pass.
+    max_xy_speed_ = max_z_speed_ = max_e_speed_ = fastest_speed_setting;
     if (is_machine_limit_flavor(f)) {
-        max_xy_speed_ = std::min(print_config.machine_max_speed_x.get_at(0),
-                                 print_config.machine_max_speed_y.get_at(0));
-        max_z_speed_ = print_config.machine_max_speed_z.get_at(0);
-        max_e_speed_ = print_config.machine_max_speed_e.get_at(0);
-    } else {
-        max_xy_speed_ = max_z_speed_ = max_e_speed_ = 0;
+        max_xy_speed_ =
+            held_to(max_xy_speed_, std::min(print_config.machine_max_speed_x.get_at(0),
+                                            print_config.machine_max_speed_y.get_at(0)));
+        max_z_speed_ = held_to(max_z_speed_, print_config.machine_max_speed_z.get_at(0));
+        max_e_speed_ = held_to(max_e_speed_, print_config.machine_max_speed_e.get_at(0));
     }
 }
 

@@ -5,6 +5,7 @@
 // machine state that the text depends on. Every operation returns the text to append,
 // often empty; the writer never writes to a file itself.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/static/GCodeConfig.hpp"
 #include "engine/gcode/Extruder.hpp"
 #include "engine/geometry/Vec.hpp"
@@ -186,11 +187,11 @@ private:
     double last_jerk_ = 0;
     double max_z_jerk_ = 0;
     double max_e_jerk_ = 0;
-    // The machine's speed limits, mm/s (0: none): X and Y (the lower of the two, whatever
-    // the direction), Z and E.
-    double max_xy_speed_ = 0;
-    double max_z_speed_ = 0;
-    double max_e_speed_ = 0;
+    // The speed limits, mm/s: the machine's where the flavour takes them, never above the
+    // fastest speed setting: X and Y (the lower of the two, whatever the direction), Z and E.
+    double max_xy_speed_ = fastest_speed_setting;
+    double max_z_speed_ = fastest_speed_setting;
+    double max_e_speed_ = fastest_speed_setting;
     std::optional<unsigned> last_bed_temperature_;
     bool bed_temperature_reached_ = true;
     double lifted_ = 0;

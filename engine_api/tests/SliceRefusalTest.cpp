@@ -183,6 +183,9 @@ TEST(ApiSliceRefusals, SettingsOutsideTheirLimitsNameTheOption) {
         {{"sparse_infill_density", "-5%"}, "The value -5 of sparse_infill_density is out of range"},
         {{"initial_layer_print_height", "0"},
          "The value 0 of initial_layer_print_height is out of range: it must be above 0"},
+        {{"travel_speed", "1e12"},
+         "The value 1000000000000 of travel_speed is out of range: it must be between 1 and "
+         "10000"},
     };
     for (const auto& c : cases) {
         const RefusalRun run =

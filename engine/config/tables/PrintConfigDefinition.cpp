@@ -30,13 +30,15 @@ const ConfigOption* no_override(ConfigOptionTypeCode type) {
 }
 
 // The per-filament overrides of the per-extruder retraction options: nullable copies of
-// those definitions that override nothing by default. The two speed overrides carry a full
-// label that their bases lack.
+// those definitions that override nothing by default, without limits. The two speed overrides
+// carry a full label that their bases lack, and their bases' limits: a speed beyond them
+// would be written as an absurd feed rate.
 void add_filament_override_options(ConfigDefinition& table) {
     struct Override {
         const char* base_key;
         OptionMode mode;
         const char* full_label = nullptr; // nullptr: the base's
+        bool base_limits = false;
     };
     constexpr Override overrides[] = {
         {"retraction_length", OptionMode::Simple},
@@ -45,8 +47,8 @@ void add_filament_override_options(ConfigDefinition& table) {
         {"retract_lift_above", OptionMode::Advanced},
         {"retract_lift_below", OptionMode::Advanced},
         {"retract_lift_enforce", OptionMode::Advanced},
-        {"retraction_speed", OptionMode::Advanced, "Retraction Speed"},
-        {"deretraction_speed", OptionMode::Advanced, "Deretraction Speed"},
+        {"retraction_speed", OptionMode::Advanced, "Retraction Speed", true},
+        {"deretraction_speed", OptionMode::Advanced, "Deretraction Speed", true},
         {"retract_restart_extra", OptionMode::Advanced},
         {"retraction_minimum_travel", OptionMode::Advanced},
         {"wipe_distance", OptionMode::Advanced},
@@ -65,6 +67,10 @@ void add_filament_override_options(ConfigDefinition& table) {
         def->full_label = entry.full_label != nullptr ? entry.full_label : base->full_label;
         def->tooltip = base->tooltip;
         def->side_text = base->side_text;
+        if (entry.base_limits) {
+            def->min = base->min;
+            def->max = base->max;
+        }
         def->enum_keys_map = base->enum_keys_map;
         def->enum_labels = base->enum_labels;
         def->enum_values = base->enum_values;

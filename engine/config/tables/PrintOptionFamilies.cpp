@@ -1,6 +1,7 @@
 // Families of print options that differ only in a few fields: one shape row per family
 // and a loop over its members.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 #include <iterator>
@@ -11,6 +12,7 @@ namespace Plyvex {
 namespace {
 
 constexpr int32_t no_min = std::numeric_limits<int32_t>::min();
+constexpr int32_t no_max = std::numeric_limits<int32_t>::max();
 
 } // namespace
 
@@ -69,6 +71,7 @@ void add_overhang_speed_options(ConfigDefinition& table) {
         .default_text = "0",
         .side_text = "mm/s or %",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .tooltip = "Speed for overhang degrees in the range of the label.",
@@ -91,12 +94,15 @@ void add_machine_axis_limit_options(ConfigDefinition& table) {
         const char* full_label;
         const char* tooltip;
         const char* side_text;
+        int32_t max;
     };
     constexpr Limit limits[] = {
-        {"machine_max_speed_", "Maximum speed ", "Maximum speed of ", "mm/s"},
+        {"machine_max_speed_", "Maximum speed ", "Maximum speed of ", "mm/s",
+         fastest_speed_setting},
         {"machine_max_acceleration_", "Maximum acceleration ", "Maximum acceleration of the ",
-         "mm/s²"},
-        {"machine_max_jerk_", "Maximum jerk ", "Maximum jerk of the ", "mm/s"},
+         "mm/s²", no_max},
+        {"machine_max_jerk_", "Maximum jerk ", "Maximum jerk of the ", "mm/s",
+         fastest_speed_setting},
     };
     // Defaults of each axis, for normal and for silent mode, in the order of `limits`.
     struct Axis {
@@ -126,6 +132,7 @@ void add_machine_axis_limit_options(ConfigDefinition& table) {
             row.key = key.c_str();
             row.default_text = axis.defaults[i];
             row.side_text = limit.side_text;
+            row.max = limit.max;
             row.full_label = full_label.c_str();
             row.tooltip = tooltip.c_str();
             add_option_row(table, row);

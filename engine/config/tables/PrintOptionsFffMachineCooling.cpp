@@ -1,6 +1,7 @@
 // Fused-filament options: machine limits, fans, layer-height bounds, print host, tool
 // parking, overhangs, post-processing, printer identity and raft.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -20,6 +21,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "0,0",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Develop,
         .category = "Machine limits",
         .full_label = "Minimum speed for extruding",
@@ -31,6 +33,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "0,0",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Develop,
         .category = "Machine limits",
         .full_label = "Minimum travel speed",
@@ -182,6 +185,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "10",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Min print speed",
         .tooltip = "Lowest speed to which slowing down for layer cooling may go.",
@@ -385,6 +389,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "60",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Inner wall",

@@ -1,6 +1,7 @@
 // Fused-filament options: retraction and Z hop, seams and scarf joints, wiping, skirt,
 // layer cooling, spiral vase, start G-code, multi-material and the first support options.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -152,6 +153,9 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .type = coFloats,
         .default_text = "30",
         .side_text = "mm/s",
+        // A negative speed would be written as a negative feed rate.
+        .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Retraction Speed",
         .tooltip = "Speed of retractions",
@@ -161,6 +165,9 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .type = coFloats,
         .default_text = "0",
         .side_text = "mm/s",
+        // A negative speed would be written as a negative feed rate.
+        .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Deretraction Speed",
         .tooltip = "0 means the retraction speed.",
@@ -265,6 +272,7 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .default_text = "100%",
         .side_text = "mm/s or %",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Quality",
         .label = "Scarf joint speed",
@@ -356,6 +364,7 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .default_text = "80%",
         .side_text = "mm/s or %",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Wipe speed",
         .ratio_over = "travel_speed",
@@ -407,6 +416,7 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .default_text = "50",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Skirt speed",
         .tooltip = "0 uses the default extrusion speed of the layer.",
@@ -462,6 +472,7 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .default_text = "100",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Internal solid infill",
@@ -830,6 +841,7 @@ constexpr PrintOptionRow retraction_seam_and_support_table[] = {
         .default_text = "80",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Support interface",

@@ -1,6 +1,7 @@
 // Fused-filament options: the bed type, shells, gap fill, bridges, walls on
 // top and first layers, overhangs, brim, profile compatibility, print order, fans and end G-code.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -345,6 +346,7 @@ constexpr PrintOptionRow bed_shell_and_bridge_table[] = {
         .default_text = "25",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "External",
@@ -356,6 +358,7 @@ constexpr PrintOptionRow bed_shell_and_bridge_table[] = {
         .default_text = "150%",
         .side_text = "mm/s or %",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Internal",

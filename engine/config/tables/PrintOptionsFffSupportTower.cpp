@@ -1,6 +1,7 @@
 // Fused-filament options: support patterns, tree support, temperatures, top surfaces,
 // travel, prime tower and purging, compensation, thumbnails, the wall generator and limits.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -61,6 +62,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "80",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Support",
@@ -380,6 +382,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "100",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Top surface",
@@ -413,6 +416,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "120",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Travel",
         .tooltip = "Speed of travel which is faster and without extrusion",
@@ -423,6 +427,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "0",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Develop,
     },
     {

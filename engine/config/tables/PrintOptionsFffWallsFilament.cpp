@@ -1,6 +1,7 @@
 // Fused-filament options: surface patterns, outer walls, wall order, extruder clearances,
 // bed mesh, flow and pressure advance, the filament block and sparse infill.
 
+#include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -87,6 +88,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "60",
         .side_text = "mm/s",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Outer wall",
@@ -98,6 +100,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "50%",
         .side_text = "mm/s or %",
         .min = 1,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .category = "Speed",
         .label = "Small perimeters",
@@ -414,6 +417,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "28",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Loading speed",
         .tooltip = "Speed of loading the filament on the wipe tower.",
@@ -424,6 +428,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "3",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Loading speed at the start",
         .tooltip = "Speed at the very beginning of loading.",
@@ -434,6 +439,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "90",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Unloading speed",
         .tooltip = "Speed of unloading on the wipe tower (not the first part of unloading right "
@@ -445,6 +451,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "100",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Unloading speed at the start",
         .tooltip = "Speed of unloading the filament tip right after ramming.",
@@ -474,6 +481,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "2.2",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Speed of the first cooling move",
         .tooltip = "Cooling moves accelerate starting at this speed.",
@@ -495,6 +503,7 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .default_text = "3.4",
         .side_text = "mm/s",
         .min = 0,
+        .max = fastest_speed_setting,
         .mode = OptionMode::Advanced,
         .label = "Speed of the last cooling move",
         .tooltip = "Cooling moves accelerate up to this speed.",

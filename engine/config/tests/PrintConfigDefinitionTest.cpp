@@ -117,8 +117,10 @@ TEST(PrintConfigDefinitionTest, FilamentOverridesAreNullableCopiesOfRetractionOp
         EXPECT_EQ(definition.tooltip, base.tooltip);
         EXPECT_EQ(definition.enum_values, base.enum_values);
         EXPECT_EQ(definition.enum_keys_map, base.enum_keys_map);
-        EXPECT_EQ(definition.min, kNoMin);
-        EXPECT_EQ(definition.max, kNoMax);
+        // Only the speeds keep their bases' limits.
+        const bool speed = base_key == "retraction_speed" || base_key == "deretraction_speed";
+        EXPECT_EQ(definition.min, speed ? base.min : kNoMin);
+        EXPECT_EQ(definition.max, speed ? base.max : kNoMax);
         EXPECT_EQ(definition.mode, base_key == "retraction_length" || base_key == "z_hop" ? 0 : 1);
         // "No override": the printer's own value applies.
         EXPECT_EQ(definition.default_value->serialize(), "nil");
@@ -179,7 +181,7 @@ TEST(PrintConfigDefinitionTest, RowsWithUnusualFields) {
         {"sparse_infill_pattern", "cubic", 0, kNoMin, kNoMax},
         {"support_interface_bottom_layers", "0", 1, -1, kNoMax},
         {"standby_temperature_delta", "-5", 2, -1500, 1500},
-        {"machine_max_jerk_z", "0.2,0.4", 0, 0, kNoMax},
+        {"machine_max_jerk_z", "0.2,0.4", 0, 0, 10000},
         {"nozzle_diameter", "0.4", 1, kNoMin, 100},
         {"bed_mesh_min", "-99999,-99999", 1, kNoMin, kNoMax},
         {"start_end_points", "30x-3,54x245", 2, kNoMin, kNoMax},

@@ -330,6 +330,26 @@ TEST_F(WriterTest, FeedRatesAreHeldToTheMachineLimits) {
     config.travel_speed.value = 100;
     start(unlimited, config);
     EXPECT_EQ(unlimited.travel_z(0.4), "G1 Z.4 F6000\n");
+
+    // Without machine limits, or with a limit of 0 (none), no feed rate goes beyond the
+    // fastest speed setting, 10 m/s: a first-layer travel of 1000 % of the travel speed
+    // cannot ask for more.
+    for (const GCodeFlavor flavor : {gcfSmoothie, gcfMarlinFirmware}) {
+        config.gcode_flavor.value = flavor;
+        config.travel_speed.value = 10000;
+        config.initial_layer_travel_speed = ConfigOptionFloatOrPercent(1000, true);
+        config.machine_max_speed_x.values = {0, 0};
+        config.machine_max_speed_z.values = {0, 0};
+        config.machine_max_speed_e.values = {0, 0};
+        config.retraction_speed.values = {1e12};
+        GCodeEmitter fastest;
+        start(fastest, config);
+        fastest.first_layer = true;
+        EXPECT_EQ(fastest.travel_xy(Vec2d(10, 0)), "G1 X10 Y0 F600000\n") << int(flavor);
+        EXPECT_EQ(fastest.travel_z(0.4), "G1 Z.4 F600000\n") << int(flavor);
+        EXPECT_EQ(fastest.emit_feedrate(1e9), "G1 F600000\n") << int(flavor);
+        EXPECT_EQ(fastest.retract(), "G1 E-.8 F600000 ; retract\n") << int(flavor);
+    }
 }
 
 TEST_F(WriterTest, RetractionForms) {

@@ -105,6 +105,13 @@ TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
         {"layer_height=0,3", "the value \"0,3\" of layer_height cannot be read"},
         {"support_expansion=1000",
          "The value 1000 of support_expansion is out of range: it must be at most 100"},
+        {"travel_speed=1e12",
+         "The value 1000000000000 of travel_speed is out of range: it must be between 1 and "
+         "10000"},
+        // A filament's override takes what the printer's setting takes.
+        {"filament_retraction_speed=20000",
+         "The value 20000 of filament_retraction_speed is out of range: it must be between 0 and "
+         "10000"},
         {"sparse_infill_density=1e9",
          "--set sparse_infill_density=1e9: The value 1000000000 of sparse_infill_density is out "
          "of range: it must be between 0 and 100"},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -37,7 +38,7 @@ size_t travel_retraction_count(const std::string& gcode) {
     return count;
 }
 
-void travel_expect_consumers_accept(const std::string& path) {
+void travel_expect_consumers_accept(const std::string& path, int layers_above = 10) {
     if (std::filesystem::exists(travel_consumers::gpx_path))
         travel_consumers::expect_gpx_accepts(path);
     if (travel_consumers::gcoder_available()) {
@@ -45,7 +46,7 @@ void travel_expect_consumers_accept(const std::string& path) {
         std::string printed;
         ASSERT_TRUE(travel_consumers::gcoder_figures(path, read, printed))
             << path << ": " << printed;
-        EXPECT_GT(read.layers, 10);
+        EXPECT_GT(read.layers, layers_above);
     }
 }
 
@@ -90,6 +91,44 @@ TEST(SliceCliTravels, TravelsInsideInfillRetractLessWithTheSettingOn) {
     travel_expect_consumers_accept(path);
     EXPECT_LT(travel_retraction_count(on.gcode), travel_retraction_count(off.gcode));
     EXPECT_GT(travel_retraction_count(on.gcode), 0u);
+}
+
+// The fastest feed rate of a file, mm/min.
+double travel_fastest_feed_rate(const std::string& gcode) {
+    std::istringstream in(gcode);
+    double fastest = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::string code = line.substr(0, line.find(';'));
+        for (size_t at = code.find(" F"); at != std::string::npos; at = code.find(" F", at + 2))
+            fastest = std::max(fastest, std::stod(code.substr(at + 2)));
+    }
+    return fastest;
+}
+
+// The fastest speed setting is 10 m/s, and no file goes faster: not a firmware without
+// machine limits, nor one whose limits are left at 0 (none), with travels set to ten times
+// the travel speed.
+TEST(SliceCliTravels, NoFlavourWritesAFeedRateBeyondTheFastestSpeedSetting) {
+    testing_support::ScratchDir scratch;
+    const std::string fast = " --set travel_speed=10000 --set initial_layer_travel_speed=1000%"
+                             " --set wipe_speed=1000%";
+    const std::string flavours[] = {
+        "--set gcode_flavor=smoothie",
+        "--set gcode_flavor=marlin2 --set machine_max_speed_x=0,0 --set machine_max_speed_y=0,0",
+    };
+    for (const std::string& flavour : flavours) {
+        const std::string path = scratch.path("fast.gcode");
+        const slicecli_testing::SliceCliRun run =
+            slice_cli_slice("--cube 4", path, 8, flavour + fast);
+        ASSERT_EQ(run.status, 0) << flavour << "\n" << run.output;
+        EXPECT_EQ(travel_fastest_feed_rate(run.gcode), 600000) << flavour;
+        travel_expect_consumers_accept(path, 5);
+        const slicecli_testing::SliceCliRun one =
+            slice_cli_slice("--cube 4", scratch.path("one.gcode"), 1, flavour + fast);
+        EXPECT_TRUE(travel_consumers::without_stamp(one.gcode) ==
+                    travel_consumers::without_stamp(run.gcode))
+            << flavour << ": 1 and 8 threads differ";
+    }
 }
 
 } // namespace
