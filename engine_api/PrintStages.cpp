@@ -2,6 +2,7 @@
 
 #include <stratum/VxSliceException.h>
 
+#include "engine/config/OptionRanges.hpp"
 #include "engine/model/ModelObject.hpp"
 #include "engine/print/PrintObject.hpp"
 
@@ -26,6 +27,11 @@ std::string validation_failure_text(const Plyvex::ValidationResult& error,
 }
 
 } // namespace
+
+void refuse_settings_out_of_range(const Plyvex::DynamicPrintConfig& config) {
+    if (const auto error = Plyvex::first_option_out_of_range(config))
+        throw VxSliceException(error->message, 0);
+}
 
 std::vector<std::string> validate_print(Plyvex::Print& print) {
     Plyvex::ValidationResult warning;

@@ -18,6 +18,7 @@
 #include "engine/format/ProjectLoadDriver.hpp"
 #include "engine/gcode/EngineStages.hpp"
 #include "engine/gcode/ProcessorAnalyser.hpp"
+#include "engine/geometry/clipper/ClipperException.hpp"
 #include "engine/model/FilamentTable.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
@@ -200,6 +201,19 @@ void process_reporting_failures(Plyvex::Print& print, const std::function<void()
     } catch (const Plyvex::CanceledException&) {
         // The host's stop request, seen between two status reports.
         throw VxSliceException(user_cancelled_text, 0);
+    } catch (const Plyvex::ClipperLib::clipperException& error) {
+        // Each setting alone keeps within the plane, but positions and growths together
+        // can still leave it; the clipper's own text would tell the user nothing.
+        if (std::string_view(error.what()) != "Coordinate outside allowed range")
+            throw;
+        throw VxSliceException(
+            Plyvex::translate_text(
+                "The print reaches beyond the 1073 mm from the bed's origin that the engine's "
+                "coordinates span: bring the objects and the prime tower (wipe_tower_x, "
+                "wipe_tower_y) nearer to the origin, or lower the settings that grow them "
+                "(xy_contour_compensation, brim_width, skirt_distance, raft_expansion, "
+                "support_expansion, prime_tower_width, prime_tower_brim_width)."),
+            0);
     }
 }
 
@@ -218,6 +232,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
     const CancelWatch watch(print, [&bridge] { return bridge.stop_requested(); });
     const PrintRunFlags flags = set_print_flags(print, config, plates, tracer);
     print.set_calib_params(calibration);
+    refuse_settings_out_of_range(config);
     print.apply(model, config);
     Plyvex::collect_filament_temperatures(config, param.extruder_count);
     Plyvex::record_max_print_speed(config, print.config());
@@ -366,6 +381,7 @@ void EngineSliceCore::slice_print(Plyvex::Print& print, Plyvex::Model& model,
     const CancelWatch watch(print, [&bridge] { return bridge.stop_requested(); });
     const PrintRunFlags flags = set_print_flags(print, config, job.plates, &tracer);
     print.set_calib_params(job.calibration);
+    refuse_settings_out_of_range(config);
     print.apply(model, config);
     Plyvex::collect_filament_temperatures(config, int32_t(print.collect_extruders(true).size()));
     Plyvex::record_max_print_speed(config, print.config());

@@ -48,6 +48,16 @@ std::optional<std::vector<double>> option_numbers(const ConfigOption& option) {
             if (!(nullable && value == nil_int))
                 numbers.push_back(value);
         break;
+    case coPoint: {
+        const Eigen::Vector2d& point = static_cast<const ConfigOptionPoint&>(option).value;
+        numbers.insert(numbers.end(), {point.x(), point.y()});
+        break;
+    }
+    case coPoints:
+        for (const Eigen::Vector2d& point :
+             static_cast<const ConfigOptionVector<Eigen::Vector2d>&>(option).values)
+            numbers.insert(numbers.end(), {point.x(), point.y()});
+        break;
     default:
         return std::nullopt;
     }

@@ -23,10 +23,10 @@ struct OptionRangeError {
 bool option_must_be_positive(const std::string& key);
 
 // The first numeric option of `config` (keys in the configuration's order)
-// whose value, or one of whose list entries, is not a finite number or lies
-// outside the definition's minimum and maximum (above 0 for the options of
-// option_must_be_positive); nil entries of nullable options are skipped. Options without a
-// definition, texts, points, booleans and enumerations are not checked.
+// whose value, or one of whose list entries (either coordinate of a point), is not a
+// finite number or lies outside the definition's minimum and maximum (above 0 for the
+// options of option_must_be_positive); nil entries of nullable options are skipped.
+// Options without a definition, texts, booleans and enumerations are not checked.
 std::optional<OptionRangeError> first_option_out_of_range(const ConfigBase& config);
 
 } // namespace Plyvex

@@ -314,6 +314,11 @@ ValidationResult Print::validate(ValidationResult* warning, Polygons* collision_
         min_nozzle = std::min(min_nozzle, nozzle_of(e));
         max_nozzle = std::max(max_nozzle, nozzle_of(e));
     }
+    // The first layer's width is the print's, against the first layer's height.
+    if (std::string error;
+        !validate_line_width(min_nozzle, max_nozzle, m_config, "initial_layer_line_width",
+                             m_config.initial_layer_print_height.value, error))
+        return result_of(error, "initial_layer_line_width", nullptr);
 
     for (const PrintObject* object : m_objects) {
         const PrintObjectConfig& c = object->config();

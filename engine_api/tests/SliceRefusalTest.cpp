@@ -186,6 +186,12 @@ TEST(ApiSliceRefusals, SettingsOutsideTheirLimitsNameTheOption) {
         {{"travel_speed", "1e12"},
          "The value 1000000000000 of travel_speed is out of range: it must be between 1 and "
          "10000"},
+        {{"xy_contour_compensation", "1000"},
+         "The value 1000 of xy_contour_compensation is out of range: it must be between -100 "
+         "and 100"},
+        {{"printable_area", "0x0,200x0,200x1e6,0x200"},
+         "The value 1000000 of printable_area is out of range: it must be between -1000 and "
+         "1000"},
     };
     for (const auto& c : cases) {
         const RefusalRun run =

@@ -1,5 +1,6 @@
 // Options common to every printer technology.
 
+#include "engine/config/PlaneSettingLimits.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
 namespace Plyvex {
@@ -20,6 +21,8 @@ constexpr PrintOptionRow common_option_table[] = {
         .key = "printable_area",
         .type = coPoints,
         .default_text = "0x0,200x0,200x200,0x200",
+        .min = -farthest_bed_coordinate_setting,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Advanced,
         .label = "Printable area",
         .tooltip = "Bed outline as a polygon.",
@@ -28,6 +31,8 @@ constexpr PrintOptionRow common_option_table[] = {
         .key = "bed_exclude_area",
         .type = coPoints,
         .default_text = "0x0",
+        .min = -farthest_bed_coordinate_setting,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Advanced,
         .label = "Bed exclude area",
         .tooltip = "Unprintable area of the XY plane, a polygon written as points in the form "

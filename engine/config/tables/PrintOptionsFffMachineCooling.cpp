@@ -1,6 +1,7 @@
 // Fused-filament options: machine limits, fans, layer-height bounds, print host, tool
 // parking, overhangs, post-processing, printer identity and raft.
 
+#include "engine/config/PlaneSettingLimits.hpp"
 #include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
@@ -484,6 +485,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "1.5",
         .side_text = "mm",
         .min = 0,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .category = "Support",
         .label = "Raft expansion",
@@ -507,6 +509,7 @@ constexpr PrintOptionRow machine_limit_and_cooling_table[] = {
         .default_text = "2",
         .side_text = "mm",
         .min = 0,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .category = "Support",
         .label = "Initial layer expansion",

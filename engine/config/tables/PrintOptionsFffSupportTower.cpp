@@ -1,6 +1,7 @@
 // Fused-filament options: support patterns, tree support, temperatures, top surfaces,
 // travel, prime tower and purging, compensation, thumbnails, the wall generator and limits.
 
+#include "engine/config/PlaneSettingLimits.hpp"
 #include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
@@ -49,8 +50,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .type = coFloat,
         .default_text = "0",
         .side_text = "mm",
-        // Grown by much more than a bed, support leaves the plane's coordinates.
-        .max = 100,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .category = "Support",
         .label = "Normal Support expansion",
@@ -193,6 +193,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .type = coFloat,
         .default_text = "3",
         .min = 0,
+        .max = widest_offset_setting,
         .mode = OptionMode::Simple,
         .category = "Quality",
         .label = "Tree support brim width",
@@ -494,6 +495,8 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .key = "wipe_tower_x",
         .type = coFloats,
         .default_text = "15",
+        .min = -farthest_bed_coordinate_setting,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Develop,
     },
     {
@@ -502,6 +505,8 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .key = "wipe_tower_y",
         .type = coFloats,
         .default_text = "160",
+        .min = -farthest_bed_coordinate_setting,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Develop,
     },
     {
@@ -510,6 +515,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "60",
         .side_text = "mm",
         .min = 2,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Simple,
         .label = "Width",
     },
@@ -528,6 +534,7 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .default_text = "3",
         .side_text = "mm",
         .min = 0,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .label = "Brim width",
     },
@@ -612,6 +619,8 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .type = coFloat,
         .default_text = "0",
         .side_text = "mm",
+        .min = -widest_offset_setting,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .category = "Quality",
         .label = "X-Y hole compensation",
@@ -622,6 +631,8 @@ constexpr PrintOptionRow support_tower_and_wall_generator_table[] = {
         .type = coFloat,
         .default_text = "0",
         .side_text = "mm",
+        .min = -widest_offset_setting,
+        .max = widest_offset_setting,
         .mode = OptionMode::Advanced,
         .category = "Quality",
         .label = "X-Y contour compensation",

@@ -1,6 +1,7 @@
 // Fused-filament options: surface patterns, outer walls, wall order, extruder clearances,
 // bed mesh, flow and pressure advance, the filament block and sparse infill.
 
+#include "engine/config/PlaneSettingLimits.hpp"
 #include "engine/config/SpeedSettingLimit.hpp"
 #include "engine/config/tables/PrintOptionRows.hpp"
 
@@ -248,6 +249,8 @@ constexpr PrintOptionRow wall_extruder_and_filament_table[] = {
         .type = coPoints,
         .default_text = "0x0",
         .side_text = "mm",
+        .min = -farthest_bed_coordinate_setting,
+        .max = farthest_bed_coordinate_setting,
         .mode = OptionMode::Advanced,
         .label = "Extruder offset",
     },

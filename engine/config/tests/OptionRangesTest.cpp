@@ -49,6 +49,13 @@ TEST(OptionRanges, ValuesOutsideTheLimitsNameTheOptionTheValueAndTheRange) {
          "The value 2001 of printable_height is out of range: it must be between 0 and 2000"},
         {"nozzle_diameter", "0.4,120",
          "The value 120 of nozzle_diameter is out of range: it must be above 0 and at most 100"},
+        // Either coordinate of any point of a point list.
+        {"printable_area", "0x0,1000x0,1000x1000,0x1000", ""},
+        {"printable_area", "0x0,200x0,200x1e6,0x200",
+         "The value 1000000 of printable_area is out of range: it must be between -1000 and "
+         "1000"},
+        {"bed_mesh_probe_distance", "50x-1",
+         "The value -1 of bed_mesh_probe_distance is out of range: it must be at least 0"},
     };
     for (const auto& c : cases) {
         DynamicPrintConfig config = ranges_all_defaults();

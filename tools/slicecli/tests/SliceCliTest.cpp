@@ -136,6 +136,84 @@ TEST(SliceCli, BadSettingsAreErrorsNamingTheSetting) {
     }
 }
 
+// Settings that grow outlines or place things on the bed reach no farther than the
+// engine's plane coordinates (about ±1073 mm): a value beyond is refused naming its
+// setting, before the model is read, instead of failing in the geometry with a bare
+// "Coordinate outside allowed range" or wrapping round to a wrong place.
+TEST(SliceCli, OffsetsAndBedCoordinatesBeyondThePlaneNameTheirSetting) {
+    testing_support::ScratchDir scratch;
+    const std::string out = scratch.path("cube.gcode");
+    const std::string errors = scratch.path("errors.txt");
+    const std::string offsets = "is out of range: it must be between -100 and 100";
+    const std::string growths = "is out of range: it must be between 0 and 100";
+    const std::string bed = "is out of range: it must be between -1000 and 1000";
+    const struct {
+        std::string setting;
+        std::string message;
+    } cases[] = {
+        {"xy_contour_compensation=1000", "The value 1000 of xy_contour_compensation " + offsets},
+        {"xy_contour_compensation=-1e6",
+         "The value -1000000 of xy_contour_compensation " + offsets},
+        {"xy_hole_compensation=1e6", "The value 1000000 of xy_hole_compensation " + offsets},
+        {"raft_expansion=1e6", "The value 1000000 of raft_expansion " + growths},
+        {"raft_first_layer_expansion=1e6",
+         "The value 1000000 of raft_first_layer_expansion " + growths},
+        {"prime_tower_brim_width=1e6", "The value 1000000 of prime_tower_brim_width " + growths},
+        {"tree_support_brim_width=1e6", "The value 1000000 of tree_support_brim_width " + growths},
+        {"support_expansion=1e6",
+         "The value 1000000 of support_expansion is out of range: it must be at most 100"},
+        {"brim_width=1000", "The value 1000 of brim_width " + growths},
+        {"skirt_distance=1000",
+         "The value 1000 of skirt_distance is out of range: it must be between 0 and 60"},
+        {"support_object_xy_distance=1000",
+         "The value 1000 of support_object_xy_distance is out of range: it must be between 0 "
+         "and 10"},
+        {"initial_layer_line_width=1e6",
+         "The value 1000000 of initial_layer_line_width is out of range: it must be between 0 "
+         "and 1000"},
+        {"prime_tower_width=1e6",
+         "The value 1000000 of prime_tower_width is out of range: it must be between 2 and 1000"},
+        {"wipe_tower_x=1e6", "The value 1000000 of wipe_tower_x " + bed},
+        {"wipe_tower_y=-1e6", "The value -1000000 of wipe_tower_y " + bed},
+        {"printable_area=0x0,1e6x0,1e6x1e6,0x1e6", "The value 1000000 of printable_area " + bed},
+        {"bed_exclude_area=0x0,5x0,5x-1e6", "The value -1000000 of bed_exclude_area " + bed},
+        {"extruder_offset=1e6x0", "The value 1000000 of extruder_offset " + bed},
+    };
+    for (const auto& c : cases) {
+        const SliceCliRun run =
+            slice_cli_run("--cube 10 --set '" + c.setting + "' -o '" + out + "'", errors);
+        const std::string said = testing_support::file_bytes(errors);
+        EXPECT_EQ(run.status, 2) << c.setting << "\n" << said;
+        EXPECT_NE(said.find("slicecli: --set " + c.setting + ": " + c.message), std::string::npos)
+            << c.setting << "\n"
+            << said;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.setting;
+    }
+    // Within its limits but five nozzles wide: the first layer's width is judged as the
+    // other layers' are.
+    const SliceCliRun wide =
+        slice_cli_run("--cube 10 --set initial_layer_line_width=1000 -o '" + out + "'", errors);
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_NE(testing_support::file_bytes(errors).find(
+                  "Too large line width (setting initial_layer_line_width)"),
+              std::string::npos)
+        << testing_support::file_bytes(errors);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Each within its limits, together beyond the plane: said so, with what to change.
+    const SliceCliRun tower = slice_cli_run(
+        "--cube 10 --set filament_diameter=1.75,1.75 --set wall_filament=2 --set "
+        "enable_prime_tower=1 --set prime_tower_width=1000 --set prime_tower_brim_width=100 -o '" +
+            out + "'",
+        errors);
+    EXPECT_EQ(tower.status, 1);
+    EXPECT_NE(testing_support::file_bytes(errors).find(
+                  "slicecli: slicing failed: The print reaches beyond the 1073 mm from the "
+                  "bed's origin that the engine's coordinates span"),
+              std::string::npos)
+        << testing_support::file_bytes(errors);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // The folder of the output is looked at before the model is read: one line
 // says what is wrong with it, and the model is not sliced for nothing.
 TEST(SliceCli, UnwritableOutputFolderIsOneLineBeforeTheSlice) {
@@ -566,8 +644,9 @@ bool slice_cli_same_default(const std::string& line, const std::string& value) {
         if (!(listed >> a) || !(used >> b) || a != b)
             return false;
         const int next_listed = listed.get(), next_used = used.get();
+        // Items are joined by a bare comma; ", " starts the limits ("15, -1000 to 1000").
         if (next_used == std::char_traits<char>::eof())
-            return next_listed != ',';
+            return next_listed != ',' || listed.peek() == ' ';
         if (next_used != ',' || next_listed != ',')
             return false;
     }
