@@ -907,76 +907,112 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                           std::vector<DirectedCarrier>& carriers) {
     const std::vector<Chord>& chords = chords_[f];
     std::vector<std::vector<std::pair<double, int>>> cuts(chords.size());
-    std::vector<std::size_t> order(chords.size());
-    std::iota(order.begin(), order.end(), 0);
+    const std::size_t count = chords.size();
     const auto box = [&](std::size_t c, int axis, bool high) {
         const double a = position(chords[c].from)[axis];
         const double b = position(chords[c].to)[axis];
         return high ? std::max(a, b) : std::min(a, b);
     };
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return box(a, 0, false) < box(b, 0, false); });
+    // The chords on a grid of their boxes: a pair is compared only where its
+    // boxes meet, so a face under many lines of text costs no more per chord
+    // than a face under a few.
+    double x0 = std::numeric_limits<double>::max();
+    double y0 = x0;
+    double x1 = -x0;
+    double y1 = -x0;
+    for (std::size_t c = 0; c < count; ++c) {
+        x0 = std::min(x0, box(c, 0, false));
+        y0 = std::min(y0, box(c, 1, false));
+        x1 = std::max(x1, box(c, 0, true));
+        y1 = std::max(y1, box(c, 1, true));
+    }
+    const int cells = std::clamp<int>(static_cast<int>(std::sqrt(double(count))), 1, 1024);
+    const double scaleX = x1 > x0 ? double(cells) / (x1 - x0) : 0.0;
+    const double scaleY = y1 > y0 ? double(cells) / (y1 - y0) : 0.0;
+    const auto cellOf = [cells](double t, double scale) {
+        const double c = std::floor(t * scale);
+        return c < 0.0 ? 0 : c >= double(cells) ? cells - 1 : static_cast<int>(c);
+    };
+    std::vector<std::vector<std::size_t>> bins(std::size_t(cells) * std::size_t(cells));
+    for (std::size_t c = 0; c < count; ++c) {
+        for (int r = cellOf(box(c, 1, false) - y0, scaleY);
+             r <= cellOf(box(c, 1, true) - y0, scaleY); ++r) {
+            for (int k = cellOf(box(c, 0, false) - x0, scaleX);
+                 k <= cellOf(box(c, 0, true) - x0, scaleX); ++k) {
+                bins[std::size_t(r) * std::size_t(cells) + std::size_t(k)].push_back(c);
+            }
+        }
+    }
+    std::vector<std::size_t> seenBy(count, count);
     const auto inside = [](const Chord& c, double u) { return c.u0 < u && u < c.u1; };
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-        const std::size_t i = order[oi];
+    for (std::size_t i = 0; i < count; ++i) {
         const Chord& ci = chords[i];
         const Segment& si = segments_[ci.segment];
-        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-            const std::size_t j = order[oj];
-            if (box(j, 0, false) > box(i, 0, true)) {
-                break;
-            }
-            if (box(j, 1, false) > box(i, 1, true) || box(i, 1, false) > box(j, 1, true)) {
-                continue;
-            }
-            const Chord& cj = chords[j];
-            const Segment& sj = segments_[cj.segment];
-            const int o1 = orientSign(si.p, si.q, sj.p);
-            const int o2 = orientSign(si.p, si.q, sj.q);
-            const int o3 = orientSign(sj.p, sj.q, si.p);
-            const int o4 = orientSign(sj.p, sj.q, si.q);
-            if (o1 == 0 && o2 == 0) {
-                // One line: each is cut where the other ends inside it.
-                for (const auto& [c, other, s] : {std::tuple{i, j, &si}, std::tuple{j, i, &sj}}) {
-                    for (int v : {chords[other].from, chords[other].to}) {
-                        const double u = segmentParameter(s->p, s->q, position(v));
-                        if (inside(chords[c], u)) {
-                            cuts[c].emplace_back(u, v);
+        for (int r = cellOf(box(i, 1, false) - y0, scaleY);
+             r <= cellOf(box(i, 1, true) - y0, scaleY); ++r) {
+            for (int k = cellOf(box(i, 0, false) - x0, scaleX);
+                 k <= cellOf(box(i, 0, true) - x0, scaleX); ++k) {
+                for (const std::size_t j :
+                     bins[std::size_t(r) * std::size_t(cells) + std::size_t(k)]) {
+                    if (j <= i || seenBy[j] == i) {
+                        continue;
+                    }
+                    seenBy[j] = i;
+                    if (box(j, 0, false) > box(i, 0, true) || box(i, 0, false) > box(j, 0, true) ||
+                        box(j, 1, false) > box(i, 1, true) || box(i, 1, false) > box(j, 1, true)) {
+                        continue;
+                    }
+                    const Chord& cj = chords[j];
+                    const Segment& sj = segments_[cj.segment];
+                    const int o1 = orientSign(si.p, si.q, sj.p);
+                    const int o2 = orientSign(si.p, si.q, sj.q);
+                    const int o3 = orientSign(sj.p, sj.q, si.p);
+                    const int o4 = orientSign(sj.p, sj.q, si.q);
+                    if (o1 == 0 && o2 == 0) {
+                        // One line: each is cut where the other ends inside it.
+                        for (const auto& [c, other, s] :
+                             {std::tuple{i, j, &si}, std::tuple{j, i, &sj}}) {
+                            for (int v : {chords[other].from, chords[other].to}) {
+                                const double u = segmentParameter(s->p, s->q, position(v));
+                                if (inside(chords[c], u)) {
+                                    cuts[c].emplace_back(u, v);
+                                }
+                            }
                         }
+                        continue;
                     }
+                    if (o1 * o2 < 0 && o3 * o4 < 0) {
+                        const double ui = crossingParameter(si.p, si.q, sj.p, sj.q);
+                        const double uj = crossingParameter(sj.p, sj.q, si.p, si.q);
+                        if (inside(ci, ui) && inside(cj, uj)) {
+                            const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
+                                           si.p[1] + ui * (si.q[1] - si.p[1]));
+                            const int v = crossVertex(f, at, si.point);
+                            cuts[i].emplace_back(ui, v);
+                            cuts[j].emplace_back(uj, v);
+                        }
+                        continue;
+                    }
+                    // A polyline point lying on the other segment cuts it there.
+                    const auto touch = [&](std::size_t c, const Segment& s, const Chord& other,
+                                           int sideFrom, int sideTo) {
+                        if (sideFrom == 0 && other.u0 == 0.0) {
+                            const double u = segmentParameter(s.p, s.q, position(other.from));
+                            if (inside(chords[c], u)) {
+                                cuts[c].emplace_back(u, other.from);
+                            }
+                        }
+                        if (sideTo == 0 && other.u1 == 1.0) {
+                            const double u = segmentParameter(s.p, s.q, position(other.to));
+                            if (inside(chords[c], u)) {
+                                cuts[c].emplace_back(u, other.to);
+                            }
+                        }
+                    };
+                    touch(i, si, cj, o1, o2);
+                    touch(j, sj, ci, o3, o4);
                 }
-                continue;
             }
-            if (o1 * o2 < 0 && o3 * o4 < 0) {
-                const double ui = crossingParameter(si.p, si.q, sj.p, sj.q);
-                const double uj = crossingParameter(sj.p, sj.q, si.p, si.q);
-                if (inside(ci, ui) && inside(cj, uj)) {
-                    const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
-                                   si.p[1] + ui * (si.q[1] - si.p[1]));
-                    const int v = crossVertex(f, at, si.point);
-                    cuts[i].emplace_back(ui, v);
-                    cuts[j].emplace_back(uj, v);
-                }
-                continue;
-            }
-            // A polyline point lying on the other segment cuts it there.
-            const auto touch = [&](std::size_t c, const Segment& s, const Chord& other,
-                                   int sideFrom, int sideTo) {
-                if (sideFrom == 0 && other.u0 == 0.0) {
-                    const double u = segmentParameter(s.p, s.q, position(other.from));
-                    if (inside(chords[c], u)) {
-                        cuts[c].emplace_back(u, other.from);
-                    }
-                }
-                if (sideTo == 0 && other.u1 == 1.0) {
-                    const double u = segmentParameter(s.p, s.q, position(other.to));
-                    if (inside(chords[c], u)) {
-                        cuts[c].emplace_back(u, other.to);
-                    }
-                }
-            };
-            touch(i, si, cj, o1, o2);
-            touch(j, sj, ci, o3, o4);
         }
     }
     std::map<std::pair<int, int>, std::size_t> seen;
