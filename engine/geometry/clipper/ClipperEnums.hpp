@@ -32,10 +32,10 @@ struct IntRect {
 inline constexpr uint32_t option_reverse_solution = 1;
 inline constexpr uint32_t option_strictly_simple = 2;
 inline constexpr uint32_t option_preserve_collinear = 4;
-// The offset builder's union of its raw outlines: edges of one path that
-// start where their rounded X agree keep that rounded order, as Clipper 6
-// keeps it, so that offsets stay Clipper 6's (the exact order there moved
-// crossings of the outlines' nearly parallel edges by a unit).
+// The offset builder's union of its raw outlines: edges of one path whose
+// rounded X agree keep that order, as Clipper 6 keeps it, so that offsets stay
+// Clipper 6's (the exact order there moved crossings of the outlines' nearly
+// parallel edges by a unit). Every other clipping takes the exact order.
 inline constexpr uint32_t option_offset_outlines = 8;
 
 // Largest magnitude of a coordinate the engine accepts: every sum or

@@ -849,19 +849,21 @@ bool meets_at_top(const SweepEdge<P>& e, const SweepEdge<P>& other, int32_t top_
 }
 
 // Whether b, right of a in the active list, belongs left of it at the top of
-// the scanbeam, given their rounded X there. Within one path (the raw
-// outline of an offset, whose consecutive edges overlap at slightly convex
-// corners) the rounded order stands in plain runs, so that offsets and fills
-// keep their results. Strictly simple runs (exact_within_path) take the
-// exact order there too, except between neighbours: found only in the next
-// scanbeam, a crossing was put at that scanbeam's bottom, as far along the
-// edges from where they meet as the scanbeam was tall. So do edges of one
-// path that leave one vertex (a ring passing it several times): their order
-// there is that of the edges that came in, and they cross at the vertex
-// itself, which no rounding moves. So does a pair where one edge ends at the
-// top, a vertex within half a unit of the other's line, and the next edge of
-// its bound ends where the other does: their rounded X never part, so the
-// crossing was never made and the winding between them stayed wrong above it.
+// the scanbeam, given their rounded X there. Edges of one path take the exact
+// order too (exact_within_path), except between neighbours: where their
+// rounded X agreed at a scanbeam's top, their crossing was found only in the
+// next scanbeam and put at that scanbeam's bottom, as far along the edges from
+// where they meet as the scanbeam was tall (a self-crossing ring lost the
+// corner of a lobe). An offset's raw outlines, each one path whose consecutive
+// edges overlap at slightly convex corners, keep the rounded order in plain
+// runs instead, as Clipper 6 keeps it, so that offsets stay its results. There
+// too edges of one path that leave one vertex (a ring passing it several
+// times) take the exact order: their order there is that of the edges that
+// came in, and they cross at the vertex itself, which no rounding moves. So
+// does a pair where one edge ends at the top, a vertex within half a unit of
+// the other's line, and the next edge of its bound ends where the other does:
+// their rounded X never part, so the crossing was never made and the winding
+// between them stayed wrong above it.
 template <class P>
 bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int32_t xb,
                   int32_t top_y, bool exact_within_path) {
@@ -907,6 +909,7 @@ void Clipper<Traits>::watch_around(Edge* e) {
 // passes merged as one sort of the whole list would make them.
 template <class Traits>
 void Clipper<Traits>::build_crossings(int32_t top_y) {
+    const bool exact_within_path = strictly_simple || !offset_outlines;
     m_inverted.clear();
     while (!m_checks.empty() && m_checks.front().y >= top_y) {
         const PairCheck c = m_checks.front();
@@ -920,7 +923,7 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         a->tested_y = top_y;
         a->tested_next = b;
         if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y,
-                                strictly_simple))
+                                exact_within_path))
             m_inverted.push_back(a);
         else
             watch_pair(a, b, top_y - 1);
@@ -960,7 +963,7 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
             bool changed = false;
             for (size_t i = 0; i + 1 < end; ++i) {
                 if (sweep::out_of_order(*m_run[i], m_run_x[i], *m_run[i + 1], m_run_x[i + 1], top_y,
-                                        strictly_simple)) {
+                                        exact_within_path)) {
                     Edge* e = m_run[i];
                     Edge* n = m_run[i + 1];
                     m_pass_crossings.push_back(

@@ -464,6 +464,37 @@ TEST(ClipperExactAnswer, StrictlySimpleCrossingsWithinOnePath) {
     EXPECT_EQ(sorted_ring_areas(cases[0]), (std::vector<double>{1344, 2112}));
 }
 
+// The same crossings in plain runs. The lobes' positive union kept (107, 160)
+// for their crossing and lost 64 units of area. A figure eight whose long,
+// nearly parallel edges cross at (1, 50000000) has a vertex of another edge at
+// 25500000, where their rounded X agree: the crossing came 24.5 mm along them
+// from where they meet, under every fill rule.
+TEST(ClipperExactAnswer, CrossingsWithinOnePathAreFoundInTheirScanbeam) {
+    const ExactCase lobes{"two lobes, positive union",
+                          {{{16, 0}, {144, 224}, {240, 160}, {128, 192}, {0, 0}}},
+                          {},
+                          ClipType::Union,
+                          FillRule::Positive,
+                          0,
+                          1};
+    expect_exact_answer(lobes);
+    EXPECT_EQ(sorted_ring_areas(lobes), (std::vector<double>{1344}));
+
+    const Path eight{{0, 0},        {2, 100000000}, {10000000, 100000000}, {11000000, 25500000},
+                     {10000000, 0}, {1, 0},         {1, 100000000},        {-10000000, 100000000},
+                     {-10000000, 0}};
+    for (const FillRule fill :
+         {FillRule::EvenOdd, FillRule::NonZero, FillRule::Positive, FillRule::Negative}) {
+        SCOPED_TRACE(int(fill));
+        const Paths out =
+            clipped({"a long figure eight", {eight}, {}, ClipType::Union, fill, 0, 1});
+        ASSERT_FALSE(out.empty());
+        for (const Path& ring : out)
+            EXPECT_NE(std::find(ring.begin(), ring.end(), Point{1, 50000000}), ring.end());
+        EXPECT_EQ(oracle::first_needle(out), std::nullopt);
+    }
+}
+
 // A union's ring that comes back along a horizontal to a vertex it passed
 // before, and leaves it upward along an edge just right of the one it first
 // left by: the horizontal runs right to left, and its end put the next edge
