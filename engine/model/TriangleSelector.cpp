@@ -66,10 +66,44 @@ const char* entry_fault(const PaintData& data, size_t entry) {
     });
 }
 
+bool repeats_a_corner(const std::array<int32_t, 3>& v) {
+    return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+}
+
+bool repeats_a_corner(const Vec3i32& v) {
+    return repeats_a_corner(std::array<int32_t, 3>{v[0], v[1], v[2]});
+}
+
+// The face neighbours of the mesh with every facet that repeats a corner left
+// out: such a facet has no area, and an edge of it names a corner twice, so the
+// edge a split looks up there may be another one (a midpoint off the facet's
+// line). Given to its neighbours, or taken from them, that midpoint cut pieces
+// with area out of nothing; left out, such a facet neither gives nor takes.
+std::vector<Vec3i32> neighbors_of_facets_with_area(const IndexedMesh& its) {
+    if (std::none_of(its.indices.begin(), its.indices.end(),
+                     [](const Vec3i32& f) { return repeats_a_corner(f); }))
+        return indexed_mesh_face_neighbors(its);
+    IndexedMesh kept;
+    kept.vertices = its.vertices;
+    std::vector<int32_t> facet_of_kept;
+    for (size_t f = 0; f < its.indices.size(); ++f)
+        if (!repeats_a_corner(its.indices[f])) {
+            kept.indices.push_back(its.indices[f]);
+            facet_of_kept.push_back(int32_t(f));
+        }
+    const std::vector<Vec3i32> kept_neighbors = indexed_mesh_face_neighbors(kept);
+    std::vector<Vec3i32> neighbors(its.indices.size(), Vec3i32(-1, -1, -1));
+    for (size_t k = 0; k < kept_neighbors.size(); ++k)
+        for (int e = 0; e < 3; ++e)
+            if (const int32_t n = kept_neighbors[k][e]; n >= 0)
+                neighbors[size_t(facet_of_kept[k])][e] = facet_of_kept[size_t(n)];
+    return neighbors;
+}
+
 } // namespace
 
 TriangleSelector::TriangleSelector(const TriangleMesh& mesh, float edge_limit)
-    : m_mesh(mesh), m_neighbors(indexed_mesh_face_neighbors(mesh.its)), m_edge_limit(edge_limit) {
+    : m_mesh(mesh), m_neighbors(neighbors_of_facets_with_area(mesh.its)), m_edge_limit(edge_limit) {
     reset();
 }
 
@@ -444,10 +478,8 @@ void TriangleSelector::split_at_t_junctions(const std::array<int32_t, 3>& corner
 
 void TriangleSelector::collect_exact(int32_t root, const Neighbors& root_neighbors,
                                      PaintState state, std::vector<Vec3i32>& out) const {
-    // A facet that repeats a corner has no area, and its edges name no real neighbour edge:
-    // following them would cut pieces with area out of nothing.
-    const std::array<int32_t, 3>& corners = m_triangles[size_t(root)].verts;
-    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
+    // A facet that repeats a corner has no area to give.
+    if (repeats_a_corner(m_triangles[size_t(root)].verts))
         return;
     std::vector<std::pair<int32_t, Neighbors>> pending{{root, root_neighbors}};
     while (!pending.empty()) {

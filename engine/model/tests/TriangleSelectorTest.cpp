@@ -103,21 +103,63 @@ TEST(TriangleSelector, FinerNeighbourSplitsAreFollowedDeep) {
     EXPECT_DOUBLE_EQ(area, 16.); // all pieces wound like their facets, nothing lost
 }
 
-// Facets that repeat a corner lie beside facet 0, which painting splits in four: they add
-// no area to the exact pieces.
-TEST(TriangleSelector, DegenerateFacetsAddNoExactArea) {
-    IndexedMesh its = two_triangles().its;
-    its.indices.insert(its.indices.end(), {{1, 1, 2}, {2, 1, 2}, {0, 0, 0}});
-    const TriangleMesh mesh(its);
-    TriangleSelector selector(mesh, 0.6f);
-    selector.deserialize(paint({{0, "00003"}}), false);
-    const IndexedMesh exact = selector.facets_of_state_exact(PaintState::None);
+// Unsigned area of the pieces.
+double pieces_area(const IndexedMesh& pieces) {
     double area = 0;
-    for (const Vec3i32& f : exact.indices)
-        area += 0.5 * (exact.vertices[size_t(f[1])] - exact.vertices[size_t(f[0])])
-                          .cross(exact.vertices[size_t(f[2])] - exact.vertices[size_t(f[0])])
+    for (const Vec3i32& f : pieces.indices)
+        area += 0.5 * (pieces.vertices[size_t(f[1])] - pieces.vertices[size_t(f[0])])
+                          .cross(pieces.vertices[size_t(f[2])] - pieces.vertices[size_t(f[0])])
                           .norm();
-    EXPECT_DOUBLE_EQ(area, 16.);
+    return area;
+}
+
+// Facets that repeat a corner have no area, and neither their pieces nor those of
+// their neighbours may gain any from them. An edge of such a facet names a corner
+// twice, and a split that looked up the midpoint of the edge from that corner
+// found another edge's: passed on between two such facets, or from them to a
+// facet with area, it lay off the edge and cut pieces with area out of nothing.
+TEST(TriangleSelector, FacetsThatRepeatACornerAddNoPaintedArea) {
+    // Corners 0, 1, 2 span a facet of area 8; corner 3 lies off its edge 0-1.
+    const std::vector<Vec3f> corners{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}};
+    const struct {
+        const char* what;
+        std::vector<Vec3i32> facets;
+        PaintData painting;
+        PaintState state;
+        double area; // of the pieces in that state, plain and exact
+    } cases[] = {
+        {"two painted facets that repeat a corner, side by side",
+         {{0, 1, 0}, {0, 0, 2}},
+         paint({{0, "44443"}, {1, "44443"}}),
+         PaintState::Enforcer,
+         0},
+        {"a facet with area after a chain of such facets, all painted",
+         {{1, 3, 1}, {1, 1, 0}, {0, 1, 2}},
+         paint({{0, "44443"}, {1, "44443"}, {2, "44443"}}),
+         PaintState::Enforcer,
+         8},
+        {"the same with the facet with area unpainted",
+         {{1, 3, 1}, {1, 1, 0}, {0, 1, 2}},
+         paint({{0, "44443"}, {1, "44443"}}),
+         PaintState::None,
+         8},
+        {"such facets beside a facet split in four",
+         {{0, 1, 2}, {2, 1, 3}, {1, 1, 2}, {2, 1, 2}, {0, 0, 0}},
+         paint({{0, "00003"}}),
+         PaintState::None,
+         16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexedMesh its;
+        its.vertices = corners;
+        its.indices = c.facets;
+        const TriangleMesh mesh(its);
+        TriangleSelector selector(mesh, 0.6f);
+        selector.deserialize(c.painting, false);
+        EXPECT_DOUBLE_EQ(pieces_area(selector.facets_of_state(c.state)), c.area);
+        EXPECT_DOUBLE_EQ(pieces_area(selector.facets_of_state_exact(c.state)), c.area);
+    }
 }
 
 TEST(TriangleSelector, BadIndexLoadsNothing) {
