@@ -213,6 +213,11 @@ const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) 
                  clip_union_expolygons(shrunk, get_collision(key.radius, key.layer_nr)));
 }
 
+void TreeSupportData::release_avoidance() {
+    m_avoidance_cache.clear();
+    m_grown_avoidance_cache.clear();
+}
+
 Polygons TreeSupportData::outline_polygons(size_t layer_nr) const {
     return expolygons_to_polygons(m_layer_outlines[layer_nr]);
 }

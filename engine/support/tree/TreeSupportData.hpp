@@ -5,8 +5,8 @@
 // the bottom up, the planned support layers, and two caches keyed by branch
 // radius and layer: collision areas (where a branch of that radius touches
 // the layer) and avoidance areas (where it could no longer escape the object
-// on its way down). Shared by every generation until the object's support
-// layers or slices are rebuilt.
+// on its way down). Made for one generation: its avoidance areas go once the
+// branches are grown, the rest when the generation ends.
 
 #include "engine/geometry/ExPolygon.hpp"
 
@@ -96,6 +96,9 @@ public:
     // areas are the ones get_grown_avoidance makes.
     void prefill_grown_avoidance(const std::vector<std::pair<double, float>>& radius_margins,
                                  size_t layer_nr);
+    // Frees the avoidance areas and their grown copies: once the branches are
+    // grown nothing asks for them again. Only while no other thread looks them up.
+    void release_avoidance();
     // Contours and holes of a layer's outline, flat.
     Polygons outline_polygons(size_t layer_nr) const;
 

@@ -45,6 +45,8 @@ void TreeSupportGenerator::generate() {
     print.report_status(60, translate_text("Support: propagate branches"));
     drop_nodes(contact_nodes, arena);
     stage_done(TreeSupportStage::DropDownNodes);
+    // The drawing asks only for collision areas.
+    ts_data->release_avoidance();
 
     smooth_nodes(contact_nodes);
     settle_node_heights(contact_nodes);
@@ -57,6 +59,10 @@ void TreeSupportGenerator::generate() {
     print.report_status(69, translate_text("Support: generate toolpath"));
     generate_toolpaths();
     stage_done(TreeSupportStage::Toolpaths);
+    // The export needs none of the collision areas or the branch graph, and
+    // the next generation's overhang detection would drop them anyway.
+    ts_data.reset();
+    object->drop_tree_support_data();
     times.set(TreeSupportStage::Total, elapsed_ms_since(run_start));
     LogLine(scrivo::Level::info) << "tree support time " << times.text();
 }

@@ -110,11 +110,18 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
 
     if (!ts_data)
         return;
+    size_t node_count = 0;
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        node_count += list.size();
     std::vector<TreeSupportGraphNode>& graph = ts_data->node_graph;
     graph.clear();
+    // Sized once: a graph of every node grown by doubling would hold it twice for a while.
+    graph.reserve(node_count);
     // Looked up only; the graph follows the lists' order.
     std::unordered_map<const TreeSupportNode*, int32_t> index_of;
+    index_of.reserve(node_count);
     std::vector<const TreeSupportNode*> by_index;
+    by_index.reserve(node_count);
     for (const std::vector<TreeSupportNode*>& list : contact_nodes)
         for (const TreeSupportNode* node : list) {
             index_of[node] = int32_t(by_index.size());
