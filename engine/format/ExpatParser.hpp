@@ -32,7 +32,7 @@ struct ExpatLimits {
     // The elements of every document of one load (the split files of a
     // project are parsed at once on several threads); none: each document
     // counts alone.
-    std::shared_ptr<std::atomic<uint64_t>> shared_elements;
+    std::shared_ptr<std::atomic<uint64_t>> shared_elements{};
 };
 
 class ExpatParser {

@@ -103,9 +103,10 @@ TEST(LayersToPrint, OneMissingLayerIsAGapUnlessSupportIsBelow) {
         list_object_layers(*object);
         const auto& warnings = print.step_table().entry(PrintStep::GCodeExport).warnings;
         ASSERT_EQ(warnings.size(), c.gap ? 1u : 0u);
-        if (c.gap)
+        if (c.gap) {
             EXPECT_THAT(warnings[0].message,
                         HasSubstr("Object can't be printed for empty layer between 0.2 and 0.6."));
+        }
     }
 }
 

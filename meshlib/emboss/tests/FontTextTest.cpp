@@ -32,9 +32,10 @@ FontMesh textFormWorkedObject() {
     return m;
 }
 
-class FontTextUnderDecimalComma : public testing_support::DecimalCommaLocaleTest {};
-
 } // namespace
+
+// Outside the anonymous namespace: a test class deriving from it would warn in unity builds.
+class FontTextUnderDecimalComma : public testing_support::DecimalCommaLocaleTest {};
 
 TEST(FontTextForm, WorkedLineByteForByte) {
     EXPECT_EQ(textFormWorkedObject().getDataToString(), kWorkedLine);
