@@ -16,6 +16,7 @@
 #include "facetweave/Letter.h"
 #include "meshlib/emboss/tests/LetterTextFixture.h"
 #include "meshlib/emboss/tests/UnpairedEdges.h"
+#include "meshlib/mesh/tests/TestMeshes.h"
 
 namespace {
 
@@ -23,17 +24,9 @@ constexpr float kSide = 40.0f;
 constexpr float kEm = 0.6f;
 
 trimesh::TriMesh letterTextCube() {
-    trimesh::TriMesh m;
-    for (int i = 0; i < 8; ++i) {
-        m.vertices.emplace_back(kSide * float(i & 1), kSide * float((i >> 1) & 1),
-                                kSide * float((i >> 2) & 1));
-    }
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads) {
-        m.faces.emplace_back(q[0], q[1], q[2]);
-        m.faces.emplace_back(q[0], q[2], q[3]);
-    }
+    trimesh::TriMesh m = meshtest::unitCube();
+    for (auto& v : m.vertices)
+        v *= kSide;
     return m;
 }
 
