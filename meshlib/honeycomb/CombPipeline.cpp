@@ -70,6 +70,27 @@ trimesh::vec3 weightedNormal(const std::vector<int>& faces,
     return length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
 }
 
+float lowestCorner(const std::vector<trimesh::vec3>& vertices,
+                   const std::vector<trimesh::TriMesh::Face>& faces, const std::vector<int>& list) {
+    float low = std::numeric_limits<float>::max();
+    for (int f : list) {
+        for (int k = 0; k < 3; ++k) {
+            low = std::min(low, vertices[faces[f][k]][2]);
+        }
+    }
+    return low;
+}
+
+void flattenCorners(std::vector<trimesh::vec3>& vertices,
+                    const std::vector<trimesh::TriMesh::Face>& faces,
+                    const std::vector<int>& list) {
+    for (int f : list) {
+        for (int k = 0; k < 3; ++k) {
+            vertices[faces[f][k]][2] = 0.0f;
+        }
+    }
+}
+
 bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombWork& work,
                    trimesh::vec3& normal, trimesh::vec3& shift, ErrorCode& code) {
     const int faceCount = static_cast<int>(topology.faces.size());
@@ -107,6 +128,9 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
     topology.box.valid = false;
     topology.updateBox();
     shift = topology.box.min;
+    if (context.mode == 0 && !work.regionFaces.empty()) {
+        shift[2] = lowestCorner(topology.vertices, topology.faces, work.regionFaces);
+    }
     topology.translate(-shift);
 
     work.cellRadius = 1.0;
@@ -121,7 +145,9 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
         }
     }
     if (context.mode == 0) {
-        topology.flattenFacesToBottom(work.regionFaces);
+        flattenCorners(topology.vertices, topology.faces, work.regionFaces);
+        topology.box.valid = false;
+        topology.updateBox();
     }
     return true;
 }

@@ -50,8 +50,22 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
 // that the normal points to -z with the box minimum at the origin, fills the
 // work's face lists and, in mode 0, flattens the region onto z = 0. False
 // (with code set) for an unknown mode or groups naming missing faces.
+//
+// In mode 0 the z origin is the region's own lowest corner, not the model's:
+// the largest smooth region need not be the turned model's bottom (an
+// elephant's ear, with its legs reaching further down), and flattening it
+// onto the box minimum would drag it through the model. Placed by its own
+// lowest corner it moves only by its own sag; the cells over model parts
+// lying below it are then too shallow and dropped.
 bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombWork& work,
                    trimesh::vec3& normal, trimesh::vec3& shift, ErrorCode& code);
+
+// The lowest z of the listed faces' corners (the largest float for none).
+float lowestCorner(const std::vector<trimesh::vec3>& vertices,
+                   const std::vector<trimesh::TriMesh::Face>& faces, const std::vector<int>& list);
+// Puts every corner of the listed faces on z = 0.
+void flattenCorners(std::vector<trimesh::vec3>& vertices,
+                    const std::vector<trimesh::TriMesh::Face>& faces, const std::vector<int>& list);
 
 bool buildRegionCells(MeshEdgeTopology& aligned, const CombContext& context, CombWork& work);
 void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,

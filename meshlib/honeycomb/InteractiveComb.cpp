@@ -79,19 +79,18 @@ std::shared_ptr<trimesh::TriMesh> InteractiveComb::generate(const CombParam& par
     trimesh::transformMesh(&work, rotation);
     work.bbox.valid = false;
     work.computeBoundingBox();
+    // As on the request road: the region's own lowest corner goes onto z = 0.
     const trimesh::vec3 low = work.bbox.min;
-    const trimesh::XForm<double> shift = trimesh::XForm<double>::trans(-low[0], -low[1], -low[2]);
+    const float regionLow = comb.regionFaces.empty()
+                                ? low[2]
+                                : lowestCorner(work.vertices, work.faces, comb.regionFaces);
+    const trimesh::XForm<double> shift =
+        trimesh::XForm<double>::trans(-low[0], -low[1], -regionLow);
     trimesh::transformMesh(&work, shift);
     impl_->transform = shift * rotation;
-
+    flattenCorners(work.vertices, work.faces, comb.regionFaces);
     work.bbox.valid = false;
     work.computeBoundingBox();
-    const float bottom = work.bbox.min[2];
-    for (int f : comb.regionFaces) {
-        for (int k = 0; k < 3; ++k) {
-            work.vertices[work.faces[f][k]][2] = bottom;
-        }
-    }
 
     std::vector<char> inRegion(work.faces.size(), 0);
     for (int f : comb.regionFaces) {

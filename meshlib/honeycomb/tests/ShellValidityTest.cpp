@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "facetweave/HoneyComb.h"
+#include "facetweave/InteractiveComb.h"
 #include "meshlib/honeycomb/tests/CombFixtures.h"
 #include "testing/CgalDataMesh.hpp"
 #include "testing/CgalMeshValidity.hpp"
@@ -81,15 +82,16 @@ CombParam shellFineCells() {
 }
 
 // Success means a sound solid: closed, outward oriented, free of
-// self-intersections. (The flattened region may add a little volume.)
-void shellExpectSound(const trimesh::TriMesh& input, const CombParam& param, const char* name) {
+// self-intersections. (Flattening the region adds the volume under its sag.)
+void shellExpectSound(const trimesh::TriMesh& input, const CombParam& param, const char* name,
+                      double growth = 1.01) {
     ErrorCode code = facetweave::NoError;
     const auto shell = facetweave::honeyCombGenerate(&input, code, param, nullptr);
     ASSERT_EQ(code, facetweave::NoError) << name;
     ASSERT_TRUE(shell) << name;
     const auto report = testing_support::expect_valid_closed_mesh(*shell, name);
     EXPECT_GT(report.volume, 0.0) << name;
-    EXPECT_LT(report.volume, 1.01 * testing_support::cgal_mesh_validity(input).volume) << name;
+    EXPECT_LT(report.volume, growth * testing_support::cgal_mesh_validity(input).volume) << name;
 }
 
 TEST(HoneyCombShellValidity, CurvedAndRealModels) {
@@ -104,6 +106,32 @@ TEST(HoneyCombShellValidity, CurvedAndRealModels) {
     } else {
         GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
     }
+}
+
+// The largest smooth region of these lies well above the turned model's
+// bottom: the elephant's ear (its legs reach 42 mm further), a stretch of the
+// knot's tube. A shell comes back sound, or not at all; the knot's does.
+TEST(HoneyCombShellValidity, RegionsAboveTheModelsBottom) {
+    const auto elephant = shellDataMesh("elephant", 60.0f);
+    const auto knot = shellDataMesh("knot", 60.0f);
+    if (!elephant || !knot) {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+    ErrorCode code = facetweave::NoError;
+    const auto shell = facetweave::honeyCombGenerate(&*elephant, code, shellFineCells(), nullptr);
+    if (code == facetweave::NoError) {
+        ASSERT_TRUE(shell);
+        testing_support::expect_valid_closed_mesh(*shell, "elephant");
+    } else {
+        EXPECT_FALSE(shell);
+    }
+    shellExpectSound(*knot, shellFineCells(), "knot", 1.03); // a tube's region sags 4.9 mm
+
+    // The interactive comb flattens the same region, and keeps the model whole.
+    facetweave::InteractiveComb comb(std::make_shared<trimesh::TriMesh>(*elephant));
+    const auto flattened = comb.generate(CombParam{}, nullptr);
+    ASSERT_TRUE(flattened);
+    testing_support::expect_valid_closed_mesh(*flattened, "elephant, interactive");
 }
 
 // Cell corners that fall on the diagonal of a square box's bottom: fine
