@@ -11,7 +11,9 @@
 #include "facetweave/MMeshT.h"
 #include "facetweave/MeshContours.h"
 #include "facetweave/MeshEdgeTables.h"
+#include "facetweave/PolygonGroup.h"
 #include "facetweave/PolygonTriangulate.h"
+#include "facetweave/SweepTriangulation.h"
 #include "meshlib/honeycomb/CombPipeline.h"
 #include "msbase/Weld.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kReservedVertices = 242460;
 constexpr int kReservedFaces = 162460;
+constexpr double kGridStep = 0.0001; // millimetres per integer unit of the ring nesting test
 
 std::vector<int> allFaces(const MMeshT& mesh) {
     std::vector<int> faces(mesh.faces.size());
@@ -174,32 +177,68 @@ bool regionAroundOpenings(const trimesh::TriMesh& aligned, const std::vector<int
             points.emplace_back(double(p[0]), double(p[1]));
         }
     }
-    // The largest outline is the outer one; the others and the openings are
-    // holes in it.
-    const auto area = [&](const std::vector<int>& ring) {
+    // The rings never cross, so the flat area is their even-odd fill: a ring
+    // inside an even number of others bounds it from outside, one inside an
+    // odd number from inside. Nesting goes deeper than outline and openings:
+    // the border round a cluster of columns has an inner ring where the
+    // cluster surrounds a hole of the region, and the flat ring between the
+    // two belongs to the region again.
+    std::vector<ClipperLib::Path> paths;
+    paths.reserve(rings.size());
+    for (const std::vector<int>& ring : rings) {
+        std::vector<trimesh::vec3> corners;
+        corners.reserve(ring.size());
+        for (int v : ring) {
+            corners.push_back(flat.vertices[v]);
+        }
+        paths.push_back(polygonToGridPath(corners, kGridStep).front());
+    }
+    std::vector<std::vector<std::size_t>> containers(rings.size());
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        for (std::size_t s = 0; s < rings.size(); ++s) {
+            if (s != r && !paths[r].empty() &&
+                ClipperLib::PointInPolygon(paths[r].front(), paths[s]) == 1) {
+                containers[r].push_back(s);
+            }
+        }
+    }
+    const auto signedArea = [&](const std::vector<int>& ring) {
         double a = 0.0;
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const trimesh::dvec2& p = points[ring[i]];
             const trimesh::dvec2& q = points[ring[(i + 1) % ring.size()]];
             a += p[0] * q[1] - q[0] * p[1];
         }
-        return std::abs(a);
+        return a;
     };
-    std::size_t outer = 0;
-    for (std::size_t r = 1; r < outlines.size(); ++r) {
-        if (area(rings[r]) > area(rings[outer])) {
-            outer = r;
-        }
-    }
-    std::vector<std::vector<int>> holes;
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        if (r != outer) {
-            holes.push_back(rings[r]);
+        const bool outer = containers[r].size() % 2 == 0;
+        if ((signedArea(rings[r]) > 0.0) != outer) {
+            std::reverse(rings[r].begin(), rings[r].end());
         }
     }
     std::vector<RingTriangle> triangles;
-    if (!earClipWithHoles(points, rings[outer], holes, triangles)) {
-        return false;
+    if (!sweepTriangulate(points, rings, triangles)) {
+        // Ring by ring: each outer ring with the rings directly inside it.
+        triangles.clear();
+        for (std::size_t o = 0; o < rings.size(); ++o) {
+            if (containers[o].size() % 2 != 0) {
+                continue;
+            }
+            std::vector<std::vector<int>> holes;
+            for (std::size_t h = 0; h < rings.size(); ++h) {
+                const auto& in = containers[h];
+                if (in.size() == containers[o].size() + 1 &&
+                    std::find(in.begin(), in.end(), o) != in.end()) {
+                    holes.push_back(rings[h]);
+                }
+            }
+            std::vector<RingTriangle> piece;
+            if (!earClipWithHoles(points, rings[o], holes, piece)) {
+                return false;
+            }
+            triangles.insert(triangles.end(), piece.begin(), piece.end());
+        }
     }
     for (const RingTriangle& t : triangles) {
         flat.faces.emplace_back(t[0], t[1], t[2]);

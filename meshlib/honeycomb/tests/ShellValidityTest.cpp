@@ -108,6 +108,45 @@ TEST(HoneyCombShellValidity, CurvedAndRealModels) {
     }
 }
 
+// A square block with a square hole through it, faces wound outwards.
+trimesh::TriMesh shellHoledBlock(float side, float hole, float height) {
+    trimesh::TriMesh m;
+    const float a = 0.5f * (side - hole);
+    const float b = a + hole;
+    const float xy[8][2] = {{0, 0}, {side, 0}, {side, side}, {0, side},
+                            {a, a}, {b, a},    {b, b},       {a, b}};
+    for (float z : {0.0f, height})
+        for (const auto& p : xy)
+            m.vertices.emplace_back(p[0], p[1], z);
+    // 0-3 outer, 4-7 inner at the bottom; +8 at the top.
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        m.faces.emplace_back(i, 4 + j, j); // bottom ring, facing -z
+        m.faces.emplace_back(i, 4 + i, 4 + j);
+        m.faces.emplace_back(8 + i, 8 + j, 12 + j); // top ring, facing +z
+        m.faces.emplace_back(8 + i, 12 + j, 12 + i);
+        m.faces.emplace_back(i, j, 8 + j); // outer wall
+        m.faces.emplace_back(i, 8 + j, 8 + i);
+        m.faces.emplace_back(4 + i, 12 + i, 12 + j); // hole wall, facing the hole
+        m.faces.emplace_back(4 + i, 12 + j, 4 + j);
+    }
+    m.computeBoundingBox();
+    return m;
+}
+
+// Columns all round a hole of the region: the flat ring between the hole and
+// the cluster's inner border is part of the region again.
+TEST(HoneyCombShellValidity, ColumnsAroundAHoleOfTheRegion) {
+    CombParam plain = shellFineCells();
+    plain.holeEnabled = false;
+    shellExpectSound(shellHoledBlock(20.0f, 6.0f, 10.0f), plain, "holed block");
+    if (const auto rotor = shellDataMesh("rotor", 60.0f)) {
+        shellExpectSound(*rotor, shellFineCells(), "rotor");
+    } else {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+}
+
 // The largest smooth region of these lies well above the turned model's
 // bottom: the elephant's ear (its legs reach 42 mm further), a stretch of the
 // knot's tube. A shell comes back sound, or not at all; the knot's does.
