@@ -14,8 +14,11 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # in tests and benchmarks.
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
-# The GLU tessellator triangulates shapes with holes.
-pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+# The GLU tessellator triangulates shapes with holes. Its archive's
+# tessellator needs nothing of OpenGL, which the shared library would load.
+find_library(GLU_ARCHIVE NAMES libGLU.a REQUIRED)
+add_library(plyvex_glu_tessellator STATIC IMPORTED)
+set_target_properties(plyvex_glu_tessellator PROPERTIES IMPORTED_LOCATION ${GLU_ARCHIVE})
 # Found here rather than in the areas that link them, so that their imported targets are seen
 # from every folder (the fuzz targets link whole areas with what those areas link).
 # Convex hulls of the model.

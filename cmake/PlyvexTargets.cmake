@@ -249,6 +249,9 @@ function(plyvex_finish_deliverable deliverable)
     # (a one-core slice of a small model ran 2-3 % faster). Nothing interposes
     # the engine's functions.
     target_link_options(${deliverable} PRIVATE LINKER:-Bsymbolic-functions)
+    # What outside archives bring stays inside: a program that links an
+    # archive itself gets its own copy, not the library's.
+    target_link_options(${deliverable} PRIVATE LINKER:--exclude-libs,ALL)
 endfunction()
 
 function(plyvex_add_gtest name)
