@@ -3,8 +3,13 @@
 #include "engine/slicing/FacetOrderedLines.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace Plyvex {
 
@@ -104,6 +109,35 @@ FacetLineResult slice_facet_at_plane(float z, const FacetCorners& corners,
         });
 }
 
+namespace {
+
+// The lines of planes [run_first, run_last) of zs (a run of at least one
+// plane) made by the facets listed (in rising order), list 0 for plane
+// run_first.
+template <class Place>
+std::vector<SliceLines>
+slice_line_run(const Place& place, const std::vector<Vec3f>& vertices,
+               const std::vector<Vec3i32>& facets, const std::vector<Vec3i32>& facet_edge_ids,
+               const std::vector<float>& zs, size_t run_first, size_t run_last,
+               const std::vector<uint32_t>& listed, const std::function<void()>& cancel) {
+    return collect_facet_lines(
+        listed.size(), run_last - run_first, cancel, [&](size_t k, FacetLineSink& sink) {
+            const size_t f = listed[k];
+            const Vec3i32& face = facets[f];
+            const FacetCorners c = placed_corners(place, vertices, face);
+            const FacetExtent e = facet_extent(c);
+            const auto [first, last] = facet_plane_range(zs, e.min_z, e.max_z);
+            for (size_t i = std::max(first, run_first); i < std::min(last, run_last); ++i) {
+                SliceLine line;
+                if (slice_facet_at_plane(zs[i], c, face, facet_edge_ids[f], e.lowest, line) ==
+                    FacetLineResult::SlicingLine)
+                    sink.add(uint32_t(i - run_first), line);
+            }
+        });
+}
+
+} // namespace
+
 std::vector<SliceLines>
 make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
                  const std::vector<Vec3i32>& facet_edge_ids, const std::vector<float>& zs,
@@ -125,6 +159,67 @@ make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>&
                         sink.add(uint32_t(i), line);
                 }
             });
+    });
+}
+
+void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
+                             const std::vector<Vec3i32>& facet_edge_ids,
+                             const std::vector<float>& zs, const VertexPlacement& placement,
+                             size_t run_planes, const std::function<void()>& cancel,
+                             const SliceLineRunConsumer& consume) {
+    check_slicing_extent(vertices, placement);
+    run_planes = std::max<size_t>(run_planes, 1);
+    const size_t runs = (zs.size() + run_planes - 1) / run_planes;
+    if (runs == 0)
+        return;
+    with_placement(placement, [&](const auto& place) {
+        // The runs each facet crosses, [first, last]; none (first > last) for
+        // a horizontal facet or one between the planes.
+        struct RunSpan {
+            uint32_t first = 1, last = 0;
+        };
+        std::vector<RunSpan> spans(facets.size());
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, facets.size(), 4096), [&](const auto& r) {
+            for (size_t f = r.begin(); f != r.end(); ++f) {
+                const FacetExtent e = facet_extent(placed_corners(place, vertices, facets[f]));
+                if (e.horizontal())
+                    continue;
+                const auto [first, last] = facet_plane_range(zs, e.min_z, e.max_z);
+                if (first < last)
+                    spans[f] = {uint32_t(first / run_planes), uint32_t((last - 1) / run_planes)};
+            }
+        });
+        // The facets by the run they start in, in facet order: a run reads
+        // those that start in it and those carried from the runs before, not
+        // every facet of the mesh.
+        std::vector<uint32_t> starts(runs + 1, 0);
+        for (const RunSpan& span : spans)
+            if (span.first <= span.last)
+                ++starts[span.first + 1];
+        for (size_t r = 0; r < runs; ++r)
+            starts[r + 1] += starts[r];
+        std::vector<uint32_t> by_start(starts[runs]);
+        {
+            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            for (size_t f = 0; f < spans.size(); ++f)
+                if (spans[f].first <= spans[f].last)
+                    by_start[next[spans[f].first]++] = uint32_t(f);
+        }
+        std::vector<uint32_t> carried, listed;
+        for (size_t r = 0; r < runs; ++r) {
+            cancel();
+            const size_t first = r * run_planes, last = std::min(zs.size(), first + run_planes);
+            listed.clear();
+            std::merge(carried.begin(), carried.end(), by_start.begin() + starts[r],
+                       by_start.begin() + starts[r + 1], std::back_inserter(listed));
+            std::vector<SliceLines> lines = slice_line_run(place, vertices, facets, facet_edge_ids,
+                                                           zs, first, last, listed, cancel);
+            carried.clear();
+            for (const uint32_t f : listed)
+                if (spans[f].last > r)
+                    carried.push_back(f);
+            consume(first, lines);
+        }
     });
 }
 

@@ -46,14 +46,14 @@ void apply_loop_mode(Polygons& loops, LoopMode mode) {
 }
 
 std::vector<Polygons> build_loops(std::vector<SliceLines>& lines, const MeshSliceOptions& options,
-                                  const std::function<void()>* cancel) {
+                                  size_t first_layer, const std::function<void()>* cancel) {
     std::vector<Polygons> out(lines.size());
     tbb::parallel_for(tbb::blocked_range<size_t>(0, lines.size(), 1), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i) {
             if (cancel != nullptr && (i & 0xFFFF) == 0)
                 (*cancel)();
             out[i] = loops_from_lines(lines[i], SlidingPoints::DropCollinear);
-            apply_loop_mode(out[i], options.mode_of_layer(i));
+            apply_loop_mode(out[i], options.mode_of_layer(first_layer + i));
         }
     });
     return out;
@@ -64,12 +64,18 @@ std::vector<Polygons> build_loops(std::vector<SliceLines>& lines, const MeshSlic
 std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
                                         const MeshSliceOptions& options,
                                         const std::function<void()>& cancel) {
-    return build_loops(lines, options, &cancel);
+    return build_loops(lines, options, 0, &cancel);
+}
+
+std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
+                                        const MeshSliceOptions& options, size_t first_layer,
+                                        const std::function<void()>& cancel) {
+    return build_loops(lines, options, first_layer, &cancel);
 }
 
 std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
                                         const MeshSliceOptions& options) {
-    return build_loops(lines, options, nullptr);
+    return build_loops(lines, options, 0, nullptr);
 }
 
 } // namespace Plyvex

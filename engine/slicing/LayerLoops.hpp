@@ -18,5 +18,10 @@ std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
                                         const std::function<void()>& cancel);
 std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
                                         const MeshSliceOptions& options);
+// The same for lists that begin at layer first_layer of the options' layers
+// (their loop modes).
+std::vector<Polygons> build_layer_loops(std::vector<SliceLines>& lines,
+                                        const MeshSliceOptions& options, size_t first_layer,
+                                        const std::function<void()>& cancel);
 
 } // namespace Plyvex

@@ -9,6 +9,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 
@@ -34,6 +35,12 @@ VertexPlacement placement_of(const Transform3d& transform) {
     if (transform_is_identity(transform))
         return VertexPlacement::scaled();
     return VertexPlacement::affine(slicing_transform(transform));
+}
+
+// Planes sliced together: enough for every worker to chain a few of them at
+// once, few enough that a run's lines stay small beside the loops.
+size_t slice_line_run_planes() {
+    return std::max<size_t>(32, 4 * size_t(std::max(1, tbb::this_task_arena::max_concurrency())));
 }
 
 } // namespace
@@ -65,15 +72,23 @@ std::vector<Polygons> slice_mesh(const IndexedMesh& mesh, const std::vector<floa
                                  const std::function<void()>& cancel) {
     LogLine() << "slice_mesh to polygons";
     const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids(mesh);
-    std::vector<SliceLines> lines;
     if (zs.size() >= 2) {
-        // Every vertex serves many planes: place them once.
-        lines = make_slice_lines(slicing_vertices(mesh, options.transform), mesh.indices, edge_ids,
-                                 zs, VertexPlacement::unchanged(), cancel);
-    } else {
-        lines = make_slice_lines(mesh.vertices, mesh.indices, edge_ids, zs,
-                                 placement_of(options.transform), cancel);
+        // Every vertex serves many planes: place them once. The lines of all
+        // planes would be the slice's largest allocation (the loops take a
+        // tenth of it), so they are made and chained a run of planes at a time.
+        std::vector<Polygons> loops(zs.size());
+        for_each_slice_line_run(
+            slicing_vertices(mesh, options.transform), mesh.indices, edge_ids, zs,
+            VertexPlacement::unchanged(), slice_line_run_planes(), cancel,
+            [&](size_t first, std::vector<SliceLines>& lines) {
+                cancel();
+                std::vector<Polygons> run = build_layer_loops(lines, options, first, cancel);
+                std::move(run.begin(), run.end(), loops.begin() + std::ptrdiff_t(first));
+            });
+        return loops;
     }
+    std::vector<SliceLines> lines = make_slice_lines(mesh.vertices, mesh.indices, edge_ids, zs,
+                                                     placement_of(options.transform), cancel);
     cancel();
     return build_layer_loops(lines, options, cancel);
 }

@@ -230,6 +230,42 @@ TEST(FacetSlicer, PlacementsAgree) {
     EXPECT_EQ(make_slice_lines_at_plane(cube.vertices, cube.indices, ids, 5.f, all, {}), scaled[0]);
 }
 
+// Runs of planes give each plane the list all planes at once give it: facets
+// that cross several runs (the cube's sides), that end inside one, that lie
+// flat (its top and bottom) or between the planes.
+TEST(FacetSlicer, RunsOfPlanesGiveEveryPlaneItsLines) {
+    IndexedMesh mesh = corner_cube(10);
+    const IndexedMesh sphere = test::sphere(3, 12, 24);
+    const int base = int(mesh.vertices.size());
+    for (const Vec3f& v : sphere.vertices)
+        mesh.vertices.push_back(v + Vec3f(20, 5, 5));
+    for (const Vec3i32& f : sphere.indices)
+        mesh.indices.push_back(f + Vec3i32(base, base, base));
+    const auto ids = indexed_mesh_edge_ids(mesh);
+    std::vector<float> zs;
+    for (int i = 0; i < 45; ++i)
+        zs.push_back(-0.5f + 0.25f * float(i));
+    const auto all = make_slice_lines(mesh.vertices, mesh.indices, ids, zs, {}, [] {});
+    for (const size_t run : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(45), size_t(100)}) {
+        SCOPED_TRACE(run);
+        std::vector<SliceLines> joined;
+        for_each_slice_line_run(
+            mesh.vertices, mesh.indices, ids, zs, {}, run, [] {},
+            [&](size_t first, std::vector<SliceLines>& lines) {
+                EXPECT_EQ(first, joined.size());
+                EXPECT_EQ(lines.size(), std::min(std::max<size_t>(run, 1), zs.size() - first));
+                for (SliceLines& l : lines)
+                    joined.push_back(std::move(l));
+            });
+        EXPECT_EQ(joined, all);
+    }
+    size_t runs = 0;
+    for_each_slice_line_run(
+        mesh.vertices, mesh.indices, ids, {}, {}, 4, [] {},
+        [&](size_t, std::vector<SliceLines>&) { ++runs; });
+    EXPECT_EQ(runs, 0u);
+}
+
 TEST(FacetSlicer, SameLinesOnOneAndEightThreads) {
     const IndexedMesh sphere = test::sphere(20, 60, 120);
     const auto ids = indexed_mesh_edge_ids(sphere);

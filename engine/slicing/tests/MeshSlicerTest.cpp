@@ -150,6 +150,25 @@ TEST(MeshSlicer, LoopModesOfRegions) {
     EXPECT_DOUBLE_EQ(loops[0][0].signed_area(), 100 * mm2);
 }
 
+// The lower layers' mode holds by layer number across the whole stack, also
+// past the first run of planes the lines are made in.
+TEST(MeshSlicer, LowerLayerModeHoldsThroughTheStack) {
+    const IndexedMesh hollow = hollow_box();
+    std::vector<float> zs;
+    for (int i = 0; i < 100; ++i)
+        zs.push_back(5.05f + 0.1f * float(i));
+    MeshSliceExOptions options;
+    options.loop_mode = LoopMode::AsSliced;
+    options.lower_loop_mode = LoopMode::AllOuter;
+    options.lower_layer_count = 50;
+    const auto layers = slice_mesh_to_expolygons(hollow, zs, options, no_cancel);
+    ASSERT_EQ(layers.size(), zs.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(test::net_area_sum(layers[i]), (i < 50 ? 400 : 300) * mm2);
+    }
+}
+
 TEST(MeshSlicer, GapClosingAndGrowth) {
     // Two 10 mm boxes 0.08 mm apart.
     const IndexedMesh cracked =
