@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "facetweave/DelaunayFlips.h"
 #include "facetweave/EarClipping.h"
 #include "facetweave/ExactOrient.h"
 #include "scrivo/KVLog.h"
@@ -1065,12 +1066,18 @@ bool Overlay::closeBorderOnly(int f) {
         local.push_back(static_cast<int>(points.size()));
         points.push_back(position(v));
     }
-    std::vector<RingTriangle> triangles;
-    for (const RingTriangle& t : earClipRing(points, local, false)) {
-        triangles.push_back({ring[t[0]], ring[t[1]], ring[t[2]]});
-    }
+    std::vector<RingTriangle> triangles = earClipRing(points, local, false);
     if (triangles.size() + 2 != ring.size()) {
         return false;
+    }
+    std::vector<std::uint64_t> fixedEdges;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        fixedEdges.push_back(undirectedEdgeKey(int(i), int((i + 1) % ring.size())));
+    }
+    std::sort(fixedEdges.begin(), fixedEdges.end());
+    delaunayFlips(points, triangles, fixedEdges);
+    for (RingTriangle& t : triangles) {
+        t = {ring[t[0]], ring[t[1]], ring[t[2]]};
     }
     replaceFace(f, triangles);
     return true;
@@ -1145,9 +1152,18 @@ void Overlay::rebuild(int f) {
     // A polyline ending loose inside the face (an open one, or one whose
     // next points were placed before) is tied to a vertex it sees, so that
     // every region has a proper border to triangulate.
+    std::vector<std::uint64_t> fixedEdges;
+    for (const auto& [a, b] : ringEdges) {
+        fixedEdges.push_back(undirectedEdgeKey(a.first, a.second));
+    }
+    for (const auto& [a, b] : inner) {
+        fixedEdges.push_back(undirectedEdgeKey(a, b));
+    }
     for (const auto& [d, w] : looseEndTies(positions, ring.size(), inner)) {
         graph.addEdge(d, w, Carrier{positions[std::size_t(d)], positions[std::size_t(w)]});
+        fixedEdges.push_back(undirectedEdgeKey(d, w));
     }
+    std::sort(fixedEdges.begin(), fixedEdges.end());
     std::vector<std::vector<int>> outer;
     std::vector<std::vector<std::vector<int>>> holes;
     std::vector<RingTriangle> triangles;
@@ -1160,14 +1176,16 @@ void Overlay::rebuild(int f) {
         std::vector<RingTriangle> part;
         ok = earClipWithHoles(positions, outer[r], holes[r], part) &&
              part.size() + 2 == corners + 2 * holes[r].size();
-        for (const RingTriangle& t : part) {
-            triangles.push_back({global[t[0]], global[t[1]], global[t[2]]});
-        }
+        triangles.insert(triangles.end(), part.begin(), part.end());
     }
     if (!ok) {
         ++failedFaces;
         closeBorderOnly(f);
         return;
+    }
+    delaunayFlips(positions, triangles, fixedEdges);
+    for (RingTriangle& t : triangles) {
+        t = {global[t[0]], global[t[1]], global[t[2]]};
     }
     replaceFace(f, triangles);
 }

@@ -198,9 +198,11 @@ void restoreModel(trimesh::TriMesh& result, const trimesh::TriMesh& input) {
 // The editable mesh holds only the chosen surface: an edge with one face lies
 // on that surface's border, where the model goes on with faces left out. Its
 // vertices are rim vertices, whatever the region covers of the surface, so
-// the extrusion leaves them in place for the faces beyond.
-void markSurfaceBorder(MMeshT& b) {
-    std::map<std::pair<int, int>, int> uses;
+// the extrusion leaves them in place for the faces beyond. Returns a flag per
+// vertex of b, set on the border. The faces of an edge are found in the face
+// lists of its ends, so the cost stays local to each face.
+std::vector<char> markSurfaceBorder(MMeshT& b) {
+    std::vector<char> border(b.vertices.size(), 0);
     for (const MMeshFace& f : b.faces) {
         if ((f.flags & MMeshT::kDeleted) != 0) {
             continue;
@@ -208,15 +210,24 @@ void markSurfaceBorder(MMeshT& b) {
         for (int k = 0; k < 3; ++k) {
             const int u = f.corners[k];
             const int v = f.corners[(k + 1) % 3];
-            ++uses[{std::min(u, v), std::max(u, v)}];
+            int uses = 0;
+            for (int g : b.vertices[u].adjacentFaces) {
+                const MMeshFace& other = b.faces[g];
+                if ((other.flags & MMeshT::kDeleted) == 0 &&
+                    std::find(other.corners.begin(), other.corners.end(), v) !=
+                        other.corners.end()) {
+                    ++uses;
+                }
+            }
+            if (uses == 1) {
+                for (int w : {u, v}) {
+                    b.vertices[w].flags |= MMeshT::kRimVertex;
+                    border[std::size_t(w)] = 1;
+                }
+            }
         }
     }
-    for (const auto& [edge, count] : uses) {
-        if (count == 1) {
-            b.vertices[edge.first].flags |= MMeshT::kRimVertex;
-            b.vertices[edge.second].flags |= MMeshT::kRimVertex;
-        }
-    }
+    return border;
 }
 
 std::uint64_t edgeKey(int from, int to) {
@@ -244,16 +255,34 @@ bool insideSegment(const trimesh::vec3& p, const trimesh::vec3& a, const trimesh
 // beyond it (not part of the cut) still span those edges whole. Each such face
 // is split at the vertices on its open edge, so every edge has its partner.
 // Vertices below originalVertices are the input's and never lie inside an edge.
-void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices) {
+// Both sides of such an edge, and every vertex along it, lie on the border
+// (`onBorder`, by result vertex), so only edges between border vertices are
+// counted: a handful beside the whole mesh.
+void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices,
+                        const std::vector<char>& onBorder) {
+    const auto bordering = [&onBorder](int from, int to) {
+        return onBorder[std::size_t(from)] != 0 && onBorder[std::size_t(to)] != 0;
+    };
     std::unordered_map<std::uint64_t, int> uses;
-    uses.reserve(result.faces.size() * 3);
-    const auto count = [&uses](const trimesh::TriMesh::Face& f, int delta) {
+    const auto count = [&](const trimesh::TriMesh::Face& f, int delta) {
         for (int k = 0; k < 3; ++k) {
-            uses[edgeKey(f[k], f[(k + 1) % 3])] += delta;
+            if (bordering(f[k], f[(k + 1) % 3])) {
+                uses[edgeKey(f[k], f[(k + 1) % 3])] += delta;
+            }
         }
     };
-    for (const trimesh::TriMesh::Face& f : result.faces) {
-        count(f, 1);
+    std::vector<std::size_t> touching; // faces with an edge between border vertices
+    for (std::size_t g = 0; g < result.faces.size(); ++g) {
+        const trimesh::TriMesh::Face& f = result.faces[g];
+        if (int(onBorder[std::size_t(f[0])]) + onBorder[std::size_t(f[1])] +
+                onBorder[std::size_t(f[2])] >=
+            2) {
+            count(f, 1);
+            touching.push_back(g);
+        }
+    }
+    if (touching.empty()) {
+        return;
     }
     const auto open = [&uses](int from, int to) {
         const auto back = uses.find(edgeKey(to, from));
@@ -261,22 +290,26 @@ void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices) {
     };
     // Open edges by their start, in face order.
     std::map<int, std::vector<int>> leaving;
-    for (const trimesh::TriMesh::Face& f : result.faces) {
+    for (std::size_t g : touching) {
+        const trimesh::TriMesh::Face& f = result.faces[g];
         for (int k = 0; k < 3; ++k) {
-            if (open(f[k], f[(k + 1) % 3])) {
+            if (bordering(f[k], f[(k + 1) % 3]) && open(f[k], f[(k + 1) % 3])) {
                 leaving[f[k]].push_back(f[(k + 1) % 3]);
             }
         }
     }
     const std::size_t newVertices = result.vertices.size() - std::size_t(originalVertices);
     std::vector<int> chain;
-    for (std::size_t g = 0; g < result.faces.size(); ++g) {
+    // The faces a split appends are looked at too: one may hold another
+    // open edge of the face it came from.
+    for (std::size_t i = 0; i < touching.size(); ++i) {
+        const std::size_t g = touching[i];
         for (int k = 0; k < 3; ++k) {
             const trimesh::TriMesh::Face face = result.faces[g];
             const int p = face[k];
             const int q = face[(k + 1) % 3];
             const int r = face[(k + 2) % 3];
-            if (p >= originalVertices || q >= originalVertices || !open(p, q)) {
+            if (p >= originalVertices || q >= originalVertices || !bordering(p, q) || !open(p, q)) {
                 continue;
             }
             // The other side runs q -> x1 -> ... -> xm -> p over new vertices
@@ -312,6 +345,7 @@ void closeSurfaceBorder(trimesh::TriMesh& result, int originalVertices) {
             count(face, -1);
             int previous = p;
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                touching.push_back(result.faces.size());
                 result.faces.emplace_back(previous, *it, r);
                 count(result.faces.back(), 1);
                 previous = *it;
@@ -465,6 +499,101 @@ private:
     std::vector<std::vector<std::size_t>> bins_;
 };
 
+// Twice the area vector of the face (a, c, d) of b, in double from its float
+// corners.
+Eigen::Vector3d doubledArea(const MMeshT& b, int a, int c, int d) {
+    const trimesh::vec3& p = b.vertices[a].position;
+    const trimesh::vec3& q = b.vertices[c].position;
+    const trimesh::vec3& r = b.vertices[d].position;
+    const Eigen::Vector3d u(double(q[0]) - p[0], double(q[1]) - p[1], double(q[2]) - p[2]);
+    const Eigen::Vector3d v(double(r[0]) - p[0], double(r[1]) - p[1], double(r[2]) - p[2]);
+    return u.cross(v);
+}
+
+// Whether the face (a, c, d) of b turns towards the eye, as every face the
+// outlines were cut into does.
+bool facesEye(const MMeshT& b, int a, int c, int d, const Eigen::Vector3d& eye) {
+    const trimesh::vec3& p = b.vertices[a].position;
+    return doubledArea(b, a, c, d).dot(eye - Eigen::Vector3d(p[0], p[1], p[2])) > 0.0;
+}
+
+// The cut is triangulated in device coordinates, where a vertex on an almost
+// straight run of an outline may lie a tenth of a micrometre off the line
+// through its neighbours; rounded to model floats, it can land on or across
+// that line, and the thin face folds onto the face beside it. Such a face
+// (turned away from the eye, or of no area) is flipped with the face across
+// one of its edges, the longest first, when both new faces turn towards the
+// eye and lie in that face's plane; no vertex moves. Faces first to last - 1
+// are looked at (those of the cut). Returns the folds left.
+int unfoldSlivers(MMeshT& b, std::size_t first, std::size_t last, const trimesh::vec3& eyeFloat) {
+    const Eigen::Vector3d eye(eyeFloat[0], eyeFloat[1], eyeFloat[2]);
+    int left = 0;
+    for (std::size_t t = first; t < last; ++t) {
+        if ((b.faces[t].flags & MMeshT::kDeleted) != 0) {
+            continue;
+        }
+        const std::array<int, 3> c = b.faces[t].corners;
+        if (facesEye(b, c[0], c[1], c[2], eye)) {
+            continue;
+        }
+        std::array<int, 3> order{0, 1, 2};
+        const auto length2 = [&](int k) {
+            return trimesh::len2(b.vertices[c[(k + 1) % 3]].position - b.vertices[c[k]].position);
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int x, int y) { return length2(x) > length2(y); });
+        bool flipped = false;
+        for (int k : order) {
+            const int from = c[k];
+            const int to = c[(k + 1) % 3];
+            const int apex = c[(k + 2) % 3];
+            int across = -1;
+            for (int g : b.vertices[from].adjacentFaces) {
+                const MMeshFace& other = b.faces[g];
+                if (g != int(t) && (other.flags & MMeshT::kDeleted) == 0 &&
+                    std::find(other.corners.begin(), other.corners.end(), to) !=
+                        other.corners.end()) {
+                    across = g;
+                    break;
+                }
+            }
+            if (across < 0) {
+                continue;
+            }
+            const std::array<int, 3> o = b.faces[across].corners;
+            const int j = int(std::find(o.begin(), o.end(), to) - o.begin());
+            if (o[(j + 1) % 3] != from) {
+                continue; // the neighbour runs the edge the same way
+            }
+            const int far = o[(j + 2) % 3];
+            const std::vector<int>& ring = b.vertices[apex].neighbours;
+            if (far == apex || std::find(ring.begin(), ring.end(), far) != ring.end()) {
+                continue; // the new edge is there already
+            }
+            const Eigen::Vector3d plane = doubledArea(b, o[0], o[1], o[2]);
+            // In the neighbour's plane: the new faces' normals within about
+            // a degree of its own.
+            const auto inPlane = [&plane](const Eigen::Vector3d& n) {
+                return n.dot(plane) > 0.9998 * n.norm() * plane.norm();
+            };
+            if (!facesEye(b, apex, from, far, eye) || !facesEye(b, far, to, apex, eye) ||
+                !inPlane(doubledArea(b, apex, from, far)) ||
+                !inPlane(doubledArea(b, far, to, apex))) {
+                continue;
+            }
+            b.deleteFace(int(t));
+            b.deleteFace(across);
+            const std::lock_guard<std::mutex> lock(meshAppendMutex());
+            b.appendFace(apex, from, far);
+            b.appendFace(far, to, apex);
+            flipped = true;
+            break;
+        }
+        left += flipped ? 0 : 1;
+    }
+    return left;
+}
+
 } // namespace
 
 trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera& camera,
@@ -543,6 +672,16 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     for (const auto& group : groups) {
         polylines.insert(polylines.end(), group.begin(), group.end());
     }
+    // Room for what the cut and the extrusion append: a vertex at every
+    // outline point and crossing, a copy of each rim vertex, a few faces for
+    // each. Records then stay in place instead of being moved over and over
+    // as a long text outgrows the editable mesh's own reserve.
+    std::size_t outlinePoints = 0;
+    for (const Polyline2D& line : polylines) {
+        outlinePoints += line.size();
+    }
+    b.vertices.reserve(std::max(b.vertices.capacity(), b.vertices.size() + 4 * outlinePoints));
+    b.faces.reserve(std::max(b.faces.capacity(), b.faces.size() + 8 * outlinePoints));
     const SurfaceFaces surface(b, *mesh, vertexMap);
     const std::size_t firstCut = b.vertices.size();
     std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
@@ -551,7 +690,9 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
             flags.emplace_back(line.size(), 0);
         }
     }
+    const std::size_t builtFaces = b.faces.size();
     embedPolylines(b, polylines, candidates, true);
+    const std::size_t cutFaces = b.faces.size();
     report(tracer, 0.85f);
     candidates.resize(b.faces.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -580,10 +721,20 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     }
     restoreModel(*result, *mesh);
     report(tracer, 0.95f);
-    markSurfaceBorder(b);
+    const std::vector<char> border = markSurfaceBorder(b);
     b.extrudeRegion(letterFaces, param.concave, param.depth);
+    const int folds = unfoldSlivers(b, builtFaces, cutFaces, work.eye);
+    if (folds > 0) {
+        scrivo::KVLog::Instance().warn("[Letter] {} thin faces of the cut stay folded", folds);
+    }
     b.writeBack(result, vertexMap, faceMap);
-    closeSurfaceBorder(*result, static_cast<int>(mesh->vertices.size()));
+    std::vector<char> onBorder(result->vertices.size(), 0);
+    for (const auto& [resultVertex, own] : vertexMap) {
+        if (std::size_t(own) < border.size() && std::size_t(resultVertex) < onBorder.size()) {
+            onBorder[std::size_t(resultVertex)] = border[std::size_t(own)];
+        }
+    }
+    closeSurfaceBorder(*result, static_cast<int>(mesh->vertices.size()), onBorder);
     success = true;
     report(tracer, 1.0f);
     return result;

@@ -232,7 +232,6 @@ void MMeshT::linkFaceNeighbours(int fi, bool& conflict) {
             skipped = k;
         }
     }
-    std::vector<int> seen;
     for (int k = 0; k < 3; ++k) {
         if (k == skipped) {
             continue;
@@ -243,7 +242,6 @@ void MMeshT::linkFaceNeighbours(int fi, bool& conflict) {
                 continue;
             }
             other.flags |= kVisit;
-            seen.push_back(g);
             int shared = 0;
             for (int c : other.corners) {
                 shared += c == corners[0] || c == corners[1] || c == corners[2] ? 1 : 0;
@@ -264,8 +262,14 @@ void MMeshT::linkFaceNeighbours(int fi, bool& conflict) {
             }
         }
     }
-    for (int g : seen) {
-        clearTemporary(faces[g]);
+    // The marked faces are those of the two lists scanned: clearing them
+    // there needs no list of its own (this runs for every face appended).
+    for (int k = 0; k < 3; ++k) {
+        if (k != skipped) {
+            for (int g : vertices[corners[k]].adjacentFaces) {
+                clearTemporary(faces[g]);
+            }
+        }
     }
 }
 

@@ -89,11 +89,16 @@ void MMeshT::splitRimVertex(int v, const trimesh::vec3& offset) {
     }
     appendVertex(vertices[v].position + offset);
     const int w = static_cast<int>(vertices.size()) - 1;
-    const std::vector<int> around = vertices[v].adjacentFaces;
+    // Every rim vertex of a long text is split: the lists are kept from one
+    // split to the next instead of being allocated each time.
+    static thread_local std::vector<int> around;
+    static thread_local std::vector<int> following;
+    static thread_local std::vector<int> ring;
+    around.assign(vertices[v].adjacentFaces.begin(), vertices[v].adjacentFaces.end());
     // Neighbours that follow V in a region face: the rim edge runs V -> U
     // there, so its side face runs the other way round than for a neighbour
     // that precedes V.
-    std::vector<int> following;
+    following.clear();
     for (int f : around) {
         MMeshFace& face = faces[f];
         if ((face.flags & kDeleted) != 0) {
@@ -125,7 +130,7 @@ void MMeshT::splitRimVertex(int v, const trimesh::vec3& offset) {
             dropIf(face.neighbours, *this, kSplitVisit | kLetterFace, 0);
         }
     }
-    const std::vector<int> ring = vertices[v].neighbours;
+    ring.assign(vertices[v].neighbours.begin(), vertices[v].neighbours.end());
     for (int u : ring) {
         if (!validVertex(u) || (vertices[u].flags & kDeleted) != 0) {
             continue;

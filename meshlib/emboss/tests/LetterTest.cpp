@@ -213,17 +213,22 @@ TEST(Letter, ConcurrentCutsMatchTheSequentialOnes) {
     facetweave::embeddedPointFlags().clear();
 }
 
-// Lines of real text on the cube's top, few large characters and many at a
-// 0.6 mm em: closed, outward and free of self-intersections by CGAL, every
-// vertex used, and the volume grown by the text's area times the depth.
+// Lines of real text on the cube's top, few large characters and many small
+// ones: closed, outward and free of self-intersections by CGAL, every vertex
+// used, and the volume grown by the text's area times the depth. At a 1 mm
+// and a 0.3 mm em, runs of outline points lie so nearly on one line that
+// thin faces between them folded over once their corners were rounded to
+// model floats.
 TEST(Letter, LinesOfTextGiveASoundSolid) {
     struct TextCase {
         int characters;
         float em;
         int perRow;
     };
-    for (const TextCase c : {TextCase{15, 3.0f, 5}, TextCase{100, 0.6f, 10}}) {
-        SCOPED_TRACE(std::to_string(c.characters) + " characters");
+    for (const TextCase c : {TextCase{15, 3.0f, 5}, TextCase{100, 0.6f, 10}, TextCase{30, 1.0f, 10},
+                             TextCase{150, 0.3f, 15}}) {
+        SCOPED_TRACE(std::to_string(c.characters) + " characters at " + std::to_string(c.em) +
+                     " mm");
         const std::string text = lettertext::sampleText(std::size_t(c.characters));
         const auto model = lettertext::textModel(text, c.em, c.perRow, 1.0f, 18.5f - c.em, 20.0f);
         if (!model) {
