@@ -580,10 +580,11 @@ inline Coverage overhang_coverage(const PrintedLayers& printed,
                 if (layers[i].support.empty())
                     continue;
                 if (layers[i].support.nearest(p.x, p.y, 0.75, &s) > 0.75 || !s->interface) {
-                    // Other support under the place ends the interface.
+                    // Other support under the place ends the interface; the
+                    // interface of a neighbouring step of a slope does not.
                     const Stroke* any = nullptr;
                     layers[i].support.nearest(p.x, p.y, reach, &any);
-                    if (any != nullptr)
+                    if (any != nullptr && !any->interface)
                         break;
                     continue;
                 }

@@ -413,9 +413,10 @@ void create_initial_influence_areas(const PrintObject& object, const TreeCollisi
     const size_t roof_count = settings.support_roof_enable && settings.support_roof_layers > 0
                                   ? size_t(settings.support_roof_layers)
                                   : 0;
-    const bool force_tip_to_roof =
-        roof_count > 0 && (support.zero_top_gap ||
-                           std::numbers::pi * double(r) * double(r) > settings.min_roof_area());
+    // Every tip carries the roof layers its overhang part did not get as an
+    // area: the parts of a slope or a small overhang are too thin for a roof
+    // area of their own, and would otherwise have no interface at all.
+    const bool force_tip_to_roof = roof_count > 0;
     const int64_t raft_count = int64_t(params.raft_layers_z().size());
     const int64_t first_layer = std::max<int64_t>(raft_count - gap_delta, 1);
     const int64_t layer_count =

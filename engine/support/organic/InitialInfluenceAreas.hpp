@@ -3,7 +3,8 @@
 // Tip sampling of the organic tree support: every overhang layer gets roof
 // layers where the overhang is large, tip points sampled on support lines
 // drawn over it, each classified by where its branch may end, and the
-// points handed to the tip placer as the first branch elements.
+// points handed to the tip placer as the first branch elements, which carry
+// the roof layers the area did not get.
 
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/Polyline.hpp"
