@@ -10,6 +10,7 @@
 #include <Eigen/LU>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -97,6 +98,24 @@ struct Meeting {
     int vertex = -1;
     int edges = 0;
     int pendingPoint = -1; // an inner polyline point whose vertex is made on use: 0 p, 1 q
+};
+
+// A place in x-y within one face or on one edge: (number, x, y) with the
+// floats as rounded, hashed for the tables of vertices already placed.
+using PlaceKey = std::tuple<int, float, float>;
+
+struct PlaceKeyHash {
+    std::size_t operator()(const PlaceKey& k) const {
+        // + 0.0f: -0 and +0 are one place, as they compare equal.
+        const std::uint64_t x = std::bit_cast<std::uint32_t>(std::get<1>(k) + 0.0f);
+        const std::uint64_t y = std::bit_cast<std::uint32_t>(std::get<2>(k) + 0.0f);
+        std::uint64_t h =
+            (x << 32 | y) ^ (std::uint64_t(std::uint32_t(std::get<0>(k))) * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return std::size_t(h);
+    }
 };
 
 std::uint64_t pairKey(int a, int b) {
@@ -522,9 +541,10 @@ private:
     std::vector<std::vector<char>> active_;
     std::vector<std::vector<Chord>> chords_;
     std::unordered_map<std::uint64_t, int> crossings_;
-    std::map<std::tuple<int, float, float>, int> edgeSplits_;
+    // Looked up, never walked: their order cannot reach the result.
+    std::unordered_map<PlaceKey, int, PlaceKeyHash> edgeSplits_;
     // Every vertex lying in or on a candidate face, by face and x-y.
-    std::map<std::tuple<int, float, float>, int> placed_;
+    std::unordered_map<PlaceKey, int, PlaceKeyHash> placed_;
 
 public:
     int failedFaces = 0;

@@ -722,18 +722,21 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     restoreModel(*result, *mesh);
     report(tracer, 0.95f);
     const std::vector<char> border = markSurfaceBorder(b);
+    // Border flags by result vertex: the input's own through the map as it
+    // stands, the cut's follow in order, as the write-back appends them.
+    std::vector<char> onBorder(mesh->vertices.size(), 0);
+    for (const auto& [resultVertex, own] : vertexMap) {
+        onBorder[std::size_t(resultVertex)] = border[std::size_t(own)];
+    }
+    onBorder.insert(onBorder.end(), border.begin() + std::ptrdiff_t(vertexMap.size()),
+                    border.end());
     b.extrudeRegion(letterFaces, param.concave, param.depth);
     const int folds = unfoldSlivers(b, builtFaces, cutFaces, work.eye);
     if (folds > 0) {
         scrivo::KVLog::Instance().warn("[Letter] {} thin faces of the cut stay folded", folds);
     }
     b.writeBack(result, vertexMap, faceMap);
-    std::vector<char> onBorder(result->vertices.size(), 0);
-    for (const auto& [resultVertex, own] : vertexMap) {
-        if (std::size_t(own) < border.size() && std::size_t(resultVertex) < onBorder.size()) {
-            onBorder[std::size_t(resultVertex)] = border[std::size_t(own)];
-        }
-    }
+    onBorder.resize(result->vertices.size(), 0);
     closeSurfaceBorder(*result, static_cast<int>(mesh->vertices.size()), onBorder);
     success = true;
     report(tracer, 1.0f);

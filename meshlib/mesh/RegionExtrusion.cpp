@@ -174,15 +174,20 @@ void MMeshT::writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
     }
     const std::size_t builtVertices = vertexMap.size();
     const std::size_t builtFaces = faceMap.size();
-    for (std::size_t i = builtVertices; i < vertices.size(); ++i) {
-        vertexMap[static_cast<int>(result->vertices.size())] = static_cast<int>(i);
-        result->vertices.push_back(vertices[i].position);
-    }
+    // The inverse of the map as built, then of the entries appended here
+    // (they are known without walking the map's nodes again).
     std::vector<int> toResult(vertices.size(), -1);
     for (const auto& [resultVertex, own] : vertexMap) {
         if (own >= 0 && own < static_cast<int>(toResult.size())) {
             toResult[own] = resultVertex;
         }
+    }
+    result->vertices.reserve(result->vertices.size() + (vertices.size() - builtVertices));
+    for (std::size_t i = builtVertices; i < vertices.size(); ++i) {
+        const int resultVertex = static_cast<int>(result->vertices.size());
+        vertexMap.emplace_hint(vertexMap.end(), resultVertex, static_cast<int>(i));
+        toResult[i] = resultVertex;
+        result->vertices.push_back(vertices[i].position);
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const std::uint32_t fl = vertices[i].flags;
