@@ -37,6 +37,24 @@ std::int32_t clampIndex(double v, std::int32_t count) {
     return v >= double(count - 1) ? count - 1 : static_cast<std::int32_t>(v);
 }
 
+// Height of the triangle's plane over (x, y), not below its lowest corner;
+// the lowest corner for a triangle without x-y area.
+float heightAbove(const TriangleCellGrid::Triangle& t, double x, double y) {
+    const float lowest = std::min({t.p0[2], t.p1[2], t.p2[2]});
+    const double ax = double(t.p1[0]) - t.p2[0], ay = double(t.p1[1]) - t.p2[1];
+    const double bx = double(t.p0[0]) - t.p2[0], by = double(t.p0[1]) - t.p2[1];
+    const double dx = x - t.p2[0], dy = y - t.p2[1];
+    const double g = ax * by - ay * bx;
+    if (g == 0.0) {
+        return lowest;
+    }
+    const double alpha = (dx * by - bx * dy) / g;
+    const double beta = (ax * dy - ay * dx) / g;
+    const double h =
+        t.p2[2] + alpha * (double(t.p1[2]) - t.p2[2]) + beta * (double(t.p0[2]) - t.p2[2]);
+    return std::max(lowest, static_cast<float>(h));
+}
+
 } // namespace
 
 TriangleCellGrid::TriangleCellGrid(const std::vector<Triangle>* triangles, std::int32_t rows,
@@ -129,31 +147,15 @@ float TriangleCellGrid::surfaceHeight(std::int32_t i, std::int32_t j) const {
     if (offsets_[c] == offsets_[c + 1]) {
         return kLargest;
     }
-    const std::vector<Triangle>& tris = *triangles_;
-    const Triangle* best = nullptr;
-    float lowest = kLargest;
-    for (std::uint32_t e = offsets_[c]; e < offsets_[c + 1]; ++e) {
-        const Triangle& t = tris[entries_[e]];
-        const float z = std::min({t.p0[2], t.p1[2], t.p2[2]});
-        if (best == nullptr || z < lowest) {
-            best = &t;
-            lowest = z;
-        }
-    }
+    // Every listed triangle counts: the one whose lowest corner is lowest
+    // can pass far above the cell while another surface lies just over it.
     const double cx = double(minX_) + (i + 0.5) * double(cellWidth_);
     const double cy = double(minY_) + (j + 0.5) * double(cellHeight_);
-    const double ax = double(best->p1[0]) - best->p2[0], ay = double(best->p1[1]) - best->p2[1];
-    const double bx = double(best->p0[0]) - best->p2[0], by = double(best->p0[1]) - best->p2[1];
-    const double dx = cx - best->p2[0], dy = cy - best->p2[1];
-    const double g = ax * by - ay * bx;
-    if (g == 0.0) {
-        return lowest; // no plane over a triangle without x-y area
+    float surface = kLargest;
+    for (std::uint32_t e = offsets_[c]; e < offsets_[c + 1]; ++e) {
+        surface = std::min(surface, heightAbove((*triangles_)[entries_[e]], cx, cy));
     }
-    const double alpha = (dx * by - bx * dy) / g;
-    const double beta = (ax * dy - ay * dx) / g;
-    const double h = best->p2[2] + alpha * (double(best->p1[2]) - best->p2[2]) +
-                     beta * (double(best->p0[2]) - best->p2[2]);
-    return std::max(lowest, static_cast<float>(h));
+    return surface;
 }
 
 } // namespace facetweave

@@ -91,6 +91,21 @@ TEST(TriangleCellGrid, CounterClockwiseEmptyEdgeAndOutsideCells) {
     EXPECT_EQ(last.surfaceHeight(3, 0), 2.0f);
 }
 
+TEST(TriangleCellGrid, LowestOfStackedSurfacesOverACell) {
+    // A steep face whose lowest corner is lowest passes at z 10 to 12 over
+    // the cells; a flat face at z 3 lies between it and the cells.
+    const std::vector<TriangleCellGrid::Triangle> tris = {
+        {vec3(-10, -10, 0), vec3(-10, 30, 0), vec3(30, -10, 40)},
+        {vec3(-10, -10, 3), vec3(-10, 30, 3), vec3(30, -10, 3)}};
+    TriangleCellGrid grid(&tris, 4, 4, 4, 0, 4, 0);
+    grid.fill();
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(grid.surfaceHeight(i, j), 3.0f) << i << "," << j;
+        }
+    }
+}
+
 TEST(TriangleCellGrid, ZeroExtentGivesAnEmptyGrid) {
     const std::vector<TriangleCellGrid::Triangle> tris = {
         {vec3(-10, -10, 1), vec3(-10, 30, 1), vec3(30, -10, 5)}};

@@ -147,6 +147,19 @@ TEST(HoneyCombShellValidity, ColumnsAroundAHoleOfTheRegion) {
     }
 }
 
+// The anchor's flat face lies under steep faces whose lowest corners are
+// lower still: a column stops under the lowest surface over it, not under
+// the face that reaches lowest somewhere else.
+TEST(HoneyCombShellValidity, ColumnsStopUnderTheLowestSurface) {
+    const auto anchor = shellDataMesh("anchor", 60.0f);
+    if (!anchor) {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+    CombParam plain = shellFineCells();
+    plain.holeEnabled = false;
+    shellExpectSound(*anchor, plain, "anchor");
+}
+
 // The largest smooth region of these lies well above the turned model's
 // bottom: the elephant's ear (its legs reach 42 mm further), a stretch of the
 // knot's tube. A shell comes back sound, or not at all; the knot's does.

@@ -30,10 +30,9 @@ public:
     // order whatever the thread count.
     void fill();
 
-    // Height at the centre of cell (i along x, j along y) of the listed
-    // triangle whose lowest corner is lowest (the first listed on a tie), not
-    // below that corner; the largest float for an empty cell or a cell
-    // outside the grid.
+    // Height at the centre of cell (i along x, j along y) of the lowest
+    // listed triangle there, each taken no lower than its own lowest corner;
+    // the largest float for an empty cell or a cell outside the grid.
     float surfaceHeight(std::int32_t i, std::int32_t j) const;
 
     // The triangle indices listed in cell (i, j), in ascending order.
