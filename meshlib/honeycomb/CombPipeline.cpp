@@ -14,6 +14,7 @@
 #include "facetweave/RingSectors.h"
 #include "facetweave/Rotation.h"
 #include "facetweave/Subdivision.h"
+#include "scrivo/KVLog.h"
 #include "trimesh/Transform.h"
 
 namespace facetweave {
@@ -442,6 +443,13 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
     }
     mergeShell(*aligned, *shell, region, context.mode);
     report(tracer, 0.95f);
+    if (!closedAndConsistentlyWound(*shell)) {
+        // Column webs that cover a hole of the region, or an open input.
+        scrivo::KVLog::Instance().warn(
+            "facetweave::honeyCombGenerate : the shell does not close round its columns.");
+        code = ShellNotClosed;
+        return nullptr;
+    }
 
     trimesh::translateMesh(shell.get(), shift);
     trimesh::transformMesh(shell.get(), rotationBetween(trimesh::vec3(0.0f, 0.0f, -1.0f), normal));

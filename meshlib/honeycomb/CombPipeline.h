@@ -117,6 +117,10 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
 void mergeShell(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
                 const std::vector<int>& regionFaces, int mode);
 
+// Every directed edge used once and its reverse once, no face repeating a
+// corner: a closed, consistently wound shell (false for no faces).
+bool closedAndConsistentlyWound(const trimesh::TriMesh& mesh);
+
 // Unit normal of the faces weighted by their areas; (0, 0, 1) for a zero sum.
 trimesh::vec3 weightedNormal(const std::vector<int>& faces,
                              const std::vector<trimesh::vec3>& normals,

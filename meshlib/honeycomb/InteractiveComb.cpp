@@ -103,6 +103,9 @@ std::shared_ptr<trimesh::TriMesh> InteractiveComb::generate(const CombParam& par
     }
     std::shared_ptr<trimesh::TriMesh> shell = buildColumns(work, context, comb);
     mergeShell(work, *shell, comb.regionFaces, 0);
+    if (!closedAndConsistentlyWound(*shell)) {
+        return nullptr;
+    }
     trimesh::transformMesh(shell.get(), trimesh::inverseOf(impl_->transform));
     return shell;
 }

@@ -9,6 +9,8 @@
 
 #include "facetweave/EmbedHolesHexa.h"
 #include "facetweave/MeshContours.h"
+#include "facetweave/MeshEdgeTopology.h"
+#include "meshlib/honeycomb/CombPipeline.h"
 #include "meshlib/honeycomb/tests/CombFixtures.h"
 #include "testing/RecordingTracer.hpp"
 #include "testing/ScratchDir.hpp"
@@ -297,23 +299,24 @@ TEST(HoneyCombGenerate, SmallHexagonsWithoutHolesGiveAShell) {
 
 TEST(HoneyCombGenerate, GroupNormalCancellingOutFallsBackToUp) {
     // The first group holds a bottom and a top triangle of equal area: their
-    // cross products cancel, the normal falls back to (0, 0, 1) and the shell
-    // is built as for a region facing up.
+    // cross products cancel and the normal falls back to (0, 0, 1).
     const trimesh::TriMesh cube = box(40.0f, 40.0f, 40.0f);
     CombParam param;
     param.selectionMode = 1;
     param.faceGroups = {{0, 2}, {3}};
-    ErrorCode code = facetweave::NoCells;
-    const auto shell = honeyCombGenerate(&cube, code, param, nullptr);
-    EXPECT_EQ(code, facetweave::NoError);
-    ASSERT_TRUE(shell);
-    EXPECT_FALSE(shell->faces.empty());
-    // Turned back into the input's position.
-    shell->computeBoundingBox();
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(shell->bbox.min[k], cube.bbox.min[k], 1e-3) << k;
-        EXPECT_NEAR(shell->bbox.max[k], cube.bbox.max[k], 1e-3) << k;
-    }
+    facetweave::MeshEdgeTopology topology(&cube);
+    facetweave::CombWork work;
+    trimesh::vec3 normal;
+    trimesh::vec3 shift;
+    ErrorCode code = facetweave::NoError;
+    ASSERT_TRUE(facetweave::alignToRegion(topology, facetweave::combContextFrom(param), work,
+                                          normal, shift, code));
+    EXPECT_EQ(normal, trimesh::vec3(0.0f, 0.0f, 1.0f));
+    // A region that is top and bottom at once closes round no columns: the
+    // shell is refused, not returned broken.
+    code = facetweave::NoCells;
+    EXPECT_FALSE(honeyCombGenerate(&cube, code, param, nullptr));
+    EXPECT_EQ(code, facetweave::ShellNotClosed);
 }
 
 TEST(HoneyCombGenerate, RepeatedCallsGiveIdenticalShells) {

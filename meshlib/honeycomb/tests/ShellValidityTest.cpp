@@ -160,6 +160,30 @@ TEST(HoneyCombShellValidity, ColumnsStopUnderTheLowestSurface) {
     shellExpectSound(*anchor, plain, "anchor");
 }
 
+// What cannot close is refused, never returned: the turbine's region has a
+// small hole that the web between clipped cells covers, and a box without
+// one of its walls is open to begin with.
+TEST(HoneyCombShellValidity, ShellsThatCannotCloseAreRefused) {
+    trimesh::TriMesh open = facetweave::honeycomb_test::box(20, 20, 20);
+    open.faces.erase(open.faces.begin() + 4, open.faces.begin() + 6);
+    ErrorCode code = facetweave::NoError;
+    EXPECT_FALSE(facetweave::honeyCombGenerate(&open, code, shellFineCells(), nullptr));
+    EXPECT_EQ(code, facetweave::ShellNotClosed);
+
+    const auto turbine = shellDataMesh("turbine", 60.0f);
+    if (!turbine) {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+    const auto shell = facetweave::honeyCombGenerate(&*turbine, code, shellFineCells(), nullptr);
+    if (code == facetweave::NoError) {
+        ASSERT_TRUE(shell);
+        testing_support::expect_valid_closed_mesh(*shell, "turbine");
+    } else {
+        EXPECT_EQ(code, facetweave::ShellNotClosed);
+        EXPECT_FALSE(shell);
+    }
+}
+
 // The largest smooth region of these lies well above the turned model's
 // bottom: the elephant's ear (its legs reach 42 mm further), a stretch of the
 // knot's tube. A shell comes back sound, or not at all; the knot's does.

@@ -37,6 +37,7 @@ enum ErrorCode {
     InvalidMode = 4,      // a mode other than 0 and 1, or groups missing or naming missing faces
     InvalidParam = 5,     // a size checkParam refuses (its tests 1 to 6)
     TooManyCells = 6,     // the hexagon grid over the region would exceed kMaxCombCells cells
+    ShellNotClosed = 7,   // the shell would not be closed and consistently wound (an open input)
 };
 
 // Most grid cells one request may lay over its region: a tiny hexagon over a
@@ -50,8 +51,9 @@ int checkParam(const CombParam& param);
 // The shell as a new mesh; `code` is read (a capture records its incoming
 // value) and then set to the result. Parameters checkParam refuses give
 // InvalidParam (tests 1 to 6) or InvalidMode (7, 8) and no shell; a mesh
-// facetweave::checkMesh refuses gives NullMesh. tracer may be null and
-// receives progress only.
+// facetweave::checkMesh refuses gives NullMesh; a shell that would not be
+// closed and consistently wound is never returned (ShellNotClosed). tracer
+// may be null and receives progress only.
 std::shared_ptr<trimesh::TriMesh> honeyCombGenerate(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                     const CombParam& param,
                                                     wqglobal::Tracer* tracer);
