@@ -18,6 +18,7 @@
 
 #include <tbb/task_arena.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,9 +108,22 @@ slicecli::ProgressStyle progress_style(const slicecli::Options& options) {
 
 constexpr int stopped_status = 130; // as a shell reports a process that Ctrl-C ended
 
+// glibc's sliding thresholds let every thread's heap keep up to twice the
+// largest block it has freed above its top, resident: on eight threads that
+// was a sixth of the slice's peak memory. A fixed trim threshold hands the
+// free tops back; blocks of up to 4 MB still come from the heaps rather than
+// from a fresh mapping each time, which would fault in every page anew.
+void set_allocator_thresholds() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    set_allocator_thresholds();
     const UserOutput user_output;
     slicecli::Options options;
     try {
