@@ -5,8 +5,6 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/seam/SeamVisibility.hpp"
 
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 
 namespace Plyvex {
@@ -42,15 +40,13 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     model->sources = seam_model_sources(object);
     model->transform = object.centred_transformation();
     compute_object_visibility(model->info, object, cancel);
-    // Beside the slicing, threads it leaves idle cast every sample; on one thread
-    // nothing runs beside, and the placer casts fewer.
-    if (tbb::this_task_arena::max_concurrency() > 1) {
-        const SeamModelInfo& info = model->info;
-        model->visibility =
-            std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
-        model->visibility->cast_all();
-        cancel();
-    }
+    // Cast now, while the layers take little memory, so the trees are gone
+    // before the export; on several threads, beside the slicing.
+    const SeamModelInfo& info = model->info;
+    model->visibility =
+        std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
+    model->visibility->cast_all();
+    cancel();
     return model;
 }
 

@@ -21,9 +21,9 @@ class PrintObject;
 struct PreparedSeamModel {
     // The visibility part only: painted seams are read when the seams are placed.
     SeamModelInfo info;
-    // Every sample's visibility over `info`, cast beside the slicing where other
-    // threads are free; null on one thread, where the placer casts only the
-    // samples it reads.
+    // Every sample's visibility over `info`, cast beside the slicing: the
+    // placer would read nearly all of them, and its trees would take their
+    // room at the export, where the print is largest.
     std::unique_ptr<SampleVisibility> visibility;
     // Each volume's mesh, type and matrix, and the object's centred transformation.
     struct Source {

@@ -49,16 +49,18 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
     EXPECT_EQ(prepared->info.negative_start, made.negative_start);
     EXPECT_EQ(prepared->info.sample_radius, made.sample_radius);
 
-    // Beside a slicing on several threads every sample is cast ahead, to the
-    // values the placer casts as it reads; on one thread none is.
+    // Every sample is cast ahead, on one thread as on several, to the values
+    // the placer casts as it reads.
     std::shared_ptr<const PreparedSeamModel> ahead, alone;
     tbb::task_arena(4).execute([&] { ahead = prepare_seam_model(*cube.object, [] {}); });
     tbb::task_arena(1).execute([&] { alone = prepare_seam_model(*cube.object, [] {}); });
-    EXPECT_EQ(alone->visibility, nullptr);
+    ASSERT_NE(alone->visibility, nullptr);
     ASSERT_NE(ahead->visibility, nullptr);
     const SampleVisibility as_read(made.occlusion, made.samples, made.negative_start);
-    for (size_t i = 0; i < made.samples.points.size(); ++i)
+    for (size_t i = 0; i < made.samples.points.size(); ++i) {
         ASSERT_EQ((*ahead->visibility)(i), as_read(i)) << "sample " << i;
+        ASSERT_EQ((*alone->visibility)(i), as_read(i)) << "sample " << i;
+    }
 }
 
 // The placer takes the model only while the volumes, their placement and the
