@@ -5,6 +5,7 @@
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
+#include "engine/geometry/ops/ManyRegionUnion.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -452,14 +453,16 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
     roof = clip_intersect_expolygons(roof, bed_outline);
     first_roof = clip_intersect_expolygons(clip_diff_expolygons(first_roof, roof), bed_outline);
 
+    // Thousands of circles on a layer under a large model, most deep inside
+    // the others.
+    const ExPolygons branches = without_small_holes(clip_union_many(layer.base_areas));
     // A branch cut by the object's side keeps its largest piece; on the first
     // layer the brim's gap replaces the xy distance.
     ExPolygons base =
         layer_nr == 0 && in.print_has_brim
-            ? diff_keep_largest(without_small_holes(clip_union_expolygons(layer.base_areas)),
+            ? diff_keep_largest(branches,
                                 ts_data->get_collision(object_config->brim_object_gap.value, 0))
-            : diff_keep_largest(without_small_holes(clip_union_expolygons(layer.base_areas)),
-                                clearance.beside);
+            : diff_keep_largest(branches, clearance.beside);
     if (!clearance.gaps.empty())
         base = clip_diff_expolygons(base, clearance.gaps);
     // Support that may stand on the build plate only leans over no part of the

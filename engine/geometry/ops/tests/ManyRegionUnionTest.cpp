@@ -1,0 +1,122 @@
+#include "engine/geometry/ops/ManyRegionUnion.hpp"
+#include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/tests/PolygonFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace Plyvex {
+namespace {
+
+using test::at_mm;
+
+// A 100-point ellipse round (x, y) mm, radius r mm, stretched by `stretch`
+// along the direction `angle`, counter-clockwise as a branch circle.
+ExPolygon many_union_ellipse(double x, double y, double r, double stretch = 1, double angle = 0) {
+    Polygon out;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int k = 0; k < 100; ++k) {
+        const double t = 2 * std::numbers::pi * k / 100;
+        const double u = r * stretch * std::cos(t), v = r * std::sin(t);
+        out.points.push_back(at_mm(x + c * u - s * v, y + s * u + c * v));
+    }
+    return ExPolygon(out);
+}
+
+// The k-th point of a sunflower spiral filling a disk of radius `spread` mm.
+std::pair<double, double> many_union_spiral(int k, int count, double spread) {
+    const double radius = spread * std::sqrt((k + 0.5) / count);
+    const double turn = k * 2.399963229728653;
+    return {radius * std::cos(turn), radius * std::sin(turn)};
+}
+
+ExPolygons many_union_field(int count, double spread, double x0 = 0, double y0 = 0) {
+    ExPolygons out;
+    for (int k = 0; k < count; ++k) {
+        const auto [x, y] = many_union_spiral(k, count, spread);
+        out.push_back(many_union_ellipse(x0 + x, y0 + y, 1 + (k % 5) * 0.5));
+    }
+    return out;
+}
+
+struct ManyUnionCase {
+    std::string name;
+    std::function<ExPolygons()> regions;
+};
+
+// The regions come as the tree support draws them: thousands of circles
+// stacked under a model, most deep inside the others. The union must be the
+// plain union's, point for point, holes and all.
+TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
+    const std::vector<ManyUnionCase> cases{
+        {"dense field", [] { return many_union_field(600, 12); }},
+        {"three fields apart",
+         [] {
+             ExPolygons out = many_union_field(200, 6);
+             for (const ExPolygon& r : many_union_field(150, 5, 40, 0))
+                 out.push_back(r);
+             for (const ExPolygon& r : many_union_field(120, 3, 0, 0.5))
+                 out.push_back(r);
+             return out;
+         }},
+        {"ring round a large hole",
+         [] {
+             ExPolygons out;
+             for (int k = 0; k < 400; ++k) {
+                 const double t = 2 * std::numbers::pi * k / 400;
+                 const double r = 20 + 1.5 * std::sin(7 * t);
+                 out.push_back(many_union_ellipse(r * std::cos(t), r * std::sin(t), 2));
+             }
+             return out;
+         }},
+        {"field with small gaps",
+         [] {
+             ExPolygons out;
+             for (int i = 0; i < 20; ++i)
+                 for (int j = 0; j < 20; ++j)
+                     out.push_back(many_union_ellipse(i * 2.9, j * 2.9, 1.55));
+             return out;
+         }},
+        {"stretched circles",
+         [] {
+             ExPolygons out;
+             for (int k = 0; k < 500; ++k) {
+                 const auto [x, y] = many_union_spiral(k, 500, 10);
+                 out.push_back(many_union_ellipse(x, y, 1.2, 1 + (k % 4) * 0.4, k * 0.7));
+             }
+             return out;
+         }},
+        {"with outlines of other shapes",
+         [] {
+             ExPolygons out = many_union_field(400, 10);
+             // An L, a holed square and a sliver among the circles.
+             out.push_back(ExPolygon(Polygon{at_mm(-3, -3), at_mm(4, -3), at_mm(4, -1),
+                                             at_mm(-1, -1), at_mm(-1, 5), at_mm(-3, 5)}));
+             out.push_back(ExPolygon(
+                 test::rectangle(at_mm(2, 2).x, at_mm(2, 2).y, at_mm(8, 8).x, at_mm(8, 8).y),
+                 {test::clockwise(test::rectangle(at_mm(4, 4).x, at_mm(4, 4).y, at_mm(6, 6).x,
+                                                  at_mm(6, 6).y))}));
+             out.push_back(ExPolygon(Polygon{at_mm(-20, 0), at_mm(20, 0), at_mm(20, 0.001)}));
+             return out;
+         }},
+        {"one outline turning the other way",
+         [] {
+             ExPolygons out = many_union_field(300, 9);
+             out[150].contour = test::clockwise(out[150].contour);
+             return out;
+         }},
+    };
+    for (const ManyUnionCase& c : cases) {
+        const ExPolygons regions = c.regions();
+        const ExPolygons plain = clip_union_expolygons(regions);
+        EXPECT_EQ(clip_union_many(regions), plain) << c.name;
+    }
+}
+
+} // namespace
+} // namespace Plyvex
