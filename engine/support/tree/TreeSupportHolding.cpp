@@ -4,7 +4,9 @@
 // roof or a branch whose own branch below merged into another, or ended,
 // would otherwise start in mid-air.
 
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -34,6 +36,13 @@ void append(Polygons& to, const Polygons& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// The polygons cropped to the points' box: the same clip within it.
+Polygons near_box(const Polygons& polygons, const Points& points) {
+    BoundingBox box(points);
+    box.inflate(scaled_geometry_epsilon);
+    return crop_polygons_to_box(polygons, box);
+}
+
 // What a layer prints, what of it holds what lies on it (its areas, gaps up
 // to twice the bridge reach closed, a line width beyond), what of the object
 // holds what it prints from under, and where support may not go.
@@ -52,18 +61,22 @@ Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
     Polygons needed;
     Polygons bridged;
     for (const ExPolygon& piece : clip_union_expolygons(above.printed, ops::FillRule::NonZero)) {
-        if (clip_intersect(piece, holds_it).empty()) {
+        // A layer has many pieces and its holding outlines are long: each
+        // piece meets only those near it.
+        const Polygons holds_piece = near_box(holds_it, piece.contour.points);
+        if (clip_intersect(piece, holds_piece).empty()) {
             append(needed, offset_polygons(piece, width));
             continue;
         }
         if (bridged.empty())
             bridged = offset_polygons(holds_it, bridge_span);
-        for (const ExPolygon& free : clip_diff_expolygons(piece, holds_it)) {
+        for (const ExPolygon& free : clip_diff_expolygons(piece, holds_piece)) {
             double outline = free.contour.perimeter();
             for (const Polygon& hole : free.holes)
                 outline += hole.perimeter();
             // Half the outline stands for the longest stretch between two held places.
-            if (outline > 2 * bridge_stretch || !clip_diff(free, bridged).empty())
+            if (outline > 2 * bridge_stretch ||
+                !clip_diff(free, near_box(bridged, free.contour.points)).empty())
                 append(needed, offset_polygons(free, width));
         }
     }
