@@ -1,6 +1,6 @@
 // The drawing stage of the layer-based tree support: every layer's areas in
 // parallel, then the passes that need two neighbouring layers (lightning
-// preparation or hole fixing), then the empty layers go.
+// preparation or hole fixing); the removal of the layers left empty.
 
 #include "engine/support/tree/TreeSupportDrawing.hpp"
 
@@ -175,8 +175,6 @@ void TreeSupportGenerator::draw_circles(const TreeSupportNodeLists& contact_node
         prepare_lightning(contact_nodes);
     else if (!with_infill)
         fix_holes(contact_nodes, in);
-    hold_from_below();
-    remove_empty_support_layers(*object);
 }
 
 void TreeSupportGenerator::prepare_lightning(const TreeSupportNodeLists& contact_nodes) {

@@ -4,6 +4,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/support/tree/TreeSupportData.hpp"
+#include "engine/support/tree/TreeSupportDrawing.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/support/tree/TreeSupportStageTimes.hpp"
@@ -53,8 +54,14 @@ void TreeSupportGenerator::generate() {
 
     print.report_status(65, translate_text("Support: draw polygons"));
     draw_circles(contact_nodes);
+    // The areas are drawn: the nodes and their graph, the largest part of
+    // the tree's data, go before holding the areas from below needs its own.
+    contact_nodes = TreeSupportNodeLists();
+    arena.release();
+    ts_data->node_graph = std::vector<TreeSupportGraphNode>();
+    hold_from_below();
+    remove_empty_support_layers(*object);
     stage_done(TreeSupportStage::DrawCircles);
-    contact_nodes.clear();
 
     print.report_status(69, translate_text("Support: generate toolpath"));
     generate_toolpaths();

@@ -118,7 +118,7 @@ public:
     // into fewer, thicker ones; otherwise every layer is used as it is.
     std::vector<PlannedLayer> plan_layer_heights(const TreeSupportNodeLists& contact_nodes) const;
     // The support areas of every layer from its nodes, then the lightning
-    // preparation or the hole fixing; empty support layers are deleted.
+    // preparation or the hole fixing; empty support layers stay.
     void draw_circles(const TreeSupportNodeLists& contact_nodes);
     // One layer of draw_circles: areas sorted by kind, cleared of the object,
     // with floors, listed as area groups.
