@@ -2,6 +2,7 @@
 #include "engine/geometry/clipper/ClipperZ.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/ShrinkSurvival.hpp"
 #include "engine/walls/InnerOuterInnerOrder.hpp"
 #include "engine/walls/PerimeterGenerator.hpp"
 #include "engine/walls/WallLineEntities.hpp"
@@ -240,7 +241,11 @@ void PerimeterGenerator::generate_variable_width_walls() {
         const size_t list_count = lists.size();
         ExPolygons inner = clip_union_expolygons(main.innerContour(), ops::FillRule::NonZero);
         const int32_t edge = list_count == 1 ? es2 : ps;
-        if (offset_to_expolygons(inner, -float(edge) * 0.5f).empty())
+        // Mostly the area is plainly wide enough; the shrink decides only
+        // the doubtful ones.
+        const double by = double(float(edge) * 0.5f);
+        if (std::none_of(inner.begin(), inner.end(),
+                         [by](const ExPolygon& region) { return survives_shrink(region, by); }))
             inner.clear();
         const int32_t spacing = list_count == 0 ? 0 : (list_count == 1 ? es : ps);
         const auto inset =
@@ -253,13 +258,19 @@ void PerimeterGenerator::generate_variable_width_walls() {
         const ExPolygons united = clip_union_expolygons(simplified, ops::FillRule::NonZero);
         const auto m = int32_t(ss * 0.6);
         const float half_m = float(m) * 0.5f;
-        ExPolygons infill = offset_twice_expolygons(united, -half_m, float(inset) + half_m);
+        // The infill and the no-overlap area grow back from one shrink.
+        const ops::Paths shrunk = offset_expolygons_merged(united, -half_m, JoinType::Miter, 3.0);
+        const auto grown = [&shrunk](float delta) {
+            ops::PolyTree tree = offset_paths_to_polytree(shrunk, delta, JoinType::Miter, 3.0);
+            return ops::polytree_to_expolygons(tree);
+        };
+        ExPolygons infill = grown(float(inset) + half_m);
         if (!top_area.empty())
             infill = clip_union_expolygons(infill, offset_to_expolygons(top_area, float(inset)));
         fill_surfaces->append_expolygons(ExPolygons(infill),
                                          Surface(SurfaceType::Internal, ExPolygon()));
         add_overhang_extra_walls(infill);
-        ExPolygons no_overlap = offset_twice_expolygons(united, -half_m, half_m);
+        ExPolygons no_overlap = grown(half_m);
         if (!top_area.empty())
             no_overlap = clip_union_expolygons(no_overlap, top_area);
         fill_no_overlap_expolygons->insert(fill_no_overlap_expolygons->end(), no_overlap.begin(),
