@@ -30,6 +30,8 @@ public:
             return;
         // The magnitude of the most negative value still fits 64 bits.
         m_limbs[0] = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+        // The second limb is read, unused, by the inline two-limb steps.
+        m_limbs[1] = 0;
         m_count = value < 0 ? -1 : 1;
     }
 
@@ -52,24 +54,33 @@ public:
         return negated;
     }
 
-    // Sums of single limbs, the commonest, inline; the rest is a call.
+    // Sums of one or two limbs each, the commonest, inline; the rest is a
+    // call.
     [[gnu::always_inline]] VoronoiExactInt operator+(const VoronoiExactInt& other) const {
-        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
-            return signed_sum(*this, other, false);
-        return single_limb_sum(other, m_count < 0, other.m_count < 0);
+        if (std::abs(m_count) == 1 && std::abs(other.m_count) == 1)
+            return single_limb_sum(other, m_count < 0, other.m_count < 0);
+        if (one_or_two_limbs() && other.one_or_two_limbs())
+            return small_sum(*this, other, m_count < 0, other.m_count < 0);
+        return signed_sum(*this, other, false);
     }
     [[gnu::always_inline]] VoronoiExactInt operator-(const VoronoiExactInt& other) const {
-        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
-            return signed_sum(*this, other, true);
-        return single_limb_sum(other, m_count < 0, other.m_count >= 0);
+        if (std::abs(m_count) == 1 && std::abs(other.m_count) == 1)
+            return single_limb_sum(other, m_count < 0, other.m_count >= 0);
+        if (one_or_two_limbs() && other.one_or_two_limbs())
+            return small_sum(*this, other, m_count < 0, other.m_count >= 0);
+        return signed_sum(*this, other, true);
     }
 
     // Single limbs times each other (differences of coordinates, mostly) are
-    // most products: that case is small enough to inline where Boost's
-    // predicates multiply; the rest is a call.
+    // most products, and one or two limbs times two (the cross products
+    // built on them) most of the rest: those are small enough to inline where
+    // Boost's predicates multiply; the rest is a call.
     [[gnu::always_inline]] VoronoiExactInt operator*(const VoronoiExactInt& other) const {
-        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1)
+        if (std::abs(m_count) != 1 || std::abs(other.m_count) != 1) {
+            if (one_or_two_limbs() && other.one_or_two_limbs())
+                return small_product(*this, other);
             return multiply(*this, other);
+        }
         VoronoiExactInt product;
         const Wide t = Wide(m_limbs[0]) * other.m_limbs[0];
         product.m_limbs[0] = uint64_t(t);
@@ -117,6 +128,35 @@ private:
     static constexpr size_t capacity = 32;
 
     size_t size() const { return size_t(std::abs(m_count)); }
+    // Not zero, and at most two limbs.
+    bool one_or_two_limbs() const { return size() - 1 < 2; }
+
+    // The product of values of one or two limbs each, not both single: in
+    // 128-bit steps, without loops. Such a product has n + m or n + m - 1
+    // limbs. A call: inlined into Boost's predicates, the compiler cannot
+    // tell that a second limb is read only where it is set.
+    [[gnu::noinline]] static VoronoiExactInt small_product(const VoronoiExactInt& a,
+                                                           const VoronoiExactInt& other) {
+        const size_t n = a.size(), m = other.size();
+        const uint64_t x0 = a.m_limbs[0], x1 = n == 2 ? a.m_limbs[1] : 0;
+        const uint64_t y0 = other.m_limbs[0], y1 = m == 2 ? other.m_limbs[1] : 0;
+        VoronoiExactInt product;
+        Wide t = Wide(x0) * y0;
+        product.m_limbs[0] = uint64_t(t);
+        t = Wide(x0) * y1 + uint64_t(t >> 64);
+        const uint64_t middle = uint64_t(t), high = uint64_t(t >> 64);
+        t = Wide(x1) * y0 + middle;
+        product.m_limbs[1] = uint64_t(t);
+        t = Wide(x1) * y1 + high + uint64_t(t >> 64);
+        product.m_limbs[2] = uint64_t(t);
+        product.m_limbs[3] = uint64_t(t >> 64);
+        size_t count = n + m;
+        if (product.m_limbs[count - 1] == 0)
+            --count;
+        const bool negative = (a.m_count < 0) != (other.m_count < 0);
+        product.m_count = negative ? -int32_t(count) : int32_t(count);
+        return product;
+    }
 
     [[gnu::noinline]] static VoronoiExactInt multiply(const VoronoiExactInt& a,
                                                       const VoronoiExactInt& b) {
@@ -173,8 +213,37 @@ private:
             result.m_count = a_negative ? -count : count;
         } else if (x != y) {
             result.m_limbs[0] = x > y ? x - y : y - x;
+            result.m_limbs[1] = 0;
             result.m_count = (x > y ? a_negative : b_negative) ? -1 : 1;
         }
+        return result;
+    }
+
+    // Nonzero values of up to two limbs each, with the signs given (the
+    // second's already flipped for a difference): in 128 bits, without loops.
+    [[gnu::always_inline]] static VoronoiExactInt small_sum(const VoronoiExactInt& a,
+                                                            const VoronoiExactInt& b,
+                                                            bool a_negative, bool b_negative) {
+        VoronoiExactInt result;
+        const Wide x = a.low_128(), y = b.low_128();
+        bool negative = a_negative;
+        Wide t = 0;
+        uint64_t carry = 0;
+        if (a_negative == b_negative) {
+            t = x + y;
+            carry = t < x;
+        } else {
+            t = x >= y ? x - y : y - x;
+            negative = x >= y ? a_negative : b_negative;
+        }
+        result.m_limbs[0] = uint64_t(t);
+        result.m_limbs[1] = uint64_t(t >> 64);
+        result.m_limbs[2] = carry;
+        const int32_t count = carry != 0               ? 3
+                              : result.m_limbs[1] != 0 ? 2
+                              : result.m_limbs[0] != 0 ? 1
+                                                       : 0;
+        result.m_count = negative ? -count : count;
         return result;
     }
 
@@ -189,30 +258,9 @@ private:
             return result;
         }
         const bool a_negative = a.m_count < 0;
+        if (a.size() <= 2 && b.size() <= 2)
+            return small_sum(a, b, a_negative, b_negative);
         VoronoiExactInt result;
-        if (a.size() <= 2 && b.size() <= 2) {
-            // Up to two limbs each: in 128 bits, without loops.
-            const Wide x = a.low_128(), y = b.low_128();
-            bool negative = a_negative;
-            Wide t = 0;
-            uint64_t carry = 0;
-            if (a_negative == b_negative) {
-                t = x + y;
-                carry = t < x;
-            } else {
-                t = x >= y ? x - y : y - x;
-                negative = x >= y ? a_negative : b_negative;
-            }
-            result.m_limbs[0] = uint64_t(t);
-            result.m_limbs[1] = uint64_t(t >> 64);
-            result.m_limbs[2] = carry;
-            const int32_t count = carry != 0               ? 3
-                                  : result.m_limbs[1] != 0 ? 2
-                                  : result.m_limbs[0] != 0 ? 1
-                                                           : 0;
-            result.m_count = negative ? -count : count;
-            return result;
-        }
         if (a_negative == b_negative) {
             result.add_magnitudes(a, b);
             if (a_negative)
