@@ -92,6 +92,12 @@ void shellExpectSound(const trimesh::TriMesh& input, const CombParam& param, con
     const auto report = testing_support::expect_valid_closed_mesh(*shell, name);
     EXPECT_GT(report.volume, 0.0) << name;
     EXPECT_LT(report.volume, growth * testing_support::cgal_mesh_validity(input).volume) << name;
+    // admesh, matching edges on its own, sees one part with every facet joined.
+    const auto admesh = facetweave::honeycomb_test::admeshReport(*shell);
+    if (!admesh.empty()) {
+        EXPECT_EQ(admesh.at("Total disconnected facets"), 0.0) << name;
+        EXPECT_EQ(admesh.at("Number of parts"), 1.0) << name;
+    }
 }
 
 TEST(HoneyCombShellValidity, CurvedAndRealModels) {
