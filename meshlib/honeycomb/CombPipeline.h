@@ -52,9 +52,9 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
 // (with code set) for an unknown mode or groups naming missing faces.
 //
 // In mode 0 the z origin is the region's own lowest corner, not the model's:
-// the largest smooth region need not be the turned model's bottom (an
-// elephant's ear, with its legs reaching further down), and flattening it
-// onto the box minimum would drag it through the model. Placed by its own
+// the largest smooth region need not be the turned model's bottom (on an
+// elephant it faces other parts of the body, 42 mm further down), and
+// flattening it onto the box minimum would drag it through the model. Placed by its own
 // lowest corner it moves only by its own sag; the cells over model parts
 // lying below it are then too shallow and dropped.
 bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombWork& work,

@@ -191,8 +191,9 @@ TEST(HoneyCombShellValidity, ShellsThatCannotCloseAreRefused) {
 }
 
 // The largest smooth region of these lies well above the turned model's
-// bottom: the elephant's ear (its legs reach 42 mm further), a stretch of the
-// knot's tube. A shell comes back sound, or not at all; the knot's does.
+// bottom: on the elephant a patch facing other parts of the body (they lie 18
+// to 42 mm below it over every cell), a stretch of the knot's tube. A shell
+// comes back sound, or not at all; the knot's does.
 TEST(HoneyCombShellValidity, RegionsAboveTheModelsBottom) {
     const auto elephant = shellDataMesh("elephant", 60.0f);
     const auto knot = shellDataMesh("knot", 60.0f);
