@@ -6,6 +6,7 @@
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -123,8 +124,18 @@ void Layer::build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
                                     (type == SurfaceType::Top || type == SurfaceType::Bottom ||
                                      type == SurfaceType::BottomBridge);
         for (ExPolygon& area : group.areas) {
-            filler->no_overlap_areas =
-                clip_intersect_expolygons(group.no_overlap_areas, area, SafetyOffset::Yes);
+            if (group.areas.size() == 1) {
+                filler->no_overlap_areas =
+                    clip_intersect_expolygons(group.no_overlap_areas, area, SafetyOffset::Yes);
+            } else {
+                // Only the outlines near the area reach the intersection: the
+                // others cannot meet it, and they are those of the whole layer.
+                BoundingBox near_area = area.contour.extents();
+                near_area.inflate(ops::safety_offset_delta + scaled_geometry_epsilon);
+                filler->no_overlap_areas = clip_intersect_expolygons(
+                    crop_expolygons_to_box(group.no_overlap_areas, near_area, true), area,
+                    SafetyOffset::Yes);
+            }
             // A pattern may have fitted the spacing to the last area.
             filler->spacing = key.spacing;
             group.surface.expolygon = std::move(area);

@@ -36,17 +36,39 @@ BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBrid
     const Layer& lower = *layers[l - 1];
     if (layer.layer_regions.empty())
         return found;
+    // Only internal solid surfaces become candidates; the layer below
+    // matters only near them.
+    BoundingBox near_solid;
+    bool any_solid = false;
+    for (const RegionLayer* r : layer.layer_regions)
+        for (const Surface& s : r->fill_surfaces.surfaces)
+            if (s.surface_type == SurfaceType::InternalSolid) {
+                any_solid = true;
+                for (const Point& p : s.expolygon.contour.points)
+                    near_solid.include(p);
+            }
+    if (!any_solid)
+        return found;
     const double sp = solid_spacing(*layer.layer_regions.front());
+    const double factor = filter == ibfDisabled ? 3 : 1;
+    // An outline of the layer below farther than every offset below can
+    // carry it (a miter reaches three times the distance) changes nothing
+    // near the surfaces.
+    near_solid.inflate(3. * (200. + (2. * factor + 2.) * sp) + 1000000.);
+    const auto append_near = [&near_solid](Polygons& into, const ExPolygon& region) {
+        if (boxes_overlap(region.contour.extents(), near_solid))
+            polygons_append(into, expolygon_to_polygons(region));
+    };
     Polygons unsupported, solid;
     for (const RegionLayer* r : lower.layer_regions) {
-        polygons_append(unsupported, expolygons_to_polygons(r->fill_expolygons));
+        for (const ExPolygon& region : r->fill_expolygons)
+            append_near(unsupported, region);
         const bool dense = r->region().config().sparse_infill_density.value == 100;
         for (const Surface& s : r->fill_surfaces.surfaces)
             if (dense || s.surface_type != SurfaceType::Internal)
-                polygons_append(solid, expolygon_to_polygons(s.expolygon));
+                append_near(solid, s.expolygon);
     }
     unsupported = grow_then_shrink(unsupported, 100.f, 100.f);
-    const double factor = filter == ibfDisabled ? 3 : 1;
     solid = offset_polygons(offset_polygons(solid, float(-sp)), float((factor + 1) * sp));
     unsupported = clip_diff(offset_polygons(unsupported, float(-factor * sp)), solid);
 

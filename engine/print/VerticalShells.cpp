@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,17 +92,43 @@ void build_region_entry(const Layer& layer, size_t region, VerticalShellCacheEnt
             append(entry.holes, expolygons_to_polygons(other->fill_expolygons));
 }
 
-bool drop_regularised_piece(const ExPolygon& piece, double s, const Polygons& object_volume,
-                            const Polygons& internal_volume) {
+// The internal volume's outlines with their boxes.
+struct BoxedOutlines {
+    const Polygons& outlines;
+    std::vector<BoundingBox> boxes;
+
+    explicit BoxedOutlines(const Polygons& polygons) : outlines(polygons) {
+        boxes.reserve(polygons.size());
+        for (const Polygon& p : polygons)
+            boxes.push_back(p.extents());
+    }
+};
+
+// object_volume gives the layer's slices shared with both neighbours; it is
+// asked for only by pieces of a middling size.
+template <class ObjectVolume>
+bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& object_volume,
+                            const BoxedOutlines& internal_volume) {
     const double area = piece.net_area();
     if (area >= s * 1500000) {
         if (area >= s * 8000000)
             return false;
-        if (!clip_diff(piece, object_volume).empty())
+        if (!clip_diff(piece, object_volume()).empty())
             return false;
     }
     const Polygons grown = offset_polygons(piece, float(s));
-    return clip_diff(internal_volume, grown).size() >= internal_volume.size();
+    // Whether the grown piece splits or removes no outline of the volume. An
+    // outline whose box misses the piece's comes out of the difference as
+    // itself, so only those near the piece are clipped.
+    BoundingBox reach;
+    for (const Polygon& p : grown)
+        for (const Point& q : p.points)
+            reach.include(q);
+    Polygons near;
+    for (size_t k = 0; k < internal_volume.boxes.size(); ++k)
+        if (boxes_overlap(internal_volume.boxes[k], reach))
+            near.push_back(internal_volume.outlines[k]);
+    return clip_diff(near, grown).size() >= near.size();
 }
 
 struct ShellStep {
@@ -175,13 +202,19 @@ struct ShellStep {
         reg = offset_twice_expolygons(reg, float(-0.325 * s), float(0.925 * s), JoinType::Square);
         reg = offset_to_expolygons(reg, float(-0.4 * s), JoinType::Square);
 
-        Polygons object_volume;
-        if (i > 0 && index + 1 < layers.size())
-            object_volume = clip_intersect(layers[index - 1]->sliced_polygons,
-                                           layers[index + 1]->sliced_polygons);
-        const Polygons internal_volume = grow_then_shrink(internal, 100.f, 100.f);
+        std::optional<Polygons> object_volume;
+        const auto volume = [&]() -> const Polygons& {
+            if (!object_volume)
+                object_volume = i > 0 && index + 1 < layers.size()
+                                    ? clip_intersect(layers[index - 1]->sliced_polygons,
+                                                     layers[index + 1]->sliced_polygons)
+                                    : Polygons();
+            return *object_volume;
+        };
+        const Polygons internal_outlines = grow_then_shrink(internal, 100.f, 100.f);
+        const BoxedOutlines internal_volume(internal_outlines);
         std::erase_if(reg, [&](const ExPolygon& p) {
-            return drop_regularised_piece(p, s, object_volume, internal_volume);
+            return drop_regularised_piece(p, s, volume, internal_volume);
         });
         if (reg.empty())
             return;
