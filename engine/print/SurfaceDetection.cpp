@@ -67,8 +67,15 @@ struct Classification {
         if (lm.region().config().counterbore_hole_bridging.value == chbSacrificialLayer)
             slices = clip_union_expolygons(slices, lm.fill_surfaces.to_expolygons());
 
+        // Where the neighbour's outlines are these very slices, the
+        // difference with them grown by the safety offset is empty.
+        const auto same_as = [&slices](const Layer& other) {
+            return other.sliced_polygons == slices;
+        };
         Surfaces top;
-        if (upper) {
+        if (upper && !interface_mode && same_as(*upper)) {
+            // Nothing uncovered above.
+        } else if (upper) {
             const ExPolygons uncovered =
                 interface_mode
                     ? clip_diff_expolygons(slices, upper->layer_regions[region]->slices.surfaces,
@@ -80,7 +87,9 @@ struct Classification {
         }
 
         Surfaces bottom;
-        if (lower) {
+        if (lower && !interface_mode && same_as(*lower)) {
+            // Nothing overhangs the layer below.
+        } else if (lower) {
             surfaces_append_moved(
                 bottom,
                 opening(clip_diff_expolygons(slices, lower->sliced_polygons, SafetyOffset::Yes), d),
