@@ -442,7 +442,12 @@ void create_initial_influence_areas(const PrintObject& object, const TreeCollisi
         const double rm = r * 1e-6, hm = (w / 2) * 1e-6;
         sampling.half_width_shift = int32_t(std::sqrt(rm * rm - (rm - hm) * (rm - hm)) / 1e-6);
     }
-    sampling.extra_outset = std::max(r - w / 2, 0) + (sampling.min_xy_dist ? w / 2 : 0);
+    // The parts of an overhang in the forbidden area are moved out until they
+    // clear it, by half a line beyond its reach past the model at most: the
+    // narrow steps of a slope near the threshold angle lie deep inside it and
+    // would otherwise get no tips at all.
+    sampling.extra_outset = std::max(std::max(r - w / 2, 0) + (sampling.min_xy_dist ? w / 2 : 0),
+                                     r + params.xy_gap_min() + w / 2);
     sampling.roof_count = roof_count;
     sampling.force_tip_to_roof = force_tip_to_roof;
     // Each job records its output; it is placed in job order afterwards so
