@@ -281,17 +281,26 @@ class SupportThresholds : public testing::TestWithParam<std::string> {};
 // The slopes flatter than the threshold angle have support under them at
 // thresholds 20, 45, 60 and 75 degrees; at 20 the stock removal of small
 // overhangs once took the 15 degree ramp's support away in the tree styles,
-// at 75 organic tips found no room beside the 60 degree ramp's narrow steps.
+// at 75 organic tips found no room beside the 60 degree ramp's narrow steps
+// (sliced alone: at 75 nearly every layer of the ramps hangs over).
 // Near the post, the grid style's cells stop a little short of it.
 TEST_P(SupportThresholds, SupportEverySlopeBeyondTheThreshold) {
     const std::vector<PlacedMesh> ramps = plate_parts({"ramp"});
+    const std::vector<PlacedMesh> steepest{ramps.back()};
     const Part r15 = ramp_part(0, "15 degrees"), r30 = ramp_part(1, "30 degrees"),
                r45 = ramp_part(2, "45 degrees"), r60 = ramp_part(3, "60 degrees");
-    const std::vector<std::pair<int, std::vector<Part>>> cases{
-        {20, {r15}}, {45, {r15, r30}}, {60, {r15, r30, r45}}, {75, {r15, r30, r45, r60}}};
-    for (const auto& [threshold, parts] : cases) {
+    struct Case {
+        int threshold;
+        const std::vector<PlacedMesh>& meshes;
+        std::vector<Part> parts;
+    };
+    const Case cases[]{{20, ramps, {r15}},
+                       {45, ramps, {r15, r30}},
+                       {60, ramps, {r15, r30, r45}},
+                       {75, steepest, {r60}}};
+    for (const auto& [threshold, meshes, parts] : cases) {
         const SlicedSupport& slice = sliced(
-            "ramps", ramps,
+            meshes.size() == 1 ? "steepest_ramp" : "ramps", meshes,
             support_of(GetParam(), {{"support_threshold_angle", std::to_string(threshold)}}));
         for (const Part& part : parts) {
             const Coverage c = coverage_of(slice, part, threshold);
