@@ -566,7 +566,7 @@ int unfoldSlivers(MMeshT& b, std::size_t first, std::size_t last, const trimesh:
                 continue; // the neighbour runs the edge the same way
             }
             const int far = o[(j + 2) % 3];
-            const std::vector<int>& ring = b.vertices[apex].neighbours;
+            const auto& ring = b.vertices[apex].neighbours;
             if (far == apex || std::find(ring.begin(), ring.end(), far) != ring.end()) {
                 continue; // the new edge is there already
             }

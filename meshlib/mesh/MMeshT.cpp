@@ -28,7 +28,8 @@ void clearTemporary(MMeshFace& f) {
     f.flags &= ~(kCounterMask | kVisit | kConstructMark);
 }
 
-void eraseFirst(std::vector<int>& list, int value) {
+template <class List>
+void eraseFirst(List& list, int value) {
     const auto it = std::find(list.begin(), list.end(), value);
     if (it != list.end()) {
         list.erase(it);
@@ -40,7 +41,8 @@ void atomicDecrement(int& count) {
 }
 
 // Applies old -> new positions to a list, dropping links to removed records.
-void remapList(std::vector<int>& list, const std::vector<int>& map) {
+template <class List>
+void remapList(List& list, const std::vector<int>& map) {
     std::size_t out = 0;
     for (int v : list) {
         const int m = v >= 0 && v < static_cast<int>(map.size()) ? map[v] : -1;
@@ -333,8 +335,8 @@ void MMeshT::appendFace(int a, int b, int c) {
     if (vvEnabled) {
         for (const auto& [u, w] : {std::pair{a, b}, std::pair{a, c}, std::pair{b, c}}) {
             // The rings hold each other alike: look in the shorter one.
-            const std::vector<int>& ringU = vertices[u].neighbours;
-            const std::vector<int>& ringW = vertices[w].neighbours;
+            const auto& ringU = vertices[u].neighbours;
+            const auto& ringW = vertices[w].neighbours;
             const bool linked = ringU.size() <= ringW.size()
                                     ? std::find(ringU.begin(), ringU.end(), w) != ringU.end()
                                     : std::find(ringW.begin(), ringW.end(), u) != ringW.end();
@@ -423,7 +425,8 @@ void MMeshT::deleteVertex(int vi) {
     }
     vertices[vi].flags |= kDeleted;
     if (vfEnabled && vvEnabled) {
-        const std::vector<int> around = vertices[vi].adjacentFaces;
+        const std::vector<int> around(vertices[vi].adjacentFaces.begin(),
+                                      vertices[vi].adjacentFaces.end());
         for (int g : around) {
             deleteFace(g);
         }
@@ -596,10 +599,10 @@ void MMeshT::exportWithAdjacency(trimesh::TriMesh* out) {
             out->normals.push_back(v.normal);
         }
         if (vvEnabled) {
-            out->vertexneighbors[i] = v.neighbours;
+            out->vertexneighbors[i].assign(v.neighbours.begin(), v.neighbours.end());
         }
         if (vfEnabled) {
-            out->vertexfaces[i] = v.adjacentFaces;
+            out->vertexfaces[i].assign(v.adjacentFaces.begin(), v.adjacentFaces.end());
         }
     }
     out->faces.reserve(faces.size());

@@ -29,7 +29,7 @@ trimesh::vec3 areaVector(const MMeshT& mesh, const MMeshFace& f) {
     return 0.5f * trimesh::cross(p1 - p0, p2 - p0);
 }
 
-void dropIf(std::vector<int>& list, const MMeshT& mesh, std::uint32_t need, std::uint32_t lack) {
+void dropIf(MMeshIndexList<3>& list, const MMeshT& mesh, std::uint32_t need, std::uint32_t lack) {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](int g) {
                                   const std::uint32_t fl = mesh.faces[g].flags;
@@ -144,7 +144,7 @@ void MMeshT::splitRimVertex(int v, const trimesh::vec3& offset) {
             }
         }
         if (c == 1 || c == 2) {
-            std::vector<int>& wRing = vertices[w].neighbours;
+            auto& wRing = vertices[w].neighbours;
             if (std::find(wRing.begin(), wRing.end(), u) == wRing.end()) {
                 wRing.push_back(u);
             }

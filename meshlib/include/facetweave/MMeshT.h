@@ -11,10 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "trimesh/TriMesh.h"
 #include "trimesh/Vec.h"
 
 namespace facetweave {
+
+// Index lists with inline room for the common one-ring (six) and the three
+// edge neighbours of a face: a mesh of a million records then builds and
+// dies without a heap block per record.
+template <std::size_t Inline>
+using MMeshIndexList = boost::container::small_vector<int, Inline>;
 
 struct MMeshVertex {
     std::uint32_t flags = 0; // bit 0 deleted, bit 12 visit mark (clear between calls)
@@ -22,8 +30,8 @@ struct MMeshVertex {
     trimesh::vec3 position;
     trimesh::vec3 normal;
     std::vector<int> userData;          // point tags of polyline embedding (R or R + 1)
-    std::vector<int> neighbours;        // one-ring vertex positions
-    std::vector<int> adjacentFaces;     // face positions
+    MMeshIndexList<6> neighbours;       // one-ring vertex positions
+    MMeshIndexList<6> adjacentFaces;    // face positions
     std::vector<int> outgoingHalfEdges; // half-edge positions
 };
 
@@ -32,7 +40,7 @@ struct MMeshFace {
     int halfEdge = -1;
     int index = -1;
     std::array<int, 3> corners{-1, -1, -1};
-    std::vector<int> neighbours; // faces sharing exactly one edge
+    MMeshIndexList<3> neighbours; // faces sharing exactly one edge
     // Cut records of polyline embedding: (edge position or -1, vertex, point,
     // polyline); annotationsAlt holds those inherited from a split parent face.
     std::vector<std::array<std::int32_t, 4>> annotations;

@@ -21,8 +21,18 @@ MMeshT meshWithVertices(int n) {
     return m;
 }
 
-bool contains(const std::vector<int>& list, int v) {
+template <class List>
+bool contains(const List& list, int v) {
     return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool contains(const std::vector<int>& list, int v) {
+    return contains<std::vector<int>>(list, v);
+}
+
+template <class List>
+std::vector<int> listOf(const List& list) {
+    return std::vector<int>(list.begin(), list.end());
 }
 
 // Every live link names a live record at its own position.
@@ -76,10 +86,10 @@ TEST(MMeshT, SelectionKeepsDistinctVerticesInSourceOrderAndBuildsNeighbours) {
     EXPECT_EQ(faceMap, (std::map<int, int>{{0, 1}, {1, 0}, {2, 3}, {3, 4}}));
     EXPECT_EQ(m.faces[0].corners, (std::array<int, 3>{1, 3, 0}));
     // Faces 1 and 2 sit on the same three vertices: neighbours of face 0, not of each other.
-    EXPECT_EQ(m.faces[0].neighbours, (std::vector<int>{1, 2}));
-    EXPECT_EQ(m.faces[1].neighbours, (std::vector<int>{0}));
-    EXPECT_EQ(m.faces[3].neighbours, (std::vector<int>{}));
-    EXPECT_EQ(m.vertices[0].neighbours, (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_EQ(listOf(m.faces[0].neighbours), (std::vector<int>{1, 2}));
+    EXPECT_EQ(listOf(m.faces[1].neighbours), (std::vector<int>{0}));
+    EXPECT_EQ(listOf(m.faces[3].neighbours), (std::vector<int>{}));
+    EXPECT_EQ(listOf(m.vertices[0].neighbours), (std::vector<int>{1, 3, 4, 2}));
     for (const auto& f : m.faces) {
         EXPECT_EQ(f.flags, 0u);
     }
@@ -101,8 +111,8 @@ TEST(MMeshT, AppendSwapsAFaceThatRunsASharedEdgeTheSameWay) {
         m.appendFace(c.existing[0], c.existing[1], c.existing[2]);
         m.appendFace(c.appended[0], c.appended[1], c.appended[2]);
         EXPECT_EQ(m.faces[1].corners, c.stored);
-        EXPECT_EQ(m.faces[0].neighbours, (std::vector<int>{1}));
-        EXPECT_EQ(m.faces[1].neighbours, (std::vector<int>{0}));
+        EXPECT_EQ(listOf(m.faces[0].neighbours), (std::vector<int>{1}));
+        EXPECT_EQ(listOf(m.faces[1].neighbours), (std::vector<int>{0}));
         EXPECT_EQ(m.faceCount, 2);
     }
 }
@@ -198,8 +208,8 @@ TEST(MMeshT, LinksSurviveGrowthPastTheReservedCapacity) {
     }
     ASSERT_GT(m.faces.size(), 5000u);
     expectConsistent(m);
-    EXPECT_EQ(m.faces[0].neighbours, (std::vector<int>{1}));
-    EXPECT_EQ(m.faces[5000].neighbours, (std::vector<int>{4999, 5001}));
+    EXPECT_EQ(listOf(m.faces[0].neighbours), (std::vector<int>{1}));
+    EXPECT_EQ(listOf(m.faces[5000].neighbours), (std::vector<int>{4999, 5001}));
 
     for (int f = 0; f < int(m.faces.size()); f += 10) {
         m.deleteFace(f);
