@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "facetweave/ExactOrient.h"
+#include "meshlib/mesh/ExactExpansion.h"
 
 namespace facetweave {
 
@@ -16,8 +17,8 @@ namespace {
 // relative to its permanent: (10 + 96 eps) eps.
 constexpr double kInCircleBound = 1.1102230246251577e-15;
 
-// A number as the exact sum of doubles of increasing magnitude that do not
-// overlap (zero parts dropped): its sign is that of its last part.
+// A number as an exact expansion, with the arithmetic the in-circle
+// determinant needs.
 class Expansion {
 public:
     static Expansion difference(double a, double b) {
@@ -43,15 +44,13 @@ public:
         return e;
     }
 
-    // Each product of two parts is exact as its rounded value and the
-    // rounding error (fma).
     Expansion operator*(const Expansion& other) const {
         Expansion e;
         for (double x : parts_) {
             for (double y : other.parts_) {
-                const double p = x * y;
-                e.grow(std::fma(x, y, -p));
-                e.grow(p);
+                e.parts_.resize(e.parts_.size() + 2);
+                e.parts_.resize(
+                    detail::expansionAddProduct(e.parts_.data(), e.parts_.size() - 2, x, y));
             }
         }
         return e;
@@ -60,24 +59,9 @@ public:
     int sign() const { return parts_.empty() ? 0 : parts_.back() > 0.0 ? 1 : -1; }
 
 private:
-    // Adds b exactly (two-sum down the parts).
     void grow(double b) {
-        double q = b;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            const double sum = q + parts_[i];
-            const double bv = sum - q;
-            const double av = sum - bv;
-            const double low = (q - av) + (parts_[i] - bv);
-            q = sum;
-            if (low != 0.0) {
-                parts_[kept++] = low;
-            }
-        }
-        parts_.resize(kept);
-        if (q != 0.0) {
-            parts_.push_back(q);
-        }
+        parts_.push_back(0.0);
+        parts_.resize(detail::expansionAdd(parts_.data(), parts_.size() - 1, b));
     }
 
     std::vector<double> parts_;

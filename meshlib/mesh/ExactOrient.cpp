@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "meshlib/mesh/ExactExpansion.h"
+
 namespace facetweave {
 
 namespace {
@@ -13,47 +15,18 @@ namespace {
 // sum of the magnitudes of its two products (3 + 16 eps) eps.
 constexpr double kFilterBound = 3.3306690738754716e-16;
 
-// The exact sum of products, kept as a non-overlapping expansion: each product
-// splits into its rounded value and its exact error (fma), and each part is
-// added with the error-free two-sum.
+// The exact sum of products, kept as an expansion.
 class ExactSum {
 public:
     void addProduct(double a, double b) {
-        const double p = a * b;
-        add(std::fma(a, b, -p));
-        add(p);
+        size_ = detail::expansionAddProduct(parts_.data(), size_, a, b);
     }
 
-    int sign() const {
-        for (std::size_t i = size_; i-- > 0;) {
-            if (parts_[i] != 0.0) {
-                return parts_[i] > 0.0 ? 1 : -1;
-            }
-        }
-        return 0;
-    }
+    int sign() const { return size_ == 0 ? 0 : parts_[size_ - 1] > 0.0 ? 1 : -1; }
 
 private:
-    void add(double b) {
-        double q = b;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < size_; ++i) {
-            const double sum = q + parts_[i];
-            const double bv = sum - q;
-            const double av = sum - bv;
-            const double low = (q - av) + (parts_[i] - bv);
-            q = sum;
-            if (low != 0.0) {
-                parts_[kept++] = low;
-            }
-        }
-        if (q != 0.0) {
-            parts_[kept++] = q;
-        }
-        size_ = kept;
-    }
-
-    // Sixteen products give at most 32 parts; each add keeps at most one more.
+    // Each product adds at most two parts, and no determinant here has more
+    // than eight products.
     std::array<double, 40> parts_{};
     std::size_t size_ = 0;
 };
