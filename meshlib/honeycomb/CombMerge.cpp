@@ -1,7 +1,6 @@
 // Joining the column mesh, the re-triangulated region and the rest of the
 // model into one welded shell.
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -12,7 +11,6 @@
 #include "facetweave/MeshContours.h"
 #include "facetweave/MeshEdgeTables.h"
 #include "facetweave/PolygonGroup.h"
-#include "facetweave/PolygonTriangulate.h"
 #include "facetweave/SweepTriangulation.h"
 #include "meshlib/honeycomb/CombPipeline.h"
 #include "msbase/Weld.h"
@@ -21,8 +19,6 @@ namespace facetweave {
 
 namespace {
 
-constexpr int kReservedVertices = 242460;
-constexpr int kReservedFaces = 162460;
 constexpr double kGridStep = 0.0001; // millimetres per integer unit of the ring nesting test
 
 std::vector<int> allFaces(const MMeshT& mesh) {
@@ -58,16 +54,12 @@ std::vector<int> cutAndFindInside(MMeshT& mesh, std::vector<Polyline2D> lines) {
     return inside;
 }
 
-void appendMesh(trimesh::TriMesh& to, const trimesh::TriMesh& from, bool swapWinding) {
+void appendMesh(trimesh::TriMesh& to, const trimesh::TriMesh& from) {
     const int offset = static_cast<int>(to.vertices.size());
     to.vertices.insert(to.vertices.end(), from.vertices.begin(), from.vertices.end());
     to.faces.reserve(to.faces.size() + from.faces.size());
     for (const auto& f : from.faces) {
-        if (swapWinding) {
-            to.faces.emplace_back(f[0] + offset, f[2] + offset, f[1] + offset);
-        } else {
-            to.faces.emplace_back(f[0] + offset, f[1] + offset, f[2] + offset);
-        }
+        to.faces.emplace_back(f[0] + offset, f[1] + offset, f[2] + offset);
     }
 }
 
@@ -85,31 +77,18 @@ void weld(trimesh::TriMesh& shell) {
     msbase::mergeNearPoints(&shell, nullptr, 0.004f);
 }
 
-// Open-edge split over the face ranges, then removal of the replaced faces
-// and the vertices left unused.
-void splitOpenEdges(trimesh::TriMesh& shell, const std::vector<std::pair<int, int>>& ranges,
-                    bool skipBottomInLater) {
+// Open-edge split over the first columnFaces faces, then removal of the
+// replaced faces and the vertices left unused.
+void splitOpenEdges(trimesh::TriMesh& shell, int columnFaces) {
     BorderSplitState state;
     state.mesh = &shell;
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        splitBorderFaces(state, ranges[i].first, ranges[i].second, skipBottomInLater && i > 0);
-    }
+    splitBorderFaces(state, 0, columnFaces, false);
     std::vector<bool> drop(shell.faces.size(), false);
     for (std::size_t f = 0; f < state.splitFaces.size() && f < drop.size(); ++f) {
         drop[f] = state.splitFaces[f];
     }
     shell.removeFaces(drop);
     shell.removeOrphanVertices();
-}
-
-// |slope(a, b)| - |slope(a, c)| in x-y, with a vertical pair's slope infinite.
-bool equalSlopes(const trimesh::vec3& a, const trimesh::vec3& b, const trimesh::vec3& c) {
-    const float dxb = a[0] - b[0];
-    const float dxc = a[0] - c[0];
-    if (dxb == 0.0f || dxc == 0.0f) {
-        return false;
-    }
-    return std::abs(std::abs((a[1] - b[1]) / dxb) - std::abs((a[1] - c[1]) / dxc)) < 0.0001f;
 }
 
 // The outline loops of the faces (vertex numbers, in the faces' winding);
@@ -246,8 +225,10 @@ bool regionAroundOpenings(const trimesh::TriMesh& aligned, const std::vector<int
     return true;
 }
 
-void mergeAutomatic(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
-                    const std::vector<int>& regionFaces) {
+} // namespace
+
+void mergeShell(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
+                const std::vector<int>& regionFaces) {
     const std::vector<std::vector<trimesh::vec3>> borders = GetOpenMeshBoundarys(&columns);
     trimesh::TriMesh flat;
     if (borders.empty() || !regionAroundOpenings(aligned, regionFaces, borders, flat)) {
@@ -276,112 +257,13 @@ void mergeAutomatic(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
         }
     }
     const int columnFaces = static_cast<int>(columns.faces.size());
-    appendMesh(columns, flat, false);
-    appendMesh(columns, aligned, false);
+    appendMesh(columns, flat);
+    appendMesh(columns, aligned);
     weld(columns);
     if (columns.vertices.empty() && columns.faces.empty()) {
         return;
     }
-    splitOpenEdges(columns, {{0, columnFaces}}, false);
-}
-
-void mergeGroups(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
-                 const std::vector<int>& regionFaces) {
-    removeRegion(aligned, regionFaces);
-    const int columnFaces = static_cast<int>(columns.faces.size());
-    appendMesh(columns, aligned, false);
-    const int modelFaces = static_cast<int>(columns.faces.size());
-
-    const std::vector<std::vector<trimesh::vec3>> borders = GetOpenMeshBoundarys(&columns);
-    std::size_t points = 0;
-    for (const auto& border : borders) {
-        points += border.size();
-    }
-    // Faces and vertices link by position, so growth past the reservation
-    // leaves every link valid; the reservation only spares reallocations.
-    MMeshT cap;
-    cap.reserveCapacity(std::max<int>(kReservedVertices, static_cast<int>(points)), kReservedFaces);
-    struct Border {
-        double area = 0.0;
-        std::size_t index = 0;
-        int first = 0;
-        bool clockwise = false;
-    };
-    std::vector<Border> order;
-    order.reserve(borders.size());
-    for (std::size_t b = 0; b < borders.size(); ++b) {
-        Border entry;
-        entry.index = b;
-        entry.first = static_cast<int>(cap.vertices.size());
-        double s = 0.0;
-        const auto& border = borders[b];
-        for (std::size_t i = 0; i < border.size(); ++i) {
-            const trimesh::vec3& p = border[i];
-            const trimesh::vec3& q = border[(i + 1) % border.size()];
-            s += double(p[0]) * q[1] - double(p[1]) * q[0];
-            cap.appendVertex(p);
-        }
-        entry.area = std::abs(s);
-        entry.clockwise = s < 0.0;
-        order.push_back(entry);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Border& a, const Border& b) { return a.area > b.area; });
-
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const auto& border = borders[order[k].index];
-        std::vector<int> collected;
-        if (k > 0) {
-            for (int f : cutAndFindInside(cap, {projected(border)})) {
-                const MMeshFace& face = cap.faces[f];
-                if ((face.flags & MMeshT::kDeleted) != 0) {
-                    continue;
-                }
-                if (equalSlopes(cap.vertices[face.corners[0]].position,
-                                cap.vertices[face.corners[1]].position,
-                                cap.vertices[face.corners[2]].position)) {
-                    collected.push_back(f);
-                }
-            }
-        }
-        if (collected.empty()) {
-            std::vector<IndexedPoint> polygon;
-            polygon.reserve(border.size());
-            for (std::size_t i = 0; i < border.size(); ++i) {
-                const trimesh::vec3& p = border[i];
-                polygon.push_back({p[0], p[1], p[2], order[k].first + static_cast<int>(i)});
-            }
-            if (order[k].clockwise) {
-                std::reverse(polygon.begin(), polygon.end());
-            }
-            for (const trimesh::ivec3& t : polygon_triangulate(polygon)) {
-                cap.appendFace(t[0], t[1], t[2]);
-            }
-        } else {
-            for (int f : collected) {
-                cap.deleteFace(f);
-            }
-        }
-    }
-    trimesh::TriMesh capMesh;
-    cap.toTriMesh(&capMesh);
-    appendMesh(columns, capMesh, true);
-    weld(columns);
-    if (columns.vertices.empty() && columns.faces.empty()) {
-        return;
-    }
-    splitOpenEdges(columns, {{0, columnFaces}, {columnFaces, modelFaces}}, true);
-}
-
-} // namespace
-
-void mergeShell(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
-                const std::vector<int>& regionFaces, int mode) {
-    if (mode == 1) {
-        mergeGroups(aligned, columns, regionFaces);
-    } else {
-        mergeAutomatic(aligned, columns, regionFaces);
-    }
+    splitOpenEdges(columns, columnFaces);
 }
 
 } // namespace facetweave

@@ -43,6 +43,22 @@ int gridIndex(float v, float lo, float cell) {
     return t >= float(kGridCells - 1) ? kGridCells - 1 : static_cast<int>(t);
 }
 
+// The first group's faces summed as (b - a) x (c - a): the direction the
+// caller's region faces; (0, 0, 1) for a zero sum.
+trimesh::vec3 groupNormal(const MeshEdgeTopology& topology,
+                          const std::vector<std::vector<int>>& groups) {
+    trimesh::vec3 sum(0.0f, 0.0f, 0.0f);
+    if (!groups.empty()) {
+        for (int f : groups.front()) {
+            const auto& face = topology.faces[f];
+            const trimesh::vec3& a = topology.vertices[face[0]];
+            sum += trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
+        }
+    }
+    const float length = trimesh::len(sum);
+    return length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
+}
+
 } // namespace
 
 CombContext combContextFrom(const CombParam& param) {
@@ -109,17 +125,12 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
             }
             work.regionFaces.insert(work.regionFaces.end(), group.begin(), group.end());
         }
-        trimesh::vec3 sum(0.0f, 0.0f, 0.0f);
-        if (!context.faceGroups.empty()) {
-            for (int f : context.faceGroups.front()) {
-                const auto& face = topology.faces[f];
-                const trimesh::vec3& a = topology.vertices[face[0]];
-                sum +=
-                    trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
-            }
-        }
-        const float length = trimesh::len(sum);
-        normal = length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
+        // Groups may share faces; a face listed twice would hide its edges
+        // from the region's outline.
+        std::sort(work.regionFaces.begin(), work.regionFaces.end());
+        work.regionFaces.erase(std::unique(work.regionFaces.begin(), work.regionFaces.end()),
+                               work.regionFaces.end());
+        normal = groupNormal(topology, context.faceGroups);
     } else {
         code = InvalidMode;
         return false;
@@ -129,7 +140,7 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
     topology.box.valid = false;
     topology.updateBox();
     shift = topology.box.min;
-    if (context.mode == 0 && !work.regionFaces.empty()) {
+    if (!work.regionFaces.empty()) {
         shift[2] = lowestCorner(topology.vertices, topology.faces, work.regionFaces);
     }
     topology.translate(-shift);
@@ -145,11 +156,9 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
             work.otherFaces.push_back(f);
         }
     }
-    if (context.mode == 0) {
-        flattenCorners(topology.vertices, topology.faces, work.regionFaces);
-        topology.box.valid = false;
-        topology.updateBox();
-    }
+    flattenCorners(topology.vertices, topology.faces, work.regionFaces);
+    topology.box.valid = false;
+    topology.updateBox();
     return true;
 }
 
@@ -438,10 +447,8 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
         return nullptr;
     }
     std::vector<int> region = work.regionFaces;
-    if (context.mode == 0) {
-        std::sort(region.begin(), region.end());
-    }
-    mergeShell(*aligned, *shell, region, context.mode);
+    std::sort(region.begin(), region.end());
+    mergeShell(*aligned, *shell, region);
     report(tracer, 0.95f);
     if (!closedAndConsistentlyWound(*shell)) {
         // Column webs that cover a hole of the region, or an open input.

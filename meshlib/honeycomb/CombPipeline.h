@@ -46,12 +46,13 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
                                                  const CombContext& context,
                                                  wqglobal::Tracer* tracer);
 
-// Chooses the region and its normal by context.mode, turns the topology so
-// that the normal points to -z with the box minimum at the origin, fills the
-// work's face lists and, in mode 0, flattens the region onto z = 0. False
-// (with code set) for an unknown mode or groups naming missing faces.
+// Chooses the region and its normal by context.mode (mode 1: the union of
+// the groups, each face once, facing the way the first group faces), turns
+// the topology so that the normal points to -z with the box minimum at the
+// origin, fills the work's face lists and flattens the region onto z = 0.
+// False (with code set) for an unknown mode or groups naming missing faces.
 //
-// In mode 0 the z origin is the region's own lowest corner, not the model's:
+// The z origin is the region's own lowest corner, not the model's:
 // the largest smooth region need not be the turned model's bottom (on an
 // elephant it faces other parts of the body, 42 mm further down), and
 // flattening it onto the box minimum would drag it through the model. Placed by its own
@@ -114,8 +115,11 @@ void sampleCellHeights(const HeightField& field, double shellThickness,
 std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
                                                const CombContext& context, CombWork& work);
 
+// Removes the flattened region from the aligned mesh, triangulates it anew
+// around the column openings and welds both with the columns, which become
+// the shell.
 void mergeShell(trimesh::TriMesh& aligned, trimesh::TriMesh& columns,
-                const std::vector<int>& regionFaces, int mode);
+                const std::vector<int>& regionFaces);
 
 // Every directed edge used once and its reverse once, no face repeating a
 // corner: a closed, consistently wound shell (false for no faces).

@@ -102,7 +102,7 @@ std::shared_ptr<trimesh::TriMesh> InteractiveComb::generate(const CombParam& par
         }
     }
     std::shared_ptr<trimesh::TriMesh> shell = buildColumns(work, context, comb);
-    mergeShell(work, *shell, comb.regionFaces, 0);
+    mergeShell(work, *shell, comb.regionFaces);
     if (!closedAndConsistentlyWound(*shell)) {
         return nullptr;
     }
