@@ -59,6 +59,18 @@ trimesh::vec3 groupNormal(const MeshEdgeTopology& topology,
     return length > 0.0f ? sum / length : trimesh::vec3(0.0f, 0.0f, 1.0f);
 }
 
+// Whether every face of the list with an area faces -z: flattening a face
+// that faces up or sideways folds it over its neighbours.
+bool facesDown(const MeshEdgeTopology& topology, const std::vector<int>& faces) {
+    return std::all_of(faces.begin(), faces.end(), [&](int f) {
+        const auto& face = topology.faces[f];
+        const trimesh::vec3& a = topology.vertices[face[0]];
+        const trimesh::vec3 n =
+            trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
+        return n[2] < 0.0f || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f);
+    });
+}
+
 } // namespace
 
 CombContext combContextFrom(const CombParam& param) {
@@ -137,6 +149,12 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
     }
 
     topology.rotateToDirection(normal, trimesh::vec3(0.0f, 0.0f, -1.0f));
+    // The largest flat region faces one way by its making; the caller's
+    // groups may hold walls or a far side.
+    if (context.mode == 1 && !facesDown(topology, work.regionFaces)) {
+        code = InvalidMode;
+        return false;
+    }
     topology.box.valid = false;
     topology.updateBox();
     shift = topology.box.min;

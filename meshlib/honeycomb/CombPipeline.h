@@ -50,7 +50,8 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
 // the groups, each face once, facing the way the first group faces), turns
 // the topology so that the normal points to -z with the box minimum at the
 // origin, fills the work's face lists and flattens the region onto z = 0.
-// False (with code set) for an unknown mode or groups naming missing faces.
+// False (with code set, InvalidMode) for an unknown mode, groups naming
+// missing faces or a group face that would not face -z once turned.
 //
 // The z origin is the region's own lowest corner, not the model's:
 // the largest smooth region need not be the turned model's bottom (on an

@@ -309,14 +309,15 @@ TEST(HoneyCombGenerate, GroupNormalCancellingOutFallsBackToUp) {
     trimesh::vec3 normal;
     trimesh::vec3 shift;
     ErrorCode code = facetweave::NoError;
-    ASSERT_TRUE(facetweave::alignToRegion(topology, facetweave::combContextFrom(param), work,
-                                          normal, shift, code));
+    EXPECT_FALSE(facetweave::alignToRegion(topology, facetweave::combContextFrom(param), work,
+                                           normal, shift, code));
     EXPECT_EQ(normal, trimesh::vec3(0.0f, 0.0f, 1.0f));
-    // A region that is top and bottom at once closes round no columns: the
-    // shell is refused, not returned broken.
+    // A region that is top and bottom at once cannot lie flat without
+    // folding: the groups are refused, no shell is built.
+    EXPECT_EQ(code, facetweave::InvalidMode);
     code = facetweave::NoCells;
     EXPECT_FALSE(honeyCombGenerate(&cube, code, param, nullptr));
-    EXPECT_EQ(code, facetweave::ShellNotClosed);
+    EXPECT_EQ(code, facetweave::InvalidMode);
 }
 
 TEST(HoneyCombGenerate, RepeatedCallsGiveIdenticalShells) {

@@ -1,6 +1,7 @@
 // Honeycomb shells returned as success are sound solids: closed, outward
-// oriented and free of self-intersections (CGAL), on curved and real models
-// and on a box whose cell corners fall on the region's diagonal.
+// oriented and free of self-intersections (CGAL), on curved and real models,
+// on a box whose cell corners fall on the region's diagonal and on regions
+// the caller gives as face groups.
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,128 @@ TEST(HoneyCombShellValidity, CornersOnTheRegionsDiagonal) {
     for (float side : {10.0f, 14.0f, 18.0f, 40.0f}) {
         const std::string name = std::to_string(int(side)) + " mm box";
         shellExpectSound(facetweave::honeycomb_test::box(side, side, side), small, name.c_str());
+    }
+}
+
+// The largest flat region of mesh, the one mode 0 chooses, as two face
+// groups: the faces it grew first, then the rest.
+std::vector<std::vector<int>> shellRegionAsGroups(const trimesh::TriMesh& mesh) {
+    facetweave::InteractiveComb comb(std::make_shared<trimesh::TriMesh>(mesh));
+    const std::vector<int> region = comb.checkLagestPlaner();
+    const auto half = region.begin() + std::ptrdiff_t(region.size() + 1) / 2;
+    return {std::vector<int>(region.begin(), half), std::vector<int>(half, region.end())};
+}
+
+// The caller's groups covering the region mode 0 would choose give a sound
+// shell of that region: as sound, and holding as much, as mode 0's.
+TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
+    struct Case {
+        std::string name;
+        trimesh::TriMesh mesh;
+        CombParam param;
+    };
+    CombParam plain = shellFineCells();
+    plain.holeEnabled = false;
+    std::vector<Case> cases = {
+        {"20 mm box", facetweave::honeycomb_test::box(20, 20, 20), shellFineCells()},
+        {"40 mm box", facetweave::honeycomb_test::box(40, 40, 40), plain},
+        {"dome", shellDome(20.0f, 12, 48), CombParam{}},
+        {"holed block", shellHoledBlock(20.0f, 6.0f, 10.0f), plain},
+    };
+    const auto sphere = shellDataMesh("sphere", 60.0f);
+    if (sphere) {
+        cases.push_back({"sphere", *sphere, shellFineCells()});
+    }
+    for (const Case& c : cases) {
+        CombParam groups = c.param;
+        groups.selectionMode = 1;
+        groups.faceGroups = shellRegionAsGroups(c.mesh);
+        ASSERT_FALSE(groups.faceGroups[1].empty()) << c.name;
+        shellExpectSound(c.mesh, groups, c.name.c_str());
+
+        ErrorCode code = facetweave::NoError;
+        const auto byGroups = facetweave::honeyCombGenerate(&c.mesh, code, groups, nullptr);
+        const auto automatic = facetweave::honeyCombGenerate(&c.mesh, code, c.param, nullptr);
+        ASSERT_TRUE(byGroups && automatic) << c.name;
+        const double groupVolume = testing_support::cgal_mesh_validity(*byGroups).volume;
+        const double automaticVolume = testing_support::cgal_mesh_validity(*automatic).volume;
+        EXPECT_NEAR(groupVolume, automaticVolume, 0.01 * automaticVolume) << c.name;
+    }
+    if (!sphere) {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+}
+
+// A block with a step in its bottom, extruded 20 mm along y from the x-z
+// outline (0, 0) (10, 0) (10, 5) (20, 5) (20, 15) (0, 15), faces wound
+// outwards: the two caps as fans about the step's corner, then two faces per
+// outline edge (faces 8, 9 the lower bottom, 12, 13 the upper one).
+trimesh::TriMesh shellSteppedBlock() {
+    trimesh::TriMesh m;
+    const float xz[6][2] = {{0, 0}, {10, 0}, {10, 5}, {20, 5}, {20, 15}, {0, 15}};
+    for (float y : {0.0f, 20.0f})
+        for (const auto& p : xz)
+            m.vertices.emplace_back(p[0], y, p[1]);
+    const int fan[4][3] = {{2, 3, 4}, {2, 4, 5}, {2, 5, 0}, {2, 0, 1}};
+    for (const auto& t : fan)
+        m.faces.emplace_back(t[0], t[1], t[2]);
+    for (const auto& t : fan)
+        m.faces.emplace_back(6 + t[0], 6 + t[2], 6 + t[1]);
+    for (int k = 0; k < 6; ++k) {
+        const int a = k;
+        const int b = (k + 1) % 6;
+        m.faces.emplace_back(a, a + 6, b + 6);
+        m.faces.emplace_back(a, b + 6, b);
+    }
+    m.computeBoundingBox();
+    return m;
+}
+
+// Two groups on two levels lie flat together: the step between them fills.
+TEST(HoneyCombShellValidity, GroupsOnTwoLevelsLieFlatTogether) {
+    const trimesh::TriMesh block = shellSteppedBlock();
+    for (bool holes : {false, true}) {
+        CombParam param = shellFineCells();
+        param.holeEnabled = holes;
+        param.selectionMode = 1;
+        param.faceGroups = {{12, 13}, {8, 9}};
+        shellExpectSound(block, param, holes ? "stepped block, holes" : "stepped block");
+    }
+}
+
+// Groups that name no region able to lie flat are refused before any work:
+// missing groups or faces, and faces that would fold over when flattened (a
+// wall beside a bottom, the dome's lowest ring round its base).
+TEST(HoneyCombShellValidity, GroupsNamingNoFlatRegionAreRefused) {
+    const trimesh::TriMesh cube = facetweave::honeycomb_test::box(20, 20, 20);
+    const trimesh::TriMesh dome = shellDome(20.0f, 12, 48);
+    std::vector<int> domeBase(48);
+    std::vector<int> domeRing(96);
+    for (int f = 0; f < 48; ++f)
+        domeBase[f] = f;
+    for (int f = 0; f < 96; ++f)
+        domeRing[f] = 48 + f;
+    const struct {
+        const char* name;
+        const trimesh::TriMesh* mesh;
+        std::vector<std::vector<int>> groups;
+    } cases[] = {
+        {"no groups", &cube, {}},
+        {"first group empty", &cube, {{}, {0}}},
+        {"negative face", &cube, {{0}, {-1}}},
+        {"face past the end in a third group", &cube, {{0}, {1}, {12}}},
+        {"bottom and a wall", &cube, {{0, 1}, {4, 5}}},
+        {"a wall first", &cube, {{4}, {0, 1}}},
+        {"dome base and its lowest ring", &dome, {domeBase, domeRing}},
+        {"dome's lowest ring first", &dome, {domeRing, domeBase}},
+    };
+    for (const auto& c : cases) {
+        CombParam param = shellFineCells();
+        param.selectionMode = 1;
+        param.faceGroups = c.groups;
+        ErrorCode code = facetweave::NoError;
+        EXPECT_FALSE(facetweave::honeyCombGenerate(c.mesh, code, param, nullptr)) << c.name;
+        EXPECT_EQ(code, facetweave::InvalidMode) << c.name;
     }
 }
 

@@ -24,9 +24,11 @@ struct CombParam {
     float holeStartHeight = 1.0f;
     float holeDiameter = 2.5f;
     float holeGap = 1.0f;
-    std::vector<std::vector<int>> faceGroups; // used when selectionMode is 1
-    int selectionMode = 0;                    // 0: largest flat region, 1: union of faceGroups
-    std::string captureFile;                  // written before generating when not empty
+    // Used when selectionMode is 1: the region is their union, facing the way
+    // the first group faces; at least two groups, the first two not empty.
+    std::vector<std::vector<int>> faceGroups;
+    int selectionMode = 0;   // 0: largest flat region, 1: union of faceGroups
+    std::string captureFile; // written before generating when not empty
 };
 
 enum ErrorCode {
@@ -34,7 +36,8 @@ enum ErrorCode {
     NullMesh = 1,         // no mesh, or faces naming missing vertices, or a non-finite vertex
     OutlineNotClosed = 2, // the region's border does not chain into loops
     NoCells = 3,          // no hexagon cell survived placement
-    InvalidMode = 4,      // a mode other than 0 and 1, or groups missing or naming missing faces
+    InvalidMode = 4,      // a mode other than 0 and 1, or groups missing, naming missing faces
+                          // or holding a face that does not face the first group's way
     InvalidParam = 5,     // a size checkParam refuses (its tests 1 to 6)
     TooManyCells = 6,     // the hexagon grid over the region would exceed kMaxCombCells cells
     ShellNotClosed = 7,   // the shell would not be closed and consistently wound (an open input)
