@@ -231,21 +231,28 @@ TEST(HoneyCombShellValidity, CornersOnTheRegionsDiagonal) {
 }
 
 // The largest flat region of mesh, the one mode 0 chooses, as two face
-// groups: the faces it grew first, then the rest.
-std::vector<std::vector<int>> shellRegionAsGroups(const trimesh::TriMesh& mesh) {
+// groups: the faces it grew first, then the rest; or, with wholeFirst, all
+// of it first (so that it sets the facing) and its seed face again.
+std::vector<std::vector<int>> shellRegionAsGroups(const trimesh::TriMesh& mesh, bool wholeFirst) {
     facetweave::InteractiveComb comb(std::make_shared<trimesh::TriMesh>(mesh));
     const std::vector<int> region = comb.checkLagestPlaner();
+    if (wholeFirst) {
+        return {region, {region.front()}};
+    }
     const auto half = region.begin() + std::ptrdiff_t(region.size() + 1) / 2;
     return {std::vector<int>(region.begin(), half), std::vector<int>(half, region.end())};
 }
 
 // The caller's groups covering the region mode 0 would choose give a sound
-// shell of that region: as sound, and holding as much, as mode 0's.
+// shell of that region: as sound, and holding as much, as mode 0's. The
+// first group sets the facing: half of a strongly curved region (the knot's
+// tube) faces too far off the whole, so those groups hold all of it first.
 TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
     struct Case {
         std::string name;
         trimesh::TriMesh mesh;
         CombParam param;
+        bool wholeFirst = false;
     };
     CombParam plain = shellFineCells();
     plain.holeEnabled = false;
@@ -256,15 +263,19 @@ TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
         {"holed block", shellHoledBlock(20.0f, 6.0f, 10.0f), plain},
     };
     const auto sphere = shellDataMesh("sphere", 60.0f);
-    if (sphere) {
+    const auto anchor = shellDataMesh("anchor", 60.0f);
+    const auto knot = shellDataMesh("knot", 60.0f);
+    if (sphere && anchor && knot) {
         cases.push_back({"sphere", *sphere, shellFineCells()});
+        cases.push_back({"anchor", *anchor, plain});
+        cases.push_back({"knot", *knot, shellFineCells(), true});
     }
     for (const Case& c : cases) {
         CombParam groups = c.param;
         groups.selectionMode = 1;
-        groups.faceGroups = shellRegionAsGroups(c.mesh);
+        groups.faceGroups = shellRegionAsGroups(c.mesh, c.wholeFirst);
         ASSERT_FALSE(groups.faceGroups[1].empty()) << c.name;
-        shellExpectSound(c.mesh, groups, c.name.c_str());
+        shellExpectSound(c.mesh, groups, c.name.c_str(), 1.03);
 
         ErrorCode code = facetweave::NoError;
         const auto byGroups = facetweave::honeyCombGenerate(&c.mesh, code, groups, nullptr);
@@ -274,7 +285,7 @@ TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
         const double automaticVolume = testing_support::cgal_mesh_validity(*automatic).volume;
         EXPECT_NEAR(groupVolume, automaticVolume, 0.01 * automaticVolume) << c.name;
     }
-    if (!sphere) {
+    if (!sphere || !anchor || !knot) {
         GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
     }
 }
