@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <polyclipping/clipper.hpp>
+#include <utility>
 
 #include "facetweave/ColumnarHoles.h"
 #include "facetweave/HexaPolygonQueries.h"
@@ -69,6 +71,14 @@ bool facesDown(const MeshEdgeTopology& topology, const std::vector<int>& faces) 
             trimesh::cross(topology.vertices[face[1]] - a, topology.vertices[face[2]] - a);
         return n[2] < 0.0f || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f);
     });
+}
+
+// Whether the convex cell lies wholly inside the even-odd area, clear of its
+// border. Its corners alone do not tell: a hole of the area smaller than the
+// cell, or a slit through it, can lie between them.
+bool insideArea(const ClipperLib::Paths& area, const ClipperLib::Path& convex) {
+    return !convex.empty() && PolygonGroup::containsPoint(area, convex.front(), false) &&
+           !outlineMeetsConvex(area, convex);
 }
 
 } // namespace
@@ -240,6 +250,7 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
         ClipperLib::Paths one = polygonToGridPath(loop, unit);
         paths.insert(paths.end(), one.begin(), one.end());
     }
+    work.outline = paths;
     ClipperLib::Paths usable = PolygonGroup::offset(
         paths, -static_cast<std::int32_t>(std::llround(context.shellThickness / unit)),
         ClipperLib::jtMiter, 1.2);
@@ -259,9 +270,7 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
                                       context.minArea / (unit * unit));
     for (HexaPolygon& cell : hexagons.polygons) {
         const ClipperLib::Path hexagon = polygonToGridPath(cell.points, unit).front();
-        const bool whole = std::all_of(hexagon.begin(), hexagon.end(), [&](const auto& p) {
-            return PolygonGroup::containsPoint(usable, p, false);
-        });
+        const bool whole = insideArea(usable, hexagon);
         ClipperLib::Path outline;
         if (whole) {
             cell.complete = true;
@@ -429,6 +438,47 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
     return columns;
 }
 
+bool dropCellsWebbedOverTheOutline(const trimesh::TriMesh& columns, const CombContext& context,
+                                   CombWork& work) {
+    std::map<std::pair<float, float>, int> owner;
+    for (std::size_t c = 0; c < work.cells.size(); ++c) {
+        for (const trimesh::vec3& p : work.cells[c].points) {
+            owner.emplace(std::make_pair(p[0], p[1]), int(c));
+        }
+    }
+    std::vector<char> drop(work.cells.size(), 0);
+    bool any = false;
+    for (const auto& f : columns.faces) {
+        const trimesh::vec3& a = columns.vertices[f[0]];
+        const trimesh::vec3& b = columns.vertices[f[1]];
+        const trimesh::vec3& c = columns.vertices[f[2]];
+        if (a[2] != 0.0f || b[2] != 0.0f || c[2] != 0.0f) {
+            continue;
+        }
+        const ClipperLib::Path triangle = polygonToGridPath({a, b, c}, context.unitSize).front();
+        if (!outlineMeetsConvex(work.outline, triangle)) {
+            continue;
+        }
+        for (const trimesh::vec3* p : {&a, &b, &c}) {
+            const auto it = owner.find(std::make_pair((*p)[0], (*p)[1]));
+            if (it != owner.end()) {
+                drop[std::size_t(it->second)] = 1;
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < work.cells.size(); ++c) {
+            if (!drop[c]) {
+                work.cells[kept++] = std::move(work.cells[c]);
+            }
+        }
+        work.cells.resize(kept);
+    }
+    return any;
+}
+
 std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                  const CombContext& context,
                                                  wqglobal::Tracer* tracer) {
@@ -459,6 +509,9 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
         return nullptr;
     }
     std::shared_ptr<trimesh::TriMesh> shell = buildColumns(*aligned, context, work);
+    while (dropCellsWebbedOverTheOutline(*shell, context, work)) {
+        shell = buildColumns(*aligned, context, work);
+    }
     report(tracer, 0.65f);
     if (work.cells.empty()) {
         code = NoCells; // every cell too shallow under the model
@@ -469,7 +522,7 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
     mergeShell(*aligned, *shell, region);
     report(tracer, 0.95f);
     if (!closedAndConsistentlyWound(*shell)) {
-        // Column webs that cover a hole of the region, or an open input.
+        // An open input, or a merge that went wrong.
         scrivo::KVLog::Instance().warn(
             "facetweave::honeyCombGenerate : the shell does not close round its columns.");
         code = ShellNotClosed;

@@ -5,6 +5,7 @@
 // embedded-hole cell builder.
 
 #include <memory>
+#include <polyclipping/clipper.hpp>
 #include <vector>
 
 #include "facetweave/HexaPolygons.h"
@@ -37,6 +38,7 @@ struct CombWork {
     std::vector<int> regionFaces;
     std::vector<int> otherFaces; // ascending
     std::vector<HexaPolygon> cells;
+    ClipperLib::Paths outline; // the region's outline loops in polygon units
     bool gridTooLarge = false; // the grid would exceed kMaxCombCells; no cells placed
 };
 
@@ -115,6 +117,17 @@ void sampleCellHeights(const HeightField& field, double shellThickness,
 
 std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
                                                const CombContext& context, CombWork& work);
+
+// Drops the cells joined by a web face (a column mesh face on z = 0) that
+// reaches the region's outline: joining points of clipped cells, it can
+// span a hole of the region or cut across a notch, and the flat region
+// could no longer close round it. True when a cell was dropped.
+bool dropCellsWebbedOverTheOutline(const trimesh::TriMesh& columns, const CombContext& context,
+                                   CombWork& work);
+
+// Whether an edge of the paths meets the closed convex polygon (either
+// winding), touching included.
+bool outlineMeetsConvex(const ClipperLib::Paths& paths, const ClipperLib::Path& convex);
 
 // Removes the flattened region from the aligned mesh, triangulates it anew
 // around the column openings and welds both with the columns, which become

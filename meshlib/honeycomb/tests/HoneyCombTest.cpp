@@ -342,3 +342,57 @@ TEST(HoneyCombGenerate, InputMeshIsOnlyRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Area in square millimetres where a cell's outline overlaps the box.
+double overlapWithBox(const facetweave::HexaPolygon& cell, double x0, double y0, double x1,
+                      double y1) {
+    const auto units = [](double v) { return ClipperLib::cInt(std::llround(v * 1e4)); };
+    ClipperLib::Path area = {{units(x0), units(y0)},
+                             {units(x1), units(y0)},
+                             {units(x1), units(y1)},
+                             {units(x0), units(y1)}};
+    ClipperLib::Path outline;
+    for (const trimesh::vec3& p : cell.points) {
+        outline.push_back({units(p[0]), units(p[1])});
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPath(area, ClipperLib::ptSubject, true);
+    clipper.AddPath(outline, ClipperLib::ptClip, true);
+    ClipperLib::Paths overlap;
+    clipper.Execute(ClipperLib::ctIntersection, overlap, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    double sum = 0.0;
+    for (const ClipperLib::Path& p : overlap) {
+        sum += std::abs(ClipperLib::Area(p));
+    }
+    return sum * 1e-8;
+}
+
+} // namespace
+
+// A narrow slot of the region passes between the corners of the cell centred
+// at (9.348, 11.005) of a 20 mm square: every corner lies inside the usable
+// area, the cell does not. No cell may reach within shellThickness of the slot.
+TEST(HoneyCombCellPlacement, CellsKeepClearOfASlotBetweenTheirCorners) {
+    CombParam param;
+    param.hexagonSize = 3.0f;
+    param.wallWidth = 1.0f;
+    param.shellThickness = 0.5f;
+    const facetweave::CombContext context = facetweave::combContextFrom(param);
+    const float x0 = 9.248f, x1 = 9.448f, y0 = 7.0f, y1 = 13.0f;
+    // The outer loop counter-clockwise, the slot clockwise, as the region's
+    // outline loops come.
+    const std::vector<std::vector<trimesh::vec3>> outlines = {
+        {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}},
+        {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}}};
+    facetweave::CombWork work;
+    facetweave::placeHexagonCells(outlines, context, work);
+    ASSERT_FALSE(work.cells.empty());
+    const float reach = param.shellThickness;
+    for (const facetweave::HexaPolygon& cell : work.cells) {
+        EXPECT_LT(overlapWithBox(cell, x0 - reach, y0 - reach, x1 + reach, y1 + reach), 1e-6)
+            << "cell from (" << cell.points[0][0] << ", " << cell.points[0][1] << ")";
+    }
+}

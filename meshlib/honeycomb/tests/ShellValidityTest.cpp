@@ -115,13 +115,16 @@ TEST(HoneyCombShellValidity, CurvedAndRealModels) {
     }
 }
 
-// A square block with a square hole through it, faces wound outwards.
-trimesh::TriMesh shellHoledBlock(float side, float hole, float height) {
+// A square block with a rectangular hole through its middle, faces wound
+// outwards.
+trimesh::TriMesh shellHoledBlock(float side, float holeX, float holeY, float height) {
     trimesh::TriMesh m;
-    const float a = 0.5f * (side - hole);
-    const float b = a + hole;
-    const float xy[8][2] = {{0, 0}, {side, 0}, {side, side}, {0, side},
-                            {a, a}, {b, a},    {b, b},       {a, b}};
+    const float ax = 0.5f * (side - holeX);
+    const float bx = ax + holeX;
+    const float ay = 0.5f * (side - holeY);
+    const float by = ay + holeY;
+    const float xy[8][2] = {{0, 0},   {side, 0}, {side, side}, {0, side},
+                            {ax, ay}, {bx, ay},  {bx, by},     {ax, by}};
     for (float z : {0.0f, height})
         for (const auto& p : xy)
             m.vertices.emplace_back(p[0], p[1], z);
@@ -142,16 +145,30 @@ trimesh::TriMesh shellHoledBlock(float side, float hole, float height) {
 }
 
 // Columns all round a hole of the region: the flat ring between the hole and
-// the cluster's inner border is part of the region again.
+// the cluster's inner border is part of the region again. A hole smaller
+// than a cell, or a slot, can lie between a cell's corners, or under the web
+// joining clipped cells round it: those cells go, the hole keeps its ring.
 TEST(HoneyCombShellValidity, ColumnsAroundAHoleOfTheRegion) {
     CombParam plain = shellFineCells();
     plain.holeEnabled = false;
-    shellExpectSound(shellHoledBlock(20.0f, 6.0f, 10.0f), plain, "holed block");
-    if (const auto rotor = shellDataMesh("rotor", 60.0f)) {
-        shellExpectSound(*rotor, shellFineCells(), "rotor");
-    } else {
+    shellExpectSound(shellHoledBlock(20.0f, 6.0f, 6.0f, 10.0f), plain, "holed block");
+    struct Hole {
+        float side, x, y;
+    };
+    // Each of these was refused as not closing.
+    for (const Hole& h : {Hole{18.0f, 0.5f, 0.5f}, Hole{20.0f, 1.0f, 1.0f}, Hole{20.5f, 0.2f, 8.0f},
+                          Hole{19.0f, 8.0f, 0.2f}, Hole{17.5f, 0.3f, 0.3f}}) {
+        const std::string name = std::to_string(h.x) + " x " + std::to_string(h.y) + " hole in a " +
+                                 std::to_string(h.side) + " mm block";
+        shellExpectSound(shellHoledBlock(h.side, h.x, h.y, 10.0f), plain, name.c_str());
+    }
+    const auto rotor = shellDataMesh("rotor", 60.0f);
+    const auto turbine = shellDataMesh("turbine", 60.0f);
+    if (!rotor || !turbine) {
         GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
     }
+    shellExpectSound(*rotor, shellFineCells(), "rotor");
+    shellExpectSound(*turbine, shellFineCells(), "turbine"); // a 1.3 mm hole inside a cell
 }
 
 // The anchor's flat face lies under steep faces whose lowest corners are
@@ -167,28 +184,14 @@ TEST(HoneyCombShellValidity, ColumnsStopUnderTheLowestSurface) {
     shellExpectSound(*anchor, plain, "anchor");
 }
 
-// What cannot close is refused, never returned: the turbine's region has a
-// small hole that the web between clipped cells covers, and a box without
-// one of its walls is open to begin with.
+// What cannot close is refused, never returned: a box without one of its
+// walls is open to begin with.
 TEST(HoneyCombShellValidity, ShellsThatCannotCloseAreRefused) {
     trimesh::TriMesh open = facetweave::honeycomb_test::box(20, 20, 20);
     open.faces.erase(open.faces.begin() + 4, open.faces.begin() + 6);
     ErrorCode code = facetweave::NoError;
     EXPECT_FALSE(facetweave::honeyCombGenerate(&open, code, shellFineCells(), nullptr));
     EXPECT_EQ(code, facetweave::ShellNotClosed);
-
-    const auto turbine = shellDataMesh("turbine", 60.0f);
-    if (!turbine) {
-        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
-    }
-    const auto shell = facetweave::honeyCombGenerate(&*turbine, code, shellFineCells(), nullptr);
-    if (code == facetweave::NoError) {
-        ASSERT_TRUE(shell);
-        testing_support::expect_valid_closed_mesh(*shell, "turbine");
-    } else {
-        EXPECT_EQ(code, facetweave::ShellNotClosed);
-        EXPECT_FALSE(shell);
-    }
 }
 
 // The largest smooth region of these lies well above the turned model's
@@ -260,7 +263,7 @@ TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
         {"20 mm box", facetweave::honeycomb_test::box(20, 20, 20), shellFineCells()},
         {"40 mm box", facetweave::honeycomb_test::box(40, 40, 40), plain},
         {"dome", shellDome(20.0f, 12, 48), CombParam{}},
-        {"holed block", shellHoledBlock(20.0f, 6.0f, 10.0f), plain},
+        {"holed block", shellHoledBlock(20.0f, 6.0f, 6.0f, 10.0f), plain},
     };
     const auto sphere = shellDataMesh("sphere", 60.0f);
     const auto anchor = shellDataMesh("anchor", 60.0f);
