@@ -4,6 +4,7 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
+#include "engine/utils/FreeHeapRelease.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
@@ -118,12 +119,18 @@ void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> 
             composer.overhang_estimator.add_ahead(prepare_overhang_layer(*entry.object_layer));
 }
 
+// Heights generated between two returns of the heap's free pages while layers are given back.
+constexpr size_t heights_per_heap_release = 8;
+
 // After a height is generated: the object layers two below its own are read by no later
 // height (a layer reads the one below it, and is prepared before it is generated), so a print
 // whose caller exports once gives them back. Support layers, which the support generators link in
 // ways of their own, stay. A written layer's seams are read by nothing: they go at once.
+// The freed areas lie scattered between live ones, where the layers' G-code texts rarely fit:
+// kept resident, they grew the heap until the last layer, the slice's peak. Every few heights
+// their pages go back to the system (a fraction of a millisecond each time).
 void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stream,
-                          const std::vector<ObjectLayerRef>& layers) {
+                          const std::vector<ObjectLayerRef>& layers, size_t height_index) {
     if (!stream.analyser() || !stream.analyser()->export_once())
         return;
     for (const ObjectLayerRef& entry : layers) {
@@ -134,6 +141,8 @@ void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stre
             if (Layer* done = entry.object_layer->lower_layer->lower_layer)
                 release_written_layer(*done);
     }
+    if ((height_index + 1) % heights_per_heap_release == 0)
+        release_free_heap();
 }
 
 void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
@@ -169,7 +178,7 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
         LayerResult layer =
             process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
                           i + 1 == heights.size(), &ordering, all_instances, false);
-        release_layers_below(*this, stream, heights[i].layers);
+        release_layers_below(*this, stream, heights[i].layers, i);
         return layer;
     };
     run(*this, stages);
