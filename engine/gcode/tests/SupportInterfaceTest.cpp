@@ -33,9 +33,10 @@ using support_plate::StockPlate;
 struct InterfaceRegion {
     std::string name;
     double x0, x1, y0, y1, z0;
-    // The share of the covered overhang allowed fewer interface layers: on a
-    // slope each tip carries its own patch of interface, and between the
-    // patches of a shallow slope the overhang bridges a little.
+    // The share of the covered overhang allowed fewer interface layers: the
+    // narrow steps of a steep slope are too thin for a roof area, each tip
+    // under them carries its own patch of interface, and the patches stand
+    // about 2 mm apart.
     double thin_share;
 };
 
@@ -47,7 +48,7 @@ InterfaceRegion interface_ramp(size_t i) {
             StockPlate::y,
             StockPlate::y + 8,
             3.0,
-            0.1};
+            0.02};
 }
 
 // A 4 mm post with a ledge 1 mm out and 2 mm wide on one side, its underside
@@ -61,7 +62,7 @@ PlacedMesh interface_ledge() {
 }
 
 const InterfaceRegion ledge_region{"ledge", ledge_x - 0.5, ledge_x + 1.5, ledge_y, ledge_y + 4,
-                                   0,       0.05};
+                                   0,       0.01};
 
 struct InterfaceSlice {
     std::string path, gcode;
@@ -134,7 +135,7 @@ TEST_F(OrganicInterface, UnderTheWingsTheBridgeAndTheSphere) {
         {"shelf", StockPlate::t_x, StockPlate::t_x + 30, StockPlate::shelf_y,
          StockPlate::shelf_y + 10, 0, 0.01},
         {"sphere", StockPlate::sphere_x, StockPlate::sphere_x + 16, StockPlate::y,
-         StockPlate::y + 16, 4.5, 0.05},
+         StockPlate::y + 16, 4.5, 0.01},
     };
     for (const InterfaceRegion& r : regions)
         expect_interface(plate, r, 30);

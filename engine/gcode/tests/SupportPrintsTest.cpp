@@ -107,8 +107,10 @@ struct Part {
 Part ramp_part(size_t i, const char* name) {
     const double x = StockPlate::ramps_x + 15. * double(i);
     // The underside starts 2 mm up at the post; within the xy distance of it
-    // a millimetre higher.
-    return {name, x, x + 12, StockPlate::y, StockPlate::y + 8, 3.0};
+    // a millimetre higher. At the outer end the last steps of a steep slope
+    // lie within the xy distance of the layers under them: half a
+    // millimetre of the 60 degree ramp.
+    return {name, x + 0.5, x + 12, StockPlate::y, StockPlate::y + 8, 3.0};
 }
 
 const Part t_wings{"T", StockPlate::t_x, StockPlate::t_x + 40, StockPlate::y, StockPlate::y + 10};
@@ -117,11 +119,15 @@ const Part bridge_deck{"bridge", StockPlate::bridge_x, StockPlate::bridge_x + 25
 const Part shelf_wing{"shelf", StockPlate::t_x, StockPlate::t_x + 30, StockPlate::shelf_y,
                       StockPlate::shelf_y + 10};
 
+// The stock interface layers under a place: the contact and two more.
+constexpr int stock_interface_layers = 3;
+
 Coverage coverage_of(const SlicedSupport& slice, const Part& part, double threshold = 30,
-                     double top_gap = 0.2) {
+                     double top_gap = 0.2, double reach = 1.0) {
     return support_audit::overhang_coverage(
         slice.layers, slice.overhangs_beyond(threshold), top_gap,
-        [&](double x, double y, double z) { return part.holds(x, y, z); });
+        [&](double x, double y, double z) { return part.holds(x, y, z); }, reach,
+        stock_interface_layers);
 }
 
 std::vector<PlacedMesh> plate_parts(std::initializer_list<const char*> names) {
@@ -152,20 +158,30 @@ TEST_P(SupportOnThePlate, NothingStartsInMidAir) {
 }
 
 // The flat overhangs (the T's wings, the bridge, the wing over the shelf)
-// have support lines under them everywhere, and so has the slope flatter
-// than the stock 30 degrees (the 15 degree ramp).
-TEST_P(SupportOnThePlate, CoversTheOverhangsBeyondTheThreshold) {
+// and the slope flatter than the stock 30 degrees (the 15 degree ramp) have
+// support lines under them everywhere, and the three interface layers asked
+// for; the slope at the threshold (the 30 degree ramp, looked at as 35
+// degrees, where its steps stand out) nearly everywhere: organic tips stand
+// about 2 mm apart along its narrow steps.
+TEST_P(SupportOnThePlate, CoversTheOverhangsBeyondTheThresholdWithTheirInterface) {
     const SlicedSupport& slice = plate();
-    for (const Part& part : {t_wings, bridge_deck, shelf_wing}) {
-        const Coverage c = coverage_of(slice, part);
-        EXPECT_GT(c.overhang_area, 100.) << part.name;
-        EXPECT_GE(c.share(), 0.995) << part.name << ":" << describe(c.uncovered);
-    }
-    {
-        const Part part = ramp_part(0, "15 degrees");
-        const Coverage c = coverage_of(slice, part);
-        EXPECT_GE(c.share(), 0.95)
-            << part.name << " of " << c.overhang_area << " mm2:" << describe(c.uncovered);
+    struct Case {
+        Part part;
+        double audited_at, area, share;
+    };
+    const Case cases[]{{t_wings, 30, 100, 0.995},
+                       {bridge_deck, 30, 100, 0.995},
+                       {shelf_wing, 30, 100, 0.995},
+                       {ramp_part(0, "15 degrees"), 30, 10, 0.995},
+                       {ramp_part(1, "30 degrees"), 35, 10, 0.98}};
+    for (const Case& k : cases) {
+        const Coverage c = coverage_of(slice, k.part, k.audited_at);
+        EXPECT_GT(c.overhang_area, k.area) << k.part.name;
+        EXPECT_GE(c.share(), k.share)
+            << k.part.name << " of " << c.overhang_area << " mm2:" << describe(c.uncovered);
+        EXPECT_LE(c.thin_interface_area, 0.02 * c.covered_area)
+            << k.part.name << " of " << c.covered_area
+            << " mm2 (place: interface layers):" << describe(c.thin_interface);
     }
 }
 
@@ -278,35 +294,46 @@ INSTANTIATE_FOR_EVERY_STYLE(SupportGaps);
 
 class SupportThresholds : public testing::TestWithParam<std::string> {};
 
-// The slopes flatter than the threshold angle have support under them at
-// thresholds 20, 45, 60 and 75 degrees; at 20 the stock removal of small
-// overhangs once took the 15 degree ramp's support away in the tree styles,
-// at 75 organic tips found no room beside the 60 degree ramp's narrow steps
-// (sliced alone: at 75 nearly every layer of the ramps hangs over).
-// Near the post, the grid style's cells stop a little short of it.
-TEST_P(SupportThresholds, SupportEverySlopeBeyondTheThreshold) {
+// The slopes as steep as the threshold angle or flatter have support under
+// them at thresholds 20, 45, 60 and 75 degrees (a slope at the threshold
+// looked at a little steeper, where its steps stand out: 55 degrees for the
+// 45 degree ramp, 75 for the 60 degree one). At 20 the stock removal of
+// small overhangs once took the 15 degree ramp's support away in the tree
+// styles, at 45 and 60 the trees and snug skipped the 45 degree ramp, at 75
+// organic tips found no room beside the 60 degree ramp's narrow steps (sliced
+// alone: at 75 nearly every layer of the ramps hangs over). The grid style
+// gives a step narrower than 0.6 wall widths (the 45 and 60 degree ramps) no
+// contact of its own: its base lines stand under it, 2.9 mm apart, and hold
+// every place within half that.
+TEST_P(SupportThresholds, SupportEverySlopeAsSteepAsTheThreshold) {
     const std::vector<PlacedMesh> ramps = plate_parts({"ramp"});
     const std::vector<PlacedMesh> steepest{ramps.back()};
-    const Part r15 = ramp_part(0, "15 degrees"), r30 = ramp_part(1, "30 degrees"),
-               r45 = ramp_part(2, "45 degrees"), r60 = ramp_part(3, "60 degrees");
+    struct Ramp {
+        size_t index;
+        double audited_at;
+    };
     struct Case {
         int threshold;
         const std::vector<PlacedMesh>& meshes;
-        std::vector<Part> parts;
+        std::vector<Ramp> ramps;
     };
-    const Case cases[]{{20, ramps, {r15}},
-                       {45, ramps, {r15, r30}},
-                       {60, ramps, {r15, r30, r45}},
-                       {75, steepest, {r60}}};
-    for (const auto& [threshold, meshes, parts] : cases) {
+    const Case cases[]{{20, ramps, {{0, 20}}},
+                       {45, ramps, {{0, 45}, {1, 45}, {2, 55}}},
+                       {60, ramps, {{0, 60}, {1, 60}, {2, 60}, {3, 75}}},
+                       {75, steepest, {{3, 75}}}};
+    for (const auto& [threshold, meshes, audited] : cases) {
         const SlicedSupport& slice = sliced(
             meshes.size() == 1 ? "steepest_ramp" : "ramps", meshes,
             support_of(GetParam(), {{"support_threshold_angle", std::to_string(threshold)}}));
-        for (const Part& part : parts) {
-            const Coverage c = coverage_of(slice, part, threshold);
-            EXPECT_GT(c.overhang_area, 5.) << part.name << " at " << threshold;
-            EXPECT_GE(c.share(), 0.85) << part.name << " at " << threshold << " of "
-                                       << c.overhang_area << " mm2:" << describe(c.uncovered);
+        for (const auto& [index, audited_at] : audited) {
+            const std::string name =
+                std::to_string(int(StockPlate::ramp_degrees[index])) + " degrees";
+            const bool on_base_lines = GetParam() == "grid" && StockPlate::ramp_degrees[index] > 40;
+            const Coverage c = coverage_of(slice, ramp_part(index, name.c_str()), audited_at, 0.2,
+                                           on_base_lines ? 1.5 : 1.0);
+            EXPECT_GT(c.overhang_area, 5.) << name << " at " << threshold;
+            EXPECT_GE(c.share(), 0.95) << name << " at " << threshold << " of " << c.overhang_area
+                                       << " mm2:" << describe(c.uncovered);
         }
     }
 }

@@ -218,8 +218,13 @@ struct TipSampling {
         }
         cancel();
         if (roof_count > 0) {
-            const Polygons roofs = offset_in_safe_steps(
-                overhang, 0, forbidden_here, 2 * params.tip_radius() + params.xy_gap_min(), 0, 1);
+            // A roof prints as an area: it keeps the xy distance from the
+            // object, not a tip's radius besides. A slope's step lies mostly
+            // within a tip's radius of the layers over it and would get
+            // interface only round its tips.
+            const Polygons roofs =
+                offset_in_safe_steps(overhang, 0, forbidden(0, layer),
+                                     2 * params.tip_radius() + params.xy_gap_min(), 0, 1);
             regular = clip_diff(regular, roofs, SafetyOffset::Yes);
             for (const ExPolygon& part : clip_union_expolygons(roofs, ops::FillRule::NonZero)) {
                 overhang_part(expolygon_to_polygons(part), true, layer, buffer);
