@@ -11,6 +11,9 @@ namespace Plyvex {
 
 namespace {
 
+// The trees over this many triangles take under 1 MB.
+constexpr size_t lazy_cast_triangles_max = 4096;
+
 std::vector<PreparedSeamModel::Source> seam_model_sources(const PrintObject& object) {
     std::vector<PreparedSeamModel::Source> sources;
     if (const ModelObject* model_object = object.model_object())
@@ -40,12 +43,16 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     model->sources = seam_model_sources(object);
     model->transform = object.centred_transformation();
     compute_object_visibility(model->info, object, cancel);
-    // Cast now, while the layers take little memory, so the trees are gone
-    // before the export; on several threads, beside the slicing.
     const SeamModelInfo& info = model->info;
     model->visibility =
         std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
-    model->visibility->cast_all();
+    // A small mesh keeps its trees to the export, cast only for the samples the
+    // placer reads: a part of flat faces has most of its samples far from any
+    // wall (the lever reads 4,662 of 30,000). A larger one is cast now, while
+    // the layers take little memory, so its trees are gone before the export,
+    // where the print is largest; on several threads, beside the slicing.
+    if (info.occlusion.indices.size() > lazy_cast_triangles_max)
+        model->visibility->cast_all();
     cancel();
     return model;
 }

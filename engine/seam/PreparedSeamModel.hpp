@@ -21,9 +21,10 @@ class PrintObject;
 struct PreparedSeamModel {
     // The visibility part only: painted seams are read when the seams are placed.
     SeamModelInfo info;
-    // Every sample's visibility over `info`, cast beside the slicing: the
-    // placer would read nearly all of them, and its trees would take their
-    // room at the export, where the print is largest.
+    // Every sample's visibility over `info`: on a large mesh cast beside the
+    // slicing (the placer would read nearly all samples, and the trees would
+    // take their room at the export, where the print is largest); on a small
+    // one cast as the placer reads it.
     std::unique_ptr<SampleVisibility> visibility;
     // Each volume's mesh, type and matrix, and the object's centred transformation.
     struct Source {

@@ -1,5 +1,6 @@
 #include "engine/seam/PreparedSeamModel.hpp"
 
+#include "engine/model/MeshCylinder.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/model/ModelInstance.hpp"
 #include "engine/model/ModelObject.hpp"
@@ -14,6 +15,7 @@
 #include <tbb/task_arena.h>
 
 #include <memory>
+#include <numbers>
 
 namespace Plyvex {
 namespace {
@@ -49,17 +51,26 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
     EXPECT_EQ(prepared->info.negative_start, made.negative_start);
     EXPECT_EQ(prepared->info.sample_radius, made.sample_radius);
 
-    // Every sample is cast ahead, on one thread as on several, to the values
-    // the placer casts as it reads.
-    std::shared_ptr<const PreparedSeamModel> ahead, alone;
-    tbb::task_arena(4).execute([&] { ahead = prepare_seam_model(*cube.object, [] {}); });
-    tbb::task_arena(1).execute([&] { alone = prepare_seam_model(*cube.object, [] {}); });
-    ASSERT_NE(alone->visibility, nullptr);
-    ASSERT_NE(ahead->visibility, nullptr);
-    const SampleVisibility as_read(made.occlusion, made.samples, made.negative_start);
-    for (size_t i = 0; i < made.samples.points.size(); ++i) {
-        ASSERT_EQ((*ahead->visibility)(i), as_read(i)) << "sample " << i;
-        ASSERT_EQ((*alone->visibility)(i), as_read(i)) << "sample " << i;
+    // A small mesh is cast as the placer reads it, a larger one (the cylinder's
+    // 4,800 triangles) ahead; on one thread as on several, every sample then
+    // has the value the placer casts as it reads.
+    ModelVolume* round = cube.model_object->add_volume(
+        TriangleMesh(indexed_mesh_cylinder(10, 10, 2 * std::numbers::pi / 1200)));
+    for (const bool large : {false, true}) {
+        round->set_type(large ? ModelVolumeType::MODEL_PART : ModelVolumeType::PARAMETER_MODIFIER);
+        SeamModelInfo read;
+        compute_object_visibility(read, *cube.object, [] {});
+        ASSERT_EQ(read.occlusion.indices.size() > 4096, large);
+        std::shared_ptr<const PreparedSeamModel> ahead, alone;
+        tbb::task_arena(4).execute([&] { ahead = prepare_seam_model(*cube.object, [] {}); });
+        tbb::task_arena(1).execute([&] { alone = prepare_seam_model(*cube.object, [] {}); });
+        ASSERT_NE(alone->visibility, nullptr);
+        ASSERT_NE(ahead->visibility, nullptr);
+        const SampleVisibility as_read(read.occlusion, read.samples, read.negative_start);
+        for (size_t i = 0; i < read.samples.points.size(); ++i) {
+            ASSERT_EQ((*ahead->visibility)(i), as_read(i)) << "sample " << i << " large " << large;
+            ASSERT_EQ((*alone->visibility)(i), as_read(i)) << "sample " << i << " large " << large;
+        }
     }
 }
 
