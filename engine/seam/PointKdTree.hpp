@@ -30,6 +30,12 @@ enum class KdVisit : int32_t {
     Both = 2,
 };
 
+// Coordinates of the points of a list, the accessor of a tree over a list.
+struct PointListPositions {
+    const std::vector<Vec3f>* points = nullptr;
+    float operator()(size_t index, int axis) const { return (*points)[index][axis]; }
+};
+
 // `Accessor` is called as accessor(index, axis) and gives coordinate `axis`
 // (0 x, 1 y, 2 z) of point `index` as a float.
 template <class Accessor>

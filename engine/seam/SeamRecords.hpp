@@ -11,6 +11,7 @@
 #include "engine/geometry/Vec.hpp"
 #include "engine/model/IndexedMesh.hpp"
 #include "engine/seam/PointKdTree.hpp"
+#include "engine/seam/SampleGrid.hpp"
 #include "engine/seam/TriangleBoxTree.hpp"
 
 #include <cstddef>
@@ -104,25 +105,18 @@ struct SurfaceSampleSet {
     std::vector<uint64_t> source_triangles;
 };
 
-// Coordinates of the visibility samples, for the KD tree over them.
-struct SamplePositions {
-    const std::vector<Vec3f>* points = nullptr;
-    float operator()(size_t index, int axis) const { return (*points)[index][axis]; }
-};
-using SampleTree = PointKdTree<SamplePositions>;
-
 // The working record of one object while its candidates are made and scored.
 // The trees refer to the record's own meshes and samples, so it never moves.
 struct SeamModelInfo {
     // The visibility model, for "nearest" and "aligned" only: the samples, the
     // decimated surface their probes are cast against (the model parts, then
-    // from `negative_start` on the negative volumes), the samples' tree and the
-    // radius of the samples a candidate reads.
+    // from `negative_start` on the negative volumes), the radius of the samples
+    // a candidate reads and the samples' grid for that radius.
     SurfaceSampleSet samples;
     IndexedMesh occlusion;
     size_t negative_start = 0;
-    SampleTree sample_tree{SamplePositions{&samples.points}};
     float sample_radius = 0;
+    SampleGrid sample_grid;
     // The triangles painted as seam enforcers and blockers on the object's
     // volumes, in the object's frame, with their trees.
     IndexedMesh enforcers;

@@ -79,9 +79,8 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
 
     log.debug("SeamPlacer: Compute visibility sample points: start");
     info.samples = sample_surface_uniformly(visibility_samples, occlusion);
-    info.sample_tree = SampleTree(SamplePositions{&info.samples.points});
-    info.sample_tree.build(info.samples.points.size());
     info.sample_radius = visibility_sample_radius(info.samples.total_area, visibility_samples);
+    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
     log.debug("SeamPlacer: Compute visiblity sample points: end");
     cancel();
     log.debug("SeamPlacer: Mesh sample raidus: {}", info.sample_radius);
@@ -94,7 +93,7 @@ void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const Se
     std::vector<size_t> near;
     for (size_t i = begin; i < end; ++i)
         for (CandidatePoint& candidate : layers[i].candidates) {
-            points_within_radius(info.sample_tree, candidate.position, r, near);
+            info.sample_grid.within_radius(candidate.position, near);
             if (near.empty()) {
                 candidate.visibility = 1.f;
                 continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The visibility model of an object (a decimated copy of its surface, 30000
-// samples spread over it, a KD tree over them and a search radius) and the
+// samples spread over it, a search radius and a grid over them) and the
 // visibility of the seam candidates taken from it.
 
 #include "engine/config/options/Enumerations.hpp"
@@ -27,7 +27,7 @@ float visibility_sample_radius(float total_area, size_t sample_count);
 
 // Fills the visibility part of `info` for the object: its model parts and,
 // behind them, its negative volumes, each decimated to 16000 triangles, in the
-// object's frame; 30000 samples on them, their tree and radius. The samples'
+// object's frame; 30000 samples on them, their radius and grid. The samples'
 // probes are cast later, by a SampleVisibility over the record, for the
 // samples read. `cancel` throws to stop and is called between the stages; the
 // record is then left partly filled. The sampling runs in parallel; the result

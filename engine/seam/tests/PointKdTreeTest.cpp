@@ -10,14 +10,10 @@
 namespace Plyvex {
 namespace {
 
-struct KdListPositions {
-    const std::vector<Vec3f>* points = nullptr;
-    float operator()(size_t i, int axis) const { return (*points)[i][axis]; }
-};
-using KdListTree = PointKdTree<KdListPositions>;
+using KdListTree = PointKdTree<PointListPositions>;
 
 KdListTree kd_tree_over(const std::vector<Vec3f>& points) {
-    KdListTree tree(KdListPositions{&points});
+    KdListTree tree(PointListPositions{&points});
     tree.build(points.size());
     return tree;
 }
@@ -26,7 +22,7 @@ TEST(PointKdTree, SlotCountIsThePowerOfTwoAboveThePointCount) {
     const std::vector<Vec3f> points(8, Vec3f(1, 2, 3));
     for (const auto& [count, slots] :
          std::vector<std::pair<size_t, size_t>>{{0, 0}, {1, 2}, {2, 4}, {3, 4}, {4, 8}, {7, 8}}) {
-        KdListTree tree(KdListPositions{&points});
+        KdListTree tree(PointListPositions{&points});
         tree.build(count);
         EXPECT_EQ(tree.nodes().size(), slots) << count << " points";
         EXPECT_EQ(size_t(std::count(tree.nodes().begin(), tree.nodes().end(), KdListTree::npos)),

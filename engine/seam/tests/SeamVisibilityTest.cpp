@@ -244,8 +244,8 @@ TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
     info.samples.points = {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.2f, 0}};
     info.samples.normals.assign(3, Vec3f(0, 0, 1));
     info.samples.source_triangles.assign(3, 0);
-    info.sample_tree.build(3);
     info.sample_radius = 1.f;
+    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
     std::vector<LayerCandidates> layers(1);
     PerimeterLoop& loop = layers[0].loops.emplace_back();
     for (const Vec3f& p : {Vec3f(0.1f, 0.1f, 0), Vec3f(5, 5, 0)}) {
@@ -283,8 +283,8 @@ TEST(SeamVisibility, AMeshWithoutAreaGivesNoSamplesAndFullVisibility) {
     EXPECT_EQ(samples.total_area, 0.f);
     SeamModelInfo info;
     info.samples = samples;
-    info.sample_tree.build(0);
     info.sample_radius = visibility_sample_radius(samples.total_area, 30000);
+    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
     std::vector<LayerCandidates> layers(1);
     PerimeterLoop& loop = layers[0].loops.emplace_back();
     CandidatePoint c;

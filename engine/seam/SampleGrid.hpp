@@ -1,0 +1,54 @@
+#pragma once
+
+// The visibility samples bucketed into cubes a little wider than the search
+// radius, for the candidates' radius queries. A query reads the 27 cubes
+// around its point and gives the samples strictly within the radius in the
+// pre-order of a KD tree over them, the order a tree walk finds them in, so
+// that sums over them round the same whichever way they were found.
+
+#include "engine/geometry/Vec.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Plyvex {
+
+class SampleGrid {
+public:
+    SampleGrid() = default;
+
+    // Over `points` (copied), for queries of `radius` (mm); an empty grid
+    // without points or without a positive radius.
+    SampleGrid(const std::vector<Vec3f>& points, float radius);
+
+    // Replaces `found` by the indices of the points whose squared distance to
+    // `point` is strictly below radius^2, in the tree's pre-order. A caller
+    // asking many times passes the same list, which keeps its room.
+    void within_radius(const Vec3f& point, std::vector<size_t>& found) const;
+
+private:
+    struct Entry {
+        Vec3f point;
+        uint32_t index;
+        // The point's place in the tree's pre-order.
+        uint32_t rank;
+    };
+    struct Cell {
+        int64_t key;
+        // The cell's entries start here in `m_entries`, by rank.
+        uint32_t begin;
+    };
+
+    int64_t cell_coordinate(float value, int axis) const;
+
+    float m_r2 = 0;
+    Vec3d m_origin = Vec3d::Zero();
+    double m_inverse_cell = 0;
+    int64_t m_counts[3] = {0, 0, 0};
+    std::vector<Entry> m_entries;
+    // By key; a last cell without entries closes the list.
+    std::vector<Cell> m_cells;
+};
+
+} // namespace Plyvex
