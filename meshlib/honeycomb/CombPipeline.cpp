@@ -81,6 +81,21 @@ bool insideArea(const ClipperLib::Paths& area, const ClipperLib::Path& convex) {
            !outlineMeetsConvex(area, convex);
 }
 
+// Whether the triangle (polygon units) is no more than two units high over
+// its longest side: the web of clipped cells whose corners lie on a straight
+// border runs along it, folded flat.
+bool flat(const ClipperLib::Path& t) {
+    double longest = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const ClipperLib::IntPoint& p = t[k];
+        const ClipperLib::IntPoint& q = t[(k + 1) % 3];
+        longest = std::max(longest, std::hypot(double(q.X - p.X), double(q.Y - p.Y)));
+    }
+    const double twiceArea = double(t[1].X - t[0].X) * double(t[2].Y - t[0].Y) -
+                             double(t[1].Y - t[0].Y) * double(t[2].X - t[0].X);
+    return std::abs(twiceArea) <= 4.0 * longest;
+}
+
 } // namespace
 
 CombContext combContextFrom(const CombParam& param) {
@@ -438,8 +453,8 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
     return columns;
 }
 
-bool dropCellsWebbedOverTheOutline(const trimesh::TriMesh& columns, const CombContext& context,
-                                   CombWork& work) {
+bool dropCellsOfUnsoundWeb(const trimesh::TriMesh& columns, const CombContext& context,
+                           CombWork& work) {
     std::map<std::pair<float, float>, int> owner;
     for (std::size_t c = 0; c < work.cells.size(); ++c) {
         for (const trimesh::vec3& p : work.cells[c].points) {
@@ -456,7 +471,7 @@ bool dropCellsWebbedOverTheOutline(const trimesh::TriMesh& columns, const CombCo
             continue;
         }
         const ClipperLib::Path triangle = polygonToGridPath({a, b, c}, context.unitSize).front();
-        if (!outlineMeetsConvex(work.outline, triangle)) {
+        if (!flat(triangle) && !outlineMeetsConvex(work.outline, triangle)) {
             continue;
         }
         for (const trimesh::vec3* p : {&a, &b, &c}) {
@@ -509,7 +524,7 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
         return nullptr;
     }
     std::shared_ptr<trimesh::TriMesh> shell = buildColumns(*aligned, context, work);
-    while (dropCellsWebbedOverTheOutline(*shell, context, work)) {
+    while (dropCellsOfUnsoundWeb(*shell, context, work)) {
         shell = buildColumns(*aligned, context, work);
     }
     report(tracer, 0.65f);

@@ -119,11 +119,13 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
                                                const CombContext& context, CombWork& work);
 
 // Drops the cells joined by a web face (a column mesh face on z = 0) that
-// reaches the region's outline: joining points of clipped cells, it can
-// span a hole of the region or cut across a notch, and the flat region
-// could no longer close round it. True when a cell was dropped.
-bool dropCellsWebbedOverTheOutline(const trimesh::TriMesh& columns, const CombContext& context,
-                                   CombWork& work);
+// reaches the region's outline or has no area: joining points of clipped
+// cells, it can span a hole of the region or cut across a notch, and where
+// cell corners fall on a straight inset border it folds flat along it. The
+// flat region could no longer close round it soundly. True when a cell was
+// dropped.
+bool dropCellsOfUnsoundWeb(const trimesh::TriMesh& columns, const CombContext& context,
+                           CombWork& work);
 
 // Whether an edge of the paths meets the closed convex polygon (either
 // winding), touching included.

@@ -106,13 +106,13 @@ TEST(HoneyCombShellValidity, CurvedAndRealModels) {
     if (const auto sphere = shellDataMesh("sphere", 60.0f)) {
         shellExpectSound(*sphere, shellFineCells(), "sphere");
     }
-    if (const auto bunny = shellDataMesh("bunny00", 60.0f)) {
-        CombParam fine = shellFineCells();
-        fine.shellThickness = 1.0f;
-        shellExpectSound(*bunny, fine, "bunny");
-    } else {
+    const auto bunny = shellDataMesh("bunny00", 60.0f);
+    const auto hand = shellDataMesh("hand", 60.0f);
+    if (!bunny || !hand) {
         GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
     }
+    shellExpectSound(*bunny, shellFineCells(), "bunny"); // the region sags 1.1 mm
+    shellExpectSound(*hand, shellFineCells(), "hand");   // 4.2 mm over the palm
 }
 
 // A square block with a rectangular hole through its middle, faces wound
@@ -196,8 +196,8 @@ TEST(HoneyCombShellValidity, ShellsThatCannotCloseAreRefused) {
 
 // The largest smooth region of these lies well above the turned model's
 // bottom: on the elephant a patch facing other parts of the body (they lie 18
-// to 42 mm below it over every cell), a stretch of the knot's tube. A shell
-// comes back sound, or not at all; the knot's does.
+// to 42 mm below it over every cell, so every cell is too shallow), a stretch
+// of the knot's tube, whose shell comes back sound.
 TEST(HoneyCombShellValidity, RegionsAboveTheModelsBottom) {
     const auto elephant = shellDataMesh("elephant", 60.0f);
     const auto knot = shellDataMesh("knot", 60.0f);
@@ -205,13 +205,8 @@ TEST(HoneyCombShellValidity, RegionsAboveTheModelsBottom) {
         GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
     }
     ErrorCode code = facetweave::NoError;
-    const auto shell = facetweave::honeyCombGenerate(&*elephant, code, shellFineCells(), nullptr);
-    if (code == facetweave::NoError) {
-        ASSERT_TRUE(shell);
-        testing_support::expect_valid_closed_mesh(*shell, "elephant");
-    } else {
-        EXPECT_FALSE(shell);
-    }
+    EXPECT_FALSE(facetweave::honeyCombGenerate(&*elephant, code, shellFineCells(), nullptr));
+    EXPECT_EQ(code, facetweave::NoCells);
     shellExpectSound(*knot, shellFineCells(), "knot", 1.03); // a tube's region sags 4.9 mm
 
     // The interactive comb flattens the same region, and keeps the model whole.
@@ -219,6 +214,20 @@ TEST(HoneyCombShellValidity, RegionsAboveTheModelsBottom) {
     const auto flattened = comb.generate(CombParam{}, nullptr);
     ASSERT_TRUE(flattened);
     testing_support::expect_valid_closed_mesh(*flattened, "elephant, interactive");
+}
+
+// 2 mm cells with a 0.5 mm shell: the corners of the first column's cells
+// lie on the inset border, whose web folded flat along it (refused, or
+// returned self-intersecting).
+TEST(HoneyCombShellValidity, CellCornersOnTheInsetBorder) {
+    CombParam small = shellFineCells();
+    small.hexagonSize = 2.0f;
+    small.holeEnabled = false;
+    for (float side : {14.0f, 20.0f}) {
+        const std::string name = std::to_string(int(side)) + " mm block";
+        shellExpectSound(facetweave::honeycomb_test::box(side, 0.7f * side, 10.0f), small,
+                         name.c_str());
+    }
 }
 
 // Cell corners that fall on the diagonal of a square box's bottom: fine
