@@ -545,6 +545,8 @@ private:
     std::unordered_map<PlaceKey, int, PlaceKeyHash> edgeSplits_;
     // Every vertex lying in or on a candidate face, by face and x-y.
     std::unordered_map<PlaceKey, int, PlaceKeyHash> placed_;
+    // A face's own number for each mesh vertex it uses, -1 elsewhere.
+    std::vector<int> localOf_;
 
 public:
     int failedFaces = 0;
@@ -927,7 +929,9 @@ int Overlay::placedVertex(int f, const Point& p, int tag) {
 bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                           std::vector<DirectedCarrier>& carriers) {
     const std::vector<Chord>& chords = chords_[f];
-    std::vector<std::vector<std::pair<double, int>>> cuts(chords.size());
+    // Every place a chord is cut, (chord, parameter, vertex), in one list:
+    // a face under a long text would otherwise hold a heap block per chord.
+    std::vector<std::tuple<std::size_t, double, int>> cuts;
     const std::size_t count = chords.size();
     const auto box = [&](std::size_t c, int axis, bool high) {
         const double a = position(chords[c].from)[axis];
@@ -996,7 +1000,7 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                             for (int v : {chords[other].from, chords[other].to}) {
                                 const double u = segmentParameter(s->p, s->q, position(v));
                                 if (inside(chords[c], u)) {
-                                    cuts[c].emplace_back(u, v);
+                                    cuts.emplace_back(c, u, v);
                                 }
                             }
                         }
@@ -1009,8 +1013,8 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                             const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
                                            si.p[1] + ui * (si.q[1] - si.p[1]));
                             const int v = crossVertex(f, at, si.point);
-                            cuts[i].emplace_back(ui, v);
-                            cuts[j].emplace_back(uj, v);
+                            cuts.emplace_back(i, ui, v);
+                            cuts.emplace_back(j, uj, v);
                         }
                         continue;
                     }
@@ -1020,13 +1024,13 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
                         if (sideFrom == 0 && other.u0 == 0.0) {
                             const double u = segmentParameter(s.p, s.q, position(other.from));
                             if (inside(chords[c], u)) {
-                                cuts[c].emplace_back(u, other.from);
+                                cuts.emplace_back(c, u, other.from);
                             }
                         }
                         if (sideTo == 0 && other.u1 == 1.0) {
                             const double u = segmentParameter(s.p, s.q, position(other.to));
                             if (inside(chords[c], u)) {
-                                cuts[c].emplace_back(u, other.to);
+                                cuts.emplace_back(c, u, other.to);
                             }
                         }
                     };
@@ -1036,24 +1040,34 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
             }
         }
     }
-    std::map<std::pair<int, int>, std::size_t> seen;
-    for (std::size_t c = 0; c < chords.size(); ++c) {
-        std::vector<std::pair<double, int>>& list = cuts[c];
-        list.emplace_back(chords[c].u0, chords[c].from);
-        list.emplace_back(chords[c].u1, chords[c].to);
-        std::sort(list.begin(), list.end());
-        const Segment& s = segments_[chords[c].segment];
-        for (std::size_t k = 0; k + 1 < list.size(); ++k) {
-            const int a = list[k].second;
-            const int b = list[k + 1].second;
-            if (a == b) {
-                continue;
-            }
-            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            if (seen.emplace(key, pieces.size()).second) {
-                pieces.emplace_back(a, b);
-                carriers.push_back({{s.p, s.q}, true});
-            }
+    for (std::size_t c = 0; c < count; ++c) {
+        cuts.emplace_back(c, chords[c].u0, chords[c].from);
+        cuts.emplace_back(c, chords[c].u1, chords[c].to);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    // Pieces between neighbouring cuts of a chord, chord by chord; a piece
+    // two chords share is kept where it first comes.
+    std::vector<std::pair<std::uint64_t, std::size_t>> candidates;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const int a = std::get<2>(cuts[k]);
+        const int b = std::get<2>(cuts[k + 1]);
+        if (std::get<0>(cuts[k]) == std::get<0>(cuts[k + 1]) && a != b) {
+            candidates.emplace_back(pairKey(std::min(a, b), std::max(a, b)), k);
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> firsts = candidates;
+    std::sort(firsts.begin(), firsts.end());
+    std::vector<char> keep(cuts.size(), 0);
+    for (std::size_t i = 0; i < firsts.size(); ++i) {
+        if (i == 0 || firsts[i].first != firsts[i - 1].first) {
+            keep[firsts[i].second] = 1;
+        }
+    }
+    for (const auto& [key, k] : candidates) {
+        if (keep[k] != 0) {
+            const Segment& s = segments_[chords[std::get<0>(cuts[k])].segment];
+            pieces.emplace_back(std::get<2>(cuts[k]), std::get<2>(cuts[k + 1]));
+            carriers.push_back({{s.p, s.q}, true});
         }
     }
     return true;
@@ -1115,17 +1129,20 @@ void Overlay::rebuild(int f) {
     std::vector<std::pair<int, int>> pieces;
     std::vector<DirectedCarrier> carriers;
     splitChords(f, pieces, carriers);
-    // Local numbers: the ring first, in its order.
-    std::unordered_map<int, int> local;
+    // Local numbers: the ring first, in its order. The table by mesh vertex
+    // is kept from face to face and cleared where this face set it: a face
+    // under a long text costs no heap block per vertex.
     std::vector<int> global;
     std::vector<Point> positions;
+    localOf_.resize(mesh_.vertices.size(), -1);
     const auto number = [&](int v) {
-        const auto [it, added] = local.emplace(v, static_cast<int>(global.size()));
-        if (added) {
+        int& slot = localOf_[std::size_t(v)];
+        if (slot < 0) {
+            slot = static_cast<int>(global.size());
             global.push_back(v);
             positions.push_back(position(v));
         }
-        return it->second;
+        return slot;
     };
     for (int v : ring) {
         number(v);
@@ -1133,6 +1150,9 @@ void Overlay::rebuild(int f) {
     std::vector<std::array<int, 2>> localPieces;
     for (const auto& [a, b] : pieces) {
         localPieces.push_back({number(a), number(b)});
+    }
+    for (int v : global) {
+        localOf_[std::size_t(v)] = -1;
     }
     if (localPieces.empty()) {
         if (!closeBorderOnly(f)) {
@@ -1207,6 +1227,14 @@ void Overlay::rebuild(int f) {
     for (RingTriangle& t : triangles) {
         t = {global[t[0]], global[t[1]], global[t[2]]};
     }
+    // Faces go in by their lowest vertex: vertices are numbered along the
+    // outlines, so faces side by side on the model lie side by side in the
+    // mesh's records, and the passes after the cut stay within the cache
+    // instead of jumping between lines of text as the sweep's order does.
+    std::stable_sort(triangles.begin(), triangles.end(),
+                     [](const RingTriangle& a, const RingTriangle& b) {
+                         return std::min({a[0], a[1], a[2]}) < std::min({b[0], b[1], b[2]});
+                     });
     replaceFace(f, triangles);
 }
 

@@ -41,10 +41,6 @@ struct MMeshFace {
     int index = -1;
     std::array<int, 3> corners{-1, -1, -1};
     MMeshIndexList<3> neighbours; // faces sharing exactly one edge
-    // Cut records of polyline embedding: (edge position or -1, vertex, point,
-    // polyline); annotationsAlt holds those inherited from a split parent face.
-    std::vector<std::array<std::int32_t, 4>> annotations;
-    std::vector<std::array<std::int32_t, 4>> annotationsAlt;
 
     // Corner k mod 3, (k + 1) mod 3 and (k + 2) mod 3 (k >= 0): vertex positions.
     int cornerVertex(int k) const { return corners[k % 3]; }
