@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -238,6 +239,10 @@ public:
         if (faces_.empty()) {
             return;
         }
+        // Room for a vertex at each segment's start and as many crossings
+        // besides the faces' corners: a long text then fills the table
+        // without rehashing every node again and again as it grows.
+        placed_.reserve(placed_.size() + 2 * segments_.size());
         FaceGrid grid(mesh_, faces_);
         std::vector<int> near;
         for (std::size_t pl = 0; pl < polylines_.size(); ++pl) {
@@ -585,19 +590,18 @@ int findRoot(std::vector<int>& parent, int v) {
 class FaceGraph {
 public:
     FaceGraph(const std::vector<Point>& positions, std::size_t ringSize)
-        : positions_(positions), ringSize_(ringSize), around_(positions.size()) {}
+        : positions_(positions), ringSize_(ringSize) {}
 
-    void addEdge(int a, int b, const Carrier& line) {
-        around_[a].push_back({b, {line, true}});
-        around_[b].push_back({a, {line, false}});
-    }
+    void addEdge(int a, int b, const Carrier& line) { edges_.push_back({a, b, line}); }
 
     // Regions as rings of local vertices (counter-clockwise) with their
     // holes (clockwise); false when the graph is not a plane subdivision.
     bool regions(std::vector<std::vector<int>>& outer,
                  std::vector<std::vector<std::vector<int>>>& holes) {
-        const int n = static_cast<int>(around_.size());
-        for (std::vector<Step>& list : around_) {
+        const int n = static_cast<int>(positions_.size());
+        buildAround();
+        for (int v = 0; v < n; ++v) {
+            const std::span<Step> list = around(v);
             std::sort(list.begin(), list.end(),
                       [](const Step& x, const Step& y) { return compareAround(x.dir, y.dir) < 0; });
             for (std::size_t i = 0; i + 1 < list.size(); ++i) {
@@ -606,15 +610,12 @@ public:
                 }
             }
         }
-        std::vector<std::size_t> first(around_.size() + 1, 0);
-        for (std::size_t v = 0; v < around_.size(); ++v) {
-            first[v + 1] = first[v] + around_[v].size();
-        }
+        const std::vector<std::size_t>& first = first_;
         std::vector<int> cycleOf(first.back(), -1);
         std::vector<std::vector<int>> cycles;
         std::vector<std::vector<std::size_t>> cycleSteps;
         for (int v = 0; v < n; ++v) {
-            for (std::size_t i = 0; i < around_[v].size(); ++i) {
+            for (std::size_t i = 0; i < around(v).size(); ++i) {
                 if (cycleOf[first[v] + i] >= 0) {
                     continue;
                 }
@@ -627,8 +628,8 @@ public:
                     cycleOf[first[a] + slot] = id;
                     cycle.push_back(a);
                     steps.push_back(first[a] + slot);
-                    const int b = around_[a][slot].to;
-                    const std::vector<Step>& list = around_[b];
+                    const int b = around(a)[slot].to;
+                    const std::span<const Step> list = around(b);
                     std::size_t back = 0;
                     while (back < list.size() && list[back].to != a) {
                         ++back;
@@ -647,8 +648,8 @@ public:
         // The border ring runs counter-clockwise: the walk back along its
         // first edge is the face's outside.
         std::size_t exteriorStep = first[1];
-        for (std::size_t i = 0; i < around_[1].size(); ++i) {
-            if (around_[1][i].to == 0) {
+        for (std::size_t i = 0; i < around(1).size(); ++i) {
+            if (around(1)[i].to == 0) {
                 exteriorStep = first[1] + i;
             }
         }
@@ -656,7 +657,7 @@ public:
         std::vector<int> parent(static_cast<std::size_t>(n));
         std::iota(parent.begin(), parent.end(), 0);
         for (int v = 0; v < n; ++v) {
-            for (const Step& s : around_[v]) {
+            for (const Step& s : around(v)) {
                 parent[findRoot(parent, v)] = findRoot(parent, s.to);
             }
         }
@@ -759,8 +760,8 @@ private:
         rowScale_ = y1 > y0 ? double(rows_) / (y1 - y0) : 0.0;
         rowEdges_.assign(static_cast<std::size_t>(rows_), {});
         std::size_t step = 0;
-        for (std::size_t v = 0; v < around_.size(); ++v) {
-            for (const Step& s : around_[v]) {
+        for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
+            for (const Step& s : around(int(v))) {
                 const Point& a = positions_[v];
                 const Point& b = positions_[s.to];
                 // Each edge once, by its downward step (the region east of
@@ -774,8 +775,8 @@ private:
             }
         }
         stepFrom_.clear();
-        for (std::size_t v = 0; v < around_.size(); ++v) {
-            for (std::size_t i = 0; i < around_[v].size(); ++i) {
+        for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
+            for (std::size_t i = 0; i < around(int(v)).size(); ++i) {
                 stepFrom_.emplace_back(static_cast<int>(v), i);
             }
         }
@@ -794,7 +795,7 @@ private:
         for (std::size_t step : rowEdges_[static_cast<std::size_t>(row(p[1]))]) {
             const auto [v, i] = stepFrom_[step];
             const Point& a = positions_[v];
-            const Point& b = positions_[around_[v][i].to];
+            const Point& b = positions_[around(v)[i].to];
             // Upper end open: a ray through a vertex meets one of its edges.
             if (!(b[1] <= p[1] && p[1] < a[1]) || findRoot(parent, v) == root) {
                 continue;
@@ -808,9 +809,45 @@ private:
         return best;
     }
 
+    struct AddedEdge {
+        int from;
+        int to;
+        Carrier line;
+    };
+
+    // The steps out of each vertex in one array, a vertex's own in the order
+    // its edges were added: a face under a long text would otherwise hold a
+    // heap block per vertex.
+    void buildAround() {
+        first_.assign(positions_.size() + 1, 0);
+        for (const AddedEdge& e : edges_) {
+            ++first_[std::size_t(e.from) + 1];
+            ++first_[std::size_t(e.to) + 1];
+        }
+        for (std::size_t v = 0; v < positions_.size(); ++v) {
+            first_[v + 1] += first_[v];
+        }
+        steps_.resize(first_.back());
+        std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
+        for (const AddedEdge& e : edges_) {
+            steps_[fill[std::size_t(e.from)]++] = {e.to, {e.line, true}};
+            steps_[fill[std::size_t(e.to)]++] = {e.from, {e.line, false}};
+        }
+    }
+
+    std::span<Step> around(int v) {
+        return {steps_.data() + first_[std::size_t(v)], steps_.data() + first_[std::size_t(v) + 1]};
+    }
+
+    std::span<const Step> around(int v) const {
+        return {steps_.data() + first_[std::size_t(v)], steps_.data() + first_[std::size_t(v) + 1]};
+    }
+
     const std::vector<Point>& positions_;
     std::size_t ringSize_;
-    std::vector<std::vector<Step>> around_;
+    std::vector<AddedEdge> edges_;
+    std::vector<std::size_t> first_;
+    std::vector<Step> steps_;
     int rows_ = 1;
     double rowY0_ = 0.0;
     double rowScale_ = 0.0;
@@ -1224,18 +1261,24 @@ void Overlay::rebuild(int f) {
         return;
     }
     delaunayFlips(positions, triangles, fixedEdges);
-    for (RingTriangle& t : triangles) {
-        t = {global[t[0]], global[t[1]], global[t[2]]};
+    // Faces go in by their lowest local vertex (counted, stable): vertices
+    // are numbered along the outlines, so faces side by side on the model
+    // lie side by side in the mesh's records, and the passes after the cut
+    // stay within the cache instead of jumping between lines of text as the
+    // sweep's order does.
+    std::vector<std::size_t> start(positions.size() + 1, 0);
+    for (const RingTriangle& t : triangles) {
+        ++start[std::size_t(std::min({t[0], t[1], t[2]})) + 1];
     }
-    // Faces go in by their lowest vertex: vertices are numbered along the
-    // outlines, so faces side by side on the model lie side by side in the
-    // mesh's records, and the passes after the cut stay within the cache
-    // instead of jumping between lines of text as the sweep's order does.
-    std::stable_sort(triangles.begin(), triangles.end(),
-                     [](const RingTriangle& a, const RingTriangle& b) {
-                         return std::min({a[0], a[1], a[2]}) < std::min({b[0], b[1], b[2]});
-                     });
-    replaceFace(f, triangles);
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        start[v + 1] += start[v];
+    }
+    std::vector<RingTriangle> ordered(triangles.size());
+    for (const RingTriangle& t : triangles) {
+        ordered[start[std::size_t(std::min({t[0], t[1], t[2]}))]++] = {global[t[0]], global[t[1]],
+                                                                       global[t[2]]};
+    }
+    replaceFace(f, ordered);
 }
 
 } // namespace

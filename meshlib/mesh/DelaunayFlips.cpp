@@ -115,15 +115,41 @@ struct Sides {
 
     Sides(const std::vector<RingTriangle>& triangles, const std::vector<std::uint64_t>& fixedEdges)
         : twin(3 * triangles.size(), -1), fixed(3 * triangles.size(), 0) {
-        std::vector<std::pair<std::uint64_t, int>> keyed;
-        keyed.reserve(twin.size());
-        for (std::size_t t = 0; t < triangles.size(); ++t) {
-            for (int k = 0; k < 3; ++k) {
-                keyed.emplace_back(undirectedEdgeKey(triangles[t][k], triangles[t][(k + 1) % 3]),
-                                   static_cast<int>(3 * t) + k);
+        // Sides in the order of their key: counted into runs by their lower
+        // vertex, each run sorted on its own, so a large triangulation needs
+        // no sort over all its sides.
+        std::size_t vertices = 0;
+        for (const RingTriangle& t : triangles) {
+            for (int v : t) {
+                vertices = std::max(vertices, std::size_t(v) + 1);
             }
         }
-        std::sort(keyed.begin(), keyed.end());
+        std::vector<std::size_t> start(vertices + 1, 0);
+        const auto lower = [&](std::size_t side) {
+            const RingTriangle& t = triangles[side / 3];
+            return std::size_t(std::min(t[side % 3], t[(side + 1) % 3]));
+        };
+        for (std::size_t side = 0; side < twin.size(); ++side) {
+            ++start[lower(side) + 1];
+        }
+        for (std::size_t v = 0; v < vertices; ++v) {
+            start[v + 1] += start[v];
+        }
+        std::vector<std::pair<std::uint64_t, int>> keyed(twin.size());
+        {
+            std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+            for (std::size_t side = 0; side < twin.size(); ++side) {
+                const RingTriangle& t = triangles[side / 3];
+                keyed[fill[lower(side)]++] = {undirectedEdgeKey(t[side % 3], t[(side + 1) % 3]),
+                                              static_cast<int>(side)};
+            }
+        }
+        for (std::size_t v = 0; v < vertices; ++v) {
+            if (start[v + 1] - start[v] > 1) {
+                std::sort(keyed.begin() + std::ptrdiff_t(start[v]),
+                          keyed.begin() + std::ptrdiff_t(start[v + 1]));
+            }
+        }
         auto nextFixed = fixedEdges.begin();
         for (std::size_t i = 0; i < keyed.size(); ++i) {
             nextFixed = std::lower_bound(nextFixed, fixedEdges.end(), keyed[i].first);

@@ -263,13 +263,17 @@ bool beforeAround(const Rings& r, int o, int x, int y) {
 }
 
 // Per occurrence, its neighbours counter-clockwise: next, the diagonals,
-// prev. False when a diagonal has no length or leaves the corner's wedge.
+// prev, occurrence o's from around[first[o]] up to around[first[o + 1]] (one
+// array: a long ring costs no heap block per corner). False when a diagonal
+// has no length or leaves the corner's wedge.
 bool buildAround(const Rings& r, const std::vector<std::vector<int>>& diagonals,
-                 std::vector<std::vector<int>>& around) {
+                 std::vector<int>& around, std::vector<std::size_t>& first) {
     const int count = static_cast<int>(r.vertex.size());
-    around.assign(static_cast<std::size_t>(count), {});
+    around.clear();
+    first.assign(static_cast<std::size_t>(count) + 1, 0);
+    std::vector<int> d;
     for (int o = 0; o < count; ++o) {
-        std::vector<int> d = diagonals[o];
+        d.assign(diagonals[o].begin(), diagonals[o].end());
         std::sort(d.begin(), d.end());
         d.erase(std::unique(d.begin(), d.end()), d.end());
         const Point& c = r.at(o);
@@ -293,10 +297,10 @@ bool buildAround(const Rings& r, const std::vector<std::vector<int>>& diagonals,
             }
         }
         std::sort(d.begin(), d.end(), [&](int x, int y) { return beforeAround(r, o, x, y); });
-        around[o].reserve(d.size() + 2);
-        around[o].push_back(n);
-        around[o].insert(around[o].end(), d.begin(), d.end());
-        around[o].push_back(p);
+        around.push_back(n);
+        around.insert(around.end(), d.begin(), d.end());
+        around.push_back(p);
+        first[std::size_t(o) + 1] = around.size();
     }
     return true;
 }
@@ -455,22 +459,19 @@ bool sweepTriangulate(const std::vector<trimesh::dvec2>& points,
     if (!sweep.run()) {
         return false;
     }
-    std::vector<std::vector<int>> around;
-    if (!buildAround(r, sweep.diagonals(), around)) {
+    std::vector<int> around;
+    std::vector<std::size_t> firstEdge;
+    if (!buildAround(r, sweep.diagonals(), around, firstEdge)) {
         return false;
     }
     // Each piece lies left of its edges: ring edges forward and diagonals
     // both ways; at each corner the walk turns to the neighbour just
     // clockwise of where it came from.
-    std::vector<std::size_t> firstEdge(around.size() + 1, 0);
-    for (std::size_t o = 0; o < around.size(); ++o) {
-        firstEdge[o + 1] = firstEdge[o] + around[o].size();
-    }
     std::vector<char> walked(firstEdge.back(), 0);
     std::vector<int> piece;
     out.reserve(r.vertex.size());
-    for (std::size_t o = 0; o < around.size(); ++o) {
-        for (std::size_t k = 0; k + 1 < around[o].size(); ++k) {
+    for (std::size_t o = 0; o + 1 < firstEdge.size(); ++o) {
+        for (std::size_t k = 0; k + 1 < firstEdge[o + 1] - firstEdge[o]; ++k) {
             if (walked[firstEdge[o] + k]) {
                 continue;
             }
@@ -484,14 +485,15 @@ bool sweepTriangulate(const std::vector<trimesh::dvec2>& points,
                     out.clear();
                     return false;
                 }
-                const int x = around[a][ka];
-                const std::vector<int>& list = around[x];
-                const auto back = std::find(list.begin(), list.end(), a);
-                if (back == list.end() || back == list.begin()) {
+                const int x = around[firstEdge[a] + ka];
+                const auto begin = around.begin() + std::ptrdiff_t(firstEdge[x]);
+                const auto end = around.begin() + std::ptrdiff_t(firstEdge[std::size_t(x) + 1]);
+                const auto back = std::find(begin, end, a);
+                if (back == end || back == begin) {
                     out.clear();
                     return false;
                 }
-                ka = static_cast<std::size_t>(back - list.begin()) - 1;
+                ka = static_cast<std::size_t>(back - begin) - 1;
                 a = x;
             }
             if (a != static_cast<int>(o) || ka != k || !triangulateMonotone(r, piece, out)) {

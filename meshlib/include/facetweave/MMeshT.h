@@ -24,12 +24,16 @@ namespace facetweave {
 template <std::size_t Inline>
 using MMeshIndexList = boost::container::small_vector<int, Inline>;
 
+// Point tags of a vertex: a cut vertex takes one, kept inline so that the
+// vertices of a long text take no heap block each.
+using MMeshTags = boost::container::small_vector<int, 1>;
+
 struct MMeshVertex {
     std::uint32_t flags = 0; // bit 0 deleted, bit 12 visit mark (clear between calls)
     int index = -1;
     trimesh::vec3 position;
     trimesh::vec3 normal;
-    std::vector<int> userData;          // point tags of polyline embedding (R or R + 1)
+    MMeshTags userData;                 // point tags of polyline embedding (R or R + 1)
     MMeshIndexList<6> neighbours;       // one-ring vertex positions
     MMeshIndexList<6> adjacentFaces;    // face positions
     std::vector<int> outgoingHalfEdges; // half-edge positions
