@@ -119,6 +119,71 @@ struct PlaceKeyHash {
     }
 };
 
+// Vertices by place, in one open-addressed array probed linearly: a long
+// text puts a hundred thousand points into one face, and a node per entry
+// made every look-up a trip to memory. Looked up, never walked.
+class PlaceTable {
+public:
+    void reserve(std::size_t count) {
+        if (2 * count > slots_.size()) {
+            rehash(2 * count);
+        }
+    }
+
+    // The vertex at the place, -1 when there is none.
+    int find(const PlaceKey& key) const {
+        if (slots_.empty()) {
+            return -1;
+        }
+        for (std::size_t i = PlaceKeyHash{}(key)&mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.vertex < 0 || slot.key == key) {
+                return slot.vertex;
+            }
+        }
+    }
+
+    // Adds the vertex unless the place has one already.
+    void emplace(const PlaceKey& key, int vertex) {
+        if (2 * (size_ + 1) > slots_.size()) {
+            rehash(std::max<std::size_t>(64, 2 * slots_.size()));
+        }
+        for (std::size_t i = PlaceKeyHash{}(key)&mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.vertex < 0) {
+                slot = {key, vertex};
+                ++size_;
+                return;
+            }
+            if (slot.key == key) {
+                return;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        PlaceKey key{};
+        int vertex = -1;
+    };
+
+    void rehash(std::size_t atLeast) {
+        std::vector<Slot> old(std::bit_ceil(atLeast));
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.vertex >= 0) {
+                emplace(slot.key, slot.vertex);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
 std::uint64_t pairKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
            static_cast<std::uint32_t>(b);
@@ -242,7 +307,7 @@ public:
         // Room for a vertex at each segment's start and as many crossings
         // besides the faces' corners: a long text then fills the table
         // without rehashing every node again and again as it grows.
-        placed_.reserve(placed_.size() + 2 * segments_.size());
+        placed_.reserve(3 * faces_.size() + 2 * segments_.size());
         FaceGrid grid(mesh_, faces_);
         std::vector<int> near;
         for (std::size_t pl = 0; pl < polylines_.size(); ++pl) {
@@ -368,9 +433,9 @@ private:
         const trimesh::vec3 p(static_cast<float>(at[0]), static_cast<float>(at[1]),
                               float(double(a[2]) + t * (double(b[2]) - double(a[2]))));
         const auto key = std::make_tuple(e, p[0], p[1]);
-        const auto known = edgeSplits_.find(key);
-        if (known != edgeSplits_.end()) {
-            return known->second;
+        const int known = edgeSplits_.find(key);
+        if (known >= 0) {
+            return known;
         }
         if ((p[0] == a[0] && p[1] == a[1]) || (p[0] == b[0] && p[1] == b[1])) {
             return (p[0] == a[0] && p[1] == a[1]) ? edge.lo : edge.hi;
@@ -380,9 +445,8 @@ private:
         // a face of no area.
         int v = -1;
         for (int f : edge.faces) {
-            const auto there = placed_.find(std::make_tuple(f, p[0], p[1]));
-            if (there != placed_.end()) {
-                v = there->second;
+            v = placed_.find(std::make_tuple(f, p[0], p[1]));
+            if (v >= 0) {
                 break;
             }
         }
@@ -546,10 +610,10 @@ private:
     std::vector<std::vector<char>> active_;
     std::vector<std::vector<Chord>> chords_;
     std::unordered_map<std::uint64_t, int> crossings_;
-    // Looked up, never walked: their order cannot reach the result.
-    std::unordered_map<PlaceKey, int, PlaceKeyHash> edgeSplits_;
+    // The vertex splitting each edge at a place, by edge and x-y.
+    PlaceTable edgeSplits_;
     // Every vertex lying in or on a candidate face, by face and x-y.
-    std::unordered_map<PlaceKey, int, PlaceKeyHash> placed_;
+    PlaceTable placed_;
     // A face's own number for each mesh vertex it uses, -1 elsewhere.
     std::vector<int> localOf_;
 
@@ -952,9 +1016,9 @@ int Overlay::crossVertex(int f, const Point& at, int tag) {
 int Overlay::placedVertex(int f, const Point& p, int tag) {
     const trimesh::vec3 at(static_cast<float>(p[0]), static_cast<float>(p[1]), heightIn(f, p));
     const auto key = std::make_tuple(f, at[0], at[1]);
-    const auto known = placed_.find(key);
-    if (known != placed_.end()) {
-        return known->second;
+    const int known = placed_.find(key);
+    if (known >= 0) {
+        return known;
     }
     const int v = appendVertex(at, tag);
     placed_.emplace(key, v);
