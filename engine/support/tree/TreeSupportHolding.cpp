@@ -4,6 +4,7 @@
 // roof or a branch whose own branch below merged into another, or ended,
 // would otherwise start in mid-air.
 
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
@@ -53,13 +54,31 @@ struct HeldLayer {
     Polygons keep_out;
 };
 
+// Whether the free part lies within the bridge span of what holds it. Only
+// the holding outlines whose boxes come near the part's are grown: the
+// others, grown, stay away from it (a miter join of limit 3 reaches three
+// spans out, well inside the margin), and an outline's hole comes with the
+// outline round it, so the lowest outline still decides the orientation.
+// Growing each layer's whole holding outlines took most of this step's time.
+bool within_bridge_span(const ExPolygon& free, const Polygons& holds_it,
+                        const BoundingBoxes& boxes) {
+    BoundingBox near(free.contour.points);
+    near.inflate(4. * bridge_span);
+    Polygons close;
+    for (size_t i = 0; i < holds_it.size(); ++i)
+        if (boxes_overlap(boxes[i], near))
+            close.push_back(holds_it[i]);
+    return clip_diff(free, near_box(offset_polygons(close, bridge_span), free.contour.points))
+        .empty();
+}
+
 // What of `above` the layer under it leaves on nothing. A piece held
 // somewhere bridges the spans between where it is held, as long as they stay
 // short: a part far from any of them, or one with a long stretch of outline,
 // needs holding; a piece held nowhere needs holding whole. Grown by `width`.
 Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
     Polygons needed;
-    Polygons bridged;
+    BoundingBoxes holding_boxes;
     for (const ExPolygon& piece : clip_union_expolygons(above.printed, ops::FillRule::NonZero)) {
         // A layer has many pieces and its holding outlines are long: each
         // piece meets only those near it.
@@ -68,15 +87,15 @@ Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
             append(needed, offset_polygons(piece, width));
             continue;
         }
-        if (bridged.empty())
-            bridged = offset_polygons(holds_it, bridge_span);
         for (const ExPolygon& free : clip_diff_expolygons(piece, holds_piece)) {
             double outline = free.contour.perimeter();
             for (const Polygon& hole : free.holes)
                 outline += hole.perimeter();
+            if (holding_boxes.empty())
+                for (const Polygon& holding : holds_it)
+                    holding_boxes.push_back(BoundingBox(holding.points));
             // Half the outline stands for the longest stretch between two held places.
-            if (outline > 2 * bridge_stretch ||
-                !clip_diff(free, near_box(bridged, free.contour.points)).empty())
+            if (outline > 2 * bridge_stretch || !within_bridge_span(free, holds_it, holding_boxes))
                 append(needed, offset_polygons(free, width));
         }
     }
