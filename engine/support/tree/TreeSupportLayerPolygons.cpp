@@ -422,7 +422,8 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         overhangs.add_once(area.overhang, *target);
     }
     if (!islands.empty()) {
-        layer.sliced_polygons = clip_union_expolygons(islands);
+        // Every branch of the first layer: a union as large as the base's.
+        layer.sliced_polygons = clip_union_many(islands);
         layer.sliced_bboxes.clear();
         for (const ExPolygon& island : layer.sliced_polygons)
             layer.sliced_bboxes.push_back(extents_of_expolygon(island));
