@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -57,56 +60,60 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
         for (TreeSupportNode* node : contact_nodes.front())
             node->merged_here = true;
 
-    // The chains in the order one pass smooths them. A chain reads all its
-    // nodes and moves the inner ones, so it waits for the chains that moved a
-    // node it holds and for those holding a node it moves; the chains of one
-    // wave share nothing that moves and are smoothed side by side.
-    struct NodeWaves {
-        int32_t moved = -1;
-        int32_t read = -1;
-    };
-    std::unordered_map<const TreeSupportNode*, NodeWaves> waves_of;
-    std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
-    std::vector<TreeSupportNode*> chain;
-    for (std::vector<TreeSupportNode*>& list : contact_nodes)
-        for (TreeSupportNode* start : list) {
-            if (start->smoothed)
-                continue;
-            chain.clear();
-            if (start->child != nullptr)
-                chain.push_back(start->child);
-            for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
-                 node = node->parent)
-                chain.push_back(node);
-            if (chain.size() < 3)
-                continue;
-            const size_t last = chain.size() - 1;
-            int32_t wave = 0;
-            for (size_t i = 0; i <= last; ++i) {
-                const NodeWaves& seen = waves_of[chain[i]];
-                wave = std::max(wave, seen.moved + 1);
-                if (i > 0 && i < last)
-                    wave = std::max(wave, seen.read + 1);
-            }
-            for (size_t i = 0; i <= last; ++i) {
-                NodeWaves& seen = waves_of[chain[i]];
-                seen.read = std::max(seen.read, wave);
-                if (i > 0 && i < last) {
-                    seen.moved = wave;
-                    // Later chains stop below a smoothed node.
-                    chain[i]->smoothed = true;
+    // The waves and their map go before the graph is recorded: both are as
+    // large as the node lists.
+    {
+        // The chains in the order one pass smooths them. A chain reads all its
+        // nodes and moves the inner ones, so it waits for the chains that moved a
+        // node it holds and for those holding a node it moves; the chains of one
+        // wave share nothing that moves and are smoothed side by side.
+        struct NodeWaves {
+            int32_t moved = -1;
+            int32_t read = -1;
+        };
+        std::unordered_map<const TreeSupportNode*, NodeWaves> waves_of;
+        std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
+        std::vector<TreeSupportNode*> chain;
+        for (std::vector<TreeSupportNode*>& list : contact_nodes)
+            for (TreeSupportNode* start : list) {
+                if (start->smoothed)
+                    continue;
+                chain.clear();
+                if (start->child != nullptr)
+                    chain.push_back(start->child);
+                for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
+                     node = node->parent)
+                    chain.push_back(node);
+                if (chain.size() < 3)
+                    continue;
+                const size_t last = chain.size() - 1;
+                int32_t wave = 0;
+                for (size_t i = 0; i <= last; ++i) {
+                    const NodeWaves& seen = waves_of[chain[i]];
+                    wave = std::max(wave, seen.moved + 1);
+                    if (i > 0 && i < last)
+                        wave = std::max(wave, seen.read + 1);
                 }
+                for (size_t i = 0; i <= last; ++i) {
+                    NodeWaves& seen = waves_of[chain[i]];
+                    seen.read = std::max(seen.read, wave);
+                    if (i > 0 && i < last) {
+                        seen.moved = wave;
+                        // Later chains stop below a smoothed node.
+                        chain[i]->smoothed = true;
+                    }
+                }
+                if (waves.size() <= size_t(wave))
+                    waves.resize(size_t(wave) + 1);
+                waves[size_t(wave)].push_back(chain);
             }
-            if (waves.size() <= size_t(wave))
-                waves.resize(size_t(wave) + 1);
-            waves[size_t(wave)].push_back(chain);
-        }
-    for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
-                          [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t i = range.begin(); i < range.end(); ++i)
-                                  smooth_chain(wave[i]);
-                          });
+        for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t i = range.begin(); i < range.end(); ++i)
+                                      smooth_chain(wave[i]);
+                              });
+    }
 
     if (!ts_data)
         return;
@@ -117,14 +124,10 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
     graph.clear();
     // Sized once: a graph of every node grown by doubling would hold it twice for a while.
     graph.reserve(node_count);
-    // Looked up only; the graph follows the lists' order.
-    std::unordered_map<const TreeSupportNode*, int32_t> index_of;
-    index_of.reserve(node_count);
     std::vector<const TreeSupportNode*> by_index;
     by_index.reserve(node_count);
     for (const std::vector<TreeSupportNode*>& list : contact_nodes)
         for (const TreeSupportNode* node : list) {
-            index_of[node] = int32_t(by_index.size());
             by_index.push_back(node);
             graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
                                                  float(double(node->position.y) * 1e-6),
@@ -132,9 +135,23 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
                                                  {},
                                                  {}});
         }
-    // A linked node in no list counts as entry 0.
+    // Looked up only, by address: a sorted list holds a third of a hash map's
+    // bytes. A node listed twice keeps its last entry; a linked node in no
+    // list counts as entry 0.
+    std::vector<std::pair<const TreeSupportNode*, int32_t>> index_of;
+    index_of.reserve(by_index.size());
+    for (size_t i = 0; i < by_index.size(); ++i)
+        index_of.emplace_back(by_index[i], int32_t(i));
+    std::stable_sort(index_of.begin(), index_of.end(),
+                     [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     const auto index = [&](const TreeSupportNode* node) {
-        return index_of.try_emplace(node, 0).first->second;
+        const auto after = std::upper_bound(index_of.begin(), index_of.end(), node,
+                                            [](const TreeSupportNode* key, const auto& entry) {
+                                                return std::less<>()(key, entry.first);
+                                            });
+        return after != index_of.begin() && std::prev(after)->first == node
+                   ? std::prev(after)->second
+                   : 0;
     };
     for (size_t i = 0; i < by_index.size(); ++i) {
         if (by_index[i]->child != nullptr)
