@@ -11,11 +11,11 @@
 
 namespace Plyvex {
 
+// The members are ordered so that none needs padding: a large model's tree
+// holds hundreds of thousands of nodes at once.
 struct TreeSupportNode {
     enum Kind : int32_t { Circle = 0, PolygonNode = 2 };
 
-    // Layers below the contact layer; negative inside the top gap.
-    int32_t layers_from_tip = 0;
     // Millimetres from the contact point along the branch.
     double mm_from_tip = 0;
     Point position;
@@ -28,12 +28,14 @@ struct TreeSupportNode {
     bool merged_here = false;
     bool on_corner = false;
     bool smoothed = false;
+    bool reaches_plate = false;
     // The overhang area the branch started from; not owned.
     const ExPolygon* overhang = nullptr;
     int32_t roof_layers_left = 0;
     int32_t floor_layers_above = 0;
     int32_t layer_index = 0;
-    bool reaches_plate = false;
+    // Layers below the contact layer; negative inside the top gap.
+    int32_t layers_from_tip = 0;
     // Not owned: every node of a run belongs to the run's arena.
     TreeSupportNode* parent = nullptr;
     TreeSupportNode* child = nullptr;
