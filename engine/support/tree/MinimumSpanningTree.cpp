@@ -23,36 +23,51 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
         return;
     }
     // Points not yet in the tree, in input order: their best distance to the
-    // tree and the tree point that gives it. Ties go to the first point.
-    std::vector<size_t> open;
-    std::vector<double> best(points.size(), 0.);
-    std::vector<size_t> closest(points.size(), 0);
+    // tree and the tree point that gives it. Ties go to the first point. One
+    // pass per added point both updates the distances and finds the next
+    // point to add, closing up behind the one just taken.
+    struct Open {
+        size_t index;
+        size_t closest;
+        double best;
+    };
+    std::vector<Open> open;
     open.reserve(points.size() - 1);
+    size_t chosen = 0;
+    double chosen_distance = std::numeric_limits<double>::infinity();
     for (size_t i = 1; i < points.size(); ++i) {
-        open.push_back(i);
-        best[i] = squared_mm_distance(points[i], points[0]);
+        open.push_back({i, 0, squared_mm_distance(points[i], points[0])});
+        if (open.back().best < chosen_distance) {
+            chosen_distance = open.back().best;
+            chosen = open.size() - 1;
+        }
     }
     while (!open.empty()) {
-        size_t chosen = 0;
-        double chosen_distance = std::numeric_limits<double>::infinity();
-        for (size_t k = 0; k < open.size(); ++k)
-            if (best[open[k]] < chosen_distance) {
-                chosen_distance = best[open[k]];
-                chosen = k;
-            }
-        const size_t d = open[chosen];
+        const size_t d = open[chosen].index;
         const Point& added = points[d];
-        const Point& tree_end = points[closest[d]];
+        const Point& tree_end = points[open[chosen].closest];
         m_adjacent[added].push_back(tree_end);
         m_adjacent[tree_end].push_back(added);
-        open.erase(open.begin() + std::ptrdiff_t(chosen));
-        for (const size_t z : open) {
-            const double distance = squared_mm_distance(added, points[z]);
-            if (distance < best[z]) {
-                best[z] = distance;
-                closest[z] = d;
+        const size_t taken = chosen;
+        chosen = 0;
+        chosen_distance = std::numeric_limits<double>::infinity();
+        size_t kept = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (k == taken)
+                continue;
+            Open entry = open[k];
+            const double distance = squared_mm_distance(added, points[entry.index]);
+            if (distance < entry.best) {
+                entry.best = distance;
+                entry.closest = d;
             }
+            if (entry.best < chosen_distance) {
+                chosen_distance = entry.best;
+                chosen = kept;
+            }
+            open[kept++] = entry;
         }
+        open.resize(kept);
     }
 }
 
