@@ -3,8 +3,9 @@
 // threshold angle have support under them, the z gaps and the xy distance
 // hold, and the raft leaves the object its gap; on a plate of fixtures (a
 // T-shape with 15 mm wings, a bridge, a sphere on a stalk, ramps of 15 to 60
-// degrees, a wing over a shelf) sliced with the stock settings, and on a small
-// refined elephant. One slice per style and settings is shared by the cases.
+// degrees, a wing over a shelf) sliced with the stock settings, and on the
+// refined elephant at half size. One slice per style and settings is shared
+// by the cases.
 
 #include "engine/gcode/tests/GCodeConsumers.hpp"
 #include "engine/gcode/tests/SupportAudit.hpp"
@@ -19,6 +20,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +223,76 @@ TEST_P(SupportOnThePlate, ReachesConsumersAlikeOnOneAndEightThreads) {
 }
 
 INSTANTIATE_FOR_EVERY_STYLE(SupportOnThePlate);
+
+// The refined elephant at half size (30 mm high): a real mesh's overhangs
+// (the belly, the head and trunk, the ears) rather than the plate's flat
+// undersides, with the stock settings; one slice per style shared by the
+// checks, the sanitizers' cost kept to a fraction of a full-size slice.
+class SupportOnTheElephant : public testing::TestWithParam<std::string> {
+protected:
+    // The elephant at `scale` of its full size.
+    static const std::optional<PlacedMesh>& mesh(float scale) {
+        static std::map<float, std::optional<PlacedMesh>> made;
+        const auto found = made.find(scale);
+        return found != made.end()
+                   ? found->second
+                   : made.emplace(scale, support_plate::elephant(scale)).first->second;
+    }
+    void SetUp() override {
+        if (!mesh(0.5f))
+            GTEST_SKIP() << "libcgal-demo (the refined elephant) is not installed";
+    }
+    static const SlicedSupport& elephant(float scale = 0.5f, int threads = 8) {
+        return sliced("elephant_" + std::to_string(scale), {*mesh(scale)}, support_of(GetParam()),
+                      threads);
+    }
+};
+
+// The trees' bases without walls hold what stands on them only where their
+// sparse lines reach: the outline of a branch over the strip beyond a base's
+// last line ran over nothing (at z 10.8 a 10 mm loop). A few millimetres of
+// the 15 to 60 m are tolerated.
+TEST_P(SupportOnTheElephant, NothingStartsInMidAir) {
+    const MidAir air = support_audit::support_in_mid_air(elephant().layers, 0.2);
+    ASSERT_GT(air.support_length, 1000.);
+    EXPECT_LE(air.mid_air_length, 5.)
+        << "of " << air.support_length << " mm:" << describe(air.spots);
+}
+
+// The underside of the belly, the head and the trunk beyond the stock 30
+// degrees have support lines under them.
+TEST_P(SupportOnTheElephant, CoversTheOverhangsBeyondTheThreshold) {
+    const SlicedSupport& slice = elephant();
+    const Coverage c = support_audit::overhang_coverage(
+        slice.layers, slice.overhangs_beyond(30), 0.2, [](double, double, double) { return true; });
+    EXPECT_GT(c.overhang_area, 100.);
+    EXPECT_GE(c.share(), 0.95) << "of " << c.overhang_area << " mm2:" << describe(c.uncovered);
+}
+
+// Read by gpx and gcoder; the same bytes from 1 and 8 threads (on the
+// elephant at a quarter of its size: a second slice at half size would
+// double the suite's time under the sanitizers).
+TEST_P(SupportOnTheElephant, ReachesConsumersAlikeOnOneAndEightThreads) {
+    const SlicedSupport& half = elephant();
+    if (std::filesystem::exists(gcode_consumers::gpx_path))
+        gcode_consumers::expect_gpx_accepts(half.path);
+    if (gcode_consumers::gcoder_available()) {
+        gcode_consumers::GcoderFigures read;
+        std::string printed;
+        ASSERT_TRUE(gcode_consumers::gcoder_figures(half.path, read, printed)) << printed;
+        const double filament = gcode_consumers::engine_filament_mm(half.gcode);
+        EXPECT_NEAR(read.filament, filament, 0.005 * filament);
+        EXPECT_GE(read.layers, 140);
+    }
+    const SlicedSupport& eight = elephant(0.25f, 8);
+    const SlicedSupport& one = elephant(0.25f, 1);
+    const std::string a = gcode_consumers::without_stamp(eight.gcode);
+    const std::string b = gcode_consumers::without_stamp(one.gcode);
+    EXPECT_TRUE(a == b) << "1 and 8 threads differ first at: "
+                        << gcode_consumers::first_difference(b, a);
+}
+
+INSTANTIATE_FOR_EVERY_STYLE(SupportOnTheElephant);
 
 class SupportRaft : public testing::TestWithParam<std::string> {};
 

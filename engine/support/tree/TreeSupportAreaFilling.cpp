@@ -231,16 +231,22 @@ void make_area_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint64_t 
         loop_count, flow);
 }
 
-BoundingBox fill_support_area(ExtrusionEntitiesPtr& out, const ExPolygon& area, Fill& filler,
-                              const InfillParams& params, ExtrusionRole role, const Flow& flow) {
-    const Surface surface(SurfaceType::Internal, area);
-    Polylines lines;
+namespace {
+
+Polylines support_area_lines(const ExPolygon& area, Fill& filler, const InfillParams& params) {
     try {
-        lines = filler.generate_paths(surface, params);
+        return filler.generate_paths(Surface(SurfaceType::Internal, area), params);
     } catch (const InfillFailedException&) {
         // This area only gets no lines.
-        lines.clear();
+        return {};
     }
+}
+
+} // namespace
+
+BoundingBox fill_support_area(ExtrusionEntitiesPtr& out, const ExPolygon& area, Fill& filler,
+                              const InfillParams& params, ExtrusionRole role, const Flow& flow) {
+    Polylines lines = support_area_lines(area, filler, params);
     BoundingBox box;
     for (const Polyline& line : lines)
         for (const Point& p : line.points)
@@ -250,54 +256,39 @@ BoundingBox fill_support_area(ExtrusionEntitiesPtr& out, const ExPolygon& area, 
     return box;
 }
 
-ExPolygons polygons_to_expolygons(const Polygons& polygons) {
-    ExPolygons out;
-    out.reserve(polygons.size());
-    for (const Polygon& polygon : polygons) {
-        ExPolygon area;
-        area.contour = polygon;
-        out.push_back(std::move(area));
-    }
-    return out;
-}
-
 void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint64_t wall_count,
                           const Flow& flow, ExtrusionRole role, Fill& filler, float density,
                           bool infill_first) {
     ExPolygons inner =
         offset_to_expolygons(area, float(-scaled_spacing(flow) / 2), JoinType::Square);
     const InfillParams params = tree_support_fill_params(density);
-    BoundingBoxes boxes;
-    boxes.reserve(inner.size());
+    Polylines lines;
     for (const ExPolygon& piece : inner)
-        boxes.push_back(fill_support_area(out, piece, filler, params, role, flow));
+        for (Polyline& line : support_area_lines(piece, filler, params))
+            lines.push_back(std::move(line));
 
     if (wall_count == 0) {
-        // Only the pieces the lines do not reach keep an outline.
-        const bool across_x = std::cos(filler.angle) >= std::sin(filler.angle);
-        Polygons covered;
-        for (BoundingBox box : boxes) {
-            if (!box.defined)
-                continue;
-            if (across_x) {
-                box.min.x -= 10000000;
-                box.max.x += 10000000;
-            } else {
-                box.min.y -= 10000000;
-                box.max.y += 10000000;
-            }
-            covered.push_back(box.to_polygon());
-        }
-        if (!covered.empty())
-            inner =
-                clip_diff_expolygons(inner, offset_to_expolygons(polygons_to_expolygons(covered),
-                                                                 float(scaled_width(flow) / 2)));
+        // Only the pieces the lines do not hold keep an outline. The lines
+        // hold a line width around them and what lies between two of them
+        // (grown by a little over half their distance, two lines' reaches
+        // meet), not the strip between the last line and the edge: the
+        // outline of what stands on the area would run over nothing there.
+        const double width = scaled_width(flow);
+        const double half_gap =
+            0.55 * double(filler.spacing) / std::max(double(density), 1e-3) / 1e-6;
+        if (!lines.empty())
+            inner = clip_diff_expolygons(
+                inner, offset_polygons(offset_open_paths(lines, float(half_gap + width),
+                                                         JoinType::Square, 0., EndType::OpenSquare),
+                                       float(-half_gap)));
         ExPolygons kept;
         for (ExPolygon& piece : inner)
-            if (!shrinks_away(piece, double(float(scaled_width(flow)))))
+            if (!shrinks_away(piece, width))
                 kept.push_back(std::move(piece));
         inner = std::move(kept);
     }
+    append_polylines_as_paths(out, std::move(lines), role, flow.mm3_per_mm(), flow.width(),
+                              flow.height(), true);
 
     ExtrusionEntitiesPtr walls;
     make_nested_loops(walls, inner, role, wall_count, flow);

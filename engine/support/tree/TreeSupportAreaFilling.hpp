@@ -45,7 +45,5 @@ void fill_area_with_walls(ExtrusionEntitiesPtr& out, const ExPolygon& area, uint
 bool shrinks_away(const ExPolygon& area, double distance);
 // Drops the lightning lines of a base shorter than 1 mm: too short to print.
 void drop_short_lightning_lines(Polylines& lines);
-// Each polygon as the contour of a hole-less area.
-ExPolygons polygons_to_expolygons(const Polygons& polygons);
 
 } // namespace Plyvex
