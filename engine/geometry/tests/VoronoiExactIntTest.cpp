@@ -164,7 +164,10 @@ TEST(VoronoiExactInt, DiagramsAreBoostsOwn) {
                            Point(-5'000'000 + (i + 1) * 50'000, 1'000 * ((i + 1) % 2)));
     VoronoiDiagram expected, diagram;
     boost::polygon::construct_voronoi(lines.begin(), lines.end(), &expected);
-    construct_segment_voronoi(lines.begin(), lines.end(), &diagram);
+    // Boost's predicates throughout, on our integers.
+    boost::polygon::voronoi_builder<int32_t, VoronoiExactTraits> builder;
+    boost::polygon::insert(lines.begin(), lines.end(), &builder);
+    builder.construct(&diagram);
     ASSERT_EQ(diagram.vertices().size(), expected.vertices().size());
     ASSERT_EQ(diagram.edges().size(), expected.edges().size());
     ASSERT_EQ(diagram.cells().size(), expected.cells().size());
