@@ -2,6 +2,7 @@
 // 128 bits, touching counted as meeting.
 #include <algorithm>
 
+#include "facetweave/AABB.h"
 #include "meshlib/honeycomb/CombPipeline.h"
 
 namespace facetweave {
@@ -53,19 +54,13 @@ bool outlineMeetsConvex(const ClipperLib::Paths& paths, const ClipperLib::Path& 
     if (convex.empty()) {
         return false;
     }
-    ClipperLib::cInt x0 = convex.front().X, x1 = x0, y0 = convex.front().Y, y1 = y0;
-    for (const ClipperLib::IntPoint& p : convex) {
-        x0 = std::min(x0, p.X);
-        x1 = std::max(x1, p.X);
-        y0 = std::min(y0, p.Y);
-        y1 = std::max(y1, p.Y);
-    }
+    const AABB box{ConstPolygonRef(convex)};
     for (const ClipperLib::Path& path : paths) {
         for (std::size_t i = 0; i < path.size(); ++i) {
             const ClipperLib::IntPoint& a = path[i];
             const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
-            if (std::max(a.X, b.X) < x0 || std::min(a.X, b.X) > x1 || std::max(a.Y, b.Y) < y0 ||
-                std::min(a.Y, b.Y) > y1) {
+            if (std::max(a.X, b.X) < box.min.X || std::min(a.X, b.X) > box.max.X ||
+                std::max(a.Y, b.Y) < box.min.Y || std::min(a.Y, b.Y) > box.max.Y) {
                 continue;
             }
             if (inConvex(convex, a) || inConvex(convex, b)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "facetweave/AABB.h"
 #include "facetweave/ClipperCoordinate.h"
 #include "facetweave/DelaunayTriangulation.h"
 #include "facetweave/FaceTopology.h"
@@ -160,14 +161,8 @@ std::vector<std::vector<int>> borderLoops(const FaceTopology& topo,
 }
 
 ClipperLib::IntPoint boxCentre(const ClipperLib::Path& path) {
-    ClipperLib::cInt minX = path.front().X, maxX = minX, minY = path.front().Y, maxY = minY;
-    for (const ClipperLib::IntPoint& p : path) {
-        minX = std::min(minX, p.X);
-        maxX = std::max(maxX, p.X);
-        minY = std::min(minY, p.Y);
-        maxY = std::max(maxY, p.Y);
-    }
-    return {(minX + maxX) / 2, (minY + maxY) / 2};
+    const AABB box{ConstPolygonRef(path)};
+    return {(box.min.X + box.max.X) / 2, (box.min.Y + box.max.Y) / 2};
 }
 
 } // namespace
