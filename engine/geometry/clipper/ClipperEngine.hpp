@@ -193,8 +193,10 @@ private:
     // The containers a run fills and empties again, handed from a finished
     // clipper to the next one on the same thread: the many small clippings of
     // a layer otherwise grew every one of them from nothing (about half of
-    // their allocations). Two sets cover a clipper alive while another runs
-    // (an offset inside a union); sets beyond scratch_kept_bytes are freed.
+    // their allocations). One set per thread: a second, for a clipper alive
+    // while another runs (an offset inside a union), saved no measurable time
+    // and held memory on every worker (about 3 MB of an eight-thread slice's peak).
+    // A set beyond scratch_kept_bytes is freed.
     struct Scratch;
     struct ScratchStash;
     static constexpr size_t scratch_kept_bytes = size_t(256) << 10;

@@ -6,7 +6,6 @@
 
 #include "engine/geometry/clipper/ClipperEngine.hpp"
 
-#include <array>
 #include <utility>
 
 namespace Plyvex::ClipperEngine {
@@ -36,8 +35,8 @@ struct Clipper<Traits>::Scratch {
 
 template <class Traits>
 struct Clipper<Traits>::ScratchStash {
-    std::array<Scratch, 2> slots;
-    size_t count = 0;
+    Scratch slot;
+    bool held = false;
 };
 
 template <class Traits>
@@ -98,8 +97,10 @@ Clipper<Traits>::Clipper(uint32_t options)
       offset_outlines(options & option_offset_outlines) {
     this->preserve_collinear = options & option_preserve_collinear;
     ScratchStash& stash = scratch_stash();
-    if (stash.count > 0)
-        exchange_scratch(stash.slots[--stash.count]);
+    if (stash.held) {
+        exchange_scratch(stash.slot);
+        stash.held = false;
+    }
 }
 
 // The scratch is emptied while the edges it may point to are still alive.
@@ -109,8 +110,10 @@ Clipper<Traits>::~Clipper() {
     this->clear();
     dispose_rings();
     ScratchStash& stash = scratch_stash();
-    if (stash.count < stash.slots.size() && scratch_bytes() <= scratch_kept_bytes)
-        exchange_scratch(stash.slots[stash.count++]);
+    if (!stash.held && scratch_bytes() <= scratch_kept_bytes) {
+        exchange_scratch(stash.slot);
+        stash.held = true;
+    }
 }
 
 } // namespace Plyvex::ClipperEngine
