@@ -28,6 +28,14 @@ find_package(CGAL REQUIRED)
 # The project files' XML.
 find_package(EXPAT REQUIRED)
 
+# Archives of outside libraries for the programs that link the engine's objects
+# (see plyvex_link_deliverables), in link order: a library before those it uses.
+set(PLYVEX_STATIC_ARCHIVES)
+foreach(name boost_regex qhullstatic_r gmpxx mpfr gmp jpeg expat minizip z)
+    find_library(PLYVEX_ARCHIVE_${name} NAMES lib${name}.a REQUIRED)
+    list(APPEND PLYVEX_STATIC_ARCHIVES ${PLYVEX_ARCHIVE_${name}})
+endforeach()
+
 # What every engine area may use; areas add rarer libraries themselves.
 add_library(plyvex_engine_deps INTERFACE)
 target_link_libraries(plyvex_engine_deps INTERFACE

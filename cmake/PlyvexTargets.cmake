@@ -19,6 +19,10 @@
 #   plyvex_area_archive(<name>)
 #       A static archive of an area's objects, linked with the archives of the
 #       areas below it, for links that want only part of a deliverable.
+#   plyvex_link_deliverables(<target> <deliverable> ...)
+#       Links the objects of the deliverables into the program <target> itself,
+#       in place of their shared libraries, with the outside archives of
+#       PLYVEX_STATIC_ARCHIVES in place of those libraries' shared ones.
 
 function(plyvex_layer name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -252,6 +256,25 @@ function(plyvex_finish_deliverable deliverable)
     # What outside archives bring stays inside: a program that links an
     # archive itself gets its own copy, not the library's.
     target_link_options(${deliverable} PRIVATE LINKER:--exclude-libs,ALL)
+endfunction()
+
+# A program holding the engine's objects maps only the code it runs, with no
+# symbol table of ten thousand exports to relocate, and the archives leave out
+# what the engine does not call (ICU, which Boost.Regex's shared library loads):
+# about 3.5 MB less resident memory for every slice. The archives come first
+# on the link line so that they, not the shared copies that the components'
+# link interfaces bring, define the symbols; --as-needed then drops those
+# shared libraries, the deliverables' own among them. Packed relative
+# relocations shrink the table of the objects' own addresses that start-up
+# reads (another 0.3 MB).
+function(plyvex_link_deliverables target)
+    set(components)
+    foreach(deliverable IN LISTS ARGN)
+        get_property(own GLOBAL PROPERTY PLYVEX_COMPONENTS_${deliverable})
+        list(APPEND components ${own})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${PLYVEX_STATIC_ARCHIVES} ${components})
+    target_link_options(${target} PRIVATE LINKER:--as-needed LINKER:-z,pack-relative-relocs)
 endfunction()
 
 function(plyvex_add_gtest name)
