@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,9 +101,11 @@ struct Part {
     // Overhangs above this height only: lower down, beside a wall, the xy
     // distance leaves no room under them.
     double z0 = 0;
+    // And below this one.
+    double z1 = std::numeric_limits<double>::infinity();
 
     bool holds(double x, double y, double z) const {
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && z >= z0;
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && z >= z0 && z <= z1;
     }
 };
 
@@ -120,6 +123,12 @@ const Part bridge_deck{"bridge", StockPlate::bridge_x, StockPlate::bridge_x + 25
                        StockPlate::y + 10};
 const Part shelf_wing{"shelf", StockPlate::t_x, StockPlate::t_x + 30, StockPlate::shelf_y,
                       StockPlate::shelf_y + 10};
+// The sphere's facets flatter than 30 degrees end 1.07 mm up its underside;
+// higher, at 34 degrees, the audit's fifth-millimetre cells would still see
+// the 0.3 mm steps between layers as overhangs.
+const Part sphere_underside{
+    "sphere", StockPlate::sphere_x, StockPlate::sphere_x + 16, StockPlate::y, StockPlate::y + 16, 0,
+    5.3};
 
 // The stock interface layers under a place: the contact and two more.
 constexpr int stock_interface_layers = 3;
@@ -160,22 +169,23 @@ TEST_P(SupportOnThePlate, NothingStartsInMidAir) {
 }
 
 // The flat overhangs (the T's wings, the bridge, the wing over the shelf)
-// and the slope flatter than the stock 30 degrees (the 15 degree ramp) have
-// support lines under them everywhere, and the three interface layers asked
-// for; the slope at the threshold (the 30 degree ramp, looked at as 35
-// degrees, where its steps stand out) nearly everywhere: organic tips stand
-// about 2 mm apart along its narrow steps.
+// and the slopes flatter than the stock 30 degrees (the 15 degree ramp, the
+// sphere's curved underside) have support lines under them everywhere, and
+// the three interface layers asked for; the slope at the threshold (the 30
+// degree ramp, looked at as 35 degrees, where its steps stand out) nearly
+// everywhere: organic tips stand about 2 mm apart along its narrow steps.
+// The slim trees once thinned every tip off the sphere's rings, which have
+// no corners to keep one, and left half its underside bare.
 TEST_P(SupportOnThePlate, CoversTheOverhangsBeyondTheThresholdWithTheirInterface) {
     const SlicedSupport& slice = plate();
     struct Case {
         Part part;
         double audited_at, area, share;
     };
-    const Case cases[]{{t_wings, 30, 100, 0.995},
-                       {bridge_deck, 30, 100, 0.995},
-                       {shelf_wing, 30, 100, 0.995},
-                       {ramp_part(0, "15 degrees"), 30, 10, 0.995},
-                       {ramp_part(1, "30 degrees"), 35, 10, 0.98}};
+    const Case cases[]{
+        {t_wings, 30, 100, 0.995},         {bridge_deck, 30, 100, 0.995},
+        {shelf_wing, 30, 100, 0.995},      {ramp_part(0, "15 degrees"), 30, 10, 0.995},
+        {sphere_underside, 30, 10, 0.995}, {ramp_part(1, "30 degrees"), 35, 10, 0.98}};
     for (const Case& k : cases) {
         const Coverage c = coverage_of(slice, k.part, k.audited_at);
         EXPECT_GT(c.overhang_area, k.area) << k.part.name;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -28,6 +29,34 @@ namespace {
 constexpr size_t max_contact_grid_points = 16'000'000;
 // Edges meeting at an angle below about 134 degrees make a corner node.
 constexpr double corner_cosine = -0.7;
+
+// Takes out of a layer's nodes those but corners within the grid's reach of
+// an earlier layer's contact, to space the branches out. An overhang whose
+// nodes would all go keeps its first: its area is drawn only under a node of
+// its own, and a curved underside (a sphere's rings, no corners) would print
+// over nothing.
+void thin_out(std::vector<TreeSupportNode*>& nodes, const ContactPointGrid& placed) {
+    const auto near_earlier = [&](const TreeSupportNode* node) {
+        return !node->on_corner &&
+               placed.has_point_within_reach(
+                   {float(node->position.x), float(node->position.y), float(node->print_z / 1e-6)});
+    };
+    // Each overhang's nodes lie in a row in the list.
+    size_t kept = 0;
+    for (size_t begin = 0; begin < nodes.size();) {
+        size_t end = begin;
+        while (end < nodes.size() && nodes[end]->overhang == nodes[begin]->overhang)
+            ++end;
+        const size_t first_kept = kept;
+        for (size_t i = begin; i < end; ++i)
+            if (!near_earlier(nodes[i]))
+                nodes[kept++] = nodes[i];
+        if (kept == first_kept)
+            nodes[kept++] = nodes[begin];
+        begin = end;
+    }
+    nodes.resize(kept);
+}
 
 } // namespace
 
@@ -133,14 +162,8 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
                 if (d1x * d2x + d1y * d2y > corner_cosine)
                     add(c, area, false)->on_corner = true;
             }
-            if (support.overhang_types[a] == SupportLayer::Enforced || is_slim) {
-                std::erase_if(nodes, [&](const TreeSupportNode* node) {
-                    return !node->on_corner &&
-                           placed_grid.has_point_within_reach({float(node->position.x),
-                                                               float(node->position.y),
-                                                               float(node->print_z / 1e-6)});
-                });
-            }
+            if (support.overhang_types[a] == SupportLayer::Enforced || is_slim)
+                thin_out(nodes, placed_grid);
         }
         if (!nodes.empty()) {
             ++layers_with_nodes;

@@ -202,17 +202,34 @@ TEST(TreeContactNodes, SmallAreasFallBackAndSquaresGetCorners) {
     }
 }
 
+// Slim: above the nodes of layer 3 only the square's corners stay; the
+// octagon, without corners, keeps one node, or nothing would be drawn under
+// it (a sphere's rings went bare).
 TEST(TreeContactNodes, SlimStyleThinsNodesAboveEarlierContacts) {
-    for (const SupportMaterialStyle style : {smsTreeSlim, smsTreeStrong}) {
-        TreeContactStack stack(style);
-        stack.put(3, {rect(3, 3, 5, 5)});
-        stack.put(4, {rect(3, 3, 5, 5)});
+    const struct {
+        const char* name;
+        ExPolygon area;
+        SupportMaterialStyle style;
+        size_t below, above, corners;
+        int32_t average;
+    } cases[] = {
+        {"square, slim", rect(3, 3, 5, 5), smsTreeSlim, 7, 4, 4, 5},
+        {"square, strong", rect(3, 3, 5, 5), smsTreeStrong, 7, 7, 4, 7},
+        {"octagon, slim", contact_octagon(3), smsTreeSlim, 3, 1, 0, 2},
+        {"octagon, strong", contact_octagon(3), smsTreeStrong, 3, 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        TreeContactStack stack(c.style);
+        stack.put(3, {c.area});
+        stack.put(4, {c.area});
         stack.generator->generate_contact_points(stack.lists, stack.arena);
-        EXPECT_EQ(stack.lists[3].size(), 7u);
-        // Slim: only the corners stay above the nodes of layer 3.
-        EXPECT_EQ(stack.lists[4].size(), style == smsTreeSlim ? 4u : 7u);
-        EXPECT_EQ(stack.corners(4), 4u);
-        EXPECT_EQ(stack.generator->avg_node_per_layer, style == smsTreeSlim ? 5 : 7);
+        EXPECT_EQ(stack.lists[3].size(), c.below) << c.name;
+        EXPECT_EQ(stack.lists[4].size(), c.above) << c.name;
+        EXPECT_EQ(stack.corners(4), c.corners) << c.name;
+        EXPECT_EQ(stack.generator->avg_node_per_layer, c.average) << c.name;
+        for (const TreeSupportNode* node : stack.lists[4])
+            EXPECT_EQ(node->overhang, &stack.object->support_layers()[4]->overhang_areas.front())
+                << c.name;
     }
 }
 
