@@ -383,10 +383,12 @@ class SupportThresholds : public testing::TestWithParam<std::string> {};
 // small overhangs once took the 15 degree ramp's support away in the tree
 // styles, at 45 and 60 the trees and snug skipped the 45 degree ramp, at 75
 // organic tips found no room beside the 60 degree ramp's narrow steps (sliced
-// alone: at 75 nearly every layer of the ramps hangs over). The grid style
-// gives a step narrower than 0.6 wall widths (the 45 and 60 degree ramps) no
-// contact of its own: its base lines stand under it, 2.9 mm apart, and hold
-// every place within half that.
+// alone: at 75 nearly every layer of the ramps hangs over). The three
+// interface layers lie under them too: at 20 the organic roofs of the 15
+// degree ramp's steps, a fifth of a millimetre wide, once printed no line.
+// The grid style gives a step narrower than 0.6 wall widths (the 45 and 60
+// degree ramps) no contact of its own, and so no interface: its base lines
+// stand under it, 2.9 mm apart, and hold every place within half that.
 TEST_P(SupportThresholds, SupportEverySlopeAsSteepAsTheThreshold) {
     const std::vector<PlacedMesh> ramps = plate_parts({"ramp"});
     const std::vector<PlacedMesh> steepest{ramps.back()};
@@ -416,6 +418,10 @@ TEST_P(SupportThresholds, SupportEverySlopeAsSteepAsTheThreshold) {
             EXPECT_GT(c.overhang_area, 5.) << name << " at " << threshold;
             EXPECT_GE(c.share(), 0.95) << name << " at " << threshold << " of " << c.overhang_area
                                        << " mm2:" << describe(c.uncovered);
+            if (!on_base_lines)
+                EXPECT_LE(c.thin_interface_area, 0.02 * c.covered_area)
+                    << name << " at " << threshold << " of " << c.covered_area
+                    << " mm2 (place: interface layers):" << describe(c.thin_interface);
         }
     }
 }

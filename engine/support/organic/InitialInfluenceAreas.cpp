@@ -186,6 +186,26 @@ struct TipSampling {
         }
     }
 
+    // The overhang's roof areas off `obstacle`. A roof prints as interface
+    // lines: a part too narrow for one (a slope's step beyond the threshold,
+    // 0.23 mm of a 15 degree slope's 0.75 mm steps at 20 degrees) would print
+    // none and take the place of tips. Such a part is grown by half a line,
+    // off the obstacle still.
+    Polygons printable_roofs(const Polygons& overhang, const Polygons& obstacle) const {
+        const int32_t step = 2 * params.tip_radius() + params.xy_gap_min();
+        const int32_t half_line = params.support_line_width / 2;
+        Polygons out;
+        for (const ExPolygon& part : clip_union_expolygons(
+                 offset_in_safe_steps(overhang, 0, obstacle, step, 0, 1), ops::FillRule::NonZero)) {
+            Polygons roof = expolygon_to_polygons(part);
+            if (offset_to_expolygons(part, -float(half_line)).empty())
+                roof = offset_in_safe_steps(std::move(roof), half_line, obstacle, step, 0, 1);
+            out.insert(out.end(), std::make_move_iterator(roof.begin()),
+                       std::make_move_iterator(roof.end()));
+        }
+        return out;
+    }
+
     void overhang_layer(int64_t layer, const Polygons& overhang, TipBuffer& buffer) const {
         const int32_t w = params.support_line_width;
         const Polygons forbidden_here = forbidden(params.tip_radius(), layer);
@@ -222,9 +242,7 @@ struct TipSampling {
             // object, not a tip's radius besides. A slope's step lies mostly
             // within a tip's radius of the layers over it and would get
             // interface only round its tips.
-            const Polygons roofs =
-                offset_in_safe_steps(overhang, 0, forbidden(0, layer),
-                                     2 * params.tip_radius() + params.xy_gap_min(), 0, 1);
+            const Polygons roofs = printable_roofs(overhang, forbidden(0, layer));
             regular = clip_diff(regular, roofs, SafetyOffset::Yes);
             for (const ExPolygon& part : clip_union_expolygons(roofs, ops::FillRule::NonZero)) {
                 overhang_part(expolygon_to_polygons(part), true, layer, buffer);
