@@ -16,9 +16,15 @@ namespace Plyvex::ClipperEngine {
 
 inline constexpr size_t huge_page_bytes = size_t(2) << 20;
 
-// The last block below the huge-page size freed on this thread, kept for the
-// next clipper there: the many small clippings of a layer otherwise took fresh
-// memory from the system for every call and faulted it in page by page.
+// The largest block of up to spare_edge_block_bytes freed on this thread, kept
+// for the next clipper there: the many small clippings of a layer otherwise
+// took fresh memory from the system for every call and faulted it in page by
+// page. Larger blocks, rare, go back to the heap: kept, every thread held up to
+// 2 MB that later clippings seldom needed (0.6 to 1 MB of a one-thread slice's
+// peak), and a fresh block of that size costs little next to the clipping that
+// fills it.
+inline constexpr size_t spare_edge_block_bytes = size_t(256) << 10;
+
 struct SpareEdgeBlock {
     void* block = nullptr;
     size_t bytes = 0;
@@ -42,7 +48,7 @@ struct EdgeStorageRelease {
             return;
         }
         SpareEdgeBlock& spare = spare_edge_block();
-        if (bytes < spare.bytes || bytes >= huge_page_bytes) {
+        if (bytes < spare.bytes || bytes > spare_edge_block_bytes) {
             ::operator delete(p);
             return;
         }
