@@ -420,7 +420,7 @@ private:
         const std::lock_guard<std::mutex> lock(meshAppendMutex());
         mesh_.appendVertex(position);
         const int v = static_cast<int>(mesh_.vertices.size()) - 1;
-        mesh_.vertices[v].userData.push_back(tag);
+        mesh_.vertices[v].pointTag = tag;
         return v;
     }
 
@@ -677,7 +677,6 @@ public:
         const std::vector<std::size_t>& first = first_;
         std::vector<int> cycleOf(first.back(), -1);
         std::vector<std::vector<int>> cycles;
-        std::vector<std::vector<std::size_t>> cycleSteps;
         for (int v = 0; v < n; ++v) {
             for (std::size_t i = 0; i < around(v).size(); ++i) {
                 if (cycleOf[first[v] + i] >= 0) {
@@ -685,13 +684,11 @@ public:
                 }
                 const int id = static_cast<int>(cycles.size());
                 std::vector<int>& cycle = cycles.emplace_back();
-                std::vector<std::size_t>& steps = cycleSteps.emplace_back();
                 int a = v;
                 std::size_t slot = i;
                 while (cycleOf[first[a] + slot] < 0) {
                     cycleOf[first[a] + slot] = id;
                     cycle.push_back(a);
-                    steps.push_back(first[a] + slot);
                     const int b = around(a)[slot].to;
                     const std::span<const Step> list = around(b);
                     std::size_t back = 0;
@@ -758,7 +755,7 @@ public:
         for (std::size_t c = 0; c < cycles.size(); ++c) {
             if (!isOuter[c]) {
                 regionOf[c] = static_cast<int>(outer.size());
-                outer.push_back(cycles[c]);
+                outer.push_back(std::move(cycles[c])); // inner cycles are not read again
             }
         }
         holes.assign(outer.size(), {});
@@ -799,7 +796,7 @@ public:
                 return false;
             }
             regionOf[cycle] = hit;
-            holes[hit].push_back(cycles[cycle]);
+            holes[hit].push_back(std::move(cycles[cycle]));
         }
         return true;
     }

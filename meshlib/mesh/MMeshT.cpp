@@ -40,6 +40,10 @@ void atomicDecrement(int& count) {
     std::atomic_ref<int>(count).fetch_sub(1);
 }
 
+void atomicIncrement(int& count) {
+    std::atomic_ref<int>(count).fetch_add(1);
+}
+
 // Applies old -> new positions to a list, dropping links to removed records.
 template <class List>
 void remapList(List& list, const std::vector<int>& map) {
@@ -432,6 +436,7 @@ void MMeshT::deleteVertex(int vi) {
         }
     }
     atomicDecrement(vertexCount);
+    atomicIncrement(deletedVertices_);
 }
 
 void MMeshT::deleteVertex(const MMeshVertex& vertex) {
@@ -439,7 +444,9 @@ void MMeshT::deleteVertex(const MMeshVertex& vertex) {
 }
 
 void MMeshT::markIncompleteFaces() {
-    if (!ffEnabled) {
+    // With no vertex deleted no face lost a corner: a long text's mesh is
+    // not walked for nothing.
+    if (!ffEnabled || deletedVertices_ == 0) {
         return;
     }
     for (MMeshFace& f : faces) {
@@ -461,9 +468,6 @@ void MMeshT::buildHalfEdges() {
     heEnabled = true;
     halfEdges.clear();
     halfEdges.reserve(faces.size() >= 4096 ? 4 * faces.size() : 16384);
-    for (MMeshVertex& v : vertices) {
-        v.outgoingHalfEdges.clear();
-    }
     for (std::size_t fi = 0; fi < faces.size(); ++fi) {
         MMeshFace& f = faces[fi];
         // Half-edges of deleted faces are born deleted: they never pair.
@@ -477,7 +481,6 @@ void MMeshT::buildHalfEdges() {
             h.to = f.corners[(k + 1) % 3];
             h.face = static_cast<int>(fi);
             h.next = h0 + (k + 1) % 3;
-            vertices[h.from].outgoingHalfEdges.push_back(h.index);
         }
         f.halfEdge = h0;
     }
@@ -525,13 +528,13 @@ void MMeshT::compact() {
     const std::vector<int> edgeMap = liveMap(halfEdges);
 
     squeeze(vertices, vertexMap);
+    deletedVertices_ = 0;
     squeeze(faces, faceMap);
     squeeze(halfEdges, edgeMap);
 
     for (MMeshVertex& v : vertices) {
         remapList(v.neighbours, vertexMap);
         remapList(v.adjacentFaces, faceMap);
-        remapList(v.outgoingHalfEdges, edgeMap);
     }
     for (MMeshFace& f : faces) {
         for (int& c : f.corners) {
@@ -595,9 +598,6 @@ void MMeshT::exportWithAdjacency(trimesh::TriMesh* out) {
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const MMeshVertex& v = vertices[i];
         out->vertices.push_back(v.position);
-        if (normalsEnabled) {
-            out->normals.push_back(v.normal);
-        }
         if (vvEnabled) {
             out->vertexneighbors[i].assign(v.neighbours.begin(), v.neighbours.end());
         }

@@ -167,15 +167,15 @@ void MMeshT::splitRimVertex(int v, const trimesh::vec3& offset) {
     }
 }
 
-void MMeshT::writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
+void MMeshT::writeBack(trimesh::TriMesh* result, const std::map<int, int>& vertexMap,
                        const std::map<int, int>& faceMap) const {
     if (result == nullptr) {
         return;
     }
     const std::size_t builtVertices = vertexMap.size();
     const std::size_t builtFaces = faceMap.size();
-    // The inverse of the map as built, then of the entries appended here
-    // (they are known without walking the map's nodes again).
+    // Own vertex -> result vertex: the inverse of the map as built, then the
+    // vertices appended here in order.
     std::vector<int> toResult(vertices.size(), -1);
     for (const auto& [resultVertex, own] : vertexMap) {
         if (own >= 0 && own < static_cast<int>(toResult.size())) {
@@ -184,9 +184,7 @@ void MMeshT::writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
     }
     result->vertices.reserve(result->vertices.size() + (vertices.size() - builtVertices));
     for (std::size_t i = builtVertices; i < vertices.size(); ++i) {
-        const int resultVertex = static_cast<int>(result->vertices.size());
-        vertexMap.emplace_hint(vertexMap.end(), resultVertex, static_cast<int>(i));
-        toResult[i] = resultVertex;
+        toResult[i] = static_cast<int>(result->vertices.size());
         result->vertices.push_back(vertices[i].position);
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -208,6 +206,9 @@ void MMeshT::writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
             result->faces[resultFace] =
                 trimesh::TriMesh::Face(toResult[c[0]], toResult[c[1]], toResult[c[2]]);
         }
+    }
+    if (faces.size() > builtFaces) {
+        result->faces.reserve(result->faces.size() + (faces.size() - builtFaces));
     }
     for (std::size_t i = builtFaces; i < faces.size(); ++i) {
         const MMeshFace& f = faces[i];

@@ -80,7 +80,7 @@ TEST(EmbedPolylines, OneChordSplitsAFaceIntoThreeWoundLikeIt) {
         for (std::size_t v = 3; v < m.vertices.size(); ++v) {
             const vec3& p = m.vertices[v].position;
             EXPECT_NEAR(p[2], p[0] / 4 + p[1] / 2, 1e-5);
-            EXPECT_EQ(m.vertices[v].userData, facetweave::MMeshTags{0});
+            EXPECT_EQ(m.vertices[v].pointTag, 0);
         }
     }
 }
@@ -161,9 +161,9 @@ TEST(EmbedPolylines, ShortFlagTableGrowsWithZerosAndPlacedPointsStaySkipped) {
     EXPECT_EQ(flags[1], (std::vector<std::int32_t>{0})) << "outside every face";
     ASSERT_EQ(m.vertices.size(), 5u) << "point 0 counted as placed";
     EXPECT_FLOAT_EQ(m.vertices[3].position[0], 1.5f);
-    EXPECT_EQ(m.vertices[3].userData, facetweave::MMeshTags{2});
+    EXPECT_EQ(m.vertices[3].pointTag, 2);
     EXPECT_FLOAT_EQ(m.vertices[4].position[1], 1.5f);
-    EXPECT_EQ(m.vertices[4].userData, facetweave::MMeshTags{3});
+    EXPECT_EQ(m.vertices[4].pointTag, 3);
     embosstest::resetPointFlags();
 }
 

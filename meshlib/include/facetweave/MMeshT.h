@@ -18,25 +18,23 @@
 
 namespace facetweave {
 
-// Index lists with inline room for the common one-ring (six) and the three
-// edge neighbours of a face: a mesh of a million records then builds and
-// dies without a heap block per record.
+// Index lists with inline room for a vertex's one-ring and faces (eight: a
+// cut text's vertices mostly have six to eight, three in four no more) and
+// for the three edge neighbours of a face: a mesh of a million records then
+// builds and dies without a heap block per record.
 template <std::size_t Inline>
 using MMeshIndexList = boost::container::small_vector<int, Inline>;
 
-// Point tags of a vertex: a cut vertex takes one, kept inline so that the
-// vertices of a long text take no heap block each.
-using MMeshTags = boost::container::small_vector<int, 1>;
-
+// A vertex record holds what the mesh's passes read and nothing else: a long
+// text makes hundreds of thousands, and every byte more is memory the passes
+// wait for.
 struct MMeshVertex {
     std::uint32_t flags = 0; // bit 0 deleted, bit 12 visit mark (clear between calls)
     int index = -1;
     trimesh::vec3 position;
-    trimesh::vec3 normal;
-    MMeshTags userData;                 // point tags of polyline embedding (R or R + 1)
-    MMeshIndexList<6> neighbours;       // one-ring vertex positions
-    MMeshIndexList<6> adjacentFaces;    // face positions
-    std::vector<int> outgoingHalfEdges; // half-edge positions
+    int pointTag = -1;               // polyline point the embedding cut it for (R or R + 1), or -1
+    MMeshIndexList<8> neighbours;    // one-ring vertex positions
+    MMeshIndexList<8> adjacentFaces; // face positions
 };
 
 struct MMeshFace {
@@ -136,8 +134,8 @@ public:
     // Writes this mesh, built from result with the two maps (result vertex ->
     // own vertex, own face -> result face), back into result: new vertices
     // and faces are appended, moved region vertices copied, deleted faces
-    // erased. vertexMap gains the appended vertices.
-    void writeBack(trimesh::TriMesh* result, std::map<int, int>& vertexMap,
+    // erased. The appended vertices follow result's own in order.
+    void writeBack(trimesh::TriMesh* result, const std::map<int, int>& vertexMap,
                    const std::map<int, int>& faceMap) const;
     void segmentEdgeCrossings(const std::vector<std::pair<int, int>>& edges, const trimesh::vec3& p,
                               const trimesh::vec3& q, std::vector<EdgeCrossing>& out) const;
@@ -151,7 +149,6 @@ public:
     bool vvEnabled = true;
     bool vfEnabled = true;
     bool ffEnabled = true;
-    bool normalsEnabled = false;
     bool heEnabled = false;
 
 private:
@@ -161,6 +158,8 @@ private:
     void linkFaceNeighbours(int face, bool& conflict);
     void pairNewTwins(int face);
     void rebuildOneRing(int vertex, int deletedFace);
+
+    int deletedVertices_ = 0; // deleted since the mesh was built or compacted
 };
 
 // The same test under the name the honeycomb shells use.

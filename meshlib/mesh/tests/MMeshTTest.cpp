@@ -80,7 +80,7 @@ TEST(MMeshT, SelectionKeepsDistinctVerticesInSourceOrderAndBuildsNeighbours) {
 
     EXPECT_EQ(m.vertexCount, 6);
     EXPECT_EQ(m.faceCount, 4);
-    EXPECT_FALSE(m.vvEnabled || m.vfEnabled || m.ffEnabled || m.normalsEnabled || m.heEnabled);
+    EXPECT_FALSE(m.vvEnabled || m.vfEnabled || m.ffEnabled || m.heEnabled);
     EXPECT_EQ(vertexMap,
               (std::map<int, int>{{1, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}, {100, 9}}));
     EXPECT_EQ(faceMap, (std::map<int, int>{{0, 1}, {1, 0}, {2, 3}, {3, 4}}));

@@ -70,7 +70,6 @@ TEST(RegionExtrusion, CubeTopRaisedOrSunkStaysClosed) {
         EXPECT_EQ(cube.faces.size(), 20u) << "eight side faces";
         EXPECT_TRUE(extrusionClosed(cube));
         EXPECT_NEAR(extrusionVolume(cube), c.volume, 1e-5);
-        EXPECT_EQ(vertexMap.size(), 12u);
     }
 }
 
