@@ -666,10 +666,11 @@ public:
         buildAround();
         for (int v = 0; v < n; ++v) {
             const std::span<Step> list = around(v);
-            std::sort(list.begin(), list.end(),
-                      [](const Step& x, const Step& y) { return compareAround(x.dir, y.dir) < 0; });
+            std::sort(list.begin(), list.end(), [this](const Step& x, const Step& y) {
+                return compareAround(direction(x), direction(y)) < 0;
+            });
             for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-                if (compareAround(list[i].dir, list[i + 1].dir) == 0) {
+                if (compareAround(direction(list[i]), direction(list[i + 1])) == 0) {
                     return false; // two edges along one line out of a vertex
                 }
             }
@@ -802,9 +803,12 @@ public:
     }
 
 private:
+    // A step names its edge instead of copying the edge's carrier: a face
+    // under a long text has hundreds of thousands.
     struct Step {
         int to;
-        DirectedCarrier dir;
+        int edge;
+        bool forward; // along the edge's carrier
     };
     static constexpr std::size_t kNoStep = std::numeric_limits<std::size_t>::max();
 
@@ -890,10 +894,15 @@ private:
         }
         steps_.resize(first_.back());
         std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
-        for (const AddedEdge& e : edges_) {
-            steps_[fill[std::size_t(e.from)]++] = {e.to, {e.line, true}};
-            steps_[fill[std::size_t(e.to)]++] = {e.from, {e.line, false}};
+        for (std::size_t i = 0; i < edges_.size(); ++i) {
+            const AddedEdge& e = edges_[i];
+            steps_[fill[std::size_t(e.from)]++] = {e.to, static_cast<int>(i), true};
+            steps_[fill[std::size_t(e.to)]++] = {e.from, static_cast<int>(i), false};
         }
+    }
+
+    DirectedCarrier direction(const Step& s) const {
+        return {edges_[std::size_t(s.edge)].line, s.forward};
     }
 
     std::span<Step> around(int v) {

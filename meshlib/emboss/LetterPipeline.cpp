@@ -199,8 +199,9 @@ void restoreModel(trimesh::TriMesh& result, const trimesh::TriMesh& input) {
 // on that surface's border, where the model goes on with faces left out. Its
 // vertices are rim vertices, whatever the region covers of the surface, so
 // the extrusion leaves them in place for the faces beyond. Returns a flag per
-// vertex of b, set on the border. The faces of an edge are found in the face
-// lists of its ends, so the cost stays local to each face.
+// vertex of b, set on the border. An edge's other face is looked for among
+// the face's neighbours, then in the face list of the edge's end, so the
+// cost stays local to each face.
 std::vector<char> markSurfaceBorder(MMeshT& b) {
     std::vector<char> border(b.vertices.size(), 0);
     for (const MMeshFace& f : b.faces) {
@@ -210,6 +211,19 @@ std::vector<char> markSurfaceBorder(MMeshT& b) {
         for (int k = 0; k < 3; ++k) {
             const int u = f.corners[k];
             const int v = f.corners[(k + 1) % 3];
+            const auto holdsEdge = [&](int g) {
+                const MMeshFace& other = b.faces[g];
+                return (other.flags & MMeshT::kDeleted) == 0 &&
+                       std::find(other.corners.begin(), other.corners.end(), u) !=
+                           other.corners.end() &&
+                       std::find(other.corners.begin(), other.corners.end(), v) !=
+                           other.corners.end();
+            };
+            // A neighbour across the edge settles it in the face's own
+            // record; only edges without one are counted at their end.
+            if (std::any_of(f.neighbours.begin(), f.neighbours.end(), holdsEdge)) {
+                continue;
+            }
             int uses = 0;
             for (int g : b.vertices[u].adjacentFaces) {
                 const MMeshFace& other = b.faces[g];
