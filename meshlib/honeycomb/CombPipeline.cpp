@@ -199,9 +199,14 @@ bool alignToRegion(MeshEdgeTopology& topology, const CombContext& context, CombW
             work.otherFaces.push_back(f);
         }
     }
-    flattenCorners(topology.vertices, topology.faces, work.regionFaces);
+    const bool clear =
+        flattenWithoutNewCrossings(topology.vertices, topology.faces, work.regionFaces);
     topology.box.valid = false;
     topology.updateBox();
+    if (!clear) {
+        code = FlatteningCrosses;
+        return false;
+    }
     return true;
 }
 

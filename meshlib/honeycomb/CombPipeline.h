@@ -53,7 +53,9 @@ std::shared_ptr<trimesh::TriMesh> buildHoneyComb(const trimesh::TriMesh* mesh, E
 // the topology so that the normal points to -z with the box minimum at the
 // origin, fills the work's face lists and flattens the region onto z = 0.
 // False (with code set, InvalidMode) for an unknown mode, groups naming
-// missing faces or a group face that would not face -z once turned.
+// missing faces or a group face that would not face -z once turned; false
+// with FlatteningCrosses, the work done, when flattening drives a face
+// through another.
 //
 // The z origin is the region's own lowest corner, not the model's:
 // the largest smooth region need not be the turned model's bottom (on an
@@ -70,6 +72,14 @@ float lowestCorner(const std::vector<trimesh::vec3>& vertices,
 // Puts every corner of the listed faces on z = 0.
 void flattenCorners(std::vector<trimesh::vec3>& vertices,
                     const std::vector<trimesh::TriMesh::Face>& faces, const std::vector<int>& list);
+// flattenCorners, and whether that kept clear of the rest of the model: false
+// when two faces, one of them moved, now cross or overlap beyond a shared
+// corner or edge and did not before (crossings the mesh had already do not
+// count). A region sagging over a surface closer than its sag drags its
+// faces and their neighbours through it. The corners move either way.
+bool flattenWithoutNewCrossings(std::vector<trimesh::vec3>& vertices,
+                                const std::vector<trimesh::TriMesh::Face>& faces,
+                                const std::vector<int>& list);
 
 bool buildRegionCells(MeshEdgeTopology& aligned, const CombContext& context, CombWork& work);
 void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,

@@ -88,7 +88,9 @@ std::shared_ptr<trimesh::TriMesh> InteractiveComb::generate(const CombParam& par
         trimesh::XForm<double>::trans(-low[0], -low[1], -regionLow);
     trimesh::transformMesh(&work, shift);
     impl_->transform = shift * rotation;
-    flattenCorners(work.vertices, work.faces, comb.regionFaces);
+    if (!flattenWithoutNewCrossings(work.vertices, work.faces, comb.regionFaces)) {
+        return nullptr;
+    }
     work.bbox.valid = false;
     work.computeBoundingBox();
 

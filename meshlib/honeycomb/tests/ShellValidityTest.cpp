@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -302,29 +303,35 @@ TEST(HoneyCombShellValidity, FaceGroupsGiveTheShellOfTheSameRegion) {
     }
 }
 
-// A block with a step in its bottom, extruded 20 mm along y from the x-z
-// outline (0, 0) (10, 0) (10, 5) (20, 5) (20, 15) (0, 15), faces wound
-// outwards: the two caps as fans about the step's corner, then two faces per
-// outline edge (faces 8, 9 the lower bottom, 12, 13 the upper one).
-trimesh::TriMesh shellSteppedBlock() {
+// The x-z profile (counter-clockwise, first point not repeated) extruded
+// 20 mm along y, faces wound outwards: the two caps from the profile's
+// triangles, then two faces per profile edge (edge k's at 2 x caps + 2k).
+trimesh::TriMesh shellExtrudedProfile(const std::vector<std::array<float, 2>>& xz,
+                                      const std::vector<std::array<int, 3>>& caps) {
     trimesh::TriMesh m;
-    const float xz[6][2] = {{0, 0}, {10, 0}, {10, 5}, {20, 5}, {20, 15}, {0, 15}};
+    const int n = int(xz.size());
     for (float y : {0.0f, 20.0f})
         for (const auto& p : xz)
             m.vertices.emplace_back(p[0], y, p[1]);
-    const int fan[4][3] = {{2, 3, 4}, {2, 4, 5}, {2, 5, 0}, {2, 0, 1}};
-    for (const auto& t : fan)
+    for (const auto& t : caps)
         m.faces.emplace_back(t[0], t[1], t[2]);
-    for (const auto& t : fan)
-        m.faces.emplace_back(6 + t[0], 6 + t[2], 6 + t[1]);
-    for (int k = 0; k < 6; ++k) {
-        const int a = k;
-        const int b = (k + 1) % 6;
-        m.faces.emplace_back(a, a + 6, b + 6);
-        m.faces.emplace_back(a, b + 6, b);
+    for (const auto& t : caps)
+        m.faces.emplace_back(n + t[0], n + t[2], n + t[1]);
+    for (int a = 0; a < n; ++a) {
+        const int b = (a + 1) % n;
+        m.faces.emplace_back(a, a + n, b + n);
+        m.faces.emplace_back(a, b + n, b);
     }
     m.computeBoundingBox();
     return m;
+}
+
+// A block with a step in its bottom: the profile (0, 0) (10, 0) (10, 5)
+// (20, 5) (20, 15) (0, 15), the caps as fans about the step's corner (faces
+// 8, 9 the lower bottom, 12, 13 the upper one).
+trimesh::TriMesh shellSteppedBlock() {
+    return shellExtrudedProfile({{0, 0}, {10, 0}, {10, 5}, {20, 5}, {20, 15}, {0, 15}},
+                                {{2, 3, 4}, {2, 4, 5}, {2, 5, 0}, {2, 0, 1}});
 }
 
 // Two groups on two levels lie flat together: the step between them fills.
@@ -373,6 +380,45 @@ TEST(HoneyCombShellValidity, GroupsNamingNoFlatRegionAreRefused) {
         EXPECT_FALSE(facetweave::honeyCombGenerate(c.mesh, code, param, nullptr)) << c.name;
         EXPECT_EQ(code, facetweave::InvalidMode) << c.name;
     }
+}
+
+// A C-shaped block open to +x: a 2 mm arm along the bottom, a 2 mm gap over
+// its right half, the body above. Faces 12, 13 are the bottom, 20, 21 the
+// underside of the gap's roof, 2 mm above the arm.
+trimesh::TriMesh shellHookedBlock() {
+    return shellExtrudedProfile(
+        {{0, 0}, {20, 0}, {20, 2}, {10, 2}, {10, 4}, {20, 4}, {20, 10}, {0, 10}},
+        {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 7}, {4, 5, 6}, {4, 6, 7}});
+}
+
+// Flattening drags a region through whatever lies closer under it than its
+// sag; those crossings, which the input did not have, are refused, the
+// input's own are not held against it. The gap's roof flattened onto the
+// bottom passes through the arm; the elk's region sags 5.6 mm, over faces
+// near its rim that come to cross it (the elk crosses itself at 7 face pairs
+// already, and its shell came back with 11).
+TEST(HoneyCombShellValidity, FlatteningThroughTheModelIsRefused) {
+    const trimesh::TriMesh hooked = shellHookedBlock();
+    ASSERT_TRUE(testing_support::is_valid_closed_mesh(hooked, "hooked block"));
+    CombParam groups = shellFineCells();
+    groups.selectionMode = 1;
+    groups.faceGroups = {{12, 13}, {20, 21}};
+    ErrorCode code = facetweave::NoError;
+    EXPECT_FALSE(facetweave::honeyCombGenerate(&hooked, code, groups, nullptr));
+    EXPECT_EQ(code, facetweave::FlatteningCrosses);
+    groups.faceGroups = {{12}, {13}}; // the bottom alone lies flat already
+    shellExpectSound(hooked, groups, "hooked block's bottom");
+
+    const auto elk = shellDataMesh("elk", 60.0f);
+    if (!elk) {
+        GTEST_SKIP() << "libcgal-dev (its data archive) is not installed";
+    }
+    ASSERT_GT(testing_support::cgal_mesh_validity(*elk).self_intersecting_pairs, 0u);
+    code = facetweave::NoError;
+    EXPECT_FALSE(facetweave::honeyCombGenerate(&*elk, code, shellFineCells(), nullptr));
+    EXPECT_EQ(code, facetweave::FlatteningCrosses);
+    facetweave::InteractiveComb comb(std::make_shared<trimesh::TriMesh>(*elk));
+    EXPECT_FALSE(comb.generate(CombParam{}, nullptr));
 }
 
 } // namespace

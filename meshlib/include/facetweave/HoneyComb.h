@@ -33,14 +33,15 @@ struct CombParam {
 
 enum ErrorCode {
     NoError = 0,
-    NullMesh = 1,         // no mesh, or faces naming missing vertices, or a non-finite vertex
-    OutlineNotClosed = 2, // the region's border does not chain into loops
-    NoCells = 3,          // no hexagon cell survived placement
-    InvalidMode = 4,      // a mode other than 0 and 1, or groups missing, naming missing faces
-                          // or holding a face that does not face the first group's way
-    InvalidParam = 5,     // a size checkParam refuses (its tests 1 to 6)
-    TooManyCells = 6,     // the hexagon grid over the region would exceed kMaxCombCells cells
-    ShellNotClosed = 7,   // the shell would not be closed and consistently wound (an open input)
+    NullMesh = 1,          // no mesh, or faces naming missing vertices, or a non-finite vertex
+    OutlineNotClosed = 2,  // the region's border does not chain into loops
+    NoCells = 3,           // no hexagon cell survived placement
+    InvalidMode = 4,       // a mode other than 0 and 1, or groups missing, naming missing faces
+                           // or holding a face that does not face the first group's way
+    InvalidParam = 5,      // a size checkParam refuses (its tests 1 to 6)
+    TooManyCells = 6,      // the hexagon grid over the region would exceed kMaxCombCells cells
+    ShellNotClosed = 7,    // the shell would not be closed and consistently wound (an open input)
+    FlatteningCrosses = 8, // flattening the region would drive a face through another nearby
 };
 
 // Most grid cells one request may lay over its region: a tiny hexagon over a
@@ -55,8 +56,9 @@ int checkParam(const CombParam& param);
 // value) and then set to the result. Parameters checkParam refuses give
 // InvalidParam (tests 1 to 6) or InvalidMode (7, 8) and no shell; a mesh
 // facetweave::checkMesh refuses gives NullMesh; a shell that would not be
-// closed and consistently wound is never returned (ShellNotClosed). tracer
-// may be null and receives progress only.
+// closed and consistently wound is never returned (ShellNotClosed), nor one
+// whose flattened region would cross the model where the input did not
+// (FlatteningCrosses). tracer may be null and receives progress only.
 std::shared_ptr<trimesh::TriMesh> honeyCombGenerate(const trimesh::TriMesh* mesh, ErrorCode& code,
                                                     const CombParam& param,
                                                     wqglobal::Tracer* tracer);

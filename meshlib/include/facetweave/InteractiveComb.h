@@ -36,8 +36,9 @@ public:
 
     // The mesh with its largest planar region flattened onto the region's
     // plane and facing outwards, in the mesh's position. Empty for a mode
-    // other than 0, a mesh without faces or a result that would not be closed
-    // and consistently wound (an open mesh). The tracer is not used.
+    // other than 0, a mesh without faces, a flattening that would drive a
+    // face through another nearby, or a result that would not be closed and
+    // consistently wound (an open mesh). The tracer is not used.
     std::shared_ptr<trimesh::TriMesh> generate(const CombParam& param, wqglobal::Tracer* tracer);
 
     void setDebugger(InteractiveCombDebugger* debugger);
