@@ -1,7 +1,8 @@
 // A honeycomb shell on a 100 mm square slab whose top is a ridged surface of
 // about 100k triangles (the flat base is the largest planar region; 213
 // cells with the default parameters), on 8 and on 2 threads, beside the weld
-// of its own output mesh. Counters: time over the weld's time, cells, and
+// of its own output mesh; and the smallest cells under a cone whose base
+// has a detailed outline. Counters: time over the weld's time, cells, and
 // the peak resident memory the first run adds beyond the loaded input.
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,27 @@ trimesh::TriMesh ridgedSlab(int n) {
     return m;
 }
 
+// A cone of height `radius` over a base on z = 0 (the largest planar region,
+// a fan about its centre) whose outline is a circle of `radius` millimetres
+// with `waves` ripples 2 mm deep, sampled at `points` points.
+trimesh::TriMesh rippledCone(float radius, int waves, int points) {
+    trimesh::TriMesh m;
+    m.vertices = {{0, 0, 0}, {0, 0, radius}};
+    for (int k = 0; k < points; ++k) {
+        const double t = 6.283185307179586 * double(k) / double(points);
+        const double r = double(radius) + 2.0 * std::sin(double(waves) * t);
+        m.vertices.emplace_back(float(r * std::cos(t)), float(r * std::sin(t)), 0.0f);
+    }
+    for (int k = 0; k < points; ++k) {
+        const int a = 2 + k;
+        const int b = 2 + (k + 1) % points;
+        m.faces.emplace_back(0, b, a);
+        m.faces.emplace_back(1, a, b);
+    }
+    m.computeBoundingBox();
+    return m;
+}
+
 long statusKb(const char* key) {
     std::ifstream in("/proc/self/status");
     std::string word;
@@ -86,6 +108,26 @@ double seconds(const std::chrono::steady_clock::time_point& since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// One request, its time added to `total`; empty when it fails.
+std::shared_ptr<trimesh::TriMesh> timedShell(const trimesh::TriMesh& mesh,
+                                             const facetweave::CombParam& param, double& total) {
+    facetweave::ErrorCode code = facetweave::NoError;
+    const auto start = std::chrono::steady_clock::now();
+    auto shell = facetweave::honeyCombGenerate(&mesh, code, param, nullptr);
+    total += seconds(start);
+    return shell;
+}
+
+// The time of the weld of a copy of the shell.
+double weldSeconds(const trimesh::TriMesh& shell) {
+    trimesh::TriMesh copy;
+    copy.vertices = shell.vertices;
+    copy.faces = shell.faces;
+    const auto start = std::chrono::steady_clock::now();
+    msbase::mergeNearPoints(&copy, nullptr, 0.004f);
+    return seconds(start);
+}
+
 void BM_HoneyCombSlab(benchmark::State& state) {
     static const trimesh::TriMesh slab = ridgedSlab(223);
     const int threads = static_cast<int>(state.range(0));
@@ -98,11 +140,7 @@ void BM_HoneyCombSlab(benchmark::State& state) {
     double weldTime = 0.0;
     std::size_t faces = 0;
     for (auto _ : state) {
-        facetweave::ErrorCode code = facetweave::NoError;
-        auto start = std::chrono::steady_clock::now();
-        const auto shell =
-            facetweave::honeyCombGenerate(&slab, code, facetweave::CombParam{}, nullptr);
-        shellTime += seconds(start);
+        const auto shell = timedShell(slab, facetweave::CombParam{}, shellTime);
         if (!shell) {
             state.SkipWithError("no shell");
             return;
@@ -111,12 +149,7 @@ void BM_HoneyCombSlab(benchmark::State& state) {
             peakMB = double(statusKb("VmHWM:") - before) / 1024.0;
         }
         faces = shell->faces.size();
-        trimesh::TriMesh copy;
-        copy.vertices = shell->vertices;
-        copy.faces = shell->faces;
-        start = std::chrono::steady_clock::now();
-        msbase::mergeNearPoints(&copy, nullptr, 0.004f);
-        weldTime += seconds(start);
+        weldTime += weldSeconds(*shell);
     }
     state.counters["vs_weld"] = shellTime / weldTime;
     state.counters["input_faces"] = double(slab.faces.size());
@@ -125,11 +158,47 @@ void BM_HoneyCombSlab(benchmark::State& state) {
     state.counters["peak_mb_first_run"] = peakMB;
 }
 
+// The smallest cells (1 mm across, 1 mm walls, no wall holes) over a 200 mm
+// base whose outline has 20,000 points: about 9,000 cells, each checked
+// against the inset outline near it, and their web, each face of which is
+// checked against the outline near it. One thread; the counters as above
+// but for the memory.
+void BM_HoneyCombDetailedOutline(benchmark::State& state) {
+    static const trimesh::TriMesh cone = rippledCone(100.0f, 50, 20000);
+    omp_set_num_threads(1);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    facetweave::CombParam param;
+    param.hexagonSize = 1.0f;
+    param.wallWidth = 1.0f;
+    param.holeEnabled = false;
+    double shellTime = 0.0;
+    double weldTime = 0.0;
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        const auto shell = timedShell(cone, param, shellTime);
+        if (!shell) {
+            state.SkipWithError("no shell");
+            return;
+        }
+        faces = shell->faces.size();
+        weldTime += weldSeconds(*shell);
+    }
+    state.counters["vs_weld"] = shellTime / weldTime;
+    state.counters["input_faces"] = double(cone.faces.size());
+    state.counters["shell_faces"] = double(faces);
+}
+
 } // namespace
 
 BENCHMARK(BM_HoneyCombSlab)
     ->Arg(8)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_HoneyCombDetailedOutline)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

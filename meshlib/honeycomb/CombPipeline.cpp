@@ -16,6 +16,7 @@
 #include "facetweave/RingSectors.h"
 #include "facetweave/Rotation.h"
 #include "facetweave/Subdivision.h"
+#include "meshlib/honeycomb/OutlineContact.h"
 #include "scrivo/KVLog.h"
 #include "trimesh/Transform.h"
 
@@ -74,11 +75,13 @@ bool facesDown(const MeshEdgeTopology& topology, const std::vector<int>& faces) 
 }
 
 // Whether the convex cell lies wholly inside the even-odd area, clear of its
-// border. Its corners alone do not tell: a hole of the area smaller than the
-// cell, or a slit through it, can lie between them.
-bool insideArea(const ClipperLib::Paths& area, const ClipperLib::Path& convex) {
+// border (`border` holds the area's edges). Its corners alone do not tell: a
+// hole of the area smaller than the cell, or a slit through it, can lie
+// between them.
+bool insideArea(const ClipperLib::Paths& area, const OutlineContact& border,
+                const ClipperLib::Path& convex) {
     return !convex.empty() && PolygonGroup::containsPoint(area, convex.front(), false) &&
-           !outlineMeetsConvex(area, convex);
+           !border.meetsConvex(convex);
 }
 
 // Whether the triangle (polygon units) is no more than two units high over
@@ -288,9 +291,10 @@ void placeHexagonCells(const std::vector<std::vector<trimesh::vec3>>& outlines,
     const double r = context.holeRadius / unit;
     const double threshold = std::min(r * r * 2.5980762113533156 * context.minAreaFraction,
                                       context.minArea / (unit * unit));
+    const OutlineContact border(usable);
     for (HexaPolygon& cell : hexagons.polygons) {
         const ClipperLib::Path hexagon = polygonToGridPath(cell.points, unit).front();
-        const bool whole = insideArea(usable, hexagon);
+        const bool whole = insideArea(usable, border, hexagon);
         ClipperLib::Path outline;
         if (whole) {
             cell.complete = true;
@@ -466,6 +470,7 @@ bool dropCellsOfUnsoundWeb(const trimesh::TriMesh& columns, const CombContext& c
             owner.emplace(std::make_pair(p[0], p[1]), int(c));
         }
     }
+    const OutlineContact outline(work.outline);
     std::vector<char> drop(work.cells.size(), 0);
     bool any = false;
     for (const auto& f : columns.faces) {
@@ -476,7 +481,7 @@ bool dropCellsOfUnsoundWeb(const trimesh::TriMesh& columns, const CombContext& c
             continue;
         }
         const ClipperLib::Path triangle = polygonToGridPath({a, b, c}, context.unitSize).front();
-        if (!flat(triangle) && !outlineMeetsConvex(work.outline, triangle)) {
+        if (!flat(triangle) && !outline.meetsConvex(triangle)) {
             continue;
         }
         for (const trimesh::vec3* p : {&a, &b, &c}) {

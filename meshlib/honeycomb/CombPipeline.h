@@ -137,10 +137,6 @@ std::shared_ptr<trimesh::TriMesh> buildColumns(trimesh::TriMesh& aligned,
 bool dropCellsOfUnsoundWeb(const trimesh::TriMesh& columns, const CombContext& context,
                            CombWork& work);
 
-// Whether an edge of the paths meets the closed convex polygon (either
-// winding), touching included.
-bool outlineMeetsConvex(const ClipperLib::Paths& paths, const ClipperLib::Path& convex);
-
 // Removes the flattened region from the aligned mesh, triangulates it anew
 // around the column openings and welds both with the columns, which become
 // the shell.
