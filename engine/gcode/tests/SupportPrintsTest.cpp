@@ -279,6 +279,18 @@ TEST_P(SupportOnTheElephant, CoversTheOverhangsBeyondTheThreshold) {
     EXPECT_GE(c.share(), 0.95) << "of " << c.overhang_area << " mm2:" << describe(c.uncovered);
 }
 
+// The stock 0.2 mm gaps over and under the support and its 0.35 mm from the
+// body's sides. The trees' slivers of area along the object's clearance,
+// folded onto themselves, came back from the toolpaths' inward offset as
+// regions 0.4 mm wide: lines right under the body and 0.18 mm beside it.
+TEST_P(SupportOnTheElephant, KeepsTheGapsAndTheXyDistance) {
+    const Gaps gaps = support_audit::support_gaps(elephant().layers, 0.35);
+    EXPECT_GE(gaps.top.min, 0.2 - 1e-3) << describe(gaps.top.spots);
+    EXPECT_GE(gaps.bottom.min, 0.2 - 1e-3) << describe(gaps.bottom.spots);
+    EXPECT_LE(gaps.near_side_length, 1.)
+        << "nearest " << gaps.nearest_side << describe(gaps.near_side);
+}
+
 // Read by gpx and gcoder; the same bytes from 1 and 8 threads (on the
 // elephant at a quarter of its size: a second slice at half size would
 // double the suite's time under the sanitizers).

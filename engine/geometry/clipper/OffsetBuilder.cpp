@@ -266,6 +266,13 @@ void OffsetBuilder::offset_corner(size_t j, size_t& k, JoinType join_type) {
         m_dest.push_back(p);
         append(p.x + nj.x * m_delta, p.y + nj.y * m_delta);
     } else {
+        // Where the path turns straight back, the sine is a zero whose sign
+        // says nothing, and the square corner's cap follows that sign. Behind
+        // the tip, the caps at both ends of a spike shorter than two deltas
+        // cross into a loop the union keeps: a region where a shrink leaves
+        // nothing. The cap goes beyond the tip, as a round corner's does.
+        if (m_sin == 0)
+            m_sin = std::copysign(0., m_delta);
         switch (join_type) {
         case JoinType::Miter: {
             const double r = 1 + (nj.x * nk.x + nj.y * nk.y);

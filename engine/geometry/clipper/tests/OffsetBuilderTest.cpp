@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -135,6 +136,58 @@ TEST(OffsetBuilder, RepeatedOrNearLastPointIsDropped) {
     b.add_path({{0, 0}, {1, 1}, {2, 2}}, JoinType::Miter, EndType::ClosedPolygon);
     ASSERT_TRUE(b.run(out, 10));
     EXPECT_TRUE(out.empty()) << "fewer than three kept points";
+}
+
+// Where a path turns straight back, a spike's tip or a slit's end, the cap
+// of a square or mitred corner lies beyond the tip whichever way the path
+// runs: mirror images shrink alike, a spike shorter than two deltas leaves
+// nothing, and a slit is widened past its end. A folded sliver of a tree
+// support area (the points within a thousand units merge, as the engine's
+// offsets ask) came back from a 0.2 mm shrink as a 0.07 mm2 region.
+TEST(OffsetBuilder, ShrinkTurnsBackAtSpikesAndSlitsAlike) {
+    const Path sliver{{8019931, 17158941}, {7857233, 17212150}, {7857227, 17212151},
+                      {8019931, 17158941}, {8075228, 17140856}, {8075229, 17140856}};
+    for (JoinType join : {JoinType::Square, JoinType::Miter, JoinType::Round}) {
+        OffsetBuilder b;
+        b.shortest_edge_length = 1000;
+        b.miter_limit = 3;
+        b.add_path(sliver, join, EndType::ClosedPolygon);
+        Paths out;
+        ASSERT_TRUE(b.run(out, -200000));
+        EXPECT_TRUE(out.empty()) << "join " << int(join) << ": " << total_area(out);
+    }
+
+    struct Case {
+        const char* name;
+        Path right;  // the feature on the square's right side, x = 100
+        double area; // after a shrink by 10
+    };
+    const Case cases[] = {
+        {"short spike",
+         {{0, 0}, {100, 0}, {100, 50}, {115, 50}, {100, 50}, {100, 100}, {0, 100}},
+         80. * 80},
+        {"long spike",
+         {{0, 0}, {100, 0}, {100, 50}, {200, 50}, {100, 50}, {100, 100}, {0, 100}},
+         80. * 80},
+        // Widened to 20 from x = 90 to 10 past its end at x = 50.
+        {"slit",
+         {{0, 0}, {100, 0}, {100, 50}, {50, 50}, {100, 50}, {100, 100}, {0, 100}},
+         80. * 80 - 50 * 20},
+    };
+    for (const Case& c : cases)
+        for (JoinType join : {JoinType::Square, JoinType::Miter}) {
+            // The mirror image, x to 100 - x, runs the other way round: turned back.
+            Path left;
+            for (const Point& p : c.right)
+                left.push_back({100 - p.x, p.y});
+            std::reverse(left.begin(), left.end());
+            for (const Path* path : {&c.right, static_cast<const Path*>(&left)}) {
+                const double area = total_area(offset({*path}, -10, join, EndType::ClosedPolygon));
+                EXPECT_NEAR(area, c.area, join == JoinType::Miter ? 50 : 0)
+                    << c.name << (path == &left ? " on the left" : " on the right") << ", join "
+                    << int(join);
+            }
+        }
 }
 
 TEST(OffsetBuilder, OutOfRangeResultIsRejected) {
