@@ -290,7 +290,8 @@ void WallLineExtractor::make_junctions() {
         if (from.distance_to_boundary >= to.distance_to_boundary ||
             (from.bead_count == to.bead_count && from.bead_count >= 0))
             continue;
-        const BeadLayout layout = m_propagations[size_t(propagation_at(e->to))].beading;
+        // Read in place: nothing below adds a propagation.
+        const BeadLayout& layout = m_propagations[size_t(propagation_at(e->to))].beading;
         e->data.junctions = int32_t(m_junctions.size());
         std::vector<ExtrusionJunction>& out = m_junctions.emplace_back();
         const int64_t start = to.distance_to_boundary, end = from.distance_to_boundary;

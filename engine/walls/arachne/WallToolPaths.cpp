@@ -325,7 +325,13 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
             grid.insert(all.back());
         }
     std::set<std::pair<uint32_t, uint32_t>> seen;
+    // Junctions along a line mostly meet the same neighbour as the one
+    // before: the pair just added needs no look-up.
+    std::pair<uint32_t, uint32_t> last(std::numeric_limits<uint32_t>::max(), 0);
     auto add = [&](uint32_t before, uint32_t after) {
+        if (last.first == before && last.second == after)
+            return;
+        last = {before, after};
         if (seen.emplace(before, after).second)
             order.emplace_back(lines[before], lines[after]);
     };
