@@ -21,15 +21,15 @@ SegmentBucketGrid::SegmentBucketGrid(const Polygons& polygons, int32_t cell_size
     }
 }
 
-std::vector<PolygonEdgeIndex> SegmentBucketGrid::collectNearby(const Point& q, int64_t r) const {
-    std::vector<PolygonEdgeIndex> out;
+void SegmentBucketGrid::collectNearby(const Point& q, int64_t r,
+                                      std::vector<PolygonEdgeIndex>& out) const {
+    out.clear();
     m_grid.nearbyCells(q, r, [&](const Point& cell) {
         const auto it = m_cells.find(cell);
         if (it != m_cells.end())
             out.insert(out.end(), it->second.begin(), it->second.end());
         return true;
     });
-    return out;
 }
 
 } // namespace Plyvex::Arachne

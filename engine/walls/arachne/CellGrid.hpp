@@ -113,8 +113,8 @@ public:
     SegmentBucketGrid(const Polygons& polygons, int32_t cell_size);
 
     // The edges of the cells near q, with repeats when an edge passes
-    // several of them.
-    std::vector<PolygonEdgeIndex> collectNearby(const Point& q, int64_t r) const;
+    // several of them, in place of out's contents (its storage is reused).
+    void collectNearby(const Point& q, int64_t r, std::vector<PolygonEdgeIndex>& out) const;
 
 private:
     CellGrid m_grid;

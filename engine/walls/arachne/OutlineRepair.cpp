@@ -93,11 +93,13 @@ void pushApartNearContacts(int32_t epsilon, Polygons& polygons) {
     const int64_t half = (int64_t(epsilon) + 1) / 2;
     const int64_t move = half < 5 ? 2 : half - 2;
     const double half2 = double(half * half);
+    std::vector<PolygonEdgeIndex> nearby_edges;
     for (size_t i = 0; i < polygons.size(); ++i) {
         Points& ring = polygons[i].points;
         for (size_t j = 0; j < ring.size(); ++j) {
             Point& p = ring[j];
-            for (const PolygonEdgeIndex& edge : grid.collectNearby(p, epsilon)) {
+            grid.collectNearby(p, epsilon, nearby_edges);
+            for (const PolygonEdgeIndex& edge : nearby_edges) {
                 const Points& other_ring = polygons[edge.polygon].points;
                 const size_t m = edge.point;
                 const size_t m_next = m + 1 == other_ring.size() ? 0 : m + 1;
