@@ -5,7 +5,6 @@
 #include "engine/walls/arachne/SkeletonGraph.hpp"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -16,17 +15,6 @@ namespace {
 using boost::polygon::SOURCE_CATEGORY_SEGMENT_END_POINT;
 using boost::polygon::SOURCE_CATEGORY_SEGMENT_START_POINT;
 using boost::polygon::SOURCE_CATEGORY_SINGLE_POINT;
-
-int64_t to_grid(double v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
-        return std::numeric_limits<int64_t>::max();
-    // std::llround written out: it is a library call, and every read of a
-    // vertex makes two. v less its integer part is exact, so halves still
-    // round away from zero and 0.49999999999999994 still to 0.
-    const auto whole = int64_t(v);
-    const double rest = v - double(whole);
-    return whole + int64_t(rest >= 0.5) - int64_t(rest <= -0.5);
-}
 
 int64_t length64(int64_t x, int64_t y) {
     return int64_t(std::sqrt(double(x * x + y * y)));
@@ -59,10 +47,6 @@ void build_voronoi(const SegmentList& segments, VoronoiDiagram& diagram) {
     for (const SegmentRef& s : segments)
         lines.emplace_back(s.to(), s.from());
     construct_segment_voronoi(lines.begin(), lines.end(), &diagram);
-}
-
-VertexPoint vertexPoint(const VoronoiDiagram::vertex_type& vertex) {
-    return {to_grid(vertex.x()), to_grid(vertex.y())};
 }
 
 bool vertex_is_finite(const VoronoiDiagram::vertex_type& vertex) {

@@ -14,7 +14,9 @@
 #include "engine/geometry/Polygon.hpp"
 #include "engine/geometry/VoronoiDiagram.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Plyvex::Arachne {
@@ -55,7 +57,23 @@ struct VertexPoint {
     // Narrowed to 32 bits for a node.
     Point narrow() const { return {int32_t(x), int32_t(y)}; }
 };
-VertexPoint vertexPoint(const VoronoiDiagram::vertex_type& vertex);
+
+// One coordinate of a vertex on the grid. Inline: the skeleton reads
+// vertices millions of times a slice.
+inline int64_t vertex_grid_coordinate(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
+        return std::numeric_limits<int64_t>::max();
+    // std::llround written out: it is a library call, and every read of a
+    // vertex makes two. v less its integer part is exact, so halves still
+    // round away from zero and 0.49999999999999994 still to 0.
+    const auto whole = int64_t(v);
+    const double rest = v - double(whole);
+    return whole + int64_t(rest >= 0.5) - int64_t(rest <= -0.5);
+}
+
+inline VertexPoint vertexPoint(const VoronoiDiagram::vertex_type& vertex) {
+    return {vertex_grid_coordinate(vertex.x()), vertex_grid_coordinate(vertex.y())};
+}
 
 bool vertex_is_finite(const VoronoiDiagram::vertex_type& vertex);
 
