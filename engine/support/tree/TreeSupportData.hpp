@@ -30,13 +30,15 @@ struct PlannedLayer {
     size_t next_layer_nr = 0;
 };
 
-// One node of the branch graph recorded by smoothing.
+// One node of the branch graph recorded by smoothing. A node links to one
+// child and one parent at most, so each is an index (-1: none) rather than a
+// list: a large tree records hundreds of thousands of nodes.
 struct TreeSupportGraphNode {
     float x = 0;
     float y = 0;
     float z = 0;
-    std::vector<int32_t> children;
-    std::vector<int32_t> parents;
+    int32_t child = -1;
+    int32_t parent = -1;
 };
 
 // A cache key; `recursions` rides along for the avoidance recursion only and

@@ -50,15 +50,17 @@ void TreeSupportGenerator::generate() {
     ts_data->release_avoidance();
 
     smooth_nodes(contact_nodes);
+    // Nothing after smoothing reads the branch graph: it goes before the
+    // drawing, whose peak it would add to.
+    ts_data->node_graph = std::vector<TreeSupportGraphNode>();
     settle_node_heights(contact_nodes);
 
     print.report_status(65, translate_text("Support: draw polygons"));
     draw_circles(contact_nodes);
-    // The areas are drawn: the nodes and their graph, the largest part of
-    // the tree's data, go before holding the areas from below needs its own.
+    // The areas are drawn: the nodes, the largest part of the tree's data,
+    // go before holding the areas from below needs its own.
     contact_nodes = TreeSupportNodeLists();
     arena.release();
-    ts_data->node_graph = std::vector<TreeSupportGraphNode>();
     hold_from_below();
     remove_empty_support_layers(*object);
     stage_done(TreeSupportStage::DrawCircles);

@@ -124,24 +124,18 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
     graph.clear();
     // Sized once: a graph of every node grown by doubling would hold it twice for a while.
     graph.reserve(node_count);
-    std::vector<const TreeSupportNode*> by_index;
-    by_index.reserve(node_count);
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        for (const TreeSupportNode* node : list) {
-            by_index.push_back(node);
-            graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
-                                                 float(double(node->position.y) * 1e-6),
-                                                 float(node->print_z),
-                                                 {},
-                                                 {}});
-        }
     // Looked up only, by address: a sorted list holds a third of a hash map's
     // bytes. A node listed twice keeps its last entry; a linked node in no
     // list counts as entry 0.
     std::vector<std::pair<const TreeSupportNode*, int32_t>> index_of;
-    index_of.reserve(by_index.size());
-    for (size_t i = 0; i < by_index.size(); ++i)
-        index_of.emplace_back(by_index[i], int32_t(i));
+    index_of.reserve(node_count);
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (const TreeSupportNode* node : list) {
+            index_of.emplace_back(node, int32_t(graph.size()));
+            graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
+                                                 float(double(node->position.y) * 1e-6),
+                                                 float(node->print_z), -1, -1});
+        }
     std::stable_sort(index_of.begin(), index_of.end(),
                      [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     const auto index = [&](const TreeSupportNode* node) {
@@ -153,12 +147,15 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
                    ? std::prev(after)->second
                    : 0;
     };
-    for (size_t i = 0; i < by_index.size(); ++i) {
-        if (by_index[i]->child != nullptr)
-            graph[i].children.push_back(index(by_index[i]->child));
-        if (by_index[i]->parent != nullptr)
-            graph[i].parents.push_back(index(by_index[i]->parent));
-    }
+    size_t i = 0;
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (const TreeSupportNode* node : list) {
+            if (node->child != nullptr)
+                graph[i].child = index(node->child);
+            if (node->parent != nullptr)
+                graph[i].parent = index(node->parent);
+            ++i;
+        }
 }
 
 } // namespace Plyvex

@@ -242,9 +242,9 @@ TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) 
     // Graph entries in list order: layer 0 first.
     const std::vector<TreeSupportGraphNode>& graph = stack.generator->ts_data->node_graph;
     ASSERT_EQ(graph.size(), 7u);
-    EXPECT_TRUE(graph[0].children.empty());
-    EXPECT_EQ(graph[0].parents, std::vector<int32_t>{1});
-    EXPECT_EQ(graph[1].children, std::vector<int32_t>{0});
+    EXPECT_EQ(graph[0].child, -1);
+    EXPECT_EQ(graph[0].parent, 1);
+    EXPECT_EQ(graph[1].child, 0);
     EXPECT_FLOAT_EQ(graph[0].z, float(zigzag[0]->print_z));
 }
 
