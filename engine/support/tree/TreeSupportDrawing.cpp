@@ -14,6 +14,7 @@
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportLayerPolygons.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
@@ -26,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -163,32 +165,45 @@ void remove_empty_support_layers(PrintObject& object) {
     }
 }
 
-void TreeSupportGenerator::draw_circles(const TreeSupportNodeLists& contact_nodes) {
+void TreeSupportGenerator::draw_circles(TreeSupportNodeLists& contact_nodes,
+                                        TreeSupportNodeArena& arena) {
     const TreeDrawInputs in = tree_draw_inputs(*this);
     const size_t layer_count = std::min(contact_nodes.size(), object->layers().size());
+    std::vector<uint8_t> had_nodes(contact_nodes.size(), 0);
+    for (size_t i = 0; i < contact_nodes.size(); ++i)
+        had_nodes[i] = contact_nodes[i].empty() ? 0 : 1;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, layer_count, 1),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i < range.end(); ++i)
+                          // From the top down: the first layers, drawn last,
+                          // unite the most circles, by then beside few nodes.
+                          for (size_t k = range.begin(); k < range.end(); ++k) {
+                              const size_t i = layer_count - 1 - k;
                               draw_layer_areas(i, contact_nodes, in);
+                              // A layer's drawing reads its own nodes only: the
+                              // nodes of the layers drawn go while the others
+                              // are drawn, instead of all at the end.
+                              std::vector<TreeSupportNode*>().swap(contact_nodes[i]);
+                              arena.release_layer(i);
+                          }
                       });
     if (base_pattern == ipLightning)
-        prepare_lightning(contact_nodes);
+        prepare_lightning(had_nodes);
     else if (!with_infill)
-        fix_holes(contact_nodes, in);
+        fix_holes(had_nodes, in);
 }
 
-void TreeSupportGenerator::prepare_lightning(const TreeSupportNodeLists& contact_nodes) {
+void TreeSupportGenerator::prepare_lightning(const std::vector<uint8_t>& had_nodes) {
     const Print& print = *object->print();
     const SupportLayerPtrs& support_layers = object->support_layers();
     std::vector<Polygons> areas;
     std::vector<Polygons> overhangs;
     lightning_layer_by_print_z.clear();
     const auto shrink = float(-2 * support_extrusion_width / 1e-6);
-    for (size_t i = 1; i < contact_nodes.size(); ++i) {
+    for (size_t i = 1; i < had_nodes.size(); ++i) {
         if (print.canceled())
             break;
         const SupportLayer& layer = *support_layers[raft_layers + i];
-        if (contact_nodes[i].empty() || !has_area_groups(layer))
+        if (!had_nodes[i] || !has_area_groups(layer))
             continue;
         size_t n = i;
         while (n-- > 0 && !has_area_groups(*support_layers[raft_layers + n])) {
@@ -209,19 +224,19 @@ void TreeSupportGenerator::prepare_lightning(const TreeSupportNodeLists& contact
         *object, areas, overhangs, [] {}, float(density));
 }
 
-void TreeSupportGenerator::fix_holes(const TreeSupportNodeLists& contact_nodes,
+void TreeSupportGenerator::fix_holes(const std::vector<uint8_t>& had_nodes,
                                      const TreeDrawInputs& in) {
     const Print& print = *object->print();
     const SupportLayerPtrs& support_layers = object->support_layers();
     const double w = in.support_width / 1e-6;
     std::map<HoleKey, HoleShift> shifts;
-    for (size_t L = contact_nodes.size(); L-- > 1;) {
+    for (size_t L = had_nodes.size(); L-- > 1;) {
         if (print.canceled())
             break;
         print.report_status(
             66, boost::str(boost::format(translate_text("Support: fix holes at layer %1%")) % L));
         SupportLayer& layer = *support_layers[raft_layers + L];
-        if (contact_nodes[L].empty() || !has_area_groups(layer))
+        if (!had_nodes[L] || !has_area_groups(layer))
             continue;
         size_t n = L;
         while (n-- > 0 && !has_area_groups(*support_layers[raft_layers + n])) {

@@ -56,9 +56,9 @@ void TreeSupportGenerator::generate() {
     settle_node_heights(contact_nodes);
 
     print.report_status(65, translate_text("Support: draw polygons"));
-    draw_circles(contact_nodes);
-    // The areas are drawn: the nodes, the largest part of the tree's data,
-    // go before holding the areas from below needs its own.
+    draw_circles(contact_nodes, arena);
+    // The areas are drawn: the nodes left, made on layers not drawn, go
+    // before holding the areas from below needs its own.
     contact_nodes = TreeSupportNodeLists();
     arena.release();
     hold_from_below();

@@ -118,8 +118,10 @@ public:
     // into fewer, thicker ones; otherwise every layer is used as it is.
     std::vector<PlannedLayer> plan_layer_heights(const TreeSupportNodeLists& contact_nodes) const;
     // The support areas of every layer from its nodes, then the lightning
-    // preparation or the hole fixing; empty support layers stay.
-    void draw_circles(const TreeSupportNodeLists& contact_nodes);
+    // preparation or the hole fixing; empty support layers stay. Each
+    // layer's list and the nodes `arena` holds for the layer go once the
+    // layer is drawn.
+    void draw_circles(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
     // One layer of draw_circles: areas sorted by kind, cleared of the object,
     // with floors, listed as area groups.
     void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
@@ -201,8 +203,9 @@ public:
     Polygon bed_outline;
 
 private:
-    void prepare_lightning(const TreeSupportNodeLists& contact_nodes);
-    void fix_holes(const TreeSupportNodeLists& contact_nodes, const TreeDrawInputs& inputs);
+    // `had_nodes`: per layer, whether it had nodes to draw (1) or not (0).
+    void prepare_lightning(const std::vector<uint8_t>& had_nodes);
+    void fix_holes(const std::vector<uint8_t>& had_nodes, const TreeDrawInputs& inputs);
     // A first roof standing in the hole grows to fill it.
     void fill_hole_with_roof(SupportLayer& layer, const Polygon& hole);
 };

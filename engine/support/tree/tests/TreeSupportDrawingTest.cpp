@@ -16,6 +16,7 @@
 #include "engine/support/tree/tests/TreeSupportStack.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <array>
@@ -142,6 +143,56 @@ TEST(TreeSupportDrawing, PolygonNodesGrowSimpleOverhangsAndDropSmallHoles) {
     ASSERT_EQ(d.layer(6).base_areas.front().holes.size(), 1u);
     EXPECT_NEAR(double(d.layer(6).base_areas.front().holes.front().extents().extent().y) * 1e-6,
                 2.1, 0.01);
+}
+
+// A leaning branch from layer 9 down to layer 1 beside the post, and a node
+// no list holds (merged away) on layer 5.
+void drawing_put_branch(TreeDropStack& stack) {
+    TreeSupportNode* above = nullptr;
+    for (size_t l = 10; l-- > 1;) {
+        above = stack.put(l, mm_point(10 + 0.3 * double(l), 10), int32_t(9 - l), true, above);
+        above->mm_from_tip = 0.2 * double(10 - l);
+    }
+    stack.put(5, mm_point(12, 12), 4, true, nullptr, false);
+}
+
+// The whole drawing lets go of each layer's nodes once the layer is drawn and
+// draws every layer as drawing it alone does, on any number of threads.
+TEST(TreeSupportDrawing, WholeDrawingReleasesEachLayersNodesAndDrawsAsOneLayerAlone) {
+    DrawnLayer alone;
+    drawing_put_branch(alone.stack);
+    for (size_t l = 0; l < TreeDropStack::layer_total; ++l)
+        alone.draw(l);
+    for (const size_t threads : {size_t(1), size_t(8)}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        DrawnLayer whole;
+        drawing_put_branch(whole.stack);
+        ASSERT_EQ(whole.stack.arena.size(), 10u);
+        whole.stack.generator->draw_circles(whole.stack.lists, whole.stack.arena);
+        EXPECT_EQ(whole.stack.arena.size(), 0u) << threads;
+        for (size_t l = 0; l < TreeDropStack::layer_total; ++l) {
+            EXPECT_TRUE(whole.stack.lists[l].empty()) << l;
+            EXPECT_EQ(whole.layer(l).base_areas, alone.layer(l).base_areas) << l << ", " << threads;
+            EXPECT_DOUBLE_EQ(whole.layer(l).print_z, alone.layer(l).print_z) << l;
+        }
+        EXPECT_EQ(whole.layer(5).base_areas.size(), 1u);
+    }
+}
+
+TEST(TreeSupportNodeArena, ReleasesOneLayerAtATime) {
+    TreeSupportNodeArena arena;
+    TreeSupportNode* low = arena.make(mm_point(0, 0), 0, 2, 0, true, nullptr, 0.6, 0.2);
+    arena.make(mm_point(0, 0), 0, 7, 0, true, nullptr, 1.6, 0.2);
+    arena.make(mm_point(1, 0), 0, 7, 0, true, nullptr, 1.6, 0.2);
+    EXPECT_EQ(arena.size(), 3u);
+    arena.release_layer(7);
+    EXPECT_EQ(arena.size(), 1u);
+    EXPECT_EQ(low->layer_index, 2);
+    arena.release_layer(40);
+    EXPECT_EQ(arena.size(), 1u);
+    EXPECT_THROW(arena.make(mm_point(0, 0), 0, -1, 0, true, nullptr, 0., 0.), InvalidArgument);
+    arena.release();
+    EXPECT_EQ(arena.size(), 0u);
 }
 
 TEST(TreeSupportDrawing, EmptyLayersAreDeletedAndTheRestRelinked) {
