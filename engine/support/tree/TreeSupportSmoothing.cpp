@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,8 +60,36 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
         for (TreeSupportNode* node : contact_nodes.front())
             node->merged_here = true;
 
-    // The waves and their map go before the graph is recorded: both are as
-    // large as the node lists.
+    // Every listed node in list order, and their places sorted by address to
+    // look a node up by: the waves and the graph keep their records per place,
+    // in flat arrays rather than hash maps as large as the lists. A node listed
+    // twice keeps its last place.
+    size_t node_count = 0;
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        node_count += list.size();
+    std::vector<const TreeSupportNode*> listed;
+    listed.reserve(node_count);
+    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+        listed.insert(listed.end(), list.begin(), list.end());
+    std::vector<int32_t> by_address(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        by_address[i] = int32_t(i);
+    std::stable_sort(by_address.begin(), by_address.end(), [&](int32_t a, int32_t b) {
+        return std::less<>()(listed[size_t(a)], listed[size_t(b)]);
+    });
+    // The node's place, or -1 for a node in no list.
+    const auto place_of = [&](const TreeSupportNode* node) {
+        const auto after = std::upper_bound(by_address.begin(), by_address.end(), node,
+                                            [&](const TreeSupportNode* key, int32_t place) {
+                                                return std::less<>()(key, listed[size_t(place)]);
+                                            });
+        return after != by_address.begin() && listed[size_t(*std::prev(after))] == node
+                   ? *std::prev(after)
+                   : int32_t(-1);
+    };
+
+    // The waves go before the graph is recorded: they are as large as the
+    // node lists.
     {
         // The chains in the order one pass smooths them. A chain reads all its
         // nodes and moves the inner ones, so it waits for the chains that moved a
@@ -71,7 +99,13 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
             int32_t moved = -1;
             int32_t read = -1;
         };
-        std::unordered_map<const TreeSupportNode*, NodeWaves> waves_of;
+        std::vector<NodeWaves> listed_waves(listed.size());
+        // Looked up only, never iterated.
+        std::map<const TreeSupportNode*, NodeWaves> unlisted_waves;
+        const auto waves_of = [&](const TreeSupportNode* node) -> NodeWaves& {
+            const int32_t place = place_of(node);
+            return place >= 0 ? listed_waves[size_t(place)] : unlisted_waves[node];
+        };
         std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
         std::vector<TreeSupportNode*> chain;
         for (std::vector<TreeSupportNode*>& list : contact_nodes)
@@ -89,13 +123,13 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
                 const size_t last = chain.size() - 1;
                 int32_t wave = 0;
                 for (size_t i = 0; i <= last; ++i) {
-                    const NodeWaves& seen = waves_of[chain[i]];
+                    const NodeWaves& seen = waves_of(chain[i]);
                     wave = std::max(wave, seen.moved + 1);
                     if (i > 0 && i < last)
                         wave = std::max(wave, seen.read + 1);
                 }
                 for (size_t i = 0; i <= last; ++i) {
-                    NodeWaves& seen = waves_of[chain[i]];
+                    NodeWaves& seen = waves_of(chain[i]);
                     seen.read = std::max(seen.read, wave);
                     if (i > 0 && i < last) {
                         seen.moved = wave;
@@ -117,45 +151,22 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
 
     if (!ts_data)
         return;
-    size_t node_count = 0;
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        node_count += list.size();
     std::vector<TreeSupportGraphNode>& graph = ts_data->node_graph;
     graph.clear();
     // Sized once: a graph of every node grown by doubling would hold it twice for a while.
-    graph.reserve(node_count);
-    // Looked up only, by address: a sorted list holds a third of a hash map's
-    // bytes. A node listed twice keeps its last entry; a linked node in no
-    // list counts as entry 0.
-    std::vector<std::pair<const TreeSupportNode*, int32_t>> index_of;
-    index_of.reserve(node_count);
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        for (const TreeSupportNode* node : list) {
-            index_of.emplace_back(node, int32_t(graph.size()));
-            graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
-                                                 float(double(node->position.y) * 1e-6),
-                                                 float(node->print_z), -1, -1});
-        }
-    std::stable_sort(index_of.begin(), index_of.end(),
-                     [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-    const auto index = [&](const TreeSupportNode* node) {
-        const auto after = std::upper_bound(index_of.begin(), index_of.end(), node,
-                                            [](const TreeSupportNode* key, const auto& entry) {
-                                                return std::less<>()(key, entry.first);
-                                            });
-        return after != index_of.begin() && std::prev(after)->first == node
-                   ? std::prev(after)->second
-                   : 0;
-    };
-    size_t i = 0;
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        for (const TreeSupportNode* node : list) {
-            if (node->child != nullptr)
-                graph[i].child = index(node->child);
-            if (node->parent != nullptr)
-                graph[i].parent = index(node->parent);
-            ++i;
-        }
+    graph.reserve(listed.size());
+    for (const TreeSupportNode* node : listed)
+        graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
+                                             float(double(node->position.y) * 1e-6),
+                                             float(node->print_z), -1, -1});
+    // A linked node in no list counts as entry 0.
+    const auto index = [&](const TreeSupportNode* node) { return std::max(place_of(node), 0); };
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i]->child != nullptr)
+            graph[i].child = index(listed[i]->child);
+        if (listed[i]->parent != nullptr)
+            graph[i].parent = index(listed[i]->parent);
+    }
 }
 
 } // namespace Plyvex
