@@ -223,7 +223,57 @@ int parity_sign(const CrossingCounts& c) {
     return 0;
 }
 
+// Fewer segments than this walk the tree as fast as a band is read.
+constexpr size_t bands_min_segments = 32;
+// Bands are given up when they would list the segments more often than this
+// on average (long segments across many bands).
+constexpr size_t band_entries_per_segment_max = 8;
+
 } // namespace
+
+template <class LineT>
+int64_t LineAabbIndex<LineT>::RayBands::band_of(double y) const {
+    // Monotonic in y, so a segment listed from the band of its lower end to
+    // that of its upper end is in the band of every height between.
+    const double at = std::floor((y - origin) * inverse_height);
+    return int64_t(std::clamp(at, 0., double(first.size() - 2)));
+}
+
+template <class LineT>
+void LineAabbIndex<LineT>::build_ray_bands() {
+    const size_t n = m_lines.size();
+    if (n < bands_min_segments ||
+        n > size_t(std::numeric_limits<uint32_t>::max()) / band_entries_per_segment_max)
+        return;
+    const Node& root = m_nodes[0];
+    const double low = double(root.min_y), high = double(root.max_y);
+    if (!(high > low))
+        return;
+    const size_t count = n / 2;
+    RayBands bands;
+    bands.origin = low;
+    bands.inverse_height = double(count) / (high - low);
+    bands.first.assign(count + 2, 0);
+    std::vector<std::pair<int64_t, int64_t>> spans(n);
+    size_t entries = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double ay = double(py<LineT>(m_lines[i].a)), by = double(py<LineT>(m_lines[i].b));
+        spans[i] = {bands.band_of(std::min(ay, by)), bands.band_of(std::max(ay, by))};
+        entries += size_t(spans[i].second - spans[i].first + 1);
+        if (entries > band_entries_per_segment_max * n)
+            return;
+        for (int64_t b = spans[i].first; b <= spans[i].second; ++b)
+            ++bands.first[size_t(b) + 1];
+    }
+    for (size_t b = 1; b < bands.first.size(); ++b)
+        bands.first[b] += bands.first[b - 1];
+    bands.segments.resize(entries);
+    std::vector<uint32_t> fill(bands.first.begin(), bands.first.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        for (int64_t b = spans[i].first; b <= spans[i].second; ++b)
+            bands.segments[fill[size_t(b)]++] = uint32_t(i);
+    m_bands = std::move(bands);
+}
 
 template <class LineT>
 LineAabbIndex<LineT>::LineAabbIndex(std::vector<LineT> segments) : m_lines(std::move(segments)) {
@@ -247,6 +297,7 @@ LineAabbIndex<LineT>::LineAabbIndex(std::vector<LineT> segments) : m_lines(std::
     }
     m_nodes.resize(2 * round_up_to_power_of_two(m_lines.size()) - 1);
     build_node(m_nodes, records, 0, 0, records.size() - 1);
+    build_ray_bands();
 }
 
 template <class LineT>
@@ -345,7 +396,24 @@ template <class LineT>
 CrossingCounts LineAabbIndex<LineT>::horizontal_crossings(const PointT& p) const {
     if (m_nodes.empty())
         return {0, 0};
-    return ray_crossings<true>(m_lines, m_nodes, 0, px<LineT>(p), py<LineT>(p));
+    const Coord x = px<LineT>(p), y = py<LineT>(p);
+    // Below, above or beside every segment (NaN too) the tree is left at once.
+    if (m_bands.first.empty() || !(y >= m_nodes[0].min_y && y <= m_nodes[0].max_y))
+        return ray_crossings<true>(m_lines, m_nodes, 0, x, y);
+    // Every segment whose height range holds y is in the band: the same
+    // leaves the tree's walk counts.
+    const auto band = size_t(m_bands.band_of(double(y)));
+    CrossingCounts sum{0, 0};
+    for (uint32_t k = m_bands.first[band]; k < m_bands.first[band + 1]; ++k) {
+        const LineT& s = m_lines[m_bands.segments[k]];
+        const CrossingCounts r =
+            leaf_crossings(x, y, px<LineT>(s.a), py<LineT>(s.a), px<LineT>(s.b), py<LineT>(s.b));
+        if (r.first < 0)
+            return {-1, -1};
+        sum.first += r.first;
+        sum.second += r.second;
+    }
+    return sum;
 }
 
 template <class LineT>

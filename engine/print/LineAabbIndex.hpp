@@ -109,8 +109,24 @@ public:
     std::vector<int64_t> lines_within(const PointT& p, double sq_radius) const;
 
 private:
+    // Horizontal bands over the segments' height, each listing the segments
+    // whose height range meets it, so that a horizontal ray reads one band
+    // instead of walking every box it crosses; empty for few segments or
+    // when the bands would repeat the segments too often.
+    struct RayBands {
+        double origin = 0;
+        double inverse_height = 0;
+        // Band b lists segments[first[b]] up to segments[first[b + 1]].
+        std::vector<uint32_t> first;
+        std::vector<uint32_t> segments;
+        int64_t band_of(double y) const;
+    };
+
+    void build_ray_bands();
+
     std::vector<LineT> m_lines;
     std::vector<Node> m_nodes;
+    RayBands m_bands;
 };
 
 extern template class LineAabbIndex<Line>;

@@ -219,10 +219,8 @@ TEST(LineAabbIndex, OutsideAndSignedDistanceOfClosedOutlines) {
     }
 }
 
-// Closed random star polygons: the crossings of random query segments and
-// the inside test against a plain scan of every segment.
-TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
-    std::mt19937 rng(23);
+// Twelve closed nine-point stars of random centres and radii within 50 mm.
+Polygons random_stars(std::mt19937& rng) {
     Polygons stars;
     for (int s = 0; s < 12; ++s) {
         Polygon star;
@@ -234,6 +232,14 @@ TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
         }
         stars.push_back(star);
     }
+    return stars;
+}
+
+// Closed random star polygons: the crossings of random query segments and
+// the inside test against a plain scan of every segment.
+TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
+    std::mt19937 rng(23);
+    const Polygons stars = random_stars(rng);
     const Lines segments = polygons_to_lines(stars);
     const LineAabbIndex<Line> index(segments);
     for (int q = 0; q < 300; ++q) {
@@ -262,6 +268,51 @@ TEST(LineAabbIndex, CrossingsAndParityMatchAFullScan) {
         if (index.outside(a) != 0) {
             EXPECT_EQ(index.point_inside(a), polygons_contain_point(stars, a, false))
                 << a.x << "," << a.y;
+        }
+    }
+}
+
+// A horizontal ray's counts over many segments are those of each segment
+// alone added up (on a segment anywhere, on one overall): for outlines read
+// by height bands, for tall segments the bands give up on, at vertex heights,
+// on vertices and beyond every segment; in both coordinate types.
+TEST(LineAabbIndex, HorizontalCountsAddUpOverSegments) {
+    std::mt19937 rng(29);
+    const Polygons stars = random_stars(rng);
+    Lines tall;
+    for (int32_t k = 0; k < 40; ++k)
+        tall.emplace_back(Point(k * mm, -5 * mm), Point(k * mm + mm / 2, 50 * mm));
+    for (const Lines& segments : {polygons_to_lines(stars), tall}) {
+        const LineAabbIndex<Line> index(segments);
+        LinesD in_mm;
+        for (const Line& l : segments)
+            in_mm.emplace_back(Vec2d(l.a.x, l.a.y) / mm, Vec2d(l.b.x, l.b.y) / mm);
+        const LineAabbIndex<LineD> index_mm(in_mm);
+        std::vector<Point> queries;
+        for (const Line& l : segments) {
+            queries.push_back(l.a);
+            queries.emplace_back(l.a.x - 3 * mm, l.a.y);
+            queries.emplace_back(l.b.x + 1, l.b.y);
+        }
+        for (int q = 0; q < 300; ++q)
+            queries.emplace_back(int32_t(rng() % uint32_t(60 * mm)) - 10 * mm,
+                                 int32_t(rng() % uint32_t(70 * mm)) - 10 * mm);
+        for (const Point& p : queries) {
+            CrossingCounts expected{0, 0}, expected_mm{0, 0};
+            for (size_t i = 0; i < segments.size(); ++i) {
+                const auto add = [](CrossingCounts& sum, const CrossingCounts& one) {
+                    if (sum.first < 0 || one.first < 0)
+                        sum = {-1, -1};
+                    else
+                        sum = {sum.first + one.first, sum.second + one.second};
+                };
+                add(expected, LineAabbIndex<Line>(Lines{segments[i]}).horizontal_crossings(p));
+                add(expected_mm, LineAabbIndex<LineD>(LinesD{in_mm[i]})
+                                     .horizontal_crossings(Vec2d(p.x, p.y) / mm));
+            }
+            EXPECT_EQ(index.horizontal_crossings(p), expected) << p.x << "," << p.y;
+            EXPECT_EQ(index_mm.horizontal_crossings(Vec2d(p.x, p.y) / mm), expected_mm)
+                << p.x << "," << p.y;
         }
     }
 }
