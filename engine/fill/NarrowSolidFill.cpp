@@ -5,6 +5,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/ShrinkSurvival.hpp"
 #include "engine/print/LineAabbIndex.hpp"
 
 #include <algorithm>
@@ -245,7 +246,7 @@ void split_narrow_solid_fill(uint64_t layer_id, const FillGroup& group, ExPolygo
     ExPolygons candidates = clip_diff_expolygons(group.areas, wide_area);
     ExPolygons kept;
     for (ExPolygon& piece : candidates) {
-        if (offset_to_expolygons(piece, float(-spacing / 2)).empty()) {
+        if (!survives_shrink(piece, double(spacing / 2))) {
             const ExPolygons grown = offset_to_expolygons(piece, float(0.3 * spacing));
             const Polygons nearby =
                 crop_expolygons_to_box(wide_area, extents_of_expolygons(grown), false);
