@@ -111,25 +111,35 @@ std::optional<FillGroupParams> key_of(const Layer& layer, const RegionLayer& reg
     return key;
 }
 
-// Groups are trimmed in key order: bridges claim their area first.
+// Groups are trimmed in key order: bridges claim their area first. The safety
+// offset grows each outline on its own, so what the earlier groups claimed is
+// kept grown, and only the outlines claimed since the last trim are grown.
 void trim_groups(std::vector<FillGroup>& groups) {
-    Polygons claimed;
+    ops::Paths claimed;
+    Polygons newly_claimed;
+    bool any_claimed = false;
     for (size_t g = 0; g < groups.size(); ++g) {
         FillGroup& group = groups[g];
         if (group.areas.empty())
             continue;
-        if (group.areas.size() > 1 || !claimed.empty()) {
+        if (group.areas.size() > 1 || any_claimed) {
             Polygons polygons = expolygons_to_polygons(group.areas);
-            if (claimed.empty())
+            if (!any_claimed) {
                 group.areas = offset_to_expolygons(polygons, ops::safety_offset_delta);
-            else
-                group.areas = clip_diff_expolygons(polygons, claimed, SafetyOffset::Yes);
-            claimed.insert(claimed.end(), std::make_move_iterator(polygons.begin()),
-                           std::make_move_iterator(polygons.end()));
+            } else {
+                ops::Paths grown = ops::safety_offset(ops::path_source(newly_claimed));
+                ops::append_paths_moving(claimed, grown);
+                newly_claimed.clear();
+                group.areas = clip_diff_expolygons(polygons, claimed);
+            }
+            any_claimed = any_claimed || !polygons.empty();
+            newly_claimed.insert(newly_claimed.end(), std::make_move_iterator(polygons.begin()),
+                                 std::make_move_iterator(polygons.end()));
         } else if (g + 1 < groups.size()) {
             Polygons polygons = expolygons_to_polygons(group.areas);
-            claimed.insert(claimed.end(), std::make_move_iterator(polygons.begin()),
-                           std::make_move_iterator(polygons.end()));
+            any_claimed = any_claimed || !polygons.empty();
+            newly_claimed.insert(newly_claimed.end(), std::make_move_iterator(polygons.begin()),
+                                 std::make_move_iterator(polygons.end()));
         }
     }
 }
