@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,29 @@ Surfaces retyped_copy(const Surfaces& surfaces, SurfaceType type) {
     return out;
 }
 
+// Each layer's outlines grown by the safety offset, made once when the first
+// neighbour asks: the layer above and the one below clip by the same growth.
+class GrownOutlines {
+public:
+    explicit GrownOutlines(const LayerPtrs& layers)
+        : m_layers(layers), m_made(layers.size()), m_grown(layers.size()) {}
+
+    const ops::Paths& of(size_t i) const {
+        std::call_once(m_made[i], [&] {
+            m_grown[i] = ops::safety_offset(ops::path_source(m_layers[i]->sliced_polygons));
+        });
+        return m_grown[i];
+    }
+
+private:
+    const LayerPtrs& m_layers;
+    mutable std::vector<std::once_flag> m_made;
+    mutable std::vector<ops::Paths> m_grown;
+};
+
 struct Classification {
     const LayerPtrs& layers;
+    const GrownOutlines& grown;
     size_t region;
     bool interface_mode;
     SurfaceType overhang_kind;
@@ -80,7 +102,7 @@ struct Classification {
                 interface_mode
                     ? clip_diff_expolygons(slices, upper->layer_regions[region]->slices.surfaces,
                                            SafetyOffset::Yes)
-                    : clip_diff_expolygons(slices, upper->sliced_polygons, SafetyOffset::Yes);
+                    : clip_diff_expolygons(slices, grown.of(i + 1));
             surfaces_append_moved(top, opening(uncovered, d), SurfaceType::Top);
         } else {
             top = retyped_copy(lm.slices.surfaces, SurfaceType::Top);
@@ -90,10 +112,8 @@ struct Classification {
         if (lower && !interface_mode && same_as(*lower)) {
             // Nothing overhangs the layer below.
         } else if (lower) {
-            surfaces_append_moved(
-                bottom,
-                opening(clip_diff_expolygons(slices, lower->sliced_polygons, SafetyOffset::Yes), d),
-                overhang_kind);
+            surfaces_append_moved(bottom, opening(clip_diff_expolygons(slices, grown.of(i - 1)), d),
+                                  overhang_kind);
             if (interface_mode) {
                 // Standing on another region of the layer below.
                 const Polygons on_lower = clip_intersect(slices, lower->sliced_polygons);
@@ -164,12 +184,15 @@ void PrintObject::detect_solid_surfaces() {
     const SurfaceType overhang_kind =
         overhangs_supported(object.config()) ? SurfaceType::Bottom : SurfaceType::BottomBridge;
 
+    // The pass leaves the layers' outlines as they are: every region clips by
+    // the same growth of them.
+    const GrownOutlines grown(layers);
     for (size_t r = 0; r < region_count; ++r) {
         log_line_printf("Detecting solid surfaces for region %zu in parallel - start", r);
         std::vector<Surfaces> new_lists(interface_mode ? vase_count : 0);
         const size_t classified =
             spiral ? (vase_count > 1 ? vase_count - 1 : vase_count) : layer_count;
-        const Classification pass{layers, r, interface_mode, overhang_kind, new_lists};
+        const Classification pass{layers, grown, r, interface_mode, overhang_kind, new_lists};
         parallel_for_layers(classified, 1, [&](size_t i) {
             print.raise_if_canceled();
             pass.classify(i);
