@@ -10,14 +10,17 @@
 // without that cancellation; its error is bounded the way Boost bounds its
 // own (robust_fpt), and where the bound exceeds Boost's tolerance Boost's
 // evaluation runs. The values differ from Boost's by a few units in the last
-// place, as its own floating-point and exact values do.
+// place (a few dozen at most, within that tolerance), as its own
+// floating-point and exact values do.
 
 #include "engine/geometry/VoronoiExactInt.hpp"
 
 #include <boost/polygon/detail/voronoi_predicates.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace Plyvex {
@@ -40,7 +43,8 @@ public:
     }
     void pss(const Site& site1, const Site& site2, const Site& site3, int point_index,
              Circle& circle) {
-        if (!corner_pss(site1, site2, site3, circle))
+        if (!corner_pss(site1, site2, site3, circle) &&
+            !joined_pss(site1, site2, site3, point_index, circle))
             m_boost.pss(site1, site2, site3, point_index, circle);
     }
     void sss(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
@@ -75,6 +79,28 @@ private:
         return circle_about(e, along, -Fpt(double(b)), Fpt(double(a)), length(a, b), circle);
     }
 
+    // Segments site2 and site3 of a point and two segments as Boost's pss
+    // reads them, site2 backwards: the directions (a1, b1) and (a2, b2),
+    // their lengths, d2 x d1 and |d1||d2| + d1.d2.
+    struct SidePair {
+        std::array<int64_t, 4> directions;
+        Fpt orientation, length1, length2, a;
+    };
+
+    // False for parallel segments, which take Boost's branch of their own.
+    static bool read_sides(const Site& site2, const Site& site3, SidePair& sides) {
+        const int64_t a1 = int64_t(site2.x0()) - site2.x1(), b1 = int64_t(site2.y0()) - site2.y1();
+        const int64_t a2 = int64_t(site3.x1()) - site3.x0(), b2 = int64_t(site3.y1()) - site3.y0();
+        sides.orientation = Fpt(Predicates::robust_cross_product(b1, a1, b2, a2), 1.0);
+        if (sides.orientation.fpv() == 0)
+            return false;
+        sides.directions = {a1, b1, a2, b2};
+        sides.length1 = length(a1, b1);
+        sides.length2 = length(a2, b2);
+        sides.a = outer_sum(a1, b1, a2, b2, sides.length1, sides.length2);
+        return true;
+    }
+
     // The event of point site1 and segments site2, site3 when the point ends
     // one of them; false, leaving `circle` alone, for any other event or a
     // bound Boost would not accept. The segments are read as Boost's pss
@@ -82,33 +108,79 @@ private:
     static bool corner_pss(const Site& site1, const Site& site2, const Site& site3,
                            Circle& circle) {
         const auto& p = site1.point0();
-        const auto& start1 = site2.point1();
-        const auto& end1 = site2.point0();
-        const auto& start2 = site3.point0();
-        const auto& end2 = site3.point1();
-        const bool on_first = p == start1 || p == end1;
-        if (!on_first && p != start2 && p != end2)
+        const bool on_first = p == site2.point0() || p == site2.point1();
+        if (!on_first && p != site3.point0() && p != site3.point1())
             return false;
-        const int64_t a1 = int64_t(end1.x()) - start1.x(), b1 = int64_t(end1.y()) - start1.y();
-        const int64_t a2 = int64_t(end2.x()) - start2.x(), b2 = int64_t(end2.y()) - start2.y();
-        const Fpt orientation(Predicates::robust_cross_product(b1, a1, b2, a2), 1.0);
-        // Parallel lines take Boost's branch of their own.
-        if (orientation.fpv() == 0)
+        SidePair s;
+        if (!read_sides(site2, site3, s))
             return false;
-        const Fpt length1 = length(a1, b1), length2 = length(a2, b2);
-        const Fpt a = outer_sum(a1, b1, a2, b2, length1, length2);
+        const auto [a1, b1, a2, b2] = s.directions;
         // Tangent to the line through p at p: the other line's cross product
         // with p, along the normal of p's own.
         const int64_t other_x = on_first ? a2 : a1, other_y = on_first ? b2 : b1;
-        const auto& other_end = on_first ? end2 : end1;
+        const auto& other_end = on_first ? site3.point1() : site2.point0();
         const int64_t own_x = on_first ? a1 : a2, own_y = on_first ? b1 : b2;
         const Fpt cross(Predicates::robust_cross_product(other_x, other_y,
                                                          int64_t(p.x()) - other_end.x(),
                                                          int64_t(p.y()) - other_end.y()),
                         1.0);
-        const Fpt along = cross / a;
+        const Fpt along = cross / s.a;
         return circle_about(p, along, Fpt(double(own_y)), -Fpt(double(own_x)),
-                            on_first ? length1 : length2, circle);
+                            on_first ? s.length1 : s.length2, circle);
+    }
+
+    // The event of point site1 and segments site2, site3 that share an end v
+    // (as adjacent pieces of an outline facing a corner across): Boost's
+    // centre I + t D, D = d1 |d2| + d2 |d1| along the lines' bisector and t a
+    // root of a^2 t^2 + 2 b t + |I - p|^2 = 0, b = (I - p).D. Boost finds the
+    // lines' crossing I from their offsets from the origin, which cancel
+    // nearly away on nearly parallel pieces; here I is v itself. The root
+    // whose sum would cancel is taken as the product of the roots over the
+    // other. False, leaving `circle` alone, for segments without a shared
+    // end or a bound Boost would not accept.
+    static bool joined_pss(const Site& site1, const Site& site2, const Site& site3, int point_index,
+                           Circle& circle) {
+        const auto* v = &site2.point0();
+        if (*v != site3.point0() && *v != site3.point1()) {
+            v = &site2.point1();
+            if (*v != site3.point0() && *v != site3.point1())
+                return false;
+        }
+        SidePair s;
+        if (!read_sides(site2, site3, s))
+            return false;
+        const auto [a1, b1, a2, b2] = s.directions;
+        const Fpt& a = s.a;
+        const auto& p = site1.point0();
+        const int64_t wx = int64_t(v->x()) - p.x(), wy = int64_t(v->y()) - p.y();
+        // p's distances from the two lines, times their lengths, as Boost
+        // measures them.
+        const Fpt or1(Predicates::robust_cross_product(b1, a1, wy, wx), 1.0);
+        const Fpt or2(Predicates::robust_cross_product(a2, b2, wx, wy), 1.0);
+        const Fpt det = Fpt(2.0) * a * or1 * or2;
+        if (boost::polygon::detail::is_neg(det))
+            return false;
+        const Fpt root = det.sqrt();
+        const Fpt dx = bisector_term(a1, b1, a2, b2, s.length1, s.length2);
+        const Fpt dy = bisector_term(b1, a1, b2, a2, s.length1, s.length2);
+        Dif b;
+        b += Fpt(double(wx)) * dx;
+        b += Fpt(double(wy)) * dy;
+        const Fpt b_value = b.dif();
+        // Boost takes the greater root for a point that comes second.
+        const bool greater = point_index == 2;
+        Fpt along;
+        if (greater ? boost::polygon::detail::is_neg(b_value)
+                    : boost::polygon::detail::is_pos(b_value)) {
+            along = (greater ? root - b_value : -b_value - root) / (a * a);
+        } else {
+            const Fpt square(double(wx) * double(wx) + double(wy) * double(wy), 2.0);
+            along = square / (greater ? -b_value - root : root - b_value);
+        }
+        Fpt radius = s.orientation;
+        if (boost::polygon::detail::is_neg(radius))
+            radius = -radius;
+        return circle_about(*v, along, dx, dy, radius, circle);
     }
 
     // The event of three segments when two of them share an end v: the
@@ -147,23 +219,40 @@ private:
         const Fpt cross(Predicates::robust_cross_product(a3, b3, int64_t(v.x()) - third.x0(),
                                                          int64_t(v.y()) - third.y0()),
                         1.0);
-        const Fpt dot31(Predicates::robust_cross_product(a3, b3, -b1, a1), 1.0);
-        const Fpt dot32(Predicates::robust_cross_product(a3, b3, -b2, a2), 1.0);
-        Dif denominator;
-        denominator += length3 * sum;
-        denominator -= dot31 * length2;
-        denominator -= dot32 * length1;
+        // |d1||d2||d3| (1 + c12 - c13 - c23), c the cosines between the
+        // directions, is 4 cos(h12) sin(h13) sin(h23) |d1||d2||d3|, h the
+        // half angles: on three nearly parallel lines (consecutive pieces of
+        // a curve) the cosines cancel, the half-angle terms do not. The
+        // signs are those of the angles, the last two taken in (-pi, pi].
+        const Fpt gap13 = outer_sum(a1, b1, -a3, -b3, length1, length3);
+        const Fpt gap23 = outer_sum(a2, b2, -a3, -b3, length2, length3);
+        Fpt denominator = (Fpt(2.0) * sum * gap13 * gap23).sqrt();
+        if (denominator.fpv() == 0)
+            return false;
+        const double cross31 = Predicates::robust_cross_product(a3, b3, a1, b1);
+        const double cross32 = Predicates::robust_cross_product(a3, b3, a2, b2);
+        const bool up13 = cross31 >= 0, up23 = cross32 >= 0;
+        bool positive = up13 == up23;
+        if (!positive) {
+            const double cross21 = Predicates::robust_cross_product(a2, b2, a1, b1);
+            positive = up13 ? cross21 < 0 : cross21 > 0;
+        }
+        if (!positive)
+            denominator = -denominator;
         Dif normal_x, normal_y;
         normal_x += Fpt(double(b1)) * length2;
         normal_x += Fpt(double(b2)) * length1;
         normal_y += Fpt(double(a1)) * length2;
         normal_y += Fpt(double(a2)) * length1;
-        const Fpt along = cross / denominator.dif();
+        const Fpt along = cross / denominator;
         return circle_about(v, along, -normal_x.dif(), normal_y.dif(), sum, circle);
     }
 
+    // Below 2^26 a side the squares and their sum are exact: only the root
+    // rounds.
     static Fpt length(int64_t a, int64_t b) {
-        return Fpt(std::sqrt(double(a) * double(a) + double(b) * double(b)), 2.0);
+        const bool exact = std::abs(a) < (int64_t(1) << 26) && std::abs(b) < (int64_t(1) << 26);
+        return Fpt(std::sqrt(double(a) * double(a) + double(b) * double(b)), exact ? 1.0 : 2.0);
     }
 
     // |d1||d2| + d1.d2 of directions d1 = (a1, b1), d2 = (a2, b2), in Boost's
@@ -175,6 +264,19 @@ private:
             return dot + length1 * length2;
         const Fpt cross(Predicates::robust_cross_product(b1, a1, b2, a2), 1.0);
         return (cross * cross) / (length1 * length2 - dot);
+    }
+
+    // x1 |d2| + x2 |d1| of directions d1 = (x1, y1), d2 = (x2, y2), a
+    // coordinate of their bisector: as a sum where x1 and x2 do not have
+    // opposite signs, else as (x1^2 |d2|^2 - x2^2 |d1|^2) / (x1 |d2| - x2 |d1|)
+    // with the numerator (x1 y2 - x2 y1)(x1 y2 + x2 y1) in whole numbers.
+    static Fpt bisector_term(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Fpt& length1,
+                             const Fpt& length2) {
+        if ((x1 <= 0 && x2 <= 0) || (x1 >= 0 && x2 >= 0))
+            return Fpt(double(x1)) * length2 + Fpt(double(x2)) * length1;
+        const Fpt difference(Predicates::robust_cross_product(x1, x2, y1, y2), 1.0);
+        const Fpt sum(Predicates::robust_cross_product(x1, -x2, y1, y2), 1.0);
+        return difference * sum / (Fpt(double(x1)) * length2 - Fpt(double(x2)) * length1);
     }
 
     // The circle about point + along (x, y) of radius |along r|, where

@@ -1,9 +1,13 @@
 #include "engine/geometry/VoronoiDiagram.hpp"
 
+#include <boost/polygon/detail/voronoi_structures.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -85,6 +89,75 @@ TEST(VoronoiCircleFormation, DiagramsMatchBoostsWithinItsTolerance) {
             ASSERT_EQ(d.vertex0() == nullptr, e.vertex0() == nullptr) << c.name << ", edge " << i;
             ASSERT_EQ(d.vertex1() == nullptr, e.vertex1() == nullptr) << c.name << ", edge " << i;
         }
+    }
+}
+
+// Events that Boost's floating-point filter hands to its exact integers,
+// taken from finely divided rings and strips: a point facing two joined
+// pieces (first, second and third in the beach line) and three segments two
+// or all of which are joined. Each closed-form circle is the exact one
+// within a few units in the last place; a wrong root or sign moves it by far
+// more.
+TEST(VoronoiCircleFormation, JoinedEventsMatchTheExactCircles) {
+    using Site = boost::polygon::detail::site_event<int32_t>;
+    using Circle = boost::polygon::detail::circle_event<double>;
+    using Exact = boost::polygon::detail::voronoi_predicates<
+        VoronoiExactTraits>::mp_circle_formation_functor<Site, Circle>;
+    struct Case {
+        std::string name;
+        int index; // the point's place for a point and two segments, else 0
+        std::array<int32_t, 12> ends;
+    };
+    const std::vector<Case> cases = {
+        {"point across a joint, first",
+         1,
+         {3320000, 9000003, 3320000, 9000003, 3300000, 9400009, 3320000, 9400018, 3320000, 9400018,
+          3340000, 9400006}},
+        {"point across a joint, last",
+         3,
+         {10399980, 20000000, 10399980, 20000000, 10000175, 19916224, 10000044, 19958112, 10000044,
+          19958112, 10000000, 20000000}},
+        {"point across a joint, between",
+         2,
+         {54800000, 60000000, 54800000, 60000000, 55000000, 60000000, 54999834, 59955120, 54999809,
+          60044879, 55000000, 60000000}},
+        {"point on the joint's bisector, far circle",
+         2,
+         {10399980, 20000000, 10399980, 20000000, 10000044, 19958112, 10000000, 20000000, 10000000,
+          20000000, 10000044, 20041888}},
+        {"three pieces of an arc",
+         0,
+         {10000044, 19958112, 10000000, 20000000, 10000000, 20000000, 10000044, 20041888, 10000044,
+          20041888, 10000175, 20083776}},
+        {"three pieces of an arc, reversed",
+         0,
+         {30000000, 39600004, 30041050, 39599965, 30041050, 39599965, 30082100, 39599840, 30082100,
+          39599840, 30123150, 39599629}},
+        {"two joined pieces and one beyond",
+         0,
+         {32863230, 610246, 32822614, 604288, 32781986, 598415, 32741343, 592653, 32741343, 592653,
+          32700691, 586950}},
+    };
+    const auto near = [](double value, double exact) {
+        return std::abs(value - exact) <=
+               16 * std::numeric_limits<double>::epsilon() * std::abs(exact);
+    };
+    for (const Case& c : cases) {
+        const auto& e = c.ends;
+        const Site site1(e[0], e[1], e[2], e[3]), site2(e[4], e[5], e[6], e[7]),
+            site3(e[8], e[9], e[10], e[11]);
+        Circle circle, exact;
+        VoronoiCircleFormation<Site, Circle> formation;
+        if (c.index == 0) {
+            formation.sss(site1, site2, site3, circle);
+            Exact().sss(site1, site2, site3, exact);
+        } else {
+            formation.pss(site1, site2, site3, c.index, circle);
+            Exact().pss(site1, site2, site3, c.index, exact);
+        }
+        EXPECT_PRED2(near, circle.x(), exact.x()) << c.name;
+        EXPECT_PRED2(near, circle.y(), exact.y()) << c.name;
+        EXPECT_PRED2(near, circle.lower_x(), exact.lower_x()) << c.name;
     }
 }
 
