@@ -686,16 +686,23 @@ trimesh::TriMesh* letterOnMesh(const trimesh::TriMesh* mesh, const SimpleCamera&
     for (const auto& group : groups) {
         polylines.insert(polylines.end(), group.begin(), group.end());
     }
-    // Room for what the cut and the extrusion append: a vertex at every
-    // outline point and crossing, a copy of each rim vertex, a few faces for
-    // each. Records then stay in place instead of being moved over and over
-    // as a long text outgrows the editable mesh's own reserve.
+    // Room for what the cut and the extrusion append, so that records stay
+    // in place instead of being moved as a long text outgrows the editable
+    // mesh's own reserve. On a surface of few faces under the text (where
+    // long texts go) the cut adds a vertex per outline point and about two
+    // faces, the extrusion a copy of each rim vertex and two side faces per
+    // rim edge: at most 2.01 vertices and 4.02 faces per point over the
+    // sample texts. The room is kept that tight because a block above 32 MB
+    // is always mapped afresh from the system and its every page faulted in
+    // again; crossings of a finer surface grow the arrays as usual.
     std::size_t outlinePoints = 0;
     for (const Polyline2D& line : polylines) {
         outlinePoints += line.size();
     }
-    b.vertices.reserve(std::max(b.vertices.capacity(), b.vertices.size() + 4 * outlinePoints));
-    b.faces.reserve(std::max(b.faces.capacity(), b.faces.size() + 8 * outlinePoints));
+    b.vertices.reserve(std::max(b.vertices.capacity(),
+                                b.vertices.size() + 2 * outlinePoints + outlinePoints / 16));
+    b.faces.reserve(
+        std::max(b.faces.capacity(), b.faces.size() + 4 * outlinePoints + outlinePoints / 8));
     const SurfaceFaces surface(b, *mesh, vertexMap);
     const std::size_t firstCut = b.vertices.size();
     std::vector<std::vector<std::int32_t>>& flags = embeddedPointFlags();
