@@ -50,8 +50,8 @@ bool CandidateComparator::first_is_better(const CandidatePoint& a, const Candida
     return score(a) < score(b);
 }
 
-bool CandidateComparator::first_is_almost_as_good(const CandidatePoint& a,
-                                                  const CandidatePoint& b) const {
+bool CandidateComparator::first_is_almost_as_good(const CandidatePoint& a, const CandidatePoint& b,
+                                                  float a_wall_width) const {
     if (mode == spAligned && a.enforcer_centre != b.enforcer_centre)
         return a.enforcer_centre;
     if (a.kind == CandidateKind::Enforced)
@@ -61,7 +61,7 @@ bool CandidateComparator::first_is_almost_as_good(const CandidatePoint& a,
     if (a.kind != b.kind)
         return a.kind > b.kind;
     if ((a.overhang > 0 || b.overhang > 0) &&
-        std::abs(a.overhang - b.overhang) > overhang_tolerance_share * a.loop->wall_width)
+        std::abs(a.overhang - b.overhang) > overhang_tolerance_share * a_wall_width)
         return a.overhang < b.overhang;
     if (a.embedding_distance < hidden_embedding && b.embedding_distance > hidden_embedding)
         return true;

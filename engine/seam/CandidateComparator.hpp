@@ -27,9 +27,11 @@ struct CandidateComparator {
     bool first_is_better(const CandidatePoint& a, const CandidatePoint& b,
                          const Vec2f& preferred) const;
     // Whether a is not much worse than b: the same rules with tolerances
-    // (overhangs within a tenth of a's wall width, 1.5 mm of y in "back",
-    // 0.3 of score) and any two candidates alike in "random".
-    bool first_is_almost_as_good(const CandidatePoint& a, const CandidatePoint& b) const;
+    // (overhangs within a tenth of `a_wall_width`, the wall width of a's loop,
+    // 1.5 mm of y in "back", 0.3 of score) and any two candidates alike in
+    // "random".
+    bool first_is_almost_as_good(const CandidatePoint& a, const CandidatePoint& b,
+                                 float a_wall_width) const;
 };
 
 } // namespace Plyvex

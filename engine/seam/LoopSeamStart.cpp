@@ -110,9 +110,9 @@ void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& c
         const size_t index = closest_point_index(
             layer.candidate_tree,
             Vec3f(float(double(walk.point.x) * 1e-6), float(double(walk.point.y) * 1e-6), slice_z));
-        if (index == CandidateTree::npos || candidates[index].loop == prepared)
+        if (index == CandidateTree::npos || &layer.loop_of(candidates[index]) == prepared)
             break;
-        prepared = candidates[index].loop;
+        prepared = &layer.loop_of(candidates[index]);
         step_forward(loop, walk);
     }
     if (prepared == nullptr) {

@@ -38,7 +38,7 @@ void compute_overhangs_and_embedding(const PrintObject& object,
         LineAabbIndex<LineD> own = island_lines(layer);
         for (CandidatePoint& candidate : layers[i].candidates) {
             const Vec2d p = candidate.position.head<2>().cast<double>();
-            const double w = candidate.loop->wall_width;
+            const double w = layers[i].loop_of(candidate).wall_width;
             if (lower) {
                 const double d = lower->signed_distance(p);
                 candidate.overhang =

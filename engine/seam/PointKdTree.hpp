@@ -1,7 +1,8 @@
 #pragma once
 
 // A KD tree over a fixed list of 3-D points that answers radius and
-// closest-point queries. It stores point indices only, in one implicit array
+// closest-point queries. It stores point indices only, 32 bits each (the seam
+// placer keeps a tree per layer through the export), in one implicit array
 // (children of slot k at 2k + 1 and 2k + 2; a slot at depth h splits on axis
 // h mod 3), and reads coordinates through an accessor, so the points stay in
 // their own list, which must outlive the tree unchanged.
@@ -13,6 +14,7 @@
 #include "engine/seam/MedianSelect.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -42,13 +44,16 @@ template <class Accessor>
 class PointKdTree {
 public:
     static constexpr size_t npos = std::numeric_limits<size_t>::max();
+    // A slot of `nodes()` without a point.
+    static constexpr uint32_t empty_slot = std::numeric_limits<uint32_t>::max();
 
     explicit PointKdTree(Accessor accessor = {}) : m_accessor(accessor) {}
 
-    // Builds over the points 0 .. count - 1, replacing what was there.
+    // Builds over the points 0 .. count - 1 (count below empty_slot),
+    // replacing what was there.
     void build(size_t count);
 
-    const std::vector<size_t>& nodes() const { return m_nodes; }
+    const std::vector<uint32_t>& nodes() const { return m_nodes; }
     float coordinate(size_t index, int axis) const { return m_accessor(index, axis); }
     Vec3f point(size_t index) const {
         return {m_accessor(index, 0), m_accessor(index, 1), m_accessor(index, 2)};
@@ -62,15 +67,15 @@ public:
     }
 
 private:
-    void build_range(std::span<size_t> indices, size_t lo, size_t hi, size_t node, int axis);
+    void build_range(std::span<uint32_t> indices, size_t lo, size_t hi, size_t node, int axis);
 
     template <class Visitor>
     void visit_from(size_t node, int axis, Visitor& visitor) const {
         // The right subtree by iteration, the left one by recursion.
         for (;;) {
-            if (node >= m_nodes.size() || m_nodes[node] == npos)
+            if (node >= m_nodes.size() || m_nodes[node] == empty_slot)
                 return;
-            const KdVisit next = visitor(m_nodes[node], axis);
+            const KdVisit next = visitor(size_t(m_nodes[node]), axis);
             axis = axis == 2 ? 0 : axis + 1;
             if (next != KdVisit::Right)
                 visit_from(2 * node + 1, axis, visitor);
@@ -81,7 +86,7 @@ private:
     }
 
     Accessor m_accessor;
-    std::vector<size_t> m_nodes;
+    std::vector<uint32_t> m_nodes;
 };
 
 template <class Accessor>
@@ -89,18 +94,18 @@ void PointKdTree<Accessor>::build(size_t count) {
     m_nodes.clear();
     if (count == 0)
         return;
-    std::vector<size_t> indices(count);
-    std::iota(indices.begin(), indices.end(), size_t(0));
+    std::vector<uint32_t> indices(count);
+    std::iota(indices.begin(), indices.end(), uint32_t(0));
     // The smallest power of two strictly above count.
     size_t slots = 1;
     while (slots <= count)
         slots *= 2;
-    m_nodes.assign(slots, npos);
+    m_nodes.assign(slots, empty_slot);
     build_range(indices, 0, count - 1, 0, 0);
 }
 
 template <class Accessor>
-void PointKdTree<Accessor>::build_range(std::span<size_t> indices, size_t lo, size_t hi,
+void PointKdTree<Accessor>::build_range(std::span<uint32_t> indices, size_t lo, size_t hi,
                                         size_t node, int axis) {
     for (;;) {
         if (lo == hi) {
@@ -108,7 +113,8 @@ void PointKdTree<Accessor>::build_range(std::span<size_t> indices, size_t lo, si
             return;
         }
         const size_t mid = (lo + hi) / 2;
-        median_select(indices, lo, hi, mid, [this, axis](size_t i) { return m_accessor(i, axis); });
+        median_select(indices, lo, hi, mid,
+                      [this, axis](uint32_t i) { return m_accessor(size_t(i), axis); });
         m_nodes[node] = indices[mid];
         axis = axis == 2 ? 0 : axis + 1;
         if (lo < mid)

@@ -26,6 +26,14 @@ const CandidatePoint& candidate_of(const std::vector<LayerCandidates>& layers, c
     return layers[ref.layer].candidates[ref.index];
 }
 
+PerimeterLoop& loop_of(std::vector<LayerCandidates>& layers, const SeamRef& ref) {
+    return layers[ref.layer].loop_of(candidate_of(layers, ref));
+}
+
+const PerimeterLoop& loop_of(const std::vector<LayerCandidates>& layers, const SeamRef& ref) {
+    return layers[ref.layer].loop_of(candidate_of(layers, ref));
+}
+
 void merge_sort_range(std::vector<SeamRef>& refs, std::vector<SeamRef>& scratch, size_t begin,
                       size_t end,
                       const std::function<bool(const SeamRef&, const SeamRef&)>& comes_before) {
@@ -61,28 +69,31 @@ std::optional<SeamRef> match_seam_in_layer(const std::vector<LayerCandidates>& l
     if (nearby.empty())
         return std::nullopt;
     const auto at = [&](size_t i) -> const CandidatePoint& { return candidates.candidates[i]; };
+    const auto loop_at = [&](size_t i) -> const PerimeterLoop& {
+        return candidates.loop_of(at(i));
+    };
     const Vec2f preferred = point.head<2>();
     size_t best = nearby.front(), nearest = nearby.front();
     for (const size_t i : nearby) {
-        if (at(i).loop->has_final_position)
+        if (loop_at(i).has_final_position)
             continue;
-        if (at(best).loop->has_final_position ||
+        if (loop_at(best).has_final_position ||
             comparator.first_is_better(at(i), at(best), preferred))
             best = i;
-        if (at(nearest).loop->has_final_position ||
+        if (loop_at(nearest).has_final_position ||
             (at(nearest).position - point).squaredNorm() > (at(i).position - point).squaredNorm())
             nearest = i;
     }
-    if (at(nearest).loop->has_final_position)
+    if (loop_at(nearest).has_final_position)
         return std::nullopt;
-    const size_t seam = at(nearest).loop->seam_index;
+    const size_t seam = loop_at(nearest).seam_index;
     const float centre_radius = enforcer_centre_radii * radius;
     if (at(seam).enforcer_centre &&
         (at(seam).position - point).squaredNorm() < centre_radius * centre_radius)
         return SeamRef{layer, seam};
-    if (comparator.first_is_almost_as_good(at(nearest), at(seam)))
+    if (comparator.first_is_almost_as_good(at(nearest), at(seam), loop_at(nearest).wall_width))
         return SeamRef{layer, nearest};
-    if (comparator.first_is_almost_as_good(at(best), at(seam)))
+    if (comparator.first_is_almost_as_good(at(best), at(seam), loop_at(best).wall_width))
         return SeamRef{layer, best};
     return std::nullopt;
 }
@@ -91,7 +102,7 @@ std::vector<SeamRef> trace_seam_string(const PrintObject& object,
                                        const std::vector<LayerCandidates>& layers, SeamRef start,
                                        const CandidateComparator& comparator) {
     std::vector<SeamRef> string = {start};
-    const float radius = string_radius_walls * candidate_of(layers, start).loop->wall_width;
+    const float radius = string_radius_walls * loop_of(layers, start).wall_width;
     const auto layer_count = int64_t(layers.size());
     int64_t direction = 1;
     int64_t next = int64_t(start.layer) + 1;
@@ -165,7 +176,7 @@ void align_object_seams(std::vector<LayerCandidates>& layers, const PrintObject&
     std::vector<SeamRef> seams;
     for (size_t l = 0; l < layers.size(); ++l)
         for (size_t i = 0; i < layers[l].candidates.size();) {
-            const PerimeterLoop& loop = *layers[l].candidates[i].loop;
+            const PerimeterLoop& loop = layers[l].loop_of(layers[l].candidates[i]);
             seams.push_back({l, loop.seam_index});
             i = loop.end_index;
         }
@@ -174,15 +185,14 @@ void align_object_seams(std::vector<LayerCandidates>& layers, const PrintObject&
                                           Vec2f::Zero());
     });
     for (const SeamRef& seam : seams) {
-        if (candidate_of(layers, seam).loop->has_final_position)
+        if (loop_of(layers, seam).has_final_position)
             continue;
         std::vector<SeamRef> string = trace_seam_string(object, layers, seam, comparator);
         const size_t step = string.size() / 20 + 1;
         for (size_t k = 0; k < string.size(); k += step) {
             const SeamRef& from = string[k];
             std::vector<SeamRef> alternative = trace_seam_string(
-                object, layers, {from.layer, candidate_of(layers, from).loop->seam_index},
-                comparator);
+                object, layers, {from.layer, loop_of(layers, from).seam_index}, comparator);
             if (alternative.size() > string.size())
                 string = std::move(alternative);
         }
@@ -206,7 +216,7 @@ void align_object_seams(std::vector<LayerCandidates>& layers, const PrintObject&
             continue;
         for (const SeamRef& ref : string) {
             const CandidatePoint& c = candidate_of(layers, ref);
-            PerimeterLoop& loop = *c.loop;
+            PerimeterLoop& loop = loop_of(layers, ref);
             loop.seam_index = ref.index;
             loop.final_position = blend_seam_towards_curve(c, curve.evaluate(c.position.z()));
             loop.has_final_position = true;

@@ -128,6 +128,7 @@ void build_loop_candidates(const Polygon& polygon, float z, const RegionLayer* r
                               shortest_closing_edge);
     const std::vector<float> angles = vertex_corner_angles(ccw, lengths, arm);
 
+    const auto loop_index = uint32_t(layer.loops.size());
     PerimeterLoop& loop = layer.loops.emplace_back();
     loop.begin_index = layer.candidates.size();
     loop.wall_width = wall_width;
@@ -136,7 +137,7 @@ void build_loop_candidates(const Polygon& polygon, float z, const RegionLayer* r
     size_t next_vertex = 0;
     while (next_vertex < n || !oversampled.empty()) {
         CandidatePoint candidate;
-        candidate.loop = &loop;
+        candidate.loop_index = loop_index;
         const bool vertex = oversampled.empty();
         if (vertex) {
             candidate.position = candidate_position(points[next_vertex], z);
@@ -231,8 +232,9 @@ void gather_object_seam_candidates(ObjectSeamLayers& seams, const PrintObject& o
                                   perimeter_polygons_of_layer(*layers[i]);
                               for (size_t j = 0; j < polygons.size(); ++j)
                                   build_loop_candidates(polygons[j], z, regions[j], info, layer);
-                              // Every layer's list is kept through the export: no room
+                              // Every layer's lists are kept through the export: no room
                               // to spare from the appends.
+                              layer.loops.shrink_to_fit();
                               layer.candidates.shrink_to_fit();
                               layer.candidate_tree =
                                   CandidateTree(CandidatePositions{layer.candidates.data()});

@@ -22,10 +22,12 @@ float position_hash(const Vec3f& p) {
 
 } // namespace
 
-void pick_random_point(std::vector<CandidatePoint>& candidates, size_t begin) {
+void pick_random_point(LayerCandidates& layer, size_t begin) {
     const CandidateComparator comparator{spRandom, 0.6f};
-    PerimeterLoop& loop = *candidates[begin].loop;
+    const std::vector<CandidatePoint>& candidates = layer.candidates;
+    PerimeterLoop& loop = layer.loop_of(candidates[begin]);
     const size_t end = loop.end_index;
+    const float width = loop.wall_width;
     const auto edge_of = [&](size_t k) {
         const size_t next = k + 1 < end ? k + 1 : begin;
         const Vec3f v = candidates[next].position - candidates[k].position;
@@ -35,9 +37,9 @@ void pick_random_point(std::vector<CandidatePoint>& candidates, size_t begin) {
     std::vector<CandidateEdge> edges;
     for (size_t k = begin; k < end; ++k) {
         const bool k_as_good =
-            comparator.first_is_almost_as_good(candidates[k], candidates[example]);
+            comparator.first_is_almost_as_good(candidates[k], candidates[example], width);
         const bool example_as_good =
-            comparator.first_is_almost_as_good(candidates[example], candidates[k]);
+            comparator.first_is_almost_as_good(candidates[example], candidates[k], width);
         if (k_as_good && example_as_good) {
             edges.push_back(edge_of(k));
         } else if (!example_as_good) {
@@ -65,11 +67,11 @@ void pick_random_point(std::vector<CandidatePoint>& candidates, size_t begin) {
 void pick_seam_point(std::vector<LayerCandidates>& layers, size_t begin, size_t end,
                      SeamPosition mode, const CandidateComparator& comparator) {
     for (size_t i = begin; i < end; ++i) {
-        std::vector<CandidatePoint>& candidates = layers[i].candidates;
+        const std::vector<CandidatePoint>& candidates = layers[i].candidates;
         for (size_t first = 0; first < candidates.size();) {
-            PerimeterLoop& loop = *candidates[first].loop;
+            PerimeterLoop& loop = layers[i].loop_of(candidates[first]);
             if (mode == spRandom) {
-                pick_random_point(candidates, first);
+                pick_random_point(layers[i], first);
             } else {
                 size_t best = first;
                 for (size_t k = first; k < loop.end_index; ++k)

@@ -17,12 +17,12 @@ namespace Plyvex {
 void pick_seam_point(std::vector<LayerCandidates>& layers, size_t begin, size_t end,
                      SeamPosition mode, const CandidateComparator& comparator);
 
-// The "random" seam of the loop whose first candidate is `begin`: among the
+// The "random" seam of the loop of `layer` whose first candidate is `begin`: among the
 // edges starting at candidates no worse than the best (tolerantly, any
 // painting counting), the point at a fraction of their summed length fixed by
 // a hash of the loop's first position. Sets seam_index, final_position and
 // has_final_position. Needs no generator, so it is the same on every run and
 // thread.
-void pick_random_point(std::vector<CandidatePoint>& candidates, size_t begin);
+void pick_random_point(LayerCandidates& layer, size_t begin);
 
 } // namespace Plyvex

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace Plyvex {
@@ -49,8 +48,9 @@ struct PerimeterLoop {
 struct CandidatePoint {
     // z is the layer's slice height.
     Vec3f position = Vec3f::Zero();
-    // The loop of the same layer this candidate belongs to.
-    PerimeterLoop* loop = nullptr;
+    // The loop this candidate belongs to: its index in the layer's `loops` (an
+    // index, not a pointer: every layer's candidates live through the export).
+    uint32_t loop_index = 0;
     // 0 (hidden) to 1 (fully visible); computed for "nearest" and "aligned" only.
     float visibility = 0;
     // How far the point hangs out over the layer below beyond what the
@@ -79,13 +79,17 @@ using CandidateTree = PointKdTree<CandidatePositions>;
 
 // The seam data of one object layer.
 struct LayerCandidates {
-    // One per perimeter polygon in the order they were processed; a deque, so
-    // appending never moves the loops the candidates point at.
-    std::deque<PerimeterLoop> loops;
+    // One per perimeter polygon in the order they were processed.
+    std::vector<PerimeterLoop> loops;
     // Every loop's candidates, loop after loop.
     std::vector<CandidatePoint> candidates;
     // Over `candidates`, built once the layer's candidates are complete.
     CandidateTree candidate_tree;
+
+    PerimeterLoop& loop_of(const CandidatePoint& candidate) { return loops[candidate.loop_index]; }
+    const PerimeterLoop& loop_of(const CandidatePoint& candidate) const {
+        return loops[candidate.loop_index];
+    }
 };
 
 // The seam data of one object: one entry per object layer, in layer order

@@ -21,7 +21,6 @@ LayerCandidates loop_start_candidates(const std::vector<Vec2f>& places, size_t s
     for (const Vec2f& p : places) {
         CandidatePoint c;
         c.position = Vec3f(p.x(), p.y(), 0.1f);
-        c.loop = &loop;
         layer.candidates.push_back(c);
     }
     loop.end_index = layer.candidates.size();

@@ -25,8 +25,9 @@ TEST(PointKdTree, SlotCountIsThePowerOfTwoAboveThePointCount) {
         KdListTree tree(PointListPositions{&points});
         tree.build(count);
         EXPECT_EQ(tree.nodes().size(), slots) << count << " points";
-        EXPECT_EQ(size_t(std::count(tree.nodes().begin(), tree.nodes().end(), KdListTree::npos)),
-                  slots - count);
+        EXPECT_EQ(
+            size_t(std::count(tree.nodes().begin(), tree.nodes().end(), KdListTree::empty_slot)),
+            slots - count);
     }
 }
 
@@ -87,7 +88,7 @@ TEST(PointKdTree, EmptyAndSinglePointTrees) {
     EXPECT_EQ(closest_point_index(empty, {0, 0, 0}), KdListTree::npos);
     const std::vector<Vec3f> one = {{1, 2, 3}};
     const KdListTree single = kd_tree_over(one);
-    EXPECT_EQ(single.nodes(), std::vector<size_t>({0, KdListTree::npos}));
+    EXPECT_EQ(single.nodes(), std::vector<uint32_t>({0, KdListTree::empty_slot}));
     EXPECT_EQ(closest_point_index(single, {50, 50, 50}), 0u);
     EXPECT_EQ(points_within_radius(single, {1, 2, 3.5f}, 1.f), std::vector<size_t>({0}));
 }

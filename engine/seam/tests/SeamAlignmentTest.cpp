@@ -91,9 +91,8 @@ TEST(SeamAlignment, BackGetsFewerSegmentsThanAligned) {
     std::vector<LayerCandidates> layers(40);
     std::vector<SeamRef> string;
     for (size_t i = 0; i < layers.size(); ++i) {
-        PerimeterLoop& loop = layers[i].loops.emplace_back();
+        layers[i].loops.emplace_back();
         CandidatePoint c;
-        c.loop = &loop;
         c.position = Vec3f(i % 2 == 0 ? 0.f : 1.f, 0, 0.2f * float(i));
         c.corner_angle = 1.5f;
         layers[i].candidates.push_back(c);

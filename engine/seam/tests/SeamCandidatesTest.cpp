@@ -44,7 +44,7 @@ TEST(SeamCandidates, ASquareTurnsAQuarterAtEachCornerSignedByItsOrientation) {
         for (size_t k = 0; k < 4; ++k) {
             const CandidatePoint& c = layer.candidates[k];
             EXPECT_EQ(c.kind, CandidateKind::Neutral);
-            EXPECT_EQ(c.loop, &layer.loops[0]);
+            EXPECT_EQ(c.loop_index, 0u);
             EXPECT_FLOAT_EQ(c.position.z(), 0.3f);
             EXPECT_FLOAT_EQ(c.position.x(), float(square.points[k].x) * 1e-6f);
             EXPECT_NEAR(c.corner_angle, clockwise ? -std::numbers::pi / 2 : std::numbers::pi / 2,
@@ -120,18 +120,13 @@ TEST(SeamCandidates, ABlockerBeatsAnEnforcer) {
 }
 
 TEST(SeamCandidates, TheLongestEnforcedRunGetsTheCentreWrappingRunsIncluded) {
-    const auto loop_of = [](const std::string& pattern, const std::vector<size_t>& sharp,
-                            std::deque<PerimeterLoop>& loops) {
-        PerimeterLoop& loop = loops.emplace_back();
+    const auto centres_of = [](const std::string& pattern, const std::vector<size_t>& sharp) {
         std::vector<CandidatePoint> candidates(pattern.size());
-        for (size_t k = 0; k < pattern.size(); ++k) {
-            candidates[k].loop = &loop;
+        for (size_t k = 0; k < pattern.size(); ++k)
             candidates[k].kind =
                 pattern[k] == 'E' ? CandidateKind::Enforced : CandidateKind::Neutral;
-        }
         for (const size_t k : sharp)
             candidates[k].corner_angle = -1.f;
-        loop.end_index = candidates.size();
         mark_enforcer_centre(candidates, 0, candidates.size());
         std::vector<size_t> marked;
         for (size_t k = 0; k < candidates.size(); ++k)
@@ -139,7 +134,6 @@ TEST(SeamCandidates, TheLongestEnforcedRunGetsTheCentreWrappingRunsIncluded) {
                 marked.push_back(k);
         return marked;
     };
-    std::deque<PerimeterLoop> loops;
     struct CentreCase {
         const char* name;
         std::string pattern;
@@ -155,7 +149,7 @@ TEST(SeamCandidates, TheLongestEnforcedRunGetsTheCentreWrappingRunsIncluded) {
              CentreCase{"enforced all round", "EEEE", {}, {}},
              CentreCase{"nothing enforced", "....", {}, {}},
          })
-        EXPECT_EQ(loop_of(c.pattern, c.sharp, loops), c.centre) << c.name;
+        EXPECT_EQ(centres_of(c.pattern, c.sharp), c.centre) << c.name;
 }
 
 TEST(SeamCandidates, EveryLayerGetsItsLoopsAndALayerWithoutWallsOneDummy) {
@@ -180,6 +174,8 @@ TEST(SeamCandidates, EveryLayerGetsItsLoopsAndALayerWithoutWallsOneDummy) {
     // Each loop's closing point comes again: 4 corners and the repeated start.
     EXPECT_EQ(seams.layers[0].candidates.size(), 10u);
     EXPECT_EQ(seams.layers[0].loops[1].begin_index, 5u);
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_EQ(seams.layers[0].candidates[k].loop_index, k < 5 ? 0u : 1u) << k;
     const LayerCandidates& dummy = seams.layers[1];
     ASSERT_EQ(dummy.candidates.size(), 1u);
     EXPECT_EQ(dummy.candidates[0].position, Vec3f(0, 0, 0.3f));

@@ -28,7 +28,6 @@ struct ScoringLoop {
         for (const Vec3f& p : positions) {
             CandidatePoint c;
             c.position = p;
-            c.loop = &loop;
             layer.candidates.push_back(c);
         }
         loop.end_index = layer.candidates.size();
@@ -171,7 +170,8 @@ TEST(SeamScoring, ComparatorRulesInTheirOrder) {
         other.enforcer_centre = c.centre_b;
         const CandidateComparator comparator{c.mode, 0.6f};
         EXPECT_EQ(comparator.first_is_better(a, other, Vec2f::Zero()), c.better) << c.name;
-        EXPECT_EQ(comparator.first_is_almost_as_good(a, other), c.almost) << c.name;
+        EXPECT_EQ(comparator.first_is_almost_as_good(a, other, loop.loop().wall_width), c.almost)
+            << c.name;
     }
 }
 
@@ -205,7 +205,7 @@ TEST(SeamScoring, RandomPicksLieOnTheAcceptableEdges) {
     ScoringLoop blocked(square);
     for (size_t k = 0; k < 4; ++k)
         blocked[k].kind = CandidateKind::Blocked;
-    pick_random_point(blocked.layer.candidates, 0);
+    pick_random_point(blocked.layer, 0);
     EXPECT_EQ(blocked.loop().seam_index, 3u);
     ASSERT_TRUE(blocked.loop().has_final_position);
     EXPECT_FLOAT_EQ(blocked.loop().final_position.x(), 0.f);
@@ -214,7 +214,7 @@ TEST(SeamScoring, RandomPicksLieOnTheAcceptableEdges) {
     // One enforced run (candidates 1 and 2): the seam lies on their edges.
     ScoringLoop enforced(square);
     enforced[1].kind = enforced[2].kind = CandidateKind::Enforced;
-    pick_random_point(enforced.layer.candidates, 0);
+    pick_random_point(enforced.layer, 0);
     const Vec3f p = enforced.loop().final_position;
     const size_t from = enforced.loop().seam_index;
     ASSERT_TRUE(from == 1 || from == 2);
@@ -222,7 +222,7 @@ TEST(SeamScoring, RandomPicksLieOnTheAcceptableEdges) {
     // The same geometry gives the same point; another start another one.
     ScoringLoop again(square);
     again[1].kind = again[2].kind = CandidateKind::Enforced;
-    pick_random_point(again.layer.candidates, 0);
+    pick_random_point(again.layer, 0);
     EXPECT_EQ(again.loop().final_position, p);
 }
 

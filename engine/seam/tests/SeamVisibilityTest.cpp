@@ -247,11 +247,10 @@ TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
     info.sample_radius = 1.f;
     info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
     std::vector<LayerCandidates> layers(1);
-    PerimeterLoop& loop = layers[0].loops.emplace_back();
+    layers[0].loops.emplace_back();
     for (const Vec3f& p : {Vec3f(0.1f, 0.1f, 0), Vec3f(5, 5, 0)}) {
         CandidatePoint c;
         c.position = p;
-        c.loop = &loop;
         layers[0].candidates.push_back(c);
     }
     const auto score = [&](const IndexedMesh& occlusion) {
@@ -286,9 +285,8 @@ TEST(SeamVisibility, AMeshWithoutAreaGivesNoSamplesAndFullVisibility) {
     info.sample_radius = visibility_sample_radius(samples.total_area, 30000);
     info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
     std::vector<LayerCandidates> layers(1);
-    PerimeterLoop& loop = layers[0].loops.emplace_back();
+    layers[0].loops.emplace_back();
     CandidatePoint c;
-    c.loop = &loop;
     layers[0].candidates.push_back(c);
     compute_candidate_visibility(layers, info, SampleVisibility(flat, info.samples, 2), 0, 1);
     EXPECT_EQ(layers[0].candidates[0].visibility, 1.f);
