@@ -159,13 +159,12 @@ double TreeBranchMovement::radius_for_depth(double depth) const {
 
 double TreeBranchMovement::max_step_of(TreeSupportNode& node, int32_t power) const {
     if (node.max_step == 0) {
-        if (node.radius == 0)
-            node.radius = radius_for_depth(node.mm_from_tip);
+        const double radius = radius_for_depth(node.mm_from_tip);
         double a = m_branch_angle;
         // Thicker branches lean less, down to 30 degrees at the largest radius.
-        if (a > 30 && node.radius > 0.5)
-            a = (node.radius - 0.5) / (m_generator.max_branch_radius - 0.5) * (a - 30) + 30;
-        const double f = node.radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
+        if (a > 30 && radius > 0.5)
+            a = (radius - 0.5) / (m_generator.max_branch_radius - 0.5) * (a - 30) + 30;
+        const double f = radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
         const double step =
             a < 90 ? tan_degrees(a) * node.height * f : std::numeric_limits<double>::max();
         node.max_step = std::min(step, m_step_cap);

@@ -47,7 +47,8 @@ public:
     // Branch radius (mm) at a depth (mm) below a contact point.
     double radius_for_depth(double depth) const;
     // The node's largest horizontal step per layer (mm), squared for power
-    // 2; fills the node's radius and step caches on first use.
+    // 2; fills the node's step cache on first use, so that the node keeps
+    // the step of the depth it had then.
     double max_step_of(TreeSupportNode& node, int32_t power = 1) const;
 
     // The layer whose outline crosses_outline tests; forgets the answers of

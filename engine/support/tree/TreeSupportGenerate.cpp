@@ -46,6 +46,8 @@ void TreeSupportGenerator::generate() {
     print.report_status(60, translate_text("Support: propagate branches"));
     drop_nodes(contact_nodes, arena);
     stage_done(TreeSupportStage::DropDownNodes);
+    // Only the growth reads which nodes merged into which.
+    arena.release_merged();
     // The drawing asks only for collision areas.
     ts_data->release_avoidance();
 

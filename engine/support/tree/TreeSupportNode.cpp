@@ -2,15 +2,18 @@
 
 #include "engine/support/tree/TreeSupportNode.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace Plyvex {
 
 TreeSupportNode::TreeSupportNode(const Point& position, int32_t layers_from_tip,
                                  int32_t layer_index, int32_t roof_layers_left, bool reaches_plate,
                                  TreeSupportNode* parent, double print_z, double height,
                                  double mm_from_tip)
-    : mm_from_tip(mm_from_tip), position(position), reaches_plate(reaches_plate),
-      roof_layers_left(roof_layers_left), layer_index(layer_index),
-      layers_from_tip(layers_from_tip), parent(parent), print_z(print_z), height(height) {
+    : mm_from_tip(mm_from_tip), print_z(print_z), height(height), position(position),
+      parent(parent), layer_index(layer_index), layers_from_tip(layers_from_tip),
+      roof_layers_left(roof_layers_left), reaches_plate(reaches_plate) {
     if (parent == nullptr)
         return;
     kind = parent->kind;
@@ -18,8 +21,12 @@ TreeSupportNode::TreeSupportNode(const Point& position, int32_t layers_from_tip,
     if (mm_from_tip == 0)
         this->mm_from_tip = parent->mm_from_tip + parent->height;
     parent->child = this;
-    for (TreeSupportNode* merged_node : parent->merged)
-        merged_node->child = this;
+}
+
+int16_t floor_layer_count(int32_t configured) {
+    // Below -1 no node counts any more than at -1 (none); one below the
+    // largest, as the node under the bottom layer counts one more.
+    return int16_t(std::clamp<int32_t>(configured, -1, std::numeric_limits<int16_t>::max() - 1));
 }
 
 } // namespace Plyvex

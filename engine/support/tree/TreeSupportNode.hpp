@@ -7,51 +7,57 @@
 #include "engine/geometry/Point.hpp"
 
 #include <cstdint>
-#include <vector>
 
 namespace Plyvex {
 
-// The members are ordered so that none needs padding: a large model's tree
-// holds hundreds of thousands of nodes at once.
+// A large model's tree holds hundreds of thousands of nodes at once: the
+// members are ordered so that none needs padding, the flags share one byte,
+// and what only some nodes have (the nodes merged into one) is kept by the
+// arena beside them.
 struct TreeSupportNode {
-    enum Kind : int32_t { Circle = 0, PolygonNode = 2 };
+    enum Kind : uint8_t { Circle = 0, PolygonNode = 2 };
 
     // Millimetres from the contact point along the branch.
     double mm_from_tip = 0;
+    // Largest move per layer (mm), cached on first use; 0 until computed.
+    double max_step = 0;
+    double print_z = 0;
+    double height = 0;
     Point position;
     // The move that made this node from its parent.
     Point last_move;
-    // Cached branch radius and largest move per layer (mm); 0 until computed.
-    double radius = 0;
-    double max_step = 0;
-    int32_t kind = Circle;
-    bool merged_here = false;
-    bool on_corner = false;
-    bool smoothed = false;
-    bool reaches_plate = false;
     // The overhang area the branch started from; not owned.
     const ExPolygon* overhang = nullptr;
-    int32_t roof_layers_left = 0;
-    int32_t floor_layers_above = 0;
-    int32_t layer_index = 0;
-    // Layers below the contact layer; negative inside the top gap.
-    int32_t layers_from_tip = 0;
     // Not owned: every node of a run belongs to the run's arena.
     TreeSupportNode* parent = nullptr;
     TreeSupportNode* child = nullptr;
-    std::vector<TreeSupportNode*> merged;
-    double print_z = 0;
-    double height = 0;
+    int32_t layer_index = 0;
+    // Layers below the contact layer; negative inside the top gap.
+    int32_t layers_from_tip = 0;
+    int32_t roof_layers_left = 0;
+    // Bottom interface layers from here down to the object, counted as
+    // floor_layer_count() gives them.
+    int16_t floor_layers_above = 0;
+    Kind kind = Circle;
+    bool merged_here : 1 = false;
+    bool on_corner : 1 = false;
+    bool smoothed : 1 = false;
+    bool reaches_plate : 1 = false;
 
     TreeSupportNode() = default;
     // With a parent the node takes its kind and overhang and becomes the
-    // child of the parent and of every node merged into it; an mm_from_tip of
-    // 0 continues the parent's distance by the parent's layer height.
+    // parent's child; an mm_from_tip of 0 continues the parent's distance by
+    // the parent's layer height. The nodes merged into the parent are linked
+    // by the arena.
     TreeSupportNode(const Point& position, int32_t layers_from_tip, int32_t layer_index,
                     int32_t roof_layers_left, bool reaches_plate, TreeSupportNode* parent,
                     double print_z, double height, double mm_from_tip = 0);
     TreeSupportNode(const TreeSupportNode&) = delete;
     TreeSupportNode& operator=(const TreeSupportNode&) = delete;
 };
+
+// The bottom interface layer count `floor_layers_above` is measured against:
+// the configured one, within what the member holds.
+int16_t floor_layer_count(int32_t configured);
 
 } // namespace Plyvex

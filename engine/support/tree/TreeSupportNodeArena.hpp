@@ -4,16 +4,19 @@
 // layer each node is made on: nodes are freed together, a layer's at once
 // when it is released or all when the arena goes or is released, so a node
 // still linked from another, or one left behind by an exception, is never
-// freed early or leaked.
+// freed early or leaked. It also keeps, for the nodes that have them, the
+// nodes merged into each.
 
 #include "engine/support/tree/TreeSupportNode.hpp"
 #include "engine/utils/Exception.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,47 +24,103 @@ namespace Plyvex {
 
 class TreeSupportNodeArena {
 public:
+    using NodeList = std::vector<TreeSupportNode*>;
+
     TreeSupportNodeArena() = default;
     TreeSupportNodeArena(const TreeSupportNodeArena&) = delete;
     TreeSupportNodeArena& operator=(const TreeSupportNodeArena&) = delete;
 
     // The node, made with TreeSupportNode's arguments, stays at its address
-    // until its layer (`layer_index`) is released or the arena goes. Throws
-    // InvalidArgument for a negative layer.
+    // until its layer (`layer_index`) is released or the arena goes; with a
+    // parent it is also the child of every node merged into the parent.
+    // Throws InvalidArgument for a negative layer.
     template <typename... Rest>
     TreeSupportNode* make(const Point& position, int32_t layers_from_tip, int32_t layer_index,
+                          int32_t roof_layers_left, bool reaches_plate, TreeSupportNode* parent,
                           Rest&&... rest) {
         if (layer_index < 0)
             throw InvalidArgument("Tree support node arena: no layer " +
                                   std::to_string(layer_index));
         if (size_t(layer_index) >= m_layers.size())
             m_layers.resize(size_t(layer_index) + 1);
-        std::unique_ptr<Nodes>& nodes = m_layers[size_t(layer_index)];
-        if (!nodes)
-            nodes = std::make_unique<Nodes>();
-        return &nodes->emplace_back(position, layers_from_tip, layer_index,
-                                    std::forward<Rest>(rest)...);
+        TreeSupportNode* node = m_layers[size_t(layer_index)].place();
+        std::construct_at(node, position, layers_from_tip, layer_index, roof_layers_left,
+                          reaches_plate, parent, std::forward<Rest>(rest)...);
+        if (parent != nullptr)
+            for (TreeSupportNode* merged_node : merged(*parent))
+                merged_node->child = node;
+        return node;
     }
     // Nodes held, over every layer.
     size_t size() const {
         size_t count = 0;
-        for (const std::unique_ptr<Nodes>& nodes : m_layers)
-            count += nodes ? nodes->size() : 0;
+        for (const Layer& layer : m_layers)
+            count += layer.count;
         return count;
     }
+    // The nodes merged into `node`, in the order they were merged.
+    const NodeList& merged(const TreeSupportNode& node) const {
+        static const NodeList none;
+        const auto found = m_merged.find(&node);
+        return found == m_merged.end() ? none : found->second;
+    }
+    // The same list, to add to.
+    NodeList& merged_list(const TreeSupportNode& node) { return m_merged[&node]; }
+    // Frees the merged lists, once no node is made or merged any more.
+    void release_merged() { decltype(m_merged)().swap(m_merged); }
     // Frees the nodes made on the layer, once nothing reads them any more.
-    // Layers may be released side by side, while no node is made.
+    // Layers may be released side by side, while no node is made or merged.
     void release_layer(size_t layer) {
-        if (layer < m_layers.size())
-            m_layers[layer].reset();
+        if (layer >= m_layers.size())
+            return;
+        if (!m_merged.empty())
+            m_layers[layer].for_each([&](const TreeSupportNode& node) { m_merged.erase(&node); });
+        m_layers[layer] = Layer();
     }
     // Frees every node at once, once nothing points to them any more.
-    void release() { std::vector<std::unique_ptr<Nodes>>().swap(m_layers); }
+    void release() {
+        std::vector<Layer>().swap(m_layers);
+        release_merged();
+    }
 
 private:
-    // A deque never moves what it holds when it grows.
-    using Nodes = std::deque<TreeSupportNode>;
-    std::vector<std::unique_ptr<Nodes>> m_layers;
+    static_assert(std::is_trivially_destructible_v<TreeSupportNode>,
+                  "the arena reuses and frees places without destroying nodes");
+
+    // A layer's nodes in chunks that never move, growing up to a size that
+    // wastes little at a layer's end.
+    struct Layer {
+        static constexpr size_t first_chunk = 8;
+        static constexpr size_t largest_chunk = 64;
+
+        std::vector<std::unique_ptr<TreeSupportNode[]>> chunks;
+        size_t count = 0;
+        // Places used in the last chunk.
+        size_t used = 0;
+
+        static size_t chunk_size(size_t chunk) {
+            return chunk < 4 ? std::min(first_chunk << chunk, largest_chunk) : largest_chunk;
+        }
+        TreeSupportNode* place() {
+            if (chunks.empty() || used == chunk_size(chunks.size() - 1)) {
+                chunks.push_back(std::make_unique<TreeSupportNode[]>(chunk_size(chunks.size())));
+                used = 0;
+            }
+            ++count;
+            return &chunks.back()[used++];
+        }
+        template <typename F>
+        void for_each(F&& f) const {
+            for (size_t c = 0; c < chunks.size(); ++c)
+                for (size_t i = 0, end = c + 1 == chunks.size() ? used : chunk_size(c); i < end;
+                     ++i)
+                    f(chunks[c][i]);
+        }
+    };
+
+    std::vector<Layer> m_layers;
+    // Looked up only, never iterated.
+    std::unordered_map<const TreeSupportNode*, NodeList> m_merged;
 };
 
 } // namespace Plyvex

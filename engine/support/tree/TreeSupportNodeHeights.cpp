@@ -107,7 +107,8 @@ void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nod
         return;
     }
 
-    const int32_t bottom_layers = object_config->support_interface_bottom_layers.value;
+    const int16_t bottom_layers =
+        floor_layer_count(object_config->support_interface_bottom_layers.value);
     std::vector<size_t> fixed{0};
     if (count > 0)
         place_nodes_at(contact_nodes[0], layers[0]->print_z, layers[0]->height);

@@ -107,11 +107,11 @@ size_t part_group_of(const ExPolygons& parts, const Point& p) {
 }
 
 // Marks the bottom interface above a branch that lands on the object.
-void mark_floor_layers(TreeSupportNode* start, int32_t bottom_layers) {
+void mark_floor_layers(TreeSupportNode* start, int16_t bottom_layers) {
     int32_t j = 0;
     for (TreeSupportNode* node = start; node != nullptr && j <= bottom_layers;
          node = node->parent, ++j)
-        node->floor_layers_above = bottom_layers - j + 1;
+        node->floor_layers_above = int16_t(bottom_layers - j + 1);
 }
 
 // How many layers ahead the avoidance of the radii branches grow into is
@@ -146,15 +146,18 @@ private:
     tbb::task_group m_group;
 };
 
-void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, NodeGroup& group) {
+void absorb_node(TreeSupportNode& into, TreeSupportNode* other, bool at_front, NodeGroup& group,
+                 TreeSupportNodeArena& arena) {
     into.layers_from_tip = std::max(into.layers_from_tip, other->layers_from_tip);
     into.roof_layers_left = std::max(into.roof_layers_left, other->roof_layers_left);
     into.mm_from_tip = std::max(into.mm_from_tip, other->mm_from_tip);
+    TreeSupportNodeArena::NodeList& merged = arena.merged_list(into);
     if (at_front)
-        into.merged.insert(into.merged.begin(), other);
+        merged.insert(merged.begin(), other);
     else
-        into.merged.push_back(other);
-    into.merged.insert(into.merged.end(), other->merged.begin(), other->merged.end());
+        merged.push_back(other);
+    const TreeSupportNodeArena::NodeList& in_other = arena.merged(*other);
+    merged.insert(merged.end(), in_other.begin(), in_other.end());
     into.merged_here = true;
     group.removed.emplace(other, 0);
 }
@@ -170,7 +173,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
     TreeSupportData& data = *ts_data;
     TreeBranchMovement mover(*this, data);
     const bool plate_only = object_config->support_on_build_plate_only.value;
-    const int32_t bottom_layers = object_config->support_interface_bottom_layers.value;
+    const int16_t bottom_layers =
+        floor_layer_count(object_config->support_interface_bottom_layers.value);
     const double P = mover.plain_step();
     const double P2 = P < 1e150 ? P * P : std::numeric_limits<double>::max();
     const double c = data.radius_resolution();
@@ -344,7 +348,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                                 return area_contains(*node.overhang, p);
                             });
                         if (covered)
-                            absorb_node(node, other, false, group);
+                            absorb_node(node, other, false, group, arena);
                     }
                     continue;
                 }
@@ -369,7 +373,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                                 ? node.mm_from_tip >= other->mm_from_tip
                                 : node.parent != nullptr)
                             std::swap(kept, dropped);
-                        kept->merged.insert(kept->merged.begin(), dropped);
+                        TreeSupportNodeArena::NodeList& merged = arena.merged_list(*kept);
+                        merged.insert(merged.begin(), dropped);
                         const bool reaches = !areas_contain(data.get_avoidance(0, Ln, 0), mid);
                         TreeSupportNode* child =
                             make_child(*kept, mid, reaches, kept->layers_from_tip + 1,
@@ -386,7 +391,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                     if (propagation_squared_mm(q - position) < mover.max_step_of(node, 2)) {
                         TreeSupportNode* other = group.at(q);
                         if (other->kind != TreeSupportNode::PolygonNode)
-                            absorb_node(node, other, true, group);
+                            absorb_node(node, other, true, group, arena);
                     }
             }
 
@@ -477,7 +482,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                         node->child->parent = node->parent;
                     if (size_t(node->layer_index) < touched.size())
                         touched[size_t(node->layer_index)] = true;
-                    for (TreeSupportNode* merged : node->merged)
+                    for (TreeSupportNode* merged : arena.merged(*node))
                         unsupported.push_back(merged);
                 }
                 node = above;

@@ -67,14 +67,15 @@ TEST(TreeBranchMovement, StepsLeanLessOnThickBranches) {
     TreeMoveStack stack;
     TreeBranchMovement move = stack.movement();
     // 40 degrees at 5.25 mm: 35 degrees.
-    TreeSupportNode thick(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
-    thick.radius = 5.25;
+    TreeSupportNode thick(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2, 1 + 4.25 / tan_deg(5));
     EXPECT_NEAR(move.max_step_of(thick), tan_deg(35) * 0.2, 1e-9);
     EXPECT_NEAR(move.max_step_of(thick, 2), std::pow(tan_deg(35) * 0.2, 2), 1e-9);
-    // A thin node keeps the full angle; its radius is filled in.
-    TreeSupportNode thin(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
+    // The step stays that of the depth first asked for.
+    thick.mm_from_tip = 0.4;
+    EXPECT_NEAR(move.max_step_of(thick), tan_deg(35) * 0.2, 1e-9);
+    // A thin node keeps the full angle.
+    TreeSupportNode thin(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2, 0.4);
     EXPECT_NEAR(move.max_step_of(thin), tan_deg(40) * 0.2, 1e-9);
-    EXPECT_DOUBLE_EQ(thin.radius, 0.5);
 
     // Unlimited angles: the plain step is unlimited, the node's step is the cap.
     TreeMoveStack flat(90);

@@ -5,6 +5,7 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/support/layered/tests/SupportFixtures.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/support/tree/TreeSupportStageTimes.hpp"
 
 #include <gtest/gtest.h>
@@ -87,25 +88,64 @@ TEST(TreeSupportGenerator, InterfacePatternsAndWidths) {
 
 TEST(TreeSupportNode, ChildOfItsParentAndOfWhatMergedIntoIt) {
     ExPolygon overhang = rect(0, 0, 1, 1);
-    TreeSupportNode top(Point(1, 2), -1, 5, 2, false, nullptr, 1.2, 0.2);
-    top.kind = TreeSupportNode::PolygonNode;
-    top.overhang = &overhang;
-    top.mm_from_tip = 0.5;
-    TreeSupportNode absorbed(Point(3, 4), 0, 5, 0, false, nullptr, 1.2, 0.2);
-    top.merged.push_back(&absorbed);
+    TreeSupportNodeArena arena;
+    TreeSupportNode* top = arena.make(Point(1, 2), -1, 5, 2, false, nullptr, 1.2, 0.2);
+    top->kind = TreeSupportNode::PolygonNode;
+    top->overhang = &overhang;
+    top->mm_from_tip = 0.5;
+    TreeSupportNode* absorbed = arena.make(Point(3, 4), 0, 5, 0, false, nullptr, 1.2, 0.2);
+    arena.merged_list(*top).push_back(absorbed);
 
-    TreeSupportNode below(Point(1, 1), 0, 4, 1, true, &top, 1.0, 0.2);
-    EXPECT_EQ(top.child, &below);
-    EXPECT_EQ(absorbed.child, &below);
-    EXPECT_EQ(below.parent, &top);
-    EXPECT_EQ(below.kind, TreeSupportNode::PolygonNode);
-    EXPECT_EQ(below.overhang, &overhang);
-    EXPECT_DOUBLE_EQ(below.mm_from_tip, 0.7);
-    EXPECT_FALSE(below.merged_here);
-    EXPECT_EQ(below.radius, 0);
+    TreeSupportNode* below = arena.make(Point(1, 1), 0, 4, 1, true, top, 1.0, 0.2);
+    EXPECT_EQ(top->child, below);
+    EXPECT_EQ(absorbed->child, below);
+    EXPECT_EQ(below->parent, top);
+    EXPECT_EQ(below->kind, TreeSupportNode::PolygonNode);
+    EXPECT_EQ(below->overhang, &overhang);
+    EXPECT_DOUBLE_EQ(below->mm_from_tip, 0.7);
+    EXPECT_FALSE(below->merged_here);
+    EXPECT_EQ(below->max_step, 0);
+    EXPECT_TRUE(arena.merged(*below).empty());
 
-    TreeSupportNode given(Point(0, 0), 1, 3, 0, true, &below, 0.8, 0.2, 3.0);
-    EXPECT_DOUBLE_EQ(given.mm_from_tip, 3.0);
+    TreeSupportNode* given = arena.make(Point(0, 0), 1, 3, 0, true, below, 0.8, 0.2, 3.0);
+    EXPECT_DOUBLE_EQ(given->mm_from_tip, 3.0);
+}
+
+TEST(TreeSupportNodeArena, KeepsNodesInPlaceAndForgetsTheMergesOfWhatItFrees) {
+    TreeSupportNodeArena arena;
+    // Enough nodes on one layer to fill several chunks.
+    std::vector<TreeSupportNode*> made;
+    for (int32_t i = 0; i < 300; ++i)
+        made.push_back(arena.make(Point(i, 0), i, 3, 0, true, nullptr, 0.8, 0.2));
+    for (int32_t i = 0; i < 300; ++i) {
+        EXPECT_EQ(made[size_t(i)]->position, Point(i, 0)) << i;
+        EXPECT_EQ(made[size_t(i)]->layers_from_tip, i) << i;
+    }
+    EXPECT_EQ(arena.size(), 300u);
+
+    TreeSupportNode* into = arena.make(Point(), 0, 7, 0, true, nullptr, 1.6, 0.2);
+    arena.merged_list(*into).push_back(made[0]);
+    arena.release_layer(7);
+    EXPECT_EQ(arena.size(), 300u);
+    // A node made where the freed one was has merged nothing.
+    TreeSupportNode* again = arena.make(Point(), 0, 7, 0, true, nullptr, 1.6, 0.2);
+    EXPECT_TRUE(arena.merged(*again).empty());
+
+    arena.merged_list(*made[1]).push_back(made[2]);
+    arena.release_merged();
+    EXPECT_TRUE(arena.merged(*made[1]).empty());
+    arena.release();
+    EXPECT_EQ(arena.size(), 0u);
+}
+
+// Floor layers count the configured bottom interface, within what a node holds.
+TEST(TreeSupportNode, FloorLayerCountKeepsTheConfiguredOneWhereItFits) {
+    const struct {
+        int32_t configured;
+        int16_t expected;
+    } cases[] = {{-5, -1}, {-1, -1}, {0, 0}, {3, 3}, {32766, 32766}, {40000, 32766}};
+    for (const auto& c : cases)
+        EXPECT_EQ(floor_layer_count(c.configured), c.expected) << c.configured;
 }
 
 TEST(TreeSupportStageTimes, TextListsEveryCounterInOrder) {

@@ -63,8 +63,8 @@ TEST(TreeSupportPropagation, IsolatedPairMergesAtItsMidpointUnderTheDeeperBranch
     EXPECT_EQ(child->position, mm_point(20.5, 20));
     EXPECT_EQ(child->parent, b);
     EXPECT_TRUE(child->merged_here);
-    ASSERT_FALSE(b->merged.empty());
-    EXPECT_EQ(b->merged.front(), a);
+    ASSERT_FALSE(stack.arena.merged(*b).empty());
+    EXPECT_EQ(stack.arena.merged(*b).front(), a);
     EXPECT_EQ(a->child, child);
     EXPECT_EQ(child->last_move, mm_point(20.5, 20) - a->position);
 }
@@ -77,7 +77,7 @@ TEST(TreeSupportPropagation, NodeWithSeveralNeighboursAbsorbsThoseWithinItsStep)
     TreeSupportNode* far = stack.put(10, mm_point(30, 20));
     stack.drop();
     // Each absorbed neighbour goes to the front; absorbed nodes stay listed.
-    EXPECT_EQ(middle->merged, (std::vector<TreeSupportNode*>{right, left}));
+    EXPECT_EQ(stack.arena.merged(*middle), (std::vector<TreeSupportNode*>{right, left}));
     EXPECT_TRUE(middle->merged_here);
     EXPECT_EQ(stack.lists[10].size(), 4u);
     ASSERT_EQ(stack.lists[9].size(), 2u);
@@ -105,8 +105,9 @@ TEST(TreeSupportPropagation, PolygonNodeAbsorbsOnlyNeighboursWhoseCircleFits) {
     TreeSupportNode* inside = stack.put(10, mm_point(22, 20));
     TreeSupportNode* edge = stack.put(10, mm_point(20, 15.2));
     stack.drop();
-    EXPECT_EQ(std::count(polygon->merged.begin(), polygon->merged.end(), inside), 1);
-    EXPECT_EQ(std::count(polygon->merged.begin(), polygon->merged.end(), edge), 0);
+    const std::vector<TreeSupportNode*>& merged = stack.arena.merged(*polygon);
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), inside), 1);
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), edge), 0);
     // The polygon node continues in place; the edge node continues; the
     // absorbed one ends.
     std::vector<const TreeSupportNode*> parents;
@@ -139,7 +140,7 @@ TEST(TreeSupportPropagation, PlateOnlyDeletesBranchesThatCannotReachThePlate) {
     // branch beside it.
     TreeSupportNode* kept = stack.put(10, mm_point(2, 2), -1, false);
     TreeSupportNode* merged = stack.put(10, mm_point(2.5, 2), -1, false);
-    kept->merged.push_back(merged);
+    stack.arena.merged_list(*kept).push_back(merged);
     TreeSupportNode* free_branch = stack.put(10, mm_point(20, 20), -1, true);
     stack.drop();
     for (size_t l = 0; l < TreeDropStack::layer_total; ++l)
