@@ -76,7 +76,8 @@ private:
             return false;
         const Fpt square(double(dx) * double(dx) + double(dy) * double(dy), 2.0);
         const Fpt along = square / (cross * Fpt(2.0));
-        return circle_about(e, along, -Fpt(double(b)), Fpt(double(a)), length(a, b), circle);
+        return circle_about(e, along, -Fpt(double(b)), Fpt(double(a)), length(a, b),
+                            Fpt(double(a) * double(a), 1.0), circle);
     }
 
     // Segments site2 and site3 of a point and two segments as Boost's pss
@@ -126,7 +127,8 @@ private:
                         1.0);
         const Fpt along = cross / s.a;
         return circle_about(p, along, Fpt(double(own_y)), -Fpt(double(own_x)),
-                            on_first ? s.length1 : s.length2, circle);
+                            on_first ? s.length1 : s.length2,
+                            Fpt(double(own_x) * double(own_x), 1.0), circle);
     }
 
     // The event of point site1 and segments site2, site3 that share an end v
@@ -180,7 +182,11 @@ private:
         Fpt radius = s.orientation;
         if (boost::polygon::detail::is_neg(radius))
             radius = -radius;
-        return circle_about(*v, along, dx, dy, radius, circle);
+        // orientation^2 - dx^2 = dy^2 - a^2, as |D|^2 = a^2 + orientation^2.
+        Dif rest;
+        rest += dy * dy;
+        rest -= a * a;
+        return circle_about(*v, along, dx, dy, radius, rest.dif(), circle);
     }
 
     // The event of three segments when two of them share an end v: the
@@ -245,7 +251,13 @@ private:
         normal_y += Fpt(double(a1)) * length2;
         normal_y += Fpt(double(a2)) * length1;
         const Fpt along = cross / denominator;
-        return circle_about(v, along, -normal_x.dif(), normal_y.dif(), sum, circle);
+        // sum^2 - normal_x^2 = normal_y^2 - sum (|d1||d2| - d1.d2), as the
+        // normal's |n|^2 = 2 |d1||d2| sum.
+        const Fpt normal = normal_y.dif();
+        Dif rest;
+        rest += normal * normal;
+        rest -= sum * outer_sum(a1, b1, -a2, -b2, length1, length2);
+        return circle_about(v, along, -normal_x.dif(), normal, sum, rest.dif(), circle);
     }
 
     // Below 2^26 a side the squares and their sum are exact: only the root
@@ -279,23 +291,34 @@ private:
         return difference * sum / (Fpt(double(x1)) * length2 - Fpt(double(x2)) * length1);
     }
 
-    // The circle about point + along (x, y) of radius |along r|, where
-    // Boost's tolerance bounds its centre and its rightmost x.
+    // The circle about point + along (x, y) of radius |along| r, where
+    // Boost's tolerance bounds its centre and its rightmost x; `rest` is
+    // r^2 - x^2. The rightmost x is point.x + |along| (r + s x), s the sign
+    // of along. Where s x < 0 (the centre to the left of `point`) that sum
+    // cancels on circles as large as the coordinates; if the bound then
+    // fails, it is taken as (r^2 - x^2) / (r - s x).
     template <class SitePoint>
     static bool circle_about(const SitePoint& point, const Fpt& along, const Fpt& x, const Fpt& y,
-                             const Fpt& r, Circle& circle) {
+                             const Fpt& r, const Fpt& rest, Circle& circle) {
         Dif c_x, c_y;
         c_x += Fpt(double(point.x()));
         c_x += along * x;
         c_y += Fpt(double(point.y()));
         c_y += along * y;
-        Fpt radius = along * r;
-        if (boost::polygon::detail::is_neg(radius))
-            radius = -radius;
+        const bool backward = boost::polygon::detail::is_neg(along);
+        const Fpt size = backward ? -along : along;
+        const Fpt ahead = backward ? -x : x;
         Dif lower_x = c_x;
-        lower_x += radius;
-        const Fpt centre_x = c_x.dif(), centre_y = c_y.dif(), lower = lower_x.dif();
+        lower_x += size * r;
+        Fpt lower = lower_x.dif();
         const double tolerance = Predicates::ULPS;
+        if (lower.ulp() > tolerance && boost::polygon::detail::is_neg(ahead)) {
+            Dif reach;
+            reach += Fpt(double(point.x()));
+            reach += size * (rest / (r - ahead));
+            lower = reach.dif();
+        }
+        const Fpt centre_x = c_x.dif(), centre_y = c_y.dif();
         if (centre_x.ulp() > tolerance || centre_y.ulp() > tolerance || lower.ulp() > tolerance)
             return false;
         circle = Circle(centre_x.fpv(), centre_y.fpv(), lower.fpv());

@@ -93,9 +93,10 @@ TEST(VoronoiCircleFormation, DiagramsMatchBoostsWithinItsTolerance) {
 }
 
 // Events that Boost's floating-point filter hands to its exact integers,
-// taken from finely divided rings and strips: a point facing two joined
-// pieces (first, second and third in the beach line) and three segments two
-// or all of which are joined. Each closed-form circle is the exact one
+// taken from finely divided rings, strips and the elephant's outlines: a
+// point facing two joined pieces (first, second and third in the beach line)
+// and three segments two or all of which are joined, some circles reaching
+// past the y axis from far left of their sites. Each closed-form circle is the exact one
 // within a few units in the last place; a wrong root or sign moves it by far
 // more.
 TEST(VoronoiCircleFormation, JoinedEventsMatchTheExactCircles) {
@@ -133,6 +134,14 @@ TEST(VoronoiCircleFormation, JoinedEventsMatchTheExactCircles) {
          0,
          {30000000, 39600004, 30041050, 39599965, 30041050, 39599965, 30082100, 39599840, 30082100,
           39599840, 30123150, 39599629}},
+        {"three pieces of a large arc, its right end near the y axis",
+         0,
+         {-22244749, -27134403, -20958432, -28461877, -20958432, -28461877, -20496985, -28973237,
+          -20496985, -28973237, -20022015, -29534488}},
+        {"point across a joint, the circle across the y axis",
+         3,
+         {-19097751, -30764896, -19097751, -30764896, -178106, -33359625, -684898, -33703557,
+          -684898, -33703557, -2527876, -34802183}},
         {"two joined pieces and one beyond",
          0,
          {32863230, 610246, 32822614, 604288, 32781986, 598415, 32741343, 592653, 32741343, 592653,
