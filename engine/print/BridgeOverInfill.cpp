@@ -71,13 +71,26 @@ BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBrid
     unsupported = grow_then_shrink(unsupported, 100.f, 100.f);
     solid = offset_polygons(offset_polygons(solid, float(-sp)), float((factor + 1) * sp));
     unsupported = clip_diff(offset_polygons(unsupported, float(-factor * sp)), solid);
+    // A surface whose box meets no unsupported outline's box shares no area
+    // with them: its intersection is empty without clipping.
+    std::vector<BoundingBox> unsupported_boxes;
+    unsupported_boxes.reserve(unsupported.size());
+    for (const Polygon& p : unsupported)
+        unsupported_boxes.push_back(p.extents());
+    const auto may_meet_unsupported = [&unsupported_boxes](const ExPolygon& region) {
+        const BoundingBox box = region.contour.extents();
+        return std::any_of(unsupported_boxes.begin(), unsupported_boxes.end(),
+                           [&box](const BoundingBox& b) { return boxes_overlap(b, box); });
+    };
 
     for (const RegionLayer* r : layer.layer_regions)
         for (const Surface& s : r->fill_surfaces.surfaces) {
             if (s.surface_type != SurfaceType::InternalSolid)
                 continue;
             const Polygons outline = expolygon_to_polygons(s.expolygon);
-            const Polygons u = clip_intersect(outline, unsupported);
+            const Polygons u = may_meet_unsupported(s.expolygon)
+                                   ? clip_intersect(outline, unsupported)
+                                   : Polygons();
             Polygons polys;
             if (filter == ibfNoFilter) {
                 polys = offset_polygons(u, float(4 * sp));

@@ -94,21 +94,23 @@ void build_region_entry(const Layer& layer, size_t region, VerticalShellCacheEnt
 
 // The internal volume's outlines with their boxes.
 struct BoxedOutlines {
-    const Polygons& outlines;
+    Polygons outlines;
     std::vector<BoundingBox> boxes;
 
-    explicit BoxedOutlines(const Polygons& polygons) : outlines(polygons) {
-        boxes.reserve(polygons.size());
-        for (const Polygon& p : polygons)
+    explicit BoxedOutlines(Polygons&& polygons) : outlines(std::move(polygons)) {
+        boxes.reserve(outlines.size());
+        for (const Polygon& p : outlines)
             boxes.push_back(p.extents());
     }
 };
 
-// object_volume gives the layer's slices shared with both neighbours; it is
-// asked for only by pieces of a middling size.
-template <class ObjectVolume>
+// object_volume gives the layer's slices shared with both neighbours, and
+// internal_volume the closed outlines of its internal surfaces; each is made
+// when the first piece asks for it: a layer whose pieces are all settled by
+// their area makes neither.
+template <class ObjectVolume, class InternalVolume>
 bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& object_volume,
-                            const BoxedOutlines& internal_volume) {
+                            InternalVolume&& internal_volume) {
     const double area = piece.net_area();
     if (area >= s * 1500000) {
         if (area >= s * 8000000)
@@ -124,10 +126,11 @@ bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& obj
     for (const Polygon& p : grown)
         for (const Point& q : p.points)
             reach.include(q);
+    const BoxedOutlines& volume = internal_volume();
     Polygons near;
-    for (size_t k = 0; k < internal_volume.boxes.size(); ++k)
-        if (boxes_overlap(internal_volume.boxes[k], reach))
-            near.push_back(internal_volume.outlines[k]);
+    for (size_t k = 0; k < volume.boxes.size(); ++k)
+        if (boxes_overlap(volume.boxes[k], reach))
+            near.push_back(volume.outlines[k]);
     return clip_diff(near, grown).size() >= near.size();
 }
 
@@ -211,8 +214,12 @@ struct ShellStep {
                                     : Polygons();
             return *object_volume;
         };
-        const Polygons internal_outlines = grow_then_shrink(internal, 100.f, 100.f);
-        const BoxedOutlines internal_volume(internal_outlines);
+        std::optional<BoxedOutlines> internal_outlines;
+        const auto internal_volume = [&]() -> const BoxedOutlines& {
+            if (!internal_outlines)
+                internal_outlines.emplace(grow_then_shrink(internal, 100.f, 100.f));
+            return *internal_outlines;
+        };
         std::erase_if(reg, [&](const ExPolygon& p) {
             return drop_regularised_piece(p, s, volume, internal_volume);
         });

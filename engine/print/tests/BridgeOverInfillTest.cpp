@@ -64,6 +64,37 @@ TEST(BridgeOverInfill, SolidOverSparseBecomesAnAnchoredBridge) {
         0u);
 }
 
+// Two islands 20 mm apart, solid on layer 3 over both: the one over sparse
+// infill bridges, the one over solid infill stays solid, whatever the filter.
+TEST(BridgeOverInfill, OnlyTheIslandOverSparseInfillBridges) {
+    for (const InternalBridgeFilter filter : {ibfDisabled, ibfLimited, ibfNoFilter}) {
+        SCOPED_TRACE(int(filter));
+        LayerStack o;
+        o.add_region();
+        o.object->config().dont_filter_internal_bridges.value = filter;
+        const ExPolygons islands = {rect(0, 0, 20, 20), rect(40, 0, 60, 20)};
+        o.build(std::vector<std::vector<ExPolygons>>(5, {islands}));
+        for (size_t i = 0; i < 5; ++i)
+            o.region_layer(i).fill_surfaces.surfaces = {
+                Surface(i == 3 ? SurfaceType::InternalSolid : SurfaceType::Internal, islands[0]),
+                Surface(i == 3 || i == 2 ? SurfaceType::InternalSolid : SurfaceType::Internal,
+                        islands[1])};
+        o.object->bridge_over_infill({horizontal_lines, {}, {}});
+        double bridged_left = 0, bridged_right = 0, solid_right = 0;
+        for (const Surface& s : o.region_layer(3).fill_surfaces.surfaces) {
+            const bool left = s.expolygon.contour.points.front().x < 30 * mm;
+            const double area = s.expolygon.net_area() / (double(mm) * mm);
+            if (s.surface_type == SurfaceType::InternalBridge)
+                (left ? bridged_left : bridged_right) += area;
+            else if (s.surface_type == SurfaceType::InternalSolid && !left)
+                solid_right += area;
+        }
+        EXPECT_GT(bridged_left, 300);
+        EXPECT_EQ(bridged_right, 0);
+        EXPECT_NEAR(solid_right, 400, 2);
+    }
+}
+
 TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
     LayerStack o;
     PrintRegionConfig config = test::stack_region_config();
