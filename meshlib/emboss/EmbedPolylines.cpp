@@ -783,9 +783,9 @@ public:
             const Point& q = positions_[y.first];
             return p[0] != q[0] ? p[0] < q[0] : p[1] < q[1];
         });
-        buildRayIndex();
+        buildRayIndex(parent);
         for (const auto& [left, cycle] : floating) {
-            const std::size_t step = westHit(positions_[left], findRoot(parent, left), parent);
+            const std::size_t step = westHit(positions_[left], findRoot(parent, left));
             if (step == kNoStep) {
                 return false;
             }
@@ -812,8 +812,19 @@ private:
     };
     static constexpr std::size_t kNoStep = std::numeric_limits<std::size_t>::max();
 
-    // Edges by the rows of y they span, for the westward rays.
-    void buildRayIndex() {
+    struct RowEdge {
+        Point lower;
+        Point upper;
+        int root; // of the piece holding the edge
+        std::size_t step;
+    };
+
+    // Edges by the rows of y they span, for the westward rays: each row's
+    // downward steps in one run, with their ends and the piece they belong
+    // to. A row of a face under a long text crosses every character on its
+    // line, and a ray reading the steps through the graph would jump to a
+    // new place in memory at each.
+    void buildRayIndex(std::vector<int>& parent) {
         double y0 = std::numeric_limits<double>::max();
         double y1 = -y0;
         for (const Point& p : positions_) {
@@ -823,28 +834,39 @@ private:
         rows_ = std::clamp<int>(static_cast<int>(positions_.size() / 4), 1, 4096);
         rowY0_ = y0;
         rowScale_ = y1 > y0 ? double(rows_) / (y1 - y0) : 0.0;
-        rowEdges_.assign(static_cast<std::size_t>(rows_), {});
-        std::size_t step = 0;
-        for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
-            for (const Step& s : around(int(v))) {
-                const Point& a = positions_[v];
-                const Point& b = positions_[s.to];
-                // Each edge once, by its downward step (the region east of
-                // it lies on that step's left).
-                if (a[1] > b[1]) {
-                    for (int r = row(b[1]); r <= row(a[1]); ++r) {
-                        rowEdges_[static_cast<std::size_t>(r)].push_back(step);
+        // Each edge once, by its downward step (the region east of it lies
+        // on that step's left); counted into rows first, then filled in
+        // step order.
+        const auto eachDownward = [this](const auto& visit) {
+            std::size_t step = 0;
+            for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
+                for (const Step& s : around(int(v))) {
+                    const Point& a = positions_[v];
+                    const Point& b = positions_[s.to];
+                    if (a[1] > b[1]) {
+                        visit(int(v), a, b, step);
                     }
+                    ++step;
                 }
-                ++step;
             }
-        }
-        stepFrom_.clear();
-        for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
-            for (std::size_t i = 0; i < around(int(v)).size(); ++i) {
-                stepFrom_.emplace_back(static_cast<int>(v), i);
+        };
+        rowStart_.assign(static_cast<std::size_t>(rows_) + 1, 0);
+        eachDownward([this](int, const Point& a, const Point& b, std::size_t) {
+            for (int r = row(b[1]); r <= row(a[1]); ++r) {
+                ++rowStart_[static_cast<std::size_t>(r) + 1];
             }
+        });
+        for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
+            rowStart_[r + 1] += rowStart_[r];
         }
+        rowEdges_.resize(rowStart_.back());
+        std::vector<std::size_t> fill(rowStart_.begin(), rowStart_.end() - 1);
+        eachDownward([&](int v, const Point& a, const Point& b, std::size_t step) {
+            const RowEdge edge{b, a, findRoot(parent, v), step};
+            for (int r = row(b[1]); r <= row(a[1]); ++r) {
+                rowEdges_[fill[static_cast<std::size_t>(r)]++] = edge;
+            }
+        });
     }
 
     int row(double y) const {
@@ -854,21 +876,22 @@ private:
 
     // The downward step of the nearest edge west of p on its row of y that
     // does not belong to p's own piece.
-    std::size_t westHit(const Point& p, int root, std::vector<int>& parent) const {
+    std::size_t westHit(const Point& p, int root) const {
         std::size_t best = kNoStep;
         double bestX = -std::numeric_limits<double>::infinity();
-        for (std::size_t step : rowEdges_[static_cast<std::size_t>(row(p[1]))]) {
-            const auto [v, i] = stepFrom_[step];
-            const Point& a = positions_[v];
-            const Point& b = positions_[around(v)[i].to];
+        const std::size_t r = static_cast<std::size_t>(row(p[1]));
+        for (std::size_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
+            const RowEdge& e = rowEdges_[k];
+            const Point& a = e.upper;
+            const Point& b = e.lower;
             // Upper end open: a ray through a vertex meets one of its edges.
-            if (!(b[1] <= p[1] && p[1] < a[1]) || findRoot(parent, v) == root) {
+            if (!(b[1] <= p[1] && p[1] < a[1]) || e.root == root) {
                 continue;
             }
             const double x = b[0] + (p[1] - b[1]) * (a[0] - b[0]) / (a[1] - b[1]);
             if (x < p[0] && x > bestX) {
                 bestX = x;
-                best = step;
+                best = e.step;
             }
         }
         return best;
@@ -921,8 +944,8 @@ private:
     int rows_ = 1;
     double rowY0_ = 0.0;
     double rowScale_ = 0.0;
-    std::vector<std::vector<std::size_t>> rowEdges_;
-    std::vector<std::pair<int, std::size_t>> stepFrom_;
+    std::vector<std::size_t> rowStart_;
+    std::vector<RowEdge> rowEdges_;
 };
 
 // Edges tying each vertex with one edge (a loose end; the first ringSize
@@ -1040,10 +1063,17 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
     // a face under a long text would otherwise hold a heap block per chord.
     std::vector<std::tuple<std::size_t, double, int>> cuts;
     const std::size_t count = chords.size();
-    const auto box = [&](std::size_t c, int axis, bool high) {
-        const double a = position(chords[c].from)[axis];
-        const double b = position(chords[c].to)[axis];
-        return high ? std::max(a, b) : std::min(a, b);
+    // Each chord's box (low x, low y, high x, high y), read once from its
+    // ends' records: the pairs below would read them again and again.
+    std::vector<std::array<double, 4>> boxes(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        const Point a = position(chords[c].from);
+        const Point b = position(chords[c].to);
+        boxes[c] = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                    std::max(a[1], b[1])};
+    }
+    const auto box = [&boxes](std::size_t c, int axis, bool high) {
+        return boxes[c][std::size_t(axis + (high ? 2 : 0))];
     };
     // The chords on a grid of their boxes: a pair is compared only where its
     // boxes meet, so a face under many lines of text costs no more per chord
@@ -1065,14 +1095,29 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
         const double c = std::floor(t * scale);
         return c < 0.0 ? 0 : c >= double(cells) ? cells - 1 : static_cast<int>(c);
     };
-    std::vector<std::vector<std::size_t>> bins(std::size_t(cells) * std::size_t(cells));
-    for (std::size_t c = 0; c < count; ++c) {
+    // The cells' chords in one array, each cell's in chord order: counted
+    // first, then filled.
+    const auto eachCell = [&](std::size_t c, const auto& visit) {
         for (int r = cellOf(box(c, 1, false) - y0, scaleY);
              r <= cellOf(box(c, 1, true) - y0, scaleY); ++r) {
             for (int k = cellOf(box(c, 0, false) - x0, scaleX);
                  k <= cellOf(box(c, 0, true) - x0, scaleX); ++k) {
-                bins[std::size_t(r) * std::size_t(cells) + std::size_t(k)].push_back(c);
+                visit(std::size_t(r) * std::size_t(cells) + std::size_t(k));
             }
+        }
+    };
+    std::vector<std::size_t> binStart(std::size_t(cells) * std::size_t(cells) + 1, 0);
+    for (std::size_t c = 0; c < count; ++c) {
+        eachCell(c, [&binStart](std::size_t bin) { ++binStart[bin + 1]; });
+    }
+    for (std::size_t bin = 0; bin + 1 < binStart.size(); ++bin) {
+        binStart[bin + 1] += binStart[bin];
+    }
+    std::vector<std::uint32_t> binned(binStart.back());
+    {
+        std::vector<std::size_t> fill(binStart.begin(), binStart.end() - 1);
+        for (std::size_t c = 0; c < count; ++c) {
+            eachCell(c, [&](std::size_t bin) { binned[fill[bin]++] = std::uint32_t(c); });
         }
     }
     std::vector<std::size_t> seenBy(count, count);
@@ -1080,78 +1125,94 @@ bool Overlay::splitChords(int f, std::vector<std::pair<int, int>>& pieces,
     for (std::size_t i = 0; i < count; ++i) {
         const Chord& ci = chords[i];
         const Segment& si = segments_[ci.segment];
-        for (int r = cellOf(box(i, 1, false) - y0, scaleY);
-             r <= cellOf(box(i, 1, true) - y0, scaleY); ++r) {
-            for (int k = cellOf(box(i, 0, false) - x0, scaleX);
-                 k <= cellOf(box(i, 0, true) - x0, scaleX); ++k) {
-                for (const std::size_t j :
-                     bins[std::size_t(r) * std::size_t(cells) + std::size_t(k)]) {
-                    if (j <= i || seenBy[j] == i) {
-                        continue;
-                    }
-                    seenBy[j] = i;
-                    if (box(j, 0, false) > box(i, 0, true) || box(i, 0, false) > box(j, 0, true) ||
-                        box(j, 1, false) > box(i, 1, true) || box(i, 1, false) > box(j, 1, true)) {
-                        continue;
-                    }
-                    const Chord& cj = chords[j];
-                    const Segment& sj = segments_[cj.segment];
-                    const int o1 = orientSign(si.p, si.q, sj.p);
-                    const int o2 = orientSign(si.p, si.q, sj.q);
-                    const int o3 = orientSign(sj.p, sj.q, si.p);
-                    const int o4 = orientSign(sj.p, sj.q, si.q);
-                    if (o1 == 0 && o2 == 0) {
-                        // One line: each is cut where the other ends inside it.
-                        for (const auto& [c, other, s] :
-                             {std::tuple{i, j, &si}, std::tuple{j, i, &sj}}) {
-                            for (int v : {chords[other].from, chords[other].to}) {
-                                const double u = segmentParameter(s->p, s->q, position(v));
-                                if (inside(chords[c], u)) {
-                                    cuts.emplace_back(c, u, v);
-                                }
-                            }
-                        }
-                        continue;
-                    }
-                    if (o1 * o2 < 0 && o3 * o4 < 0) {
-                        const double ui = crossingParameter(si.p, si.q, sj.p, sj.q);
-                        const double uj = crossingParameter(sj.p, sj.q, si.p, si.q);
-                        if (inside(ci, ui) && inside(cj, uj)) {
-                            const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
-                                           si.p[1] + ui * (si.q[1] - si.p[1]));
-                            const int v = crossVertex(f, at, si.point);
-                            cuts.emplace_back(i, ui, v);
-                            cuts.emplace_back(j, uj, v);
-                        }
-                        continue;
-                    }
-                    // A polyline point lying on the other segment cuts it there.
-                    const auto touch = [&](std::size_t c, const Segment& s, const Chord& other,
-                                           int sideFrom, int sideTo) {
-                        if (sideFrom == 0 && other.u0 == 0.0) {
-                            const double u = segmentParameter(s.p, s.q, position(other.from));
-                            if (inside(chords[c], u)) {
-                                cuts.emplace_back(c, u, other.from);
-                            }
-                        }
-                        if (sideTo == 0 && other.u1 == 1.0) {
-                            const double u = segmentParameter(s.p, s.q, position(other.to));
-                            if (inside(chords[c], u)) {
-                                cuts.emplace_back(c, u, other.to);
-                            }
-                        }
-                    };
-                    touch(i, si, cj, o1, o2);
-                    touch(j, sj, ci, o3, o4);
+        eachCell(i, [&](std::size_t bin) {
+            for (std::size_t b = binStart[bin]; b < binStart[bin + 1]; ++b) {
+                const std::size_t j = binned[b];
+                if (j <= i || seenBy[j] == i) {
+                    continue;
                 }
+                seenBy[j] = i;
+                if (box(j, 0, false) > box(i, 0, true) || box(i, 0, false) > box(j, 0, true) ||
+                    box(j, 1, false) > box(i, 1, true) || box(i, 1, false) > box(j, 1, true)) {
+                    continue;
+                }
+                const Chord& cj = chords[j];
+                const Segment& sj = segments_[cj.segment];
+                const int o1 = orientSign(si.p, si.q, sj.p);
+                const int o2 = orientSign(si.p, si.q, sj.q);
+                const int o3 = orientSign(sj.p, sj.q, si.p);
+                const int o4 = orientSign(sj.p, sj.q, si.q);
+                if (o1 == 0 && o2 == 0) {
+                    // One line: each is cut where the other ends inside it.
+                    for (const auto& [c, other, s] :
+                         {std::tuple{i, j, &si}, std::tuple{j, i, &sj}}) {
+                        for (int v : {chords[other].from, chords[other].to}) {
+                            const double u = segmentParameter(s->p, s->q, position(v));
+                            if (inside(chords[c], u)) {
+                                cuts.emplace_back(c, u, v);
+                            }
+                        }
+                    }
+                    continue;
+                }
+                if (o1 * o2 < 0 && o3 * o4 < 0) {
+                    const double ui = crossingParameter(si.p, si.q, sj.p, sj.q);
+                    const double uj = crossingParameter(sj.p, sj.q, si.p, si.q);
+                    if (inside(ci, ui) && inside(cj, uj)) {
+                        const Point at(si.p[0] + ui * (si.q[0] - si.p[0]),
+                                       si.p[1] + ui * (si.q[1] - si.p[1]));
+                        const int v = crossVertex(f, at, si.point);
+                        cuts.emplace_back(i, ui, v);
+                        cuts.emplace_back(j, uj, v);
+                    }
+                    continue;
+                }
+                // A polyline point lying on the other segment cuts it there.
+                const auto touch = [&](std::size_t c, const Segment& s, const Chord& other,
+                                       int sideFrom, int sideTo) {
+                    if (sideFrom == 0 && other.u0 == 0.0) {
+                        const double u = segmentParameter(s.p, s.q, position(other.from));
+                        if (inside(chords[c], u)) {
+                            cuts.emplace_back(c, u, other.from);
+                        }
+                    }
+                    if (sideTo == 0 && other.u1 == 1.0) {
+                        const double u = segmentParameter(s.p, s.q, position(other.to));
+                        if (inside(chords[c], u)) {
+                            cuts.emplace_back(c, u, other.to);
+                        }
+                    }
+                };
+                touch(i, si, cj, o1, o2);
+                touch(j, sj, ci, o3, o4);
             }
-        }
+        });
     }
     for (std::size_t c = 0; c < count; ++c) {
         cuts.emplace_back(c, chords[c].u0, chords[c].from);
         cuts.emplace_back(c, chords[c].u1, chords[c].to);
     }
-    std::sort(cuts.begin(), cuts.end());
+    // By chord, then along it: counted into a run per chord, each run (a
+    // few cuts) sorted on its own instead of the whole list at once.
+    {
+        std::vector<std::size_t> runStart(count + 1, 0);
+        for (const auto& cut : cuts) {
+            ++runStart[std::get<0>(cut) + 1];
+        }
+        for (std::size_t c = 0; c < count; ++c) {
+            runStart[c + 1] += runStart[c];
+        }
+        std::vector<std::tuple<std::size_t, double, int>> byChord(cuts.size());
+        std::vector<std::size_t> fill(runStart.begin(), runStart.end() - 1);
+        for (const auto& cut : cuts) {
+            byChord[fill[std::get<0>(cut)]++] = cut;
+        }
+        for (std::size_t c = 0; c < count; ++c) {
+            std::sort(byChord.begin() + std::ptrdiff_t(runStart[c]),
+                      byChord.begin() + std::ptrdiff_t(runStart[c + 1]));
+        }
+        cuts = std::move(byChord);
+    }
     // Pieces between neighbouring cuts of a chord, chord by chord; a piece
     // two chords share is kept where it first comes.
     std::vector<std::pair<std::uint64_t, std::size_t>> candidates;
