@@ -5,6 +5,9 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/print/WallResultMemo.hpp"
+
+#include <optional>
 
 namespace Plyvex {
 
@@ -25,6 +28,11 @@ void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
         fills = required_stage(object_step_stages().layer_fills, "infill generator");
     if (count > 0 && pass == LayerPass::GenerateIroning)
         ironing = required_stage(object_step_stages().layer_ironing, "ironing generator");
+    // Repeated layers share their walls within the pass, while the
+    // configurations the memo knows by address stay put.
+    std::optional<WallPassMemo> wall_memo;
+    if (pass == LayerPass::BuildPerimeters)
+        wall_memo.emplace(object.config());
     auto body = [&](size_t i) {
         switch (pass) {
         case LayerPass::BuildPerimeters:

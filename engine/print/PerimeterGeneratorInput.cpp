@@ -1,5 +1,6 @@
 #include "engine/print/PerimeterGeneratorInput.hpp"
 
+#include "engine/print/WallResultMemo.hpp"
 #include "engine/utils/Exception.hpp"
 
 #include <atomic>
@@ -18,7 +19,10 @@ void run_wall_generator(const PerimeterGeneratorInput& input, WallGeneratorRoad 
     const WallGenerator generator = installed_generator.load();
     if (!generator)
         throw RuntimeError("No wall generator is installed: walls cannot be generated");
-    generator(input, road);
+    if (WallResultMemo* memo = wall_pass_memo(input.object_config))
+        memo->run(input, road, generator);
+    else
+        generator(input, road);
 }
 
 } // namespace Plyvex
