@@ -77,7 +77,11 @@ OverhangLayerAhead prepare_overhang_layer(const Layer& layer) {
     if (points.empty())
         return ahead;
     ahead.lower = layer.lower_layer;
-    ahead.distances = KnownDistances(std::move(points), island_edges_index(*layer.lower_layer));
+    // A layer of a prism has the islands of the one below: their index is the one just built.
+    if (layer.lower_layer->sliced_polygons == layer.sliced_polygons)
+        ahead.distances = KnownDistances(std::move(points), ahead.edges);
+    else
+        ahead.distances = KnownDistances(std::move(points), island_edges_index(*layer.lower_layer));
     return ahead;
 }
 
