@@ -13,6 +13,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/support/tree/TreeSupportStageTimes.hpp"
 #include "engine/utils/TranslateText.hpp"
 
@@ -122,8 +123,9 @@ size_t TreeBranchMovement::SegmentKeyHash::operator()(const SegmentKey& key) con
     return size_t(hash);
 }
 
-TreeBranchMovement::TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data)
-    : m_generator(generator), m_data(data) {
+TreeBranchMovement::TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data,
+                                       const TreeSupportNodeArena& arena)
+    : m_generator(generator), m_data(data), m_arena(arena) {
     const PrintObjectConfig& config = *generator.object_config;
     m_base_radius = config.tree_support_branch_diameter.value * 0.5;
     if (!(m_base_radius > 0))
@@ -165,8 +167,8 @@ double TreeBranchMovement::max_step_of(TreeSupportNode& node, int32_t power) con
         if (a > 30 && radius > 0.5)
             a = (radius - 0.5) / (m_generator.max_branch_radius - 0.5) * (a - 30) + 30;
         const double f = radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
-        const double step =
-            a < 90 ? tan_degrees(a) * node.height * f : std::numeric_limits<double>::max();
+        const double step = a < 90 ? tan_degrees(a) * m_arena.placement(node).height * f
+                                   : std::numeric_limits<double>::max();
         node.max_step = std::min(step, m_step_cap);
     }
     return power == 2 ? node.max_step * node.max_step : node.max_step;
@@ -277,9 +279,10 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
                 continue;
             const Point diff = q - node.position;
             const float dist2 = squared_mm_single(diff);
-            const double reach = (support_z - m_pull_height) * tan_degrees(m_branch_angle) +
-                                 std::max(radius_for_depth(node.print_z + node.mm_from_tip),
-                                          radius_for_depth(other->print_z + other->mm_from_tip));
+            const double reach =
+                (support_z - m_pull_height) * tan_degrees(m_branch_angle) +
+                std::max(radius_for_depth(m_arena.placement(node).print_z + node.mm_from_tip),
+                         radius_for_depth(m_arena.placement(*other).print_z + other->mm_from_tip));
             if (double(dist2) > reach * reach || crosses_outline(node.position, q))
                 continue;
             const WideMove term =

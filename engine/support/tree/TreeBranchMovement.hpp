@@ -23,6 +23,7 @@ namespace Plyvex {
 class MinimumSpanningTree;
 class TreeSupportData;
 class TreeSupportGenerator;
+class TreeSupportNodeArena;
 struct TreeSupportNode;
 
 // `v` scaled to `length` (scaled units), each coordinate rounded; the zero
@@ -40,9 +41,11 @@ bool push_out_of_grown_areas(const ExPolygons& areas, const ExPolygons& grown, P
 
 class TreeBranchMovement {
 public:
-    // Settings of one propagation run. Throws SlicingError naming
-    // "tree_support_branch_diameter" when the branches would have no radius.
-    TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data);
+    // Settings of one propagation run over the nodes of `arena`. Throws
+    // SlicingError naming "tree_support_branch_diameter" when the branches
+    // would have no radius.
+    TreeBranchMovement(const TreeSupportGenerator& generator, TreeSupportData& data,
+                       const TreeSupportNodeArena& arena);
 
     // Branch radius (mm) at a depth (mm) below a contact point.
     double radius_for_depth(double depth) const;
@@ -85,6 +88,7 @@ private:
 
     const TreeSupportGenerator& m_generator;
     TreeSupportData& m_data;
+    const TreeSupportNodeArena& m_arena;
     double m_base_radius;
     double m_growth;
     double m_branch_angle;

@@ -30,16 +30,17 @@ constexpr size_t max_contact_grid_points = 16'000'000;
 // Edges meeting at an angle below about 134 degrees make a corner node.
 constexpr double corner_cosine = -0.7;
 
-// Takes out of a layer's nodes those but corners within the grid's reach of
+// Takes out of a layer's nodes (printing at `print_z`) those but corners within the grid's reach of
 // an earlier layer's contact, to space the branches out. An overhang whose
 // nodes would all go keeps its first: its area is drawn only under a node of
 // its own, and a curved underside (a sphere's rings, no corners) would print
 // over nothing.
-void thin_out(std::vector<TreeSupportNode*>& nodes, const ContactPointGrid& placed) {
+void thin_out(std::vector<TreeSupportNode*>& nodes, double print_z,
+              const ContactPointGrid& placed) {
     const auto near_earlier = [&](const TreeSupportNode* node) {
         return !node->on_corner &&
                placed.has_point_within_reach(
-                   {float(node->position.x), float(node->position.y), float(node->print_z / 1e-6)});
+                   {float(node->position.x), float(node->position.y), float(print_z / 1e-6)});
     };
     // Each overhang's nodes lie in a row in the list.
     size_t kept = 0;
@@ -163,13 +164,13 @@ void TreeSupportGenerator::generate_contact_points(TreeSupportNodeLists& contact
                     add(c, area, false)->on_corner = true;
             }
             if (support.overhang_types[a] == SupportLayer::Enforced || is_slim)
-                thin_out(nodes, placed_grid);
+                thin_out(nodes, print_z, placed_grid);
         }
         if (!nodes.empty()) {
             ++layers_with_nodes;
             for (const TreeSupportNode* node : nodes) {
-                placed.push_back({float(node->position.x), float(node->position.y),
-                                  float(node->print_z / 1e-6)});
+                placed.push_back(
+                    {float(node->position.x), float(node->position.y), float(print_z / 1e-6)});
                 placed_grid.add(placed.back());
             }
         }

@@ -178,7 +178,7 @@ void TreeSupportGenerator::draw_circles(TreeSupportNodeLists& contact_nodes,
                           // unite the most circles, by then beside few nodes.
                           for (size_t k = range.begin(); k < range.end(); ++k) {
                               const size_t i = layer_count - 1 - k;
-                              draw_layer_areas(i, contact_nodes, in);
+                              draw_layer_areas(i, contact_nodes, arena, in);
                               // A layer's drawing reads its own nodes only: the
                               // nodes of the layers drawn go while the others
                               // are drawn, instead of all at the end.

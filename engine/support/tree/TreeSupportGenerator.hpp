@@ -99,18 +99,20 @@ public:
     void drop_nodes(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
     // Evens out the bends of every branch (the ends of each chain stay) and
     // records the branch graph in the tree data.
-    void smooth_nodes(TreeSupportNodeLists& contact_nodes);
-    // Gives every node the z and height it prints at: those of its object
+    void smooth_nodes(TreeSupportNodeLists& contact_nodes, const TreeSupportNodeArena& arena);
+    // Gives every listed layer the z and height its nodes print at: those of its object
     // layer, or, with independent support layers, the evenly re-spaced
     // layers between interface layers (nodes off that grid get 0). Leaves
     // adaptive tree layer heights as planned. Then lift_contact_layers.
-    void settle_node_heights(TreeSupportNodeLists& contact_nodes) const;
+    void settle_node_heights(const TreeSupportNodeLists& contact_nodes,
+                             TreeSupportNodeArena& arena) const;
     // With independent support layers, lifts each layer that holds the first
     // printed layer of a branch so that the top z gap is the one asked for,
     // not rounded up to whole object layers: the layer grows by the
     // difference (up to the largest support layer height) and the next one
     // up shrinks by it (down to the smallest layer height).
-    void lift_contact_layers(TreeSupportNodeLists& contact_nodes) const;
+    void lift_contact_layers(const TreeSupportNodeLists& contact_nodes,
+                             TreeSupportNodeArena& arena) const;
     // Per object layer: where and how thick the tree support prints it
     // (height 0: skipped) and the next used layer below. Only with adaptive
     // tree layer heights, independent support layers and a layer height
@@ -125,7 +127,7 @@ public:
     // One layer of draw_circles: areas sorted by kind, cleared of the object,
     // with floors, listed as area groups.
     void draw_layer_areas(size_t layer_nr, const TreeSupportNodeLists& contact_nodes,
-                          const TreeDrawInputs& inputs);
+                          const TreeSupportNodeArena& arena, const TreeDrawInputs& inputs);
     // The object's outlines near the support layer, grown by the clearance
     // the support keeps (bottom and top z gaps in mm, xy distance in mm):
     // the islands of the object layers beside the support layer grown by the

@@ -15,6 +15,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/TranslateText.hpp"
 
@@ -369,6 +370,7 @@ Polygons TreeSupportGenerator::object_clearance_polygons(const SupportLayer& lay
 
 void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
                                             const TreeSupportNodeLists& contact_nodes,
+                                            const TreeSupportNodeArena& arena,
                                             const TreeDrawInputs& in) {
     const Print& print = *object->print();
     if (print.canceled())
@@ -380,8 +382,8 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         layer.height = 0;
         return;
     }
-    layer.print_z = nodes.front()->print_z;
-    layer.height = nodes.front()->height;
+    layer.print_z = arena.placement(layer_nr).print_z;
+    layer.height = arena.placement(layer_nr).height;
     if (layer.height < 1e-4)
         return;
 

@@ -9,17 +9,14 @@ namespace Plyvex {
 
 TreeSupportNode::TreeSupportNode(const Point& position, int32_t layers_from_tip,
                                  int32_t layer_index, int32_t roof_layers_left, bool reaches_plate,
-                                 TreeSupportNode* parent, double print_z, double height,
-                                 double mm_from_tip)
-    : mm_from_tip(mm_from_tip), print_z(print_z), height(height), position(position),
-      parent(parent), layer_index(layer_index), layers_from_tip(layers_from_tip),
-      roof_layers_left(roof_layers_left), reaches_plate(reaches_plate) {
+                                 TreeSupportNode* parent, double mm_from_tip)
+    : mm_from_tip(mm_from_tip), position(position), parent(parent), layer_index(layer_index),
+      layers_from_tip(layers_from_tip), roof_layers_left(roof_layers_left),
+      reaches_plate(reaches_plate) {
     if (parent == nullptr)
         return;
     kind = parent->kind;
     overhang = parent->overhang;
-    if (mm_from_tip == 0)
-        this->mm_from_tip = parent->mm_from_tip + parent->height;
     parent->child = this;
 }
 

@@ -12,8 +12,8 @@ namespace Plyvex {
 
 // A large model's tree holds hundreds of thousands of nodes at once: the
 // members are ordered so that none needs padding, the flags share one byte,
-// and what only some nodes have (the nodes merged into one) is kept by the
-// arena beside them.
+// and what a layer's nodes share (where they print) or only some nodes have
+// (the nodes merged into one) is kept by the arena beside them.
 struct TreeSupportNode {
     enum Kind : uint8_t { Circle = 0, PolygonNode = 2 };
 
@@ -21,8 +21,6 @@ struct TreeSupportNode {
     double mm_from_tip = 0;
     // Largest move per layer (mm), cached on first use; 0 until computed.
     double max_step = 0;
-    double print_z = 0;
-    double height = 0;
     Point position;
     // The move that made this node from its parent.
     Point last_move;
@@ -46,12 +44,11 @@ struct TreeSupportNode {
 
     TreeSupportNode() = default;
     // With a parent the node takes its kind and overhang and becomes the
-    // parent's child; an mm_from_tip of 0 continues the parent's distance by
-    // the parent's layer height. The nodes merged into the parent are linked
-    // by the arena.
+    // parent's child. Where its layer prints and the nodes merged into the
+    // parent are the arena's.
     TreeSupportNode(const Point& position, int32_t layers_from_tip, int32_t layer_index,
                     int32_t roof_layers_left, bool reaches_plate, TreeSupportNode* parent,
-                    double print_z, double height, double mm_from_tip = 0);
+                    double mm_from_tip);
     TreeSupportNode(const TreeSupportNode&) = delete;
     TreeSupportNode& operator=(const TreeSupportNode&) = delete;
 };

@@ -4,8 +4,8 @@
 // layer each node is made on: nodes are freed together, a layer's at once
 // when it is released or all when the arena goes or is released, so a node
 // still linked from another, or one left behind by an exception, is never
-// freed early or leaked. It also keeps, for the nodes that have them, the
-// nodes merged into each.
+// freed early or leaked. It also keeps where each layer's nodes print and,
+// for the nodes that have them, the nodes merged into each.
 
 #include "engine/support/tree/TreeSupportNode.hpp"
 #include "engine/utils/Exception.hpp"
@@ -25,27 +25,41 @@ namespace Plyvex {
 class TreeSupportNodeArena {
 public:
     using NodeList = std::vector<TreeSupportNode*>;
+    // Where the nodes of a layer print: they all share it.
+    struct Placement {
+        double print_z = 0;
+        double height = 0;
+    };
 
     TreeSupportNodeArena() = default;
     TreeSupportNodeArena(const TreeSupportNodeArena&) = delete;
     TreeSupportNodeArena& operator=(const TreeSupportNodeArena&) = delete;
 
     // The node, made with TreeSupportNode's arguments, stays at its address
-    // until its layer (`layer_index`) is released or the arena goes; with a
-    // parent it is also the child of every node merged into the parent.
-    // Throws InvalidArgument for a negative layer.
-    template <typename... Rest>
+    // until its layer (`layer_index`) is released or the arena goes; its
+    // layer prints at `print_z` and `height`, which every node made on the
+    // layer gives alike. With a parent an mm_from_tip of 0 continues the
+    // parent's distance by the parent's layer height, and the node is also
+    // the child of every node merged into the parent. Throws InvalidArgument
+    // for a negative layer.
     TreeSupportNode* make(const Point& position, int32_t layers_from_tip, int32_t layer_index,
                           int32_t roof_layers_left, bool reaches_plate, TreeSupportNode* parent,
-                          Rest&&... rest) {
+                          double print_z, double height, double mm_from_tip = 0) {
         if (layer_index < 0)
             throw InvalidArgument("Tree support node arena: no layer " +
                                   std::to_string(layer_index));
         if (size_t(layer_index) >= m_layers.size())
             m_layers.resize(size_t(layer_index) + 1);
-        TreeSupportNode* node = m_layers[size_t(layer_index)].place();
+        if (parent != nullptr && mm_from_tip == 0)
+            mm_from_tip = parent->mm_from_tip + placement(size_t(parent->layer_index)).height;
+        Layer& layer = m_layers[size_t(layer_index)];
+        layer.placement = {print_z, height};
+        TreeSupportNode* node = layer.place();
+        // A node freed with its layer may have merged others.
+        if (!m_merged.empty())
+            m_merged.erase(node);
         std::construct_at(node, position, layers_from_tip, layer_index, roof_layers_left,
-                          reaches_plate, parent, std::forward<Rest>(rest)...);
+                          reaches_plate, parent, mm_from_tip);
         if (parent != nullptr)
             for (TreeSupportNode* merged_node : merged(*parent))
                 merged_node->child = node;
@@ -57,6 +71,20 @@ public:
         for (const Layer& layer : m_layers)
             count += layer.count;
         return count;
+    }
+    // Where the layer's nodes print; nowhere (zero) for a layer without any.
+    const Placement& placement(size_t layer) const {
+        static const Placement nowhere;
+        return layer < m_layers.size() ? m_layers[layer].placement : nowhere;
+    }
+    const Placement& placement(const TreeSupportNode& node) const {
+        return placement(size_t(node.layer_index));
+    }
+    // Moves where the layer's nodes print.
+    void place(size_t layer, double print_z, double height) {
+        if (layer >= m_layers.size())
+            m_layers.resize(layer + 1);
+        m_layers[layer].placement = {print_z, height};
     }
     // The nodes merged into `node`, in the order they were merged.
     const NodeList& merged(const TreeSupportNode& node) const {
@@ -71,11 +99,8 @@ public:
     // Frees the nodes made on the layer, once nothing reads them any more.
     // Layers may be released side by side, while no node is made or merged.
     void release_layer(size_t layer) {
-        if (layer >= m_layers.size())
-            return;
-        if (!m_merged.empty())
-            m_layers[layer].for_each([&](const TreeSupportNode& node) { m_merged.erase(&node); });
-        m_layers[layer] = Layer();
+        if (layer < m_layers.size())
+            m_layers[layer] = Layer();
     }
     // Frees every node at once, once nothing points to them any more.
     void release() {
@@ -91,9 +116,10 @@ private:
     // wastes little at a layer's end.
     struct Layer {
         static constexpr size_t first_chunk = 8;
-        static constexpr size_t largest_chunk = 64;
+        static constexpr size_t largest_chunk = 32;
 
         std::vector<std::unique_ptr<TreeSupportNode[]>> chunks;
+        Placement placement;
         size_t count = 0;
         // Places used in the last chunk.
         size_t used = 0;
@@ -108,13 +134,6 @@ private:
             }
             ++count;
             return &chunks.back()[used++];
-        }
-        template <typename F>
-        void for_each(F&& f) const {
-            for (size_t c = 0; c < chunks.size(); ++c)
-                for (size_t i = 0, end = c + 1 == chunks.size() ? used : chunk_size(c); i < end;
-                     ++i)
-                    f(chunks[c][i]);
         }
     };
 

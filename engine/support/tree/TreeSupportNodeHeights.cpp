@@ -7,6 +7,7 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +18,22 @@
 namespace Plyvex {
 namespace {
 
-void place_nodes_at(std::vector<TreeSupportNode*>& nodes, double print_z, double height) {
-    for (TreeSupportNode* node : nodes) {
-        node->print_z = print_z;
-        node->height = height;
-    }
+// Moves where list `k`'s nodes print; an empty list has none to move.
+void place_listed(const TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena, size_t k,
+                  double print_z, double height) {
+    if (!contact_nodes[k].empty())
+        arena.place(k, print_z, height);
 }
 
-bool used(const std::vector<TreeSupportNode*>& nodes) {
-    return !nodes.empty() && nodes.front()->height > 1e-4;
+// Whether list `k` holds nodes that print.
+bool used(const TreeSupportNodeLists& contact_nodes, const TreeSupportNodeArena& arena, size_t k) {
+    return !contact_nodes[k].empty() && arena.placement(k).height > 1e-4;
 }
 
 } // namespace
 
-void TreeSupportGenerator::lift_contact_layers(TreeSupportNodeLists& contact_nodes) const {
+void TreeSupportGenerator::lift_contact_layers(const TreeSupportNodeLists& contact_nodes,
+                                               TreeSupportNodeArena& arena) const {
     // The object's layers put a branch's first printed layer a whole number of
     // layers under the overhang; support layers of their own print the gap
     // as asked: such a layer moves up by the difference, each layer stretching
@@ -41,7 +44,7 @@ void TreeSupportGenerator::lift_contact_layers(TreeSupportNodeLists& contact_nod
         return;
     std::vector<size_t> in_use;
     for (size_t k = 0; k < contact_nodes.size(); ++k)
-        if (used(contact_nodes[k]))
+        if (used(contact_nodes, arena, k))
             in_use.push_back(k);
     // The first layer keeps the print's first layer height.
     std::vector<bool> lifted(in_use.size(), false);
@@ -52,7 +55,7 @@ void TreeSupportGenerator::lift_contact_layers(TreeSupportNodeLists& contact_nod
         });
     }
     const auto z_of = [&](size_t u) {
-        return contact_nodes[in_use[u]].front()->print_z + (lifted[u] ? lift : 0.);
+        return arena.placement(in_use[u]).print_z + (lifted[u] ? lift : 0.);
     };
     // Heights stay within what the support may print; a layer that cannot
     // keep them stays where it is.
@@ -72,32 +75,32 @@ void TreeSupportGenerator::lift_contact_layers(TreeSupportNodeLists& contact_nod
         placed[u] = {z_of(u), z_of(u) - z_of(u - 1)};
     for (size_t u = 1; u < in_use.size(); ++u)
         if (lifted[u] || lifted[u - 1])
-            place_nodes_at(contact_nodes[in_use[u]], placed[u].first, placed[u].second);
+            place_listed(contact_nodes, arena, in_use[u], placed[u].first, placed[u].second);
 }
 
-void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nodes) const {
+void TreeSupportGenerator::settle_node_heights(const TreeSupportNodeLists& contact_nodes,
+                                               TreeSupportNodeArena& arena) const {
     const LayerPtrs& layers = object->layers();
     if (layers.empty())
         return;
     // On a raft the branches stand on its top: their first layer reaches down
     // through the object's gap above the raft.
     const auto stand_on_raft = [&] {
-        if (raft_layers > 0 && !contact_nodes.empty() && used(contact_nodes.front()))
-            place_nodes_at(contact_nodes.front(), contact_nodes.front().front()->print_z,
-                           contact_nodes.front().front()->print_z -
-                               slicing_params.raft_contact_top);
+        if (raft_layers > 0 && !contact_nodes.empty() && used(contact_nodes, arena, 0))
+            place_listed(contact_nodes, arena, 0, arena.placement(0).print_z,
+                         arena.placement(0).print_z - slicing_params.raft_contact_top);
     };
     if (object_config->tree_support_adaptive_layer_height.value) {
         stand_on_raft();
-        lift_contact_layers(contact_nodes);
+        lift_contact_layers(contact_nodes, arena);
         return;
     }
     const size_t count = std::min(layers.size(), contact_nodes.size());
     if (!object->print()->config().independent_support_layer_height.value || is_slim) {
         for (size_t k = 0; k < count; ++k)
-            place_nodes_at(contact_nodes[k], layers[k]->print_z, layers[k]->height);
+            place_listed(contact_nodes, arena, k, layers[k]->print_z, layers[k]->height);
         stand_on_raft();
-        lift_contact_layers(contact_nodes);
+        lift_contact_layers(contact_nodes, arena);
         return;
     }
     const double max_height = slicing_params.max_support_layer_height;
@@ -111,7 +114,7 @@ void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nod
         floor_layer_count(object_config->support_interface_bottom_layers.value);
     std::vector<size_t> fixed{0};
     if (count > 0)
-        place_nodes_at(contact_nodes[0], layers[0]->print_z, layers[0]->height);
+        place_listed(contact_nodes, arena, 0, layers[0]->print_z, layers[0]->height);
     for (size_t k = 1; k < count; ++k) {
         const bool interface = std::any_of(
             contact_nodes[k].begin(), contact_nodes[k].end(), [&](const TreeSupportNode* node) {
@@ -119,7 +122,7 @@ void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nod
             });
         if (interface) {
             fixed.push_back(k);
-            place_nodes_at(contact_nodes[k], layers[k]->print_z, layers[k]->height);
+            place_listed(contact_nodes, arena, k, layers[k]->print_z, layers[k]->height);
         }
     }
     for (size_t i = 1; i < fixed.size(); ++i) {
@@ -132,19 +135,18 @@ void TreeSupportGenerator::settle_node_heights(TreeSupportNodeLists& contact_nod
         const double h = gap / steps;
         double z = z0 + h;
         for (size_t j = below + 1; j < k; ++j) {
-            std::vector<TreeSupportNode*>& nodes = contact_nodes[j];
-            if (nodes.empty())
+            if (contact_nodes[j].empty())
                 continue;
-            if (std::abs(z - nodes.front()->print_z) < h * 0.5 + 0.0001) {
-                place_nodes_at(nodes, z, h);
+            if (std::abs(z - arena.placement(j).print_z) < h * 0.5 + 0.0001) {
+                place_listed(contact_nodes, arena, j, z, h);
                 z += h;
             } else {
-                place_nodes_at(nodes, 0, 0);
+                place_listed(contact_nodes, arena, j, 0, 0);
             }
         }
     }
     stand_on_raft();
-    lift_contact_layers(contact_nodes);
+    lift_contact_layers(contact_nodes, arena);
 }
 
 } // namespace Plyvex

@@ -171,7 +171,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
     if (!ts_data)
         ts_data = obj.tree_support_data();
     TreeSupportData& data = *ts_data;
-    TreeBranchMovement mover(*this, data);
+    TreeBranchMovement mover(*this, data, arena);
     const bool plate_only = object_config->support_on_build_plate_only.value;
     const int16_t bottom_layers =
         floor_layer_count(object_config->support_interface_bottom_layers.value);
@@ -221,7 +221,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
         data.prefill_avoidance(radii, Ln);
         depths.clear();
         for (const TreeSupportNode* node : contact_nodes[L])
-            depths.push_back(node->mm_from_tip + node->height);
+            depths.push_back(node->mm_from_tip + arena.placement(*node).height);
         std::sort(depths.begin(), depths.end());
         depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
         // The children made on `Ln` are pushed out of the grown avoidance of

@@ -4,6 +4,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -52,7 +53,8 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
 
 } // namespace
 
-void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
+void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes,
+                                        const TreeSupportNodeArena& arena) {
     for (std::vector<TreeSupportNode*>& list : contact_nodes)
         for (TreeSupportNode* node : list)
             node->smoothed = false;
@@ -158,7 +160,7 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
     for (const TreeSupportNode* node : listed)
         graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
                                              float(double(node->position.y) * 1e-6),
-                                             float(node->print_z), -1, -1});
+                                             float(arena.placement(*node).print_z), -1, -1});
     // A linked node in no list counts as entry 0.
     const auto index = [&](const TreeSupportNode* node) { return std::max(place_of(node), 0); };
     for (size_t i = 0; i < listed.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 #include "engine/support/tree/TreeSupportNode.hpp"
+#include "engine/support/tree/TreeSupportNodeArena.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ double tan_deg(double degrees) {
 struct TreeMoveStack : support_test::SupportStack {
     std::unique_ptr<TreeSupportGenerator> generator;
     std::unique_ptr<TreeSupportData> data;
+    TreeSupportNodeArena arena;
 
     TreeMoveStack(double branch_angle = 40, int32_t top_layers = 0) {
         object->config().support_type.value = stTreeAuto;
@@ -45,7 +47,12 @@ struct TreeMoveStack : support_test::SupportStack {
         data = std::make_unique<TreeSupportData>(*object, 0.35, 0.2, double(0.2f));
         data->layer_heights = generator->plan_layer_heights(TreeSupportNodeLists(30));
     }
-    TreeBranchMovement movement() { return TreeBranchMovement(*generator, *data); }
+    TreeBranchMovement movement() { return TreeBranchMovement(*generator, *data, arena); }
+    // A contact node on object layer `layer`, `mm_from_tip` below its tip.
+    TreeSupportNode& node(const Point& p, size_t layer, double mm_from_tip = 0) {
+        return *arena.make(p, 0, int32_t(layer), 0, true, nullptr, object->layers()[layer]->print_z,
+                           0.2, mm_from_tip);
+    }
 };
 
 TEST(TreeBranchMovement, RadiusGrowsWithDepthWithinItsBounds) {
@@ -67,22 +74,22 @@ TEST(TreeBranchMovement, StepsLeanLessOnThickBranches) {
     TreeMoveStack stack;
     TreeBranchMovement move = stack.movement();
     // 40 degrees at 5.25 mm: 35 degrees.
-    TreeSupportNode thick(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2, 1 + 4.25 / tan_deg(5));
+    TreeSupportNode& thick = stack.node(Point(), 5, 1 + 4.25 / tan_deg(5));
     EXPECT_NEAR(move.max_step_of(thick), tan_deg(35) * 0.2, 1e-9);
     EXPECT_NEAR(move.max_step_of(thick, 2), std::pow(tan_deg(35) * 0.2, 2), 1e-9);
     // The step stays that of the depth first asked for.
     thick.mm_from_tip = 0.4;
     EXPECT_NEAR(move.max_step_of(thick), tan_deg(35) * 0.2, 1e-9);
     // A thin node keeps the full angle.
-    TreeSupportNode thin(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2, 0.4);
+    TreeSupportNode& thin = stack.node(Point(), 5, 0.4);
     EXPECT_NEAR(move.max_step_of(thin), tan_deg(40) * 0.2, 1e-9);
 
     // Unlimited angles: the plain step is unlimited, the node's step is the cap.
     TreeMoveStack flat(90);
     TreeBranchMovement free_move = flat.movement();
     EXPECT_EQ(free_move.plain_step(), std::numeric_limits<double>::max());
-    TreeSupportNode node(Point(), 0, 5, 0, true, nullptr, 1.2, 0.2);
-    EXPECT_DOUBLE_EQ(free_move.max_step_of(node), flat.generator->support_extrusion_width);
+    EXPECT_DOUBLE_EQ(free_move.max_step_of(flat.node(Point(), 5)),
+                     flat.generator->support_extrusion_width);
 }
 
 TEST(TreeBranchMovement, PushOutOfAreas) {
@@ -173,14 +180,12 @@ TEST(TreeBranchMovement, CrossingTestAgreesWithTheClip) {
 
 // Two nodes 2 mm apart, far from the post, on object layer `layer`.
 struct TreeMovePair {
-    TreeSupportNode a, b;
+    TreeSupportNode& a;
+    TreeSupportNode& b;
     MinimumSpanningTree tree;
-    TreeMovePair(const TreeMoveStack& stack, size_t layer)
-        : a(Point(20 * move_mm, 0), 0, int32_t(layer), 0, true, nullptr,
-            stack.object->layers()[layer]->print_z, 0.2),
-          b(Point(22 * move_mm, 0), 0, int32_t(layer), 0, true, nullptr,
-            stack.object->layers()[layer]->print_z, 0.2),
-          tree({a.position, b.position}) {}
+    TreeMovePair(TreeMoveStack& stack, size_t layer)
+        : a(stack.node(Point(20 * move_mm, 0), layer)),
+          b(stack.node(Point(22 * move_mm, 0), layer)), tree({a.position, b.position}) {}
     TreeBranchMovement::Group group() {
         return {&tree, [this](const Point& p) { return p == a.position ? &a : &b; }, true};
     }
@@ -209,10 +214,9 @@ TEST(TreeBranchMovement, AVeryCloseNeighbourPullsOneStepNotOutOfRange) {
     TreeBranchMovement move = stack.movement();
     move.set_layer_outline({rect(0, 0, 2, 2).contour});
     // One unit away, a neighbour pulls with 1e12 units before the cut to a step.
-    const double z = stack.object->layers()[29]->print_z;
-    TreeSupportNode a(Point(20 * move_mm, 0), 0, 29, 0, true, nullptr, z, 0.2);
-    TreeSupportNode b(Point(20 * move_mm + 1, 0), 0, 29, 0, true, nullptr, z, 0.2);
-    TreeSupportNode c(Point(18 * move_mm, 0), 0, 29, 0, true, nullptr, z, 0.2);
+    TreeSupportNode& a = stack.node(Point(20 * move_mm, 0), 29);
+    TreeSupportNode& b = stack.node(Point(20 * move_mm + 1, 0), 29);
+    TreeSupportNode& c = stack.node(Point(18 * move_mm, 0), 29);
     const MinimumSpanningTree tree({a.position, b.position, c.position});
     const auto node_at = [&](const Point& p) {
         return p == a.position ? &a : p == b.position ? &b : &c;
@@ -230,8 +234,7 @@ TEST(TreeBranchMovement, StrongBranchesHeadForTheWayOutOfTheAvoidance) {
     TreeBranchMovement move = stack.movement();
     move.set_layer_outline({rect(0, 0, 2, 2).contour});
     // Just beside the post, inside its avoidance: pushed away from it.
-    TreeSupportNode node(Point(2 * move_mm + 300000, move_mm), 0, 10, 0, true, nullptr,
-                         stack.object->layers()[10]->print_z, 0.2);
+    TreeSupportNode& node = stack.node(Point(2 * move_mm + 300000, move_mm), 10);
     const MinimumSpanningTree alone({node.position});
     Point moved;
     const Point next =

@@ -67,7 +67,7 @@ struct DrawnLayer {
     }
     void draw(size_t i) {
         inputs = tree_draw_inputs(*stack.generator);
-        stack.generator->draw_layer_areas(i, stack.lists, inputs);
+        stack.generator->draw_layer_areas(i, stack.lists, stack.arena, inputs);
     }
 };
 

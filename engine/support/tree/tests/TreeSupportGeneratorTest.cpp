@@ -96,7 +96,8 @@ TEST(TreeSupportNode, ChildOfItsParentAndOfWhatMergedIntoIt) {
     TreeSupportNode* absorbed = arena.make(Point(3, 4), 0, 5, 0, false, nullptr, 1.2, 0.2);
     arena.merged_list(*top).push_back(absorbed);
 
-    TreeSupportNode* below = arena.make(Point(1, 1), 0, 4, 1, true, top, 1.0, 0.2);
+    // The parent's layer is 0.2 mm high.
+    TreeSupportNode* below = arena.make(Point(1, 1), 0, 4, 1, true, top, 1.0, 0.3);
     EXPECT_EQ(top->child, below);
     EXPECT_EQ(absorbed->child, below);
     EXPECT_EQ(below->parent, top);
@@ -107,8 +108,24 @@ TEST(TreeSupportNode, ChildOfItsParentAndOfWhatMergedIntoIt) {
     EXPECT_EQ(below->max_step, 0);
     EXPECT_TRUE(arena.merged(*below).empty());
 
-    TreeSupportNode* given = arena.make(Point(0, 0), 1, 3, 0, true, below, 0.8, 0.2, 3.0);
+    TreeSupportNode* given = arena.make(Point(0, 0), 1, 3, 0, true, below, 0.7, 0.3, 3.0);
     EXPECT_DOUBLE_EQ(given->mm_from_tip, 3.0);
+    TreeSupportNode* next = arena.make(Point(0, 0), 1, 3, 0, true, below, 0.7, 0.3);
+    EXPECT_DOUBLE_EQ(next->mm_from_tip, 1.0);
+}
+
+TEST(TreeSupportNodeArena, KeepsWhereEachLayerPrints) {
+    TreeSupportNodeArena arena;
+    TreeSupportNode* node = arena.make(Point(), 0, 4, 0, true, nullptr, 1.0, 0.2);
+    EXPECT_DOUBLE_EQ(arena.placement(*node).print_z, 1.0);
+    EXPECT_DOUBLE_EQ(arena.placement(4).height, 0.2);
+    EXPECT_EQ(arena.placement(3).height, 0);
+    EXPECT_EQ(arena.placement(40).print_z, 0);
+    arena.place(4, 1.1, 0.3);
+    EXPECT_DOUBLE_EQ(arena.placement(*node).print_z, 1.1);
+    EXPECT_DOUBLE_EQ(arena.placement(*node).height, 0.3);
+    arena.release_layer(4);
+    EXPECT_EQ(arena.placement(4).print_z, 0);
 }
 
 TEST(TreeSupportNodeArena, KeepsNodesInPlaceAndForgetsTheMergesOfWhatItFrees) {

@@ -227,7 +227,7 @@ TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) 
     // ... and a branch of two nodes beside it.
     TreeSupportNode* short_top = stack.put(3, mm_point(30, 3));
     TreeSupportNode* short_bottom = stack.put(2, mm_point(31, 3), 0, true, short_top);
-    stack.generator->smooth_nodes(stack.lists);
+    stack.generator->smooth_nodes(stack.lists, stack.arena);
 
     EXPECT_EQ(zigzag[0]->position, mm_point(0, 0));
     EXPECT_EQ(zigzag[4]->position, mm_point(0, 0));
@@ -246,7 +246,7 @@ TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) 
     EXPECT_EQ(graph[0].child, -1);
     EXPECT_EQ(graph[0].parent, 1);
     EXPECT_EQ(graph[1].child, 0);
-    EXPECT_FLOAT_EQ(graph[0].z, float(zigzag[0]->print_z));
+    EXPECT_FLOAT_EQ(graph[0].z, float(stack.object->layers()[0]->print_z));
 }
 
 // A zig-zag branch from `from` up to `to`, x swinging between `x` and x + 10 mm.
@@ -270,7 +270,7 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
         const std::vector<TreeSupportNode*> twig = smoothing_zigzag(joined, 7, 11, 6, 9);
         branch[4]->child = trunk[3];
         twig[7]->child = branch[6];
-        joined.generator->smooth_nodes(joined.lists);
+        joined.generator->smooth_nodes(joined.lists, joined.arena);
 
         // The same branch and twig standing on lone nodes where the trunk's
         // and the branch's nodes ended up.
@@ -281,7 +281,7 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
         TreeSupportNode* branch_end = alone.put(6, branch[6]->position, 0, true, nullptr, false);
         const std::vector<TreeSupportNode*> lone_twig = smoothing_zigzag(alone, 7, 11, 6, 9);
         lone_twig[7]->child = branch_end;
-        alone.generator->smooth_nodes(alone.lists);
+        alone.generator->smooth_nodes(alone.lists, alone.arena);
 
         EXPECT_NE(trunk[3]->position, mm_point(10, 0)) << threads;
         for (size_t l = 4; l <= 10; ++l)
@@ -300,12 +300,11 @@ TEST(TreeSupportNodeHeights, NodesTakeTheirLayerOrTheRespacedGrid) {
     nodes[10]->roof_layers_left = 1;
 
     // Support layers follow the object: each node sits on its own layer.
-    nodes[4]->print_z = 9;
-    nodes[4]->height = 3;
+    stack.arena.place(4, 9, 3);
     stack.print.config().independent_support_layer_height.value = false;
-    stack.generator->settle_node_heights(stack.lists);
-    EXPECT_DOUBLE_EQ(nodes[4]->print_z, stack.object->layers()[4]->print_z);
-    EXPECT_DOUBLE_EQ(nodes[4]->height, 0.2);
+    stack.generator->settle_node_heights(stack.lists, stack.arena);
+    EXPECT_DOUBLE_EQ(stack.arena.placement(*nodes[4]).print_z, stack.object->layers()[4]->print_z);
+    EXPECT_DOUBLE_EQ(stack.arena.placement(*nodes[4]).height, 0.2);
 
     // Independent layers of at most 0.4 mm: the 1.8 mm between layer 0 and
     // the roof on layer 10 become five layers of 0.36 mm; layers off that
@@ -313,20 +312,20 @@ TEST(TreeSupportNodeHeights, NodesTakeTheirLayerOrTheRespacedGrid) {
     stack.print.config().independent_support_layer_height.value = true;
     stack.generator->slicing_params.max_layer_height = 0.3;
     stack.generator->slicing_params.max_support_layer_height = 0.4;
-    stack.generator->settle_node_heights(stack.lists);
+    stack.generator->settle_node_heights(stack.lists, stack.arena);
     const std::vector<double> expected_z{0.2, 0.56, 0, 0.92, 0, 1.28, 0, 1.64, 0, 2.0, 2.2};
     for (size_t l = 0; l < expected_z.size(); ++l) {
-        EXPECT_NEAR(nodes[l]->print_z, expected_z[l], 1e-9) << l;
-        EXPECT_NEAR(nodes[l]->height, l == 0 || l == 10 ? 0.2 : (expected_z[l] > 0 ? 0.36 : 0),
-                    1e-9)
+        const TreeSupportNodeArena::Placement& placed = stack.arena.placement(*nodes[l]);
+        EXPECT_NEAR(placed.print_z, expected_z[l], 1e-9) << l;
+        EXPECT_NEAR(placed.height, l == 0 || l == 10 ? 0.2 : (expected_z[l] > 0 ? 0.36 : 0), 1e-9)
             << l;
     }
 
     // Adaptive tree layers keep what propagation planned.
     stack.object->config().tree_support_adaptive_layer_height.value = true;
-    nodes[2]->print_z = 7;
-    stack.generator->settle_node_heights(stack.lists);
-    EXPECT_DOUBLE_EQ(nodes[2]->print_z, 7);
+    stack.arena.place(2, 7, 0.2);
+    stack.generator->settle_node_heights(stack.lists, stack.arena);
+    EXPECT_DOUBLE_EQ(stack.arena.placement(*nodes[2]).print_z, 7);
 }
 
 } // namespace
