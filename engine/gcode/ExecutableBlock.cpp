@@ -221,7 +221,7 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     print.raise_if_canceled();
     // A print exported once is never remade: the copies its walls would restart from and
     // what only its steps read go before the seams take their room, and the seams'
-    // visibility model once they are placed.
+    // visibility model once the candidates have read it.
     const bool export_once = stream.analyser() && stream.analyser()->export_once();
     if (export_once)
         for (const PrintObject* object : print.objects())
@@ -231,10 +231,8 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
                     release_wall_restart_slices(*object->layers()[i]);
             }
     release_free_heap();
-    seam_placer.prepare(print, [&print] { print.raise_if_canceled(); });
-    if (export_once)
-        for (PrintObject* object : print.objects())
-            object->set_prepared_seam_model(nullptr);
+    seam_placer.prepare(
+        print, [&print] { print.raise_if_canceled(); }, export_once);
     // The seams' scratch is free now; the layers' G-code comes next.
     release_free_heap();
     if (writer.multiple_extruders())

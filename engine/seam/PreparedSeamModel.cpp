@@ -43,7 +43,7 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     model->sources = seam_model_sources(object);
     model->transform = object.centred_transformation();
     compute_object_visibility(model->info, object, cancel);
-    const SeamModelInfo& info = model->info;
+    SeamModelInfo& info = model->info;
     model->visibility =
         std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
     // A small mesh keeps its trees to the export, cast only for the samples the
@@ -51,8 +51,13 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     // wall (the lever reads 4,662 of 30,000). A larger one is cast now, while
     // the layers take little memory, so its trees are gone before the export,
     // where the print is largest; on several threads, beside the slicing.
-    if (info.occlusion.indices.size() > lazy_cast_triangles_max)
+    // Cast, the candidates read the samples' places, normals and values only:
+    // the surface they were cast against and the triangles they lie on go too.
+    if (info.occlusion.indices.size() > lazy_cast_triangles_max) {
         model->visibility->cast_all();
+        info.occlusion = IndexedMesh();
+        info.samples.source_triangles = std::vector<uint64_t>();
+    }
     cancel();
     return model;
 }

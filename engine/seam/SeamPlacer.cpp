@@ -44,10 +44,10 @@ void SeamPlacer::align_seam_points(const PrintObject& object,
     align_object_seams(seams_by_object.at(&object).layers, object, comparator);
 }
 
-void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
+void SeamPlacer::prepare(Print& print, std::function<void()> cancel, bool drop_models) {
     scrivo::KVLog& log = scrivo::KVLog::Instance();
     seams_by_object.clear();
-    for (const PrintObject* object : print.objects()) {
+    for (PrintObject* object : print.objects()) {
         cancel();
         const SeamPosition mode = object->config().seam_position.value;
         const CandidateComparator comparator{mode, mode == spNearest ? 1.0f : 0.6f};
@@ -88,6 +88,8 @@ void SeamPlacer::prepare(const Print& print, std::function<void()> cancel) {
                 log.debug("SeamPlacer: calculate_candidates_visibility : end");
             }
         }
+        if (drop_models)
+            object->set_prepared_seam_model(nullptr);
         cancel();
         log.debug("SeamPlacer: calculate_overhangs and layer embdedding : start");
         for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {

@@ -30,8 +30,11 @@ public:
     // Forgets everything, then prepares the print's objects in order. `cancel`
     // throws the engine's cancellation to stop (between stages and objects);
     // the objects prepared before stay. Stages run in parallel over layers;
-    // the result does not depend on the thread count.
-    void prepare(const Print& print, std::function<void()> cancel);
+    // the result does not depend on the thread count. With `drop_models` (a
+    // print exported once, never prepared again) each object's visibility
+    // model made at slicing goes as soon as its candidates have read it, so
+    // that the later stages' scratch takes its room.
+    void prepare(Print& print, std::function<void()> cancel, bool drop_models);
 
     // Rotates `loop` (a perimeter loop of `layer`, an object layer) so that it
     // starts at its seam, and writes the seam's unsupported distance (mm) to

@@ -114,8 +114,9 @@ struct SurfaceSampleSet {
 struct SeamModelInfo {
     // The visibility model, for "nearest" and "aligned" only: the samples, the
     // decimated surface their probes are cast against (the model parts, then
-    // from `negative_start` on the negative volumes), the radius of the samples
-    // a candidate reads and the samples' grid for that radius.
+    // from `negative_start` on the negative volumes; a model cast ahead keeps
+    // neither it nor the samples' triangles), the radius of the samples a
+    // candidate reads and the samples' grid for that radius.
     SurfaceSampleSet samples;
     IndexedMesh occlusion;
     size_t negative_start = 0;

@@ -39,7 +39,8 @@ public:
     float operator()(size_t index) const;
 
     // Casts every sample not cast yet, in parallel, then drops the box trees:
-    // reads are only look-ups from then on.
+    // reads are only look-ups from then on, which read neither the mesh nor
+    // the samples.
     void cast_all();
 
 private:

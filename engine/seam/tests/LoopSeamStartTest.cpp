@@ -1,4 +1,5 @@
 #include "engine/seam/LoopSeamStart.hpp"
+#include "engine/seam/PreparedSeamModel.hpp"
 #include "engine/seam/SeamPlacer.hpp"
 #include "engine/seam/tests/SeamObjectFixture.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace Plyvex {
@@ -145,7 +147,8 @@ TEST(LoopSeamStart, LayersThatWereNotPreparedStartNearTheNozzle) {
     EXPECT_EQ(loop.first_point(), Point(10000000, 9900000));
     EXPECT_EQ(overhang, 0.f);
     // Prepared, the same loop starts at its seam.
-    placer.prepare(fixture.print, [] {});
+    placer.prepare(
+        fixture.print, [] {}, false);
     ExtrusionLoop again = loop_start_wall(square_mm(0, 0, 10), ExtrusionRole::OuterWall);
     placer.choose_loop_start(layer, again, false, Point(10100000, 9900000), overhang, 0, false);
     const LayerCandidates& prepared = placer.seams_by_object.at(fixture.object).layers[0];
@@ -163,7 +166,8 @@ TEST(LoopSeamStart, ReleasedLayersStartNearTheNozzle) {
     Layer& written = fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
     fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
     SeamPlacer placer;
-    placer.prepare(fixture.print, [] {});
+    placer.prepare(
+        fixture.print, [] {}, false);
     placer.release_layer(written);
     const std::vector<LayerCandidates>& layers = placer.seams_by_object.at(fixture.object).layers;
     ASSERT_EQ(layers.size(), 2u);
@@ -195,18 +199,42 @@ TEST(SeamPlacerPrepare, CancellingDuringTheSecondObjectKeepsTheFirst) {
     SeamPlacer placer;
     // "back" calls the callback 7 times per object: stop at the second object's third.
     int calls = 0;
-    EXPECT_THROW(placer.prepare(fixture.print,
-                                [&] {
-                                    if (++calls == 10)
-                                        throw CanceledException();
-                                }),
+    EXPECT_THROW(placer.prepare(
+                     fixture.print,
+                     [&] {
+                         if (++calls == 10)
+                             throw CanceledException();
+                     },
+                     false),
                  CanceledException);
     ASSERT_EQ(placer.seams_by_object.count(first), 1u);
     EXPECT_EQ(placer.seams_by_object.at(first).layers.size(), 3u);
     // A new preparation starts from nothing and prepares both.
-    placer.prepare(fixture.print, [] {});
+    placer.prepare(
+        fixture.print, [] {}, false);
     EXPECT_EQ(placer.seams_by_object.size(), 2u);
     EXPECT_EQ(placer.seams_by_object.at(fixture.object).layers.size(), 4u);
+}
+
+// A print exported once gives up the visibility model made at slicing as the placer is done
+// with it; otherwise the object keeps it for a later export.
+TEST(SeamPlacerPrepare, AnExportOnceDropsTheModelMadeAtSlicing) {
+    seam_test::SeamObject fixture;
+    for (int i = 0; i < 3; ++i)
+        fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
+    for (const bool drop : {false, true}) {
+        auto model = std::make_shared<PreparedSeamModel>();
+        model->transform = fixture.object->centred_transformation();
+        const std::weak_ptr<const PreparedSeamModel> made = model;
+        fixture.object->set_prepared_seam_model(std::move(model));
+        ASSERT_NE(matching_prepared_seam_model(*fixture.object), nullptr);
+        SeamPlacer placer;
+        placer.prepare(
+            fixture.print, [] {}, drop);
+        EXPECT_EQ(made.expired(), drop);
+        EXPECT_EQ(fixture.object->prepared_seam_model() == nullptr, drop);
+        EXPECT_EQ(placer.seams_by_object.at(fixture.object).layers.size(), 3u);
+    }
 }
 
 TEST(SeamPlacerPrepare, EachModeRunsItsStages) {
@@ -222,7 +250,8 @@ TEST(SeamPlacerPrepare, EachModeRunsItsStages) {
             fixture.add_walled_layer({ExPolygon(square_mm(0, 0, 10))});
         fixture.object->config().seam_position.value = c.mode;
         SeamPlacer placer;
-        placer.prepare(fixture.print, [] {});
+        placer.prepare(
+            fixture.print, [] {}, false);
         const ObjectSeamLayers& seams = placer.seams_by_object.at(fixture.object);
         size_t finals = 0, picked = 0;
         for (const LayerCandidates& layer : seams.layers) {

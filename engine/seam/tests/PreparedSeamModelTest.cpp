@@ -66,6 +66,10 @@ TEST(PreparedSeamModel, MadeForVisibilityModesAsThePlacerMakesIt) {
         tbb::task_arena(1).execute([&] { alone = prepare_seam_model(*cube.object, [] {}); });
         ASSERT_NE(alone->visibility, nullptr);
         ASSERT_NE(ahead->visibility, nullptr);
+        // Cast ahead, the surface and the samples' triangles are no longer kept.
+        EXPECT_EQ(ahead->info.occlusion.indices.empty(), large);
+        EXPECT_EQ(ahead->info.samples.source_triangles.empty(), large);
+        EXPECT_EQ(ahead->info.samples.points.size(), read.samples.points.size());
         const SampleVisibility as_read(read.occlusion, read.samples, read.negative_start);
         for (size_t i = 0; i < read.samples.points.size(); ++i) {
             ASSERT_EQ((*ahead->visibility)(i), as_read(i)) << "sample " << i << " large " << large;
