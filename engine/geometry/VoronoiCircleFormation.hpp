@@ -8,10 +8,10 @@
 // from the origin) that cancel so much that most such events are redone in
 // exact integers. Around the shared point each centre has a closed form
 // without that cancellation; its error is bounded the way Boost bounds its
-// own (robust_fpt), and where the bound exceeds Boost's tolerance Boost's
-// evaluation runs. The values differ from Boost's by a few units in the last
-// place (a few dozen at most, within that tolerance), as its own
-// floating-point and exact values do.
+// own (robust_fpt), and where the bound on one of its values exceeds Boost's
+// tolerance Boost's exact evaluation redoes that value. The values differ from Boost's by a few
+// units in the last place (a few dozen at most, within that tolerance), as its own floating-point
+// and exact values do.
 
 #include "engine/geometry/VoronoiExactInt.hpp"
 
@@ -29,6 +29,7 @@ template <class Site, class Circle>
 class VoronoiCircleFormation {
     using Predicates = boost::polygon::detail::voronoi_predicates<VoronoiExactTraits>;
     using Lazy = typename Predicates::template lazy_circle_formation_functor<Site, Circle>;
+    using Exact = typename Predicates::template mp_circle_formation_functor<Site, Circle>;
     using Fpt = boost::polygon::detail::robust_fpt<double>;
     using Dif = boost::polygon::detail::robust_dif<Fpt>;
 
@@ -36,44 +37,71 @@ public:
     void ppp(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
         m_boost.ppp(site1, site2, site3, circle);
     }
+    // Where a closed form applies, Boost's exact evaluation redoes only the
+    // values whose bound exceeds its tolerance; elsewhere Boost's own
+    // evaluation runs.
     void pps(const Site& site1, const Site& site2, const Site& site3, int segment_index,
              Circle& circle) {
-        if (!corner_pps(site1, site2, site3, circle))
+        const Fit fit = corner_pps(site1, site2, site3, circle);
+        if (!fit.formed)
             m_boost.pps(site1, site2, site3, segment_index, circle);
+        else if (fit.misses())
+            m_exact.pps(site1, site2, site3, segment_index, circle, fit.x, fit.y, fit.lower);
     }
     void pss(const Site& site1, const Site& site2, const Site& site3, int point_index,
              Circle& circle) {
-        if (!corner_pss(site1, site2, site3, circle) &&
-            !joined_pss(site1, site2, site3, point_index, circle))
+        Fit fit = corner_pss(site1, site2, site3, circle);
+        if (!fit.formed || fit.misses()) {
+            Circle joined;
+            const Fit other = joined_pss(site1, site2, site3, point_index, joined);
+            if (other.formed && (!fit.formed || !other.misses())) {
+                fit = other;
+                circle = joined;
+            }
+        }
+        if (!fit.formed)
             m_boost.pss(site1, site2, site3, point_index, circle);
+        else if (fit.misses())
+            m_exact.pss(site1, site2, site3, point_index, circle, fit.x, fit.y, fit.lower);
     }
     void sss(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
-        if (!corner_sss(site1, site2, site3, circle))
+        const Fit fit = corner_sss(site1, site2, site3, circle);
+        if (!fit.formed)
             m_boost.sss(site1, site2, site3, circle);
+        else if (fit.misses())
+            m_exact.sss(site1, site2, site3, circle, fit.x, fit.y, fit.lower);
     }
 
 private:
+    // A closed form's circle: whether the form applied, and which of its
+    // centre's x and y and its rightmost x have a bound beyond Boost's
+    // tolerance.
+    struct Fit {
+        bool formed = false;
+        bool x = false, y = false, lower = false;
+
+        bool misses() const { return x || y || lower; }
+    };
+
     // The event of points site1, site2 and segment site3 when one point e
     // ends the segment: the circle through the other point p touches the
     // line at e, its centre e + perp(d) |p - e|^2 / (2 d x (p - e)). Boost's
     // general form measures the distance to the line from whole coordinates.
-    // False, leaving `circle` alone, for any other event or a bound Boost
-    // would not accept.
-    static bool corner_pps(const Site& site1, const Site& site2, const Site& site3,
-                           Circle& circle) {
+    // Not formed, leaving `circle` alone, for any other event.
+    static Fit corner_pps(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
         const auto& start = site3.point0();
         const auto& end = site3.point1();
         const bool first_ends = site1.point0() == start || site1.point0() == end;
         const bool second_ends = site2.point0() == start || site2.point0() == end;
         if (first_ends == second_ends)
-            return false;
+            return {};
         const auto& e = first_ends ? site1.point0() : site2.point0();
         const auto& p = first_ends ? site2.point0() : site1.point0();
         const int64_t a = int64_t(end.x()) - start.x(), b = int64_t(end.y()) - start.y();
         const int64_t dx = int64_t(p.x()) - e.x(), dy = int64_t(p.y()) - e.y();
         const Fpt cross(Predicates::robust_cross_product(a, b, dx, dy), 1.0);
         if (cross.fpv() == 0)
-            return false;
+            return {};
         const Fpt square(double(dx) * double(dx) + double(dy) * double(dy), 2.0);
         const Fpt along = square / (cross * Fpt(2.0));
         return circle_about(e, along, -Fpt(double(b)), Fpt(double(a)), length(a, b),
@@ -103,18 +131,17 @@ private:
     }
 
     // The event of point site1 and segments site2, site3 when the point ends
-    // one of them; false, leaving `circle` alone, for any other event or a
-    // bound Boost would not accept. The segments are read as Boost's pss
+    // one of them; not formed, leaving `circle` alone, for any other event.
+    // The segments are read as Boost's pss
     // reads them, so the centre is the one its formula gives.
-    static bool corner_pss(const Site& site1, const Site& site2, const Site& site3,
-                           Circle& circle) {
+    static Fit corner_pss(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
         const auto& p = site1.point0();
         const bool on_first = p == site2.point0() || p == site2.point1();
         if (!on_first && p != site3.point0() && p != site3.point1())
-            return false;
+            return {};
         SidePair s;
         if (!read_sides(site2, site3, s))
-            return false;
+            return {};
         const auto [a1, b1, a2, b2] = s.directions;
         // Tangent to the line through p at p: the other line's cross product
         // with p, along the normal of p's own.
@@ -138,19 +165,19 @@ private:
     // lines' crossing I from their offsets from the origin, which cancel
     // nearly away on nearly parallel pieces; here I is v itself. The root
     // whose sum would cancel is taken as the product of the roots over the
-    // other. False, leaving `circle` alone, for segments without a shared
-    // end or a bound Boost would not accept.
-    static bool joined_pss(const Site& site1, const Site& site2, const Site& site3, int point_index,
-                           Circle& circle) {
+    // other. Not formed, leaving `circle` alone, for segments without a
+    // shared end.
+    static Fit joined_pss(const Site& site1, const Site& site2, const Site& site3, int point_index,
+                          Circle& circle) {
         const auto* v = &site2.point0();
         if (*v != site3.point0() && *v != site3.point1()) {
             v = &site2.point1();
             if (*v != site3.point0() && *v != site3.point1())
-                return false;
+                return {};
         }
         SidePair s;
         if (!read_sides(site2, site3, s))
-            return false;
+            return {};
         const auto [a1, b1, a2, b2] = s.directions;
         const Fpt& a = s.a;
         const auto& p = site1.point0();
@@ -161,7 +188,7 @@ private:
         const Fpt or2(Predicates::robust_cross_product(a2, b2, wx, wy), 1.0);
         const Fpt det = Fpt(2.0) * a * or1 * or2;
         if (boost::polygon::detail::is_neg(det))
-            return false;
+            return {};
         const Fpt root = det.sqrt();
         const Fpt dx = bisector_term(a1, b1, a2, b2, s.length1, s.length2);
         const Fpt dy = bisector_term(b1, a1, b2, a2, s.length1, s.length2);
@@ -194,11 +221,9 @@ private:
     // each (n the unit normals Boost's signed distances use), r making the
     // third line as far. Boost solves all three lines at once, its terms the
     // lines' offsets from the origin, so that adjacent pieces of a curve
-    // facing a side across cancel them nearly away. False, leaving `circle`
-    // alone, for three segments without a shared end or a bound Boost would
-    // not accept.
-    static bool corner_sss(const Site& site1, const Site& site2, const Site& site3,
-                           Circle& circle) {
+    // facing a side across cancel them nearly away. Not formed, leaving
+    // `circle` alone, for three segments without a shared end.
+    static Fit corner_sss(const Site& site1, const Site& site2, const Site& site3, Circle& circle) {
         const Site* sites[3] = {&site1, &site2, &site3};
         for (int k = 0; k < 3; ++k) {
             const Site& first = *sites[(k + 1) % 3];
@@ -207,12 +232,12 @@ private:
                 if (*end == second.point0() || *end == second.point1())
                     return corner_sss(*end, first, second, *sites[k], circle);
         }
-        return false;
+        return {};
     }
 
     template <class SitePoint>
-    static bool corner_sss(const SitePoint& v, const Site& first, const Site& second,
-                           const Site& third, Circle& circle) {
+    static Fit corner_sss(const SitePoint& v, const Site& first, const Site& second,
+                          const Site& third, Circle& circle) {
         const auto direction = [](const Site& s) {
             return std::pair<int64_t, int64_t>(int64_t(s.x1()) - s.x0(), int64_t(s.y1()) - s.y0());
         };
@@ -234,7 +259,7 @@ private:
         const Fpt gap23 = outer_sum(a2, b2, -a3, -b3, length2, length3);
         Fpt denominator = (Fpt(2.0) * sum * gap13 * gap23).sqrt();
         if (denominator.fpv() == 0)
-            return false;
+            return {};
         const double cross31 = Predicates::robust_cross_product(a3, b3, a1, b1);
         const double cross32 = Predicates::robust_cross_product(a3, b3, a2, b2);
         const bool up13 = cross31 >= 0, up23 = cross32 >= 0;
@@ -298,8 +323,8 @@ private:
     // cancels on circles as large as the coordinates; if the bound then
     // fails, it is taken as (r^2 - x^2) / (r - s x).
     template <class SitePoint>
-    static bool circle_about(const SitePoint& point, const Fpt& along, const Fpt& x, const Fpt& y,
-                             const Fpt& r, const Fpt& rest, Circle& circle) {
+    static Fit circle_about(const SitePoint& point, const Fpt& along, const Fpt& x, const Fpt& y,
+                            const Fpt& r, const Fpt& rest, Circle& circle) {
         Dif c_x, c_y;
         c_x += Fpt(double(point.x()));
         c_x += along * x;
@@ -319,13 +344,13 @@ private:
             lower = reach.dif();
         }
         const Fpt centre_x = c_x.dif(), centre_y = c_y.dif();
-        if (centre_x.ulp() > tolerance || centre_y.ulp() > tolerance || lower.ulp() > tolerance)
-            return false;
         circle = Circle(centre_x.fpv(), centre_y.fpv(), lower.fpv());
-        return true;
+        return {true, centre_x.ulp() > tolerance, centre_y.ulp() > tolerance,
+                lower.ulp() > tolerance};
     }
 
     Lazy m_boost;
+    Exact m_exact;
 };
 
 // Boost's predicates with the circle events above.

@@ -96,7 +96,8 @@ TEST(VoronoiCircleFormation, DiagramsMatchBoostsWithinItsTolerance) {
 // taken from finely divided rings, strips and the elephant's outlines: a
 // point facing two joined pieces (first, second and third in the beach line)
 // and three segments two or all of which are joined, some circles reaching
-// past the y axis from far left of their sites. Each closed-form circle is the exact one
+// past the y axis from far left of their sites, one centred on the x axis
+// (its y, and only its y, from the exact integers). Each closed-form circle is the exact one
 // within a few units in the last place; a wrong root or sign moves it by far
 // more.
 TEST(VoronoiCircleFormation, JoinedEventsMatchTheExactCircles) {
@@ -142,6 +143,10 @@ TEST(VoronoiCircleFormation, JoinedEventsMatchTheExactCircles) {
          3,
          {-19097751, -30764896, -19097751, -30764896, -178106, -33359625, -684898, -33703557,
           -684898, -33703557, -2527876, -34802183}},
+        {"three pieces of a boss's arc, the centre on the x axis",
+         0,
+         {-93926067, -1201725, -93972060, -401206, -93972060, -401206, -93972060, 401063, -93972060,
+          401063, -93926052, 1201859}},
         {"two joined pieces and one beyond",
          0,
          {32863230, 610246, 32822614, 604288, 32781986, 598415, 32741343, 592653, 32741343, 592653,
