@@ -167,11 +167,18 @@ void write_back(const Layer& layer, const BridgeCandidates* own, const BridgeCan
             polygons_append(
                 rims, clip_diff(c.new_polys,
                                 offset_polygons(c.new_polys, float(-solid_spacing(*c.region)))));
-    for (RegionLayer* r : layer.layer_regions) {
+    // The fill boundary's band matters only where rims meet it; without rims
+    // nothing is added and the band is not made.
+    const auto rims_near_edge = [&rims](const RegionLayer& r) {
+        if (rims.empty())
+            return ExPolygons();
         Polygons edge =
-            expolygons_to_polygons(offset_to_expolygons(r->fill_surfaces.surfaces, 10.f));
-        edge = clip_diff(edge, offset_polygons(edge, float(-solid_spacing(*r))));
-        const ExPolygons extra = clip_intersect_expolygons(rims, edge);
+            expolygons_to_polygons(offset_to_expolygons(r.fill_surfaces.surfaces, 10.f));
+        edge = clip_diff(edge, offset_polygons(edge, float(-solid_spacing(r))));
+        return clip_intersect_expolygons(rims, edge);
+    };
+    for (RegionLayer* r : layer.layer_regions) {
+        const ExPolygons extra = rims_near_edge(*r);
 
         ExPolygons internal = clip_diff_expolygons(
             clip_diff(r->fill_surfaces.select_by_type(SurfaceType::Internal), cut), extra);

@@ -194,7 +194,9 @@ struct ShellStep {
         const SurfacesPtr internal_surfaces = lm.fill_surfaces.select_by_types(
             {SurfaceType::Internal, SurfaceType::InternalVoid, SurfaceType::InternalSolid});
         const Polygons internal = surface_pointers_to_polygons(internal_surfaces);
-        shell = clip_intersect(shell, internal, SafetyOffset::Yes);
+        // Clipping leaves nothing of an empty subject: such a clip is not run.
+        if (!shell.empty())
+            shell = clip_intersect(shell, internal, SafetyOffset::Yes);
         append(shell, clip_diff(internal, holes));
         if (shell.empty())
             return;
@@ -229,8 +231,8 @@ struct ShellStep {
         ExPolygons new_solid = clip_intersect_expolygons(internal, reg);
         ExPolygons new_internal =
             clip_diff_expolygons(lm.fill_surfaces.select_by_type(SurfaceType::Internal), reg);
-        ExPolygons new_void =
-            clip_diff_expolygons(lm.fill_surfaces.select_by_type(SurfaceType::InternalVoid), reg);
+        const SurfacesPtr voids = lm.fill_surfaces.select_by_type(SurfaceType::InternalVoid);
+        ExPolygons new_void = voids.empty() ? ExPolygons() : clip_diff_expolygons(voids, reg);
         lm.fill_surfaces.keep_types(
             {SurfaceType::Top, SurfaceType::Bottom, SurfaceType::BottomBridge});
         surfaces_append_moved(lm.fill_surfaces.surfaces, std::move(new_internal),
