@@ -5,6 +5,7 @@
 #include "engine/fill/Fill.hpp"
 #include "engine/fill/InfillParams.hpp"
 #include "engine/fill/PolylinePaths.hpp"
+#include "engine/geometry/NearestEdgeDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/geometry/order/OrderingOperations.hpp"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,23 +79,6 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
     return true;
 }
 
-// The squared distance from p to the nearest edge of the polygon.
-double squared_edge_distance(const Polygon& polygon, const Point& p) {
-    const Points& pts = polygon.points;
-    double best = std::numeric_limits<double>::max();
-    for (size_t i = 0, n = pts.size(); i < n; ++i) {
-        const Point& v = pts[i];
-        const Point& b = pts[i + 1 == n ? 0 : i + 1];
-        const double ex = double(b.x) - v.x, ey = double(b.y) - v.y;
-        const double px = double(p.x) - v.x, py = double(p.y) - v.y;
-        const double e2 = ex * ex + ey * ey;
-        const double t = e2 > 0 ? std::clamp((px * ex + py * ey) / e2, 0., 1.) : 0.;
-        const double dx = px - t * ex, dy = py - t * ey;
-        best = std::min(best, dx * dx + dy * dy);
-    }
-    return best;
-}
-
 enum class ShrinkAnswer { Kept, Gone, Unknown };
 
 // A cell of the search over the area: its lower corner, its sides, and
@@ -131,13 +114,12 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const double slack = distance * 1e-3 + 16;
     const double keep = distance + slack;
     const double gone_below = distance - slack;
+    const NearestEdgeDistance outline(area);
     // Measures the cell: kept when its centre proves it; true when the cell
     // may still hold a point that survives the shrink.
     const auto measure = [&](ShrinkCell& cell, bool& kept) {
         const Point p = cell.centre();
-        double d2 = squared_edge_distance(area.contour, p);
-        for (const Polygon& hole : area.holes)
-            d2 = std::min(d2, squared_edge_distance(hole, p));
+        const double d2 = outline.squared(p);
         cell.outline_distance = std::sqrt(d2);
         const bool inside = area.contains_point(p, false);
         kept = inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
