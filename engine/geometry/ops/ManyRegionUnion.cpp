@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace Plyvex {
@@ -47,10 +48,11 @@ bool is_convex_ccw(const Points& points) {
 }
 
 // Inside the region: a convex outline's every few points span a polygon
-// within it; any other region stands for itself.
-ExPolygon inner_estimate(const ExPolygon& region) {
+// within it; any other region stands for itself. `convex`: whether the
+// region has no hole and a convex counter-clockwise outline.
+ExPolygon inner_estimate(const ExPolygon& region, bool convex) {
     const Points& points = region.contour.points;
-    if (!region.holes.empty() || points.size() <= 2 * estimate_points || !is_convex_ccw(points))
+    if (!convex || points.size() <= 2 * estimate_points)
         return region;
     ExPolygon out;
     const size_t step = points.size() / estimate_points;
@@ -167,9 +169,11 @@ bool segment_near_outline(const Point& a, const Point& b, const Polygon& outline
 }
 
 // Whether any outline segment of the grid comes within the reach of the
-// region's outline or into it (`grown`: its box grown by the reach).
-bool outline_near_region(const SegmentGrid& grid, const BoundingBox& grown, const Polygon& outline,
-                         const OutlineDisks& disks) {
+// region's outline or into it (`box`: the outline's box, `grown`: that box
+// grown by the reach). The outline's disks are measured once a segment comes
+// into the grown box: most regions lie where no segment passes.
+bool outline_near_region(const SegmentGrid& grid, const BoundingBox& box, const BoundingBox& grown,
+                         const Polygon& outline, bool convex) {
     const BoundingBox& area = grid.box();
     if (grown.max.x < area.min.x || grown.min.x > area.max.x || grown.max.y < area.min.y ||
         grown.min.y > area.max.y)
@@ -185,6 +189,7 @@ bool outline_near_region(const SegmentGrid& grid, const BoundingBox& grown, cons
     const uint64_t r1 = cell(grown.max.y, area.min.y, grid.rows());
     const double limit = double(reach) * double(reach);
     const std::vector<GridContour>& contours = grid.contours();
+    std::optional<OutlineDisks> disks;
     for (uint64_t row = r0; row <= r1; ++row)
         for (uint64_t column = c0; column <= c1; ++column)
             for (const auto& [contour, segment] : grid.cell_entries(row, column)) {
@@ -193,11 +198,13 @@ bool outline_near_region(const SegmentGrid& grid, const BoundingBox& grown, cons
                 const Point& b = c.segment_end(segment);
                 if (!segment_meets_box(a, b, grown))
                     continue;
+                if (!disks)
+                    disks = outline_disks(outline, box, convex);
                 // A unit of slack each way covers the doubles' rounding.
-                const double d = centre_segment_distance(disks, a, b);
-                if (d > disks.outer + reach + 1)
+                const double d = centre_segment_distance(*disks, a, b);
+                if (d > disks->outer + reach + 1)
                     continue;
-                if (d + 1 < disks.inner || segment_near_outline(a, b, outline, limit))
+                if (d + 1 < disks->inner || segment_near_outline(a, b, outline, limit))
                     return true;
             }
     return false;
@@ -229,11 +236,14 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
     // An estimate inside the union: each piece lies inside its region, so
     // whatever the estimate's sweeps round, its outline stays within the
     // union's but for a unit.
+    std::vector<uint8_t> convex(regions.size(), 0);
+    for (const size_t i : order)
+        convex[i] = regions[i].holes.empty() && is_convex_ccw(regions[i].contour.points);
     ExPolygons pieces;
     pieces.reserve(order.size());
     std::vector<double> piece_area(regions.size(), 0.);
     for (const size_t i : order) {
-        pieces.push_back(inner_estimate(regions[i]));
+        pieces.push_back(inner_estimate(regions[i], convex[i] != 0));
         piece_area[i] = pieces.back().contour.signed_area();
     }
     const ExPolygons estimate = estimate_union(pieces, 0, pieces.size());
@@ -257,10 +267,8 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         BoundingBox grown = boxes[i];
         grown.min -= Point(reach, reach);
         grown.max += Point(reach, reach);
-        const bool convex = region.holes.empty() && is_convex_ccw(region.contour.points);
         if (piece_area[i] > room &&
-            !outline_near_region(grid, grown, region.contour,
-                                 outline_disks(region.contour, boxes[i], convex)))
+            !outline_near_region(grid, boxes[i], grown, region.contour, convex[i] != 0))
             left_out = true;
         else
             kept.push_back(region);
