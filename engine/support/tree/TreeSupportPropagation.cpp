@@ -205,6 +205,9 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             break;
         if (contact_nodes[L].empty())
             continue;
+        // The layers above are done, so no node joins this list any more: it
+        // gives back what its growth left spare, as it lives on to the drawing.
+        contact_nodes[L].shrink_to_fit();
         const size_t Ln = plan[L].next_layer_nr;
         if (Ln >= L)
             continue;
