@@ -120,8 +120,14 @@ const WallResultMemo::Stored* WallResultMemo::find(uint64_t hash,
 
 void WallResultMemo::run(const PerimeterGeneratorInput& input, WallGeneratorRoad road,
                          WallGenerator generator) {
-    if (!input.wall_entities->entities.empty() || !input.gap_fill_entities->entities.empty() ||
-        !input.fill_surfaces->surfaces.empty()) {
+    size_t points = 0;
+    for (const Surface& surface : input.slices->surfaces) {
+        points += surface.expolygon.contour.points.size();
+        for (const Polygon& hole : surface.expolygon.holes)
+            points += hole.points.size();
+    }
+    if (points > stored_points_max || !input.wall_entities->entities.empty() ||
+        !input.gap_fill_entities->entities.empty() || !input.fill_surfaces->surfaces.empty()) {
         generator(input, road);
         return;
     }
@@ -172,29 +178,17 @@ void WallResultMemo::run(const PerimeterGeneratorInput& input, WallGeneratorRoad
                                                  results.no_overlap.begin(),
                                                  results.no_overlap.end());
     };
-    bool repeated = false;
     std::shared_ptr<const Results> found;
     {
         std::lock_guard lock(m_mutex);
-        if (const Stored* stored = find(hash, input, words)) {
+        if (const Stored* stored = find(hash, input, words))
             found = stored->results;
-        } else {
-            const auto recent_end = m_recent.begin() + ptrdiff_t(m_recent_used);
-            repeated = std::find(m_recent.begin(), recent_end, hash) != recent_end;
-            if (!repeated) {
-                m_recent[m_recent_next] = hash;
-                m_recent_next = (m_recent_next + 1) % recent_count;
-                m_recent_used = std::min(m_recent_used + 1, recent_count);
-            }
-        }
     }
     if (found) {
         deliver(*found);
         return;
     }
     generator(input, road);
-    if (!repeated)
-        return;
     auto results = std::make_shared<Results>();
     results->walls.append_copies(input.wall_entities->entities);
     results->gap_fill.append_copies(input.gap_fill_entities->entities);

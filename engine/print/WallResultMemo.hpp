@@ -3,10 +3,10 @@
 // Wall generator results of one wall pass over an object, for region layers
 // whose whole input is met again. A prismatic part repeats its layers: the
 // same slices between the same neighbours give the same walls, gap fill and
-// infill area, which are then copied instead of generated again. Only what
-// repeats is kept: the hashes of recent inputs are remembered, and an input
-// is stored with its results when it comes a second time. Lookups compare the
-// whole input, so a hash collision costs a generation, never a wrong result.
+// infill area, which are then copied instead of generated again. The last
+// inputs generated are stored with their results, those of huge layers
+// excepted. Lookups compare the whole input, so a hash collision costs a
+// generation, never a wrong result.
 //
 // The configurations are compared by address: they stay put for the pass, so
 // a memo must not outlive the pass it was made for. The layer index counts
@@ -27,10 +27,11 @@ namespace Plyvex {
 
 class WallResultMemo {
 public:
-    // Hashes of this many recent inputs decide what is stored.
-    static constexpr size_t recent_count = 64;
     // Stored inputs with their results, the oldest dropped first.
     static constexpr size_t stored_count = 8;
+    // Slices of more points are not stored: copying such layers would cost
+    // more than their repeats save, and hold megabytes.
+    static constexpr size_t stored_points_max = 16384;
 
     // Runs `generator` on `input`, or appends the results stored for an
     // equal input. An input whose walls, gap fill or fill surfaces are not
@@ -66,9 +67,6 @@ private:
                        const Words& words) const;
 
     std::mutex m_mutex;
-    std::array<uint64_t, recent_count> m_recent{};
-    size_t m_recent_next = 0;
-    size_t m_recent_used = 0;
     std::deque<Stored> m_stored;
 };
 

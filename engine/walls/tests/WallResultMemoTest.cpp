@@ -121,11 +121,11 @@ TEST(WallResultMemo, ARepeatedLayerGetsTheResultsItsGenerationGives) {
         ASSERT_NE(expected.find("loop"), std::string::npos);
         ASSERT_NE(expected.find("fill"), std::string::npos);
 
-        // First seen, then stored, then served: the same results each time.
+        // Generated and stored, then served: the same results each time.
         WallResultMemo memo;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const MemoRun run = memo_test_run(memo, road);
-            EXPECT_EQ(run.generations, i < 2 ? 1 : 0) << int32_t(road) << " run " << i;
+            EXPECT_EQ(run.generations, i == 0 ? 1 : 0) << int32_t(road) << " run " << i;
             EXPECT_EQ(run.results, expected) << int32_t(road) << " run " << i;
         }
     }
@@ -223,6 +223,21 @@ TEST(WallResultMemo, LayersOnARaftAreEachTheirOwn) {
     EXPECT_EQ(generations(7), 0) << "above the raft, of the same parity";
 }
 
+TEST(WallResultMemo, HugeLayersAreNotStored) {
+    WallResultMemo memo;
+    const auto huge = [](MemoLayer& l, PerimeterGeneratorInput&) {
+        Polygon& edge = l.slices.surfaces[1].expolygon.contour;
+        const Point a = edge.points[0], b = edge.points[1];
+        edge.points.erase(edge.points.begin());
+        const auto steps = int64_t(WallResultMemo::stored_points_max);
+        for (int64_t i = 0; i < steps; ++i)
+            edge.points.insert(edge.points.begin() + i,
+                               Point(int32_t(a.x + int64_t(b.x - a.x) * i / steps), a.y));
+    };
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(memo_test_run(memo, WallGeneratorRoad::FixedWidth, huge).generations, 1) << i;
+}
+
 TEST(WallResultMemo, WallsAlreadyInTheOutputsAreNeverServed) {
     WallResultMemo memo;
     const auto with_walls = [](MemoLayer& l, PerimeterGeneratorInput&) {
@@ -252,7 +267,7 @@ TEST(WallResultMemo, TheWallPassOfAnObjectLendsItsMemoToTheGeneratorWhileItLasts
         const MemoLayer other;
         EXPECT_NE(wall_pass_memo(&settings.object), nullptr);
         EXPECT_EQ(wall_pass_memo(&other.object), nullptr) << "another object";
-        EXPECT_EQ(generations() + generations(), 2);
+        EXPECT_EQ(generations(), 1);
         EXPECT_EQ(generations(), 0);
     }
     EXPECT_EQ(wall_pass_memo(&settings.object), nullptr);
