@@ -1,6 +1,7 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/OverhangAheadMemo.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
@@ -113,10 +114,12 @@ bool overhangs_ahead(const GCodeComposer& composer) {
            !composer.config.overhang_speed_classic.value;
 }
 
-void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> layers) {
+void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> layers,
+                       OverhangAheadMemo& memo) {
     for (const ObjectLayerRef& entry : layers)
         if (entry.object && entry.object_layer)
-            composer.overhang_estimator.add_ahead(prepare_overhang_layer(*entry.object_layer));
+            composer.overhang_estimator.add_ahead(
+                prepare_overhang_layer(*entry.object_layer, memo));
 }
 
 // Heights generated between two returns of the heap's free pages while layers are given back.
@@ -171,8 +174,11 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
                                        GCodeOutputStream& stream) {
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, heights.size());
+    OverhangAheadMemo overhang_memo;
     if (overhangs_ahead(*this))
-        stages.prepare = [&](size_t i) { prepare_overhangs(*this, heights[i].layers); };
+        stages.prepare = [&](size_t i) {
+            prepare_overhangs(*this, heights[i].layers, overhang_memo);
+        };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
         LayerResult layer =
@@ -190,8 +196,11 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
                                         bool tool_changed) {
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, layers.size());
+    OverhangAheadMemo overhang_memo;
     if (overhangs_ahead(*this))
-        stages.prepare = [&](size_t i) { prepare_overhangs(*this, std::span(&layers[i], 1)); };
+        stages.prepare = [&](size_t i) {
+            prepare_overhangs(*this, std::span(&layers[i], 1), overhang_memo);
+        };
     // Each object starts where the travel between objects left the tool.
     cooling_buffer->reset_position(writer.position());
     cooling_buffer->current_tool = unsigned(std::max(current_extruder.load(), 0));

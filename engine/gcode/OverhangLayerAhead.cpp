@@ -1,5 +1,6 @@
 #include "engine/gcode/OverhangLayerAhead.hpp"
 
+#include "engine/gcode/OverhangAheadMemo.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/RegionLayer.hpp"
@@ -60,29 +61,49 @@ CurledLinesIndex curled_lines_index(const Layer& layer) {
     return CurledLinesIndex{LineAabbIndex<Line>(std::move(lines)), std::move(heights)};
 }
 
-OverhangLayerAhead prepare_overhang_layer(const Layer& layer) {
+namespace {
+
+// The prepared work of `layer`, through `memo` when one is given.
+OverhangLayerAhead prepare_ahead(const Layer& layer, OverhangAheadMemo* memo) {
     OverhangLayerAhead ahead;
     ahead.layer = &layer;
-    ahead.edges = island_edges_index(layer);
     ahead.curled = curled_lines_index(layer);
-    if (!layer.lower_layer)
-        return ahead;
     Points points;
-    for (const RegionLayer* region : layer.layer_regions) {
-        if (!region)
-            continue;
-        region->perimeters.collect_points(points);
-        collect_bridge_points(region->fills.entities, points);
-    }
-    if (points.empty())
+    if (layer.lower_layer)
+        for (const RegionLayer* region : layer.layer_regions) {
+            if (!region)
+                continue;
+            region->perimeters.collect_points(points);
+            collect_bridge_points(region->fills.entities, points);
+        }
+    const Layer* lower = points.empty() ? nullptr : layer.lower_layer;
+    const ExPolygons* lower_islands = lower ? &lower->sliced_polygons : nullptr;
+    ahead.lower = lower;
+    if (memo && memo->find(layer.sliced_polygons, lower_islands, points, ahead))
         return ahead;
-    ahead.lower = layer.lower_layer;
-    // A layer of a prism has the islands of the one below: their index is the one just built.
-    if (layer.lower_layer->sliced_polygons == layer.sliced_polygons)
-        ahead.distances = KnownDistances(std::move(points), ahead.edges);
-    else
-        ahead.distances = KnownDistances(std::move(points), island_edges_index(*layer.lower_layer));
+    ahead.edges = island_edges_index(layer);
+    if (lower) {
+        Points measured = memo ? points : std::move(points);
+        // A layer of a prism has the islands of the one below: their index is the one just
+        // built.
+        if (lower->sliced_polygons == layer.sliced_polygons)
+            ahead.distances = KnownDistances(std::move(measured), ahead.edges);
+        else
+            ahead.distances = KnownDistances(std::move(measured), island_edges_index(*lower));
+    }
+    if (memo)
+        memo->store(layer.sliced_polygons, lower_islands, points, ahead);
     return ahead;
+}
+
+} // namespace
+
+OverhangLayerAhead prepare_overhang_layer(const Layer& layer) {
+    return prepare_ahead(layer, nullptr);
+}
+
+OverhangLayerAhead prepare_overhang_layer(const Layer& layer, OverhangAheadMemo& memo) {
+    return prepare_ahead(layer, &memo);
 }
 
 } // namespace Plyvex

@@ -1,4 +1,5 @@
 #include "engine/gcode/OverhangEstimator.hpp"
+#include "engine/gcode/OverhangAheadMemo.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/RegionLayer.hpp"
@@ -323,6 +324,41 @@ TEST_F(OverhangEstimatorTest, WorkDoneAheadGivesTheSameProfiles) {
     const auto expected_between = profiles(fresh_between, false, wider);
     EXPECT_FALSE(same(expected_between, expected));
     EXPECT_TRUE(same(profiles(ahead_between, true, wider), expected_between));
+}
+
+TEST_F(OverhangEstimatorTest, MemoServesTheWorkOfARepeatedLayerOnly) {
+    Layer* below = const_cast<Layer*>(overhang_layer(object, {overhang_square(0, 0, 10, 10)}));
+    Layer* wider = const_cast<Layer*>(overhang_layer(object, {overhang_square(0, 0, 16, 10)}));
+    const auto layer_over = [&](Layer* lower, const Points& wall_points) {
+        Layer* layer = const_cast<Layer*>(overhang_layer(object, {overhang_square(0, 0, 20, 10)}));
+        layer->lower_layer = lower;
+        ExtrusionPath wall = overhang_wall(wall_points);
+        layer->add_region(nullptr)->perimeters.append_moved(wall);
+        return layer;
+    };
+    const Points wall = {mm(5, 5), mm(15, 5), mm(15, 8)};
+    const Layer* first = layer_over(below, wall);
+    const Layer* again = layer_over(below, wall);
+    const Layer* over_wider = layer_over(wider, wall);
+    const Layer* other_wall = layer_over(below, {mm(5, 5), mm(17, 5), mm(17, 8)});
+    const Layer* on_top = layer_over(nullptr, wall);
+
+    OverhangAheadMemo memo;
+    const auto distance_at = [](const OverhangLayerAhead& ahead, const Point& p) {
+        const double* d = ahead.distances.find(p);
+        return d ? *d : -1.;
+    };
+    for (const Layer* layer : {first, again, over_wider, other_wall, on_top, again}) {
+        const OverhangLayerAhead fresh = prepare_overhang_layer(*layer);
+        const OverhangLayerAhead served = prepare_overhang_layer(*layer, memo);
+        EXPECT_EQ(served.layer, layer);
+        EXPECT_EQ(served.lower, fresh.lower);
+        EXPECT_EQ(served.edges.lines().size(), fresh.edges.lines().size());
+        for (const Point& p : {mm(15, 5), mm(17, 5), mm(5, 5)})
+            EXPECT_EQ(distance_at(served, p), distance_at(fresh, p));
+    }
+    EXPECT_NEAR(distance_at(prepare_overhang_layer(*over_wider, memo), mm(15, 5)), -1, 1e-9)
+        << "inside the wider layer below";
 }
 
 } // namespace
