@@ -132,7 +132,8 @@ void BM_SeamPrepareShareOfSlice(benchmark::State& state) {
         });
         const Clock::time_point sliced = Clock::now();
         SeamPlacer placer;
-        placer.prepare(print, [] {}, false);
+        placer.prepare(
+            print, [] {}, false);
         const Clock::time_point prepared = Clock::now();
         slice += std::chrono::duration<double>(sliced - start).count();
         prepare += std::chrono::duration<double>(prepared - sliced).count();
