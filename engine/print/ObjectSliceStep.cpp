@@ -16,7 +16,6 @@
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
-#include "engine/utils/RunBeside.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <tbb/blocked_range.h>
@@ -144,23 +143,15 @@ void PrintObject::slice() {
     print.raise_if_canceled();
     object.set_typed_slices(false);
     object.delete_layers();
-    // The seam model reads the meshes alone, which the slicing leaves as they are: it is
-    // made beside the slicing. On one thread it comes first, before the layers exist, so
-    // that its scratch never adds to theirs.
+    // The seam model comes first, before the layers exist, so that its scratch never adds
+    // to theirs: beside the slicing, the decimation of a large mesh took the peak of the
+    // elephant_x16 on eight threads from 200 to 258 MB. Both run in parallel on their own.
     object.set_prepared_seam_model(nullptr);
-    std::shared_ptr<const PreparedSeamModel> seam_model;
+    if (const auto& make = object_step_stages().seam_model)
+        object.set_prepared_seam_model(make(object, [&print] { print.raise_if_canceled(); }));
     std::vector<VolumeSlices> volume_slices;
-    run_beside(
-        [&] {
-            if (const auto& make = object_step_stages().seam_model)
-                seam_model = make(object, [&print] { print.raise_if_canceled(); });
-        },
-        [&] {
-            object.create_layers(
-                layer_intervals_from_height_profile(object.slicing_parameters(), profile));
-            object.slice_volumes(volume_slices);
-        });
-    object.set_prepared_seam_model(std::move(seam_model));
+    object.create_layers(layer_intervals_from_height_profile(object.slicing_parameters(), profile));
+    object.slice_volumes(volume_slices);
     // What later steps and the cached data read of the volumes.
     std::vector<FirstLayerVolumeSlices>& first_layer = object.first_layer_volume_slices();
     first_layer.clear();
