@@ -30,7 +30,7 @@ struct PlannedLayer {
     size_t next_layer_nr = 0;
 };
 
-// One node of the branch graph recorded by smoothing. A node links to one
+// One node of the branch graph record_node_graph records. A node links to one
 // child and one parent at most, so each is an index (-1: none) rather than a
 // list: a large tree records hundreds of thousands of nodes.
 struct TreeSupportGraphNode {
@@ -115,6 +115,7 @@ public:
 
     // Written by each generation.
     std::vector<PlannedLayer> layer_heights;
+    // Written only when asked for (TreeSupportGenerator::record_node_graph).
     std::vector<TreeSupportGraphNode> node_graph;
     bool is_slim = false;
 

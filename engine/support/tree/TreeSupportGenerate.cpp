@@ -51,10 +51,7 @@ void TreeSupportGenerator::generate() {
     // The drawing asks only for collision areas.
     ts_data->release_avoidance();
 
-    smooth_nodes(contact_nodes, arena);
-    // Nothing after smoothing reads the branch graph: it goes before the
-    // drawing, whose peak it would add to.
-    ts_data->node_graph = std::vector<TreeSupportGraphNode>();
+    smooth_nodes(contact_nodes);
     settle_node_heights(contact_nodes, arena);
 
     print.report_status(65, translate_text("Support: draw polygons"));

@@ -97,9 +97,13 @@ public:
     // reach the plate leave their lists. Stops quietly once the print is
     // canceled.
     void drop_nodes(TreeSupportNodeLists& contact_nodes, TreeSupportNodeArena& arena);
-    // Evens out the bends of every branch (the ends of each chain stay) and
-    // records the branch graph in the tree data.
-    void smooth_nodes(TreeSupportNodeLists& contact_nodes, const TreeSupportNodeArena& arena);
+    // Evens out the bends of every branch (the ends of each chain stay).
+    void smooth_nodes(TreeSupportNodeLists& contact_nodes);
+    // Records the branch graph of the listed nodes, in list order, in the tree
+    // data. Generation makes none: nothing it runs reads the graph, and at the
+    // height of the growth the record would add to the peak.
+    void record_node_graph(const TreeSupportNodeLists& contact_nodes,
+                           const TreeSupportNodeArena& arena);
     // Gives every listed layer the z and height its nodes print at: those of its object
     // layer, or, with independent support layers, the evenly re-spaced
     // layers between interface layers (nodes off that grid get 0). Leaves

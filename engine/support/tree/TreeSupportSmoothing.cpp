@@ -1,5 +1,5 @@
 // Smoothing of the layer-based tree support's branches once they are grown,
-// and the record of the branch graph kept with the object's tree data.
+// and the record of the branch graph in the object's tree data.
 
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
@@ -51,10 +51,48 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
     }
 }
 
+// Every listed node in list order, and their places sorted by address to look
+// a node up by: the waves and the graph keep their records per place, in flat
+// arrays rather than hash maps as large as the lists. A node listed twice
+// keeps its last place.
+class ListedNodes {
+public:
+    explicit ListedNodes(const TreeSupportNodeLists& contact_nodes) {
+        size_t node_count = 0;
+        for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+            node_count += list.size();
+        m_nodes.reserve(node_count);
+        for (const std::vector<TreeSupportNode*>& list : contact_nodes)
+            m_nodes.insert(m_nodes.end(), list.begin(), list.end());
+        m_by_address.resize(m_nodes.size());
+        for (size_t i = 0; i < m_nodes.size(); ++i)
+            m_by_address[i] = int32_t(i);
+        std::stable_sort(m_by_address.begin(), m_by_address.end(), [&](int32_t a, int32_t b) {
+            return std::less<>()(m_nodes[size_t(a)], m_nodes[size_t(b)]);
+        });
+    }
+
+    const std::vector<const TreeSupportNode*>& nodes() const { return m_nodes; }
+
+    // The node's place, or -1 for a node in no list.
+    int32_t place_of(const TreeSupportNode* node) const {
+        const auto after = std::upper_bound(m_by_address.begin(), m_by_address.end(), node,
+                                            [&](const TreeSupportNode* key, int32_t place) {
+                                                return std::less<>()(key, m_nodes[size_t(place)]);
+                                            });
+        return after != m_by_address.begin() && m_nodes[size_t(*std::prev(after))] == node
+                   ? *std::prev(after)
+                   : int32_t(-1);
+    }
+
+private:
+    std::vector<const TreeSupportNode*> m_nodes;
+    std::vector<int32_t> m_by_address;
+};
+
 } // namespace
 
-void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes,
-                                        const TreeSupportNodeArena& arena) {
+void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
     for (std::vector<TreeSupportNode*>& list : contact_nodes)
         for (TreeSupportNode* node : list)
             node->smoothed = false;
@@ -62,112 +100,87 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes,
         for (TreeSupportNode* node : contact_nodes.front())
             node->merged_here = true;
 
-    // Every listed node in list order, and their places sorted by address to
-    // look a node up by: the waves and the graph keep their records per place,
-    // in flat arrays rather than hash maps as large as the lists. A node listed
-    // twice keeps its last place.
-    size_t node_count = 0;
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        node_count += list.size();
-    std::vector<const TreeSupportNode*> listed;
-    listed.reserve(node_count);
-    for (const std::vector<TreeSupportNode*>& list : contact_nodes)
-        listed.insert(listed.end(), list.begin(), list.end());
-    std::vector<int32_t> by_address(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i)
-        by_address[i] = int32_t(i);
-    std::stable_sort(by_address.begin(), by_address.end(), [&](int32_t a, int32_t b) {
-        return std::less<>()(listed[size_t(a)], listed[size_t(b)]);
-    });
-    // The node's place, or -1 for a node in no list.
-    const auto place_of = [&](const TreeSupportNode* node) {
-        const auto after = std::upper_bound(by_address.begin(), by_address.end(), node,
-                                            [&](const TreeSupportNode* key, int32_t place) {
-                                                return std::less<>()(key, listed[size_t(place)]);
-                                            });
-        return after != by_address.begin() && listed[size_t(*std::prev(after))] == node
-                   ? *std::prev(after)
-                   : int32_t(-1);
+    const ListedNodes listed(contact_nodes);
+
+    // The chains in the order one pass smooths them. A chain reads all its
+    // nodes and moves the inner ones, so it waits for the chains that moved a
+    // node it holds and for those holding a node it moves; the chains of one
+    // wave share nothing that moves and are smoothed side by side.
+    struct NodeWaves {
+        int32_t moved = -1;
+        int32_t read = -1;
     };
-
-    // The waves go before the graph is recorded: they are as large as the
-    // node lists.
-    {
-        // The chains in the order one pass smooths them. A chain reads all its
-        // nodes and moves the inner ones, so it waits for the chains that moved a
-        // node it holds and for those holding a node it moves; the chains of one
-        // wave share nothing that moves and are smoothed side by side.
-        struct NodeWaves {
-            int32_t moved = -1;
-            int32_t read = -1;
-        };
-        std::vector<NodeWaves> listed_waves(listed.size());
-        // Looked up only, never iterated.
-        std::map<const TreeSupportNode*, NodeWaves> unlisted_waves;
-        const auto waves_of = [&](const TreeSupportNode* node) -> NodeWaves& {
-            const int32_t place = place_of(node);
-            return place >= 0 ? listed_waves[size_t(place)] : unlisted_waves[node];
-        };
-        std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
-        std::vector<TreeSupportNode*> chain;
-        for (std::vector<TreeSupportNode*>& list : contact_nodes)
-            for (TreeSupportNode* start : list) {
-                if (start->smoothed)
-                    continue;
-                chain.clear();
-                if (start->child != nullptr)
-                    chain.push_back(start->child);
-                for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
-                     node = node->parent)
-                    chain.push_back(node);
-                if (chain.size() < 3)
-                    continue;
-                const size_t last = chain.size() - 1;
-                int32_t wave = 0;
-                for (size_t i = 0; i <= last; ++i) {
-                    const NodeWaves& seen = waves_of(chain[i]);
-                    wave = std::max(wave, seen.moved + 1);
-                    if (i > 0 && i < last)
-                        wave = std::max(wave, seen.read + 1);
-                }
-                for (size_t i = 0; i <= last; ++i) {
-                    NodeWaves& seen = waves_of(chain[i]);
-                    seen.read = std::max(seen.read, wave);
-                    if (i > 0 && i < last) {
-                        seen.moved = wave;
-                        // Later chains stop below a smoothed node.
-                        chain[i]->smoothed = true;
-                    }
-                }
-                if (waves.size() <= size_t(wave))
-                    waves.resize(size_t(wave) + 1);
-                waves[size_t(wave)].push_back(chain);
+    std::vector<NodeWaves> listed_waves(listed.nodes().size());
+    // Looked up only, never iterated.
+    std::map<const TreeSupportNode*, NodeWaves> unlisted_waves;
+    const auto waves_of = [&](const TreeSupportNode* node) -> NodeWaves& {
+        const int32_t place = listed.place_of(node);
+        return place >= 0 ? listed_waves[size_t(place)] : unlisted_waves[node];
+    };
+    std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
+    std::vector<TreeSupportNode*> chain;
+    for (std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (TreeSupportNode* start : list) {
+            if (start->smoothed)
+                continue;
+            chain.clear();
+            if (start->child != nullptr)
+                chain.push_back(start->child);
+            for (TreeSupportNode* node = start; node != nullptr && !node->smoothed;
+                 node = node->parent)
+                chain.push_back(node);
+            if (chain.size() < 3)
+                continue;
+            const size_t last = chain.size() - 1;
+            int32_t wave = 0;
+            for (size_t i = 0; i <= last; ++i) {
+                const NodeWaves& seen = waves_of(chain[i]);
+                wave = std::max(wave, seen.moved + 1);
+                if (i > 0 && i < last)
+                    wave = std::max(wave, seen.read + 1);
             }
-        for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
-            tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
-                              [&](const tbb::blocked_range<size_t>& range) {
-                                  for (size_t i = range.begin(); i < range.end(); ++i)
-                                      smooth_chain(wave[i]);
-                              });
-    }
+            for (size_t i = 0; i <= last; ++i) {
+                NodeWaves& seen = waves_of(chain[i]);
+                seen.read = std::max(seen.read, wave);
+                if (i > 0 && i < last) {
+                    seen.moved = wave;
+                    // Later chains stop below a smoothed node.
+                    chain[i]->smoothed = true;
+                }
+            }
+            if (waves.size() <= size_t(wave))
+                waves.resize(size_t(wave) + 1);
+            waves[size_t(wave)].push_back(chain);
+        }
+    for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t i = range.begin(); i < range.end(); ++i)
+                                  smooth_chain(wave[i]);
+                          });
+}
 
-    if (!ts_data)
-        return;
+void TreeSupportGenerator::record_node_graph(const TreeSupportNodeLists& contact_nodes,
+                                             const TreeSupportNodeArena& arena) {
+    const ListedNodes listed(contact_nodes);
+    const std::vector<const TreeSupportNode*>& nodes = listed.nodes();
     std::vector<TreeSupportGraphNode>& graph = ts_data->node_graph;
     graph.clear();
     // Sized once: a graph of every node grown by doubling would hold it twice for a while.
-    graph.reserve(listed.size());
-    for (const TreeSupportNode* node : listed)
+    graph.reserve(nodes.size());
+    for (const TreeSupportNode* node : nodes)
         graph.push_back(TreeSupportGraphNode{float(double(node->position.x) * 1e-6),
                                              float(double(node->position.y) * 1e-6),
                                              float(arena.placement(*node).print_z), -1, -1});
     // A linked node in no list counts as entry 0.
-    const auto index = [&](const TreeSupportNode* node) { return std::max(place_of(node), 0); };
-    for (size_t i = 0; i < listed.size(); ++i) {
-        if (listed[i]->child != nullptr)
-            graph[i].child = index(listed[i]->child);
-        if (listed[i]->parent != nullptr)
-            graph[i].parent = index(listed[i]->parent);
+    const auto index = [&](const TreeSupportNode* node) {
+        return std::max(listed.place_of(node), 0);
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->child != nullptr)
+            graph[i].child = index(nodes[i]->child);
+        if (nodes[i]->parent != nullptr)
+            graph[i].parent = index(nodes[i]->parent);
     }
 }
 

@@ -227,7 +227,8 @@ TEST(TreeSupportSmoothing, InnerNodesEvenOutEndsStayAndTheGraphFollowsTheLists) 
     // ... and a branch of two nodes beside it.
     TreeSupportNode* short_top = stack.put(3, mm_point(30, 3));
     TreeSupportNode* short_bottom = stack.put(2, mm_point(31, 3), 0, true, short_top);
-    stack.generator->smooth_nodes(stack.lists, stack.arena);
+    stack.generator->smooth_nodes(stack.lists);
+    stack.generator->record_node_graph(stack.lists, stack.arena);
 
     EXPECT_EQ(zigzag[0]->position, mm_point(0, 0));
     EXPECT_EQ(zigzag[4]->position, mm_point(0, 0));
@@ -270,7 +271,7 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
         const std::vector<TreeSupportNode*> twig = smoothing_zigzag(joined, 7, 11, 6, 9);
         branch[4]->child = trunk[3];
         twig[7]->child = branch[6];
-        joined.generator->smooth_nodes(joined.lists, joined.arena);
+        joined.generator->smooth_nodes(joined.lists);
 
         // The same branch and twig standing on lone nodes where the trunk's
         // and the branch's nodes ended up.
@@ -281,7 +282,7 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
         TreeSupportNode* branch_end = alone.put(6, branch[6]->position, 0, true, nullptr, false);
         const std::vector<TreeSupportNode*> lone_twig = smoothing_zigzag(alone, 7, 11, 6, 9);
         lone_twig[7]->child = branch_end;
-        alone.generator->smooth_nodes(alone.lists, alone.arena);
+        alone.generator->smooth_nodes(alone.lists);
 
         EXPECT_NE(trunk[3]->position, mm_point(10, 0)) << threads;
         for (size_t l = 4; l <= 10; ++l)
