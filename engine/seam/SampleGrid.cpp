@@ -55,18 +55,24 @@ SampleGrid::SampleGrid(const std::vector<Vec3f>& points, float radius) {
         const int64_t key =
             (cell_coordinate(p.x(), 0) * m_counts[1] + cell_coordinate(p.y(), 1)) * m_counts[2] +
             cell_coordinate(p.z(), 2);
-        keyed.push_back({key, Entry{p, uint32_t(i), rank[i]}});
+        keyed.push_back({key, Entry{uint32_t(i), rank[i]}});
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return std::tie(a.first, a.second.rank) < std::tie(b.first, b.second.rank);
     });
     m_entries.reserve(keyed.size());
     for (const auto& [key, entry] : keyed) {
-        if (m_cells.empty() || m_cells.back().key != key)
-            m_cells.push_back({key, uint32_t(m_entries.size())});
+        if (m_cell_keys.empty() || m_cell_keys.back() != key) {
+            m_cell_keys.push_back(key);
+            m_cell_begins.push_back(uint32_t(m_entries.size()));
+        }
         m_entries.push_back(entry);
     }
-    m_cells.push_back({std::numeric_limits<int64_t>::max(), uint32_t(m_entries.size())});
+    m_cell_keys.push_back(std::numeric_limits<int64_t>::max());
+    m_cell_begins.push_back(uint32_t(m_entries.size()));
+    // Kept until the seams are placed: without the room the lists grew into.
+    m_cell_keys.shrink_to_fit();
+    m_cell_begins.shrink_to_fit();
 }
 
 int64_t SampleGrid::cell_coordinate(float value, int axis) const {
@@ -75,7 +81,8 @@ int64_t SampleGrid::cell_coordinate(float value, int axis) const {
     return int64_t(std::clamp(at, -2., double(m_counts[axis]) + 1.));
 }
 
-void SampleGrid::within_radius(const Vec3f& point, std::vector<size_t>& found) const {
+void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
+                               std::vector<size_t>& found) const {
     found.clear();
     if (m_entries.empty())
         return;
@@ -90,12 +97,15 @@ void SampleGrid::within_radius(const Vec3f& point, std::vector<size_t>& found) c
         for (int64_t y = std::max<int64_t>(c[1] - 1, 0); y <= std::min(c[1] + 1, m_counts[1] - 1);
              ++y) {
             const int64_t column = (x * m_counts[1] + y) * m_counts[2];
-            auto cell = std::lower_bound(m_cells.begin(), m_cells.end() - 1, column + z_first,
-                                         [](const Cell& a, int64_t key) { return a.key < key; });
-            for (; cell->key <= column + z_last; ++cell)
-                for (uint32_t e = cell->begin; e < (cell + 1)->begin; ++e)
-                    if (m_r2 > (point - m_entries[e].point).squaredNorm())
-                        found.push_back(size_t(m_entries[e].rank) << 32 | m_entries[e].index);
+            size_t cell = size_t(
+                std::lower_bound(m_cell_keys.begin(), m_cell_keys.end() - 1, column + z_first) -
+                m_cell_keys.begin());
+            for (; m_cell_keys[cell] <= column + z_last; ++cell)
+                for (uint32_t e = m_cell_begins[cell]; e < m_cell_begins[cell + 1]; ++e) {
+                    const Entry& entry = m_entries[e];
+                    if (m_r2 > (point - points[entry.index]).squaredNorm())
+                        found.push_back(size_t(entry.rank) << 32 | entry.index);
+                }
         }
     std::sort(found.begin(), found.end());
     for (size_t& hit : found)
