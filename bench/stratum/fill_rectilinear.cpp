@@ -108,7 +108,7 @@ shrunk_regions(const std::vector<ExPolygons>& layers) {
         for (size_t l = 0; l < layers.size(); ++l)
             for (const ExPolygon& island : layers[l])
                 out[l].push_back(
-                    layer_filler(l).scan_line_region(Surface(SurfaceType::Internal, island), 0.f));
+                    *layer_filler(l).scan_line_region(Surface(SurfaceType::Internal, island), 0.f));
         return out;
     }();
     return regions;

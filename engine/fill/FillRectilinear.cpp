@@ -5,6 +5,7 @@
 #include "engine/fill/MonotoneBlocks.hpp"
 #include "engine/fill/ScanGraph.hpp"
 #include "engine/fill/ScanLines.hpp"
+#include "engine/fill/SweepRegionMemo.hpp"
 #include "engine/geometry/PolygonList.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/order/OrderingOperations.hpp"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace Plyvex {
@@ -36,16 +38,16 @@ void FillRectilinear::fill_by_scan_lines(const Surface& surface, const InfillPar
                                          float angle_base, float pattern_shift, Polylines& out) {
     if (scan_line_distance(spacing, params.density) == 0)
         return;
-    fill_scan_line_region(scan_line_region(surface, angle_base), surface, params, angle_base,
+    fill_scan_line_region(*scan_line_region(surface, angle_base), surface, params, angle_base,
                           pattern_shift, out);
 }
 
-OffsetSweepRegion FillRectilinear::scan_line_region(const Surface& surface,
-                                                    float angle_base) const {
+std::shared_ptr<const OffsetSweepRegion> FillRectilinear::scan_line_region(const Surface& surface,
+                                                                           float angle_base) const {
     const float angle = direction_for_surface(surface).first + angle_base;
     const auto offset1 = int32_t(float((overlap - 0.050000011920928955 * spacing) / mm_per_unit));
     const auto offset2 = int32_t(float((overlap - 0.5 * spacing) / mm_per_unit));
-    return OffsetSweepRegion(surface.expolygon, -angle, offset1, offset2);
+    return SweepRegionMemo::shared().find_or_make(surface.expolygon, -angle, offset1, offset2);
 }
 
 void FillRectilinear::fill_scan_line_region(const OffsetSweepRegion& region, const Surface& surface,
@@ -110,7 +112,9 @@ void FillRectilinear::fill_by_sweeps(const Surface& surface, InfillParams& param
                                      std::span<const SweepSpec> sweeps, Polylines& out) const {
     params.density = float(double(params.density) / double(sweeps.size()));
     const auto offset = int32_t(float((overlap - 0.5 * spacing) / mm_per_unit));
-    const OffsetSweepRegion region(surface.expolygon, 0.f, offset, 0);
+    const std::shared_ptr<const OffsetSweepRegion> shared_region =
+        SweepRegionMemo::shared().find_or_make(surface.expolygon, 0.f, offset, 0);
+    const OffsetSweepRegion& region = *shared_region;
     if (region.contour_count == 0)
         return;
     const int32_t distance = scan_line_distance(spacing, params.density);
@@ -219,7 +223,9 @@ Polylines FillSupportBase::generate_paths(const Surface& surface, const InfillPa
     const FillDirection direction = direction_for_surface(surface);
     const float angle = direction.first;
     const auto offset = int32_t(float((overlap - 0.5 * spacing) / mm_per_unit));
-    const OffsetSweepRegion region(surface.expolygon, -angle, offset, 0);
+    const std::shared_ptr<const OffsetSweepRegion> shared_region =
+        SweepRegionMemo::shared().find_or_make(surface.expolygon, -angle, offset, 0);
+    const OffsetSweepRegion& region = *shared_region;
     if (region.contour_count == 0)
         return out;
     const int32_t distance = scan_line_distance(spacing, params.density);

@@ -7,6 +7,7 @@
 
 #include "engine/fill/Fill.hpp"
 
+#include <memory>
 #include <span>
 
 namespace Plyvex {
@@ -31,8 +32,10 @@ public:
     // The two halves of fill_by_scan_lines, apart so that the line work can be
     // measured on its own: the surface turned so that the lines run along y
     // and shrunk twice, then the lines cut from that region, linked and
-    // traced (arguments as for fill_by_scan_lines).
-    OffsetSweepRegion scan_line_region(const Surface& surface, float angle_base) const;
+    // traced (arguments as for fill_by_scan_lines). The region is shared
+    // with the fills of the same surface on other layers.
+    std::shared_ptr<const OffsetSweepRegion> scan_line_region(const Surface& surface,
+                                                              float angle_base) const;
     void fill_scan_line_region(const OffsetSweepRegion& region, const Surface& surface,
                                const InfillParams& params, float angle_base, float pattern_shift,
                                Polylines& out);
