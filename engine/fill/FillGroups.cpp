@@ -199,25 +199,23 @@ bool FillGroupParams::operator<(const FillGroupParams& rhs) const {
                            uint8_t(rhs.role));
 }
 
-std::vector<FillGroup> collect_fill_groups(const Layer& layer) {
-    // One key per filled surface, in region and surface order.
-    struct Keyed {
-        size_t region;
-        const Surface* surface;
-        FillGroupParams key;
-    };
-    std::vector<Keyed> keyed;
+std::vector<KeyedSurface> keyed_fill_surfaces(const Layer& layer) {
+    std::vector<KeyedSurface> keyed;
     for (size_t r = 0; r < layer.layer_regions.size(); ++r) {
         const RegionLayer& region_layer = *layer.layer_regions[r];
         for (const Surface& surface : region_layer.fill_surfaces.surfaces)
             if (std::optional<FillGroupParams> key = key_of(layer, region_layer, surface))
                 keyed.push_back({r, &surface, *key});
     }
+    return keyed;
+}
 
+std::vector<FillGroup> group_fill_surfaces(const Layer& layer,
+                                           const std::vector<KeyedSurface>& keyed) {
     std::vector<FillGroupParams> keys;
     keys.reserve(keyed.size());
-    for (const Keyed& k : keyed)
-        keys.push_back(k.key);
+    for (const KeyedSurface& k : keyed)
+        keys.push_back(k.params);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [](const FillGroupParams& a, const FillGroupParams& b) {
@@ -230,9 +228,9 @@ std::vector<FillGroup> collect_fill_groups(const Layer& layer) {
         groups[g].params = keys[g];
         groups[g].params.index = g;
     }
-    for (const Keyed& k : keyed) {
+    for (const KeyedSurface& k : keyed) {
         FillGroup& group =
-            groups[size_t(std::lower_bound(keys.begin(), keys.end(), k.key) - keys.begin())];
+            groups[size_t(std::lower_bound(keys.begin(), keys.end(), k.params) - keys.begin())];
         const ExPolygons& no_overlap = layer.layer_regions[k.region]->fill_no_overlap_expolygons;
         group.areas.push_back(k.surface->expolygon);
         if (group.region_id == FillGroup::no_region) {
@@ -251,6 +249,10 @@ std::vector<FillGroup> collect_fill_groups(const Layer& layer) {
     if (layer.object->config().detect_narrow_internal_solid_infill.value)
         split_narrow_groups(layer.layer_id, groups);
     return groups;
+}
+
+std::vector<FillGroup> collect_fill_groups(const Layer& layer) {
+    return group_fill_surfaces(layer, keyed_fill_surfaces(layer));
 }
 
 } // namespace Plyvex

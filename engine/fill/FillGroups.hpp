@@ -66,6 +66,22 @@ struct FillGroup {
 // Solid surface types: top, bottom, bottom bridge, internal solid, internal bridge.
 bool surface_type_is_solid(SurfaceType type);
 
+// One filled surface of a layer with the key of its group.
+struct KeyedSurface {
+    size_t region;
+    const Surface* surface;
+    FillGroupParams params;
+};
+
+// The layer's filled surfaces, in region and surface order.
+std::vector<KeyedSurface> keyed_fill_surfaces(const Layer& layer);
+
+// The groups of the layer's keyed surfaces, trimmed against each other, the
+// narrow internal solid areas split off when the object asks for it.
+std::vector<FillGroup> group_fill_surfaces(const Layer& layer,
+                                           const std::vector<KeyedSurface>& keyed);
+
+// group_fill_surfaces of keyed_fill_surfaces.
 std::vector<FillGroup> collect_fill_groups(const Layer& layer);
 
 // A filler of the group's pattern set up for the layer: the object's centred

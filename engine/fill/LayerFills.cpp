@@ -3,10 +3,9 @@
 #include "engine/fill/FillGroups.hpp"
 #include "engine/fill/FillLightning.hpp"
 #include "engine/fill/FillQuarter.hpp"
+#include "engine/fill/LayerFillPlan.hpp"
 #include "engine/fill/LightningGenerator.hpp"
 #include "engine/geometry/Tolerances.hpp"
-#include "engine/geometry/ops/BooleanFamilies.hpp"
-#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -89,7 +88,10 @@ void Layer::build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
         region->fills.clear();
     const Print& print = print_of(*this);
 
-    for (FillGroup& group : collect_fill_groups(*this)) {
+    const std::shared_ptr<const LayerFillPlan> plan =
+        LayerFillPlanMemo::shared().find_or_make(*this);
+    for (size_t g = 0; g < plan->groups.size(); ++g) {
+        const FillGroup& group = plan->groups[g];
         if (group.areas.empty())
             continue;
         const FillGroupParams& key = group.params;
@@ -123,27 +125,17 @@ void Layer::build_fills(FillAdaptive::AdaptiveOctree* adaptive_octree,
         const bool bridge_density = key.bridge && key.density > 99 &&
                                     (type == SurfaceType::Top || type == SurfaceType::Bottom ||
                                      type == SurfaceType::BottomBridge);
-        for (ExPolygon& area : group.areas) {
-            if (group.areas.size() == 1) {
-                filler->no_overlap_areas =
-                    clip_intersect_expolygons(group.no_overlap_areas, area, SafetyOffset::Yes);
-            } else {
-                // Only the outlines near the area reach the intersection: the
-                // others cannot meet it, and they are those of the whole layer.
-                BoundingBox near_area = area.contour.extents();
-                near_area.inflate(ops::safety_offset_delta + scaled_geometry_epsilon);
-                filler->no_overlap_areas = clip_intersect_expolygons(
-                    crop_expolygons_to_box(group.no_overlap_areas, near_area, true), area,
-                    SafetyOffset::Yes);
-            }
+        Surface surface = group.surface;
+        for (size_t a = 0; a < group.areas.size(); ++a) {
+            filler->no_overlap_areas = plan->no_overlap_areas[g][a];
             // A pattern may have fitted the spacing to the last area.
             filler->spacing = key.spacing;
-            group.surface.expolygon = std::move(area);
+            surface.expolygon = group.areas[a];
             if (bridge_density) {
                 params.density = float(config.bridge_density.value / 100.);
                 params.keep_spacing = true;
             }
-            filler->generate_extrusions(group.surface, params, region.fills.entities);
+            filler->generate_extrusions(surface, params, region.fills.entities);
         }
     }
 

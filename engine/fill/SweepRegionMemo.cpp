@@ -1,39 +1,20 @@
 #include "engine/fill/SweepRegionMemo.hpp"
 
+#include "engine/geometry/OutlineHash.hpp"
+
 #include <bit>
 
 namespace Plyvex {
 
 namespace {
 
-// FNV-1a over 64-bit words: the ring sizes and points, then the angle's bits
-// and the offsets. Only a filter; equality is always checked on the whole
-// input.
+// Only a filter; equality is always checked on the whole input.
 uint64_t input_hash(const ExPolygon& region, float angle, int32_t offset1, int32_t offset2) {
-    uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](uint64_t word) {
-        h ^= word;
-        h *= 1099511628211ull;
-    };
-    const auto mix_ring = [&mix](const Polygon& ring) {
-        mix(ring.points.size());
-        for (const Point& p : ring.points)
-            mix(uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y));
-    };
-    mix_ring(region.contour);
-    mix(region.holes.size());
-    for (const Polygon& hole : region.holes)
-        mix_ring(hole);
-    mix(std::bit_cast<uint32_t>(angle));
-    mix(uint64_t(uint32_t(offset1)) << 32 | uint32_t(offset2));
-    return h;
-}
-
-size_t point_count(const ExPolygon& region) {
-    size_t points = region.contour.points.size();
-    for (const Polygon& hole : region.holes)
-        points += hole.points.size();
-    return points;
+    OutlineHash hash;
+    hash.mix(region);
+    hash.mix(std::bit_cast<uint32_t>(angle));
+    hash.mix(uint64_t(uint32_t(offset1)) << 32 | uint32_t(offset2));
+    return hash.h;
 }
 
 } // namespace
@@ -53,7 +34,7 @@ const SweepRegionMemo::Stored* SweepRegionMemo::find(uint64_t hash, const ExPoly
 std::shared_ptr<const OffsetSweepRegion> SweepRegionMemo::find_or_make(const ExPolygon& region,
                                                                        float angle, int32_t offset1,
                                                                        int32_t offset2) {
-    if (point_count(region) > stored_points_max)
+    if (outline_point_count(region) > stored_points_max)
         return std::make_shared<const OffsetSweepRegion>(region, angle, offset1, offset2);
     const uint64_t hash = input_hash(region, angle, offset1, offset2);
     {

@@ -1,5 +1,7 @@
 #include "engine/print/WallResultMemo.hpp"
 
+#include "engine/geometry/OutlineHash.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <memory>
@@ -22,26 +24,9 @@ uint64_t address_of(const void* pointer) {
     return uint64_t(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// FNV-1a over 64-bit words. Only a filter; equality is always checked on the
-// whole input.
-struct InputHash {
-    uint64_t h = 14695981039346656037ull;
-
-    void mix(uint64_t word) {
-        h ^= word;
-        h *= 1099511628211ull;
-    }
-    void mix(const Polygon& polygon) {
-        mix(polygon.points.size());
-        for (const Point& p : polygon.points)
-            mix(uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y));
-    }
-    void mix(const ExPolygon& expolygon) {
-        mix(expolygon.contour);
-        mix(expolygon.holes.size());
-        for (const Polygon& hole : expolygon.holes)
-            mix(hole);
-    }
+// Only a filter; equality is always checked on the whole input.
+struct InputHash : OutlineHash {
+    using OutlineHash::mix;
     void mix(const ExPolygons* islands) {
         if (islands == nullptr) {
             mix(~uint64_t(0));

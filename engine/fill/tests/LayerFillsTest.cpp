@@ -3,6 +3,7 @@
 #include "engine/fill/FillLightning.hpp"
 #include "engine/fill/FillQuarter.hpp"
 #include "engine/fill/Ironing.hpp"
+#include "engine/fill/LayerFillPlan.hpp"
 #include "engine/fill/NarrowSolidFill.hpp"
 #include "engine/fill/tests/FixedLightningTrees.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -197,6 +199,69 @@ TEST_F(LayerFillFixture, NarrowInternalSolidGetsAConcentricGroup) {
         EXPECT_LT(area_of(groups[1].areas), 130. * mm * mm);
     }
     EXPECT_EQ(split, 1u);
+}
+
+void expect_same_groups(const std::vector<FillGroup>& a, const std::vector<FillGroup>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t g = 0; g < a.size(); ++g) {
+        EXPECT_FALSE(a[g].params < b[g].params || b[g].params < a[g].params);
+        EXPECT_EQ(a[g].region_id, b[g].region_id);
+        EXPECT_EQ(a[g].region_ids, b[g].region_ids);
+        EXPECT_EQ(a[g].surface.surface_type, b[g].surface.surface_type);
+        EXPECT_EQ(a[g].surface.thickness_layers, b[g].surface.thickness_layers);
+        EXPECT_EQ(a[g].areas, b[g].areas);
+        EXPECT_EQ(a[g].no_overlap_areas, b[g].no_overlap_areas);
+    }
+}
+
+// A plan is shared only by layers whose whole input is identical, whatever
+// their regions' addresses; the parity of the layer step counts where the
+// narrow split reads it. Every plan holds the groups made directly.
+TEST_F(LayerFillFixture, LayerPlansAreSharedOnlyForIdenticalInputs) {
+    object->config().detect_narrow_internal_solid_infill.value = true;
+    PrintRegionConfig config = base_config();
+    config.infill_direction.value = 0;
+    RegionLayer* lower = add_region(1, config);
+    RegionLayer* upper = add_region(2, config);
+    add_fill(lower, square_with_band(), SurfaceType::InternalSolid);
+    add_fill(upper, square_with_band(), SurfaceType::InternalSolid);
+    LayerFillPlanMemo memo;
+    const auto planned = [&memo, this](size_t l) {
+        const std::shared_ptr<const LayerFillPlan> plan = memo.find_or_make(layer(l));
+        expect_same_groups(plan->groups, collect_fill_groups(layer(l)));
+        EXPECT_EQ(plan->no_overlap_areas.size(), plan->groups.size());
+        return plan;
+    };
+
+    // One layer step apart: one of the two splits the band off.
+    const auto first = planned(1);
+    EXPECT_NE(planned(2)->groups.size(), first->groups.size());
+    EXPECT_EQ(planned(1), first);
+
+    // Skins of three layers: both layers are in the same step.
+    for (RegionLayer* r : {lower, upper})
+        r->fill_surfaces.surfaces[0].thickness_layers = 3;
+    const auto shared = planned(1);
+    EXPECT_NE(shared, first);
+    EXPECT_EQ(planned(2), shared);
+
+    Surface& surface = upper->fill_surfaces.surfaces[0];
+    const Surface kept = surface;
+    const std::function<void()> changes[] = {
+        [&] { surface.expolygon.contour.points[1].x += 1; },
+        [&] { surface.surface_type = SurfaceType::Internal; },
+        [&] { surface.bridge_angle = 0.5; },
+        [&] { surface.thickness = 0.4; },
+        [&] { surface.extra_perimeters = 1; },
+        [&] { upper->fill_no_overlap_expolygons[0].contour.points[1].x -= 1; },
+    };
+    for (const std::function<void()>& change : changes) {
+        const ExPolygons no_overlap = upper->fill_no_overlap_expolygons;
+        change();
+        EXPECT_NE(planned(2), shared);
+        surface = kept;
+        upper->fill_no_overlap_expolygons = no_overlap;
+    }
 }
 
 TEST_F(LayerFillFixture, SurfaceTypesChoosePatternRoleAndFlow) {
