@@ -246,13 +246,18 @@ std::vector<FillGroup> group_fill_surfaces(const Layer& layer,
     }
 
     trim_groups(groups);
-    if (layer.object->config().detect_narrow_internal_solid_infill.value)
-        split_narrow_groups(layer.layer_id, groups);
     return groups;
 }
 
+void split_narrow_solid_groups(const Layer& layer, std::vector<FillGroup>& groups) {
+    if (layer.object->config().detect_narrow_internal_solid_infill.value)
+        split_narrow_groups(layer.layer_id, groups);
+}
+
 std::vector<FillGroup> collect_fill_groups(const Layer& layer) {
-    return group_fill_surfaces(layer, keyed_fill_surfaces(layer));
+    std::vector<FillGroup> groups = group_fill_surfaces(layer, keyed_fill_surfaces(layer));
+    split_narrow_solid_groups(layer, groups);
+    return groups;
 }
 
 } // namespace Plyvex

@@ -76,12 +76,15 @@ struct KeyedSurface {
 // The layer's filled surfaces, in region and surface order.
 std::vector<KeyedSurface> keyed_fill_surfaces(const Layer& layer);
 
-// The groups of the layer's keyed surfaces, trimmed against each other, the
-// narrow internal solid areas split off when the object asks for it.
+// The groups of the layer's keyed surfaces, trimmed against each other.
 std::vector<FillGroup> group_fill_surfaces(const Layer& layer,
                                            const std::vector<KeyedSurface>& keyed);
 
-// group_fill_surfaces of keyed_fill_surfaces.
+// Moves the narrow internal solid areas of the groups into concentric groups
+// of their own, when the layer's object asks for it; other groups are kept.
+void split_narrow_solid_groups(const Layer& layer, std::vector<FillGroup>& groups);
+
+// The split groups of the layer's keyed surfaces.
 std::vector<FillGroup> collect_fill_groups(const Layer& layer);
 
 // A filler of the group's pattern set up for the layer: the object's centred

@@ -61,6 +61,7 @@ bool splits_narrow(const Layer& layer) {
 LayerFillPlan make_layer_fill_plan(const Layer& layer, const std::vector<KeyedSurface>& keyed) {
     LayerFillPlan plan;
     plan.groups = group_fill_surfaces(layer, keyed);
+    split_narrow_solid_groups(layer, plan.groups);
     plan.no_overlap_areas.resize(plan.groups.size());
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const FillGroup& group = plan.groups[g];

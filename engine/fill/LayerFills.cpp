@@ -157,7 +157,9 @@ Polylines Layer::sparse_fill_polylines(FillAdaptive::AdaptiveOctree* adaptive_oc
     Polylines out;
     const Print& print = print_of(*this);
     const uint64_t first_layer = object->layers().empty() ? 0 : object->layers().front()->layer_id;
-    for (FillGroup& group : collect_fill_groups(*this)) {
+    // Unsplit: the narrow split moves internal solid areas only, which give
+    // no sparse lines.
+    for (FillGroup& group : group_fill_surfaces(*this, keyed_fill_surfaces(*this))) {
         const InfillPattern pattern = group.params.pattern;
         if (group.surface.surface_type != SurfaceType::Internal || group.areas.empty() ||
             pattern == ipSupportBase || pattern == ipConcentricInternal || uint32_t(pattern) == 25)
