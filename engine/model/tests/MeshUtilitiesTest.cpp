@@ -185,6 +185,34 @@ TEST(MeshConvexHull, CubeAndCylinderCorners) {
     EXPECT_GT(cylinder_hull.stats.volume, 0.f);
 }
 
+// Sets this large lose their inner points before Qhull sees them; the corners
+// and the points on the faces (the square's) are not among them.
+TEST(MeshConvexHull, LargeSetKeepsEveryCorner) {
+    std::vector<Vec3f> points;
+    // A 3 mm square at z = -1, 40000 points.
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 200; ++j)
+            points.emplace_back(float(-1. + 3. * i / 199), float(-1. + 3. * j / 199), -1.f);
+    // A 1 mm cube's lattice above, from z = -1 / 41 to z = 1.
+    for (int k = 0; k < 42; ++k)
+        for (int j = 0; j < 42; ++j)
+            for (int i = 0; i < 42; ++i)
+                points.emplace_back(float(i / 41.), float(j / 41.), float(k / 41. * 2. - 1.));
+    const TriangleMesh hull(its_convex_hull(points));
+    std::vector<Vec3f> corners = hull.its.vertices;
+    const auto by_coordinates = [](const Vec3f& a, const Vec3f& b) {
+        return std::lexicographical_compare(a.data(), a.data() + 3, b.data(), b.data() + 3);
+    };
+    std::sort(corners.begin(), corners.end(), by_coordinates);
+    std::vector<Vec3f> expected = {{-1, -1, -1}, {-1, 2, -1}, {2, -1, -1}, {2, 2, -1},
+                                   {0, 0, 1},    {0, 1, 1},   {1, 0, 1},   {1, 1, 1}};
+    std::sort(expected.begin(), expected.end(), by_coordinates);
+    EXPECT_EQ(corners, expected);
+    EXPECT_EQ(hull.its.indices.size(), 12u);
+    EXPECT_EQ(hull.stats.open_edges, 0);
+    EXPECT_NEAR(hull.stats.volume, 26. / 3., 1e-4); // a frustum of squares 3 and 1, 2 high
+}
+
 TEST(MeshConvexHull, DegenerateInputGivesEmptySet) {
     EXPECT_TRUE(its_convex_hull({}).indices.empty());
     testing_support::start_log_capture();
