@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace Plyvex {
 
@@ -18,110 +20,198 @@ namespace {
 // page faults.
 using RecordBuffer = std::vector<EdgeRecord, NoInitAllocator<EdgeRecord>>;
 
-// Pairs the records of each run of one vertex pair in order: a record takes
-// the first later record running the other way, else the first later one.
-// Two cursors per run, one per direction, only move forward, so a run of n
-// records costs O(n) however many faces share the edge.
+// Faces and records are handled in fixed runs of this many, in parallel; the
+// runs do not depend on the thread count, and the results are those of one pass
+// in order.
+constexpr size_t edge_run = size_t(1) << 16;
+
+size_t run_count(size_t size) {
+    return (size + edge_run - 1) / edge_run;
+}
+
+bool same_pair(const EdgeRecord& a, const EdgeRecord& b) {
+    return a.low == b.low && a.high == b.high;
+}
+
+// Pairs the records of [begin, end), whole runs of one vertex pair, in order and
+// numbers the edges from `first`; returns the next number. A record takes the
+// first later record running the other way, else the first later one. Two
+// cursors per run, one per direction, only move forward, so a run of n records
+// costs O(n) however many faces share the edge. `paired` marks the records
+// taken as partners.
 template <class Records>
-std::vector<Vec3i32> edge_ids_from_records(size_t face_count, Records& records) {
-    std::vector<Vec3i32> ids(face_count, Vec3i32(-1, -1, -1));
-    int32_t n = 0;
+int32_t number_edges(const Records& records, size_t begin, size_t end, int32_t first,
+                     std::vector<uint8_t>& paired, std::vector<Vec3i32>& ids) {
+    int32_t n = first;
     std::vector<size_t> forward, backward;
-    for (size_t begin = 0; begin < records.size();) {
-        size_t end = begin + 1;
-        while (end < records.size() && records[end].low == records[begin].low &&
-               records[end].high == records[begin].high)
-            ++end;
+    for (size_t run = begin; run < end;) {
+        size_t run_end = run + 1;
+        while (run_end < end && same_pair(records[run_end], records[run]))
+            ++run_end;
         forward.clear();
         backward.clear();
-        for (size_t i = begin; i < end; ++i)
+        for (size_t i = run; i < run_end; ++i)
             (records[i].side > 0 ? forward : backward).push_back(i);
         size_t next_forward = 0, next_backward = 0;
         // The first record of the list after `i` that is not yet paired.
-        const auto first_after = [&records](const std::vector<size_t>& list, size_t& cursor,
-                                            size_t i) -> EdgeRecord* {
-            while (cursor < list.size() && (list[cursor] <= i || records[list[cursor]].face == -1))
+        const auto first_after = [&paired](const std::vector<size_t>& list, size_t& cursor,
+                                           size_t i) -> size_t {
+            while (cursor < list.size() && (list[cursor] <= i || paired[list[cursor]] != 0))
                 ++cursor;
-            return cursor < list.size() ? &records[list[cursor]] : nullptr;
+            return cursor < list.size() ? list[cursor] : SIZE_MAX;
         };
-        for (size_t i = begin; i < end; ++i) {
-            EdgeRecord& r = records[i];
-            if (r.face == -1)
+        for (size_t i = run; i < run_end; ++i) {
+            if (paired[i] != 0)
                 continue;
+            const EdgeRecord& r = records[i];
             const bool runs_forward = r.side > 0;
-            EdgeRecord* partner = runs_forward ? first_after(backward, next_backward, i)
-                                               : first_after(forward, next_forward, i);
-            if (partner == nullptr)
+            size_t partner = runs_forward ? first_after(backward, next_backward, i)
+                                          : first_after(forward, next_forward, i);
+            if (partner == SIZE_MAX)
                 partner = runs_forward ? first_after(forward, next_forward, i)
                                        : first_after(backward, next_backward, i);
             ids[size_t(r.face)][std::abs(r.side) - 1] = n;
-            if (partner != nullptr) {
-                ids[size_t(partner->face)][std::abs(partner->side) - 1] = n;
-                partner->face = -1;
+            if (partner != SIZE_MAX) {
+                const EdgeRecord& other = records[partner];
+                ids[size_t(other.face)][std::abs(other.side) - 1] = n;
+                paired[partner] = 1;
             }
             ++n;
         }
-        begin = end;
+        run = run_end;
     }
+    return n;
+}
+
+// Numbers the edges of sorted records: each run of records is numbered on its own
+// from 0, then moved by the count of the runs before it, so the numbers are
+// those of one pass in order.
+template <class Records>
+std::vector<Vec3i32> edge_ids_from_records(size_t face_count, const Records& records) {
+    std::vector<Vec3i32> ids(face_count, Vec3i32(-1, -1, -1));
+    // Runs start at the first record of a vertex pair at or after each multiple
+    // of edge_run (a pair's records all fall in one run).
+    const size_t runs = run_count(records.size());
+    std::vector<size_t> starts(runs + 1, records.size());
+    for (size_t k = 0; k < runs; ++k) {
+        size_t start = k * edge_run;
+        while (start > 0 && start < records.size() && same_pair(records[start], records[start - 1]))
+            ++start;
+        starts[k] = start;
+    }
+    std::vector<uint8_t> paired(records.size(), 0);
+    std::vector<int32_t> counts(runs + 1, 0);
+    tbb::parallel_for(size_t(0), runs, [&](size_t k) {
+        counts[k + 1] = number_edges(records, starts[k], starts[k + 1], 0, paired, ids);
+    });
+    for (size_t k = 1; k <= runs; ++k)
+        counts[k] += counts[k - 1];
+    tbb::parallel_for(size_t(1), runs, [&](size_t k) {
+        for (size_t i = starts[k]; i < starts[k + 1]; ++i)
+            ids[size_t(records[i].face)][std::abs(records[i].side) - 1] += counts[k];
+    });
     return ids;
 }
 
-// A counting sort by the lower vertex (face order kept inside a bucket), then
-// each small bucket sorted on its own: the same total order as one comparison
-// sort of all records, in linear time.
+EdgeRecord edge_record(size_t face, int k, int32_t a, int32_t b) {
+    return a <= b ? EdgeRecord{a, b, int32_t(face), k + 1}
+                  : EdgeRecord{b, a, int32_t(face), -(k + 1)};
+}
+
+// Records are sorted by their lower vertex in two steps: spread over fixed
+// parts of the vertex range (each part's records in face order), then each
+// part sorted on its own by counting, and each small bucket of one lower vertex
+// sorted by the rest. The same total order as one comparison sort of all
+// records, in linear time.
 template <class Records>
 void fill_edge_records(const IndexedMesh& mesh, const FaceMask* mask, Records& records) {
-    auto selected = [&](size_t face) { return mask == nullptr || mask->test(face); };
-    auto record = [](size_t face, int k, int32_t a, int32_t b) {
-        return a <= b ? EdgeRecord{a, b, int32_t(face), k + 1}
-                      : EdgeRecord{b, a, int32_t(face), -(k + 1)};
+    const auto selected = [&](size_t face) { return mask == nullptr || mask->test(face); };
+    const auto low_of = [&mesh](size_t face, int k) {
+        return std::min(mesh.indices[face][k], mesh.indices[face][next_corner(k)]);
     };
-    int32_t lo_min = INT32_MAX;
-    int32_t lo_max = INT32_MIN;
-    size_t count = 0;
-    for (size_t face = 0; face < mesh.indices.size(); ++face) {
-        if (!selected(face))
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t low = std::min(mesh.indices[face][k], mesh.indices[face][next_corner(k)]);
-            lo_min = std::min(lo_min, low);
-            lo_max = std::max(lo_max, low);
-        }
-        count += 3;
+    const size_t faces = mesh.indices.size();
+    const size_t face_runs = run_count(faces);
+    struct Span {
+        int32_t low = INT32_MAX;
+        int32_t high = INT32_MIN;
+    };
+    std::vector<Span> spans(face_runs);
+    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
+        Span& span = spans[run];
+        for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
+            if (selected(face))
+                for (int k = 0; k < 3; ++k) {
+                    span.low = std::min(span.low, low_of(face, k));
+                    span.high = std::max(span.high, low_of(face, k));
+                }
+    });
+    Span all;
+    for (const Span& span : spans) {
+        all.low = std::min(all.low, span.low);
+        all.high = std::max(all.high, span.high);
     }
-    records.resize(count);
-    if (count == 0)
+    if (all.low > all.high) {
+        records.resize(0);
         return;
-    std::vector<size_t> bucket(size_t(int64_t(lo_max) - lo_min) + 2, 0);
-    for (size_t face = 0; face < mesh.indices.size(); ++face)
-        if (selected(face))
-            for (int k = 0; k < 3; ++k)
-                ++bucket[size_t(int64_t(std::min(mesh.indices[face][k],
-                                                 mesh.indices[face][next_corner(k)])) -
-                                lo_min) +
-                         1];
-    for (size_t i = 1; i < bucket.size(); ++i)
-        bucket[i] += bucket[i - 1];
-    std::vector<size_t> cursor(bucket.begin(), bucket.end() - 1);
-    for (size_t face = 0; face < mesh.indices.size(); ++face) {
-        if (!selected(face))
-            continue;
-        const Vec3i32& corners = mesh.indices[face];
-        for (int k = 0; k < 3; ++k) {
-            const EdgeRecord r = record(face, k, corners[k], corners[next_corner(k)]);
-            records[cursor[size_t(int64_t(r.low) - lo_min)]++] = r;
-        }
     }
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, bucket.size() - 1, 1024),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i != range.end(); ++i)
-                              std::sort(records.begin() + long(bucket[i]),
-                                        records.begin() + long(bucket[i + 1]),
-                                        [](const EdgeRecord& l, const EdgeRecord& r) {
-                                            return std::tie(l.high, l.face, l.side) <
-                                                   std::tie(r.high, r.face, r.side);
-                                        });
+    // Parts of the lower vertices' range, a power of two long, about as many as
+    // face runs.
+    const size_t range = size_t(int64_t(all.high) - all.low) + 1;
+    int part_bits = 0;
+    while ((range >> part_bits) > face_runs)
+        ++part_bits;
+    const size_t part_size = size_t(1) << part_bits;
+    const size_t parts = (range + part_size - 1) / part_size;
+    const auto part_of = [&](int32_t low) { return size_t(int64_t(low) - all.low) >> part_bits; };
+    // counts[run * parts + part]: then where the run's records of the part go.
+    std::vector<size_t> places(face_runs * parts, 0);
+    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
+        size_t* count = places.data() + run * parts;
+        for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
+            if (selected(face))
+                for (int k = 0; k < 3; ++k)
+                    ++count[part_of(low_of(face, k))];
+    });
+    std::vector<size_t> part_start(parts + 1, 0);
+    size_t total = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        part_start[part] = total;
+        for (size_t run = 0; run < face_runs; ++run)
+            total += std::exchange(places[run * parts + part], total);
+    }
+    part_start[parts] = total;
+    records.resize(total);
+    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
+        size_t* place = places.data() + run * parts;
+        for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
+            if (selected(face)) {
+                const Vec3i32& corners = mesh.indices[face];
+                for (int k = 0; k < 3; ++k) {
+                    const EdgeRecord r = edge_record(face, k, corners[k], corners[next_corner(k)]);
+                    records[place[part_of(r.low)]++] = r;
+                }
+            }
+    });
+    tbb::parallel_for(size_t(0), parts, [&](size_t part) {
+        const auto first = records.begin() + std::ptrdiff_t(part_start[part]);
+        const auto last = records.begin() + std::ptrdiff_t(part_start[part + 1]);
+        const std::vector<EdgeRecord> spread(first, last);
+        const int64_t part_low = int64_t(all.low) + int64_t(part * part_size);
+        std::vector<size_t> bucket(part_size + 1, 0);
+        for (const EdgeRecord& r : spread)
+            ++bucket[size_t(r.low - part_low) + 1];
+        for (size_t i = 1; i < bucket.size(); ++i)
+            bucket[i] += bucket[i - 1];
+        std::vector<size_t> cursor(bucket.begin(), bucket.end() - 1);
+        for (const EdgeRecord& r : spread)
+            first[std::ptrdiff_t(cursor[size_t(r.low - part_low)]++)] = r;
+        for (size_t i = 0; i + 1 < bucket.size(); ++i)
+            std::sort(first + std::ptrdiff_t(bucket[i]), first + std::ptrdiff_t(bucket[i + 1]),
+                      [](const EdgeRecord& l, const EdgeRecord& r) {
+                          return std::tie(l.high, l.face, l.side) <
+                                 std::tie(r.high, r.face, r.side);
                       });
+    });
 }
 
 } // namespace

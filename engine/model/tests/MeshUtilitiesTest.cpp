@@ -82,6 +82,49 @@ TEST(MeshEdgeIds, OpenAndSharedEdges) {
     EXPECT_EQ(uses(masked).size(), 6u); // five numbers and -1
 }
 
+// A mesh of many faces is numbered in parallel runs: the numbers still follow the
+// order of the vertex pairs, each shared by the two faces on it, masked or not.
+TEST(MeshEdgeIds, LargeMeshNumberedInPairOrder) {
+    // 80000 faces, 120000 edges; shuffled corners, so that the faces of one
+    // vertex pair lie far apart in face order.
+    IndexedMesh mesh = indexed_mesh_cylinder(1, 1, 2 * EIGEN_PI / 20000);
+    std::vector<int32_t> renumber(mesh.vertices.size());
+    for (size_t v = 0; v < renumber.size(); ++v)
+        renumber[v] = int32_t(v * 7919 % renumber.size());
+    for (Vec3i32& face : mesh.indices)
+        for (int32_t& v : face)
+            v = renumber[size_t(v)];
+    ASSERT_GT(mesh.indices.size(), 65536u);
+    FaceMask odd(mesh.indices.size());
+    for (size_t f = 1; f < mesh.indices.size(); f += 2)
+        odd.set(f);
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "odd faces" : "all faces");
+        const auto used = [&](size_t f) { return !masked || odd.test(f); };
+        // Each edge's number: the rank of its vertex pair among those of the
+        // faces used.
+        std::map<std::pair<int32_t, int32_t>, int32_t> rank;
+        for (size_t f = 0; f < mesh.indices.size(); ++f)
+            for (int k = 0; k < 3 && used(f); ++k) {
+                const int32_t a = mesh.indices[f][k], b = mesh.indices[f][(k + 1) % 3];
+                rank[{std::min(a, b), std::max(a, b)}] = 0;
+            }
+        int32_t next = 0;
+        for (auto& [pair, number] : rank)
+            number = next++;
+        const std::vector<Vec3i32> ids =
+            masked ? indexed_mesh_edge_ids_masked(mesh, odd) : indexed_mesh_edge_ids(mesh);
+        size_t wrong = 0;
+        for (size_t f = 0; f < mesh.indices.size(); ++f)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = mesh.indices[f][k], b = mesh.indices[f][(k + 1) % 3];
+                const int32_t expected = used(f) ? rank.at({std::min(a, b), std::max(a, b)}) : -1;
+                wrong += ids[f][k] != expected ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // Faces sharing one edge pair in order: each takes the first later face that
 // runs the edge the other way, else the first later one.
 TEST(MeshEdgeIds, ManyFacesOnOneEdgePairInOrder) {
