@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <locale>
@@ -21,6 +20,11 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_scan.h>
 #include <tbb/parallel_sort.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace slicecli {
 
@@ -246,6 +250,43 @@ std::shared_ptr<trimesh::TriMesh> parse_stl_bytes(std::string_view bytes, const 
     return mesh;
 }
 
+// A file's bytes, mapped rather than read: the parse reads them where the
+// system holds them, in parallel, instead of after one serial copy of the whole
+// file (70 MB for a million facets).
+class FileView {
+public:
+    explicit FileView(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error(path + ": cannot be opened");
+        struct stat status;
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            throw std::runtime_error(path + ": cannot be read");
+        }
+        size_ = size_t(status.st_size);
+        if (size_ > 0) {
+            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            data_ = data == MAP_FAILED ? nullptr : static_cast<const char*>(data);
+        }
+        ::close(fd);
+        if (size_ > 0 && data_ == nullptr)
+            throw std::runtime_error(path + ": cannot be read");
+    }
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    ~FileView() {
+        if (data_ != nullptr)
+            ::munmap(const_cast<char*>(data_), size_);
+    }
+
+    std::string_view bytes() const { return {data_, size_}; }
+
+private:
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 } // namespace
 
 std::shared_ptr<trimesh::TriMesh> parse_stl(const std::string& bytes, const std::string& name) {
@@ -253,19 +294,8 @@ std::shared_ptr<trimesh::TriMesh> parse_stl(const std::string& bytes, const std:
 }
 
 std::shared_ptr<trimesh::TriMesh> read_stl(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw std::runtime_error(path + ": cannot be opened");
-    // One read of the whole file into a buffer of its size, which the read
-    // fills: not zeroed first.
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw std::runtime_error(path + ": cannot be read");
-    std::vector<char, Plyvex::NoInitAllocator<char>> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(bytes.data(), size))
-        throw std::runtime_error(path + ": cannot be read");
-    return parse_stl_bytes(std::string_view(bytes.data(), bytes.size()), path);
+    const FileView file(path);
+    return parse_stl_bytes(file.bytes(), path);
 }
 
 std::shared_ptr<trimesh::TriMesh> make_cube(float side) {
