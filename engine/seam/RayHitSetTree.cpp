@@ -235,6 +235,16 @@ struct SlabRay {
     }
 };
 
+void lay_out_leaf_triangles(const IndexedMesh& mesh, RayHitSetTree& tree) {
+    tree.leaf_triangles.resize(tree.triangles.size());
+    for (size_t i = 0; i < tree.triangles.size(); ++i) {
+        const size_t f = tree.triangles[i];
+        const PlainVector a = plain_corner(mesh, f, 0);
+        tree.leaf_triangles[i] = {a, plain_minus(plain_corner(mesh, f, 1), a),
+                                  plain_minus(plain_corner(mesh, f, 2), a)};
+    }
+}
+
 } // namespace
 
 RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
@@ -272,9 +282,10 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
             builder.set_bounds(0, k, Box3f());
         tree.nodes[0].child[0] = 0;
         tree.nodes[0].count[0] = count;
-        return tree;
+    } else {
+        builder.make_node(0, count, at, 0);
     }
-    builder.make_node(0, count, at, 0);
+    lay_out_leaf_triangles(mesh, tree);
     return tree;
 }
 
@@ -285,7 +296,7 @@ namespace {
 // found so far, and each triangle there is tested against the rays whose own
 // box test let it through.
 template <size_t N>
-void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
+void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
                   const std::array<const Vec3f*, N>& directions, double epsilon,
                   const std::array<std::vector<uint32_t>*, N>& hits) {
     for (std::vector<uint32_t>* h : hits)
@@ -320,10 +331,9 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
                 continue;
             }
             for (uint32_t i = node.child[k]; i < node.child[k] + node.count[k]; ++i) {
-                const uint32_t f = tree.triangles[i];
+                const RayHitSetTree::LeafTriangle& triangle = tree.leaf_triangles[i];
                 const TriangleFrame frame =
-                    triangle_frame(plain_origin, plain_corner(mesh, f, 0), plain_corner(mesh, f, 1),
-                                   plain_corner(mesh, f, 2));
+                    edge_triangle_frame(plain_origin, triangle.a, triangle.e1, triangle.e2);
                 for (size_t r = 0; r < N; ++r) {
                     ScaledTriangleHit hit;
                     if (!(opens[r] >> k & 1) ||
@@ -332,7 +342,7 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
                     const float t = scaled_hit_t(hit);
                     if (!(t > 0))
                         continue;
-                    hits[r]->push_back(f);
+                    hits[r]->push_back(tree.triangles[i]);
                     if (t < nearest[r]) {
                         rays[r].limit = nearest[r];
                         nearest[r] = t;
@@ -350,16 +360,16 @@ void collect_hits(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3
 
 } // namespace
 
-bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
-                       const Vec3f& direction, double epsilon, std::vector<uint32_t>& hits) {
-    collect_hits<1>(mesh, tree, origin, {&direction}, epsilon, {&hits});
+bool ray_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& direction,
+                       double epsilon, std::vector<uint32_t>& hits) {
+    collect_hits<1>(tree, origin, {&direction}, epsilon, {&hits});
     return !hits.empty();
 }
 
-void ray_pair_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
-                            const Vec3f& first, const Vec3f& second, double epsilon,
-                            std::vector<uint32_t>& first_hits, std::vector<uint32_t>& second_hits) {
-    collect_hits<2>(mesh, tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
+void ray_pair_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& first,
+                            const Vec3f& second, double epsilon, std::vector<uint32_t>& first_hits,
+                            std::vector<uint32_t>& second_hits) {
+    collect_hits<2>(tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
 }
 
 } // namespace Plyvex

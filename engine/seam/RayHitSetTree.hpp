@@ -9,9 +9,11 @@
 // slab widened past the rounding of the test, so the test never rejects a box
 // the exact ray meets. Boxes are padded well beyond the rounding of the
 // triangle test besides, so no triangle whose own test reports a hit is ever
-// passed over.
+// passed over. The tree keeps its own copy of the triangles, in the order its
+// leaves list them, so its queries do not read the mesh.
 
 #include "engine/model/IndexedMesh.hpp"
+#include "engine/seam/RayTriangleTest.hpp"
 #include "engine/seam/TriangleBoxTree.hpp"
 
 #include <cstdint>
@@ -30,8 +32,17 @@ struct RayHitSetTree {
         uint32_t child[4] = {0, 0, 0, 0};
         uint32_t count[4] = {0, 0, 0, 0};
     };
+    // A leaf's triangle as its ray test reads it, in double precision:
+    // its first corner and its two edges from there.
+    struct LeafTriangle {
+        PlainVector a, e1, e2;
+    };
     std::vector<Node> nodes;
     std::vector<uint32_t> triangles;
+    // The triangle of each entry of `triangles`, beside it in the walk's
+    // order: a leaf reads neither the mesh's corner indices nor its scattered
+    // corners.
+    std::vector<LeafTriangle> leaf_triangles;
 };
 
 RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh);
@@ -42,15 +53,15 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh);
 // as the walk meets before it knows those two. True when there is any. The
 // ray is given in single precision, as the seam placer's rays are made: the
 // box tests then take it exactly.
-bool ray_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
-                       const Vec3f& direction, double epsilon, std::vector<uint32_t>& hits);
+bool ray_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& direction,
+                       double epsilon, std::vector<uint32_t>& hits);
 
 // `ray_hit_triangles` for two rays from one origin, in one walk of the tree:
 // a node is entered when either ray may cross it in the stretch that still
 // matters to that ray. Rays that nearly coincide
 // then fetch each node once instead of twice.
-void ray_pair_hit_triangles(const IndexedMesh& mesh, const RayHitSetTree& tree, const Vec3f& origin,
-                            const Vec3f& first, const Vec3f& second, double epsilon,
-                            std::vector<uint32_t>& first_hits, std::vector<uint32_t>& second_hits);
+void ray_pair_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& first,
+                            const Vec3f& second, double epsilon, std::vector<uint32_t>& first_hits,
+                            std::vector<uint32_t>& second_hits);
 
 } // namespace Plyvex

@@ -41,16 +41,25 @@ struct TriangleFrame {
     PlainVector e1, e2, s, q;
 };
 
+// The frame from the triangle's first corner and its edges e1 = b - a and
+// e2 = c - a, for a caller that keeps the edges.
+[[gnu::always_inline]] inline TriangleFrame edge_triangle_frame(const PlainVector& origin,
+                                                                const PlainVector& a,
+                                                                const PlainVector& e1,
+                                                                const PlainVector& e2) {
+    TriangleFrame frame;
+    frame.e1 = e1;
+    frame.e2 = e2;
+    frame.s = plain_minus(origin, a);
+    frame.q = plain_cross(frame.s, frame.e1);
+    return frame;
+}
+
 [[gnu::always_inline]] inline TriangleFrame triangle_frame(const PlainVector& origin,
                                                            const PlainVector& a,
                                                            const PlainVector& b,
                                                            const PlainVector& c) {
-    TriangleFrame frame;
-    frame.e1 = plain_minus(b, a);
-    frame.e2 = plain_minus(c, a);
-    frame.s = plain_minus(origin, a);
-    frame.q = plain_cross(frame.s, frame.e1);
-    return frame;
+    return edge_triangle_frame(origin, a, plain_minus(b, a), plain_minus(c, a));
 }
 
 // Whether the ray crosses the triangle of `frame` at any t; parallel rays

@@ -115,13 +115,13 @@ float SampleVisibility::cast(size_t index) const {
             for (size_t j = 0; j < 2; ++j) {
                 const Vec3f w = direction(row + j);
                 const Vec3f mirrored = direction(row + 4 - j);
-                ray_pair_hit_triangles(mesh, m_hit_sets, origin, w, mirrored, ray_epsilon,
+                ray_pair_hit_triangles(m_hit_sets, origin, w, mirrored, ray_epsilon,
                                        hit_triangles[0], hit_triangles[1]);
                 blocked += blocking(w, hit_triangles[0]);
                 blocked += blocking(mirrored, hit_triangles[1]);
             }
             const Vec3f w = direction(row + 2);
-            ray_hit_triangles(mesh, m_hit_sets, origin, w, ray_epsilon, hit_triangles[0]);
+            ray_hit_triangles(m_hit_sets, origin, w, ray_epsilon, hit_triangles[0]);
             blocked += blocking(w, hit_triangles[0]);
         }
     } else {

@@ -117,7 +117,7 @@ TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
             default:
                 break;
             }
-            const bool any = ray_hit_triangles(*mesh, tree, origin, direction, 1e-6, found);
+            const bool any = ray_hit_triangles(tree, origin, direction, 1e-6, found);
             ASSERT_EQ(any, !found.empty());
             const BruteForceHits expected = hit_set_brute_force(*mesh, origin, direction);
             ASSERT_TRUE(holds_hits_up_to_runner_up(found, expected))
@@ -129,8 +129,7 @@ TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
             if (i % 2 == 0)
                 for (int k = 0; k < 3; ++k)
                     second[k] = std::nextafter(direction[k], 2.f * direction[k] + 1.f);
-            ray_pair_hit_triangles(*mesh, tree, origin, direction, second, 1e-6, found,
-                                   second_found);
+            ray_pair_hit_triangles(tree, origin, direction, second, 1e-6, found, second_found);
             ASSERT_TRUE(holds_hits_up_to_runner_up(found, expected)) << "paired, ray " << i;
             ASSERT_TRUE(holds_hits_up_to_runner_up(second_found,
                                                    hit_set_brute_force(*mesh, origin, second)))
@@ -146,8 +145,7 @@ TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
     EXPECT_GT(deep, rays / 50);
     EXPECT_GT(skipped, deep / 10) << deep << " rays through several faces";
     found.push_back(7);
-    EXPECT_FALSE(
-        ray_hit_triangles(solid, RayHitSetTree(), Vec3f::Zero(), Vec3f::UnitX(), 1e-6, found));
+    EXPECT_FALSE(ray_hit_triangles(RayHitSetTree(), Vec3f::Zero(), Vec3f::UnitX(), 1e-6, found));
     EXPECT_TRUE(found.empty());
 }
 
