@@ -4,6 +4,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <cmath>
 #include <limits>
@@ -45,15 +46,23 @@ std::array<Vec3f, 25> visibility_probe_directions() {
 SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleSet& samples,
                                    size_t negative_start)
     : m_mesh(mesh), m_samples(samples), m_negative_start(negative_start),
-      m_tree(build_triangle_box_tree(mesh, 0)),
-      m_hit_sets(negative_start >= mesh.indices.size() ? build_ray_hit_set_tree(mesh)
-                                                       : RayHitSetTree()),
       m_probes(visibility_probe_directions()), m_values(samples.points.size()) {
-    if (negative_start >= mesh.indices.size()) {
-        m_normals.resize(mesh.indices.size());
-        for (size_t f = 0; f < mesh.indices.size(); ++f)
-            m_normals[f] = triangle_unit_normal(mesh, f);
-    }
+    // The trees are built side by side: each is built on one thread, and
+    // before the casts nothing else runs beside them.
+    tbb::parallel_invoke(
+        [&] {
+            if (negative_start < mesh.indices.size())
+                return;
+            m_hit_sets = build_ray_hit_set_tree(mesh);
+        },
+        [&] {
+            m_tree = build_triangle_box_tree(mesh, 0);
+            if (negative_start < mesh.indices.size())
+                return;
+            m_normals.resize(mesh.indices.size());
+            for (size_t f = 0; f < mesh.indices.size(); ++f)
+                m_normals[f] = triangle_unit_normal(mesh, f);
+        });
     scrivo::KVLog::Instance().debug(
         "SeamPlacer: visibility of {} samples over {} triangles, cast when read",
         samples.points.size(), mesh.indices.size());
