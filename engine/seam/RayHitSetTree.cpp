@@ -2,6 +2,8 @@
 
 #include "engine/seam/RayTriangleTest.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,6 +24,8 @@ constexpr uint32_t leaf_size = 4;
 constexpr int bin_count = 16;
 // Past this depth splits go to the median, which bounds the walk's stack.
 constexpr int sah_depth_max = 40;
+// Nodes over this many triangles build their subtrees side by side.
+constexpr uint32_t parallel_build_min = 2048;
 
 float half_area(const Box3f& box) {
     if (box.min.x() > box.max.x())
@@ -30,20 +34,22 @@ float half_area(const Box3f& box) {
     return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
 }
 
-// Builds the nodes straight from the triangle ranges, depth first, so no
-// second node list is held beside them: the tree is built while the slice
-// is at its peak memory.
+// Builds the nodes straight from the triangle ranges, depth first. The
+// subtrees of a node over many triangles are built side by side, each into a
+// list of its own (their triangle ranges are apart), and appended in order:
+// the same nodes in the same places as one walk would lay down.
 struct Builder {
-    RayHitSetTree& tree;
+    std::vector<RayHitSetTree::Node>& nodes;
+    std::vector<uint32_t>& triangles;
     // Padded triangle boxes.
-    std::vector<Box3f> boxes;
+    const std::vector<Box3f>& boxes;
 
     Vec3f centre(uint32_t t) const { return (boxes[t].min + boxes[t].max) / 2.f; }
 
     Box3f box_of(uint32_t first, uint32_t count) const {
         Box3f box;
         for (uint32_t i = first; i < first + count; ++i)
-            box.extend(boxes[tree.triangles[i]]);
+            box.extend(boxes[triangles[i]]);
         return box;
     }
 
@@ -53,7 +59,7 @@ struct Builder {
         // Two triangles cost about what a node's box tests do.
         if (count <= 2)
             return 0;
-        uint32_t* begin = tree.triangles.data() + first;
+        uint32_t* begin = triangles.data() + first;
         uint32_t* end = begin + count;
         Box3f centre_box;
         for (uint32_t* t = begin; t != end; ++t)
@@ -127,8 +133,8 @@ struct Builder {
 
     void set_bounds(uint32_t node, size_t k, const Box3f& box) {
         for (int axis = 0; axis < 3; ++axis) {
-            tree.nodes[node].bounds[0][axis][k] = box.min[axis];
-            tree.nodes[node].bounds[1][axis][k] = box.max[axis];
+            nodes[node].bounds[0][axis][k] = box.min[axis];
+            nodes[node].bounds[1][axis][k] = box.max[axis];
         }
     }
 
@@ -155,8 +161,18 @@ struct Builder {
                     quarter_first, quarter_count,
                     quarter_count > 1 ? split(quarter_first, quarter_count, depth + 2) : 0};
         }
-        const auto node = uint32_t(tree.nodes.size());
-        tree.nodes.emplace_back();
+        const auto node = uint32_t(nodes.size());
+        nodes.emplace_back();
+        std::array<std::vector<RayHitSetTree::Node>, 4> subtrees;
+        if (count >= parallel_build_min)
+            tbb::parallel_for(size_t(0), used, [&](size_t k) {
+                const Range& range = children[k];
+                if (range.at == 0)
+                    return;
+                subtrees[k].reserve(range.count / 2 + 1);
+                Builder{subtrees[k], triangles, boxes}.make_node(range.first, range.count, range.at,
+                                                                 depth + 2);
+            });
         for (size_t k = 0; k < 4; ++k) {
             if (k >= used) {
                 set_bounds(node, k, Box3f());
@@ -165,15 +181,31 @@ struct Builder {
             const Range& range = children[k];
             set_bounds(node, k, box_of(range.first, range.count));
             if (range.at == 0) {
-                tree.nodes[node].child[k] = range.first;
-                tree.nodes[node].count[k] = range.count;
+                nodes[node].child[k] = range.first;
+                nodes[node].count[k] = range.count;
                 continue;
             }
-            const uint32_t inner = make_node(range.first, range.count, range.at, depth + 2);
-            tree.nodes[node].child[k] = inner;
-            tree.nodes[node].count[k] = 0;
+            const uint32_t inner = subtrees[k].empty()
+                                       ? make_node(range.first, range.count, range.at, depth + 2)
+                                       : append_subtree(subtrees[k]);
+            nodes[node].child[k] = inner;
+            nodes[node].count[k] = 0;
         }
         return node;
+    }
+
+    // Appends a subtree built on its own (its root first) and returns where
+    // its root went. An inner child slot points at a node after its root,
+    // so a node index of 0 is an empty slot and stays one.
+    uint32_t append_subtree(std::vector<RayHitSetTree::Node>& subtree) {
+        const auto offset = uint32_t(nodes.size());
+        for (RayHitSetTree::Node& n : subtree)
+            for (size_t k = 0; k < 4; ++k)
+                if (n.count[k] == 0 && n.child[k] != 0)
+                    n.child[k] += offset;
+        nodes.insert(nodes.end(), subtree.begin(), subtree.end());
+        subtree = std::vector<RayHitSetTree::Node>();
+        return offset;
     }
 };
 
@@ -252,12 +284,13 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
     const size_t n = mesh.indices.size();
     if (n == 0)
         return tree;
-    Builder builder{tree, std::vector<Box3f>(n)};
+    std::vector<Box3f> boxes(n);
+    Builder builder{tree.nodes, tree.triangles, boxes};
     for (size_t i = 0; i < n; ++i) {
         const Vec3f& a = mesh.corner(i, 0);
         const Vec3f& b = mesh.corner(i, 1);
         const Vec3f& c = mesh.corner(i, 2);
-        Box3f& box = builder.boxes[i];
+        Box3f& box = boxes[i];
         box.min = a.cwiseMin(b).cwiseMin(c);
         box.max = a.cwiseMax(b).cwiseMax(c);
         // Far above the rounding of a hit point or a slab test.

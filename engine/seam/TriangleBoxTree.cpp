@@ -4,6 +4,8 @@
 #include "engine/seam/RayTriangleTest.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -13,6 +15,9 @@
 namespace Plyvex {
 
 namespace {
+
+// Nodes over this many triangles build their halves side by side.
+constexpr size_t parallel_build_min = 2048;
 
 // Build input: one per triangle, dropped once the tree stands.
 struct TriangleBoxEntry {
@@ -40,8 +45,17 @@ void build_box_node(std::vector<BoxNode>& nodes, std::span<TriangleBoxEntry> ent
                   [axis](const TriangleBoxEntry& e) { return e.centroid[axis]; });
     nodes[node].item = BoxNode::inner;
     nodes[node].box = box;
-    build_box_node(nodes, entries, 2 * node + 1, left, center);
-    build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
+    const auto build_left = [&] { build_box_node(nodes, entries, 2 * node + 1, left, center); };
+    const auto build_right = [&] {
+        build_box_node(nodes, entries, 2 * node + 2, center + 1, right);
+    };
+    // The halves fill their own slots from their own entries.
+    if (right - left >= parallel_build_min) {
+        tbb::parallel_invoke(build_left, build_right);
+    } else {
+        build_left();
+        build_right();
+    }
 }
 
 inline bool plain_triangle_hit(const PlainVector& origin, const PlainVector& direction,

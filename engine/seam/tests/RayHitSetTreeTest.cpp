@@ -59,6 +59,38 @@ BruteForceHits hit_set_brute_force(const IndexedMesh& mesh, const Vec3f& origin,
     return ::testing::AssertionSuccess();
 }
 
+// Whether a walk from the root meets every node once, each after its parent,
+// and every triangle in one leaf.
+::testing::AssertionResult reaches_every_node_and_triangle_once(const RayHitSetTree& tree,
+                                                                size_t triangle_count) {
+    std::vector<int> node_seen(tree.nodes.size()), triangle_seen(triangle_count);
+    std::vector<uint32_t> stack = {0};
+    node_seen[0] = 1;
+    while (!stack.empty()) {
+        const uint32_t at = stack.back();
+        stack.pop_back();
+        const RayHitSetTree::Node& node = tree.nodes[at];
+        for (size_t k = 0; k < 4; ++k) {
+            if (!(node.bounds[0][0][k] <= node.bounds[1][0][k]))
+                continue;
+            if (node.count[k] > 0) {
+                for (uint32_t i = node.child[k]; i < node.child[k] + node.count[k]; ++i)
+                    ++triangle_seen[tree.triangles[i]];
+                continue;
+            }
+            if (node.child[k] <= at || node.child[k] >= tree.nodes.size() ||
+                node_seen[node.child[k]]++ > 0)
+                return ::testing::AssertionFailure() << "node " << at << " child " << k;
+            stack.push_back(node.child[k]);
+        }
+    }
+    if (std::count(node_seen.begin(), node_seen.end(), 1) != std::ptrdiff_t(node_seen.size()))
+        return ::testing::AssertionFailure() << "a node out of reach";
+    if (std::count(triangle_seen.begin(), triangle_seen.end(), 1) != std::ptrdiff_t(triangle_count))
+        return ::testing::AssertionFailure() << "a triangle not in exactly one leaf";
+    return ::testing::AssertionSuccess();
+}
+
 // The set holds only triangles the ray hits, and misses none up to its
 // second-nearest hit, alone or walked beside a second ray: rays in general
 // position, along the axes (infinite inverse components), starting on a
@@ -70,20 +102,29 @@ TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
     IndexedMesh solid = test::box({-10, -4, 0}, {10, 4, 2});
     indexed_mesh_merge(solid, test::box({2, -1, 2}, {5, 3, 6}));
     indexed_mesh_merge(solid, test::pyramid(8, 5));
-    IndexedMesh grid;
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) {
-            const int32_t v = int32_t(grid.vertices.size());
-            const Vec3f p(float(i), float(j), float((i + j) % 3));
-            grid.vertices.insert(grid.vertices.end(),
-                                 {p, p + Vec3f(1, 0, 0), p + Vec3f(1, 1, 0), p + Vec3f(0, 1, 0)});
-            grid.indices.push_back({v, v + 1, v + 2});
-            grid.indices.push_back({v, v + 2, v + 3});
-        }
+    // Faces of a grid at three heights; the large one's tree is built in
+    // parallel below its top nodes.
+    const auto grid_of = [](int cells) {
+        IndexedMesh grid;
+        const float cell = 6.f / float(cells);
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                const int32_t v = int32_t(grid.vertices.size());
+                const Vec3f p(float(i) * cell, float(j) * cell, float((i + j) % 3));
+                grid.vertices.insert(
+                    grid.vertices.end(),
+                    {p, p + Vec3f(cell, 0, 0), p + Vec3f(cell, cell, 0), p + Vec3f(0, cell, 0)});
+                grid.indices.push_back({v, v + 1, v + 2});
+                grid.indices.push_back({v, v + 2, v + 3});
+            }
+        return grid;
+    };
+    const IndexedMesh grid = grid_of(6);
+    const IndexedMesh large_grid = grid_of(48);
     testing_support::SplitMix random(17);
     size_t hits = 0, rays = 0, deep = 0, skipped = 0;
     std::vector<uint32_t> found, second_found;
-    std::vector<const IndexedMesh*> meshes = {&solid, &grid};
+    std::vector<const IndexedMesh*> meshes = {&solid, &grid, &large_grid};
     std::vector<IndexedMesh> small(5, solid);
     for (size_t k = 0; k < small.size(); ++k) {
         small[k].indices.resize(k + 1);
@@ -91,6 +132,7 @@ TEST(RayHitSetTree, HitsAreTheRayHitsUpToTheRunnerUp) {
     }
     for (const IndexedMesh* mesh : meshes) {
         const RayHitSetTree tree = build_ray_hit_set_tree(*mesh);
+        ASSERT_TRUE(reaches_every_node_and_triangle_once(tree, mesh->indices.size()));
         for (int i = 0; i < 900; ++i) {
             const size_t f = size_t(i) % mesh->indices.size();
             const Vec3f a = mesh->corner(f, 0), b = mesh->corner(f, 1), c = mesh->corner(f, 2);

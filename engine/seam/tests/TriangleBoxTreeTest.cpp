@@ -108,38 +108,42 @@ TEST(TriangleBoxTree, SlotCountIsTwiceThePowerOfTwoAboveTheTriangleCountLessOne)
     EXPECT_EQ(build_triangle_box_tree(box_tree_triangle_soup(1, 2), 0).nodes[0].item, 0);
 }
 
+// Over a small soup and one whose top halves are built in parallel.
 TEST(TriangleBoxTree, RayQueriesEqualABruteForceScan) {
-    const IndexedMesh mesh = box_tree_triangle_soup(300, 7);
-    const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
-    testing_support::SplitMix random(11);
-    std::vector<RayHit> hits;
-    size_t rays_with_hits = 0;
-    for (int i = 0; i < 600; ++i) {
-        const Vec3d origin(random.unit() * 14 - 2, random.unit() * 14 - 2, random.unit() * 14 - 2);
-        Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
-        // Every third ray runs along an axis: two inverse components are infinite.
-        if (i % 3 == 0) {
-            const int axis = i % 2;
-            direction = Vec3d::Zero();
-            direction[axis] = i % 4 == 0 ? 1.5 : -1.5;
+    for (const size_t triangles : {300, 3000}) {
+        const IndexedMesh mesh = box_tree_triangle_soup(triangles, 7);
+        const TriangleBoxTree tree = build_triangle_box_tree(mesh, 0);
+        testing_support::SplitMix random(11);
+        std::vector<RayHit> hits;
+        size_t rays_with_hits = 0;
+        for (int i = 0; i < 600; ++i) {
+            const Vec3d origin(random.unit() * 14 - 2, random.unit() * 14 - 2,
+                               random.unit() * 14 - 2);
+            Vec3d direction(random.unit() - 0.5, random.unit() - 0.5, random.unit() - 0.5);
+            // Every third ray runs along an axis: two inverse components are infinite.
+            if (i % 3 == 0) {
+                const int axis = i % 2;
+                direction = Vec3d::Zero();
+                direction[axis] = i % 4 == 0 ? 1.5 : -1.5;
+            }
+            const std::vector<RayHit> expected = box_tree_brute_hits(mesh, origin, direction);
+            const std::optional<RayHit> first = ray_first_hit(mesh, tree, origin, direction, 1e-6);
+            ASSERT_EQ(first.has_value(), !expected.empty()) << triangles << " triangles, ray " << i;
+            ASSERT_EQ(ray_all_hits(mesh, tree, origin, direction, hits, 1e-6), !expected.empty());
+            ASSERT_EQ(hits.size(), expected.size()) << "ray " << i;
+            if (expected.empty())
+                continue;
+            ++rays_with_hits;
+            EXPECT_EQ(first->face, expected.front().face) << "ray " << i;
+            EXPECT_EQ(first->t, expected.front().t);
+            EXPECT_EQ(first->group, -1);
+            for (size_t k = 0; k < hits.size(); ++k) {
+                EXPECT_EQ(hits[k].face, expected[k].face) << "ray " << i << " hit " << k;
+                EXPECT_EQ(hits[k].t, expected[k].t);
+            }
         }
-        const std::vector<RayHit> expected = box_tree_brute_hits(mesh, origin, direction);
-        const std::optional<RayHit> first = ray_first_hit(mesh, tree, origin, direction, 1e-6);
-        ASSERT_EQ(first.has_value(), !expected.empty()) << "ray " << i;
-        ASSERT_EQ(ray_all_hits(mesh, tree, origin, direction, hits, 1e-6), !expected.empty());
-        ASSERT_EQ(hits.size(), expected.size()) << "ray " << i;
-        if (expected.empty())
-            continue;
-        ++rays_with_hits;
-        EXPECT_EQ(first->face, expected.front().face) << "ray " << i;
-        EXPECT_EQ(first->t, expected.front().t);
-        EXPECT_EQ(first->group, -1);
-        for (size_t k = 0; k < hits.size(); ++k) {
-            EXPECT_EQ(hits[k].face, expected[k].face) << "ray " << i << " hit " << k;
-            EXPECT_EQ(hits[k].t, expected[k].t);
-        }
+        EXPECT_GT(rays_with_hits, 100u);
     }
-    EXPECT_GT(rays_with_hits, 100u);
 }
 
 // Small trees walk a paired copy of their boxes, large ones the slots: both walks
