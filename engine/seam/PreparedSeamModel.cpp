@@ -42,15 +42,17 @@ std::shared_ptr<const PreparedSeamModel> prepare_seam_model(const PrintObject& o
     auto model = std::make_shared<PreparedSeamModel>();
     model->sources = seam_model_sources(object);
     model->transform = object.centred_transformation();
-    compute_object_visibility(model->info, object, cancel);
     SeamModelInfo& info = model->info;
-    model->visibility =
-        std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
+    // The visibility's trees are built while the samples' grid is made.
+    compute_object_visibility(info, object, cancel, [&] {
+        model->visibility =
+            std::make_unique<SampleVisibility>(info.occlusion, info.samples, info.negative_start);
+    });
     // A small mesh keeps its trees to the export, cast only for the samples the
     // placer reads: a part of flat faces has most of its samples far from any
     // wall (the lever reads 4,662 of 30,000). A larger one is cast now, while
     // the layers take little memory, so its trees are gone before the export,
-    // where the print is largest; on several threads, beside the slicing.
+    // where the print is largest.
     // Cast, the candidates read the samples' places, normals and values only:
     // the surface they were cast against and the triangles they lie on go too.
     if (info.occlusion.indices.size() > lazy_cast_triangles_max) {

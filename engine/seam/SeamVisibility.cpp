@@ -10,6 +10,8 @@
 
 #include <scrivo/KVLog.h>
 
+#include <tbb/parallel_invoke.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -48,7 +50,8 @@ float visibility_sample_radius(float total_area, size_t sample_count) {
 }
 
 void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
-                               std::function<void()> cancel) {
+                               std::function<void()> cancel,
+                               const std::function<void()>& beside_grid) {
     scrivo::KVLog& log = scrivo::KVLog::Instance();
     log.debug("SeamPlacer: gather occlusion meshes: start");
     const Transform3d object_transform = object.centred_transformation();
@@ -80,7 +83,13 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
     log.debug("SeamPlacer: Compute visibility sample points: start");
     info.samples = sample_surface_uniformly(visibility_samples, occlusion);
     info.sample_radius = visibility_sample_radius(info.samples.total_area, visibility_samples);
-    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
+    const auto make_grid = [&] {
+        info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
+    };
+    if (beside_grid)
+        tbb::parallel_invoke(make_grid, beside_grid);
+    else
+        make_grid();
     log.debug("SeamPlacer: Compute visiblity sample points: end");
     cancel();
     log.debug("SeamPlacer: Mesh sample raidus: {}", info.sample_radius);

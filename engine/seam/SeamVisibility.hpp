@@ -31,9 +31,11 @@ float visibility_sample_radius(float total_area, size_t sample_count);
 // probes are cast later, by a SampleVisibility over the record, for the
 // samples read. `cancel` throws to stop and is called between the stages; the
 // record is then left partly filled. The sampling runs in parallel; the result
-// does not depend on the thread count.
+// does not depend on the thread count. `beside_grid`, when given, runs while
+// the grid is made, with the occlusion mesh and the samples in place.
 void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
-                               std::function<void()> cancel);
+                               std::function<void()> cancel,
+                               const std::function<void()>& beside_grid = {});
 
 // For every candidate of layers [begin, end): the visibility of the samples
 // within the radius, weighted by how near they are and how well the
