@@ -12,8 +12,11 @@
 #include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -134,9 +137,113 @@ bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& obj
     return clip_diff(near, grown).size() >= near.size();
 }
 
+// The neighbours whose shells reach a layer: those above from the layer up
+// to top_end, those below from it down to bottom_end (both excluded). A side
+// counted in the configuration (top, bottom) that reaches no neighbour takes
+// the layer's own surfaces on the next one instead.
+struct ShellReach {
+    int64_t top_end;
+    int64_t bottom_end;
+    bool top = false;
+    bool bottom = false;
+};
+
+ShellReach shell_reach(const LayerPtrs& layers, size_t region, size_t count, size_t index) {
+    const auto i = int64_t(index);
+    const auto n_layers = int64_t(count);
+    const Layer& layer = *layers[index];
+    const PrintRegionConfig& config = layer.layer_regions[region]->region().config();
+    ShellReach reach{i + 1, i - 1};
+    if (const int32_t n = config.top_shell_layers.value; n > 0) {
+        reach.top = true;
+        int64_t& j = reach.top_end;
+        while (j < n_layers && (j < i + n || layers[size_t(j)]->print_z - layer.print_z <
+                                                 config.top_shell_thickness.value - 0.0001))
+            ++j;
+    }
+    if (const int32_t n = config.bottom_shell_layers.value; n > 0) {
+        reach.bottom = true;
+        const double bottom_z = layer.print_z - layer.height;
+        int64_t& j = reach.bottom_end;
+        while (j >= 0 &&
+               (j > i - n || bottom_z - (layers[size_t(j)]->print_z - layers[size_t(j)]->height) <
+                                 config.bottom_shell_thickness.value - 0.0001))
+            --j;
+    }
+    return reach;
+}
+
+// Where a layer and the neighbours its shells reach all hold infill: the
+// layer's holes intersected with each neighbour's, those above first. Layers
+// that read equal lists in the same order (a run of equal layers) share one
+// result, made by whichever needs it first and dropped after its last use.
+class ShellHoles {
+public:
+    ShellHoles(const std::vector<VerticalShellCacheEntry>& cache,
+               const std::vector<ShellReach>& reaches)
+        : m_cache(cache), m_reaches(reaches), m_leader(cache.size()), m_made(cache.size()),
+          m_shared(cache.size()), m_uses(cache.size()), m_users(cache.size()) {
+        // Equal lists get one number: equality is checked point by point
+        // against the previous layer, so equal numbers mean equal lists.
+        std::vector<uint32_t> kind(cache.size());
+        for (size_t k = 0; k < cache.size(); ++k)
+            kind[k] = k > 0 && cache[k].holes == cache[k - 1].holes ? kind[k - 1] : uint32_t(k);
+        std::map<std::vector<uint32_t>, size_t> first;
+        for (size_t k = 0; k < cache.size(); ++k) {
+            std::vector<uint32_t> chain{kind[k]};
+            for_each_neighbour(k, [&](size_t j) { chain.push_back(kind[j]); });
+            m_leader[k] = first.try_emplace(std::move(chain), k).first->second;
+            ++m_uses[m_leader[k]];
+        }
+        for (size_t k = 0; k < cache.size(); ++k)
+            m_users[k] = m_uses[k];
+    }
+
+    Polygons of(size_t index) {
+        const size_t leader = m_leader[index];
+        if (m_uses[leader] == 1)
+            return intersected(index);
+        std::call_once(m_made[leader], [&] { m_shared[leader] = intersected(leader); });
+        Polygons holes = m_shared[leader];
+        if (--m_users[leader] == 0)
+            m_shared[leader] = Polygons();
+        return holes;
+    }
+
+private:
+    template <class Visit>
+    void for_each_neighbour(size_t index, Visit&& visit) const {
+        const ShellReach& reach = m_reaches[index];
+        for (int64_t j = int64_t(index) + 1; j < reach.top_end; ++j)
+            visit(size_t(j));
+        for (int64_t j = int64_t(index) - 1; j > reach.bottom_end; --j)
+            visit(size_t(j));
+    }
+
+    Polygons intersected(size_t index) const {
+        Polygons holes = m_cache[index].holes;
+        for_each_neighbour(index, [&](size_t j) {
+            const Polygons& h = m_cache[j].holes;
+            holes = holes.empty() || h.empty() ? Polygons() : clip_intersect(holes, h);
+        });
+        return holes;
+    }
+
+    const std::vector<VerticalShellCacheEntry>& m_cache;
+    const std::vector<ShellReach>& m_reaches;
+    std::vector<size_t> m_leader;
+    std::vector<std::once_flag> m_made;
+    std::vector<Polygons> m_shared;
+    std::vector<uint32_t> m_uses;
+    // Uses still to come; the last drops the shared result.
+    std::vector<std::atomic<uint32_t>> m_users;
+};
+
 struct ShellStep {
     const LayerPtrs& layers;
     const std::vector<VerticalShellCacheEntry>& cache;
+    const std::vector<ShellReach>& reaches;
+    ShellHoles& shared_holes;
     size_t region;
     size_t count; // layers handled
 
@@ -145,15 +252,12 @@ struct ShellStep {
         const auto n_layers = int64_t(count);
         Layer& layer = *layers[index];
         RegionLayer& lm = *layer.layer_regions[region];
-        const PrintRegionConfig& config = lm.region().config();
         const RegionFlows flows(lm);
         const double s = double(flows.solid_spacing) * 1.05;
+        const ShellReach& reach = reaches[index];
 
-        Polygons holes = cache[index].holes;
+        const Polygons holes = shared_holes.of(index);
         Polygons shell;
-        auto merge_holes = [&holes](const Polygons& h) {
-            holes = holes.empty() || h.empty() ? Polygons() : clip_intersect(holes, h);
-        };
         auto merge_shell = [&shell](const Polygons& p) {
             if (shell.empty()) {
                 shell = p;
@@ -163,33 +267,16 @@ struct ShellStep {
             }
         };
 
-        if (const int32_t n = config.top_shell_layers.value; n > 0) {
-            int64_t j = i + 1;
-            for (; j < n_layers && (j < i + n || layers[size_t(j)]->print_z - layer.print_z <
-                                                     config.top_shell_thickness.value - 0.0001);
-                 ++j) {
-                merge_holes(cache[size_t(j)].holes);
-                merge_shell(cache[size_t(j)].top);
-            }
-            if (j == i + 1 && j < n_layers)
-                merge_shell(clip_intersect(offset_polygons(cache[index].top, flows.outer_spacing),
-                                           layers[size_t(j)]->sliced_polygons));
-        }
-        if (const int32_t n = config.bottom_shell_layers.value; n > 0) {
-            const double bottom_z = layer.print_z - layer.height;
-            int64_t j = i - 1;
-            for (; j >= 0 && (j > i - n ||
-                              bottom_z - (layers[size_t(j)]->print_z - layers[size_t(j)]->height) <
-                                  config.bottom_shell_thickness.value - 0.0001);
-                 --j) {
-                merge_holes(cache[size_t(j)].holes);
-                merge_shell(cache[size_t(j)].bottom);
-            }
-            if (j == i - 1 && j >= 0)
-                merge_shell(
-                    clip_intersect(offset_polygons(cache[index].bottom, flows.outer_spacing),
-                                   layers[size_t(j)]->sliced_polygons));
-        }
+        for (int64_t j = i + 1; j < reach.top_end; ++j)
+            merge_shell(cache[size_t(j)].top);
+        if (reach.top && reach.top_end == i + 1 && i + 1 < n_layers)
+            merge_shell(clip_intersect(offset_polygons(cache[index].top, flows.outer_spacing),
+                                       layers[index + 1]->sliced_polygons));
+        for (int64_t j = i - 1; j > reach.bottom_end; --j)
+            merge_shell(cache[size_t(j)].bottom);
+        if (reach.bottom && reach.bottom_end == i - 1 && i > 0)
+            merge_shell(clip_intersect(offset_polygons(cache[index].bottom, flows.outer_spacing),
+                                       layers[index - 1]->sliced_polygons));
 
         const SurfacesPtr internal_surfaces = lm.fill_surfaces.select_by_types(
             {SurfaceType::Internal, SurfaceType::InternalVoid, SurfaceType::InternalSolid});
@@ -300,7 +387,11 @@ void PrintObject::discover_vertical_shells() {
         log_line_printf("Discovering vertical shells for region %zu in parallel - start : ensure "
                         "vertical wall thickness",
                         r);
-        const ShellStep step{layers, cache, r, count};
+        std::vector<ShellReach> reaches(count);
+        for (size_t i = 0; i < count; ++i)
+            reaches[i] = shell_reach(layers, r, count, i);
+        ShellHoles shared_holes(cache, reaches);
+        const ShellStep step{layers, cache, reaches, shared_holes, r, count};
         parallel_for_layers(count, 1, [&](size_t i) {
             print.raise_if_canceled();
             step.run(i);
