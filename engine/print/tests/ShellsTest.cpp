@@ -76,18 +76,34 @@ TEST(VerticalShells, ThicknessAndAnchorRules) {
     }
 }
 
-TEST(VerticalShells, ALayerWithoutInfillAboveMakesTheWholeLayerSolid) {
-    LayerStack o;
-    PrintRegionConfig config = test::stack_region_config();
-    config.ensure_vertical_shell_thickness.value = evstAll;
-    config.top_shell_layers.value = 2;
-    config.bottom_shell_layers.value = 0;
-    o.add_region(config);
-    o.build(std::vector<std::vector<ExPolygons>>(8, {{rect(0, 0, 10, 10)}}));
-    o.region_layer(4).fill_expolygons.clear(); // all walls, no infill
-    o.object->detect_solid_surfaces();
-    o.object->discover_vertical_shells();
-    EXPECT_EQ(solid_layers(o), (std::vector<size_t>{3, 6}));
+// Equal layers but for those without infill (all walls): a layer whose
+// shells reach one of them turns solid, while the equal layers that reach
+// none stay sparse, wherever the bare layer sits in the run.
+TEST(VerticalShells, ALayerWithoutInfillNearbyMakesTheWholeLayerSolid) {
+    struct Case {
+        int top_layers, bottom_layers;
+        std::vector<size_t> bare, solid;
+    };
+    const Case cases[] = {
+        {2, 0, {4}, {3, 10}},       {0, 2, {4}, {1, 5}},
+        {2, 2, {4}, {1, 3, 5, 10}}, {3, 0, {3, 8}, {1, 2, 6, 7, 9, 10}},
+        {2, 0, {3, 4}, {2, 10}},
+    };
+    for (const Case& c : cases) {
+        LayerStack o;
+        PrintRegionConfig config = test::stack_region_config();
+        config.ensure_vertical_shell_thickness.value = evstAll;
+        config.top_shell_layers.value = c.top_layers;
+        config.bottom_shell_layers.value = c.bottom_layers;
+        o.add_region(config);
+        o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
+        for (const size_t bare : c.bare)
+            o.region_layer(bare).fill_expolygons.clear();
+        o.object->detect_solid_surfaces();
+        o.object->discover_vertical_shells();
+        EXPECT_EQ(solid_layers(o), c.solid)
+            << c.top_layers << " top, " << c.bottom_layers << " bottom, bare " << c.bare.front();
+    }
 }
 
 // A column of ten layers under a top at layer 9, bottom shells off.
