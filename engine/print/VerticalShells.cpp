@@ -137,6 +137,12 @@ bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& obj
     return clip_diff(near, grown).size() >= near.size();
 }
 
+// The outlines of the surfaces that may become shell.
+Polygons internal_polygons(RegionLayer& lm) {
+    return surface_pointers_to_polygons(lm.fill_surfaces.select_by_types(
+        {SurfaceType::Internal, SurfaceType::InternalVoid, SurfaceType::InternalSolid}));
+}
+
 // The neighbours whose shells reach a layer: those above from the layer up
 // to top_end, those below from it down to bottom_end (both excluded). A side
 // counted in the configuration (top, bottom) that reaches no neighbour takes
@@ -173,24 +179,37 @@ ShellReach shell_reach(const LayerPtrs& layers, size_t region, size_t count, siz
     return reach;
 }
 
-// Where a layer and the neighbours its shells reach all hold infill: the
-// layer's holes intersected with each neighbour's, those above first. Layers
-// that read equal lists in the same order (a run of equal layers) share one
-// result, made by whichever needs it first and dropped after its last use.
-class ShellHoles {
+// Numbers for a list per layer, equal for equal lists: same_as_previous(k),
+// asked for every layer in turn, compares layer k's list point by point with
+// layer k - 1's, so equal numbers mean equal lists (a run of equal layers
+// gets one number).
+template <class SameAsPrevious>
+std::vector<uint32_t> number_equal_runs(size_t count, SameAsPrevious&& same_as_previous) {
+    std::vector<uint32_t> kind(count);
+    for (size_t k = 0; k < count; ++k)
+        kind[k] = same_as_previous(k) && k > 0 ? kind[k - 1] : uint32_t(k);
+    return kind;
+}
+
+// The part of a layer's internal surfaces where it or a neighbour its shells
+// reach holds no infill: the internal surfaces less the layer's holes
+// intersected with each neighbour's, those above first. Layers that read
+// equal internal surfaces and holes in the same order (a run of equal
+// layers) share one result, made by whichever needs it first and dropped
+// after its last use.
+class BareInternal {
 public:
-    ShellHoles(const std::vector<VerticalShellCacheEntry>& cache,
-               const std::vector<ShellReach>& reaches)
+    // internal_kind numbers the layers' internal surfaces as they are before
+    // the pass.
+    BareInternal(const std::vector<VerticalShellCacheEntry>& cache,
+                 const std::vector<ShellReach>& reaches, const std::vector<uint32_t>& internal_kind)
         : m_cache(cache), m_reaches(reaches), m_leader(cache.size()), m_made(cache.size()),
           m_shared(cache.size()), m_uses(cache.size()), m_users(cache.size()) {
-        // Equal lists get one number: equality is checked point by point
-        // against the previous layer, so equal numbers mean equal lists.
-        std::vector<uint32_t> kind(cache.size());
-        for (size_t k = 0; k < cache.size(); ++k)
-            kind[k] = k > 0 && cache[k].holes == cache[k - 1].holes ? kind[k - 1] : uint32_t(k);
+        const std::vector<uint32_t> kind = number_equal_runs(
+            cache.size(), [&](size_t k) { return k > 0 && cache[k].holes == cache[k - 1].holes; });
         std::map<std::vector<uint32_t>, size_t> first;
         for (size_t k = 0; k < cache.size(); ++k) {
-            std::vector<uint32_t> chain{kind[k]};
+            std::vector<uint32_t> chain{internal_kind[k], kind[k]};
             for_each_neighbour(k, [&](size_t j) { chain.push_back(kind[j]); });
             m_leader[k] = first.try_emplace(std::move(chain), k).first->second;
             ++m_uses[m_leader[k]];
@@ -199,15 +218,18 @@ public:
             m_users[k] = m_uses[k];
     }
 
-    Polygons of(size_t index) {
+    // internal: the layer's internal surfaces, as numbered.
+    Polygons of(size_t index, const Polygons& internal) {
         const size_t leader = m_leader[index];
         if (m_uses[leader] == 1)
-            return intersected(index);
-        std::call_once(m_made[leader], [&] { m_shared[leader] = intersected(leader); });
-        Polygons holes = m_shared[leader];
+            return clip_diff(internal, intersected_holes(index));
+        // Whoever comes first reads its own lists: they equal the leader's.
+        std::call_once(m_made[leader],
+                       [&] { m_shared[leader] = clip_diff(internal, intersected_holes(index)); });
+        Polygons bare = m_shared[leader];
         if (--m_users[leader] == 0)
             m_shared[leader] = Polygons();
-        return holes;
+        return bare;
     }
 
 private:
@@ -220,7 +242,7 @@ private:
             visit(size_t(j));
     }
 
-    Polygons intersected(size_t index) const {
+    Polygons intersected_holes(size_t index) const {
         Polygons holes = m_cache[index].holes;
         for_each_neighbour(index, [&](size_t j) {
             const Polygons& h = m_cache[j].holes;
@@ -243,7 +265,7 @@ struct ShellStep {
     const LayerPtrs& layers;
     const std::vector<VerticalShellCacheEntry>& cache;
     const std::vector<ShellReach>& reaches;
-    ShellHoles& shared_holes;
+    BareInternal& bare_internal;
     size_t region;
     size_t count; // layers handled
 
@@ -256,7 +278,6 @@ struct ShellStep {
         const double s = double(flows.solid_spacing) * 1.05;
         const ShellReach& reach = reaches[index];
 
-        const Polygons holes = shared_holes.of(index);
         Polygons shell;
         auto merge_shell = [&shell](const Polygons& p) {
             if (shell.empty()) {
@@ -278,13 +299,11 @@ struct ShellStep {
             merge_shell(clip_intersect(offset_polygons(cache[index].bottom, flows.outer_spacing),
                                        layers[index - 1]->sliced_polygons));
 
-        const SurfacesPtr internal_surfaces = lm.fill_surfaces.select_by_types(
-            {SurfaceType::Internal, SurfaceType::InternalVoid, SurfaceType::InternalSolid});
-        const Polygons internal = surface_pointers_to_polygons(internal_surfaces);
+        const Polygons internal = internal_polygons(lm);
         // Clipping leaves nothing of an empty subject: such a clip is not run.
         if (!shell.empty())
             shell = clip_intersect(shell, internal, SafetyOffset::Yes);
-        append(shell, clip_diff(internal, holes));
+        append(shell, bare_internal.of(index, internal));
         if (shell.empty())
             return;
         append(shell, surface_pointers_to_polygons(
@@ -390,8 +409,15 @@ void PrintObject::discover_vertical_shells() {
         std::vector<ShellReach> reaches(count);
         for (size_t i = 0; i < count; ++i)
             reaches[i] = shell_reach(layers, r, count, i);
-        ShellHoles shared_holes(cache, reaches);
-        const ShellStep step{layers, cache, reaches, shared_holes, r, count};
+        Polygons previous;
+        BareInternal bare_internal(cache, reaches, number_equal_runs(count, [&](size_t k) {
+                                       Polygons current =
+                                           internal_polygons(*layers[k]->layer_regions[r]);
+                                       const bool same = current == previous;
+                                       previous = std::move(current);
+                                       return same;
+                                   }));
+        const ShellStep step{layers, cache, reaches, bare_internal, r, count};
         parallel_for_layers(count, 1, [&](size_t i) {
             print.raise_if_canceled();
             step.run(i);

@@ -106,6 +106,27 @@ TEST(VerticalShells, ALayerWithoutInfillNearbyMakesTheWholeLayerSolid) {
     }
 }
 
+// Layers over equal infill areas but with other internal surfaces: a piece
+// of internal surface that no infill area covers turns solid on its own layer
+// only, not on the equal layers around it.
+TEST(VerticalShells, AnUncoveredInternalPieceTurnsSolidOnItsLayerOnly) {
+    LayerStack o;
+    PrintRegionConfig config = test::stack_region_config();
+    config.ensure_vertical_shell_thickness.value = evstAll;
+    config.top_shell_layers.value = 2;
+    config.bottom_shell_layers.value = 0;
+    o.add_region(config);
+    o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
+    o.object->detect_solid_surfaces();
+    o.region_layer(5).fill_surfaces.surfaces.emplace_back(SurfaceType::Internal,
+                                                          rect(20, 0, 25, 10));
+    o.object->discover_vertical_shells();
+    EXPECT_EQ(solid_layers(o), (std::vector<size_t>{5, 10}));
+    EXPECT_NEAR(
+        areas_by_kind(o.region_layer(5).fill_surfaces.surfaces).at(SurfaceType::InternalSolid), 50,
+        0.5);
+}
+
 // A column of ten layers under a top at layer 9, bottom shells off.
 struct HorizontalCase {
     LayerStack o;
