@@ -32,6 +32,8 @@ constexpr float bridge_span = 4000000.f;
 // The longest stretch of outline with nothing under it between two held
 // places, scaled.
 constexpr double bridge_stretch = 6000000.;
+// What a bridge span's growth is given beyond its own reach, scaled.
+constexpr double bridge_margin = 500000.;
 
 void append(Polygons& to, const Polygons& more) {
     to.insert(to.end(), more.begin(), more.end());
@@ -54,21 +56,45 @@ struct HeldLayer {
     Polygons keep_out;
 };
 
+// Whether every outline reaching the lowest height runs counter-clockwise:
+// the growth then keeps every outline's own orientation.
+bool lowest_run_counter_clockwise(const Polygons& polygons) {
+    int32_t lowest = 0;
+    bool any = false;
+    for (const Polygon& polygon : polygons)
+        for (const Point& p : polygon.points)
+            if (!any || p.y < lowest) {
+                lowest = p.y;
+                any = true;
+            }
+    return std::all_of(polygons.begin(), polygons.end(), [&](const Polygon& polygon) {
+        return std::none_of(polygon.points.begin(), polygon.points.end(),
+                            [&](const Point& p) { return p.y == lowest; }) ||
+               polygon.signed_area() > 0;
+    });
+}
+
 // Whether the free part lies within the bridge span of what holds it. Only
-// the holding outlines whose boxes come near the part's are grown: the
-// others, grown, stay away from it (a miter join of limit 3 reaches three
-// spans out, well inside the margin), and an outline's hole comes with the
-// outline round it, so the lowest outline still decides the orientation.
-// Growing each layer's whole holding outlines took most of this step's time.
+// the holding outlines whose boxes come near the part's are grown, and only
+// their stretches near it: the rest, grown, stays away from it (a miter join
+// of limit 3 reaches three spans out, inside the margin). An outline's hole
+// comes with the outline round it, so an outline still decides the
+// orientation; where cropping would leave a hole lowest, the outlines are
+// grown whole. Growing each layer's whole holding outlines took most of this
+// step's time; the outlines that run round a layer's support, grown whole,
+// brought four times the points needed.
 bool within_bridge_span(const ExPolygon& free, const Polygons& holds_it,
                         const BoundingBoxes& boxes) {
     BoundingBox near(free.contour.points);
-    near.inflate(4. * bridge_span);
+    near.inflate(3. * bridge_span + bridge_margin);
     Polygons close;
     for (size_t i = 0; i < holds_it.size(); ++i)
         if (boxes_overlap(boxes[i], near))
             close.push_back(holds_it[i]);
-    return clip_diff(free, near_box(offset_polygons(close, bridge_span), free.contour.points))
+    Polygons cropped = crop_polygons_to_box(close, near);
+    if (!lowest_run_counter_clockwise(cropped))
+        cropped = std::move(close);
+    return clip_diff(free, near_box(offset_polygons(cropped, bridge_span), free.contour.points))
         .empty();
 }
 
