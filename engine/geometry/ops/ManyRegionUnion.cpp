@@ -172,26 +172,39 @@ bool segment_near_outline(const Point& a, const Point& b, const Polygon& outline
 // region's outline or into it (`box`: the outline's box, `grown`: that box
 // grown by the reach). The outline's disks are measured once a segment comes
 // into the grown box: most regions lie where no segment passes.
-bool outline_near_region(const SegmentGrid& grid, const BoundingBox& box, const BoundingBox& grown,
-                         const Polygon& outline, bool convex) {
+// The grid's cells a box covers, clamped to the grid; false where the box
+// lies off it.
+struct CellSpan {
+    uint64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+bool cells_over(const SegmentGrid& grid, const BoundingBox& box, CellSpan& span) {
     const BoundingBox& area = grid.box();
-    if (grown.max.x < area.min.x || grown.min.x > area.max.x || grown.max.y < area.min.y ||
-        grown.min.y > area.max.y)
+    if (box.max.x < area.min.x || box.min.x > area.max.x || box.max.y < area.min.y ||
+        box.min.y > area.max.y)
         return false;
     const int64_t r = grid.resolution();
     const auto cell = [&](int32_t v, int32_t lowest, uint64_t count) {
         const int64_t c = (int64_t(v) - lowest) / r;
         return uint64_t(std::clamp<int64_t>(c, 0, int64_t(count) - 1));
     };
-    const uint64_t c0 = cell(grown.min.x, area.min.x, grid.columns());
-    const uint64_t c1 = cell(grown.max.x, area.min.x, grid.columns());
-    const uint64_t r0 = cell(grown.min.y, area.min.y, grid.rows());
-    const uint64_t r1 = cell(grown.max.y, area.min.y, grid.rows());
+    span.c0 = cell(box.min.x, area.min.x, grid.columns());
+    span.c1 = cell(box.max.x, area.min.x, grid.columns());
+    span.r0 = cell(box.min.y, area.min.y, grid.rows());
+    span.r1 = cell(box.max.y, area.min.y, grid.rows());
+    return true;
+}
+
+bool outline_near_region(const SegmentGrid& grid, const BoundingBox& box, const BoundingBox& grown,
+                         const Polygon& outline, bool convex) {
+    CellSpan span;
+    if (!cells_over(grid, grown, span))
+        return false;
     const double limit = double(reach) * double(reach);
     const std::vector<GridContour>& contours = grid.contours();
     std::optional<OutlineDisks> disks;
-    for (uint64_t row = r0; row <= r1; ++row)
-        for (uint64_t column = c0; column <= c1; ++column)
+    for (uint64_t row = span.r0; row <= span.r1; ++row)
+        for (uint64_t column = span.c0; column <= span.c1; ++column)
             for (const auto& [contour, segment] : grid.cell_entries(row, column)) {
                 const GridContour& c = contours[contour];
                 const Point& a = c.point(segment);
@@ -208,6 +221,156 @@ bool outline_near_region(const SegmentGrid& grid, const BoundingBox& box, const 
                     return true;
             }
     return false;
+}
+
+// Whether any outline segment of the grid comes closer to the point than
+// `radius`.
+bool outline_near_point(const SegmentGrid& grid, const Point& p, double radius) {
+    const auto r = int32_t(std::ceil(radius));
+    CellSpan span;
+    if (!cells_over(grid, BoundingBox(p - Point(r, r), p + Point(r, r)), span))
+        return false;
+    const double limit = radius * radius;
+    const std::vector<GridContour>& contours = grid.contours();
+    for (uint64_t row = span.r0; row <= span.r1; ++row)
+        for (uint64_t column = span.c0; column <= span.c1; ++column)
+            for (const auto& [contour, segment] : grid.cell_entries(row, column)) {
+                const GridContour& c = contours[contour];
+                if (point_segment_sq_distance(p, c.point(segment), c.segment_end(segment)) < limit)
+                    return true;
+            }
+    return false;
+}
+
+bool inside_convex_ccw(const Points& points, const Point& p) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[(i + 1) % points.size()];
+        if (int64_t(b.x - a.x) * int64_t(p.y - a.y) - int64_t(b.y - a.y) * int64_t(p.x - a.x) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The estimate's outlines by the cells of its grid, and their boxes.
+struct EstimateOutlines {
+    const SegmentGrid& grid;
+    std::vector<BoundingBox> boxes;
+
+    explicit EstimateOutlines(const SegmentGrid& g) : grid(g) {
+        for (const GridContour& c : grid.contours()) {
+            BoundingBox box;
+            box.min = box.max = *c.begin;
+            for (const Point* p = c.begin; p != c.end; ++p) {
+                box.min = Point(std::min(box.min.x, p->x), std::min(box.min.y, p->y));
+                box.max = Point(std::max(box.max.x, p->x), std::max(box.max.y, p->y));
+            }
+            boxes.push_back(box);
+        }
+    }
+
+    // Whether the cap, a convex counter-clockwise stretch of a kept outline
+    // closed by its chord, whose every point lies farther from the outlines
+    // than the reach and half its longest edge, has an outline within the
+    // reach or inside it. Its edges but the chord lie that far from every
+    // outline, so an outline comes near only across or beside the chord,
+    // or lies wholly inside.
+    bool near_cap(const Points& cap) const {
+        const Point& a = cap.back();
+        const Point& b = cap.front();
+        const BoundingBox box = outline_box(cap);
+        BoundingBox grown = box;
+        grown.min -= Point(reach, reach);
+        grown.max += Point(reach, reach);
+        CellSpan span;
+        if (!cells_over(grid, grown, span))
+            return false;
+        const double limit = double(reach) * double(reach);
+        const std::vector<GridContour>& contours = grid.contours();
+        for (uint64_t row = span.r0; row <= span.r1; ++row)
+            for (uint64_t column = span.c0; column <= span.c1; ++column)
+                for (const auto& [contour, segment] : grid.cell_entries(row, column)) {
+                    const GridContour& c = contours[contour];
+                    const Point& p = c.point(segment);
+                    const Point& q = c.segment_end(segment);
+                    if (point_segment_sq_distance(p, a, b) < limit ||
+                        point_segment_sq_distance(q, a, b) < limit ||
+                        point_segment_sq_distance(a, p, q) < limit ||
+                        point_segment_sq_distance(b, p, q) < limit || segments_cross(a, b, p, q))
+                        return true;
+                    const BoundingBox& whole = boxes[contour];
+                    if (whole.min.x >= box.min.x && whole.max.x <= box.max.x &&
+                        whole.min.y >= box.min.y && whole.max.y <= box.max.y &&
+                        inside_convex_ccw(cap, p))
+                        return true;
+                }
+        return false;
+    }
+};
+
+// The convex region kept without the stretches of its outline that lie deep
+// inside the estimate, each cut off along the chord between its ends: a cap
+// that no outline of the estimate comes near or into, holding a point of the
+// region's piece, lies that far inside the estimate, and the estimate shrunk
+// stands in for it as for the regions left out. Most of a kept circle lies
+// under its neighbours, and the union's crossings follow the points it is
+// given. False where nothing is cut off.
+bool cut_deep_caps(const ExPolygon& region, const EstimateOutlines& outlines, ExPolygon& out) {
+    const Points& points = region.contour.points;
+    const size_t n = points.size();
+    // Any run this long holds a point of the piece (every step-th one).
+    const size_t shortest = std::max<size_t>(n / estimate_points, 3);
+    int64_t longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& p = points[i];
+        const Point& q = points[(i + 1) % n];
+        const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y;
+        longest = std::max(longest, dx * dx + dy * dy);
+    }
+    // A unit of slack covers the doubles' rounding.
+    const double deep_beyond = double(reach) + 0.5 * std::sqrt(double(longest)) + 1;
+    std::vector<uint8_t> deep(n);
+    size_t start = n;
+    for (size_t i = 0; i < n; ++i) {
+        deep[i] = outline_near_point(outlines.grid, points[i], deep_beyond) ? 0 : 1;
+        if (!deep[i])
+            start = i;
+    }
+    // Wholly deep yet kept: an outline passes inside it between its points.
+    if (start == n)
+        return false;
+    std::vector<uint8_t> cut(n, 0);
+    bool any = false;
+    Points cap;
+    // From a point that is not deep round to it, run by run.
+    for (size_t k = 1; k < n;) {
+        if (!deep[(start + k) % n]) {
+            ++k;
+            continue;
+        }
+        size_t length = 0;
+        while (k + length < n && deep[(start + k + length) % n])
+            ++length;
+        if (length >= shortest) {
+            cap.clear();
+            for (size_t j = 0; j < length; ++j)
+                cap.push_back(points[(start + k + j) % n]);
+            if (!outlines.near_cap(cap)) {
+                for (size_t j = 1; j + 1 < length; ++j)
+                    cut[(start + k + j) % n] = 1;
+                any = true;
+            }
+        }
+        k += length;
+    }
+    if (!any)
+        return false;
+    out = ExPolygon();
+    out.contour.points.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!cut[i])
+            out.contour.points.push_back(points[i]);
+    return true;
 }
 
 } // namespace
@@ -254,12 +417,15 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
     // A region whose piece has room inside and that no outline of the
     // estimate comes near or into lies that far inside the estimate: the
     // union's outline is elsewhere. The estimate shrunk, which lies in the
-    // regions kept but where it covers those left out, stands in for them;
-    // its own outline lies inside and adds nothing.
+    // regions kept but where it covers those left out (and the caps cut off
+    // those kept), stands in for them; its own outline lies inside and adds
+    // nothing.
     ExPolygons kept;
     kept.reserve(regions.size());
-    bool left_out = false;
+    bool stood_in = false;
     const double room = 4. * double(reach) * double(reach);
+    const EstimateOutlines outlines(grid);
+    ExPolygon cut;
     for (size_t i = 0; i < regions.size(); ++i) {
         const ExPolygon& region = regions[i];
         if (region.contour.points.empty())
@@ -267,13 +433,18 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         BoundingBox grown = boxes[i];
         grown.min -= Point(reach, reach);
         grown.max += Point(reach, reach);
-        if (piece_area[i] > room &&
-            !outline_near_region(grid, boxes[i], grown, region.contour, convex[i] != 0))
-            left_out = true;
-        else
+        const bool roomy = piece_area[i] > room;
+        if (roomy && !outline_near_region(grid, boxes[i], grown, region.contour, convex[i] != 0)) {
+            stood_in = true;
+        } else if (roomy && convex[i] && region.contour.points.size() > 2 * estimate_points &&
+                   cut_deep_caps(region, outlines, cut)) {
+            kept.push_back(std::move(cut));
+            stood_in = true;
+        } else {
             kept.push_back(region);
+        }
     }
-    if (!left_out)
+    if (!stood_in)
         return clip_union_expolygons(regions);
     const ExPolygons inner = offset_to_expolygons(estimate, -float(margin));
     kept.insert(kept.end(), inner.begin(), inner.end());

@@ -11,9 +11,11 @@ namespace Plyvex {
 
 // The same areas as `clip_union_expolygons(regions)` (positive fill), with
 // the same outlines point for point: the regions that lie well inside a
-// first, inner estimate of the union are left out of the exact union, and
-// the estimate shrunk stands in for them. Only where every outline point of
-// the union comes from the regions kept, as the estimate ensures.
+// first, inner estimate of the union are left out of the exact union, the
+// stretches of convex ones kept that lie well inside it are cut off along
+// their chords, and the estimate shrunk stands in for what went. Only where
+// every outline point of the union comes from what is kept, as the estimate
+// ensures.
 ExPolygons clip_union_many(const ExPolygons& regions);
 
 } // namespace Plyvex
