@@ -1,5 +1,6 @@
 #include <stratum/VxSlice.h>
 
+#include "engine_api/HostTimeLists.hpp"
 #include "engine_api/SliceCore.hpp"
 #include "engine_api/SliceMessages.hpp"
 
@@ -21,6 +22,9 @@ void VxSlice::sliceFromScene(std::shared_ptr<VxScene> scene, wqglobal::Tracer* t
     result.release_written_layers = releaseWrittenLayers;
     slice_core()->slice_scene(scene, tracer ? *tracer : quiet_tracer(), result,
                               releaseSceneMeshes ? SceneMeshes::Release : SceneMeshes::Keep);
+    timeLists.clear();
+    if (!result.filename.empty())
+        timeLists = host_time_lists(result.statistics.modes[0]);
 
     if (result.path_conflict) {
         const Plyvex::PathConflictReport& conflict = *result.path_conflict;

@@ -1,4 +1,5 @@
 #include <stratum/CacheSlice.h>
+#include <stratum/GCodeUtilities.h>
 #include <stratum/LayerHeights.h>
 #include <stratum/VxSlice.h>
 #include <stratum/VxSliceException.h>
@@ -166,6 +167,28 @@ TEST_F(SliceEntryTest, SceneEdgeCases) {
     // A tracer holding no notices is not asked for them.
     slice.sliceFromScene(std::make_shared<VxScene>(), &tracer_);
     EXPECT_EQ(tracer_.notice_reads, 0);
+}
+
+// The export's time estimate reaches the host in process_file's codes; a slice that wrote
+// no G-code leaves none, not the lists of an earlier run.
+TEST_F(SliceEntryTest, SceneTimesAreTheExports) {
+    core_->on_scene = [](VxScene&, wqglobal::Tracer&, Plyvex::GCodeProcessorResult& result) {
+        result.filename = "out.gcode";
+        Plyvex::ModeStatistics& normal = result.statistics.modes[0];
+        normal.time = 7;
+        normal.time_by_move_type = {{Plyvex::MoveType::Travel, 1.f}};
+        normal.time_by_role = {{Plyvex::ExtrusionRole::OuterWall, 5.f}};
+        normal.time_by_layer = {2.f, 4.f};
+    };
+    VxSlice slice;
+    slice.sliceFromScene(std::make_shared<VxScene>(), &tracer_);
+    using Lists = std::vector<std::vector<std::pair<int, float>>>;
+    EXPECT_EQ(slice.timeLists, (Lists{{{13, 1.f}, {1, 5.f}}, {{-1, 2.f}, {0, 4.f}}, {{0, 7.f}}}));
+    EXPECT_EQ(stratum::extrusionRoleName(1), "Outer wall");
+
+    core_->on_scene = nullptr;
+    slice.sliceFromScene(std::make_shared<VxScene>(), &tracer_);
+    EXPECT_TRUE(slice.timeLists.empty());
 }
 
 // A project is a project whatever the letter case of its suffix: hosts and

@@ -171,26 +171,27 @@ GCodeFilament read_gcode_filament(std::istream& gcode) {
     return scan.filament();
 }
 
-SliceSummary summarise_gcode(const std::string& path, bool per_layer) {
+SliceSummary summarise_gcode(const std::string& path, bool per_layer,
+                             std::vector<std::vector<std::pair<int, float>>> time_lists) {
     SliceSummary summary;
     summary.output = path;
     {
         std::ifstream in(path);
         summary.filament = read_gcode_filament(in);
     }
-    std::vector<std::vector<std::pair<int, float>>> lists;
-    stratum::process_file(path, lists);
-    if (lists.size() < 3 || lists[2].empty())
+    if (time_lists.empty())
+        stratum::process_file(path, time_lists);
+    if (time_lists.size() < 3 || time_lists[2].empty())
         return summary;
     summary.timed = true;
-    summary.print_seconds = lists[2][0].second;
-    for (const auto& [code, seconds] : lists[0]) {
+    summary.print_seconds = time_lists[2][0].second;
+    for (const auto& [code, seconds] : time_lists[0]) {
         std::string name = stratum::extrusionRoleName(code);
         if (!name.empty())
             summary.features.emplace_back(std::move(name), seconds);
     }
     if (per_layer)
-        summary.layer_seconds = lists[1];
+        summary.layer_seconds = time_lists[1];
     return summary;
 }
 

@@ -31,8 +31,11 @@ struct SliceSummary {
     std::vector<std::pair<int, float>> layer_seconds; // with --analyse
 };
 
-// The summary of the G-code file at `path`; `per_layer` adds each layer's time.
-SliceSummary summarise_gcode(const std::string& path, bool per_layer);
+// The summary of the G-code file at `path`; `per_layer` adds each layer's time. The times
+// are `time_lists` (in the form of stratum::process_file) when the export gave them; empty,
+// the file is analysed for them.
+SliceSummary summarise_gcode(const std::string& path, bool per_layer,
+                             std::vector<std::vector<std::pair<int, float>>> time_lists = {});
 void print_summary(std::ostream& out, const SliceSummary& summary);
 
 } // namespace slicecli

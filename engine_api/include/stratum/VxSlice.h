@@ -42,6 +42,9 @@ public:
     // engine holds its own copy, so the two are not kept through the slice. The scene's
     // objects are left without meshes; the G-code is the same either way.
     bool releaseSceneMeshes = false;
+    // The time estimate the export worked out for its G-code, as process_file (see
+    // GCodeUtilities.h) gives it for the file; empty when no G-code was written.
+    std::vector<std::vector<std::pair<int, float>>> timeLists;
 };
 
 // What a host changes in a file's own scene before it is sliced.

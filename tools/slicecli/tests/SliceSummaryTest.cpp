@@ -1,7 +1,10 @@
 #include "tools/slicecli/SliceSummary.hpp"
 
+#include "testing/ScratchDir.hpp"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -80,6 +83,28 @@ TEST(SliceCliSummary, GramsAndCostOnlyWhenTheFileGivesThem) {
     slicecli::print_summary(no_cost, summary);
     EXPECT_NE(no_cost.str().find("Filament: 1000.00 mm, 2.98 g\n"), std::string::npos)
         << no_cost.str();
+}
+
+// The times the export gives are the summary's; without them the file is analysed.
+TEST(SliceCliSummary, TimesOfTheExportOrOfTheFile) {
+    const testing_support::ScratchDir scratch;
+    const std::string path = scratch.path("summary.gcode");
+    std::ofstream(path) << ";LAYER_CHANGE\nG90\nM83\n;TYPE:Outer wall\nG1 X60 E2 F1200\n";
+    // Outer wall (code 1) and a travel (13, a move type: no feature), two layers.
+    const slicecli::SliceSummary given = slicecli::summarise_gcode(
+        path, true, {{{1, 5.f}, {13, 1.f}}, {{-1, 2.f}, {0, 4.f}}, {{0, 7.f}}});
+    EXPECT_TRUE(given.timed);
+    EXPECT_EQ(given.print_seconds, 7.f);
+    ASSERT_EQ(given.features.size(), 1u);
+    EXPECT_EQ(given.features[0], std::make_pair(std::string("Outer wall"), 5.f));
+    EXPECT_EQ(given.layer_seconds, (std::vector<std::pair<int, float>>{{-1, 2.f}, {0, 4.f}}));
+    EXPECT_EQ(given.filament.layers, 1);
+
+    const slicecli::SliceSummary analysed = slicecli::summarise_gcode(path, false);
+    EXPECT_TRUE(analysed.timed);
+    EXPECT_GT(analysed.print_seconds, 0.f);
+    EXPECT_NE(analysed.print_seconds, 7.f);
+    EXPECT_TRUE(analysed.layer_seconds.empty());
 }
 
 } // namespace
