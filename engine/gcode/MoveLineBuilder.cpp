@@ -39,47 +39,34 @@ void MoveLineBuilder::append_word(char letter, double value, int decimals) {
                               " is not a finite number in range");
     const int64_t n = int64_t(scaled);
 
-    // Digits of |n|, most significant first, at least `decimals` of them.
-    char digits[24];
-    size_t count = 0;
+    // The digits of |n| are written backwards from the end of `word`, at least `decimals`
+    // of them; the fraction's trailing zeros are dropped on the way. One pass, one copy.
+    char word[40];
+    char* const end = word + sizeof word;
+    char* first = end;
     uint64_t rest = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
-    char reversed[24];
-    do {
-        reversed[count++] = char('0' + rest % 10);
+    int fraction = decimals;
+    while (fraction > 0 && rest % 10 == 0) {
         rest /= 10;
-    } while (rest != 0);
-    while (count < size_t(decimals))
-        reversed[count++] = '0';
-    for (size_t i = 0; i < count; ++i)
-        digits[i] = reversed[count - 1 - i];
-
-    size_t integer_digits = count - size_t(decimals);
-    size_t fraction_digits = size_t(decimals);
-    while (fraction_digits > 0 && digits[integer_digits + fraction_digits - 1] == '0')
-        --fraction_digits;
-    // A zero integer part is not written: "0.5" is ".5".
-    size_t first = 0;
-    if (integer_digits == 1 && digits[0] == '0')
-        first = 1;
-
-    char word[32];
-    size_t size = 0;
-    word[size++] = ' ';
-    word[size++] = letter;
-    if (first == integer_digits && fraction_digits == 0) {
-        word[size++] = '0';
-    } else {
-        if (n < 0)
-            word[size++] = '-';
-        for (size_t i = first; i < integer_digits; ++i)
-            word[size++] = digits[i];
-        if (fraction_digits > 0) {
-            word[size++] = '.';
-            for (size_t i = 0; i < fraction_digits; ++i)
-                word[size++] = digits[integer_digits + i];
-        }
+        --fraction;
     }
-    append(std::string_view(word, size));
+    for (int i = 0; i < fraction; ++i) {
+        *--first = char('0' + rest % 10);
+        rest /= 10;
+    }
+    if (fraction > 0)
+        *--first = '.';
+    // A zero integer part is not written ("0.5" is ".5"), unless nothing else is.
+    if (rest != 0 || fraction == 0)
+        do {
+            *--first = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+    if (n < 0)
+        *--first = '-';
+    *--first = letter;
+    *--first = ' ';
+    append(std::string_view(first, size_t(end - first)));
 }
 
 void MoveLineBuilder::append_comment(std::string_view comment) {
