@@ -26,6 +26,16 @@ void collect_bridge_points(const ExtrusionEntitiesPtr& entities, Points& out) {
 
 } // namespace
 
+namespace {
+
+size_t point_slot(const Point& p, size_t mask) {
+    const uint64_t key =
+        uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(p.y) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(key ^ (key >> 29)) & mask;
+}
+
+} // namespace
+
 KnownDistances::KnownDistances(Points points, const LineAabbIndex<LineD>& edges) {
     std::sort(points.begin(), points.end(),
               [](const Point& l, const Point& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
@@ -34,15 +44,30 @@ KnownDistances::KnownDistances(Points points, const LineAabbIndex<LineD>& edges)
     for (const Point& p : points)
         entries_.emplace_back(
             p, edges.signed_distance(Vec2d(double(p.x) * mm_per_unit, double(p.y) * mm_per_unit)));
+    if (entries_.empty())
+        return;
+    size_t size = 4;
+    while (size < 2 * entries_.size())
+        size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        size_t slot = point_slot(entries_[i].first, size - 1);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        slots_[slot] = uint32_t(i + 1);
+    }
 }
 
 const double* KnownDistances::find(const Point& p) const {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), p,
-                                     [](const std::pair<Point, double>& entry, const Point& q) {
-                                         return entry.first.x != q.x ? entry.first.x < q.x
-                                                                     : entry.first.y < q.y;
-                                     });
-    return it != entries_.end() && it->first == p ? &it->second : nullptr;
+    if (slots_.empty())
+        return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = point_slot(p, mask); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::pair<Point, double>& entry = entries_[slots_[slot] - 1];
+        if (entry.first == p)
+            return &entry.second;
+    }
+    return nullptr;
 }
 
 LineAabbIndex<LineD> island_edges_index(const Layer& layer) {

@@ -10,6 +10,7 @@
 #include "engine/geometry/Point.hpp"
 #include "engine/print/LineAabbIndex.hpp"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,12 @@ public:
     bool empty() const { return entries_.empty(); }
 
 private:
-    // Sorted by point, one entry per point.
+    // One entry per point.
     std::vector<std::pair<Point, double>> entries_;
+    // Open addressing over entries_ (index + 1, 0 for a free slot; a power of two long):
+    // each path point is looked up once while its speeds are worked out, and a search
+    // through the sorted entries took a twentieth of the layers' generation.
+    std::vector<uint32_t> slots_;
 };
 
 // The island edges of `layer` (mm).

@@ -1,5 +1,6 @@
 #include "engine/gcode/OverhangEstimator.hpp"
 #include "engine/gcode/OverhangAheadMemo.hpp"
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/RegionLayer.hpp"
@@ -83,6 +84,27 @@ TEST(OverhangMeasure, DistancesBeyondTheEdgeOfTheLayerBelow) {
         measure_path_overhang({mm(0, 0), mm(20, 0)}, LineAabbIndex<LineD>(), 0.4f);
     ASSERT_EQ(nothing.size(), 2u);
     EXPECT_EQ(nothing[1].distance, std::numeric_limits<float>::infinity());
+}
+
+// Every measured point is found with its own distance, repeats once; a point never measured,
+// even one sharing a coordinate with a measured one, is not.
+TEST(OverhangMeasure, KnownDistancesFindMeasuredPointsOnly) {
+    const LineAabbIndex<LineD> below = overhang_index({overhang_square(0, 0, 10, 10)});
+    Points measured;
+    for (int i = 0; i < 300; ++i)
+        measured.push_back(mm(-2 + 0.05 * i, 5 + 0.01 * (i % 7)));
+    measured.push_back(measured.front());
+    const KnownDistances known(measured, below);
+    for (const Point& p : measured) {
+        const double* d = known.find(p);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(
+            *d, below.signed_distance(Vec2d(double(p.x) * mm_per_unit, double(p.y) * mm_per_unit)));
+    }
+    for (const Point& p : {mm(-2, 6), mm(3, 5), mm(100, 100), Point(measured[3].x, measured[4].y)})
+        EXPECT_EQ(known.find(p), nullptr);
+    EXPECT_EQ(KnownDistances().find(mm(0, 0)), nullptr);
+    EXPECT_EQ(KnownDistances({}, below).find(mm(0, 0)), nullptr);
 }
 
 class OverhangEstimatorTest : public testing::Test {
