@@ -6,6 +6,9 @@
 
 #include <Eigen/LU>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -73,12 +76,25 @@ void add_point(BoundingBox3f& box, const Vec3f& p) {
     }
 }
 
-// Undefined for a mesh without triangles.
+// Undefined for a mesh without triangles. The faces are visited in parallel
+// (a million of them were a serial stretch of the preparation): the box does
+// not depend on the order.
 BoundingBox3f volume_box(const IndexedMesh& mesh, const VertexMap& map, float xy_offset) {
-    BoundingBox3f box;
-    for (const Vec3i32& face : mesh.indices)
-        for (int k = 0; k < 3; ++k)
-            add_point(box, map(mesh.vertices[size_t(face[k])]));
+    BoundingBox3f box = tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, mesh.indices.size(), size_t(1) << 14), BoundingBox3f(),
+        [&](const tbb::blocked_range<size_t>& range, BoundingBox3f part) {
+            for (size_t f = range.begin(); f != range.end(); ++f)
+                for (int k = 0; k < 3; ++k)
+                    add_point(part, map(mesh.vertices[size_t(mesh.indices[f][k])]));
+            return part;
+        },
+        [](BoundingBox3f a, const BoundingBox3f& b) {
+            if (b.defined) {
+                add_point(a, b.min);
+                add_point(a, b.max);
+            }
+            return a;
+        });
     if (box.defined)
         widen(box, xy_offset);
     return box;
