@@ -21,17 +21,15 @@ E* remove_edge(E* e) {
     return next;
 }
 
-// Every field written one by one: assigning a value-initialised record
-// compiles to a string store whose start-up cost dominated path intake.
+// Every field the intake and the sweep read before writing it, one by one:
+// assigning a value-initialised record compiles to a string store whose
+// start-up cost dominated path intake. The ends, deltas, slope and role are
+// left to set_ends, which writes them on every edge the intake keeps (the
+// dropped ones are never read again), and probe_x and tested_next count only
+// once probe_y and tested_y say so.
 template <class E, class P>
 void reset_edge(E& e, const P& at, E* next, E* prev, int32_t path) {
-    e.bottom = P{};
     e.current = at;
-    e.top = P{};
-    e.delta_x = 0;
-    e.delta_y = 0;
-    e.inverse_slope = 0;
-    e.role = PathRole::Subject;
     e.side = EdgeSide::Unset;
     e.wind_delta = 0;
     e.wind_count = 0;
@@ -44,13 +42,11 @@ void reset_edge(E& e, const P& at, E* next, E* prev, int32_t path) {
     e.prev_active = nullptr;
     e.next_sorted = nullptr;
     e.prev_sorted = nullptr;
-    e.probe_x = 0;
     e.probe_y = no_height;
     e.group = -1;
     e.tested_y = no_height;
     e.index_node = -1;
     e.path = path;
-    e.tested_next = nullptr;
 }
 
 template <class E, class Traits>
@@ -116,15 +112,21 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
                                          bool closed, Edge* edges) {
     if (!closed && role == PathRole::Clip)
         throw typename Traits::Exception("AddPath: Open paths must be subject.");
-    // Every sum and difference of two coordinates is formed in 32 bits.
-    for (int32_t i = 0; i <= highest; ++i)
-        if (!intake::in_range(path[size_t(i)]))
+    // Every sum and difference of two coordinates is formed in 32 bits. A
+    // refused path leaves its records written but unreachable.
+    const int32_t path_number = m_paths_added;
+    Edge* const last = edges + highest;
+    Edge* prev = last;
+    for (int32_t i = 0; i <= highest; ++i) {
+        const Point& p = path[size_t(i)];
+        if (!intake::in_range(p))
             throw typename Traits::Exception("Coordinate outside allowed range");
-
-    const int32_t path_number = m_paths_added++;
-    for (int32_t i = 0; i <= highest; ++i)
-        intake::reset_edge(edges[i], path[size_t(i)], &edges[i == highest ? 0 : i + 1],
-                           &edges[i == 0 ? highest : i - 1], path_number);
+        Edge* const e = edges + i;
+        intake::reset_edge(*e, p, e + 1, prev, path_number);
+        prev = e;
+    }
+    last->next = edges;
+    ++m_paths_added;
 
     // Drop repeated vertices, and collinear ones of closed paths.
     Edge* start = edges;

@@ -7,9 +7,10 @@
 #include <sys/mman.h>
 
 // Storage of the clipping engine's edge records. The intake writes every
-// field of every record it keeps, so blocks are left uninitialised (the
-// records are plain aggregates): initialising first was a second pass over a
-// block that reaches hundreds of megabytes for a ring of a million vertices.
+// field of a record it keeps before anything reads it, so blocks are left
+// uninitialised (the records are plain aggregates): initialising first was a
+// second pass over a block that reaches hundreds of megabytes for a ring of a
+// million vertices.
 // Blocks of several megabytes are aligned to and advised for huge pages;
 // faulting such a block in page by page cost about as much as sweeping it.
 namespace Plyvex::ClipperEngine {
