@@ -291,14 +291,19 @@ void Clipper<Traits>::sweep() {
         return;
     int32_t bottom_y = this->pop_scanbeam();
     m_sweep_y = bottom_y;
+    // Most scanbeams start no bound and have no pair due for a test, hence no
+    // crossing (and the horizontals' list is already empty there): both are
+    // told here, without a call.
     do {
-        insert_local_minima(bottom_y);
+        if (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == bottom_y)
+            insert_local_minima(bottom_y);
         sweep_horizontals();
         m_pending_joins.clear();
         if (this->m_scanbeam.empty() && m_tops.empty())
             break;
         const int32_t top_y = next_scanbeam_top();
-        if (!ProcessIntersections(top_y))
+        if (this->m_active && !m_checks.empty() && m_checks.front().y >= top_y &&
+            !ProcessIntersections(top_y))
             throw typename Traits::Exception("ProcessIntersections error");
         finish_scanbeam(top_y);
         bottom_y = top_y;
@@ -726,12 +731,9 @@ void Clipper<Traits>::bend_coincident_neighbours(const Edge* e1, const Edge* e2,
     }
 }
 
+// Called when a check of the active list is due at top_y.
 template <class Traits>
 bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
-    // Most scanbeams have no pair due for a test, hence no crossing (and the
-    // horizontals' list is already empty here).
-    if (!this->m_active || m_checks.empty() || m_checks.front().y < top_y)
-        return true;
     auto clear = [this] {
         m_crossings.clear();
         this->m_sorted = nullptr;
@@ -763,7 +765,7 @@ bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
 }
 
 template <class Traits>
-int32_t Clipper<Traits>::current_x(Edge* e) {
+[[gnu::always_inline]] inline int32_t Clipper<Traits>::current_x(Edge* e) {
     if (e->current.y != m_sweep_y && !e->is_horizontal()) {
         e->current.x = x_at(*e, m_sweep_y);
         e->current.y = m_sweep_y;
@@ -1137,7 +1139,8 @@ void Clipper<Traits>::schedule_top(Edge* e, bool at_root) {
 // The edge at the root of m_tops when it is the only one to end at top_y and
 // its bound goes on with an edge that is not horizontal; else null.
 template <class Traits>
-auto Clipper<Traits>::lone_intermediate_top(int32_t top_y) const -> Edge* {
+[[gnu::always_inline]] inline auto Clipper<Traits>::lone_intermediate_top(int32_t top_y) const
+    -> Edge* {
     const size_t n = m_tops.size();
     if (n == 0 || m_tops[0].first != top_y || (n > 1 && m_tops[1].first >= top_y) ||
         (n > 2 && m_tops[2].first >= top_y))
