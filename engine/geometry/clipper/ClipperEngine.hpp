@@ -233,6 +233,7 @@ private:
     // top takes its place there.
     void pass_intermediate_vertex(Edge*& e, bool top_at_root = false);
     void schedule_top(Edge* e, bool at_root = false);
+    void sink_top(Edge* e);
     Edge* lone_intermediate_top(int32_t top_y) const;
     void collect_ending_edges(int32_t top_y);
     template <class Visit>

@@ -1110,18 +1110,25 @@ bool Clipper<Traits>::fix_crossing_order() {
     return true;
 }
 
+// The push is written in each caller: in a function of its own, the sinking
+// made every push save and restore a full set of registers.
 template <class Traits>
-void Clipper<Traits>::schedule_top(Edge* e, bool at_root) {
+[[gnu::always_inline]] inline void Clipper<Traits>::schedule_top(Edge* e, bool at_root) {
     if (strictly_simple) {
         this->push_scanbeam(e->top.y);
         return;
     }
-    if (!at_root) {
-        m_tops.emplace_back(e->top.y, e);
-        std::push_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
+    if (at_root) {
+        sink_top(e);
         return;
     }
-    // e's top replaces the root and sinks to its place.
+    m_tops.emplace_back(e->top.y, e);
+    std::push_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
+}
+
+// e's top replaces the root of m_tops and sinks to its place.
+template <class Traits>
+void Clipper<Traits>::sink_top(Edge* e) {
     const std::pair<int32_t, Edge*> entry(e->top.y, e);
     const size_t n = m_tops.size();
     size_t i = 0;
