@@ -87,6 +87,18 @@ E* find_next_minimum(E* e) {
     }
 }
 
+// Stable.
+template <class It, class Less>
+void insertion_sort(It first, It last, Less less) {
+    for (It i = first; i != last; ++i) {
+        auto value = *i;
+        It j = i;
+        for (; j != first && less(value, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
 template <class P>
 bool in_range(const P& p) {
     return p.x >= coordinate_low && p.x <= coordinate_high && p.y >= coordinate_low &&
@@ -298,9 +310,13 @@ auto ClipperBase<Traits>::walk_bound(Edge* e, bool forward) -> Edge* {
 template <class Traits>
 void ClipperBase<Traits>::prepare_run() {
     if (!m_minima.empty()) {
-        std::stable_sort(
-            m_minima.begin(), m_minima.end(),
-            [](const BoundPair<Point>& a, const BoundPair<Point>& b) { return a.y < b.y; });
+        // A stable order is unique: the few minima of most clippings are put
+        // in it by insertion, without the buffer stable_sort allocates.
+        auto lower = [](const BoundPair<Point>& a, const BoundPair<Point>& b) { return a.y < b.y; };
+        if (m_minima.size() <= 32)
+            intake::insertion_sort(m_minima.begin(), m_minima.end(), lower);
+        else
+            std::stable_sort(m_minima.begin(), m_minima.end(), lower);
         for (BoundPair<Point>& pair : m_minima) {
             if (Edge* e = pair.left) {
                 e->current = e->bottom;
