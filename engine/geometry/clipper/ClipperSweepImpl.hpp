@@ -880,8 +880,11 @@ bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int3
 
 } // namespace sweep
 
+// Inlined in its callers: a call for each of its tens of millions of tests
+// cost about a sixth of the test.
 template <class Traits>
-void Clipper<Traits>::watch_pair(Edge* left, Edge* right, int32_t from_y) {
+[[gnu::always_inline]] inline void Clipper<Traits>::watch_pair(Edge* left, Edge* right,
+                                                               int32_t from_y) {
     if (!left || !right || left->is_horizontal() || right->is_horizontal())
         return;
     int32_t due;
@@ -899,7 +902,7 @@ void Clipper<Traits>::push_check(const PairCheck& check) {
 
 // After e took a new place in the active list; later scanbeams test it.
 template <class Traits>
-void Clipper<Traits>::watch_around(Edge* e) {
+[[gnu::always_inline]] inline void Clipper<Traits>::watch_around(Edge* e) {
     watch_pair(e->prev_active, e, m_sweep_y - 1);
     watch_pair(e, e->next_active, m_sweep_y - 1);
 }
