@@ -5,6 +5,7 @@
 
 #include "engine/geometry/clipper/Clipper.hpp"
 #include "engine/geometry/clipper/tests/ExactFill.hpp"
+#include "engine/geometry/clipper/tests/PathFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ struct ExactCase {
 
 // The case's result; a failed run fails the test.
 Paths clipped(const ExactCase& c) {
-    Clipper clipper(c.options);
-    for (const Path& p : c.subject)
-        clipper.AddPath(p, PathRole::Subject, true);
-    for (const Path& p : c.clip)
-        clipper.AddPath(p, PathRole::Clip, true);
-    Paths out;
-    EXPECT_TRUE(clipper.execute_to_paths(c.type, out, c.fill, c.fill));
-    return out;
+    return test::clip_closed(c.subject, c.clip, c.type, c.fill, c.options);
 }
 
 void expect_exact_answer(const ExactCase& c) {
