@@ -4,7 +4,12 @@
 // [0, count) on the task scheduler's workers, in chunks of at least `grain`
 // indices with automatic partitioning. A body writes only what belongs to its
 // own index. An exception thrown by a body (a cancellation) stops the other
-// chunks and reaches the caller once the loop has wound down.
+// chunks and reaches the caller once the loop has wound down. After each
+// chunk the worker frees the clipping scratch it kept: kept on every worker,
+// that of its last clippings pinned memory beside the results that followed,
+// on eight threads a megabyte or two of the slice's peak.
+
+#include "engine/geometry/clipper/ThreadScratch.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -19,6 +24,7 @@ void parallel_for_layers(size_t count, size_t grain, Body&& body) {
                       [&body](const tbb::blocked_range<size_t>& range) {
                           for (size_t i = range.begin(); i < range.end(); ++i)
                               body(i);
+                          ClipperEngine::release_thread_scratch();
                       });
 }
 

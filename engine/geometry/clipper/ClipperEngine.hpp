@@ -181,6 +181,9 @@ public:
     bool offset_outlines = false; // option_offset_outlines
     [[no_unique_address]] typename Traits::CrossingHook crossing_callback{};
 
+    // Frees the scratch kept for the next clipper on the calling thread.
+    static void release_thread_scratch() noexcept;
+
 protected:
     virtual bool run_sweep();
 

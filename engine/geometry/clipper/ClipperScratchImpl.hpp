@@ -46,6 +46,13 @@ auto Clipper<Traits>::scratch_stash() -> ScratchStash& {
 }
 
 template <class Traits>
+void Clipper<Traits>::release_thread_scratch() noexcept {
+    ScratchStash& stash = scratch_stash();
+    stash.slot = Scratch{};
+    stash.held = false;
+}
+
+template <class Traits>
 void Clipper<Traits>::exchange_scratch(Scratch& other) noexcept {
     this->m_minima.swap(other.minima);
     this->m_edge_blocks.swap(other.edge_blocks);

@@ -40,6 +40,13 @@ inline SpareEdgeBlock& spare_edge_block() {
     return spare;
 }
 
+inline void release_spare_edge_block() noexcept {
+    SpareEdgeBlock& spare = spare_edge_block();
+    ::operator delete(spare.block);
+    spare.block = nullptr;
+    spare.bytes = 0;
+}
+
 struct EdgeStorageRelease {
     bool huge = false;
     size_t bytes = 0;

@@ -1,4 +1,5 @@
 #include "engine/geometry/clipper/Clipper.hpp"
+#include "engine/geometry/clipper/ThreadScratch.hpp"
 #include "engine/geometry/clipper/tests/FillOracle.hpp"
 #include "engine/geometry/clipper/tests/PathFixtures.hpp"
 
@@ -297,7 +298,8 @@ Path star_path(int32_t cx, int32_t cy, int32_t outer, int32_t inner, int points)
 // Clippers hand their emptied working memory on to the next one on the
 // thread: what ran before (a clipping too large to keep its memory, one that
 // failed on an open clip path, one alive while another runs) must not show in
-// the results, nor in the trees, against a thread where nothing ran before.
+// the results, nor in the trees, against a thread where nothing ran before;
+// nor the thread's scratch freed in between, even under a clipper alive.
 TEST(ClipperLifecycle, ResultsDoNotDependOnEarlierClippersOfTheThread) {
     struct Case {
         ClipType type;
@@ -356,6 +358,7 @@ TEST(ClipperLifecycle, ResultsDoNotDependOnEarlierClippersOfTheThread) {
         Clipper alive;
         alive.AddPath(star_path(0, 0, 500, 100, 8), PathRole::Subject, true);
         const std::vector<Result> nested = run_all();
+        ClipperEngine::release_thread_scratch();
         Paths out;
         EXPECT_TRUE(
             alive.execute_to_paths(ClipType::Union, out, FillRule::NonZero, FillRule::NonZero));
@@ -368,7 +371,9 @@ TEST(ClipperLifecycle, ResultsDoNotDependOnEarlierClippersOfTheThread) {
             EXPECT_EQ(nested[i].tree_shape, fresh[i].tree_shape) << "case " << i << ", nested";
         }
     }
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            ClipperEngine::release_thread_scratch();
         const std::vector<Result> again = run_all();
         for (size_t i = 0; i < fresh.size(); ++i) {
             EXPECT_FALSE(fresh[i].paths.empty()) << "case " << i;
