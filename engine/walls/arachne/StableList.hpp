@@ -5,9 +5,10 @@
 // in blocks and is released only with the list, so a pointer to an unlinked
 // element stays readable (never dangling) until then.
 
+#include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <utility>
+#include <vector>
 
 namespace Plyvex::Arachne {
 
@@ -33,7 +34,7 @@ public:
 
     template <class... Args>
     T* push_front(Args&&... args) {
-        T* e = &m_storage.emplace_back(std::forward<Args>(args)...);
+        T* e = make(std::forward<Args>(args)...);
         e->list_next = m_first;
         if (m_first != nullptr)
             m_first->list_prev = e;
@@ -46,7 +47,7 @@ public:
 
     template <class... Args>
     T* push_back(Args&&... args) {
-        T* e = &m_storage.emplace_back(std::forward<Args>(args)...);
+        T* e = make(std::forward<Args>(args)...);
         e->list_prev = m_last;
         if (m_last != nullptr)
             m_last->list_next = e;
@@ -87,13 +88,29 @@ public:
 
     // Empties the list; storage is released.
     void clear() {
-        m_storage.clear();
+        m_blocks.clear();
         m_first = m_last = m_cursor = nullptr;
         m_size = 0;
     }
 
 private:
-    std::deque<T> m_storage;
+    // Blocks double up to this many elements: a skeleton holds thousands of
+    // edges, and one allocation per few elements showed in profiles.
+    static constexpr size_t max_block = 4096;
+
+    // A block never grows past the capacity it was made with, so its
+    // elements never move.
+    template <class... Args>
+    T* make(Args&&... args) {
+        if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+            const size_t room =
+                m_blocks.empty() ? 32 : std::min(max_block, 2 * m_blocks.back().capacity());
+            m_blocks.emplace_back().reserve(room);
+        }
+        return &m_blocks.back().emplace_back(std::forward<Args>(args)...);
+    }
+
+    std::vector<std::vector<T>> m_blocks;
     T* m_first = nullptr;
     T* m_last = nullptr;
     T* m_cursor = nullptr;

@@ -62,6 +62,9 @@ public:
           m_propagation_transition_distance(propagation_transition_distance), m_output(output) {}
 
     void run() {
+        // A node holds one propagation at most, an edge one junction list.
+        m_propagations.reserve(m_graph.nodes.size());
+        m_junctions.reserve(m_graph.edges.size());
         const std::vector<SkeletonEdge*> middles = upward_quad_middles();
         node_layouts();
         for (auto it = middles.rbegin(); it != middles.rend(); ++it)
@@ -359,8 +362,12 @@ void append_trimmed(std::vector<ExtrusionJunction>& list,
 }
 
 void WallLineExtractor::link_junctions() {
-    size_t edge_count = m_graph.edges.size();
-    IdentitySet<SkeletonEdge> unprocessed(edge_count * 5 / 2);
+    // Sized for the quad starts alone: a table for every edge costs more to
+    // clear than the walk below takes on small graphs.
+    size_t quad_count = 0;
+    for (const SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next)
+        quad_count += e->prev == nullptr ? 1 : 0;
+    IdentitySet<SkeletonEdge> unprocessed(quad_count);
     for (SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next)
         if (e->prev == nullptr)
             unprocessed.insert(e);
