@@ -16,14 +16,6 @@ namespace Plyvex {
 
 namespace {
 
-uint64_t bits_of(double value) {
-    return std::bit_cast<uint64_t>(value);
-}
-
-uint64_t bits_of(float a, float b) {
-    return uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b);
-}
-
 // Every field of the key as raw words, floats by their bits, so that equal
 // means identical.
 std::array<uint64_t, 9> words_of(const FillGroupParams& p) {

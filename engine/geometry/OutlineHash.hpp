@@ -7,6 +7,7 @@
 
 #include "engine/geometry/ExPolygon.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,16 @@ struct OutlineHash {
             mix(hole);
     }
 };
+
+// A memo key's numbers as raw words, so that equal means identical (-0 and
+// 0 differ, as they may in what is computed from them).
+inline uint64_t bits_of(double value) {
+    return std::bit_cast<uint64_t>(value);
+}
+
+inline uint64_t bits_of(float a, float b) {
+    return uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b);
+}
 
 inline size_t outline_point_count(const ExPolygon& expolygon) {
     size_t points = expolygon.contour.points.size();

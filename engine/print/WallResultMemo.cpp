@@ -3,7 +3,6 @@
 #include "engine/geometry/OutlineHash.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,14 +10,6 @@
 namespace Plyvex {
 
 namespace {
-
-uint64_t bits_of(double value) {
-    return std::bit_cast<uint64_t>(value);
-}
-
-uint64_t bits_of(float a, float b) {
-    return uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b);
-}
 
 uint64_t address_of(const void* pointer) {
     return uint64_t(reinterpret_cast<uintptr_t>(pointer));
