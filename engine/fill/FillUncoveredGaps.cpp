@@ -1,6 +1,7 @@
 #include "engine/config/static/PrintObjectConfig.hpp"
 #include "engine/config/static/PrintRegionConfig.hpp"
 #include "engine/fill/Fill.hpp"
+#include "engine/fill/GapFillMemo.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -9,6 +10,8 @@
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace Plyvex {
 
@@ -29,6 +32,42 @@ bool keeps_short_gap_lines(ExtrusionRole role) {
            role == ExtrusionRole::InternalBridge;
 }
 
+// The gap fill lines: where an opening by a whole spacing removes something
+// from the part of the no-overlap outlines left uncovered, that part is too
+// thin for the pattern. Lines shorter than `shortest` (mm) go.
+ThickPolylines gap_fill_lines(const Polygons& covered_outlines, const ExPolygons& no_overlap_areas,
+                              int32_t spacing, double shortest) {
+    ThickPolylines lines;
+    const ExPolygons covered = clip_union_expolygons(covered_outlines, ops::FillRule::NonZero);
+    ExPolygons gaps = clip_diff_expolygons(no_overlap_areas, covered);
+    if (!no_overlap_areas.empty())
+        gaps = clip_intersect_expolygons(gaps, no_overlap_areas);
+    if (gaps.empty())
+        return lines;
+
+    const auto s = double(spacing);
+    const double min_width = s * 0.2 * 0.6;
+    const double max_width = 2. * s;
+    const ExPolygons wide = offset_twice_expolygons(gaps, float(-s), float(s + 10.));
+    const ExPolygons narrow =
+        offset_twice_expolygons(gaps, float(-min_width / 2.), float(min_width / 2.));
+    const ExPolygons thin_gaps = clip_diff_expolygons(narrow, wide);
+    if (thin_gaps.empty())
+        return lines;
+
+    Points starts;
+    starts.reserve(thin_gaps.size());
+    for (const ExPolygon& gap : thin_gaps)
+        starts.push_back(gap.contour.points.empty() ? Point() : gap.contour.points.front());
+    for (size_t i : order_points_by_chaining(starts))
+        for (const ExPolygon& simple : thin_gaps[i].simplify(1250.))
+            simple.thick_centerlines(min_width, max_width, lines);
+    std::erase_if(lines, [shortest](const ThickPolyline& line) {
+        return line.total_length() * mm_per_unit < shortest;
+    });
+    return lines;
+}
+
 } // namespace
 
 void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& params,
@@ -38,42 +77,17 @@ void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& param
         return;
     Polygons covered_outlines;
     collection.covered_area_by_spacing(covered_outlines, 10.f);
-    const ExPolygons covered = clip_union_expolygons(covered_outlines, ops::FillRule::NonZero);
-    ExPolygons gaps = clip_diff_expolygons(no_overlap_areas, covered);
-    if (!no_overlap_areas.empty())
-        gaps = clip_intersect_expolygons(gaps, no_overlap_areas);
-    if (gaps.empty())
-        return;
-
-    const double s = double(int32_t(params.flow.spacing() / mm_per_unit));
-    const double min_width = s * 0.2 * 0.6;
-    const double max_width = 2. * s;
-    // What an opening by a whole spacing removes from the gaps is too thin
-    // for the pattern: that is where gap fill goes.
-    const ExPolygons wide = offset_twice_expolygons(gaps, float(-s), float(s + 10.));
-    const ExPolygons narrow =
-        offset_twice_expolygons(gaps, float(-min_width / 2.), float(min_width / 2.));
-    const ExPolygons thin_gaps = clip_diff_expolygons(narrow, wide);
-    if (thin_gaps.empty())
-        return;
-
-    Points starts;
-    starts.reserve(thin_gaps.size());
-    for (const ExPolygon& gap : thin_gaps)
-        starts.push_back(gap.contour.points.empty() ? Point() : gap.contour.points.front());
-    ThickPolylines lines;
-    for (size_t i : order_points_by_chaining(starts))
-        for (const ExPolygon& simple : thin_gaps[i].simplify(1250.))
-            simple.thick_centerlines(min_width, max_width, lines);
-
-    if (!keeps_short_gap_lines(params.role) && params.region_config) {
-        const double shortest = params.region_config->filter_out_gap_fill.value;
-        std::erase_if(lines, [shortest](const ThickPolyline& line) {
-            return line.total_length() * mm_per_unit < shortest;
+    const auto spacing = int32_t(params.flow.spacing() / mm_per_unit);
+    const double shortest = !keeps_short_gap_lines(params.role) && params.region_config
+                                ? params.region_config->filter_out_gap_fill.value
+                                : -std::numeric_limits<double>::infinity();
+    const std::shared_ptr<const ThickPolylines> lines = GapFillMemo::shared().find_or_make(
+        std::move(covered_outlines), no_overlap_areas, spacing, shortest,
+        [&](const Polygons& covered) {
+            return gap_fill_lines(covered, no_overlap_areas, spacing, shortest);
         });
-    }
-    if (!lines.empty())
-        thick_polylines_to_extrusions(lines, ExtrusionRole::GapInfill, params.flow,
+    if (!lines->empty())
+        thick_polylines_to_extrusions(*lines, ExtrusionRole::GapInfill, params.flow,
                                       collection.entities);
 }
 
