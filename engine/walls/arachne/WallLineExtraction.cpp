@@ -9,13 +9,17 @@
 #include <limits>
 #include <numbers>
 #include <queue>
+#include <span>
 
 namespace Plyvex::Arachne {
 
 namespace {
 
+// Propagations carried along the skeleton share their layout, which is
+// never changed once made: a copy costs no allocation.
 struct BeadingPropagation {
-    BeadLayout beading;
+    // Index into the extractor's layouts.
+    uint32_t layout = 0;
     // Distance over which the beading was carried up from where it was made.
     int32_t carried_up = 0;
     // Distance over which it was carried down from its top source.
@@ -64,7 +68,7 @@ public:
     void run() {
         // A node holds one propagation at most, an edge one junction list.
         m_propagations.reserve(m_graph.nodes.size());
-        m_junctions.reserve(m_graph.edges.size());
+        m_junction_lists.reserve(m_graph.edges.size());
         const std::vector<SkeletonEdge*> middles = upward_quad_middles();
         node_layouts();
         for (auto it = middles.rbegin(); it != middles.rend(); ++it)
@@ -93,14 +97,22 @@ private:
     BeadingPropagation& propagation(const SkeletonNode* n) {
         return m_propagations[size_t(n->data.propagation)];
     }
-    int32_t attach(SkeletonNode* n, BeadingPropagation p) {
+    const BeadLayout& layout_of(const BeadingPropagation& p) const { return m_layouts[p.layout]; }
+    uint32_t add_layout(BeadLayout layout) {
+        m_layouts.push_back(std::move(layout));
+        return uint32_t(m_layouts.size() - 1);
+    }
+    int32_t attach(SkeletonNode* n, const BeadingPropagation& p) {
         n->data.propagation = int32_t(m_propagations.size());
-        m_propagations.push_back(std::move(p));
+        m_propagations.push_back(p);
         return n->data.propagation;
     }
-    const std::vector<ExtrusionJunction>* junctions_of(const SkeletonEdge* e) const {
-        return e != nullptr && e->data.junctions >= 0 ? &m_junctions[size_t(e->data.junctions)]
-                                                      : nullptr;
+    // Empty for an edge without junctions, or none.
+    std::span<const ExtrusionJunction> junctions_of(const SkeletonEdge* e) const {
+        if (e == nullptr || e->data.junctions < 0)
+            return {};
+        const JunctionList& list = m_junction_lists[size_t(e->data.junctions)];
+        return std::span<const ExtrusionJunction>(m_junctions).subspan(list.first, list.count);
     }
 
     std::vector<SkeletonEdge*> upward_quad_middles();
@@ -121,7 +133,15 @@ private:
     int32_t m_propagation_transition_distance;
     std::vector<VariableWidthLines>& m_output;
     std::vector<BeadingPropagation> m_propagations;
-    std::vector<std::vector<ExtrusionJunction>> m_junctions;
+    std::vector<BeadLayout> m_layouts;
+    // The junctions of all edges, each edge's together: a list of its own
+    // for every edge would cost an allocation each.
+    struct JunctionList {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<ExtrusionJunction> m_junctions;
+    std::vector<JunctionList> m_junction_lists;
 };
 
 std::vector<SkeletonEdge*> WallLineExtractor::upward_quad_middles() {
@@ -166,21 +186,23 @@ void WallLineExtractor::node_layouts() {
         if (d.bead_count < 1)
             continue;
         const int32_t thickness = twice(d.distance_to_boundary);
-        BeadingPropagation p;
+        BeadLayout layout;
         if (d.transition_fraction == 0.f) {
-            p.beading = m_strategy.distribute(thickness, d.bead_count);
-            if (p.beading.thickness != thickness)
+            layout = m_strategy.distribute(thickness, d.bead_count);
+            if (layout.thickness != thickness)
                 log_skeleton_anomaly("If transitioning to an endpoint (ratio 0), the node should "
                                      "be exactly in the middle.");
         } else {
-            p.beading = blend_layouts(m_strategy.distribute(thickness, d.bead_count),
-                                      1.f - d.transition_fraction,
-                                      m_strategy.distribute(thickness, d.bead_count + 1));
-            if (p.beading.thickness != thickness)
+            layout = blend_layouts(m_strategy.distribute(thickness, d.bead_count),
+                                   1.f - d.transition_fraction,
+                                   m_strategy.distribute(thickness, d.bead_count + 1));
+            if (layout.thickness != thickness)
                 log_skeleton_anomaly("If merging two beads, the new bead must be exactly in the "
                                      "middle.");
         }
-        attach(n, std::move(p));
+        BeadingPropagation p;
+        p.layout = add_layout(std::move(layout));
+        attach(n, p);
     }
 }
 
@@ -190,7 +212,7 @@ void WallLineExtractor::propagate_up(SkeletonEdge* e) {
     BeadingPropagation p = propagation(e->from);
     p.carried_up = saturated_sum(p.carried_up, e->length());
     p.upward_only = true;
-    attach(e->to, std::move(p));
+    attach(e->to, p);
 }
 
 int32_t WallLineExtractor::nearest_propagation(const SkeletonNode* node, int64_t max) const {
@@ -244,24 +266,24 @@ int32_t WallLineExtractor::propagation_at(SkeletonNode* node) {
         node->data.bead_count = m_strategy.idealBeadCount(twice(int32_t(dist)));
     }
     BeadingPropagation p;
-    p.beading =
-        m_strategy.distribute(twice(node->data.distance_to_boundary), node->data.bead_count);
-    return attach(node, std::move(p));
+    p.layout = add_layout(
+        m_strategy.distribute(twice(node->data.distance_to_boundary), node->data.bead_count));
+    return attach(node, p);
 }
 
 void WallLineExtractor::carry_down(SkeletonEdge* e) {
     const int32_t len = e->length();
     const int32_t top_index = propagation_at(e->to);
-    if (m_propagations[size_t(top_index)].beading.thickness <
+    if (layout_of(m_propagations[size_t(top_index)]).thickness <
         twice(e->to->data.distance_to_boundary))
         log_skeleton_anomaly("Top bead is beyond the center of the total width.");
     const int32_t from_thickness = twice(e->from->data.distance_to_boundary);
     if (!has_propagation(e->from)) {
         BeadingPropagation p = m_propagations[size_t(top_index)];
         p.carried_down = saturated_sum(p.carried_down, len);
-        if (p.beading.thickness < from_thickness)
+        if (layout_of(p).thickness < from_thickness)
             log_skeleton_anomaly("Propagated bead is beyond the center of the total width.");
-        attach(e->from, std::move(p));
+        attach(e->from, p);
         return;
     }
     const BeadingPropagation& top = m_propagations[size_t(top_index)];
@@ -278,11 +300,11 @@ void WallLineExtractor::carry_down(SkeletonEdge* e) {
         bottom.carried_down = saturated_sum(top.carried_down, len);
         return;
     }
-    BeadingPropagation merged;
-    merged.beading =
-        blend_at_radius(top.beading, ratio, bottom.beading, e->from->data.distance_to_boundary);
-    bottom = std::move(merged);
-    if (bottom.beading.thickness < from_thickness)
+    BeadLayout blend = blend_at_radius(layout_of(top), ratio, layout_of(bottom),
+                                       e->from->data.distance_to_boundary);
+    bottom = BeadingPropagation{};
+    bottom.layout = add_layout(std::move(blend));
+    if (layout_of(bottom).thickness < from_thickness)
         log_skeleton_anomaly("Merged bead is beyond the center of the total width.");
 }
 
@@ -294,9 +316,9 @@ void WallLineExtractor::make_junctions() {
             (from.bead_count == to.bead_count && from.bead_count >= 0))
             continue;
         // Read in place: nothing below adds a propagation.
-        const BeadLayout& layout = m_propagations[size_t(propagation_at(e->to))].beading;
-        e->data.junctions = int32_t(m_junctions.size());
-        std::vector<ExtrusionJunction>& out = m_junctions.emplace_back();
+        const BeadLayout& layout = layout_of(m_propagations[size_t(propagation_at(e->to))]);
+        e->data.junctions = int32_t(m_junction_lists.size());
+        const auto first = uint32_t(m_junctions.size());
         const int64_t start = to.distance_to_boundary, end = from.distance_to_boundary;
         if (layout.thickness < 2 * start)
             log_skeleton_anomaly("Generated junction is beyond the center of total width.");
@@ -315,8 +337,9 @@ void WallLineExtractor::make_junctions() {
             if (location <= start - 5000)
                 p = Point(int32_t(a.x + abx * (location - start) / (end - start)),
                           int32_t(a.y + aby * (location - start) / (end - start)));
-            out.emplace_back(p, layout.widths[size_t(idx)], uint64_t(idx));
+            m_junctions.emplace_back(p, layout.widths[size_t(idx)], uint64_t(idx));
         }
+        m_junction_lists.push_back({first, uint32_t(m_junctions.size()) - first});
     }
 }
 
@@ -350,16 +373,29 @@ void WallLineExtractor::append_segment(const ExtrusionJunction& from, const Extr
     line.junctions = {from, to};
 }
 
-// Junctions of `extra` follow `list`, after the junctions of list that do
-// not lie outside the first of extra are dropped.
-void append_trimmed(std::vector<ExtrusionJunction>& list,
-                    const std::vector<ExtrusionJunction>* extra) {
-    if (extra == nullptr)
-        return;
-    while (!list.empty() && !extra->empty() && list.back().wall_index <= extra->front().wall_index)
-        list.pop_back();
-    list.insert(list.end(), extra->begin(), extra->end());
-}
+// The junctions along one side of a quad: those of a half-edge, then those
+// of the half-edge chained to it, after the first's junctions that do not
+// lie outside the first of the second are dropped. A view: the lists are
+// read in place.
+class JunctionRun {
+public:
+    JunctionRun(std::span<const ExtrusionJunction> own, std::span<const ExtrusionJunction> extra)
+        : m_head(own), m_tail(extra) {
+        while (!m_head.empty() && !m_tail.empty() &&
+               m_head.back().wall_index <= m_tail.front().wall_index)
+            m_head = m_head.first(m_head.size() - 1);
+    }
+
+    size_t size() const { return m_head.size() + m_tail.size(); }
+    // The k-th junction counted from the end.
+    const ExtrusionJunction& from_back(size_t k) const {
+        const size_t i = size() - 1 - k;
+        return i < m_head.size() ? m_head[i] : m_tail[i - m_head.size()];
+    }
+
+private:
+    std::span<const ExtrusionJunction> m_head, m_tail;
+};
 
 void WallLineExtractor::link_junctions() {
     // Sized for the quad starts alone: a table for every edge costs more to
@@ -372,8 +408,6 @@ void WallLineExtractor::link_junctions() {
         if (e->prev == nullptr)
             unprocessed.insert(e);
     IdentitySet<SkeletonEdge> passed;
-    const std::vector<ExtrusionJunction> none;
-    std::vector<ExtrusionJunction> from_list, to_list;
 
     while (!unprocessed.empty()) {
         SkeletonEdge* domain_start = const_cast<SkeletonEdge*>(unprocessed.front().first);
@@ -395,22 +429,15 @@ void WallLineExtractor::link_junctions() {
             SkeletonEdge* down = peak != nullptr ? peak->next : nullptr;
             // A quad without a peak that leads down again cannot be linked.
             if (peak != nullptr && down != nullptr && down->twin != nullptr) {
-                const std::vector<ExtrusionJunction>* from_j = junctions_of(peak);
-                const std::vector<ExtrusionJunction>* to_j = junctions_of(down->twin);
-                from_list = from_j != nullptr ? *from_j : none;
-                to_list = to_j != nullptr ? *to_j : none;
-                if (peak->prev != nullptr) {
-                    append_trimmed(from_list, junctions_of(peak->prev));
-                    if (peak->prev->prev != nullptr)
-                        log_skeleton_anomaly(
-                            "The edge we're about to connect is already connected.");
-                }
-                if (down->next != nullptr) {
-                    append_trimmed(to_list, junctions_of(down->next->twin));
-                    if (down->next->next != nullptr)
-                        log_skeleton_anomaly(
-                            "The edge we're about to connect is already connected!");
-                }
+                const JunctionRun from_list(junctions_of(peak), junctions_of(peak->prev));
+                const JunctionRun to_list(junctions_of(down->twin),
+                                          down->next != nullptr
+                                              ? junctions_of(down->next->twin)
+                                              : std::span<const ExtrusionJunction>());
+                if (peak->prev != nullptr && peak->prev->prev != nullptr)
+                    log_skeleton_anomaly("The edge we're about to connect is already connected.");
+                if (down->next != nullptr && down->next->next != nullptr)
+                    log_skeleton_anomaly("The edge we're about to connect is already connected!");
                 if (std::abs(int64_t(from_list.size()) - int64_t(to_list.size())) > 1)
                     scrivo::KVLog::Instance().debug(
                         "Can't create a transition when connecting two perimeters where the "
@@ -418,8 +445,8 @@ void WallLineExtractor::link_junctions() {
                         from_list.size(), to_list.size());
                 const size_t pairs = std::min(from_list.size(), to_list.size());
                 for (size_t k = 0; k < pairs; ++k) {
-                    const ExtrusionJunction& fj = from_list[from_list.size() - 1 - k];
-                    const ExtrusionJunction& tj = to_list[to_list.size() - 1 - k];
+                    const ExtrusionJunction& fj = from_list.from_back(k);
+                    const ExtrusionJunction& tj = to_list.from_back(k);
                     if (fj.wall_index != tj.wall_index)
                         scrivo::KVLog::Instance().debug(
                             "Connecting two perimeters with different indices! Perimeter {} and "
@@ -456,7 +483,7 @@ void WallLineExtractor::isolated_peak_rings() {
     for (SkeletonNode* n = m_graph.nodes.front(); n != nullptr; n = n->list_next) {
         if (!has_propagation(n))
             continue;
-        const BeadLayout& layout = propagation(n).beading;
+        const BeadLayout& layout = layout_of(propagation(n));
         if (layout.widths.size() % 2 == 0 || !n->isPeak(true) || n->touchesCentral())
             continue;
         const size_t idx = layout.widths.size() / 2;
