@@ -81,6 +81,56 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
 
 enum class ShrinkAnswer { Kept, Gone, Unknown };
 
+// Whether the points of one row of the grid lie in the area, read from the
+// sorted places where the row crosses each outline instead of walking every
+// edge for each point. A point within a unit of an outline may be answered
+// either way: the search treats such a point alike inside or out (its cell
+// stays open, too near the outline to be kept).
+class RowCrossings {
+public:
+    explicit RowCrossings(const ExPolygon& area) : m_area(area), m_rings(1 + area.holes.size()) {}
+
+    // Starts the row at height y.
+    void start(int32_t y) {
+        for (size_t r = 0; r < m_rings.size(); ++r) {
+            const Points& pts = (r == 0 ? m_area.contour : m_area.holes[r - 1]).points;
+            Ring& ring = m_rings[r];
+            ring.xs.clear();
+            ring.passed = 0;
+            for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+                const Point& a = pts[j];
+                const Point& b = pts[i];
+                if ((a.y > y) != (b.y > y))
+                    ring.xs.push_back(double(a.x) + (double(y) - double(a.y)) *
+                                                        (double(b.x) - double(a.x)) /
+                                                        (double(b.y) - double(a.y)));
+            }
+            std::sort(ring.xs.begin(), ring.xs.end());
+        }
+    }
+
+    // Whether (x, y) lies in the contour and in no hole; x may only grow
+    // along a row.
+    bool inside(int32_t x) {
+        for (size_t r = 0; r < m_rings.size(); ++r) {
+            Ring& ring = m_rings[r];
+            while (ring.passed < ring.xs.size() && ring.xs[ring.passed] < double(x))
+                ++ring.passed;
+            if ((ring.passed % 2 == 1) != (r == 0))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Ring {
+        std::vector<double> xs;
+        size_t passed = 0;
+    };
+    const ExPolygon& m_area;
+    std::vector<Ring> m_rings;
+};
+
 // A cell of the search over the area: its lower corner, its sides, and
 // the distance from its centre to the outline once measured.
 struct ShrinkCell {
@@ -115,13 +165,13 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const double keep = distance + slack;
     const double gone_below = distance - slack;
     const NearestEdgeDistance outline(area);
-    // Measures the cell: kept when its centre proves it; true when the cell
-    // may still hold a point that survives the shrink.
-    const auto measure = [&](ShrinkCell& cell, bool& kept) {
+    // Measures the cell whose centre lies in the area or not (`inside`):
+    // kept when its centre proves it; true when the cell may still hold a
+    // point that survives the shrink.
+    const auto measure = [&](ShrinkCell& cell, bool inside, bool& kept) {
         const Point p = cell.centre();
         const double d2 = outline.squared(p);
         cell.outline_distance = std::sqrt(d2);
-        const bool inside = area.contains_point(p, false);
         kept = inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
                std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
                    return clear_of_offset(hole, p, distance, slack);
@@ -138,14 +188,17 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     // Open cells, as a heap on how far from the outline they may reach.
     std::vector<ShrinkCell> open;
     bool kept = false;
-    for (int64_t y = int64_t(box.min.y); y < box.max.y; y += step)
+    RowCrossings row(area);
+    for (int64_t y = int64_t(box.min.y); y < box.max.y; y += step) {
+        row.start(int32_t(y + step / 2));
         for (int64_t x = int64_t(box.min.x); x < box.max.x; x += step) {
             ShrinkCell cell{x, y, step, step};
-            if (measure(cell, kept))
+            if (measure(cell, row.inside(cell.centre().x), kept))
                 open.push_back(cell);
             if (kept)
                 return ShrinkAnswer::Kept;
         }
+    }
     std::make_heap(open.begin(), open.end(), farther);
     for (size_t budget = shrink_refinement_budget; !open.empty();) {
         std::pop_heap(open.begin(), open.end(), farther);
@@ -160,7 +213,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
              {ShrinkCell{cell.x, cell.y, w, h}, ShrinkCell{cell.x + w, cell.y, cell.width - w, h},
               ShrinkCell{cell.x, cell.y + h, w, cell.height - h},
               ShrinkCell{cell.x + w, cell.y + h, cell.width - w, cell.height - h}}) {
-            if (measure(child, kept)) {
+            if (measure(child, area.contains_point(child.centre(), false), kept)) {
                 open.push_back(child);
                 std::push_heap(open.begin(), open.end(), farther);
             }

@@ -389,7 +389,9 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 
 // The shrink test answers as the offset does, also where the answer comes
 // from the extents, a kept point or refined cells: widths about twice the
-// distance, merged branches, a sharp inner corner, an area with a hole, a ring.
+// distance, merged branches, a sharp inner corner, an area with a hole, a
+// ring, and a comb whose rows of cells cross many teeth and run through
+// the tips of some.
 TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const ExPolygons two = clip_union_expolygons(
         ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
@@ -406,13 +408,24 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     ExPolygon annulus(ring(0, 0, 8, 100));
     annulus.holes.push_back(ring(0, 0, 5, 100));
     annulus.holes.back().orient_clockwise();
+    // 6.4 mm across: the first cells are 0.1 mm for the smaller distances,
+    // their centres' rows at 0.05 mm and every 0.1 mm on, as the tips.
+    Points comb{mm_point(0, 0), mm_point(6.4, 0), mm_point(6.4, 0.2)};
+    for (int k = 7; k >= 0; --k) {
+        const double x = 0.4 + 0.8 * k;
+        comb.push_back(mm_point(x + 0.1, 0.2));
+        comb.push_back(mm_point(x, k % 2 == 0 ? 6.35 : 4.45));
+        comb.push_back(mm_point(x - 0.1, 0.2));
+    }
+    comb.push_back(mm_point(0, 0.2));
     const std::vector<ExPolygon> areas{
-        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch, holed, annulus};
+        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch, holed, annulus,
+        ExPolygon(Polygon(comb))};
     for (size_t a = 0; a < areas.size(); ++a)
         // Distances within a hair of the 3 mm circle's inner radius (2.99926 mm)
         // need cells far finer than the first grid.
-        for (const double d : {0.5, 0.99, 1.4, 1.49, 1.5, 1.51, 2.2, 2.9, 2.97, 2.98, 2.99, 2.995,
-                               2.998, 2.9995, 3.0, 3.01, 3.02, 3.2, 4.})
+        for (const double d : {0.1,  0.3,  0.5,   0.99,  1.4,    1.49, 1.5,  1.51, 2.2, 2.9, 2.97,
+                               2.98, 2.99, 2.995, 2.998, 2.9995, 3.0,  3.01, 3.02, 3.2, 4.})
             EXPECT_EQ(shrinks_away(areas[a], d / 1e-6),
                       offset_to_expolygons(areas[a], float(-d / 1e-6)).empty())
                 << "area " << a << ", distance " << d;
