@@ -130,23 +130,23 @@ void RegionLayer::adjust_fill_surface_types() {
     }
 }
 
-void RegionLayer::clip_surfaces_by_type() {
+Surfaces RegionLayer::slices_clipped_by_type() const {
     constexpr int32_t type_count = 8;
-    std::array<SurfacesPtr, type_count> groups;
-    for (Surface& s : slices.surfaces) {
+    std::array<std::vector<const Surface*>, type_count> groups;
+    for (const Surface& s : slices.surfaces) {
         const auto type = int32_t(s.surface_type);
         // A slice of no known type has no group to go to.
         if (type >= 0 && type < type_count)
             groups[size_t(type)].push_back(&s);
     }
-    fill_surfaces.surfaces.clear();
+    Surfaces clipped;
     for (int32_t type = 0; type < type_count; ++type) {
-        const SurfacesPtr& group = groups[size_t(type)];
+        const std::vector<const Surface*>& group = groups[size_t(type)];
         if (!group.empty())
-            surfaces_append_moved(fill_surfaces.surfaces,
-                                  clip_intersect_expolygons(group, fill_expolygons),
+            surfaces_append_moved(clipped, clip_intersect_expolygons(group, fill_expolygons),
                                   SurfaceType(type));
     }
+    return clipped;
 }
 
 void RegionLayer::simplify_entity_collection(ExtrusionEntityCollection& collection) const {

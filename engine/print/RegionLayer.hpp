@@ -67,9 +67,9 @@ public:
     // tops sparse, no bottom shells make bottoms sparse, full density makes
     // sparse areas solid.
     void adjust_fill_surface_types();
-    // Rebuilds the fill surfaces from the typed slices clipped by the infill
+    // The fill surfaces the typed slices give: each clipped by the infill
     // area, type by type. Slices without one of the eight types are left out.
-    void clip_surfaces_by_type();
+    Surfaces slices_clipped_by_type() const;
     // Simplifies every path inside the collection, recursively; throws
     // InvalidArgument on an entity of no known kind.
     void simplify_entity_collection(ExtrusionEntityCollection& collection) const;

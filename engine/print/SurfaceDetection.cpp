@@ -7,6 +7,7 @@
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/SharedLayerResults.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/LogLine.hpp"
 
@@ -69,6 +70,68 @@ private:
     mutable std::vector<ops::Paths> m_grown;
 };
 
+// Whether the surfaces' outlines are the list, in order.
+bool outlines_are(const Surfaces& surfaces, const ExPolygons& list) {
+    return std::equal(surfaces.begin(), surfaces.end(), list.begin(), list.end(),
+                      [](const Surface& s, const ExPolygon& e) { return s.expolygon == e; });
+}
+
+// Whether two lists hold the same outlines in order, of the same types if
+// typed.
+bool same_outlines(const Surfaces& a, const Surfaces& b, bool typed) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [typed](const Surface& x, const Surface& y) {
+            return (!typed || x.surface_type == y.surface_type) && x.expolygon == y.expolygon;
+        });
+}
+
+// Groups of layers that classify alike (see SharedLayerResults): a layer whose
+// neighbours above and below both have its slices as outlines is all
+// internal, made from its slices alone, so a run of such layers with equal
+// slices shares the result. Comparing layers with the region's merged fill
+// surfaces (counterbore bridging) or with the neighbour's region (interface
+// shells) is left to each layer.
+std::vector<size_t> enclosed_run_leaders(const LayerPtrs& layers, size_t region, size_t count,
+                                         bool interface_mode) {
+    const auto enclosed = [&](size_t i) {
+        const RegionLayer& lm = *layers[i]->layer_regions[region];
+        return !interface_mode &&
+               lm.region().config().counterbore_hole_bridging.value != chbSacrificialLayer &&
+               i > 0 && i + 1 < layers.size() &&
+               outlines_are(lm.slices.surfaces, layers[i + 1]->sliced_polygons) &&
+               outlines_are(lm.slices.surfaces, layers[i - 1]->sliced_polygons);
+    };
+    std::vector<size_t> leader(count);
+    bool previous_enclosed = false;
+    for (size_t i = 0; i < count; ++i) {
+        const bool now = enclosed(i);
+        leader[i] =
+            now && previous_enclosed &&
+                    same_outlines(layers[i]->layer_regions[region]->slices.surfaces,
+                                  layers[i - 1]->layer_regions[region]->slices.surfaces, false)
+                ? leader[i - 1]
+                : i;
+        previous_enclosed = now;
+    }
+    return leader;
+}
+
+// Groups of layers whose typed slices and infill areas are equal: their fill
+// surfaces are equal too.
+std::vector<size_t> equal_fill_leaders(const LayerPtrs& layers, size_t region) {
+    std::vector<size_t> leader(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const auto same_as_previous = [&] {
+            const RegionLayer& lm = *layers[i]->layer_regions[region];
+            const RegionLayer& previous = *layers[i - 1]->layer_regions[region];
+            return lm.fill_expolygons == previous.fill_expolygons &&
+                   same_outlines(lm.slices.surfaces, previous.slices.surfaces, true);
+        };
+        leader[i] = i > 0 && same_as_previous() ? leader[i - 1] : i;
+    }
+    return leader;
+}
+
 struct Classification {
     const LayerPtrs& layers;
     const GrownOutlines& grown;
@@ -77,6 +140,8 @@ struct Classification {
     SurfaceType overhang_kind;
     // One list per layer in interface mode, else none.
     std::vector<Surfaces>& new_lists;
+    // The internal part, shared by the layers of a run of equal enclosed ones.
+    SharedLayerResults<ExPolygons>& internal_parts;
 
     void classify(size_t i) const {
         Layer& layer = *layers[i];
@@ -150,7 +215,8 @@ struct Classification {
         Polygons classified = surfaces_to_polygons(top);
         const Polygons bottom_outlines = surfaces_to_polygons(bottom);
         classified.insert(classified.end(), bottom_outlines.begin(), bottom_outlines.end());
-        ExPolygons internal = clip_diff_expolygons(previous, classified);
+        ExPolygons internal =
+            internal_parts.of(i, [&] { return clip_diff_expolygons(previous, classified); });
         // The list lives until the layer is written: room for exactly its surfaces, not
         // the slack of growing appends (about 45% of the elephant's).
         out.reserve(out.size() + internal.size() + top.size() + bottom.size());
@@ -192,7 +258,10 @@ void PrintObject::detect_solid_surfaces() {
         std::vector<Surfaces> new_lists(interface_mode ? vase_count : 0);
         const size_t classified =
             spiral ? (vase_count > 1 ? vase_count - 1 : vase_count) : layer_count;
-        const Classification pass{layers, grown, r, interface_mode, overhang_kind, new_lists};
+        SharedLayerResults<ExPolygons> internal_parts(
+            enclosed_run_leaders(layers, r, classified, interface_mode));
+        const Classification pass{layers,    grown,         r, interface_mode, overhang_kind,
+                                  new_lists, internal_parts};
         parallel_for_layers(classified, 1, [&](size_t i) {
             print.raise_if_canceled();
             pass.classify(i);
@@ -213,9 +282,12 @@ void PrintObject::detect_solid_surfaces() {
         }
         log_line_printf("Detecting solid surfaces for region %zu - clipping in parallel - start",
                         r);
+        SharedLayerResults<Surfaces> fill_surfaces(equal_fill_leaders(layers, r));
         parallel_for_layers(layer_count, 1, [&](size_t i) {
             print.raise_if_canceled();
-            layers[i]->layer_regions[r]->clip_surfaces_by_type();
+            RegionLayer& lm = *layers[i]->layer_regions[r];
+            lm.fill_surfaces.surfaces =
+                fill_surfaces.of(i, [&] { return lm.slices_clipped_by_type(); });
         });
         print.raise_if_canceled();
         log_line_printf("Detecting solid surfaces for region %zu - clipping in parallel - end", r);

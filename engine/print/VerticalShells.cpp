@@ -8,15 +8,14 @@
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/SharedLayerResults.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/LogLine.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -203,36 +202,29 @@ public:
     // the pass.
     BareInternal(const std::vector<VerticalShellCacheEntry>& cache,
                  const std::vector<ShellReach>& reaches, const std::vector<uint32_t>& internal_kind)
-        : m_cache(cache), m_reaches(reaches), m_leader(cache.size()), m_made(cache.size()),
-          m_shared(cache.size()), m_uses(cache.size()), m_users(cache.size()) {
-        const std::vector<uint32_t> kind = number_equal_runs(
-            cache.size(), [&](size_t k) { return k > 0 && cache[k].holes == cache[k - 1].holes; });
-        std::map<std::vector<uint32_t>, size_t> first;
-        for (size_t k = 0; k < cache.size(); ++k) {
-            std::vector<uint32_t> chain{internal_kind[k], kind[k]};
-            for_each_neighbour(k, [&](size_t j) { chain.push_back(kind[j]); });
-            m_leader[k] = first.try_emplace(std::move(chain), k).first->second;
-            ++m_uses[m_leader[k]];
-        }
-        for (size_t k = 0; k < cache.size(); ++k)
-            m_users[k] = m_uses[k];
-    }
+        : m_cache(cache), m_reaches(reaches), m_results(leaders(internal_kind)) {}
 
-    // internal: the layer's internal surfaces, as numbered.
+    // internal: the layer's internal surfaces, as numbered. Whoever of a
+    // group comes first reads its own lists: they equal the leader's.
     Polygons of(size_t index, const Polygons& internal) {
-        const size_t leader = m_leader[index];
-        if (m_uses[leader] == 1)
-            return clip_diff(internal, intersected_holes(index));
-        // Whoever comes first reads its own lists: they equal the leader's.
-        std::call_once(m_made[leader],
-                       [&] { m_shared[leader] = clip_diff(internal, intersected_holes(index)); });
-        Polygons bare = m_shared[leader];
-        if (--m_users[leader] == 0)
-            m_shared[leader] = Polygons();
-        return bare;
+        return m_results.of(index, [&] { return clip_diff(internal, intersected_holes(index)); });
     }
 
 private:
+    std::vector<size_t> leaders(const std::vector<uint32_t>& internal_kind) const {
+        const std::vector<uint32_t> kind = number_equal_runs(m_cache.size(), [&](size_t k) {
+            return k > 0 && m_cache[k].holes == m_cache[k - 1].holes;
+        });
+        std::map<std::vector<uint32_t>, size_t> first;
+        std::vector<size_t> leader(m_cache.size());
+        for (size_t k = 0; k < m_cache.size(); ++k) {
+            std::vector<uint32_t> chain{internal_kind[k], kind[k]};
+            for_each_neighbour(k, [&](size_t j) { chain.push_back(kind[j]); });
+            leader[k] = first.try_emplace(std::move(chain), k).first->second;
+        }
+        return leader;
+    }
+
     template <class Visit>
     void for_each_neighbour(size_t index, Visit&& visit) const {
         const ShellReach& reach = m_reaches[index];
@@ -253,12 +245,7 @@ private:
 
     const std::vector<VerticalShellCacheEntry>& m_cache;
     const std::vector<ShellReach>& m_reaches;
-    std::vector<size_t> m_leader;
-    std::vector<std::once_flag> m_made;
-    std::vector<Polygons> m_shared;
-    std::vector<uint32_t> m_uses;
-    // Uses still to come; the last drops the shared result.
-    std::vector<std::atomic<uint32_t>> m_users;
+    SharedLayerResults<Polygons> m_results;
 };
 
 struct ShellStep {

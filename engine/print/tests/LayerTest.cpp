@@ -315,10 +315,10 @@ TEST_F(LayerFixture, FillSurfaceTypesAndClipping) {
     rl->slices.surfaces.emplace_back(Top, square_at(20 * mm, 0, 10 * mm));
     rl->slices.surfaces.emplace_back(SurfaceType(9), square_at(40 * mm, 0, 10 * mm));
     rl->slices.surfaces.emplace_back(Internal, square_at(60 * mm, 0, 10 * mm));
-    rl->clip_surfaces_by_type();
+    rl->fill_surfaces.surfaces = rl->slices_clipped_by_type();
     EXPECT_TRUE(rl->fill_surfaces.surfaces.empty());
     rl->fill_expolygons = {square_at(5 * mm, 0, 60 * mm)};
-    rl->clip_surfaces_by_type();
+    rl->fill_surfaces.surfaces = rl->slices_clipped_by_type();
     std::vector<SurfaceType> types;
     for (const Surface& s : rl->fill_surfaces.surfaces)
         types.push_back(s.surface_type);

@@ -4,6 +4,9 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <map>
 
 namespace Plyvex {
 namespace {
@@ -181,6 +184,42 @@ TEST(SurfaceDetection, InterfaceShellsCompareAgainstTheSameRegion) {
         }
         // Layer 0 is a bottom either way (the first layer wins over top).
         EXPECT_NEAR(lower[SurfaceType::Bottom], 100, 0.5);
+    }
+}
+
+// Seven equal layers under a smaller one: the inner layers of the run share
+// their surfaces, those at its ends keep their own bottom and top, and a
+// layer of the run whose fill area differs clips its fill surfaces by it.
+TEST(SurfaceDetection, RunsOfEqualLayersShareOnlyWhatIsEqual) {
+    for (const size_t threads : {1u, 8u}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        LayerStack o;
+        o.add_region();
+        std::vector<std::vector<ExPolygons>> slices(7, {{rect(0, 0, 10, 10)}});
+        slices.push_back({{rect(0, 0, 6, 10)}});
+        o.build(slices);
+        // As in an object of one region, the islands are the slices
+        // themselves.
+        for (size_t i = 0; i < slices.size(); ++i)
+            o.layer(i).sliced_polygons = slices[i][0];
+        o.region_layer(4).fill_expolygons = {rect(0, 0, 5, 10)};
+        o.object->detect_solid_surfaces();
+        using K = SurfaceType;
+        for (size_t i = 0; i < 8; ++i) {
+            const auto slice = areas_by_kind(o.region_layer(i).slices.surfaces);
+            const auto fill = areas_by_kind(o.region_layer(i).fill_surfaces.surfaces);
+            const std::map<K, double> want =
+                i == 0   ? std::map<K, double>{{K::Bottom, 100}}
+                : i == 6 ? std::map<K, double>{{K::Internal, 60}, {K::Top, 40}}
+                : i == 7 ? std::map<K, double>{{K::Top, 60}}
+                         : std::map<K, double>{{K::Internal, 100}};
+            ASSERT_EQ(slice.size(), want.size()) << threads << " layer " << i;
+            ASSERT_EQ(fill.size(), want.size()) << threads << " layer " << i;
+            for (const auto& [kind, area] : want) {
+                EXPECT_NEAR(slice.at(kind), area, 0.5) << threads << " layer " << i;
+                EXPECT_NEAR(fill.at(kind), i == 4 ? 50 : area, 0.5) << threads << " layer " << i;
+            }
+        }
     }
 }
 
