@@ -2,18 +2,12 @@
 
 #include "engine/support/tree/MinimumSpanningTree.hpp"
 
+#include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace Plyvex {
-namespace {
-
-double squared_mm_distance(const Point& a, const Point& b) {
-    const double dx = (double(a.x) - double(b.x)) * 1e-6;
-    const double dy = (double(a.y) - double(b.y)) * 1e-6;
-    return dx * dx + dy * dy;
-}
-
-} // namespace
 
 MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
     if (points.empty())
@@ -22,52 +16,65 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
         m_adjacent[points.front()];
         return;
     }
-    // Points not yet in the tree, in input order: their best distance to the
-    // tree and the tree point that gives it. Ties go to the first point. One
-    // pass per added point both updates the distances and finds the next
-    // point to add, closing up behind the one just taken.
-    struct Open {
-        size_t index;
-        size_t closest;
-        double best;
-    };
-    std::vector<Open> open;
-    open.reserve(points.size() - 1);
-    size_t chosen = 0;
-    double chosen_distance = std::numeric_limits<double>::infinity();
-    for (size_t i = 1; i < points.size(); ++i) {
-        open.push_back({i, 0, squared_mm_distance(points[i], points[0])});
-        if (open.back().best < chosen_distance) {
-            chosen_distance = open.back().best;
-            chosen = open.size() - 1;
-        }
+    // Points not yet in the tree, in input order: their best squared
+    // distance (mm) to the tree and the tree point that gives it. Ties go to
+    // the first point. One array per field, so that the pass after each
+    // added point runs over plain doubles; a point taken is marked (no
+    // coordinate, no distance: it never comes nearer) and the marked ones
+    // are closed up behind once they are half of the arrays, keeping the
+    // input order.
+    size_t size = points.size() - 1;
+    std::vector<double> xs(size), ys(size);
+    std::vector<double> best(size, std::numeric_limits<double>::infinity());
+    std::vector<size_t> index(size), closest(size, 0);
+    for (size_t k = 0; k < size; ++k) {
+        index[k] = k + 1;
+        xs[k] = double(points[k + 1].x);
+        ys[k] = double(points[k + 1].y);
     }
-    while (!open.empty()) {
-        const size_t d = open[chosen].index;
-        const Point& added = points[d];
-        const Point& tree_end = points[open[chosen].closest];
-        m_adjacent[added].push_back(tree_end);
-        m_adjacent[tree_end].push_back(added);
-        const size_t taken = chosen;
-        chosen = 0;
-        chosen_distance = std::numeric_limits<double>::infinity();
-        size_t kept = 0;
-        for (size_t k = 0; k < open.size(); ++k) {
-            if (k == taken)
-                continue;
-            Open entry = open[k];
-            const double distance = squared_mm_distance(added, points[entry.index]);
-            if (distance < entry.best) {
-                entry.best = distance;
-                entry.closest = d;
-            }
-            if (entry.best < chosen_distance) {
-                chosen_distance = entry.best;
-                chosen = kept;
-            }
-            open[kept++] = entry;
+    constexpr double taken_mark = std::numeric_limits<double>::quiet_NaN();
+    size_t added = 0;
+    for (size_t open = size; open > 0; --open) {
+        if (2 * open < size) {
+            size_t kept = 0;
+            for (size_t k = 0; k < size; ++k)
+                if (!std::isnan(xs[k])) {
+                    xs[kept] = xs[k];
+                    ys[kept] = ys[k];
+                    best[kept] = best[k];
+                    index[kept] = index[k];
+                    closest[kept] = closest[k];
+                    ++kept;
+                }
+            size = kept;
         }
-        open.resize(kept);
+        const double ax = double(points[added].x), ay = double(points[added].y);
+        double* const b = best.data();
+        size_t* const c = closest.data();
+        const double* const x = xs.data();
+        const double* const y = ys.data();
+        size_t chosen = 0;
+        double chosen_distance = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < size; ++k) {
+            const double dx = (ax - x[k]) * 1e-6;
+            const double dy = (ay - y[k]) * 1e-6;
+            const double distance = dx * dx + dy * dy;
+            const bool nearer = distance < b[k];
+            b[k] = nearer ? distance : b[k];
+            c[k] = nearer ? added : c[k];
+            if (b[k] < chosen_distance) {
+                chosen_distance = b[k];
+                chosen = k;
+            }
+        }
+        const size_t d = index[chosen];
+        const Point& tree_end = points[closest[chosen]];
+        m_adjacent[points[d]].push_back(tree_end);
+        m_adjacent[tree_end].push_back(points[d]);
+        xs[chosen] = taken_mark;
+        ys[chosen] = taken_mark;
+        best[chosen] = std::numeric_limits<double>::infinity();
+        added = d;
     }
 }
 

@@ -1,11 +1,15 @@
 // Prim's spanning tree over node positions.
 
 #include "engine/support/tree/MinimumSpanningTree.hpp"
+#include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -52,6 +56,63 @@ TEST(MinimumSpanningTree, SpansAGridWithTheShortestEdges) {
         ends += adjacent.size();
     }
     EXPECT_EQ(ends, 2 * (grid.size() - 1));
+}
+
+// Prim's method written out plainly: each step adds the open point nearest
+// to the tree (the first listed of equally near ones) by an edge to the
+// first-added of its equally near tree points. The branches' merges and
+// pulls read the neighbours in the order their edges were added.
+std::map<Point, Points> plain_prim(const Points& points) {
+    std::map<Point, Points> adjacent;
+    std::vector<size_t> tree{0};
+    std::vector<bool> in_tree(points.size(), false);
+    in_tree[0] = true;
+    const auto squared = [&](size_t a, size_t b) {
+        const double dx = (double(points[a].x) - double(points[b].x)) * 1e-6;
+        const double dy = (double(points[a].y) - double(points[b].y)) * 1e-6;
+        return dx * dx + dy * dy;
+    };
+    while (tree.size() < points.size()) {
+        size_t open_end = 0, tree_end = 0;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (in_tree[i])
+                continue;
+            for (const size_t t : tree)
+                if (squared(i, t) < nearest) {
+                    nearest = squared(i, t);
+                    open_end = i;
+                    tree_end = t;
+                }
+        }
+        adjacent[points[open_end]].push_back(points[tree_end]);
+        adjacent[points[tree_end]].push_back(points[open_end]);
+        in_tree[open_end] = true;
+        tree.push_back(open_end);
+    }
+    return adjacent;
+}
+
+TEST(MinimumSpanningTree, MatchesPlainPrimOnTiedLattices) {
+    // Points on coarse lattices, in a scrambled order, tie many distances:
+    // the tree and each point's order of neighbours must be the plain one.
+    testing_support::SplitMix random(108);
+    for (const int32_t spacing : {mst_mm, 3, 1000}) {
+        for (const size_t count : {2u, 7u, 60u, 300u}) {
+            Points points;
+            while (points.size() < count) {
+                const Point p(int32_t(random.below(20)) * spacing - 7 * spacing,
+                              int32_t(random.below(20)) * spacing);
+                if (std::find(points.begin(), points.end(), p) == points.end())
+                    points.push_back(p);
+            }
+            const MinimumSpanningTree tree(points);
+            const std::map<Point, Points> expected = plain_prim(points);
+            for (const Point& p : points)
+                EXPECT_EQ(tree.adjacent_points(p), expected.at(p))
+                    << "spacing " << spacing << ", " << count << " points";
+        }
+    }
 }
 
 } // namespace
