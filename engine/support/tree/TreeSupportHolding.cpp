@@ -19,6 +19,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -145,6 +146,27 @@ void TreeSupportGenerator::hold_from_below() {
     const LayerPtrs& object_layers = object->layers();
     const double bottom_gap = slicing_params.object_to_support_gap;
 
+    // The object layers each support layer stands over, the first and one
+    // past the last: neighbouring support layers share some, so each is
+    // grown once.
+    std::vector<std::pair<size_t, size_t>> object_range(used.size());
+    std::vector<char> object_needed(object_layers.size(), 0);
+    for (size_t u = 0; u < used.size(); ++u) {
+        const double bottom = used[u]->print_z - used[u]->height;
+        auto it = std::lower_bound(object_layers.begin(), object_layers.end(),
+                                   bottom - bottom_gap - used[u]->height - 1e-4,
+                                   [](const Layer* l, double z) { return l->print_z < z; });
+        const size_t first = size_t(it - object_layers.begin());
+        while (it != object_layers.end() && (*it)->print_z <= bottom + 1e-4)
+            object_needed[size_t(it++ - object_layers.begin())] = 1;
+        object_range[u] = {first, size_t(it - object_layers.begin())};
+    }
+    std::vector<Polygons> grown_object(object_layers.size());
+    tbb::parallel_for(size_t(0), object_layers.size(), [&](size_t k) {
+        if (object_needed[k])
+            grown_object[k] = offset_polygons(object_layers[k]->sliced_polygons, width);
+    });
+
     std::vector<HeldLayer> held_layers(used.size());
     tbb::parallel_for(size_t(0), used.size(), [&](size_t u) {
         const SupportLayer& layer = *used[u];
@@ -157,12 +179,8 @@ void TreeSupportGenerator::hold_from_below() {
         h.printed = offset_polygons(offset_polygons(h.printed, -0.5f * width), 0.5f * width);
         h.holding = offset_polygons(
             offset_polygons(offset_polygons(h.printed, bridge_reach), -bridge_reach), width);
-        const double bottom = layer.print_z - layer.height;
-        for (auto it = std::lower_bound(object_layers.begin(), object_layers.end(),
-                                        bottom - bottom_gap - layer.height - 1e-4,
-                                        [](const Layer*l, double z) { return l->print_z < z; });
-             it != object_layers.end() && (*it)->print_z <= bottom + 1e-4; ++it)
-            append(h.on_object, offset_polygons((*it)->sliced_polygons, width));
+        for (size_t k = object_range[u].first; k < object_range[u].second; ++k)
+            append(h.on_object, grown_object[k]);
         h.keep_out =
             object_clearance_polygons(layer, slicing_params.object_to_support_gap,
                                       slicing_params.support_to_object_gap, ts_data->xy_distance());
@@ -170,6 +188,7 @@ void TreeSupportGenerator::hold_from_below() {
         if (object_config->support_on_build_plate_only.value)
             append(h.keep_out, object_footprint_below(object_layer_of[u]));
     });
+    grown_object = std::vector<Polygons>();
     // What each layer leaves of its own on nothing of the layer under it.
     std::vector<Polygons> holds_it(used.size());
     std::vector<Polygons> needed(used.size());
