@@ -1637,8 +1637,21 @@ void Clipper<Traits>::swap_in_active(Edge* a, Edge* b) {
     if (a->next_active != a->prev_active && b->next_active != b->prev_active)
         m_index.exchange(a, b); // else one is not in the list and nothing moves
     sweep::swap_positions<Edge, &Edge::next_active, &Edge::prev_active>(a, b, this->m_active);
-    watch_around(a);
-    watch_around(b);
+    // Neighbours share a pair, watched once: both watches would schedule the
+    // same test, and the second would only be skipped when it came due.
+    Edge* left = a;
+    Edge* right = b;
+    if (b->next_active == a)
+        std::swap(left, right);
+    else if (a->next_active != b) {
+        watch_around(a);
+        watch_around(b);
+        return;
+    }
+    const int32_t from_y = m_sweep_y - 1;
+    watch_pair(left->prev_active, left, from_y);
+    watch_pair(left, right, from_y);
+    watch_pair(right, right->next_active, from_y);
 }
 
 template <class Traits>
