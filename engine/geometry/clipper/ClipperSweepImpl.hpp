@@ -794,11 +794,16 @@ inline constexpr auto top_order = [](const auto& a, const auto& b) { return a.fi
 // lines (coordinates below 2^31), so the exact lines must come within a small
 // margin of each other there. A margin of whole units made the two edges of
 // every thin spike (an offset's corners) a pair to test at each scanbeam along
-// their whole length. False when the lines do not come that close.
+// their whole length. False when the lines do not come that close, as for
+// edges whose X spans lie two units or more apart (told without the lines: a
+// rounded X lies within half a unit of the exact line, so such edges never
+// round out of order, and a test of them could find nothing).
 template <class P>
 bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b, int32_t from_y, int32_t& due) {
     const int32_t last = std::max(a.top.y, b.top.y);
     if (from_y < last)
+        return false;
+    if (std::min(b.bottom.x, b.top.x) - std::max(a.bottom.x, a.top.x) >= 2)
         return false;
     constexpr double margin = 1.0 / 64;
     const double y = from_y;
