@@ -165,6 +165,20 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const double keep = distance + slack;
     const double gone_below = distance - slack;
     const NearestEdgeDistance outline(area);
+    // Whether p, in the area or not (`inside`) and `d2` squared from its
+    // outline, stays in the shrunk area.
+    const auto kept_at = [&](const Point& p, bool inside, double d2) {
+        return inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
+               std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
+                   return clear_of_offset(hole, p, distance, slack);
+               });
+    };
+    // Branch outlines are mostly round: the middle of the box of a wide one
+    // stays, and the rows of cells below it need no measuring.
+    const Point middle{int32_t((int64_t(box.min.x) + box.max.x) / 2),
+                       int32_t((int64_t(box.min.y) + box.max.y) / 2)};
+    if (kept_at(middle, area.contains_point(middle, false), outline.squared(middle)))
+        return ShrinkAnswer::Kept;
     // Measures the cell whose centre lies in the area or not (`inside`):
     // kept when its centre proves it; true when the cell may still hold a
     // point that survives the shrink.
@@ -172,10 +186,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
         const Point p = cell.centre();
         const double d2 = outline.squared(p);
         cell.outline_distance = std::sqrt(d2);
-        kept = inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
-               std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
-                   return clear_of_offset(hole, p, distance, slack);
-               });
+        kept = kept_at(p, inside, d2);
         // A cell wholly outside the area holds nothing of it.
         const double reach = cell.reach();
         return (inside || d2 <= reach * reach) && cell.farthest() >= gone_below;
