@@ -3,6 +3,10 @@
 #include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace Plyvex {
 
 namespace {
@@ -16,24 +20,83 @@ bool edges_farther(const Polygon& ring, const Point& p, double limit) {
     return true;
 }
 
+// Where the region is widest along the lines across its box at a quarter,
+// half and three quarters of its height and of its width: the middle of the
+// longest run inside on each line (crossings paired in order; a pair that
+// is not a run inside fails the test of the point later). The lines sit half
+// a unit off the grid, so no point of the region lies on one.
+Points widest_run_middles(const ExPolygon& region) {
+    Points out;
+    const BoundingBox box(region.contour.points);
+    std::vector<double> crossings;
+    for (const bool across_y : {true, false}) {
+        const int32_t low = across_y ? box.min.y : box.min.x;
+        const int64_t span =
+            across_y ? int64_t(box.max.y) - box.min.y : int64_t(box.max.x) - box.min.x;
+        for (int64_t quarter = 1; quarter < 4; ++quarter) {
+            const double at = double(low + span * quarter / 4) + 0.5;
+            crossings.clear();
+            const auto cross = [&](const Polygon& ring) {
+                const Points& points = ring.points;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    const Point& a = points[i];
+                    const Point& b = points[(i + 1) % points.size()];
+                    const double au = across_y ? a.y : a.x, bu = across_y ? b.y : b.x;
+                    if ((au < at) == (bu < at))
+                        continue;
+                    const double av = across_y ? a.x : a.y, bv = across_y ? b.x : b.y;
+                    crossings.push_back(av + (bv - av) * (at - au) / (bu - au));
+                }
+            };
+            cross(region.contour);
+            for (const Polygon& hole : region.holes)
+                cross(hole);
+            std::sort(crossings.begin(), crossings.end());
+            double longest = 0, middle = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2)
+                if (crossings[i + 1] - crossings[i] > longest) {
+                    longest = crossings[i + 1] - crossings[i];
+                    middle = 0.5 * (crossings[i] + crossings[i + 1]);
+                }
+            if (longest <= 0)
+                continue;
+            const auto along = int32_t(std::floor(middle));
+            const auto line = int32_t(std::floor(at));
+            out.push_back(across_y ? Point(along, line) : Point(line, along));
+        }
+    }
+    return out;
+}
+
+// Whether every edge of the region lies farther than `reach` from p.
+bool clear_of_edges(const ExPolygon& region, const Point& p, double reach) {
+    const double limit = reach * reach;
+    if (!edges_farther(region.contour, p, limit))
+        return false;
+    for (const Polygon& hole : region.holes)
+        if (!edges_farther(hole, p, limit))
+            return false;
+    return true;
+}
+
 // The raw offset of a ring lies within `by` of its edges, and its joins
 // within 3 `by` of its corners (the miter limit; square joins reach
 // sqrt(2) `by`). A point of the region beyond that from every edge is swept
 // by neither, so its winding is the same before and after: it stays inside.
 // The margin covers the offset's rounding to whole units many times over.
+// The middle of the box is tried first, then the middles of the widest runs
+// across the region, which find the wide part of a bent or hollow region.
 bool has_point_beyond_joins(const ExPolygon& region, double by) {
-    const std::optional<Point> probe = inner_box_centre(region);
-    if (!probe)
-        return false;
-    const Point& centre = *probe;
     const double reach = 3 * by + 64;
-    const double limit = reach * reach;
-    if (!edges_farther(region.contour, centre, limit))
+    if (const std::optional<Point> centre = inner_box_centre(region))
+        if (clear_of_edges(region, *centre, reach))
+            return true;
+    if (region.contour.points.size() < 3)
         return false;
-    for (const Polygon& hole : region.holes)
-        if (!edges_farther(hole, centre, limit))
-            return false;
-    return true;
+    for (const Point& p : widest_run_middles(region))
+        if (clear_of_edges(region, p, reach) && region.contains_point(p, false))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -57,7 +57,38 @@ TEST(ShrinkSurvival, AgreesWithTheOffset) {
         {"frame", framed},
         {"L", ExPolygon(
                   Polygon{{0, 0}, {6000, 0}, {6000, 1000}, {1000, 1000}, {1000, 6000}, {0, 6000}})},
+        // The middle of the box outside: the wide parts lie in the arms.
+        {"U", ExPolygon(Polygon{{0, 0},
+                                {12000, 0},
+                                {12000, 9000},
+                                {8000, 9000},
+                                {8000, 2000},
+                                {4000, 2000},
+                                {4000, 9000},
+                                {0, 9000}})},
+        {"bent band", ExPolygon(Polygon{{0, 0},
+                                        {3000, 0},
+                                        {9000, 6000},
+                                        {9000, 20000},
+                                        {6000, 20000},
+                                        {6000, 7500},
+                                        {0, 1500}})},
     };
+    // Half rings of several widths: the middle of the box lies in the opening.
+    for (const double inner : {1000., 6000., 9000.}) {
+        Polygon half_ring;
+        for (int k = 0; k <= 24; ++k) {
+            const double a = k * std::numbers::pi / 24;
+            half_ring.points.emplace_back(int32_t(10000 * std::cos(a)),
+                                          int32_t(10000 * std::sin(a)));
+        }
+        for (int k = 24; k >= 0; --k) {
+            const double a = k * std::numbers::pi / 24;
+            half_ring.points.emplace_back(int32_t(inner * std::cos(a)),
+                                          int32_t(inner * std::sin(a)));
+        }
+        cases.push_back({"half ring " + std::to_string(int(inner)), ExPolygon(half_ring)});
+    }
     testing_support::SplitMix random(29);
     for (int i = 0; i < 30; ++i) {
         Polygon star;
