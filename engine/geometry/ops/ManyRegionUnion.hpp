@@ -10,12 +10,14 @@
 namespace Plyvex {
 
 // The same areas as `clip_union_expolygons(regions)` (positive fill), with
-// the same outlines point for point: the regions that lie well inside a
-// first, inner estimate of the union are left out of the exact union, the
-// stretches of convex ones kept that lie well inside it are cut off along
-// their chords, and the estimate shrunk stands in for what went. Only where
-// every outline point of the union comes from what is kept, as the estimate
-// ensures.
+// the same outlines point for point, in the same order but where the plain
+// union's crossings tie exactly (translated copies of one outline on a
+// lattice), which may order holes otherwise: a raster of the cells that lie inside
+// some convex region's inscribed disk stands in for the regions it holds
+// with a margin, which are left out of the exact union, and for the
+// stretches of convex ones kept whose boxes it holds, cut off along their
+// chords. Its own outline lies inside the regions kept, so every outline
+// point of the union comes from what is kept.
 ExPolygons clip_union_many(const ExPolygons& regions);
 
 } // namespace Plyvex

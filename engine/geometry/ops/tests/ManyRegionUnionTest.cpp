@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -47,7 +48,19 @@ ExPolygons many_union_field(int count, double spread, double x0 = 0, double y0 =
 struct ManyUnionCase {
     std::string name;
     std::function<ExPolygons()> regions;
+    // Translated copies of one circle on a lattice cross at equal heights:
+    // the sweep's order of such ties follows every vertex it is given, so
+    // there only the rings are the plain union's, not the order of holes.
+    bool same_order = true;
 };
+
+// The rings of each area, its holes sorted.
+ExPolygons holes_sorted(ExPolygons areas) {
+    for (ExPolygon& area : areas)
+        std::sort(area.holes.begin(), area.holes.end(),
+                  [](const Polygon& a, const Polygon& b) { return a.points < b.points; });
+    return areas;
+}
 
 // The regions come as the tree support draws them: thousands of circles
 // stacked under a model, most deep inside the others. The union must be the
@@ -81,7 +94,8 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
                  for (int j = 0; j < 20; ++j)
                      out.push_back(many_union_ellipse(i * 2.9, j * 2.9, 1.55));
              return out;
-         }},
+         },
+         false},
         {"stretched circles",
          [] {
              ExPolygons out;
@@ -104,6 +118,22 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
              out.push_back(ExPolygon(Polygon{at_mm(-20, 0), at_mm(20, 0), at_mm(20, 0.001)}));
              return out;
          }},
+        {"fields 400 mm apart, on larger cells",
+         [] {
+             ExPolygons out = many_union_field(300, 8);
+             for (const ExPolygon& r : many_union_field(300, 8, 400, 300))
+                 out.push_back(r);
+             return out;
+         }},
+        {"small circles among large ones",
+         [] {
+             ExPolygons out;
+             for (int k = 0; k < 500; ++k) {
+                 const auto [x, y] = many_union_spiral(k, 500, 10);
+                 out.push_back(many_union_ellipse(x, y, k % 7 == 0 ? 0.3 : 2.5));
+             }
+             return out;
+         }},
         {"one outline turning the other way",
          [] {
              ExPolygons out = many_union_field(300, 9);
@@ -114,7 +144,11 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
     for (const ManyUnionCase& c : cases) {
         const ExPolygons regions = c.regions();
         const ExPolygons plain = clip_union_expolygons(regions);
-        EXPECT_EQ(clip_union_many(regions), plain) << c.name;
+        const ExPolygons many = clip_union_many(regions);
+        if (c.same_order)
+            EXPECT_EQ(many, plain) << c.name;
+        else
+            EXPECT_EQ(holes_sorted(many), holes_sorted(plain)) << c.name;
     }
 }
 

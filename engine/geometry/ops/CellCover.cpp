@@ -1,0 +1,204 @@
+#include "engine/geometry/ops/CellCover.hpp"
+
+#include "engine/utils/Exception.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace Plyvex {
+namespace {
+
+// Floor division for a positive divisor.
+int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+// A side of a cell on the outline, covered cell on its left: direction 0
+// +x, 1 +y, 2 -x, 3 -y, from lattice point `from`.
+struct CellSide {
+    int64_t from;
+    int64_t to;
+    int32_t direction;
+};
+
+int64_t checked_cell(int64_t cell) {
+    if (cell <= 0)
+        throw InvalidArgument("CellCover: the cell must be wider than 0");
+    return cell;
+}
+
+} // namespace
+
+CellCover::CellCover(const BoundingBox& box, int64_t cell)
+    : m_origin(box.min), m_cell(checked_cell(cell)),
+      m_columns(std::max<int64_t>(1, floor_div(int64_t(box.max.x) - box.min.x, cell) + 1)),
+      m_rows(std::max<int64_t>(1, floor_div(int64_t(box.max.y) - box.min.y, cell) + 1)) {
+    m_counts.assign(size_t(m_rows * (m_columns + 1)), 0);
+}
+
+int64_t CellCover::column_of(double x) const {
+    return int64_t(std::floor((x - double(m_origin.x)) / double(m_cell)));
+}
+
+int64_t CellCover::row_of(double y) const {
+    return int64_t(std::floor((y - double(m_origin.y)) / double(m_cell)));
+}
+
+void CellCover::cover_disk(double cx, double cy, double radius) {
+    if (m_finished)
+        throw InvalidArgument("CellCover: covering after finish()");
+    if (!(radius > 0))
+        return;
+    const double c = double(m_cell);
+    const int64_t first = std::max<int64_t>(0, row_of(cy - radius));
+    const int64_t last = std::min<int64_t>(m_rows - 1, row_of(cy + radius));
+    for (int64_t row = first; row <= last; ++row) {
+        const double low = double(m_origin.y) + double(row) * c;
+        // The row's side farther from the centre bounds its cells' reach.
+        const double dy = std::max(std::abs(low - cy), std::abs(low + c - cy));
+        if (dy >= radius)
+            continue;
+        const double half = std::sqrt(radius * radius - dy * dy);
+        const auto from =
+            std::max<int64_t>(0, int64_t(std::ceil((cx - half - double(m_origin.x)) / c)));
+        const int64_t to =
+            std::min<int64_t>(m_columns, int64_t(std::floor((cx + half - double(m_origin.x)) / c)));
+        if (from >= to)
+            continue;
+        int32_t* marks = &m_counts[size_t(row * (m_columns + 1))];
+        ++marks[from];
+        --marks[to];
+    }
+}
+
+void CellCover::finish() {
+    if (m_finished)
+        return;
+    for (int64_t row = 0; row < m_rows; ++row) {
+        int32_t* counts = &m_counts[size_t(row * (m_columns + 1))];
+        int32_t depth = 0;
+        int32_t open = 0;
+        for (int64_t column = 0; column < m_columns; ++column) {
+            depth += counts[column];
+            counts[column] = open;
+            open += depth > 0 ? 0 : 1;
+        }
+        counts[m_columns] = open;
+    }
+    m_finished = true;
+}
+
+bool CellCover::row_covered(int64_t row, int64_t first, int64_t last) const {
+    const int32_t* open = &m_counts[size_t(row * (m_columns + 1))];
+    return open[last + 1] == open[first];
+}
+
+CellCover::Cells CellCover::cells_of(const BoundingBox& box) const {
+    return Cells{floor_div(int64_t(box.min.x) - m_origin.x, m_cell),
+                 floor_div(int64_t(box.max.x) - m_origin.x, m_cell),
+                 floor_div(int64_t(box.min.y) - m_origin.y, m_cell),
+                 floor_div(int64_t(box.max.y) - m_origin.y, m_cell)};
+}
+
+bool CellCover::cells_covered(const Cells& cells) const {
+    if (!m_finished)
+        throw InvalidArgument("CellCover: a query before finish()");
+    if (cells.c0 < 0 || cells.r0 < 0 || cells.c1 >= m_columns || cells.r1 >= m_rows)
+        return false;
+    for (int64_t row = cells.r0; row <= cells.r1; ++row)
+        if (!row_covered(row, cells.c0, cells.c1))
+            return false;
+    return true;
+}
+
+bool CellCover::disk_covered(double cx, double cy, double radius) const {
+    if (!m_finished)
+        throw InvalidArgument("CellCover: a query before finish()");
+    const double c = double(m_cell);
+    const int64_t first = row_of(cy - radius);
+    const int64_t last = row_of(cy + radius);
+    if (first < 0 || last >= m_rows)
+        return false;
+    for (int64_t row = first; row <= last; ++row) {
+        const double low = double(m_origin.y) + double(row) * c;
+        // The row's nearest point to the centre sets the disk's widest reach in it.
+        const double dy = cy < low ? low - cy : (cy > low + c ? cy - low - c : 0.);
+        const double half = dy < radius ? std::sqrt(radius * radius - dy * dy) : 0.;
+        const int64_t from = column_of(cx - half);
+        const int64_t to = column_of(cx + half);
+        if (from < 0 || to >= m_columns || !row_covered(row, from, to))
+            return false;
+    }
+    return true;
+}
+
+Polygons CellCover::outline() const {
+    if (!m_finished)
+        throw InvalidArgument("CellCover: the outline before finish()");
+    const int64_t width = m_columns + 1;
+    const auto at = [&](int64_t column, int64_t row) { return row * width + column; };
+    // The cells covered, framed by a row and a column of open ones each way.
+    const int64_t framed = m_columns + 2;
+    std::vector<uint8_t> on(size_t(framed * (m_rows + 2)), 0);
+    for (int64_t row = 0; row < m_rows; ++row) {
+        const int32_t* open = &m_counts[size_t(row * (m_columns + 1))];
+        for (int64_t column = 0; column < m_columns; ++column)
+            on[size_t((row + 1) * framed + column + 1)] = open[column + 1] == open[column] ? 1 : 0;
+    }
+    const auto is_on = [&](int64_t column, int64_t row) {
+        return on[size_t((row + 1) * framed + column + 1)] != 0;
+    };
+    std::vector<CellSide> sides;
+    for (int64_t row = 0; row < m_rows; ++row)
+        for (int64_t column = 0; column < m_columns; ++column) {
+            if (!is_on(column, row))
+                continue;
+            if (!is_on(column, row - 1))
+                sides.push_back({at(column, row), at(column + 1, row), 0});
+            if (!is_on(column + 1, row))
+                sides.push_back({at(column + 1, row), at(column + 1, row + 1), 1});
+            if (!is_on(column, row + 1))
+                sides.push_back({at(column + 1, row + 1), at(column, row + 1), 2});
+            if (!is_on(column - 1, row))
+                sides.push_back({at(column, row + 1), at(column, row), 3});
+        }
+    std::stable_sort(sides.begin(), sides.end(),
+                     [](const CellSide& a, const CellSide& b) { return a.from < b.from; });
+    // The side that follows one ending at the point; where two leave it
+    // (cells meeting at a corner), the one turning left, which keeps the
+    // cells' rings apart. Each side is followed by one side and follows one.
+    const auto next_side = [&](int64_t point, int32_t direction) {
+        auto it = std::lower_bound(sides.begin(), sides.end(), point,
+                                   [](const CellSide& s, int64_t p) { return s.from < p; });
+        const auto k = size_t(it - sides.begin());
+        if (k + 1 < sides.size() && sides[k + 1].from == point &&
+            sides[k + 1].direction == (direction + 1) % 4)
+            return k + 1;
+        return k;
+    };
+    const auto corner = [&](int64_t point) {
+        return Point(int32_t(int64_t(m_origin.x) + (point % width) * m_cell),
+                     int32_t(int64_t(m_origin.y) + (point / width) * m_cell));
+    };
+    std::vector<uint8_t> used(sides.size(), 0);
+    Polygons out;
+    for (size_t start = 0; start < sides.size(); ++start) {
+        if (used[start])
+            continue;
+        Polygon ring;
+        size_t k = start;
+        do {
+            used[k] = 1;
+            const size_t next = next_side(sides[k].to, sides[k].direction);
+            if (sides[next].direction != sides[k].direction)
+                ring.points.push_back(corner(sides[k].to));
+            k = next;
+        } while (k != start);
+        out.push_back(std::move(ring));
+    }
+    return out;
+}
+
+} // namespace Plyvex

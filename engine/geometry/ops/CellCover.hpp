@@ -1,0 +1,65 @@
+#pragma once
+
+// A raster of square cells over a box, each covered or not: whether every
+// cell a disk or a box reaches is covered is answered a row at a time, and
+// the covered cells' outline comes as rings. A stand-in for the inside of a
+// union of many disks that costs no clipping run.
+
+#include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/Polygon.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace Plyvex {
+
+class CellCover {
+public:
+    // Cells `cell` units wide from `box.min` up, as many as reach over the box
+    // (at least one each way).
+    CellCover(const BoundingBox& box, int64_t cell);
+
+    int64_t columns() const { return m_columns; }
+    int64_t rows() const { return m_rows; }
+
+    // Covers the cells that lie wholly inside the disk. Only before finish().
+    void cover_disk(double cx, double cy, double radius);
+    // Ends the covering; the queries and the outline need it.
+    void finish();
+
+    // The cells a closed box reaches, first and last column and row; they
+    // may lie off the raster.
+    struct Cells {
+        int64_t c0, c1, r0, r1;
+    };
+    Cells cells_of(const BoundingBox& box) const;
+    // Whether every cell of the range is covered; false where it reaches off
+    // the raster.
+    bool cells_covered(const Cells& cells) const;
+
+    // Whether every cell the closed box or disk reaches is covered; false
+    // where it reaches off the raster.
+    bool box_covered(const BoundingBox& box) const { return cells_covered(cells_of(box)); }
+    bool disk_covered(double cx, double cy, double radius) const;
+
+    // The covered cells' outline, only its corners: counter-clockwise rings
+    // round covered cells, clockwise ones round the cells left open inside
+    // them. Cells that touch at a corner only are ringed apart.
+    Polygons outline() const;
+
+private:
+    bool row_covered(int64_t row, int64_t first, int64_t last) const;
+    int64_t column_of(double x) const;
+    int64_t row_of(double y) const;
+
+    Point m_origin;
+    int64_t m_cell;
+    int64_t m_columns;
+    int64_t m_rows;
+    bool m_finished = false;
+    // Per row, columns + 1 entries: marks where covered spans start and end
+    // until finish(), then the count of open cells left of each column.
+    std::vector<int32_t> m_counts;
+};
+
+} // namespace Plyvex
