@@ -7,25 +7,17 @@
 //
 // A cell of point p is (p.x / size, p.y / size) with division truncating
 // toward zero, so the cells of index 0 are twice as wide as the others.
-// Elements of one cell are visited in insertion order.
+// The cells near a point are visited row by row from the lowest, each row
+// from the left, and the elements of one cell in insertion order.
 
 #include "engine/geometry/Polygon.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Plyvex::Arachne {
-
-// Hash of a cell: 89, times 31 plus x, times 31 plus y, in 32 bits.
-struct PointHash {
-    size_t operator()(const Point& cell) const {
-        uint32_t h = 89;
-        h = h * 31u + uint32_t(cell.x);
-        h = h * 31u + uint32_t(cell.y);
-        return size_t(int32_t(h));
-    }
-};
 
 class CellGrid {
 public:
@@ -34,18 +26,11 @@ public:
     int32_t cellSize() const { return m_size; }
     Point cellOf(const Point& p) const { return {cellOf(int64_t(p.x)), cellOf(int64_t(p.y))}; }
 
-    // Visits the cells from the cell of q - (r, r) to that of q + (r, r), row
-    // by row from the lowest; false when the visitor (returning false)
-    // stopped the walk.
-    template <class Visitor>
-    bool nearbyCells(const Point& q, int64_t r, Visitor&& visit) const {
-        const int32_t x0 = cellOf(int64_t(q.x) - r), y0 = cellOf(int64_t(q.y) - r);
-        const int32_t x1 = cellOf(int64_t(q.x) + r), y1 = cellOf(int64_t(q.y) + r);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (!visit(Point(x, y)))
-                    return false;
-        return true;
+    // The cells of q - (r, r) and of q + (r, r): the corners of the cells
+    // near q.
+    std::pair<Point, Point> nearbyCorners(const Point& q, int64_t r) const {
+        return {{cellOf(int64_t(q.x) - r), cellOf(int64_t(q.y) - r)},
+                {cellOf(int64_t(q.x) + r), cellOf(int64_t(q.y) + r)}};
     }
 
     // Visits the cells the segment a-b passes, x never decreasing; false when
@@ -59,45 +44,85 @@ private:
     int32_t m_size;
 };
 
+// Elements filed under cells, all filed before any is read: one array in
+// row order of the cells, which a hash map of a list per cell would cost an
+// allocation per cell and a look-up per cell visited.
+template <class Element>
+class CellBuckets {
+public:
+    void file(const Point& cell, const Element& e) { m_filed.push_back({cell, e}); }
+
+    // Sorts what was filed; nothing is filed afterwards.
+    void close() {
+        std::stable_sort(m_filed.begin(), m_filed.end(),
+                         [](const Filed& a, const Filed& b) { return row_order(a.cell, b.cell); });
+        m_elements.reserve(m_filed.size());
+        for (const Filed& f : m_filed) {
+            if (m_cells.empty() || m_cells.back().cell != f.cell)
+                m_cells.push_back({f.cell, uint32_t(m_elements.size())});
+            m_elements.push_back(f.element);
+        }
+        m_filed = {};
+    }
+
+    // Calls visit(e) for the elements of the cells from corners.first to
+    // corners.second, row by row from the lowest, until it returns false.
+    template <class Visitor>
+    void visitCells(const std::pair<Point, Point>& corners, Visitor&& visit) const {
+        const auto [low, high] = corners;
+        for (int32_t y = low.y; y <= high.y; ++y) {
+            auto it = std::lower_bound(
+                m_cells.begin(), m_cells.end(), Point(low.x, y),
+                [](const Cell& c, const Point& p) { return row_order(c.cell, p); });
+            for (; it != m_cells.end() && it->cell.y == y && it->cell.x <= high.x; ++it) {
+                const size_t end = it + 1 != m_cells.end() ? (it + 1)->first : m_elements.size();
+                for (size_t k = it->first; k < end; ++k)
+                    if (!visit(m_elements[k]))
+                        return;
+            }
+        }
+    }
+
+private:
+    struct Filed {
+        Point cell;
+        Element element;
+    };
+    struct Cell {
+        Point cell;
+        // Index of the cell's first element.
+        uint32_t first;
+    };
+    static bool row_order(const Point& a, const Point& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    }
+
+    std::vector<Filed> m_filed;
+    std::vector<Cell> m_cells;
+    std::vector<Element> m_elements;
+};
+
 // Elements stored once each, in the cell of their point.
 template <class Element, class PointOf>
 class PointBucketGrid {
 public:
-    PointBucketGrid(int32_t cell_size, size_t expected, PointOf point_of = {})
-        : m_grid(cell_size), m_point_of(point_of) {
-        m_cells.reserve(expected);
+    PointBucketGrid(int32_t cell_size, const std::vector<Element>& elements, PointOf point_of = {})
+        : m_grid(cell_size) {
+        for (const Element& e : elements)
+            m_buckets.file(m_grid.cellOf(point_of(e)), e);
+        m_buckets.close();
     }
-
-    void insert(const Element& e) { m_cells[m_grid.cellOf(m_point_of(e))].push_back(e); }
 
     // Calls visit(e) for the elements of the cells near q (not filtered by
     // distance) until it returns false.
     template <class Visitor>
     void nearby(const Point& q, int64_t r, Visitor&& visit) const {
-        m_grid.nearbyCells(q, r, [&](const Point& cell) {
-            const auto it = m_cells.find(cell);
-            if (it == m_cells.end())
-                return true;
-            for (const Element& e : it->second)
-                if (!visit(e))
-                    return false;
-            return true;
-        });
-    }
-
-    std::vector<Element> collectNearby(const Point& q, int64_t r) const {
-        std::vector<Element> out;
-        nearby(q, r, [&out](const Element& e) {
-            out.push_back(e);
-            return true;
-        });
-        return out;
+        m_buckets.visitCells(m_grid.nearbyCorners(q, r), visit);
     }
 
 private:
     CellGrid m_grid;
-    PointOf m_point_of;
-    std::unordered_map<Point, std::vector<Element>, PointHash> m_cells;
+    CellBuckets<Element> m_buckets;
 };
 
 // An edge of a polygon list: from point `point` of polygon `polygon` to the
@@ -118,7 +143,7 @@ public:
 
 private:
     CellGrid m_grid;
-    std::unordered_map<Point, std::vector<PolygonEdgeIndex>, PointHash> m_cells;
+    CellBuckets<PolygonEdgeIndex> m_buckets;
 };
 
 template <class Visitor>

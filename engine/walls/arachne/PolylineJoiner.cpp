@@ -33,12 +33,14 @@ void PolylineJoiner::join(const VariableWidthLines& lines, VariableWidthLines& o
     if (lines.empty())
         return;
     const int64_t m = max_stitch, s = snap;
-    PointBucketGrid<LineEnd, LineEndPoint> grid(max_stitch, 2 * lines.size());
+    std::vector<LineEnd> ends;
+    ends.reserve(2 * lines.size());
     for (uint32_t i = 0; i < lines.size(); ++i)
         if (!lines[i].junctions.empty()) {
-            grid.insert({&lines, i, 0});
-            grid.insert({&lines, i, uint32_t(lines[i].junctions.size() - 1)});
+            ends.push_back({&lines, i, 0});
+            ends.push_back({&lines, i, uint32_t(lines[i].junctions.size() - 1)});
         }
+    const PointBucketGrid<LineEnd, LineEndPoint> grid(max_stitch, ends);
     std::vector<bool> processed(lines.size(), false);
 
     for (uint32_t i = 0; i < lines.size(); ++i) {

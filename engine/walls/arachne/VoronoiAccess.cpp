@@ -49,10 +49,6 @@ void build_voronoi(const SegmentList& segments, VoronoiDiagram& diagram) {
     construct_segment_voronoi(lines.begin(), lines.end(), &diagram);
 }
 
-bool vertex_is_finite(const VoronoiDiagram::vertex_type& vertex) {
-    return std::isfinite(vertex.x()) && std::isfinite(vertex.y());
-}
-
 Point sourcePointOfCell(const VoronoiDiagram::cell_type& cell, const SegmentList& segments) {
     const SegmentRef& s = segments[cell.source_index()];
     switch (cell.source_category()) {

@@ -75,7 +75,10 @@ inline VertexPoint vertexPoint(const VoronoiDiagram::vertex_type& vertex) {
     return {vertex_grid_coordinate(vertex.x()), vertex_grid_coordinate(vertex.y())};
 }
 
-bool vertex_is_finite(const VoronoiDiagram::vertex_type& vertex);
+// Inline: the skeleton checks every vertex of a diagram before it is read.
+inline bool vertex_is_finite(const VoronoiDiagram::vertex_type& vertex) {
+    return std::isfinite(vertex.x()) && std::isfinite(vertex.y());
+}
 
 // The outline point of a point cell; (0, 0) (with a logged anomaly) for
 // other cells.

@@ -316,14 +316,12 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
     if (max_width == 0)
         return order;
     const auto radius = int32_t(float(max_width) * 1.9f);
-    PointBucketGrid<LineLoc, LineLocPoint> grid(radius, junctions);
     std::vector<LineLoc> all;
     all.reserve(junctions);
     for (uint32_t i = 0; i < lines.size(); ++i)
-        for (const ExtrusionJunction& j : lines[i]->junctions) {
+        for (const ExtrusionJunction& j : lines[i]->junctions)
             all.push_back({j, i});
-            grid.insert(all.back());
-        }
+    const PointBucketGrid<LineLoc, LineLocPoint> grid(radius, all);
     std::set<std::pair<uint32_t, uint32_t>> seen;
     // Junctions along a line mostly meet the same neighbour as the one
     // before: the pair just added needs no look-up.
