@@ -107,7 +107,7 @@ void TransitionPasses::mark_central() {
             log_skeleton_anomaly("Encountered a Voronoi edge without twin!");
             continue;
         }
-        int32_t& central = e->data.central;
+        int8_t& central = e->data.central;
         if (e->twin->data.central != -1) {
             central = e->twin->data.central == 1 ? 1 : 0;
         } else if (e->data.kind == SkeletonEdgeKind::Rib) {

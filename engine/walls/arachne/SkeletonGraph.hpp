@@ -38,7 +38,7 @@ struct TransitionEnd {
     bool is_lower = false;
 };
 
-enum class SkeletonEdgeKind : int32_t {
+enum class SkeletonEdgeKind : int8_t {
     // Made from a Voronoi edge.
     Skeleton = 0,
     // Ties a skeleton vertex to the outline.
@@ -47,13 +47,20 @@ enum class SkeletonEdgeKind : int32_t {
     TransitionRib = 2,
 };
 
+// Kind and central are narrow so that the linking scratch costs no room: a
+// half-edge stays 80 bytes.
 struct SkeletalTrapezoidationEdge {
     SkeletonEdgeKind kind = SkeletonEdgeKind::Skeleton;
     // -1 undecided, 0 no, 1 along the middle of a wide enough region.
-    int32_t central = -1;
+    int8_t central = -1;
     int32_t middles = -1;
     int32_t ends = -1;
     int32_t junctions = -1;
+    // Scratch of the junction linking: a quad start's place among the quads
+    // still to link, or linked_past for a half-edge a linked bead crossed.
+    int32_t linking = -1;
+
+    static constexpr int32_t linked_past = -2;
 
     bool isCentral() const { return central == 1; }
 };

@@ -86,8 +86,10 @@ public:
         make_junctions();
         link_junctions();
         isolated_peak_rings();
-        for (SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next)
+        for (SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next) {
             e->data.junctions = -1;
+            e->data.linking = -1;
+        }
         for (SkeletonNode* n = m_graph.nodes.front(); n != nullptr; n = n->list_next)
             n->data.propagation = -1;
     }
@@ -397,20 +399,48 @@ private:
     std::span<const ExtrusionJunction> m_head, m_tail;
 };
 
+// The quad starts still to link, in list order as removals change it: the
+// last takes the place of one removed. Each start keeps its place in its
+// linking field, so that no look-up is needed.
+class UnlinkedQuads {
+public:
+    explicit UnlinkedQuads(SkeletonGraph& graph) {
+        for (SkeletonEdge* e = graph.edges.front(); e != nullptr; e = e->list_next)
+            if (e->prev == nullptr) {
+                e->data.linking = int32_t(m_quads.size());
+                m_quads.push_back(e);
+            }
+    }
+
+    bool empty() const { return m_quads.empty(); }
+    SkeletonEdge* front() const { return m_quads.front(); }
+    bool contains(const SkeletonEdge* quad) const { return quad->data.linking >= 0; }
+    void erase(SkeletonEdge* quad) {
+        if (!contains(quad))
+            return;
+        const auto hole = size_t(quad->data.linking);
+        quad->data.linking = -1;
+        if (hole + 1 != m_quads.size()) {
+            m_quads[hole] = m_quads.back();
+            m_quads[hole]->data.linking = int32_t(hole);
+        }
+        m_quads.pop_back();
+    }
+
+private:
+    std::vector<SkeletonEdge*> m_quads;
+};
+
 void WallLineExtractor::link_junctions() {
-    // Sized for the quad starts alone: a table for every edge costs more to
-    // clear than the walk below takes on small graphs.
-    size_t quad_count = 0;
-    for (const SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next)
-        quad_count += e->prev == nullptr ? 1 : 0;
-    IdentitySet<SkeletonEdge> unprocessed(quad_count);
-    for (SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next)
-        if (e->prev == nullptr)
-            unprocessed.insert(e);
-    IdentitySet<SkeletonEdge> passed;
+    UnlinkedQuads unprocessed(m_graph);
+    // A quad start is never marked linked past: only the half-edges that
+    // follow one are.
+    const auto passed = [](const SkeletonEdge* e) {
+        return e->data.linking == SkeletalTrapezoidationEdge::linked_past;
+    };
 
     while (!unprocessed.empty()) {
-        SkeletonEdge* domain_start = const_cast<SkeletonEdge*>(unprocessed.front().first);
+        SkeletonEdge* domain_start = unprocessed.front();
         SkeletonEdge* quad = domain_start;
         bool new_domain = true;
         do {
@@ -462,12 +492,12 @@ void WallLineExtractor::link_junctions() {
                     const bool to_odd = odd_end(quad_end->from, tj);
                     const bool odd = from_odd && to_odd;
                     if (odd && quad->next != nullptr && quad->next->twin != nullptr &&
-                        passed.contains(quad->next->twin))
+                        passed(quad->next->twin))
                         continue;
                     const bool from_3way = from_odd && quad->to->isBranchPoint();
                     const bool to_3way = to_odd && quad_end->from->isBranchPoint();
                     if (quad->next != nullptr)
-                        passed.insert(quad->next);
+                        quad->next->data.linking = SkeletalTrapezoidationEdge::linked_past;
                     append_segment(fj, tj, odd, new_domain, from_3way, to_3way);
                 }
             }
