@@ -195,8 +195,9 @@ TEST(WallResultMemo, ALayerDifferingInAnyInputIsGenerated) {
         const std::string stored = memo_test_run(memo, WallGeneratorRoad::VariableWidth).results;
         const MemoRun changed = memo_test_run(memo, WallGeneratorRoad::VariableWidth, c.change);
         EXPECT_EQ(changed.generations, c.shared ? 0 : 1) << c.name;
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(changed.results, stored) << c.name;
+        }
         EXPECT_EQ(memo_test_run(memo, WallGeneratorRoad::FixedWidth, c.change).generations, 1)
             << c.name << ", the other road";
         // The stored layer is still served.
