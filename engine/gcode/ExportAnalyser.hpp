@@ -5,6 +5,7 @@
 // goes to the file), so the analyser plugs in here instead of being named by the writer.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ struct ExportAnalysisTotals {
     std::vector<std::pair<size_t, double>> flush_volumes;
 };
 
+// What an analyser works out from a text before its turn to read it.
+class TextAhead {
+public:
+    virtual ~TextAhead() = default;
+};
+
 class ExportAnalyser {
 public:
     virtual ~ExportAnalyser() = default;
@@ -36,6 +43,14 @@ public:
     virtual void start(const Print& print, const std::string& temporary_path, bool silent_mode) = 0;
     // The next written text, in file order.
     virtual void analyse(std::string_view text) = 0;
+    // The part of reading `text` that needs nothing read before it, done ahead on any thread
+    // while earlier texts are read; null when the analyser does nothing ahead.
+    virtual std::unique_ptr<TextAhead> read_ahead(std::string_view /*text*/) const {
+        return nullptr;
+    }
+    // Reads the next text as analyse(text) does, given what read_ahead gave for it (may be
+    // null).
+    virtual void analyse_ahead(std::string_view text, const TextAhead* /*ahead*/) { analyse(text); }
     // Whether the plate suits the print so far, and the record that it does not.
     virtual bool printable() const = 0;
     virtual void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) = 0;

@@ -49,6 +49,7 @@ namespace Plyvex {
 
 struct CustomGCodeItem;
 class ExportAnalyser;
+class TextAhead;
 class ExtrusionEntity;
 class ExtrusionEntityCollection;
 class ExtrusionLoop;
@@ -163,9 +164,11 @@ public:
     void write_layer_output(const Print& print, std::string&& text, bool& first_output,
                             GCodeOutputStream& stream);
     // The same with the temperature command formatted from a snapshot of the writer taken
-    // before the layers started, so that it never reads the writer generation changes.
+    // before the layers started, so that it never reads the writer generation changes, and
+    // what the analyser read of the text ahead (may be null).
     void write_layer_output(const Print& print, std::string&& text, bool& first_output,
-                            GCodeOutputStream& stream, const NozzleTemperatureFormat& format);
+                            GCodeOutputStream& stream, const NozzleTemperatureFormat& format,
+                            const TextAhead* ahead = nullptr);
 
     // Custom G-code of `name` expanded with the writer's state; a failure yields its error
     // report and is recorded. `config_override` may be null.

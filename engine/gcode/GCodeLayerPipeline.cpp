@@ -90,9 +90,15 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
         };
     else
         stages.shift_fans = [](std::string&& text) { return std::move(text); };
+    if (const ExportAnalyser* analyser = stream.analyser())
+        stages.read_ahead = [analyser](std::string_view text) {
+            return analyser->read_ahead(text);
+        };
     stages.output = [&composer, &print, &stream, &first_output,
-                     format = composer.writer.nozzle_temperature_format()](std::string&& text) {
-        composer.write_layer_output(print, std::move(text), first_output, stream, format);
+                     format = composer.writer.nozzle_temperature_format()](
+                        std::string&& text, std::unique_ptr<TextAhead> ahead) {
+        composer.write_layer_output(print, std::move(text), first_output, stream, format,
+                                    ahead.get());
     };
     return stages;
 }
@@ -220,7 +226,8 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
 
 void GCodeComposer::write_layer_output(const Print& print, std::string&& text, bool& first_output,
                                        GCodeOutputStream& stream,
-                                       const NozzleTemperatureFormat& format) {
+                                       const NozzleTemperatureFormat& format,
+                                       const TextAhead* ahead) {
     ExportAnalyser* analyser = stream.analyser();
     const double time = analyser ? analyser->elapsed_time() : 0;
     const double volume = analyser ? analyser->extruded_volume() : 0;
@@ -238,6 +245,8 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
             const double temperature =
                 flow_temperature_graph.interpolate(flow, double(current), true);
             if (temperature != double(current)) {
+                // What was read ahead no longer matches the text.
+                ahead = nullptr;
                 text =
                     format.command(float_to_string_decimal_point(temperature, 1), false, extruder) +
                     text;
@@ -248,7 +257,7 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
     last_volume = volume;
     last_time = time;
     first_output = false;
-    stream.write(text);
+    stream.write(text, ahead);
     if (!text.empty()) {
         const double elapsed = analyser ? analyser->elapsed_time() : 0;
         stream.write(";TIME_ELAPSED:" + float_to_string_decimal_point(elapsed, 6) + "\n\n");

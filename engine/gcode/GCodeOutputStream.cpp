@@ -35,12 +35,16 @@ GCodeOutputStream::~GCodeOutputStream() {
 }
 
 void GCodeOutputStream::write(std::string_view text) {
+    write(text, nullptr);
+}
+
+void GCodeOutputStream::write(std::string_view text, const TextAhead* ahead) {
     if (text.empty())
         return;
     if (!file_ || std::fwrite(text.data(), 1, text.size(), file_) != text.size())
         failed_ = true;
     if (analyser_)
-        analyser_->analyse(text);
+        analyser_->analyse_ahead(text, ahead);
 }
 
 void GCodeOutputStream::write_line(std::string_view text) {

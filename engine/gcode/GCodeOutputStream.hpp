@@ -11,6 +11,7 @@
 namespace Plyvex {
 
 class ExportAnalyser;
+class TextAhead;
 
 class GCodeOutputStream {
 public:
@@ -24,6 +25,8 @@ public:
     GCodeOutputStream& operator=(const GCodeOutputStream&) = delete;
 
     void write(std::string_view text);
+    // The text, which the analyser has read ahead (`ahead` from its read_ahead, may be null).
+    void write(std::string_view text, const TextAhead* ahead);
     // A null text writes nothing.
     void write(const char* text) {
         if (text)

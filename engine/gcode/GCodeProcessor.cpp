@@ -216,6 +216,13 @@ void GCodeProcessor::analyse_text(std::string_view text) {
     });
 }
 
+void GCodeProcessor::analyse_text(std::string_view text, const GCodeReader::SplitText& split) {
+    reserve_for_lines(split.line_feeds() + 1);
+    reader_.parse_split_text(text, split, [this](GCodeReader&, const GCodeReader::GCodeLine& line) {
+        handle_line(line, false);
+    });
+}
+
 void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled) {
     ++line_id_;
     start_ = end_;

@@ -69,6 +69,8 @@ public:
     void analyse_file(const std::string& path, const std::function<void()>& cancel = {});
     // Feeds text that was just written to the output, line by line.
     void analyse_text(std::string_view text);
+    // The same for a text split ahead (GCodeReader::split_text).
+    void analyse_text(std::string_view text, const GCodeReader::SplitText& split);
     void handle_line(const GCodeReader::GCodeLine& line, bool producers_enabled);
     // Closes the analysis: plans the remaining blocks and fills the statistics; with
     // `post_process`, rewrites the file named by the result with its progress and time lines.

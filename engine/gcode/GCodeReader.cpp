@@ -113,6 +113,15 @@ bool contains_word(const std::string& raw, char letter) {
     }
 }
 
+// The start of the line after the one whose raw text ends at `line_stop`.
+const char* next_line(const char* line_stop, const char* end) {
+    if (line_stop == end || *line_stop == '\0')
+        return line_stop;
+    if (*line_stop == '\r' && line_stop + 1 != end && line_stop[1] == '\n')
+        return line_stop + 2;
+    return line_stop + 1;
+}
+
 } // namespace
 
 void GCodeReader::GCodeLine::reset() {
@@ -188,14 +197,12 @@ void GCodeReader::take_config(const DynamicPrintConfig& config) {
     config_.apply_listed_keys(config, config.keys(), true);
 }
 
-const char* GCodeReader::split_line(const char* begin, const char* end, GCodeLine& line,
-                                    std::string_view& command) {
+inline const char* GCodeReader::split_words(const char* begin, const char* end, GCodeLine& line) {
     const char* p = skip_blanks(begin, end);
     const char* const command_begin = p;
     p = skip_word(p, end);
-    command = std::string_view(command_begin, size_t(p - command_begin));
     line.command_begin_ = uint32_t(command_begin - begin);
-    line.command_size_ = uint32_t(command.size());
+    line.command_size_ = uint32_t(p - command_begin);
 
     for (;;) {
         p = skip_blanks(p, end);
@@ -220,21 +227,45 @@ const char* GCodeReader::split_line(const char* begin, const char* end, GCodeLin
         p = skip_word(p, end);
     }
 
-    if (line.has(GCodeAxis::E) && config_.use_relative_e_distances.value)
-        position_[size_t(GCodeAxis::E)] = 0;
+    while (p != end && !is(*p, line_end))
+        ++p;
+    return p;
+}
 
-    const char* line_stop = p;
-    while (line_stop != end && !is(*line_stop, line_end))
-        ++line_stop;
+void GCodeReader::echo(const GCodeLine& line) {
+    LogLine() << line.raw_;
+}
+
+const char* GCodeReader::split_line(const char* begin, const char* end, GCodeLine& line,
+                                    std::string_view& command) {
+    const char* const line_stop = split_words(begin, end, line);
     line.raw_.assign(begin, line_stop);
-    if (verbose)
-        LogLine() << line.raw_;
+    command = std::string_view(begin + line.command_begin_, line.command_size_);
+    after_split(line);
+    return next_line(line_stop, end);
+}
 
-    if (line_stop == end || *line_stop == '\0')
-        return line_stop;
-    if (*line_stop == '\r' && line_stop + 1 != end && line_stop[1] == '\n')
-        return line_stop + 2;
-    return line_stop + 1;
+GCodeReader::SplitText GCodeReader::split_text(std::string_view text) {
+    SplitText split;
+    split.line_feeds_ = size_t(std::count(text.begin(), text.end(), '\n'));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    split.lines_.reserve(split.line_feeds_ + 1);
+    GCodeLine words;
+    while (p != end && *p != '\0') {
+        words.values_ = {};
+        words.mask_ = 0;
+        const char* const line_stop = split_words(p, end, words);
+        SplitText::Line& line = split.lines_.emplace_back();
+        line.begin = size_t(p - text.data());
+        line.size = size_t(line_stop - p);
+        line.values = words.values_;
+        line.mask = words.mask_;
+        line.command_begin = words.command_begin_;
+        line.command_size = words.command_size_;
+        p = next_line(line_stop, end);
+    }
+    return split;
 }
 
 void GCodeReader::track_position(const GCodeLine& line, std::string_view command) {

@@ -58,6 +58,28 @@ public:
         uint32_t command_size_ = 0;
     };
 
+    // The lines of a text split into words, up to its end or a NUL. Splitting reads no state
+    // of the reader, so it can run ahead on another thread; parse_split_text then reads the
+    // lines as parse_text reads the text.
+    class SplitText {
+    public:
+        // Line feeds in the whole text, past a NUL too.
+        size_t line_feeds() const { return line_feeds_; }
+
+    private:
+        friend class GCodeReader;
+        struct Line {
+            size_t begin = 0;
+            size_t size = 0;
+            std::array<float, gcode_axis_count> values{};
+            uint32_t mask = 0;
+            uint32_t command_begin = 0;
+            uint32_t command_size = 0;
+        };
+        std::vector<Line> lines_;
+        size_t line_feeds_ = 0;
+    };
+
     GCodeReader() = default;
 
     // Applies every key of `config` that the G-code options know.
@@ -69,6 +91,7 @@ public:
     // out its command; returns the start of the next line. Never reads at or past `end`.
     const char* split_line(const char* begin, const char* end, GCodeLine& line,
                            std::string_view& command);
+    static SplitText split_text(std::string_view text);
     // G0 to G3 and G92 copy their words into the position.
     void track_position(const GCodeLine& line, std::string_view command);
 
@@ -100,6 +123,24 @@ public:
         }
     }
 
+    // The lines of `text`, which `split` holds split, as parse_text(text) would read them.
+    template <class Callback>
+    void parse_split_text(std::string_view text, const SplitText& split, Callback&& callback) {
+        parsing_ = true;
+        GCodeLine line;
+        for (const SplitText::Line& entry : split.lines_) {
+            line.raw_.assign(text.data() + entry.begin, entry.size);
+            line.values_ = entry.values;
+            line.mask_ = entry.mask;
+            line.command_begin_ = entry.command_begin;
+            line.command_size_ = entry.command_size;
+            after_split(line);
+            callback(*this, std::as_const(line));
+            track_position(line, line.command());
+            if (!parsing_)
+                break;
+        }
+    }
     // Every line of a file, line numbers ("N123 ") dropped; `line_ends` (may be null) receives
     // the offset past every line feed. Throws FileIOError when the file cannot be opened; false
     // when a read fails.
@@ -150,6 +191,17 @@ public:
 
 private:
     static std::string_view drop_line_number(std::string_view text);
+    // The words of the line at `begin` into `line`, all but its raw text; returns the end
+    // of the raw text.
+    static const char* split_words(const char* begin, const char* end, GCodeLine& line);
+    // What reading a split line does to the reader.
+    void after_split(const GCodeLine& line) {
+        if (line.has(GCodeAxis::E) && config_.use_relative_e_distances.value)
+            position_[size_t(GCodeAxis::E)] = 0;
+        if (verbose)
+            echo(line);
+    }
+    static void echo(const GCodeLine& line);
 
     GCodeConfig config_;
     std::array<float, gcode_axis_count> position_{};

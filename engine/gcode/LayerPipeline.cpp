@@ -1,6 +1,7 @@
 #include "engine/gcode/LayerPipeline.hpp"
 
 #include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <atomic>
@@ -45,7 +46,7 @@ void run_serial(const LayerPipelineStages& stages) {
             layer = smooth(stages, std::move(layer));
         if (stages.equalise)
             layer = stages.equalise(std::move(layer));
-        stages.output(stages.shift_fans(cool(stages, std::move(layer))));
+        stages.output(stages.shift_fans(cool(stages, std::move(layer))), nullptr);
     }
 }
 
@@ -75,6 +76,12 @@ private:
     std::mutex mutex_;
     std::exception_ptr failure_;
     std::atomic<bool> failed_{false};
+};
+
+// A layer's final text between the fan shifting and the output.
+struct LayerOutput {
+    std::string text;
+    std::unique_ptr<TextAhead> ahead;
 };
 
 void run_parallel(const LayerPipelineStages& stages) {
@@ -122,7 +129,7 @@ void run_parallel(const LayerPipelineStages& stages) {
                               in_order, step([&](LayerResult&& layer) {
                                   return stages.equalise(std::move(layer));
                               }));
-    const tbb::filter<void, void> all =
+    tbb::filter<void, std::shared_ptr<LayerOutput>> texts =
         layers &
         tbb::make_filter<LayerResult, std::string>(
             in_order,
@@ -132,17 +139,30 @@ void run_parallel(const LayerPipelineStages& stages) {
                     failure.guard([&] { text = cool(stages, std::move(layer)); });
                 return text;
             }) &
-        tbb::make_filter<std::string, std::string>(
-            in_order,
-            [&](std::string text) {
+        tbb::make_filter<std::string, std::shared_ptr<LayerOutput>>(
+            in_order, [&](std::string text) {
+                auto output = std::make_shared<LayerOutput>();
                 if (!failure.failed())
-                    failure.guard([&] { text = stages.shift_fans(std::move(text)); });
-                return text;
-            }) &
-        tbb::make_filter<std::string, void>(in_order, [&](std::string text) {
-            if (!failure.failed())
-                failure.guard([&] { stages.output(std::move(text)); });
-        });
+                    failure.guard([&] { output->text = stages.shift_fans(std::move(text)); });
+                return output;
+            });
+    // With one thread nothing runs beside the output: reading ahead would only add the copy.
+    if (stages.read_ahead && tbb::this_task_arena::max_concurrency() > 1)
+        texts = texts &
+                tbb::make_filter<std::shared_ptr<LayerOutput>, std::shared_ptr<LayerOutput>>(
+                    tbb::filter_mode::parallel, [&](std::shared_ptr<LayerOutput> output) {
+                        if (!failure.failed())
+                            failure.guard([&] { output->ahead = stages.read_ahead(output->text); });
+                        return output;
+                    });
+    const tbb::filter<void, void> all =
+        texts & tbb::make_filter<std::shared_ptr<LayerOutput>, void>(
+                    in_order, [&](std::shared_ptr<LayerOutput> output) {
+                        if (!failure.failed())
+                            failure.guard([&] {
+                                stages.output(std::move(output->text), std::move(output->ahead));
+                            });
+                    });
     // A context of the run's own, so that nothing here touches the caller's task group.
     tbb::task_group_context context;
     tbb::parallel_pipeline(layer_pipeline_tokens, all, context);

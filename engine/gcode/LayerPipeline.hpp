@@ -2,15 +2,19 @@
 
 // The road of the layers' G-code from generation to the file: an optional preparation of
 // each layer ahead, generation, then the
-// optional spiral smoothing and pressure equalising, cooling, fan shifting and output.
+// optional spiral smoothing and pressure equalising, cooling, fan shifting, the analyser's
+// optional reading ahead and output.
 // Every stage handles one layer at a time in layer order, so each post-processor sees the
 // layers in order, while different stages work on different layers at once; at most
 // layer_pipeline_tokens layers are in flight. The serial road runs the same stages one
 // layer after the other and writes the same bytes.
 
+#include "engine/gcode/ExportAnalyser.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Plyvex {
@@ -48,7 +52,12 @@ struct LayerPipelineStages {
     // Not called for a no-op token, whose text is empty.
     std::function<std::string(LayerResult&&)> cool;
     std::function<std::string(std::string&&)> shift_fans;
-    std::function<void(std::string&&)> output;
+    // Optional: what the analyser reads of a layer's final text ahead of its output. In the
+    // parallel road several layers read ahead at once on any threads; the serial road and a
+    // run on one thread skip it.
+    std::function<std::unique_ptr<TextAhead>(std::string_view text)> read_ahead;
+    // The final text, with what read_ahead gave for it (null without it).
+    std::function<void(std::string&&, std::unique_ptr<TextAhead>)> output;
 };
 
 // Runs the stages over every layer (and one no-op token after the last when there is an

@@ -2,6 +2,7 @@
 
 #include "engine/print/Print.hpp"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,26 @@ void ProcessorAnalyser::start(const Print& print, const std::string& temporary_p
     processor_.enable_stealth_mode(silent_mode);
     processor_.keep_moves(result_ != nullptr && result_->keep_moves);
     processor_.result().filename = temporary_path;
+}
+
+namespace {
+
+struct SplitAhead : TextAhead {
+    explicit SplitAhead(GCodeReader::SplitText&& text) : split(std::move(text)) {}
+    GCodeReader::SplitText split;
+};
+
+} // namespace
+
+std::unique_ptr<TextAhead> ProcessorAnalyser::read_ahead(std::string_view text) const {
+    return std::make_unique<SplitAhead>(GCodeReader::split_text(text));
+}
+
+void ProcessorAnalyser::analyse_ahead(std::string_view text, const TextAhead* ahead) {
+    if (const auto* split = dynamic_cast<const SplitAhead*>(ahead))
+        processor_.analyse_text(text, split->split);
+    else
+        processor_.analyse_text(text);
 }
 
 bool ProcessorAnalyser::printable() const {

@@ -17,6 +17,8 @@ public:
 
     void start(const Print& print, const std::string& temporary_path, bool silent_mode) override;
     void analyse(std::string_view text) override { processor_.analyse_text(text); }
+    std::unique_ptr<TextAhead> read_ahead(std::string_view text) const override;
+    void analyse_ahead(std::string_view text, const TextAhead* ahead) override;
     bool printable() const override;
     void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) override;
     void finish(int timelapse_warning_code, bool traditional_timelapse_supported,

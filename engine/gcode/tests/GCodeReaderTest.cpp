@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <memory>
@@ -180,6 +181,61 @@ TEST(GCodeReaderText, CallbackStopsTheParseAndNulEndsTheText) {
     reader.parse_text(std::string_view("G1 X1\n\nG1 X2\0G1 X3\n", 20),
                       [&](GCodeReader&, const ReaderLine& line) { raws.push_back(line.raw()); });
     EXPECT_EQ(raws, (std::vector<std::string>{"G1 X1", "", "G1 X2"}));
+}
+
+// What a parse hands its callback, line by line: the line, its words and the position
+// before it.
+std::vector<std::string> parse_record(GCodeReader& reader, std::string_view text,
+                                      const GCodeReader::SplitText* split, int stop_after = -1) {
+    std::vector<std::string> record;
+    const auto callback = [&](GCodeReader& r, const ReaderLine& line) {
+        std::string entry =
+            line.raw() + "|" + std::string(line.command()) + "|" + std::to_string(line.mask());
+        for (size_t a = 0; a < gcode_axis_count; ++a)
+            entry += " " + std::to_string(std::bit_cast<uint32_t>(line.value(GCodeAxis(a)))) + "@" +
+                     std::to_string(std::bit_cast<uint32_t>(r.position(GCodeAxis(a))));
+        record.push_back(entry);
+        if (int(record.size()) == stop_after)
+            r.stop_parsing();
+    };
+    if (split)
+        reader.parse_split_text(text, *split, callback);
+    else
+        reader.parse_text(text, callback);
+    for (size_t a = 0; a < gcode_axis_count; ++a)
+        record.push_back(std::to_string(reader.position(GCodeAxis(a))));
+    return record;
+}
+
+TEST(GCodeReaderText, ASplitTextReadsAsTheText) {
+    const std::string_view texts[] = {
+        "G1 X1 Y2 F300\nG1 X1.25 E.5 ; wall\nG92 E0\nG3 I4 J-1 X8 Y2 E.1\n",
+        "G1 X1\r\nG1 X2\rG1 X3\n\n  \t G1\tX4 Y5\n; comment only\nM104 S200\nT1\n",
+        // Bad and halfway words, a NUL, no line feed at the end.
+        std::string_view("G1 Xa X5 Y1e3 Z16777217 E-0 F1e40\nG1 X2\0G1 X3\n", 46),
+        "G1 X.00000001 Y123456789012345.6 E0.1\nG1 X1",
+        "",
+    };
+    GCodeConfig relative;
+    relative.use_relative_e_distances.value = true;
+    for (const std::string_view text : texts)
+        for (const bool relative_e : {false, true}) {
+            SCOPED_TRACE(std::string(text) + (relative_e ? " (relative E)" : ""));
+            GCodeReader direct;
+            GCodeReader ahead;
+            if (relative_e) {
+                direct.take_config(relative);
+                ahead.take_config(relative);
+            }
+            direct.set_position(GCodeAxis::E, 3);
+            ahead.set_position(GCodeAxis::E, 3);
+            const GCodeReader::SplitText split = GCodeReader::split_text(text);
+            EXPECT_EQ(split.line_feeds(), size_t(std::count(text.begin(), text.end(), '\n')));
+            EXPECT_EQ(parse_record(ahead, text, &split), parse_record(direct, text, nullptr));
+            // Read twice, the position carries over alike.
+            EXPECT_EQ(parse_record(ahead, text, &split), parse_record(direct, text, nullptr));
+            EXPECT_EQ(parse_record(ahead, text, &split, 1), parse_record(direct, text, nullptr, 1));
+        }
 }
 
 TEST(GCodeReaderLine, WordQueriesAndRewrites) {

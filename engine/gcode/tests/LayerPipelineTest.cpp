@@ -43,7 +43,7 @@ struct RecordingStages {
             };
         stages.cool = [](LayerResult&& layer) { return std::move(layer.gcode); };
         stages.shift_fans = [](std::string&& text) { return text + "fan\n"; };
-        stages.output = [this](std::string&& text) {
+        stages.output = [this](std::string&& text, std::unique_ptr<TextAhead>) {
             // Slow output lets generation run ahead as far as it may.
             for (int i = 0; i < 50; ++i)
                 std::this_thread::yield();
@@ -173,6 +173,55 @@ TEST(LayerPipeline, AFailedPreparationStopsTheRun) {
         EXPECT_THROW(run_layer_pipeline_stages(recording.stages, parallel), SlicingError);
         EXPECT_LE(recording.texts.size(), 5u);
     }
+}
+
+// Stands for an analyser's reading ahead: the text it read.
+struct TextRead : TextAhead {
+    explicit TextRead(std::string_view read) : text(read) {}
+    std::string text;
+};
+
+TEST(LayerPipeline, TheOutputGetsWhatWasReadAheadOfItsOwnText) {
+    for (const int threads : {1, 8})
+        for (const bool parallel : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + (parallel ? " parallel" : " serial"));
+            RecordingStages recording(60, false);
+            std::atomic<int> reads{0};
+            recording.stages.read_ahead = [&](std::string_view text) {
+                ++reads;
+                return std::make_unique<TextRead>(text);
+            };
+            bool mismatch = false;
+            int given = 0;
+            const auto output = recording.stages.output;
+            recording.stages.output = [&](std::string&& text, std::unique_ptr<TextAhead> ahead) {
+                if (ahead) {
+                    ++given;
+                    mismatch = mismatch || static_cast<const TextRead&>(*ahead).text != text;
+                }
+                output(std::move(text), nullptr);
+            };
+            tbb::task_arena arena(threads);
+            arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+            EXPECT_EQ(recording.texts, run_on(1, 60, false, false));
+            EXPECT_FALSE(mismatch);
+            // Only a parallel run on several threads reads ahead, and then every layer.
+            const int expected = parallel && threads > 1 ? 60 : 0;
+            EXPECT_EQ(reads.load(), expected);
+            EXPECT_EQ(given, expected);
+        }
+}
+
+TEST(LayerPipeline, AFailedReadAheadStopsTheRun) {
+    RecordingStages recording(30, false);
+    recording.stages.read_ahead = [](std::string_view text) -> std::unique_ptr<TextAhead> {
+        if (text.starts_with("G1 Z5 "))
+            throw SlicingError("layer 5", 9);
+        return nullptr;
+    };
+    tbb::task_arena arena(8);
+    arena.execute([&] { EXPECT_THROW(run_layer_pipeline_stages(recording.stages), SlicingError); });
+    EXPECT_LE(recording.texts.size(), 5u);
 }
 
 } // namespace
