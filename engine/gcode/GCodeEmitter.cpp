@@ -320,6 +320,20 @@ void GCodeEmitter::append_extrusion(MoveLineBuilder& line, double dE) {
 
 std::string GCodeEmitter::extrude_line_to(const Vec2d& point, double dE, std::string_view comment,
                                           bool no_extrusion) {
+    std::string text;
+    extrude_line_to(text, point, dE, comment, no_extrusion);
+    return text;
+}
+
+std::string GCodeEmitter::extrude_line_to_xyz(const Vec3d& point, double dE,
+                                              std::string_view comment, bool no_extrusion) {
+    std::string text;
+    extrude_line_to_xyz(text, point, dE, comment, no_extrusion);
+    return text;
+}
+
+void GCodeEmitter::extrude_line_to(std::string& out, const Vec2d& point, double dE,
+                                   std::string_view comment, bool no_extrusion) {
     position_.x() = point.x();
     position_.y() = point.y();
     MoveLineBuilder line("G1");
@@ -327,11 +341,11 @@ std::string GCodeEmitter::extrude_line_to(const Vec2d& point, double dE, std::st
     if (std::abs(dE) > no_extrusion_epsilon && !no_extrusion)
         append_extrusion(line, dE);
     line.append_comment(comment);
-    return line.finish_line();
+    line.finish_line(out);
 }
 
-std::string GCodeEmitter::extrude_line_to_xyz(const Vec3d& point, double dE,
-                                              std::string_view comment, bool no_extrusion) {
+void GCodeEmitter::extrude_line_to_xyz(std::string& out, const Vec3d& point, double dE,
+                                       std::string_view comment, bool no_extrusion) {
     position_ = point;
     lifted_ = 0;
     MoveLineBuilder line("G1");
@@ -339,7 +353,7 @@ std::string GCodeEmitter::extrude_line_to_xyz(const Vec3d& point, double dE,
     if (!no_extrusion)
         append_extrusion(line, dE);
     line.append_comment(comment);
-    return line.finish_line();
+    line.finish_line(out);
 }
 
 std::string GCodeEmitter::extrude_arc_to(const Vec2d& point, const Vec2d& center_offset, double dE,

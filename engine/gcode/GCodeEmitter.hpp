@@ -81,6 +81,11 @@ public:
                                 bool no_extrusion = false);
     std::string extrude_line_to_xyz(const Vec3d& point, double dE, std::string_view comment = {},
                                     bool no_extrusion = false);
+    // The same moves appended to `out`.
+    void extrude_line_to(std::string& out, const Vec2d& point, double dE,
+                         std::string_view comment = {}, bool no_extrusion = false);
+    void extrude_line_to_xyz(std::string& out, const Vec3d& point, double dE,
+                             std::string_view comment = {}, bool no_extrusion = false);
     std::string extrude_arc_to(const Vec2d& point, const Vec2d& center_offset, double dE,
                                bool counter_clockwise, std::string_view comment = {},
                                bool no_extrusion = false);

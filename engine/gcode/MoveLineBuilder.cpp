@@ -77,10 +77,17 @@ void MoveLineBuilder::append_comment(std::string_view comment) {
 }
 
 std::string MoveLineBuilder::finish_line() {
+    std::string line;
+    finish_line(line);
+    return line;
+}
+
+void MoveLineBuilder::finish_line(std::string& out) {
     append("\n");
-    if (!spill_.empty())
-        return std::move(spill_);
-    return std::string(buffer_, size_);
+    if (spill_.empty())
+        out.append(buffer_, size_);
+    else
+        out += spill_;
 }
 
 } // namespace Plyvex

@@ -42,6 +42,8 @@ public:
     void append(std::string_view text);
     // The line with its newline.
     std::string finish_line();
+    // The same appended to `out`, which spares the line a text of its own.
+    void finish_line(std::string& out);
 
 private:
     // Only a long comment outgrows the buffer; the line then continues in `spill_`.

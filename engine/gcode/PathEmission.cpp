@@ -416,8 +416,9 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
     FanMarkers fans{*this, gcode};
     const std::string& move_comment = comment_gcode_lines ? description : std::string();
     const bool compensate = flow_compensator && config.small_area_infill_flow_compensation.value;
-    // E of one move, compensated for small areas; the move comment notes a change.
-    const auto move_extrusion = [&](double length, std::string& comment) {
+    // E of one move, compensated for small areas; a change is noted after the move comment
+    // in `noted`, which stays empty otherwise.
+    const auto move_extrusion = [&](double length, std::string& noted) {
         double dE = e_per_mm * length;
         if (compensate) {
             const double compensated = flow_compensator->scaled_extrusion(length, dE, role);
@@ -425,21 +426,25 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                 char note[96];
                 std::snprintf(note, sizeof(note), " | Old Flow Value: %0.5f Length: %0.5f", dE,
                               length);
-                comment += note;
+                noted = move_comment + note;
             }
             dE = compensated;
         }
         return dE;
+    };
+    const auto comment_of = [&](const std::string& noted) {
+        return noted.empty() ? std::string_view(move_comment) : std::string_view(noted);
     };
     // Line moves along `pts`, a sloped path rising with the share of `total_length` done.
     // One line move of `length` mm to `target`; a sloped path rises with the share of
     // `total_length` done.
     const auto line_move = [&](const Vec2d& target, double length, double total_length,
                                double& done, bool no_extrusion) {
-        std::string comment = move_comment;
-        const double dE = move_extrusion(length, comment);
+        std::string noted;
+        const double dE = move_extrusion(length, noted);
+        const std::string_view comment = comment_of(noted);
         if (!sloped) {
-            gcode += writer.extrude_line_to(target, dE, comment, no_extrusion);
+            writer.extrude_line_to(gcode, target, dE, comment, no_extrusion);
             return;
         }
         done += length;
@@ -447,8 +452,8 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         const double zr = (1 - t) * sloped->slope_begin.first + t * sloped->slope_end.first;
         const double er = (1 - t) * sloped->slope_begin.second + t * sloped->slope_end.second;
         const double z = (nominal_z - path.height) * (1 - zr) + nominal_z * zr;
-        gcode += writer.extrude_line_to_xyz(Vec3d(target.x(), target.y(), z), dE * er, comment,
-                                            no_extrusion);
+        writer.extrude_line_to_xyz(gcode, Vec3d(target.x(), target.y(), z), dE * er, comment,
+                                   no_extrusion);
     };
     const auto line_moves = [&](const Points& pts, size_t from, size_t to, double total_length,
                                 double& done) {
@@ -482,13 +487,13 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                 } else if (span.is_arc()) {
                     const FittedArc& arc = span.arc_data;
                     const double length = arc.length * 1e-6;
-                    std::string comment = move_comment;
-                    const double dE = move_extrusion(length, comment);
+                    std::string noted;
+                    const double dE = move_extrusion(length, noted);
                     const Vec2d offset =
                         point_to_gcode(arc.center) - point_to_gcode(arc.start_point);
                     gcode += writer.extrude_arc_to(point_to_gcode(arc.end_point), offset, dE,
                                                    arc.direction == ArcDirection::CounterClockwise,
-                                                   comment, path.no_extrusion);
+                                                   comment_of(noted), path.no_extrusion);
                 }
             }
         } else {

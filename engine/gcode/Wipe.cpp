@@ -106,9 +106,9 @@ std::string Wipe::wipe(GCodeComposer& composer, double retract_length, bool tool
         for (size_t i = 1; i < polyline.points.size(); ++i) {
             const double segment =
                 std::sqrt(squared_distance(polyline.points[i - 1], polyline.points[i])) * 1e-6;
-            gcode += composer.writer.extrude_line_to(composer.point_to_gcode(polyline.points[i]),
-                                                     -(segment / wipe_length) * retract_length,
-                                                     "wipe and retract");
+            composer.writer.extrude_line_to(gcode, composer.point_to_gcode(polyline.points[i]),
+                                            -(segment / wipe_length) * retract_length,
+                                            "wipe and retract");
         }
         gcode += ';';
         gcode += GCodeProcessor::tag_text(ReservedTag::WipeEnd);

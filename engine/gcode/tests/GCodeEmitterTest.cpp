@@ -297,6 +297,12 @@ TEST_F(WriterTest, TravelSpeedsAndOffsets) {
     EXPECT_EQ(writer.extrude_arc_to(Vec2d(5, 5), Vec2d(-1, 0.5), 0.1, true, "arc"),
               "G3 X4 Y3 I-1 J.5 E.35 ; arc\n");
     EXPECT_EQ(writer.extrude_line_to(Vec2d(6, 6), 1e-17), "G1 X5 Y4\n");
+    // The appending forms add the same lines after what the text holds, a long comment too.
+    const std::string long_comment(300, 'c');
+    std::string text = "M83\n";
+    writer.extrude_line_to(text, Vec2d(7, 7), 0.5, long_comment);
+    writer.extrude_line_to_xyz(text, Vec3d(8, 8, 0.7), 0.25, "up");
+    EXPECT_EQ(text, "M83\nG1 X6 Y5 E.85 ; " + long_comment + "\nG1 X7 Y6 Z.7 E1.1 ; up\n");
     EXPECT_EQ(writer.emit_feedrate(1800, "speed", ";_EXTRUDE_SET_SPEED"),
               "G1 F1800 ; speed;_EXTRUDE_SET_SPEED\n");
     EXPECT_EQ(writer.current_feedrate(), 1800);
