@@ -22,14 +22,15 @@ bool is_cooling_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The number at the start of `text`, when there is a finite one.
-bool read_cooling_number(std::string_view text, float& value) {
+// The number at the start of `text`, when there is a finite one: the characters it takes,
+// 0 for none.
+size_t read_cooling_number(std::string_view text, float& value) {
     size_t consumed = 0;
     const double parsed = parse_double_decimal_point(text, &consumed);
     if (consumed == 0 || !std::isfinite(float(parsed)))
-        return false;
+        return 0;
     value = float(parsed);
-    return true;
+    return consumed;
 }
 
 // The tool number right after the prefix: nothing without a digit, 0 past 32 bits.
@@ -179,8 +180,11 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
                     break;
                 const char letter = line[i];
                 float value = 0;
+                size_t read = 0;
                 if (std::string_view("XYZEFIJ").find(letter) != std::string_view::npos &&
-                    read_cooling_number(line.substr(i + 1), value)) {
+                    (read = read_cooling_number(line.substr(i + 1), value)) != 0) {
+                    // A number holds no blank: the word goes on after it, if at all.
+                    i += 1 + read;
                     switch (letter) {
                     case 'X':
                         next[cool_x] = value;
@@ -210,11 +214,13 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
                 while (i < line.size() && !is_cooling_blank(line[i]))
                     ++i;
             }
-            if (line.find(CoolingMarker::external_perimeter) != std::string_view::npos)
+            // The markers start with ';': none lies before the line's first one.
+            const std::string_view markers = line.substr(std::min(line.find(';'), line.size()));
+            if (markers.find(CoolingMarker::external_perimeter) != std::string_view::npos)
                 timed.kind |= TimedLineKind::ExternalPerimeter;
-            if (line.find(CoolingMarker::wipe) != std::string_view::npos)
+            if (markers.find(CoolingMarker::wipe) != std::string_view::npos)
                 timed.kind |= TimedLineKind::Wipe;
-            if (line.find(CoolingMarker::extrude_set_speed) != std::string_view::npos &&
+            if (markers.find(CoolingMarker::extrude_set_speed) != std::string_view::npos &&
                 !(timed.kind & TimedLineKind::Wipe)) {
                 timed.kind |= TimedLineKind::Adjustable;
                 block = ptrdiff_t(active->lines.size());
@@ -292,9 +298,10 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
             float value = 0;
             const size_t s = words.find('S');
             const size_t p = words.find('P');
-            if (s != std::string_view::npos && read_cooling_number(words.substr(s + 1), value))
+            if (s != std::string_view::npos && read_cooling_number(words.substr(s + 1), value) != 0)
                 timed.time = value;
-            else if (p != std::string_view::npos && read_cooling_number(words.substr(p + 1), value))
+            else if (p != std::string_view::npos &&
+                     read_cooling_number(words.substr(p + 1), value) != 0)
                 timed.time = value * 0.001f;
             // A negative dwell takes no time.
             timed.time = std::max(timed.time, 0.f);
@@ -394,7 +401,7 @@ void CoolingBuffer::edit_feedrate(std::string_view text, const TimedLine& line, 
         feedrate = int(std::floor(double(line.feedrate) * 60 + 0.5));
     } else {
         float value = 0;
-        if (read_cooling_number(body.substr(fpos), value))
+        if (read_cooling_number(body.substr(fpos), value) != 0)
             feedrate = int(std::clamp(value, -2e9f, 2e9f));
     }
     const uint32_t marked =

@@ -156,6 +156,26 @@ TEST_F(CoolingBufferTest, TimesDwellsMovesAndFoldedBlocks) {
         EXPECT_TRUE(std::isfinite(line.time) && std::isfinite(line.length));
 }
 
+TEST_F(CoolingBufferTest, ReadsWordsPastTheirNumbersAndMarkersInComments) {
+    CoolingBuffer& cooling = buffer();
+    // A word goes on past its number up to a blank; a marker glued to a word still marks.
+    const std::string text = "G1 X3abc Y4 F600\nG1 X6;_WIPE Y8\nG1 X9 ;_EXTERNAL_PERIMETER\n"
+                             "G1 X9 Y8 ; _WIPE\n";
+    const std::vector<ToolCoolingGroup> groups = cooling.scan_moves(text);
+    ASSERT_EQ(groups.size(), 1u);
+    const std::vector<TimedLine>& lines = groups[0].lines;
+    ASSERT_EQ(lines.size(), 4u);
+    using K = uint32_t;
+    EXPECT_EQ(lines[0].kind, K(TimedLineKind::MoveG1 | TimedLineKind::SetsFeedrate));
+    EXPECT_NEAR(lines[0].length, 5, 1e-5);
+    EXPECT_NEAR(lines[0].time, 0.5, 1e-6);
+    EXPECT_EQ(lines[1].kind, K(TimedLineKind::MoveG1 | TimedLineKind::Wipe));
+    EXPECT_NEAR(lines[1].length, 5, 1e-5);
+    EXPECT_EQ(lines[2].kind, K(TimedLineKind::MoveG1 | TimedLineKind::ExternalPerimeter));
+    EXPECT_NEAR(lines[2].length, 3, 1e-5);
+    EXPECT_EQ(lines[3].kind, K(TimedLineKind::MoveG1));
+}
+
 TEST_F(CoolingBufferTest, RewritesFeedratesWithoutLosingMoves) {
     set("slow_down_for_layer_cooling", "0");
     struct Case {
