@@ -16,7 +16,7 @@ size_t layer_pass_count(const PrintObject& object, LayerPass pass) {
                                                    : object.layers().size();
 }
 
-void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
+void run_layer_pass(PrintObject& object, LayerPass pass) {
     const LayerPtrs& layers = object.layers();
     const SupportLayerPtrs& support_layers = object.support_layers();
     const size_t count = layer_pass_count(object, pass);
@@ -43,9 +43,6 @@ void run_layer_pass(PrintObject& object, LayerPass pass, size_t region) {
             break;
         case LayerPass::GenerateIroning:
             ironing(*layers[i]);
-            break;
-        case LayerPass::ClassifyExternalSurfaces:
-            layers[i]->layer_regions[region]->classify_external_surfaces();
             break;
         case LayerPass::SimplifyWallPaths:
             for (RegionLayer* region : layers[i]->layer_regions)

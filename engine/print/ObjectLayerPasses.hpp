@@ -19,8 +19,6 @@ enum class LayerPass : uint8_t {
     BuildFills,
     // Ironing of every region group.
     GenerateIroning,
-    // The external surfaces of one region (RegionLayer::classify_external_surfaces).
-    ClassifyExternalSurfaces,
     // Simplification of the walls, of the fills, of the support paths.
     SimplifyWallPaths,
     SimplifyInfillPaths,
@@ -31,8 +29,7 @@ enum class LayerPass : uint8_t {
 // support paths, the layers otherwise.
 size_t layer_pass_count(const PrintObject& object, LayerPass pass);
 // Runs the pass over every index on the task scheduler; a cancellation
-// reaches the caller as CanceledException. `region` names the region of the
-// passes that work on one region.
-void run_layer_pass(PrintObject& object, LayerPass pass, size_t region = 0);
+// reaches the caller as CanceledException.
+void run_layer_pass(PrintObject& object, LayerPass pass);
 
 } // namespace Plyvex

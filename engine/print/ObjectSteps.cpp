@@ -16,6 +16,8 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/SameSurfaces.hpp"
+#include "engine/print/SharedLayerResults.hpp"
 #include "engine/print/SupportSpotsParams.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/slicing/LineRole.hpp"
@@ -33,6 +35,26 @@ void restore_untyped_slices(PrintObject& object) {
         layer->restore_raw_region_slices();
         object.raise_if_canceled();
     }
+}
+
+// Groups of layers that classify their external surfaces alike: equal fill
+// surfaces of the same region at the same height and both first or not (so
+// with the same flows).
+std::vector<size_t> equal_external_leaders(const LayerPtrs& layers, size_t region) {
+    std::vector<size_t> leader(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const auto same_as_previous = [&] {
+            const Layer& layer = *layers[i];
+            const Layer& previous = *layers[i - 1];
+            const RegionLayer& lm = *layer.layer_regions[region];
+            const RegionLayer& below = *previous.layer_regions[region];
+            return (layer.layer_id == 0) == (previous.layer_id == 0) &&
+                   &lm.region() == &below.region() && layer.height == previous.height &&
+                   same_surfaces(lm.fill_surfaces.surfaces, below.fill_surfaces.surfaces);
+        };
+        leader[i] = i > 0 && same_as_previous() ? leader[i - 1] : i;
+    }
+    return leader;
 }
 
 } // namespace
@@ -108,7 +130,16 @@ void PrintObject::process_external_surfaces() {
     LogLine() << "Processing external surfaces...";
     for (size_t region = 0; region < printing_region_count(*this); ++region) {
         LogLine() << "Processing external surfaces for region " << region << " in parallel - start";
-        run_layer_pass(*this, LayerPass::ClassifyExternalSurfaces, region);
+        SharedLayerResults<Surfaces> classified(equal_external_leaders(m_layers, region));
+        parallel_for_layers_checked(
+            m_layers.size(), [this] { raise_if_canceled(); },
+            [&](size_t i) {
+                RegionLayer& lm = *m_layers[i]->layer_regions[region];
+                lm.fill_surfaces.surfaces = classified.of(i, [&lm] {
+                    lm.classify_external_surfaces();
+                    return std::move(lm.fill_surfaces.surfaces);
+                });
+            });
         LogLine() << "Processing external surfaces for region " << region << " in parallel - end";
     }
 }

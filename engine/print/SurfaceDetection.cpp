@@ -7,6 +7,7 @@
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
+#include "engine/print/SameSurfaces.hpp"
 #include "engine/print/SharedLayerResults.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/LogLine.hpp"
@@ -76,15 +77,6 @@ bool outlines_are(const Surfaces& surfaces, const ExPolygons& list) {
                       [](const Surface& s, const ExPolygon& e) { return s.expolygon == e; });
 }
 
-// Whether two lists hold the same outlines in order, of the same types if
-// typed.
-bool same_outlines(const Surfaces& a, const Surfaces& b, bool typed) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(), [typed](const Surface& x, const Surface& y) {
-            return (!typed || x.surface_type == y.surface_type) && x.expolygon == y.expolygon;
-        });
-}
-
 // Groups of layers that classify alike (see SharedLayerResults): a layer whose
 // neighbours above and below both have its slices as outlines is all
 // internal, made from its slices alone, so a run of such layers with equal
@@ -105,12 +97,11 @@ std::vector<size_t> enclosed_run_leaders(const LayerPtrs& layers, size_t region,
     bool previous_enclosed = false;
     for (size_t i = 0; i < count; ++i) {
         const bool now = enclosed(i);
-        leader[i] =
-            now && previous_enclosed &&
-                    same_outlines(layers[i]->layer_regions[region]->slices.surfaces,
-                                  layers[i - 1]->layer_regions[region]->slices.surfaces, false)
-                ? leader[i - 1]
-                : i;
+        leader[i] = now && previous_enclosed &&
+                            same_surfaces(layers[i]->layer_regions[region]->slices.surfaces,
+                                          layers[i - 1]->layer_regions[region]->slices.surfaces)
+                        ? leader[i - 1]
+                        : i;
         previous_enclosed = now;
     }
     return leader;
@@ -125,7 +116,7 @@ std::vector<size_t> equal_fill_leaders(const LayerPtrs& layers, size_t region) {
             const RegionLayer& lm = *layers[i]->layer_regions[region];
             const RegionLayer& previous = *layers[i - 1]->layer_regions[region];
             return lm.fill_expolygons == previous.fill_expolygons &&
-                   same_outlines(lm.slices.surfaces, previous.slices.surfaces, true);
+                   same_surfaces(lm.slices.surfaces, previous.slices.surfaces);
         };
         leader[i] = i > 0 && same_as_previous() ? leader[i - 1] : i;
     }

@@ -3,6 +3,7 @@
 #include "testing/CapturedLog.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <numbers>
@@ -146,6 +147,44 @@ TEST_F(ExternalSurfacesPreparation, InfillPreparationRunsItsPassesInOrder) {
     ASSERT_FALSE(fill.empty());
     EXPECT_EQ(fill.back().surface_type, SurfaceType::Bottom);
     EXPECT_TRUE(object->is_step_done(PrintObjectStep::PrepareInfill));
+}
+
+// Seven layers with a bridge over solid and sparse infill, equal but for
+// layer 3's wider solid part and layer 5's skin thickness: on one thread and
+// on eight, the pass gives each layer what classifying it alone gives.
+TEST_F(ExternalSurfacesPreparation, EqualLayersGetWhatEachGetsAlone) {
+    add_region();
+    make_layers(7);
+    std::vector<Surfaces> before;
+    for (size_t i = 0; i < 7; ++i) {
+        Surfaces fill = {
+            Surface(SurfaceType::BottomBridge, external_rect(0, 0, 10 * mm, 2 * mm)),
+            Surface(SurfaceType::InternalSolid,
+                    external_rect(-5 * mm, -1 * mm, i == 3 ? mm : 0, 3 * mm)),
+            Surface(SurfaceType::Internal, external_rect(10 * mm, -1 * mm, 25 * mm, 3 * mm))};
+        fill[2].thickness = i == 5 ? 0.6 : 0.4;
+        before.push_back(fill);
+    }
+    for (const size_t threads : {1u, 8u}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        for (size_t i = 0; i < 7; ++i)
+            layer(i).layer_regions[0]->fill_surfaces.surfaces = before[i];
+        object->process_external_surfaces();
+        for (size_t i = 0; i < 7; ++i) {
+            RegionLayer& alone = *layer(i).layer_regions[0];
+            const Surfaces got = alone.fill_surfaces.surfaces;
+            alone.fill_surfaces.surfaces = before[i];
+            alone.classify_external_surfaces();
+            const Surfaces& want = alone.fill_surfaces.surfaces;
+            ASSERT_EQ(got.size(), want.size()) << threads << " layer " << i;
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_EQ(got[k].surface_type, want[k].surface_type) << i << " " << k;
+                EXPECT_EQ(got[k].expolygon, want[k].expolygon) << i << " " << k;
+                EXPECT_EQ(got[k].thickness, want[k].thickness) << i << " " << k;
+                EXPECT_EQ(got[k].bridge_angle, want[k].bridge_angle) << i << " " << k;
+            }
+        }
+    }
 }
 
 TEST(ExternalSurfaceHelpers, ExtractionLeavesEmptySurfacesAndTheLastThickness) {
