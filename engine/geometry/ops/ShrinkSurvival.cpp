@@ -1,5 +1,6 @@
 #include "engine/geometry/ops/ShrinkSurvival.hpp"
 
+#include "engine/geometry/LineCrossings.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 
@@ -36,21 +37,9 @@ Points widest_run_middles(const ExPolygon& region) {
         for (int64_t quarter = 1; quarter < 4; ++quarter) {
             const double at = double(low + span * quarter / 4) + 0.5;
             crossings.clear();
-            const auto cross = [&](const Polygon& ring) {
-                const Points& points = ring.points;
-                for (size_t i = 0; i < points.size(); ++i) {
-                    const Point& a = points[i];
-                    const Point& b = points[(i + 1) % points.size()];
-                    const double au = across_y ? a.y : a.x, bu = across_y ? b.y : b.x;
-                    if ((au < at) == (bu < at))
-                        continue;
-                    const double av = across_y ? a.x : a.y, bv = across_y ? b.x : b.y;
-                    crossings.push_back(av + (bv - av) * (at - au) / (bu - au));
-                }
-            };
-            cross(region.contour);
+            append_line_crossings(region.contour, at, across_y, crossings);
             for (const Polygon& hole : region.holes)
-                cross(hole);
+                append_line_crossings(hole, at, across_y, crossings);
             std::sort(crossings.begin(), crossings.end());
             double longest = 0, middle = 0;
             for (size_t i = 0; i + 1 < crossings.size(); i += 2)

@@ -5,6 +5,7 @@
 #include "engine/fill/Fill.hpp"
 #include "engine/fill/InfillParams.hpp"
 #include "engine/fill/PolylinePaths.hpp"
+#include "engine/geometry/LineCrossings.hpp"
 #include "engine/geometry/NearestEdgeDistance.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
@@ -93,18 +94,11 @@ public:
     // Starts the row at height y.
     void start(int32_t y) {
         for (size_t r = 0; r < m_rings.size(); ++r) {
-            const Points& pts = (r == 0 ? m_area.contour : m_area.holes[r - 1]).points;
             Ring& ring = m_rings[r];
             ring.xs.clear();
             ring.passed = 0;
-            for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-                const Point& a = pts[j];
-                const Point& b = pts[i];
-                if ((a.y > y) != (b.y > y))
-                    ring.xs.push_back(double(a.x) + (double(y) - double(a.y)) *
-                                                        (double(b.x) - double(a.x)) /
-                                                        (double(b.y) - double(a.y)));
-            }
+            append_line_crossings(r == 0 ? m_area.contour : m_area.holes[r - 1], double(y), true,
+                                  ring.xs);
             std::sort(ring.xs.begin(), ring.xs.end());
         }
     }
