@@ -1,6 +1,5 @@
 #include "engine/walls/arachne/SkeletonConstruction.hpp"
 
-#include "engine/utils/IdentityMap.hpp"
 #include "engine/walls/arachne/VoronoiAccess.hpp"
 #include "engine/walls/arachne/VoronoiVertexOrder.hpp"
 
@@ -308,12 +307,12 @@ void SkeletonBuilder::rotate_nodes_back() {
 }
 
 void SkeletonBuilder::detach_shared_quad_starts() {
-    IdentitySet<SkeletonNode> seen;
+    // A copy is the start of its one quad only: no later edge leaves it.
     for (SkeletonEdge* e = m_graph.edges.front(); e != nullptr; e = e->list_next) {
         if (e->prev != nullptr)
             continue;
-        if (!seen.contains(e->from)) {
-            seen.insert(e->from);
+        if (!e->from->data.starts_quad) {
+            e->from->data.starts_quad = true;
             continue;
         }
         SkeletonNode* copy = m_graph.nodes.push_back(e->from->p);
@@ -323,6 +322,8 @@ void SkeletonBuilder::detach_shared_quad_starts() {
         if (e->twin != nullptr)
             e->twin->to = copy;
     }
+    for (SkeletonNode* n = m_graph.nodes.front(); n != nullptr; n = n->list_next)
+        n->data.starts_quad = false;
 }
 
 void SkeletonBuilder::build(const Polygons& polygons) {

@@ -73,6 +73,9 @@ struct SkeletalTrapezoidationJoint {
     // Where the node lies inside a transition; 0 outside any.
     float transition_fraction = 0.f;
     int32_t propagation = -1;
+    // Scratch of the construction: a quad already starts at the node. Fits
+    // the node's padding.
+    bool starts_quad = false;
 };
 
 struct SkeletonEdge : StableListLinks<SkeletonEdge> {
