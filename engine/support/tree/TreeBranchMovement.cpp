@@ -68,11 +68,6 @@ struct WideMove {
     }
 };
 
-bool inside_any(const ExPolygons& regions, const Point& p) {
-    return std::any_of(regions.begin(), regions.end(),
-                       [&](const ExPolygon& r) { return r.contains_point(p, false); });
-}
-
 double tan_degrees(double degrees) {
     return std::tan(degrees * std::numbers::pi / 180.);
 }
@@ -89,25 +84,26 @@ float push_margin_units(double margin) {
 }
 
 bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, double step) {
-    return push_out_of_grown_areas(areas, offset_to_expolygons(areas, push_margin_units(margin)),
-                                   point, step);
+    return push_out_of_grown_areas(
+        RunIndexedAreas(areas),
+        RunIndexedAreas(offset_to_expolygons(areas, push_margin_units(margin))), point, step);
 }
 
-bool push_out_of_grown_areas(const ExPolygons& areas, const ExPolygons& grown, Point& point,
-                             double step) {
+bool push_out_of_grown_areas(const RunIndexedAreas& areas, const RunIndexedAreas& grown,
+                             Point& point, double step) {
     step = std::min(step, max_push_mm);
-    Point closest = closest_point_on_expolygons(grown, point);
+    Point closest = grown.closest_point(point);
     const Point d = closest - point;
     const Point far = point + with_length(d, step / 1e-6);
     if (squared_mm(d) > step * step)
         closest = far;
-    if (!inside_any(grown, point))
+    if (!grown.contains(point))
         return true;
-    if (!inside_any(areas, point)) {
+    if (!areas.contains(point)) {
         point = closest;
         return true;
     }
-    if (inside_any(areas, far))
+    if (areas.contains(far))
         return false;
     point = far;
     return true;
@@ -299,21 +295,22 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     // Push out of the avoidance of the layer below.
     const double c = m_data.radius_resolution();
     const double radius = radius_for_depth(node.mm_from_tip);
-    const ExPolygons& avoidance = m_data.get_avoidance(radius, next_layer_nr, 0);
+    const RunIndexedAreas& avoidance = m_data.get_indexed_avoidance(radius, next_layer_nr);
     const auto push_out = [&](Point& point, double margin, double step) {
         return push_out_of_grown_areas(
-            avoidance, m_data.get_grown_avoidance(radius, next_layer_nr, push_margin_units(margin)),
+            avoidance,
+            m_data.get_indexed_grown_avoidance(radius, next_layer_nr, push_margin_units(margin)),
             point, step);
     };
     const Point closest =
-        avoidance.empty() ? Point() : closest_point_on_expolygons(avoidance, node.position);
+        avoidance.areas.empty() ? Point() : avoidance.closest_point(node.position);
     Point away = closest - node.position;
     double dm = squared_mm(away);
     const double layers = double(layer_nr);
     const bool near_way_out =
         P2 == std::numeric_limits<double>::max() || dm <= layers * layers * P2;
     if (crosses_outline(node.position, closest) || !near_way_out ||
-        !inside_any(avoidance, node.position)) {
+        !avoidance.contains(node.position)) {
         Point pushed = node.position;
         if (push_out(pushed, c + P + 1e-4, c + P + 1e-4)) {
             away = pushed - node.position;

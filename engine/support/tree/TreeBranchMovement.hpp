@@ -8,6 +8,7 @@
 #include "engine/geometry/ExPolygon.hpp"
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/Polygon.hpp"
+#include "engine/support/tree/RunIndexedAreas.hpp"
 
 #include <oneapi/tbb/concurrent_unordered_map.h>
 
@@ -36,8 +37,8 @@ bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, dou
 // The offset (scaled units) by which push_out_of_areas grows the areas for `margin` (mm).
 float push_margin_units(double margin);
 // push_out_of_areas with the areas already grown by push_margin_units(margin).
-bool push_out_of_grown_areas(const ExPolygons& areas, const ExPolygons& grown, Point& point,
-                             double step);
+bool push_out_of_grown_areas(const RunIndexedAreas& areas, const RunIndexedAreas& grown,
+                             Point& point, double step);
 
 class TreeBranchMovement {
 public:

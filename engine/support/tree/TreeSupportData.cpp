@@ -93,9 +93,9 @@ double TreeSupportData::quantise_radius(double radius) const {
     return radius - q > 0.0001 ? q + m_radius_resolution : radius;
 }
 
-const ExPolygons& TreeSupportData::store(Cache& cache, const AvoidanceKey& key, ExPolygons areas) {
+const RunIndexedAreas& TreeSupportData::store(const AvoidanceKey& key, ExPolygons areas) {
     // A thread that lost the race returns the winner's areas.
-    return cache.emplace(key, std::move(areas)).first->second;
+    return m_avoidance_cache.emplace(key, std::move(areas)).first->second;
 }
 
 const ExPolygons& TreeSupportData::get_collision(double radius, size_t layer_nr) {
@@ -107,17 +107,42 @@ const ExPolygons& TreeSupportData::get_collision(double radius, size_t layer_nr)
         throw InvalidArgument("Tree support collision: layer " + std::to_string(layer_nr) +
                               " is beyond the object's " + std::to_string(m_layer_outlines.size()) +
                               " layers");
-    return store(m_collision_cache, key,
-                 offset_to_expolygons(m_layer_outlines[layer_nr], float(key.radius / 1e-6)));
+    // A thread that lost the race returns the winner's areas.
+    return m_collision_cache
+        .emplace(key, offset_to_expolygons(m_layer_outlines[layer_nr], float(key.radius / 1e-6)))
+        .first->second;
 }
 
-const ExPolygons& TreeSupportData::get_avoidance(double radius, size_t layer_nr,
-                                                 int32_t recursions) {
+const RunIndexedAreas& TreeSupportData::avoidance_entry(double radius, size_t layer_nr,
+                                                        int32_t recursions) {
     const ScopedStageTimer timer(TreeSupportStage::GetAvoidance);
     const AvoidanceKey key{quantise_radius(radius), layer_nr, recursions};
     if (const auto found = m_avoidance_cache.find(key); found != m_avoidance_cache.end())
         return found->second;
     return calculate_avoidance(key);
+}
+
+const ExPolygons& TreeSupportData::get_avoidance(double radius, size_t layer_nr,
+                                                 int32_t recursions) {
+    return avoidance_entry(radius, layer_nr, recursions).areas;
+}
+
+const RunIndexedAreas& TreeSupportData::with_runs(const RunIndexedAreas& entry) {
+    if (entry.make_runs()) {
+        const std::lock_guard lock(m_runs_made_mutex);
+        m_runs_made.push_back(&entry);
+    }
+    return entry;
+}
+
+const RunIndexedAreas& TreeSupportData::get_indexed_avoidance(double radius, size_t layer_nr) {
+    return with_runs(avoidance_entry(radius, layer_nr, 0));
+}
+
+void TreeSupportData::free_runs() {
+    for (const RunIndexedAreas* entry : m_runs_made)
+        entry->free_runs();
+    m_runs_made.clear();
 }
 
 void TreeSupportData::prefill_avoidance(const std::vector<double>& radii, size_t layer_nr) {
@@ -153,6 +178,16 @@ bool TreeSupportData::has_avoidance(double radius, size_t layer_nr) const {
 
 const ExPolygons& TreeSupportData::get_grown_avoidance(double radius, size_t layer_nr,
                                                        float margin_units) {
+    return grown_avoidance_entry(radius, layer_nr, margin_units).areas;
+}
+
+const RunIndexedAreas& TreeSupportData::get_indexed_grown_avoidance(double radius, size_t layer_nr,
+                                                                    float margin_units) {
+    return with_runs(grown_avoidance_entry(radius, layer_nr, margin_units));
+}
+
+const RunIndexedAreas& TreeSupportData::grown_avoidance_entry(double radius, size_t layer_nr,
+                                                              float margin_units) {
     const GrownAvoidanceKey key{quantise_radius(radius), layer_nr, margin_units};
     if (const auto found = m_grown_avoidance_cache.find(key);
         found != m_grown_avoidance_cache.end())
@@ -181,7 +216,7 @@ void TreeSupportData::prefill_grown_avoidance(
     });
 }
 
-const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) {
+const RunIndexedAreas& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) {
     LogLine() << "calculate_avoidance on radius=" << key.radius << ", layer=" << key.layer_nr
               << ", recursion=" << key.recursions;
     if (key.layer_nr >= m_layer_outlines.size())
@@ -189,11 +224,10 @@ const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) 
                               " is beyond the object's " + std::to_string(m_layer_outlines.size()) +
                               " layers");
     if (key.recursions > max_avoidance_recursions)
-        return store(m_avoidance_cache, key,
-                     offset_to_expolygons(outlines_below(key.layer_nr),
-                                          float((m_xy_distance + key.radius) / 1e-6)));
+        return store(key, offset_to_expolygons(outlines_below(key.layer_nr),
+                                               float((m_xy_distance + key.radius) / 1e-6)));
     if (key.layer_nr == 0)
-        return store(m_avoidance_cache, key, get_collision(key.radius, 0));
+        return store(key, get_collision(key.radius, 0));
     if (key.layer_nr >= layer_heights.size())
         throw RuntimeError("Tree support avoidance: no support layer is planned for layer " +
                            std::to_string(key.layer_nr));
@@ -209,11 +243,11 @@ const ExPolygons& TreeSupportData::calculate_avoidance(const AvoidanceKey& key) 
     const double move_units =
         std::min(m_max_move / 1e-6, double(std::numeric_limits<int32_t>::max()));
     const ExPolygons shrunk = offset_to_expolygons(below, float(-move_units));
-    return store(m_avoidance_cache, key,
-                 clip_union_expolygons(shrunk, get_collision(key.radius, key.layer_nr)));
+    return store(key, clip_union_expolygons(shrunk, get_collision(key.radius, key.layer_nr)));
 }
 
 void TreeSupportData::release_avoidance() {
+    m_runs_made.clear();
     m_avoidance_cache.clear();
     m_grown_avoidance_cache.clear();
 }

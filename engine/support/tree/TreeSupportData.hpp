@@ -9,6 +9,7 @@
 // branches are grown, the rest when the generation ends.
 
 #include "engine/geometry/ExPolygon.hpp"
+#include "engine/support/tree/RunIndexedAreas.hpp"
 
 #include <oneapi/tbb/concurrent_unordered_map.h>
 
@@ -84,6 +85,9 @@ public:
     // The references stay valid for the life of this object.
     const ExPolygons& get_collision(double radius, size_t layer_nr);
     const ExPolygons& get_avoidance(double radius, size_t layer_nr, int32_t recursions = 0);
+    // The avoidance with its outline runs, for the nearest-point and inside
+    // tests of every branch; the runs stay until free_runs.
+    const RunIndexedAreas& get_indexed_avoidance(double radius, size_t layer_nr);
     // Computes the avoidance of each radius on `layer_nr` and every planned
     // layer below it, radii side by side and each radius bottom up, so that
     // later look-ups find them; the areas are the ones get_avoidance makes.
@@ -93,11 +97,17 @@ public:
     // The avoidance grown by `margin_units`: branches pushed out of the
     // avoidance ask for the same few margins over and over.
     const ExPolygons& get_grown_avoidance(double radius, size_t layer_nr, float margin_units);
+    const RunIndexedAreas& get_indexed_grown_avoidance(double radius, size_t layer_nr,
+                                                       float margin_units);
     // Computes the grown avoidance of each (radius, margin) pair on `layer_nr`
     // side by side, so that the pushes of a layer's branches find them; the
     // areas are the ones get_grown_avoidance makes.
     void prefill_grown_avoidance(const std::vector<std::pair<double, float>>& radius_margins,
                                  size_t layer_nr);
+    // Frees the outline runs the indexed look-ups made, the areas kept: a
+    // layer's branches search the avoidance of the next layer down alone.
+    // Only while no other thread searches them.
+    void free_runs();
     // Frees the avoidance areas and their grown copies: once the branches are
     // grown nothing asks for them again. Only while no other thread looks them up.
     void release_avoidance();
@@ -120,10 +130,18 @@ public:
     bool is_slim = false;
 
 private:
-    using Cache = oneapi::tbb::concurrent_unordered_map<AvoidanceKey, ExPolygons, AvoidanceKeyHash>;
+    using Cache =
+        oneapi::tbb::concurrent_unordered_map<AvoidanceKey, RunIndexedAreas, AvoidanceKeyHash>;
+    // Collisions are only clipped with, not searched.
+    using CollisionCache =
+        oneapi::tbb::concurrent_unordered_map<AvoidanceKey, ExPolygons, AvoidanceKeyHash>;
 
-    const ExPolygons& calculate_avoidance(const AvoidanceKey& key);
-    const ExPolygons& store(Cache& cache, const AvoidanceKey& key, ExPolygons areas);
+    const RunIndexedAreas& avoidance_entry(double radius, size_t layer_nr, int32_t recursions);
+    const RunIndexedAreas& grown_avoidance_entry(double radius, size_t layer_nr,
+                                                 float margin_units);
+    const RunIndexedAreas& calculate_avoidance(const AvoidanceKey& key);
+    const RunIndexedAreas& store(const AvoidanceKey& key, ExPolygons areas);
+    const RunIndexedAreas& with_runs(const RunIndexedAreas& entry);
 
     double m_xy_distance;
     double m_max_move;
@@ -131,10 +149,13 @@ private:
     std::vector<ExPolygons> m_layer_outlines;
     mutable std::vector<ExPolygons> m_outlines_below;
     mutable std::once_flag m_outlines_below_made;
-    Cache m_collision_cache;
+    CollisionCache m_collision_cache;
     Cache m_avoidance_cache;
-    oneapi::tbb::concurrent_unordered_map<GrownAvoidanceKey, ExPolygons, GrownAvoidanceKeyHash>
+    oneapi::tbb::concurrent_unordered_map<GrownAvoidanceKey, RunIndexedAreas, GrownAvoidanceKeyHash>
         m_grown_avoidance_cache;
+    // The entries whose runs the indexed look-ups made since free_runs.
+    std::mutex m_runs_made_mutex;
+    std::vector<const RunIndexedAreas*> m_runs_made;
 };
 
 // Installs the factory through which print objects build their tree support data.

@@ -366,8 +366,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                         if (g == 0) {
                             const double r = mover.radius_for_depth(node.mm_from_tip);
                             push_out_of_grown_areas(
-                                data.get_avoidance(r, Ln, 0),
-                                data.get_grown_avoidance(r, Ln, plate_push_margin), mid,
+                                data.get_indexed_avoidance(r, Ln),
+                                data.get_indexed_grown_avoidance(r, Ln, plate_push_margin), mid,
                                 c + P + 1e-4);
                         }
                         TreeSupportNode* kept = other;
@@ -495,6 +495,8 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             if (touched[l])
                 std::erase_if(contact_nodes[l],
                               [&](const TreeSupportNode* n) { return deleted.contains(n); });
+        // The next layer's nodes search the avoidance of the layer below Ln.
+        data.free_runs();
     }
     if (print.canceled())
         ahead.cancel();

@@ -1,0 +1,58 @@
+// Outline runs answer as the plain scans over every outline do.
+
+#include "engine/support/tree/RunIndexedAreas.hpp"
+#include "testing/SplitMix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Plyvex {
+namespace {
+
+// A ring of `count` points round (cx, cy), clockwise for a hole.
+Polygon ring(int32_t cx, int32_t cy, int32_t radius, int count, bool clockwise) {
+    Polygon polygon;
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * std::numbers::pi * (clockwise ? count - i : i) / count;
+        polygon.points.emplace_back(cx + int32_t(std::lround(radius * std::cos(a))),
+                                    cy + int32_t(std::lround(radius * std::sin(a))));
+    }
+    return polygon;
+}
+
+TEST(OutlineRuns, NearestPointAndInsideAsThePlainScans) {
+    // Long rings (many runs) with holes, a lone point and a two-point ring
+    // (a first point but no segment), a repeated point, and query points on
+    // a coarse lattice that land on vertices, on edges and on equal
+    // distances from several rings. The runs are freed now and then, as a
+    // finished layer frees them, and made again by the next search.
+    ExPolygons areas(4);
+    areas[0].contour = ring(0, 0, 40000, 300, false);
+    areas[0].holes = {ring(-12000, 0, 9000, 70, true), ring(15000, 5000, 6000, 7, true)};
+    areas[1].contour = ring(100000, 0, 30000, 4, false);
+    areas[1].contour.points.push_back(areas[1].contour.points.back());
+    areas[2].contour.points = {Point(60000, 60000)};
+    areas[3].contour.points = {Point(-60000, 60000), Point(-50000, 60000)};
+    const RunIndexedAreas indexed(areas);
+    EXPECT_TRUE(indexed.make_runs());
+    EXPECT_FALSE(indexed.make_runs());
+    testing_support::SplitMix random(31);
+    for (int i = 0; i < 4000; ++i) {
+        if (i % 1000 == 999)
+            indexed.free_runs();
+        const Point p(int32_t(random.below(241)) * 1000 - 80000,
+                      int32_t(random.below(161)) * 1000 - 80000);
+        ASSERT_EQ(indexed.closest_point(p), closest_point_on_expolygons(areas, p)) << p;
+        bool inside = false;
+        for (const ExPolygon& area : areas)
+            inside = inside || area.contains_point(p, false);
+        ASSERT_EQ(indexed.contains(p), inside) << p;
+    }
+    EXPECT_EQ(RunIndexedAreas(ExPolygons()).closest_point(Point(5, 5)), Point(0, 0));
+    EXPECT_FALSE(RunIndexedAreas(ExPolygons()).contains(Point(5, 5)));
+}
+
+} // namespace
+} // namespace Plyvex
