@@ -132,12 +132,13 @@ void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> 
 constexpr size_t heights_per_heap_release = 8;
 
 // After a height is generated: the object layers two below its own are read by no later
-// height (a layer reads the one below it, and is prepared before it is generated), so a print
-// whose caller exports once gives them back. Support layers, which the support generators link in
-// ways of their own, stay. A written layer's seams are read by nothing: they go at once.
-// The freed areas lie scattered between live ones, where the layers' G-code texts rarely fit:
-// kept resident, they grew the heap until the last layer, the slice's peak. Every few heights
-// their pages go back to the system (a fraction of a millisecond each time).
+// height (a layer reads the one below it, and is prepared before it is generated), nor the
+// height generated meanwhile, so a print whose caller exports once gives them back. Support layers,
+// which the support generators link in ways of their own, stay. A written layer's seams are read by
+// nothing: they go at once. The freed areas lie scattered between live ones, where the layers'
+// G-code texts rarely fit: kept resident, they grew the heap until the last layer, the slice's
+// peak. Every few heights their pages go back to the system (a fraction of a millisecond each
+// time).
 void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stream,
                           const std::vector<ObjectLayerRef>& layers, size_t height_index) {
     if (!stream.analyser() || !stream.analyser()->export_once())
@@ -187,11 +188,13 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
         };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        LayerResult layer =
-            process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
-                          i + 1 == heights.size(), &ordering, all_instances, false);
+        return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
+                             i + 1 == heights.size(), &ordering, all_instances, false);
+    };
+    // Off the generation's path: freeing a height's layers cost it a fifth of its time on
+    // one thread and more on several, where the layers lie in other threads' arenas.
+    stages.after_generate = [&](size_t i) {
         release_layers_below(*this, stream, heights[i].layers, i);
-        return layer;
     };
     run(*this, stages);
 }

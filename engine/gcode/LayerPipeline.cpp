@@ -42,6 +42,8 @@ void run_serial(const LayerPipelineStages& stages) {
         if (stages.prepare && i < stages.layer_count)
             stages.prepare(i);
         LayerResult layer = generate(stages, i);
+        if (stages.after_generate && i < stages.layer_count)
+            stages.after_generate(i);
         if (stages.smooth_spiral)
             layer = smooth(stages, std::move(layer));
         if (stages.equalise)
@@ -112,6 +114,16 @@ void run_parallel(const LayerPipelineStages& stages) {
                 failure.guard([&] { layer = generate(stages, index); });
             return layer;
         });
+    // Tokens reach an in-order stage by index: the count of those seen is the next one's.
+    size_t generated = 0;
+    if (stages.after_generate)
+        layers =
+            layers & tbb::make_filter<LayerResult, LayerResult>(in_order, [&](LayerResult layer) {
+                const size_t index = generated++;
+                if (index < stages.layer_count && !failure.failed())
+                    failure.guard([&] { stages.after_generate(index); });
+                return layer;
+            });
     const auto step = [&failure](auto&& body) {
         return [&failure, body](LayerResult layer) {
             if (!failure.failed())

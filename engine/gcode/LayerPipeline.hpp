@@ -1,13 +1,12 @@
 #pragma once
 
 // The road of the layers' G-code from generation to the file: an optional preparation of
-// each layer ahead, generation, then the
-// optional spiral smoothing and pressure equalising, cooling, fan shifting, the analyser's
-// optional reading ahead and output.
-// Every stage handles one layer at a time in layer order, so each post-processor sees the
-// layers in order, while different stages work on different layers at once; at most
-// layer_pipeline_tokens layers are in flight. The serial road runs the same stages one
-// layer after the other and writes the same bytes.
+// each layer ahead, generation and what follows it, then the optional spiral smoothing and pressure
+// equalising, cooling, fan shifting, the analyser's optional reading ahead and output. Every stage
+// handles one layer at a time in layer order, so each post-processor sees the layers in order,
+// while different stages work on different layers at once; at most layer_pipeline_tokens layers are
+// in flight. The serial road runs the same stages one layer after the other and writes the same
+// bytes.
 
 #include "engine/gcode/ExportAnalyser.hpp"
 
@@ -45,6 +44,11 @@ struct LayerPipelineStages {
     std::function<void(size_t index)> prepare;
     // The layer at this index (0 for the lowest).
     std::function<LayerResult(size_t index)> generate;
+    // Optional: what follows the generation of the layer at this index without being part
+    // of it (giving back what no later layer reads). It runs in layer order once the layer is
+    // generated; in the parallel road while later layers generate, so it may touch nothing
+    // that they read.
+    std::function<void(size_t index)> after_generate;
     // Optional; a no-op token passes the spiral stage untouched.
     std::function<LayerResult(LayerResult&&)> smooth_spiral;
     // Optional; sees every token, no-op tokens included.

@@ -163,16 +163,55 @@ TEST(LayerPipeline, PreparesEachLayerOnceBeforeItsGeneration) {
     }
 }
 
-TEST(LayerPipeline, AFailedPreparationStopsTheRun) {
-    for (const bool parallel : {true, false}) {
-        RecordingStages recording(30, false);
-        recording.stages.prepare = [](size_t i) {
-            if (i == 5)
-                throw SlicingError("layer 5", 7);
-        };
-        EXPECT_THROW(run_layer_pipeline_stages(recording.stages, parallel), SlicingError);
-        EXPECT_LE(recording.texts.size(), 5u);
-    }
+TEST(LayerPipeline, AFailedPreparationOrFollowUpStopsTheRun) {
+    for (const bool parallel : {true, false})
+        for (const bool follow_up : {false, true}) {
+            RecordingStages recording(30, false);
+            const auto fail_at_5 = [](size_t i) {
+                if (i == 5)
+                    throw SlicingError("layer 5", 7);
+            };
+            if (follow_up)
+                recording.stages.after_generate = fail_at_5;
+            else
+                recording.stages.prepare = fail_at_5;
+            tbb::task_arena arena(8);
+            arena.execute([&] {
+                EXPECT_THROW(run_layer_pipeline_stages(recording.stages, parallel), SlicingError);
+            });
+            EXPECT_LE(recording.texts.size(), 5u);
+        }
+}
+
+TEST(LayerPipeline, FollowsEachGenerationInOrderOnce) {
+    for (const bool parallel : {true, false})
+        for (const bool equaliser : {true, false}) {
+            SCOPED_TRACE(std::string(parallel ? "parallel" : "serial") +
+                         (equaliser ? " equaliser" : ""));
+            RecordingStages recording(60, equaliser);
+            std::atomic<size_t> generated{0};
+            const auto generate = recording.stages.generate;
+            recording.stages.generate = [&](size_t i) {
+                LayerResult layer = generate(i);
+                generated = i + 1;
+                return layer;
+            };
+            std::vector<size_t> followed;
+            bool early = false;
+            recording.stages.after_generate = [&](size_t i) {
+                early = early || generated.load() <= i;
+                followed.push_back(i);
+            };
+            tbb::task_arena arena(8);
+            arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+            std::vector<size_t> expected(60);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = i;
+            // The equaliser's extra token carries no layer: nothing follows it.
+            EXPECT_EQ(followed, expected);
+            EXPECT_FALSE(early);
+            EXPECT_EQ(recording.texts, run_on(1, 60, equaliser, false));
+        }
 }
 
 // Stands for an analyser's reading ahead: the text it read.
