@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Plyvex {
 
@@ -150,6 +152,7 @@ void mark_boundary_near_infill(BoundaryGraph& graph, const Polylines& lines, con
                                 false);
 
     const double r = colliding;
+    std::vector<std::pair<uint64_t, uint64_t>> cells;
     for (const Polyline& line : lines) {
         const Points& pts = line.points;
         if (pts.size() < 2)
@@ -231,8 +234,19 @@ void mark_boundary_near_infill(BoundaryGraph& graph, const Polylines& lines, con
                 return Point(int32_t(base.x + along * dx + across * nx),
                              int32_t(base.y + along * dy + across * ny));
             };
-            grid.visit_cells_along_segment(corner(-r, r, a), corner(r, r, b), visit);
-            grid.visit_cells_along_segment(corner(-r, -r, a), corner(r, -r, b), visit);
+            // The two long sides of the capsule cross nearly the same cells: each
+            // cell is searched once. A hit met again would change nothing, as
+            // every hit only shortens free lengths and sets flags.
+            cells.clear();
+            const auto collect = [&cells](uint64_t row, uint64_t col) {
+                if (std::find(cells.begin(), cells.end(), std::pair(row, col)) == cells.end())
+                    cells.emplace_back(row, col);
+                return true;
+            };
+            grid.visit_cells_along_segment(corner(-r, r, a), corner(r, r, b), collect);
+            grid.visit_cells_along_segment(corner(-r, -r, a), corner(r, -r, b), collect);
+            for (const auto& [row, col] : cells)
+                visit(row, col);
         }
     }
 }
