@@ -55,7 +55,7 @@ SampleGrid::SampleGrid(const std::vector<Vec3f>& points, float radius) {
         const int64_t key =
             (cell_coordinate(p.x(), 0) * m_counts[1] + cell_coordinate(p.y(), 1)) * m_counts[2] +
             cell_coordinate(p.z(), 2);
-        keyed.push_back({key, Entry{uint32_t(i), rank[i]}});
+        keyed.push_back({key, Entry{p, uint32_t(i), rank[i]}});
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return std::tie(a.first, a.second.rank) < std::tie(b.first, b.second.rank);
@@ -81,8 +81,7 @@ int64_t SampleGrid::cell_coordinate(float value, int axis) const {
     return int64_t(std::clamp(at, -2., double(m_counts[axis]) + 1.));
 }
 
-void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
-                               std::vector<size_t>& found) const {
+void SampleGrid::within_radius(const Vec3f& point, std::vector<size_t>& found) const {
     found.clear();
     if (m_entries.empty())
         return;
@@ -92,24 +91,28 @@ void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& po
     const int64_t z_last = std::min<int64_t>(c[2] + 1, m_counts[2] - 1);
     if (z_first > z_last)
         return;
+    const float r2 = m_r2;
+    const Entry* const entries = m_entries.data();
+    const int64_t* const keys = m_cell_keys.data();
+    const int64_t* const keys_end = keys + m_cell_keys.size() - 1;
     // Each hit as its rank above its index, so that sorting puts them in order.
     for (int64_t x = std::max<int64_t>(c[0] - 1, 0); x <= std::min(c[0] + 1, m_counts[0] - 1); ++x)
         for (int64_t y = std::max<int64_t>(c[1] - 1, 0); y <= std::min(c[1] + 1, m_counts[1] - 1);
              ++y) {
+            // A column's cubes in reach are neighbours in the key order, so their
+            // entries are one run.
             const int64_t column = (x * m_counts[1] + y) * m_counts[2];
-            size_t cell = size_t(
-                std::lower_bound(m_cell_keys.begin(), m_cell_keys.end() - 1, column + z_first) -
-                m_cell_keys.begin());
-            for (; m_cell_keys[cell] <= column + z_last; ++cell)
-                for (uint32_t e = m_cell_begins[cell]; e < m_cell_begins[cell + 1]; ++e) {
-                    const Entry& entry = m_entries[e];
-                    if (m_r2 > (point - points[entry.index]).squaredNorm())
-                        found.push_back(size_t(entry.rank) << 32 | entry.index);
-                }
+            const int64_t* first = std::lower_bound(keys, keys_end, column + z_first);
+            const int64_t* last = first;
+            while (*last <= column + z_last)
+                ++last;
+            const Entry* const end = entries + m_cell_begins[size_t(last - keys)];
+            for (const Entry* e = entries + m_cell_begins[size_t(first - keys)]; e != end; ++e)
+                if (r2 > (point - e->position).squaredNorm())
+                    found.push_back(size_t(e->rank) << 32 | e->index);
         }
     std::sort(found.begin(), found.end());
     for (size_t& hit : found)
         hit &= 0xffffffffu;
 }
-
 } // namespace Plyvex

@@ -5,8 +5,8 @@
 // around its point and gives the samples strictly within the radius in the
 // pre-order of a KD tree over them, the order a tree walk finds them in, so
 // that sums over them round the same whichever way they were found. The grid
-// holds the points' indices only; the list it was made over is passed to each
-// query.
+// keeps a copy of each point beside its index, so that a query reads its
+// cubes' entries one after another.
 
 #include "engine/geometry/Vec.hpp"
 
@@ -25,14 +25,13 @@ public:
     SampleGrid(const std::vector<Vec3f>& points, float radius);
 
     // Replaces `found` by the indices of the points whose squared distance to
-    // `point` is strictly below radius^2, in the tree's pre-order. `points` is
-    // the list the grid was made over, unchanged. A caller asking many times
-    // passes the same `found`, which keeps its room.
-    void within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
-                       std::vector<size_t>& found) const;
+    // `point` is strictly below radius^2, in the tree's pre-order. A caller
+    // asking many times passes the same `found`, which keeps its room.
+    void within_radius(const Vec3f& point, std::vector<size_t>& found) const;
 
 private:
     struct Entry {
+        Vec3f position;
         uint32_t index;
         // The point's place in the tree's pre-order.
         uint32_t rank;
