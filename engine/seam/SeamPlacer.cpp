@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Plyvex {
 
@@ -92,9 +93,16 @@ void SeamPlacer::prepare(Print& print, std::function<void()> cancel, bool drop_m
             object->set_prepared_seam_model(nullptr);
         cancel();
         log.debug("SeamPlacer: calculate_overhangs and layer embdedding : start");
-        for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
-            compute_overhangs_and_embedding(*object, *layers, begin, end);
-        });
+        {
+            // Runs of equal layers (a prism's) score once and share it.
+            const std::vector<size_t> leaders = equal_score_leaders(*object, *layers);
+            for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
+                compute_overhangs_and_embedding(*object, *layers, leaders, begin, end);
+            });
+            for_each_seam_layer(layers->size(), [&](size_t begin, size_t end) {
+                copy_leader_scores(*layers, leaders, begin, end);
+            });
+        }
         log.debug("SeamPlacer: calculate_overhangs and layer embdedding: end");
         cancel();
         if (mode != spNearest) {

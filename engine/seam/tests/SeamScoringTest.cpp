@@ -10,8 +10,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -49,8 +51,10 @@ TEST(SeamScoring, OverhangAndUnsupportedDistanceOverTheLayerBelow) {
         ObjectSeamLayers seams;
         const SeamModelInfo info;
         gather_object_seam_candidates(seams, *fixture.object, info);
+        const std::vector<size_t> leaders = equal_score_leaders(*fixture.object, seams.layers);
+        EXPECT_EQ(leaders, (std::vector<size_t>{0, 1, 2, 3}));
         for (size_t i = 0; i < 4; i += step)
-            compute_overhangs_and_embedding(*fixture.object, seams.layers, i, i + step);
+            compute_overhangs_and_embedding(*fixture.object, seams.layers, leaders, i, i + step);
         for (const CandidatePoint& c : seams.layers[0].candidates) {
             EXPECT_EQ(c.overhang, 0.f);
             EXPECT_EQ(c.unsupported_distance, 0.f);
@@ -79,7 +83,7 @@ TEST(SeamScoring, TheWorkedOverhangExampleByItsNumbers) {
     seams.layers.resize(2);
     ScoringLoop one({{10.3f, 5, 0.3f}});
     seams.layers[1] = std::move(one.layer);
-    compute_overhangs_and_embedding(*fixture.object, seams.layers, 1, 2);
+    compute_overhangs_and_embedding(*fixture.object, seams.layers, {0, 1}, 1, 2);
     EXPECT_NEAR(seams.layers[1].candidates[0].overhang, 0.33165, 1e-5);
     EXPECT_NEAR(seams.layers[1].candidates[0].unsupported_distance, 0.48, 1e-6);
 }
@@ -92,13 +96,86 @@ TEST(SeamScoring, EmbeddingCountsWhereTwoRegionsHaveWalls) {
     ObjectSeamLayers seams;
     const SeamModelInfo info;
     gather_object_seam_candidates(seams, *fixture.object, info);
-    compute_overhangs_and_embedding(*fixture.object, seams.layers, 0, 1);
+    compute_overhangs_and_embedding(*fixture.object, seams.layers, {0}, 0, 1);
     // 0.6 wall widths plus the signed distance to the 20 mm square: (10, 10) lies
     // 10 mm inside it, the outer corners on it.
     for (const CandidatePoint& c : seams.layers[0].candidates) {
         const float inside =
             std::min({c.position.x(), 20 - c.position.x(), c.position.y(), 20 - c.position.y()});
         EXPECT_NEAR(c.embedding_distance, 0.27f - inside, 1e-5);
+    }
+}
+
+// The scores of `fixture`'s layers, each layer scored alone or the runs of
+// equal layers sharing, over ranges of `step` layers.
+std::vector<LayerCandidates> scored_layers(seam_test::SeamObject& fixture, bool share,
+                                           size_t step) {
+    ObjectSeamLayers seams;
+    const SeamModelInfo info;
+    gather_object_seam_candidates(seams, *fixture.object, info);
+    const size_t n = seams.layers.size();
+    std::vector<size_t> leaders(n);
+    for (size_t i = 0; i < n; ++i)
+        leaders[i] = i;
+    if (share)
+        leaders = equal_score_leaders(*fixture.object, seams.layers);
+    for (size_t i = 0; i < n; i += step)
+        compute_overhangs_and_embedding(*fixture.object, seams.layers, leaders, i,
+                                        std::min(n, i + step));
+    for (size_t i = 0; i < n; i += step)
+        copy_leader_scores(seams.layers, leaders, i, std::min(n, i + step));
+    return std::move(seams.layers);
+}
+
+// Runs of equal layers score once: the leaders follow the layer below, the
+// walls and, with embedding, the layer's own islands; the shared scores are
+// those each layer gets alone, whatever the ranges.
+TEST(SeamScoring, EqualLayersShareTheScoresTheyWouldGetAlone) {
+    const ExPolygons square = {ExPolygon(square_mm(0, 0, 10))};
+    const ExPolygons wider = {ExPolygon(square_mm(-1, -1, 12))};
+    seam_test::SeamObject prism;
+    for (int i = 0; i < 4; ++i)
+        prism.add_walled_layer(square);
+    // Wider islands under the same wall: the layer above stands on other ground.
+    prism.add_layer(wider, {{square.front().contour}});
+    prism.add_walled_layer(square);
+    prism.add_walled_layer(square);
+    prism.add_walled_layer({ExPolygon(square_mm(0, 0, 9))});
+    // Two regions with walls measure embedding: equal walls on other islands
+    // start a run of their own.
+    seam_test::SeamObject regions;
+    regions.add_region();
+    const Polygon left = square_mm(0, 0, 10), right = square_mm(10, 0, 10);
+    for (int i = 0; i < 4; ++i)
+        regions.add_layer({ExPolygon(square_mm(0, 0, 20))}, {{left}, {right}});
+    regions.add_layer({ExPolygon(square_mm(0, 0, 21))}, {{left}, {right}});
+    regions.add_layer({ExPolygon(square_mm(0, 0, 21))}, {{left}, {right}});
+    struct Case {
+        const char* name;
+        seam_test::SeamObject& fixture;
+        std::vector<size_t> leaders;
+    };
+    for (const Case& c : {Case{"prism", prism, {0, 1, 1, 1, 1, 5, 6, 7}},
+                          Case{"regions", regions, {0, 1, 1, 1, 4, 5}}}) {
+        ObjectSeamLayers seams;
+        const SeamModelInfo info;
+        gather_object_seam_candidates(seams, *c.fixture.object, info);
+        EXPECT_EQ(equal_score_leaders(*c.fixture.object, seams.layers), c.leaders) << c.name;
+        const std::vector<LayerCandidates> alone = scored_layers(c.fixture, false, 1);
+        for (const size_t step : {size_t(1), size_t(3), size_t(8)}) {
+            const std::vector<LayerCandidates> shared = scored_layers(c.fixture, true, step);
+            ASSERT_EQ(shared.size(), alone.size());
+            for (size_t i = 0; i < alone.size(); ++i)
+                for (size_t k = 0; k < alone[i].candidates.size(); ++k) {
+                    const CandidatePoint& a = alone[i].candidates[k];
+                    const CandidatePoint& s = shared[i].candidates[k];
+                    EXPECT_EQ(s.overhang, a.overhang) << c.name << " layer " << i;
+                    EXPECT_EQ(s.unsupported_distance, a.unsupported_distance) << c.name;
+                    EXPECT_EQ(s.embedding_distance, a.embedding_distance) << c.name;
+                }
+        }
+        // Something to share: the scores are not all zero.
+        EXPECT_NE(alone.back().candidates.front().unsupported_distance, 0.f) << c.name;
     }
 }
 
@@ -246,7 +323,9 @@ std::vector<Vec3f> scoring_random_seams(int threads) {
         gather_object_seam_candidates(seams, *fixture.object, info);
         const size_t n = seams.layers.size();
         tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 1), [&](const auto& r) {
-            compute_overhangs_and_embedding(*fixture.object, seams.layers, r.begin(), r.end());
+            compute_overhangs_and_embedding(*fixture.object, seams.layers,
+                                            equal_score_leaders(*fixture.object, seams.layers),
+                                            r.begin(), r.end());
         });
         tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 1), [&](const auto& r) {
             pick_seam_point(seams.layers, r.begin(), r.end(), spRandom, {spRandom, 0.6f});
