@@ -70,9 +70,11 @@ public:
     template <class Visitor>
     void visitCells(const std::pair<Point, Point>& corners, Visitor&& visit) const {
         const auto [low, high] = corners;
+        // A row's first cell lies past the cells visited in the rows before.
+        auto it = m_cells.begin();
         for (int32_t y = low.y; y <= high.y; ++y) {
-            auto it = std::lower_bound(
-                m_cells.begin(), m_cells.end(), Point(low.x, y),
+            it = std::lower_bound(
+                it, m_cells.end(), Point(low.x, y),
                 [](const Cell& c, const Point& p) { return row_order(c.cell, p); });
             for (; it != m_cells.end() && it->cell.y == y && it->cell.x <= high.x; ++it) {
                 const size_t end = it + 1 != m_cells.end() ? (it + 1)->first : m_elements.size();

@@ -33,13 +33,16 @@ void drop_short_lines(VariableWidthLines& lines) {
     std::erase_if(lines, [](const ExtrusionLine& l) { return l.junctions.size() < 2; });
 }
 
+// A junction as the region order reads it: half the size of the junction
+// with its line index, so that the grid's cells hold more of them.
 struct LineLoc {
-    ExtrusionJunction junction;
+    Point point;
+    int32_t width = 0;
     uint32_t line = 0;
 };
 
 struct LineLocPoint {
-    Point operator()(const LineLoc& l) const { return l.junction.point; }
+    Point operator()(const LineLoc& l) const { return l.point; }
 };
 
 } // namespace
@@ -318,9 +321,18 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
     const auto radius = int32_t(float(max_width) * 1.9f);
     std::vector<LineLoc> all;
     all.reserve(junctions);
-    for (uint32_t i = 0; i < lines.size(); ++i)
+    // The wall index and oddness of each line, read for every pair of
+    // neighbours: side by side rather than behind a pointer each.
+    struct LineKind {
+        uint64_t wall = 0;
+        bool odd = false;
+    };
+    std::vector<LineKind> kinds(lines.size());
+    for (uint32_t i = 0; i < lines.size(); ++i) {
+        kinds[i] = {lines[i]->wall_index, lines[i]->is_odd};
         for (const ExtrusionJunction& j : lines[i]->junctions)
-            all.push_back({j, i});
+            all.push_back({j.point, j.width, i});
+    }
     const PointBucketGrid<LineLoc, LineLocPoint> grid(radius, all);
     std::set<std::pair<uint32_t, uint32_t>> seen;
     // Junctions along a line mostly meet the same neighbour as the one
@@ -334,29 +346,29 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
             order.emplace_back(lines[before], lines[after]);
     };
     for (const LineLoc& h : all) {
-        const ExtrusionLine& h_line = *lines[h.line];
-        grid.nearby(h.junction.point, radius, [&](const LineLoc& n) {
-            const ExtrusionLine& n_line = *lines[n.line];
-            if (n.line == h.line || n_line.wall_index == h_line.wall_index ||
-                std::max(n_line.wall_index, h_line.wall_index) -
-                        std::min(n_line.wall_index, h_line.wall_index) >
-                    1)
+        const uint64_t h_wall = kinds[h.line].wall;
+        const bool h_odd = kinds[h.line].odd;
+        grid.nearby(h.point, radius, [&](const LineLoc& n) {
+            const uint64_t n_wall = kinds[n.line].wall;
+            if (n.line == h.line || n_wall == h_wall ||
+                std::max(n_wall, h_wall) - std::min(n_wall, h_wall) > 1)
                 return true;
-            const auto r = int64_t(float((h.junction.width + n.junction.width) / 2) * 1.9f);
-            const int64_t dx = int64_t(h.junction.point.x) - n.junction.point.x;
-            const int64_t dy = int64_t(h.junction.point.y) - n.junction.point.y;
+            const auto r = int64_t(float((h.width + n.width) / 2) * 1.9f);
+            const int64_t dx = int64_t(h.point.x) - n.point.x;
+            const int64_t dy = int64_t(h.point.y) - n.point.y;
             if (std::llabs(dx) > r || std::llabs(dy) > r || dx * dx + dy * dy > r * r)
                 return true;
-            if (!h_line.is_odd && !n_line.is_odd) {
-                if ((n_line.wall_index < h_line.wall_index) == outer_to_inner)
+            const bool n_odd = kinds[n.line].odd;
+            if (!h_odd && !n_odd) {
+                if ((n_wall < h_wall) == outer_to_inner)
                     add(n.line, h.line);
                 else
                     add(h.line, n.line);
-            } else if (h_line.is_odd && !n_line.is_odd) {
-                if (n_line.wall_index < h_line.wall_index)
+            } else if (h_odd && !n_odd) {
+                if (n_wall < h_wall)
                     add(n.line, h.line);
-            } else if (!h_line.is_odd && n_line.is_odd) {
-                if (h_line.wall_index < n_line.wall_index)
+            } else if (!h_odd && n_odd) {
+                if (h_wall < n_wall)
                     add(h.line, n.line);
             }
             return true;
