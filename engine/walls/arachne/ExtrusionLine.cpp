@@ -52,10 +52,6 @@ void fill_segment_widths(ThickPolyline& thick, size_t count, Widths width_at) {
 
 } // namespace
 
-int64_t truncated_distance(const Point& a, const Point& b) {
-    return int64_t(std::sqrt(double(squared_distance64(a, b))));
-}
-
 int64_t ExtrusionLine::length() const {
     if (junctions.empty())
         return 0;

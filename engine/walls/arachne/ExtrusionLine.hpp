@@ -7,6 +7,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/Flow.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,8 +28,12 @@ struct ExtrusionJunction {
     friend bool operator==(const ExtrusionJunction&, const ExtrusionJunction&) = default;
 };
 
-// Euclidean distance from 64-bit squared differences, truncated.
-int64_t truncated_distance(const Point& a, const Point& b);
+// Euclidean distance from 64-bit squared differences, truncated. Inline:
+// the passes measure millions of segments a slice.
+inline int64_t truncated_distance(const Point& a, const Point& b) {
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    return int64_t(std::sqrt(double(dx * dx + dy * dy)));
+}
 
 class ExtrusionLine {
 public:

@@ -94,11 +94,6 @@ void log_skeleton_anomaly(const char* text) {
     scrivo::KVLog::Instance().debug("{}", text);
 }
 
-bool is_short(const Point& v, int64_t d) {
-    const int64_t x = v.x, y = v.y;
-    return x >= -d && x <= d && y >= -d && y <= d && x * x + y * y <= d * d;
-}
-
 int32_t SkeletonEdge::length() const {
     return int32_t(
         std::min<int64_t>(truncated_distance(from->p, to->p), std::numeric_limits<int32_t>::max()));

@@ -172,7 +172,11 @@ struct SkeletonNode : StableListLinks<SkeletonNode> {
 void log_skeleton_anomaly(const char* text);
 
 // Both coordinates within +-d and the squared length at most d squared.
-bool is_short(const Point& v, int64_t d);
+// Inline: the passes test millions of vectors a slice.
+inline bool is_short(const Point& v, int64_t d) {
+    const int64_t x = v.x, y = v.y;
+    return x >= -d && x <= d && y >= -d && y <= d && x * x + y * y <= d * d;
+}
 
 class SkeletonGraph {
 public:
