@@ -2,16 +2,21 @@
 // face neighbours of 20,000 tetrahedra on the same four vertices (six edges of
 // 40,000 faces each). References in the same run: the neighbour table from a
 // plain std::unordered_map edge pairing, and Qhull called directly on the same
-// points.
+// points. The convex hull of CGAL's refined elephant subdivided twice as well
+// (711,420 points, as slicecli's elephant_x16): a finely meshed model with
+// flat stretches on its hull.
 
+#include "bench/stratum/subdivided_mesh.hpp"
 #include "bench/stratum/torus_mesh.hpp"
 #include "engine/model/FaceNeighbors.hpp"
 #include "engine/model/MeshConvexHull.hpp"
 #include "engine/model/TriangleMesh.hpp"
+#include "engine/model/tests/MeshFixtures.hpp"
 
 #include <benchmark/benchmark.h>
 #include <libqhull_r/qhull_ra.h>
 
+#include <optional>
 #include <unordered_map>
 
 namespace Plyvex::ModelBench {
@@ -101,6 +106,28 @@ void BM_ConvexHull(benchmark::State& state) {
         benchmark::DoNotOptimize(its_convex_hull(torus().vertices).indices.data());
 }
 
+// Nothing when libcgal-demo is absent.
+const std::optional<IndexedMesh>& elephant_x16() {
+    static const std::optional<IndexedMesh> mesh = []() -> std::optional<IndexedMesh> {
+        std::optional<IndexedMesh> elephant = test::refined_elephant_on_bed();
+        if (!elephant)
+            return std::nullopt;
+        return subdivided(subdivided(*elephant));
+    }();
+    return mesh;
+}
+
+void BM_ConvexHullElephantX16(benchmark::State& state) {
+    const std::optional<IndexedMesh>& mesh = elephant_x16();
+    if (!mesh) {
+        state.SkipWithError("libcgal-demo is not installed: no refined elephant");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(its_convex_hull(mesh->vertices).indices.data());
+    state.counters["points"] = double(mesh->vertices.size());
+}
+
 // Reference: the same Qhull run on the same points, without reading its output.
 void BM_ConvexHullQhullDirect(benchmark::State& state) {
     const std::vector<Vec3f>& points = torus().vertices;
@@ -131,6 +158,7 @@ BENCHMARK(BM_FaceNeighborsSharedEdgesSerial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceNeighborsSharedEdgesParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FaceNeighborsSharedEdgesUnorderedMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvexHull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvexHullElephantX16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvexHullQhullDirect)->Unit(benchmark::kMillisecond);
 
 } // namespace

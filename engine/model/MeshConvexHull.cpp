@@ -195,16 +195,28 @@ void keep_outer_points(const std::vector<Vec3f>& points, size_t begin, size_t en
         const size_t count = std::min(cull_block, end - first);
         // The block's last point stands in for those past the end.
         std::array<Lanes, groups> x, y, z, farthest;
+        Vec3f low = points[first], high = low;
         for (size_t j = 0; j < cull_block; ++j) {
             const Vec3f& p = points[first + std::min(j, count - 1)];
             x[j / lanes][j % lanes] = p.x();
             y[j / lanes][j % lanes] = p.y();
             z[j / lanes][j % lanes] = p.z();
+            low = low.cwiseMin(p);
+            high = high.cwiseMax(p);
         }
         farthest.fill(Lanes{} - std::numeric_limits<float>::infinity());
         for (size_t k = 0; k < inner.offsets.size(); ++k) {
             const Vec3f& n = inner.normals[k];
             const float offset = inner.offsets[k];
+            // The block's box reaches at least as far as any of its points, rounding
+            // included (each step rounds a larger term to a result no smaller, in
+            // the same order): a plane it stays inside of by the margin keeps none
+            // of them.
+            const float reach = std::max(n.x() * low.x(), n.x() * high.x()) +
+                                std::max(n.y() * low.y(), n.y() * high.y()) +
+                                std::max(n.z() * low.z(), n.z() * high.z()) + offset;
+            if (reach < -inner.margin)
+                continue;
             for (size_t g = 0; g < groups; ++g) {
                 const Lanes distance = n.x() * x[g] + n.y() * y[g] + n.z() * z[g] + offset;
                 farthest[g] = distance > farthest[g] ? distance : farthest[g];
