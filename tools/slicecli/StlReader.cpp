@@ -19,7 +19,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_scan.h>
-#include <tbb/parallel_sort.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -64,7 +63,7 @@ uint32_t order_key(float value) {
 // shape is lost before it reaches the engine.
 constexpr float farthest_corner_mm = 1e7f;
 
-void check_finite(const std::array<float, 3>& position) {
+[[noreturn]] void refuse_corner(const std::array<float, 3>& position) {
     for (float value : position) {
         if (!std::isfinite(value))
             throw std::runtime_error("a facet has a corner that is not a finite number");
@@ -77,6 +76,80 @@ void check_finite(const std::array<float, 3>& position) {
             throw std::runtime_error(text.str());
         }
     }
+    throw std::logic_error("refuse_corner: the corner is usable");
+}
+
+// Each corner is checked: one test of the three coordinates, false for a
+// number that is not finite too.
+void check_finite(const std::array<float, 3>& position) {
+    if (!(std::abs(position[0]) <= farthest_corner_mm &&
+          std::abs(position[1]) <= farthest_corner_mm &&
+          std::abs(position[2]) <= farthest_corner_mm))
+        refuse_corner(position);
+}
+
+// Corners are filed by a hash of their place into this many buckets, each
+// sorted on its own: corners at one place share a bucket, so the sorted buckets
+// group them as one sort of all corners would, in parallel from the start and
+// with shorter sorts. The buckets do not depend on the thread count.
+constexpr unsigned bucket_bits = 10;
+constexpr size_t bucket_count = size_t(1) << bucket_bits;
+// Corners counted and filed together.
+constexpr size_t filing_chunk = size_t(1) << 14;
+
+StlCorner corner_key(const std::array<float, 3>& p, size_t c) {
+    return {uint64_t(order_key(p[0])) << 32 | order_key(p[1]), uint64_t(order_key(p[2])) << 32 | c};
+}
+
+// Every bit of the place reaches the top bits of the product, which pick the
+// bucket.
+size_t bucket_of(const StlCorner& corner) {
+    const uint64_t mixed = corner.high ^ ((corner.low >> 32) * 0x9e3779b97f4a7c15ull);
+    return size_t((mixed * 0xbf58476d1ce4e5b9ull) >> (64 - bucket_bits));
+}
+
+// The corners' keys, filed by bucket and sorted within each.
+template <class PositionOf>
+std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>>
+filed_corners(size_t count, const PositionOf& position_of) {
+    const size_t chunks = (count + filing_chunk - 1) / filing_chunk;
+    // The corners of each chunk in each bucket, then where they go.
+    std::vector<uint32_t> slot(chunks * bucket_count, 0);
+    tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
+        uint32_t* counts = slot.data() + chunk * bucket_count;
+        const size_t end = std::min(count, (chunk + 1) * filing_chunk);
+        for (size_t c = chunk * filing_chunk; c != end; ++c) {
+            const std::array<float, 3> p = position_of(c);
+            check_finite(p);
+            ++counts[bucket_of(corner_key(p, c))];
+        }
+    });
+    std::vector<size_t> bucket_start(bucket_count + 1, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < bucket_count; ++b) {
+        bucket_start[b] = at;
+        for (size_t chunk = 0; chunk < chunks; ++chunk) {
+            const uint32_t n = slot[chunk * bucket_count + b];
+            slot[chunk * bucket_count + b] = uint32_t(at);
+            at += n;
+        }
+    }
+    bucket_start[bucket_count] = at;
+    // Filled completely right away: not zeroed first.
+    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners(count);
+    tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
+        uint32_t* next = slot.data() + chunk * bucket_count;
+        const size_t end = std::min(count, (chunk + 1) * filing_chunk);
+        for (size_t c = chunk * filing_chunk; c != end; ++c) {
+            const StlCorner key = corner_key(position_of(c), c);
+            corners[next[bucket_of(key)]++] = key;
+        }
+    });
+    tbb::parallel_for(size_t(0), bucket_count, [&](size_t b) {
+        std::sort(corners.begin() + std::ptrdiff_t(bucket_start[b]),
+                  corners.begin() + std::ptrdiff_t(bucket_start[b + 1]));
+    });
+    return corners;
 }
 
 // Welds equal positions by sorting the corners (no node per vertex, as a map
@@ -85,20 +158,10 @@ void check_finite(const std::array<float, 3>& position) {
 // position of corner c in file order.
 template <class PositionOf>
 void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh& mesh) {
-    // Filled completely right away: not zeroed first.
-    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners(count);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1 << 14),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t c = range.begin(); c != range.end(); ++c) {
-                              const std::array<float, 3> p = position_of(c);
-                              check_finite(p);
-                              corners[c] = {uint64_t(order_key(p[0])) << 32 | order_key(p[1]),
-                                            uint64_t(order_key(p[2])) << 32 | c};
-                          }
-                      });
-    tbb::parallel_sort(corners.begin(), corners.end());
-    // Places are numbered in sorted order; the first corner of a run is the
-    // file's first corner at that place, which "opens" it.
+    const std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners =
+        filed_corners(count, position_of);
+    // Places are numbered in the buckets' order; the first corner of a run is
+    // the file's first corner at that place, which "opens" it.
     std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> place(count);
     std::vector<uint8_t, Plyvex::NoInitAllocator<uint8_t>> opens(count);
     constexpr size_t grain = size_t(1) << 14;

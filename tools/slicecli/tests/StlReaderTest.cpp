@@ -180,6 +180,7 @@ TEST(SliceCliStl, AdmeshsCapitalBlockIsAClosedCube) {
 TEST(SliceCliStl, BrokenFilesAreRefusedWithTheirReason) {
     const std::vector<std::array<float, 9>> one = {{0, 0, 0, 1, 0, 0, 0, 1, 0}};
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     const struct {
         std::string bytes;
         const char* reason;
@@ -189,6 +190,12 @@ TEST(SliceCliStl, BrokenFilesAreRefusedWithTheirReason) {
         {"solid x\n facet\n outer loop\n vertex 0 0\n", "three numbers"},
         {"solid x\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n endloop\n", "three vertices"},
         {stl_binary({{0, 0, 0, nan, 0, 0, 0, 1, 0}}, 1), "finite"},
+        {stl_binary({{0, 0, 0, 1, 0, 0, 0, -infinity, 0}}, 1), "finite"},
+        {stl_binary({{0, 0, 0, 1, 0, 0, 0, 1, -2e7f}}, 1), "-2e+07 mm from the origin"},
+        // A corner's coordinates are judged in order.
+        {stl_binary({{0, 0, 0, 3e7f, nan, 0, 0, 1, 0}}, 1), "3e+07 mm from the origin"},
+        {"solid x\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 1e8\n endloop\n",
+         "1e+08 mm from the origin"},
     };
     for (const auto& c : cases) {
         try {
