@@ -88,7 +88,14 @@ int32_t number_edges(const Records& records, size_t begin, size_t end, int32_t f
 // those of one pass in order.
 template <class Records>
 std::vector<Vec3i32> edge_ids_from_records(size_t face_count, const Records& records) {
-    std::vector<Vec3i32> ids(face_count, Vec3i32(-1, -1, -1));
+    // Left unset by the constructor and set in parallel: a large mesh's table
+    // is tens of megabytes.
+    std::vector<Vec3i32> ids(face_count);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, face_count, edge_run),
+                      [&ids](const tbb::blocked_range<size_t>& range) {
+                          std::fill(ids.begin() + std::ptrdiff_t(range.begin()),
+                                    ids.begin() + std::ptrdiff_t(range.end()), Vec3i32(-1, -1, -1));
+                      });
     // Runs start at the first record of a vertex pair at or after each multiple
     // of edge_run (a pair's records all fall in one run).
     const size_t runs = run_count(records.size());

@@ -28,14 +28,20 @@ LoopMode loop_mode_of(SlicingMode mode) {
 std::vector<ExPolygons> slice_volume_at(const ModelVolume& volume, const std::vector<float>& zs,
                                         MeshSliceExOptions options,
                                         const std::function<void()>& cancel) {
-    IndexedMesh mesh = volume.mesh().its;
+    const IndexedMesh& mesh = volume.mesh().its;
     if (mesh.indices.empty())
         return {};
     options.transform = options.transform * volume.get_matrix();
-    // A mirroring transform turns the faces inside out.
-    if (options.transform.linear().determinant() < 0.)
-        indexed_mesh_flip_triangles(mesh);
-    std::vector<ExPolygons> slices = slice_mesh_to_expolygons(mesh, zs, options, cancel);
+    // A mirroring transform turns the faces inside out: they are sliced from a
+    // flipped copy. Otherwise the volume's own mesh is sliced, not a copy of it.
+    std::vector<ExPolygons> slices;
+    if (options.transform.linear().determinant() < 0.) {
+        IndexedMesh flipped = mesh;
+        indexed_mesh_flip_triangles(flipped);
+        slices = slice_mesh_to_expolygons(flipped, zs, options, cancel);
+    } else {
+        slices = slice_mesh_to_expolygons(mesh, zs, options, cancel);
+    }
     cancel();
     return slices;
 }

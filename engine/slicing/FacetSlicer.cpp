@@ -5,15 +5,23 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace Plyvex {
 
 namespace {
+
+// Vertices placed or checked together on one thread: a large mesh's are many
+// milliseconds of work before the facets are cut.
+constexpr size_t vertex_grain = size_t(1) << 14;
+// Facets filed by the run of planes they start in together.
+constexpr size_t facet_chunk = size_t(1) << 16;
 
 struct ScaledPlace {
     Vec3f operator()(const Vec3f& v) const { return {v.x() / 1e-6f, v.y() / 1e-6f, v.z()}; }
@@ -56,27 +64,37 @@ decltype(auto) with_placement(const VertexPlacement& placement, Body&& body) {
 std::vector<Vec3f> place_vertices(const std::vector<Vec3f>& vertices,
                                   const VertexPlacement& placement) {
     return with_placement(placement, [&](const auto& place) {
-        std::vector<Vec3f> out;
-        out.reserve(vertices.size());
-        for (const Vec3f& v : vertices)
-            out.push_back(place(v));
+        std::vector<Vec3f> out(vertices.size());
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), vertex_grain),
+                          [&](const tbb::blocked_range<size_t>& range) {
+                              for (size_t i = range.begin(); i != range.end(); ++i)
+                                  out[i] = place(vertices[i]);
+                          });
         return out;
     });
 }
 
 void check_slicing_extent(const std::vector<Vec3f>& vertices, const VertexPlacement& placement) {
     constexpr float limit = float(1 << 30);
-    with_placement(placement, [&](const auto& place) {
-        for (const Vec3f& v : vertices) {
-            const Vec3f p = place(v);
-            // Written so that NaN fails every test.
-            if (!(std::abs(p.x()) <= limit && std::abs(p.y()) <= limit && std::isfinite(p.z())))
-                throw SlicingError("The mesh has a vertex beyond the range the slicer can "
-                                   "represent (1073 mm from the origin) or a coordinate that is "
-                                   "not a number",
-                                   0);
-        }
+    const bool all_within = with_placement(placement, [&](const auto& place) {
+        return tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, vertices.size(), vertex_grain), true,
+            [&](const tbb::blocked_range<size_t>& range, bool within) {
+                for (size_t i = range.begin(); within && i != range.end(); ++i) {
+                    const Vec3f p = place(vertices[i]);
+                    // Written so that NaN fails every test.
+                    within = std::abs(p.x()) <= limit && std::abs(p.y()) <= limit &&
+                             std::isfinite(p.z());
+                }
+                return within;
+            },
+            [](bool a, bool b) { return a && b; });
     });
+    if (!all_within)
+        throw SlicingError("The mesh has a vertex beyond the range the slicer can "
+                           "represent (1073 mm from the origin) or a coordinate that is "
+                           "not a number",
+                           0);
 }
 
 FacetExtent facet_extent(const FacetCorners& c) {
@@ -192,19 +210,33 @@ void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vect
         // The facets by the run they start in, in facet order: a run reads
         // those that start in it and those carried from the runs before, not
         // every facet of the mesh.
-        std::vector<uint32_t> starts(runs + 1, 0);
-        for (const RunSpan& span : spans)
-            if (span.first <= span.last)
-                ++starts[span.first + 1];
-        for (size_t r = 0; r < runs; ++r)
-            starts[r + 1] += starts[r];
-        std::vector<uint32_t> by_start(starts[runs]);
-        {
-            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-            for (size_t f = 0; f < spans.size(); ++f)
+        // Counted and filed by fixed chunks of facets, in parallel; each chunk's
+        // facets of a run follow those of the chunks before.
+        const size_t chunks = (spans.size() + facet_chunk - 1) / facet_chunk;
+        std::vector<uint32_t> next(chunks * runs, 0);
+        tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
+            uint32_t* count = next.data() + chunk * runs;
+            const size_t end = std::min(spans.size(), (chunk + 1) * facet_chunk);
+            for (size_t f = chunk * facet_chunk; f != end; ++f)
                 if (spans[f].first <= spans[f].last)
-                    by_start[next[spans[f].first]++] = uint32_t(f);
+                    ++count[spans[f].first];
+        });
+        std::vector<uint32_t> starts(runs + 1, 0);
+        uint32_t filed = 0;
+        for (size_t r = 0; r < runs; ++r) {
+            starts[r] = filed;
+            for (size_t chunk = 0; chunk < chunks; ++chunk)
+                filed += std::exchange(next[chunk * runs + r], filed);
         }
+        starts[runs] = filed;
+        std::vector<uint32_t> by_start(filed);
+        tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
+            uint32_t* place = next.data() + chunk * runs;
+            const size_t end = std::min(spans.size(), (chunk + 1) * facet_chunk);
+            for (size_t f = chunk * facet_chunk; f != end; ++f)
+                if (spans[f].first <= spans[f].last)
+                    by_start[place[spans[f].first]++] = uint32_t(f);
+        });
         std::vector<uint32_t> carried, listed;
         for (size_t r = 0; r < runs; ++r) {
             cancel();

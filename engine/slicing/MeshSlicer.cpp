@@ -37,6 +37,9 @@ VertexPlacement placement_of(const Transform3d& transform) {
     return VertexPlacement::affine(slicing_transform(transform));
 }
 
+// Vertices scaled together on one thread.
+constexpr size_t vertex_grain = size_t(1) << 14;
+
 // Planes sliced together: enough for every worker to chain a few of them at
 // once, few enough that a run's lines stay small beside the loops.
 size_t slice_line_run_planes() {
@@ -59,11 +62,14 @@ Eigen::Matrix4f slicing_transform(const Transform3d& transform) {
 std::vector<Vec3f> slicing_vertices(const IndexedMesh& mesh, const Transform3d& transform) {
     if (!transform_is_identity(transform))
         return place_vertices(mesh.vertices, VertexPlacement::affine(slicing_transform(transform)));
-    std::vector<Vec3f> out = mesh.vertices;
-    for (Vec3f& v : out) {
-        v.x() *= 1e6f;
-        v.y() *= 1e6f;
-    }
+    std::vector<Vec3f> out(mesh.vertices.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, out.size(), vertex_grain),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i != range.end(); ++i) {
+                              const Vec3f& v = mesh.vertices[i];
+                              out[i] = Vec3f(v.x() * 1e6f, v.y() * 1e6f, v.z());
+                          }
+                      });
     return out;
 }
 
