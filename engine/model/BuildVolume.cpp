@@ -7,8 +7,13 @@
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/utils/LogLine.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -112,25 +117,41 @@ MeshPlacement mesh_placement_by_vertices(const IndexedMesh& mesh, const Transfor
     const size_t count = mesh.vertices.size();
     bool inside = false;
     bool outside = false;
+    // The vertices are tested in parallel runs; only counts are gathered.
+    const tbb::blocked_range<size_t> all(0, count, size_t(1) << 14);
+    using Counts = std::pair<size_t, size_t>;
+    const auto add = [](const Counts& a, const Counts& b) {
+        return Counts(a.first + b.first, a.second + b.second);
+    };
     if (!may_be_below_bed) {
-        size_t in = 0;
-        for (const Vec3f& v : mesh.vertices)
-            in += inside_at(Vec3f(transform * v)) ? 1 : 0;
+        const size_t in = tbb::parallel_reduce(
+            all, size_t(0),
+            [&](const tbb::blocked_range<size_t>& range, size_t in) {
+                for (size_t i = range.begin(); i != range.end(); ++i)
+                    in += inside_at(Vec3f(transform * mesh.vertices[i])) ? 1 : 0;
+                return in;
+            },
+            std::plus<size_t>());
         inside = in > 0;
         outside = in < count;
     } else {
         const float bed = -0.0001f;
         std::vector<int8_t> sides(count);
-        size_t above = 0;
-        size_t in = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const Vec3f p = transform * mesh.vertices[i];
-            sides[i] = int8_t(p.z() > bed ? 1 : p.z() < bed ? -1 : 0);
-            if (sides[i] >= 0) {
-                ++above;
-                in += inside_at(p) ? 1 : 0;
-            }
-        }
+        // (above the bed, inside too)
+        const auto [above, in] = tbb::parallel_reduce(
+            all, Counts(0, 0),
+            [&](const tbb::blocked_range<size_t>& range, Counts counts) {
+                for (size_t i = range.begin(); i != range.end(); ++i) {
+                    const Vec3f p = transform * mesh.vertices[i];
+                    sides[i] = int8_t(p.z() > bed ? 1 : p.z() < bed ? -1 : 0);
+                    if (sides[i] >= 0) {
+                        ++counts.first;
+                        counts.second += inside_at(p) ? 1 : 0;
+                    }
+                }
+                return counts;
+            },
+            add);
         if (above == 0)
             return MeshPlacement::below_bed;
         inside = in > 0;

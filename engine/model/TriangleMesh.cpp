@@ -5,6 +5,9 @@
 #include "engine/model/IndexedMeshEditing.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <utility>
 
 namespace Plyvex {
@@ -86,10 +89,19 @@ BoundingBox3d TriangleMesh::bounds() const {
 }
 
 BoundingBox3d TriangleMesh::transformed_bounds(const Transform3d& transform) const {
-    BoundingBox3d box;
-    for (const Vec3f& v : its.vertices)
-        box.include(transform * v.cast<double>());
-    return box;
+    // Runs of vertices in parallel, their boxes joined in order: of equal
+    // coordinates (0 and -0) the same one is kept as by one pass in order.
+    return tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, its.vertices.size(), size_t(1) << 14), BoundingBox3d(),
+        [&](const tbb::blocked_range<size_t>& range, BoundingBox3d box) {
+            for (size_t i = range.begin(); i != range.end(); ++i)
+                box.include(transform * its.vertices[i].cast<double>());
+            return box;
+        },
+        [](BoundingBox3d box, const BoundingBox3d& later) {
+            box.include(later);
+            return box;
+        });
 }
 
 void TriangleMesh::transform(const Transform3d& transform, bool fix_left_handed) {
