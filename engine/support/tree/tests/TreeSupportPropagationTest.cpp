@@ -201,8 +201,12 @@ std::vector<std::string> tree_support_of_t_shape(size_t threads) {
         Points points;
         layer->support_fills.collect_points(points);
         std::string line = std::to_string(layer->print_z) + " " + std::to_string(layer->height);
-        for (const Point& p : points)
-            line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        for (const Point& p : points) {
+            line += ' ';
+            line += std::to_string(p.x);
+            line += ',';
+            line += std::to_string(p.y);
+        }
         printed.push_back(std::move(line));
     }
     return printed;
