@@ -1,9 +1,9 @@
 #pragma once
 
 // The outlines of a set of areas cut into runs of a few dozen segments, each
-// with its box, and each area with its contour's box: the nearest place on
-// the outlines and whether a point lies inside skip the runs and areas too
-// far away. Tree branches ask both of the same avoidance areas for every
+// run and each outline with its box: the nearest place on the outlines and
+// whether a point lies inside skip the outlines and runs too far away or off
+// the point's row. Tree branches ask both of the same avoidance areas for every
 // node, and an avoidance outline runs round a whole layer of the object.
 
 #include "engine/geometry/ExPolygon.hpp"
@@ -13,6 +13,11 @@
 #include <vector>
 
 namespace Plyvex {
+
+// A box of points, corners included.
+struct OutlineBox {
+    int32_t x0, y0, x1, y1;
+};
 
 class OutlineRuns {
 public:
@@ -26,25 +31,27 @@ public:
     bool contains(const ExPolygons& areas, const Point& p) const;
 
 private:
-    struct Box {
-        int32_t x0, y0, x1, y1;
-    };
     struct Run {
-        Box box;
-        // The ring (contours and holes, area after area) and its segments
-        // [first, end); segment i runs from point i to the next point.
-        uint32_t ring;
+        OutlineBox box;
+        // The ring's segments [first, end); segment i runs from point i to
+        // the next point.
         uint32_t first;
         uint32_t end;
     };
+    // A contour or a hole, area after area, with its runs [first_run, end_run).
     struct Ring {
+        OutlineBox box;
         uint32_t area;
         // 0 for the contour, else the hole's index plus one.
         uint32_t which;
+        uint32_t first_run;
+        uint32_t end_run;
     };
+    // ClipperEngine::point_in_path of the ring.
+    int point_in_ring(const ExPolygons& areas, const Ring& ring, const Point& p) const;
+
     std::vector<Run> m_runs;
     std::vector<Ring> m_rings;
-    std::vector<Box> m_contour_boxes;
 };
 
 } // namespace Plyvex

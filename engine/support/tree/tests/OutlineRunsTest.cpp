@@ -35,9 +35,20 @@ TEST(OutlineRuns, NearestPointAndInsideAsThePlainScans) {
     areas[1].contour.points.push_back(areas[1].contour.points.back());
     areas[2].contour.points = {Point(60000, 60000)};
     areas[3].contour.points = {Point(-60000, 60000), Point(-50000, 60000)};
+    // A square, and after it a triangle whose long edge's box holds the
+    // query point: the triangle's run is the nearest by its box, yet the
+    // square's top lies exactly as far and, coming first, wins.
+    ExPolygon square, triangle;
+    square.contour.points = {Point(-5000, 180000), Point(5000, 180000), Point(5000, 190000),
+                             Point(-5000, 190000)};
+    triangle.contour.points = {Point(-6000, 217000), Point(18000, 199000), Point(18000, 230000)};
+    areas.push_back(square);
+    areas.push_back(triangle);
     const RunIndexedAreas indexed(areas);
     EXPECT_TRUE(indexed.make_runs());
     EXPECT_FALSE(indexed.make_runs());
+    EXPECT_EQ(closest_point_on_expolygons(areas, Point(0, 200000)), Point(0, 190000));
+    EXPECT_EQ(indexed.closest_point(Point(0, 200000)), Point(0, 190000));
     testing_support::SplitMix random(31);
     for (int i = 0; i < 4000; ++i) {
         if (i % 1000 == 999)
