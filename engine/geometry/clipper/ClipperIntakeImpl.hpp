@@ -54,14 +54,15 @@ void reverse_horizontal(E& e) {
     Traits::swap_horizontal_ends(e.bottom, e.top);
 }
 
-template <class E>
-void set_ends(E& e, PathRole role) {
-    if (e.current.y >= e.next->current.y) {
-        e.bottom = e.current;
-        e.top = e.next->current;
+// The edge from a to the next vertex b.
+template <class E, class P>
+void set_ends(E& e, const P& a, const P& b, PathRole role) {
+    if (a.y >= b.y) {
+        e.bottom = a;
+        e.top = b;
     } else {
-        e.top = e.current;
-        e.bottom = e.next->current;
+        e.top = a;
+        e.bottom = b;
     }
     e.delta_x = e.top.x - e.bottom.x;
     e.delta_y = e.top.y - e.bottom.y;
@@ -126,65 +127,87 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
         throw typename Traits::Exception("AddPath: Open paths must be subject.");
     // Every sum and difference of two coordinates is formed in 32 bits. A
     // refused path leaves its records written but unreachable.
+    // The edges' ends are written from the path's own neighbours with the
+    // records, and whether the loop below would drop a vertex is told there
+    // too, on the path's array: most paths have none to drop, and for them
+    // the two walks of the linked records are skipped.
     const int32_t path_number = m_paths_added;
     Edge* const last = edges + highest;
     Edge* prev = last;
+    auto droppable = [&](const Point& a, const Point& b, const Point& c) {
+        return collinear(a, b, c) && (!preserve_collinear || !lies_between(a, b, c));
+    };
+    bool clean = true; // no repeated vertex, nor a collinear one of a closed path
+    bool flat = true;
     for (int32_t i = 0; i <= highest; ++i) {
         const Point& p = path[size_t(i)];
         if (!intake::in_range(p))
             throw typename Traits::Exception("Coordinate outside allowed range");
         Edge* const e = edges + i;
         intake::reset_edge(*e, p, e + 1, prev, path_number);
+        if (i > 0) {
+            const Point& a = path[size_t(i) - 1];
+            intake::set_ends(*prev, a, p, role);
+            flat = flat && p.y == path[0].y;
+            clean =
+                clean && !(a == p) && !(closed && i > 1 && droppable(path[size_t(i) - 2], a, p));
+        }
         prev = e;
     }
     last->next = edges;
     ++m_paths_added;
+    intake::set_ends(*last, path[size_t(highest)], path[0], role);
+    if (closed)
+        clean = clean && !(path[size_t(highest)] == path[0]) &&
+                !droppable(path[size_t(highest) - 1], path[size_t(highest)], path[0]) &&
+                !droppable(path[size_t(highest)], path[0], path[1]);
 
-    // Drop repeated vertices, and collinear ones of closed paths.
+    // Drop repeated vertices, and collinear ones of closed paths; an edge
+    // whose next vertex goes takes its new end.
     Edge* start = edges;
     Edge* e = start;
-    Edge* stop = start;
-    for (;;) {
-        if (e->current == e->next->current && (closed || e->next != start)) {
-            if (e == e->next)
+    if (!clean) {
+        Edge* stop = start;
+        for (;;) {
+            if (e->current == e->next->current && (closed || e->next != start)) {
+                if (e == e->next)
+                    break;
+                if (e == start)
+                    start = e->next;
+                Edge* const before = e->prev;
+                e = intake::remove_edge(e);
+                intake::set_ends(*before, before->current, e->current, role);
+                stop = e;
+                continue;
+            }
+            if (e->prev == e->next)
                 break;
-            if (e == start)
-                start = e->next;
-            e = intake::remove_edge(e);
-            stop = e;
-            continue;
+            if (closed && droppable(e->prev->current, e->current, e->next->current)) {
+                if (e == start)
+                    start = e->next;
+                e = intake::remove_edge(e)->prev;
+                intake::set_ends(*e, e->current, e->next->current, role);
+                stop = e;
+                continue;
+            }
+            e = e->next;
+            if (e == stop || (!closed && e->next == start))
+                break;
         }
-        if (e->prev == e->next)
-            break;
-        if (closed && collinear(e->prev->current, e->current, e->next->current) &&
-            (!preserve_collinear ||
-             !lies_between(e->prev->current, e->current, e->next->current))) {
-            if (e == start)
-                start = e->next;
-            e = intake::remove_edge(e)->prev;
-            stop = e;
-            continue;
-        }
-        e = e->next;
-        if (e == stop || (!closed && e->next == start))
-            break;
+        if ((!closed && e == e->next) || (closed && e->prev == e->next))
+            return false;
+        flat = true;
+        e = start;
+        do {
+            e = e->next;
+            flat = flat && e->current.y == start->current.y;
+        } while (e != start);
     }
-    if ((!closed && e == e->next) || (closed && e->prev == e->next))
-        return false;
 
     if (!closed) {
         m_has_open_paths = true;
         start->prev->ring_index = skip_edge;
     }
-
-    bool flat = true;
-    e = start;
-    do {
-        intake::set_ends(*e, role);
-        e = e->next;
-        if (flat && e->current.y != start->current.y)
-            flat = false;
-    } while (e != start);
 
     if (flat) {
         if (closed)
