@@ -226,25 +226,28 @@ private:
     void grow_group(int32_t g, int32_t top_y);
     void order_groups();
     bool fix_crossing_order();
-    int32_t current_x(Edge* e);
+    [[gnu::always_inline]] int32_t current_x(Edge* e);
     int32_t x_at_top(Edge* e, int32_t top_y);
-    void watch_pair(Edge* left, Edge* right, int32_t from_y);
-    void watch_around(Edge* e);
-    void finish_scanbeam(int32_t top_y);
+    [[gnu::always_inline]] void watch_pair(Edge* left, Edge* right, int32_t from_y);
+    [[gnu::always_inline]] void watch_around(Edge* e);
+    [[gnu::always_inline]] void finish_scanbeam(int32_t top_y);
     void finish_scanbeam_scanning(int32_t top_y);
     // With top_at_root, e's top is the root of m_tops and the next edge's
     // top takes its place there.
-    void pass_intermediate_vertex(Edge*& e, bool top_at_root = false);
-    void schedule_top(Edge* e, bool at_root = false);
+    [[gnu::always_inline]] void pass_intermediate_vertex(Edge*& e, bool top_at_root = false);
+    [[gnu::always_inline]] void schedule_top(Edge* e, bool at_root = false);
     void sink_top(Edge* e);
-    Edge* lone_intermediate_top(int32_t top_y) const;
+    [[gnu::always_inline]] Edge* lone_intermediate_top(int32_t top_y) const;
     void collect_ending_edges(int32_t top_y);
     template <class Visit>
     void visit_blocks(Visit visit);
     void DoMaxima(Edge* e);
     void sweep_horizontals();
     void sweep_horizontal(Edge* h);
-    void UpdateEdgeIntoAEL(Edge*& e, bool top_at_root = false);
+    void UpdateEdgeIntoAEL(Edge*& e);
+    // UpdateEdgeIntoAEL's work, written in place at the sweep's most frequent
+    // hand-over (a lone intermediate vertex, its top at the root of m_tops).
+    [[gnu::always_inline]] void take_next_edge(Edge*& e, bool top_at_root);
     void remove_from_active(Edge* e);
     void swap_in_active(Edge* a, Edge* b);
     void swap_in_sorted(Edge* a, Edge* b);

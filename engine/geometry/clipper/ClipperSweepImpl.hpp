@@ -353,6 +353,19 @@ FillRule Clipper<Traits>::other_fill_rule(const Edge& e) const {
     return e.role == PathRole::Subject ? m_clip_fill : m_subject_fill;
 }
 
+// The sweep's small hot members are marked always_inline where the class
+// declares them: on these out-of-class definitions of a class template's
+// members GCC took the attribute for a plain inline hint and, once the unit
+// had grown past its limit, left calls of them in the sweep.
+template <class Traits>
+[[gnu::always_inline]] inline int32_t Clipper<Traits>::current_x(Edge* e) {
+    if (e->current.y != m_sweep_y && !e->is_horizontal()) {
+        e->current.x = x_at(*e, m_sweep_y);
+        e->current.y = m_sweep_y;
+    }
+    return e->current.x;
+}
+
 template <class Traits>
 void Clipper<Traits>::insert_local_minima(int32_t y) {
     while (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == y) {
@@ -765,15 +778,6 @@ bool Clipper<Traits>::ProcessIntersections(int32_t top_y) {
 }
 
 template <class Traits>
-[[gnu::always_inline]] inline int32_t Clipper<Traits>::current_x(Edge* e) {
-    if (e->current.y != m_sweep_y && !e->is_horizontal()) {
-        e->current.x = x_at(*e, m_sweep_y);
-        e->current.y = m_sweep_y;
-    }
-    return e->current.x;
-}
-
-template <class Traits>
 int32_t Clipper<Traits>::x_at_top(Edge* e, int32_t top_y) {
     if (e->probe_y != top_y) {
         e->probe_x = x_at(*e, top_y);
@@ -799,7 +803,8 @@ inline constexpr auto top_order = [](const auto& a, const auto& b) { return a.fi
 // rounded X lies within half a unit of the exact line, so such edges never
 // round out of order, and a test of them could find nothing).
 template <class P>
-bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b, int32_t from_y, int32_t& due) {
+[[gnu::always_inline]] inline bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b,
+                                                  int32_t from_y, int32_t& due) {
     const int32_t last = std::max(a.top.y, b.top.y);
     if (from_y < last)
         return false;
@@ -1329,13 +1334,44 @@ void Clipper<Traits>::finish_scanbeam_scanning(int32_t top_y) {
     }
 }
 
+template <class Traits>
+[[gnu::always_inline]] inline void Clipper<Traits>::take_next_edge(Edge*& e, bool top_at_root) {
+    if (!e->next_in_bound)
+        throw typename Traits::Exception("UpdateEdgeIntoAEL: invalid call");
+    Edge* n = e->next_in_bound;
+    n->ring_index = e->ring_index;
+    n->side = e->side;
+    n->wind_delta = e->wind_delta;
+    n->wind_count = e->wind_count;
+    n->wind_count_other = e->wind_count_other;
+    n->prev_active = e->prev_active;
+    n->next_active = e->next_active;
+    if (e->prev_active)
+        e->prev_active->next_active = n;
+    else
+        this->m_active = n;
+    if (e->next_active)
+        e->next_active->prev_active = n;
+    m_index.replace(e, n);
+    n->current = n->bottom;
+    n->group = -1;
+    n->tested_y = no_height;
+    watch_around(n);
+    if (!n->is_horizontal())
+        schedule_top(n, top_at_root);
+    e = n;
+}
+
 // An edge that reached a vertex where its bound goes on hands over to the next
 // edge of the bound (e becomes that edge).
 template <class Traits>
 [[gnu::always_inline]] inline void Clipper<Traits>::pass_intermediate_vertex(Edge*& e,
                                                                              bool top_at_root) {
     RPoint* op = e->contributing() ? add_ring_point(e, e->top) : nullptr;
-    UpdateEdgeIntoAEL(e, top_at_root);
+    if (top_at_root)
+        take_next_edge(e, true);
+    else
+        UpdateEdgeIntoAEL(e);
     if (op)
         join_with_neighbour(e, op, e->bottom, e->top, false);
 }
@@ -1540,31 +1576,8 @@ void Clipper<Traits>::sweep_horizontal(Edge* h) {
 }
 
 template <class Traits>
-void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e, bool top_at_root) {
-    if (!e->next_in_bound)
-        throw typename Traits::Exception("UpdateEdgeIntoAEL: invalid call");
-    Edge* n = e->next_in_bound;
-    n->ring_index = e->ring_index;
-    n->side = e->side;
-    n->wind_delta = e->wind_delta;
-    n->wind_count = e->wind_count;
-    n->wind_count_other = e->wind_count_other;
-    n->prev_active = e->prev_active;
-    n->next_active = e->next_active;
-    if (e->prev_active)
-        e->prev_active->next_active = n;
-    else
-        this->m_active = n;
-    if (e->next_active)
-        e->next_active->prev_active = n;
-    m_index.replace(e, n);
-    n->current = n->bottom;
-    n->group = -1;
-    n->tested_y = no_height;
-    watch_around(n);
-    if (!n->is_horizontal())
-        schedule_top(n, top_at_root);
-    e = n;
+void Clipper<Traits>::UpdateEdgeIntoAEL(Edge*& e) {
+    take_next_edge(e, false);
 }
 
 template <class Traits>
