@@ -1183,8 +1183,13 @@ void Clipper<Traits>::collect_ending_edges(int32_t top_y) {
         if (sweep::is_active(e, this->m_active) && e->top.y == top_y)
             m_ending.push_back(e);
     }
-    std::sort(m_ending.begin(), m_ending.end(),
-              [](const Edge* a, const Edge* b) { return a->top.x < b->top.x; });
+    // Up to 16 edges std::sort sorts by insertion, stably: the same order
+    // without the call into its introsort loop.
+    auto left_of = [](const Edge* a, const Edge* b) { return a->top.x < b->top.x; };
+    if (m_ending.size() <= 16)
+        intake::insertion_sort(m_ending.begin(), m_ending.end(), left_of);
+    else
+        std::sort(m_ending.begin(), m_ending.end(), left_of);
 }
 
 // Calls visit(first, x) for each X that a still active member of m_ending

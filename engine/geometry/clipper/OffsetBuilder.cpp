@@ -87,8 +87,9 @@ void OffsetBuilder::fix_orientations() {
 // outline can leave it only at the loops it makes around convex corners that
 // lie at the edge of the range, loops the union removes; such a point is
 // pulled back into the range, no farther from its corner than it was, so the
-// loop still lies within the shrink distance of the input.
-void OffsetBuilder::append(double x, double y) {
+// loop still lies within the shrink distance of the input. Inlined in the
+// corner builders: a call for each raw point cost a quarter of its work.
+[[gnu::always_inline]] inline void OffsetBuilder::append(double x, double y) {
     int64_t rx = ClipperEngine::round_wide(x), ry = ClipperEngine::round_wide(y);
     constexpr int64_t low = ClipperEngine::coordinate_low, high = ClipperEngine::coordinate_high;
     if (rx < low || rx > high || ry < low || ry > high) {
