@@ -890,21 +890,30 @@ void Clipper<Traits>::tidy_ring(Ring* r) {
     const bool preserve = this->preserve_collinear || strictly_simple;
     RPoint* p = r->points;
     RPoint* last_ok = nullptr;
+    // a and b, the points of p->prev and p, are carried over while p only
+    // moves on: the ring then keeps its size, three or more, and cannot have
+    // become degenerate.
+    bool carried = false;
+    Point a{}, b{};
     for (;;) {
-        if (p->prev == p || p->prev == p->next) {
-            free_ring_points(p);
-            r->points = nullptr;
-            return;
+        if (!carried) {
+            if (p->prev == p || p->prev == p->next) {
+                free_ring_points(p);
+                r->points = nullptr;
+                return;
+            }
+            a = p->prev->point;
+            b = p->point;
         }
-        if (p->point == p->next->point || p->point == p->prev->point ||
-            (collinear(p->prev->point, p->point, p->next->point) &&
-             (!preserve || !lies_between(p->prev->point, p->point, p->next->point)))) {
+        const Point c = p->next->point;
+        if (b == c || b == a || (collinear(a, b, c) && (!preserve || !lies_between(a, b, c)))) {
             last_ok = nullptr;
             RPoint* gone = p;
             p->prev->next = p->next;
             p->next->prev = p->prev;
             p = p->prev;
             free_point(gone);
+            carried = false;
             continue;
         }
         if (p == last_ok)
@@ -912,6 +921,9 @@ void Clipper<Traits>::tidy_ring(Ring* r) {
         if (!last_ok)
             last_ok = p;
         p = p->next;
+        a = b;
+        b = c;
+        carried = true;
     }
     r->points = p;
 }
