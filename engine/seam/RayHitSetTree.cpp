@@ -22,6 +22,8 @@ constexpr int bin_count = 16;
 constexpr int sah_depth_max = 40;
 // Nodes over this many triangles build their subtrees side by side.
 constexpr uint32_t parallel_build_min = 2048;
+// The boxes' widening for ray pairs, as a share of the mesh's size and place.
+constexpr float pair_widening_share = 2e-6f;
 
 float half_area(const Box3f& box) {
     if (box.min.x() > box.max.x())
@@ -271,6 +273,7 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
         return tree;
     std::vector<Box3f> boxes(n);
     Builder builder{tree.nodes, tree.triangles, boxes};
+    Box3f whole;
     for (size_t i = 0; i < n; ++i) {
         const Vec3f& a = mesh.corner(i, 0);
         const Vec3f& b = mesh.corner(i, 1);
@@ -283,7 +286,18 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
             box.min.cwiseAbs().cwiseMax(box.max.cwiseAbs()) * 1e-5f + Vec3f::Constant(1e-4f);
         box.min -= pad;
         box.max += pad;
+        whole.extend(box);
     }
+    // Millionths of the mesh's size and of its distance from the origin: far
+    // above the rounding of a coordinate there, below the padding.
+    const Vec3f far = whole.min.cwiseAbs().cwiseMax(whole.max.cwiseAbs());
+    tree.pair_widening = ((whole.max - whole.min).norm() + far.norm()) * pair_widening_share;
+    for (Box3f& box : boxes) {
+        box.min -= Vec3f::Constant(tree.pair_widening);
+        box.max += Vec3f::Constant(tree.pair_widening);
+    }
+    tree.centre = (whole.min + whole.max) / 2.f;
+    tree.reach = (whole.max - whole.min).norm() / 2.f + tree.pair_widening;
     tree.triangles.resize(n);
     for (size_t i = 0; i < n; ++i)
         tree.triangles[i] = uint32_t(i);
@@ -310,24 +324,29 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
 namespace {
 
 // The rays from `origin` along each of `directions`, in one walk: a node is
-// entered when any of them may cross its box before its second-nearest hit
-// found so far, and each triangle there is tested against the rays whose own
-// box test let it through.
-template <size_t N>
+// entered when any of the first `Walked` rays (all, or just the first) may
+// cross its box before its second-nearest hit found so far (the latest of
+// those of all rays when only the first is walked), and each triangle there
+// is tested against the rays whose own box test let it through (the first
+// ray's when only it is walked).
+template <size_t N, size_t Walked>
 void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
                   const std::array<const Vec3f*, N>& directions, double epsilon,
                   const std::array<std::vector<uint32_t>*, N>& hits) {
+    static_assert(Walked == N || Walked == 1);
     for (std::vector<uint32_t>* h : hits)
         h->clear();
     if (tree.nodes.empty())
         return;
     const PlainVector plain_origin{origin.x(), origin.y(), origin.z()};
-    std::array<SlabRay, N> rays;
-    std::array<float, N> nearest;
+    std::array<SlabRay, Walked> rays;
+    std::array<float, N> nearest, second;
     nearest.fill(std::numeric_limits<float>::infinity());
+    second.fill(std::numeric_limits<float>::infinity());
     std::array<PlainVector, N> plain_directions;
     for (size_t r = 0; r < N; ++r) {
-        rays[r] = SlabRay(origin, *directions[r]);
+        if (r < Walked)
+            rays[r] = SlabRay(origin, *directions[r]);
         const Vec3f& d = *directions[r];
         plain_directions[r] = {d.x(), d.y(), d.z()};
     }
@@ -338,9 +357,9 @@ void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
     uint32_t current = 0;
     for (;;) {
         const RayHitSetTree::Node& node = tree.nodes[current];
-        std::array<int, N> opens;
+        std::array<int, Walked> opens;
         int open = 0;
-        for (size_t r = 0; r < N; ++r)
+        for (size_t r = 0; r < Walked; ++r)
             open |= opens[r] = rays[r].may_cross(node);
         for (; open != 0; open &= open - 1) {
             const auto k = size_t(std::countr_zero(unsigned(open)));
@@ -354,7 +373,7 @@ void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
                     edge_triangle_frame(plain_origin, triangle.a, triangle.e1, triangle.e2);
                 for (size_t r = 0; r < N; ++r) {
                     ScaledTriangleHit hit;
-                    if (!(opens[r] >> k & 1) ||
+                    if (!(opens[Walked == 1 ? 0 : r] >> k & 1) ||
                         !scaled_frame_hit(frame, plain_directions[r], epsilon, hit))
                         continue;
                     const float t = scaled_hit_t(hit);
@@ -362,11 +381,15 @@ void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
                         continue;
                     hits[r]->push_back(tree.triangles[i]);
                     if (t < nearest[r]) {
-                        rays[r].limit = nearest[r];
+                        second[r] = nearest[r];
                         nearest[r] = t;
-                    } else if (t < rays[r].limit) {
-                        rays[r].limit = t;
+                    } else if (t < second[r]) {
+                        second[r] = t;
                     }
+                    if constexpr (Walked == N)
+                        rays[r].limit = second[r];
+                    else
+                        rays[0].limit = *std::max_element(second.begin(), second.end());
                 }
             }
         }
@@ -376,18 +399,33 @@ void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
     }
 }
 
+// Whether every hit of the ray from `origin` along `second` lies within half
+// the tree's pair widening of the ray along `first` at the same parameter:
+// a hit lies within the tree's reach of its centre.
+bool pair_within_widening(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& first,
+                          const Vec3f& second) {
+    const Vec3d o = origin.cast<double>(), w1 = first.cast<double>(), w2 = second.cast<double>();
+    const double farthest = (o - tree.centre.cast<double>()).norm() + double(tree.reach);
+    const double length = w2.norm();
+    // Twice over for the rounding of this test and of the widened boxes.
+    return length > 0 && 2 * farthest * (w1 - w2).norm() / length <= 0.5 * tree.pair_widening;
+}
+
 } // namespace
 
 bool ray_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& direction,
                        double epsilon, std::vector<uint32_t>& hits) {
-    collect_hits<1>(tree, origin, {&direction}, epsilon, {&hits});
+    collect_hits<1, 1>(tree, origin, {&direction}, epsilon, {&hits});
     return !hits.empty();
 }
 
 void ray_pair_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& first,
                             const Vec3f& second, double epsilon, std::vector<uint32_t>& first_hits,
                             std::vector<uint32_t>& second_hits) {
-    collect_hits<2>(tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
+    if (pair_within_widening(tree, origin, first, second))
+        collect_hits<2, 1>(tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
+    else
+        collect_hits<2, 2>(tree, origin, {&first, &second}, epsilon, {&first_hits, &second_hits});
 }
 
 } // namespace Plyvex

@@ -43,6 +43,15 @@ struct RayHitSetTree {
     // order: a leaf reads neither the mesh's corner indices nor its scattered
     // corners.
     std::vector<LeafTriangle> leaf_triangles;
+    // Every box is wider by `pair_widening` (mm) than a triangle's own test
+    // needs, so that one ray's walk enters every box holding a hit of a second
+    // ray from its origin while the two stay within half of that of each other
+    // up to the hit (see ray_pair_hit_triangles). `centre` and `reach` (from
+    // it past the boxes' farthest corner) bound how far from an origin a hit
+    // lies.
+    float pair_widening = 0;
+    Vec3f centre = Vec3f::Zero();
+    float reach = 0;
 };
 
 RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh);
@@ -58,8 +67,10 @@ bool ray_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec
 
 // `ray_hit_triangles` for two rays from one origin, in one walk of the tree:
 // a node is entered when either ray may cross it in the stretch that still
-// matters to that ray. Rays that nearly coincide
-// then fetch each node once instead of twice.
+// matters to that ray, each node fetched once instead of twice. Rays that
+// nearly coincide (as the seam placer's pairs do: the same direction but for
+// rounding) test the boxes along the first ray only, the widening of the
+// boxes covering the second: the walk costs about one ray's.
 void ray_pair_hit_triangles(const RayHitSetTree& tree, const Vec3f& origin, const Vec3f& first,
                             const Vec3f& second, double epsilon, std::vector<uint32_t>& first_hits,
                             std::vector<uint32_t>& second_hits);
