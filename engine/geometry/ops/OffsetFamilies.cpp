@@ -1,6 +1,7 @@
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 
 #include "engine/geometry/ops/FramedUnion.hpp"
+#include "engine/geometry/ops/ShrinkSurvival.hpp"
 
 #include <algorithm>
 
@@ -147,6 +148,9 @@ ops::PolyTree offset_paths_to_polytree(const Polygons& polygons, float delta, Jo
 
 bool offset_expolygon_append(const ExPolygon& region, float delta, JoinType join, double companion,
                              ops::Paths& out) {
+    // Slivers are settled without the offset.
+    if (delta < 0 && shrink_leaves_nothing(region, -double(delta)))
+        return false;
     ops::Paths contour = closed_offset(ops::path_source(region.contour), delta, join, companion);
     if (contour.empty())
         return false;

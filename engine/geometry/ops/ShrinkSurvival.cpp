@@ -1,11 +1,13 @@
 #include "engine/geometry/ops/ShrinkSurvival.hpp"
 
+#include "engine/geometry/BoundingBox.hpp"
 #include "engine/geometry/LineCrossings.hpp"
 #include "engine/geometry/SegmentDistance.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Plyvex {
@@ -88,7 +90,56 @@ bool has_point_beyond_joins(const ExPolygon& region, double by) {
     return false;
 }
 
+// The width of the points across the unit direction (nx, ny).
+double width_across(const Points& points, double nx, double ny) {
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (const Point& p : points) {
+        const double d = double(p.x) * nx + double(p.y) * ny;
+        low = std::min(low, d);
+        high = std::max(high, d);
+    }
+    return high - low;
+}
+
+// Whether the contour fits between two parallel lines less than `width`
+// apart: across its box or across its longest edge, where slivers are
+// thinnest. Every point of the region then lies within width / 2 of an edge.
+bool narrower_than(const Polygon& contour, double width) {
+    const Points& points = contour.points;
+    const BoundingBox box(points);
+    if (double(box.max.x) - box.min.x < width || double(box.max.y) - box.min.y < width)
+        return true;
+    size_t longest = 0;
+    double longest_sq = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& next = points[i + 1 == points.size() ? 0 : i + 1];
+        const double dx = double(next.x) - points[i].x, dy = double(next.y) - points[i].y;
+        if (dx * dx + dy * dy > longest_sq) {
+            longest_sq = dx * dx + dy * dy;
+            longest = i;
+        }
+    }
+    if (longest_sq <= 0)
+        return false;
+    const Point& a = points[longest];
+    const Point& b = points[longest + 1 == points.size() ? 0 : longest + 1];
+    const double length = std::sqrt(longest_sq);
+    return width_across(points, -(double(b.y) - a.y) / length, (double(b.x) - a.x) / length) <
+           width;
+}
+
 } // namespace
+
+// A shrink keeps only points about `by` or farther from every edge (miter and
+// square joins cut deeper still), so a region narrower than twice that keeps
+// nothing. The margin covers the offset's rounding to whole units many times
+// over. A contour turned the wrong way is left to the offset.
+bool shrink_leaves_nothing(const ExPolygon& region, double by) {
+    const double width = 2 * by - 128;
+    return width > 0 && region.contour.points.size() >= 3 && narrower_than(region.contour, width) &&
+           region.contour.signed_area() > 0;
+}
 
 bool survives_shrink(const ExPolygon& region, double by) {
     if (by > 0 && has_point_beyond_joins(region, by))

@@ -1,5 +1,6 @@
 #include "engine/geometry/ops/ShrinkSurvival.hpp"
 
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/geometry/tests/PolygonFixtures.hpp"
 #include "testing/SplitMix.hpp"
@@ -15,9 +16,13 @@ namespace {
 
 using test::rectangle;
 
+// Both shortcuts against the offset of the outlines as a list, a road that
+// takes neither.
 ::testing::AssertionResult agrees_with_offset(const ExPolygon& region, double by) {
-    const bool offset_survives = !offset_polygons(region, float(-by)).empty();
-    if (survives_shrink(region, by) == offset_survives)
+    const bool offset_survives =
+        !offset_polygons(expolygon_to_polygons(region), float(-by)).empty();
+    if (survives_shrink(region, by) == offset_survives &&
+        !(offset_survives && shrink_leaves_nothing(region, by)))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "by " << by << ": the offset " << (offset_survives ? "survives" : "vanishes");
@@ -108,6 +113,28 @@ TEST(ShrinkSurvival, AgreesWithTheOffset) {
     // about 707 with round joins and sooner with miter joins.
     for (double by = 480; by < 760; by += 4)
         ASSERT_TRUE(agrees_with_offset(plus_sign(), by)) << "plus";
+    // Slivers across any direction, at shrinks around half their width: the
+    // narrow ones are settled without the offset.
+    for (const double degrees : {0., 17., 45., 71.}) {
+        const double a = degrees * std::numbers::pi / 180;
+        const double c = std::cos(a), s = std::sin(a);
+        const auto turned = [&](double x, double y) {
+            return Point(int32_t(std::lround(x * c - y * s)), int32_t(std::lround(x * s + y * c)));
+        };
+        const double width = 2000;
+        const ExPolygon strip(
+            Polygon{turned(0, 0), turned(60000, 0), turned(60000, width), turned(0, width)});
+        // A wedge narrowing to a point, and a strip with a notch.
+        const ExPolygon wedge(Polygon{turned(0, 0), turned(60000, 0), turned(0, width)});
+        const ExPolygon notched(Polygon{turned(0, 0), turned(60000, 0), turned(60000, width),
+                                        turned(30500, width), turned(30000, 300),
+                                        turned(29500, width), turned(0, width)});
+        for (double by = width / 2 - 300; by < width / 2 + 300; by += 7) {
+            ASSERT_TRUE(agrees_with_offset(strip, by)) << "strip at " << degrees;
+            ASSERT_TRUE(agrees_with_offset(wedge, by / 3)) << "wedge at " << degrees;
+            ASSERT_TRUE(agrees_with_offset(notched, by)) << "notched at " << degrees;
+        }
+    }
     EXPECT_TRUE(survives_shrink(ExPolygon(rectangle(0, 0, 1000, 1000)), 100));
     EXPECT_FALSE(survives_shrink(ExPolygon(rectangle(0, 0, 1000, 1000)), 600));
 }
