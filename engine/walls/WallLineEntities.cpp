@@ -95,9 +95,12 @@ Point open_line_start(const ExtrusionPaths& pieces, size_t first_overhang, Point
 }
 
 // Pieces of one line split against the layer below.
-ExtrusionPaths split_against_lower_layer(const PerimeterGenerator& g, const ExtrusionLine& line,
-                                         bool outer_loop, ExtrusionRole role, const Flow& flow,
-                                         bool reverse_on_odd, ReverseFlags& flags) {
+// lower_boxes holds the extremes of each of g.lower_islands_grown.
+ExtrusionPaths split_against_lower_layer(const PerimeterGenerator& g,
+                                         const BoundingBoxes& lower_boxes,
+                                         const ExtrusionLine& line, bool outer_loop,
+                                         ExtrusionRole role, const Flow& flow, bool reverse_on_odd,
+                                         ReverseFlags& flags) {
     const PrintRegionConfig& config = *g.region_config;
     const bool fuzzy = config.fuzzy_skin.value != fstNone;
     ZPath subject;
@@ -110,8 +113,12 @@ ExtrusionPaths split_against_lower_layer(const PerimeterGenerator& g, const Extr
     box.inflate(100.00000000000001);
     ZPaths clip;
     Points cropped;
-    for (const Polygon& lower : g.lower_islands_grown) {
-        crop_points_to_box(lower.points, box, cropped, false);
+    for (size_t k = 0; k < g.lower_islands_grown.size(); ++k) {
+        // Beyond one side of the box, every point of an island shares that
+        // side's outcode: it crops to nothing.
+        if (!boxes_overlap(lower_boxes[k], box))
+            continue;
+        crop_points_to_box(g.lower_islands_grown[k].points, box, cropped, false);
         if (cropped.empty())
             continue;
         ZPath& path = clip.emplace_back();
@@ -185,6 +192,12 @@ ExtrusionEntityCollection wall_lines_to_entities(const PerimeterGenerator& g,
     const bool reverse_on_odd = config.overhang_reverse.value && g.layer_id % 2 == 1;
     const bool detect_overhangs =
         config.detect_overhang_wall.value && g.object_config->raft_layers.value < g.layer_id;
+    BoundingBoxes lower_boxes;
+    if (detect_overhangs) {
+        lower_boxes.reserve(g.lower_islands_grown.size());
+        for (const Polygon& island : g.lower_islands_grown)
+            lower_boxes.emplace_back(island.points);
+    }
     ExtrusionEntityCollection out;
     for (const OrderedWallLine& entry : lines) {
         ExtrusionLine& line = *entry.line;
@@ -198,8 +211,8 @@ ExtrusionEntityCollection wall_lines_to_entities(const PerimeterGenerator& g,
                               float(config.fuzzy_skin_point_distance.value / mm_per_unit));
         ExtrusionPaths paths;
         if (detect_overhangs)
-            paths = split_against_lower_layer(g, line, entry.outer_loop, role, flow, reverse_on_odd,
-                                              flags);
+            paths = split_against_lower_layer(g, lower_boxes, line, entry.outer_loop, role, flow,
+                                              reverse_on_odd, flags);
         else
             Arachne::appendAsExtrusionPaths(paths, line, role, flow);
         assemble(out, std::move(paths), line.is_closed, entry.outer_loop);

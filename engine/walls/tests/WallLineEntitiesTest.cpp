@@ -116,10 +116,14 @@ TEST(WallLineEntities, GradingStepsFromInsideToOutsideTheLowerLayer) {
 TEST(WallLineEntities, LinesBecomeLoopsAndMultiPaths) {
     WallFixture f;
     f.has_lower = true;
-    f.lower = {ExPolygon(rectangle(-20 * mm, -20 * mm, 20 * mm, 20 * mm))};
+    // A far island first: it misses every line's box, and the island under
+    // the lines must still be the one each is split against.
+    f.lower = {ExPolygon(rectangle(100 * mm, 100 * mm, 110 * mm, 110 * mm)),
+               ExPolygon(rectangle(-20 * mm, -20 * mm, 20 * mm, 20 * mm))};
     f.region.detect_overhang_wall.value = true;
     PerimeterGenerator g(f.input());
     g.lower_islands_grown = offset_polygons(f.lower, 200000.f);
+    ASSERT_EQ(g.lower_islands_grown.size(), 2u);
     g.overhang_mm3_per_mm = g.overhang_wall_flow.mm3_per_mm();
 
     Arachne::ExtrusionLine ring(0, false), open(1, true), empty(1, false);
