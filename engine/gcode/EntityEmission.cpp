@@ -87,14 +87,17 @@ std::string GCodeComposer::write_infill(const Print& print,
         if (selected.empty())
             continue;
         apply_region(config, print, i);
-        // The stored entities stay as they are: the order is applied to copies.
+        // The stored entities stay as they are: one the order reverses is reversed as a copy.
         const ChainSteps order = order_of_extrusion_entities(selected, last_pos);
         for (const ChainStep& step : order) {
-            std::unique_ptr<ExtrusionEntity> entity(selected[size_t(step.index)]->clone());
-            if (step.reversed)
-                entity->reverse();
-            if (const auto* collection =
-                    dynamic_cast<const ExtrusionEntityCollection*>(entity.get())) {
+            const ExtrusionEntity* entity = selected[size_t(step.index)];
+            std::unique_ptr<ExtrusionEntity> reversed;
+            if (step.reversed) {
+                reversed.reset(entity->clone());
+                reversed->reverse();
+                entity = reversed.get();
+            }
+            if (const auto* collection = dynamic_cast<const ExtrusionEntityCollection*>(entity)) {
                 if (collection->no_sort) {
                     for (const ExtrusionEntity* child : collection->entities)
                         gcode += extrude(*child, description, -1, region);
