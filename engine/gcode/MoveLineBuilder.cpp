@@ -14,6 +14,18 @@ namespace {
 
 constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
+// std::round (halves away from zero) of a value below 2^63 in magnitude, without the library
+// call every word paid: the part after the point of such a double is exact.
+int64_t word_integer(double value) {
+    const auto whole = int64_t(value);
+    const double fraction = value - double(whole);
+    if (fraction >= 0.5)
+        return whole + 1;
+    if (fraction <= -0.5)
+        return whole - 1;
+    return whole;
+}
+
 } // namespace
 
 void MoveLineBuilder::append(std::string_view text) {
@@ -32,12 +44,13 @@ void MoveLineBuilder::append(std::string_view text) {
 void MoveLineBuilder::append_word(char letter, double value, int decimals) {
     if (decimals < 0 || decimals > 9)
         throw InvalidArgument("G-code words take 0 to 9 decimals");
-    const double scaled = std::round(value * powers_of_ten[decimals]);
-    // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there.
+    const double scaled = value * powers_of_ten[decimals];
+    // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there. (So
+    // near the limit a double has no fraction: rounding first would not change the test.)
     if (!(std::abs(scaled) < 9.2e18))
         throw InvalidArgument(std::string("G-code value of ") + letter +
                               " is not a finite number in range");
-    const int64_t n = int64_t(scaled);
+    const int64_t n = word_integer(scaled);
 
     // The digits of |n| are written backwards from the end of `word`, at least `decimals`
     // of them; the fraction's trailing zeros are dropped on the way. One pass, one copy.

@@ -86,6 +86,13 @@ TEST_F(WriterTest, NumberWords) {
         {'F', 7200, 3, "G1 F7200\n"},
         {'Z', -12, 0, "G1 Z-12\n"},
         {'X', 0, 3, "G1 X0\n"},
+        // Halves away from zero, and nothing else rounds up.
+        {'X', 2.5, 0, "G1 X3\n"},
+        {'X', -2.5, 0, "G1 X-3\n"},
+        {'X', 0.49999999999999994, 0, "G1 X0\n"},
+        {'X', -0.49999999999999994, 0, "G1 X0\n"},
+        {'X', 4503599627370497.0, 0, "G1 X4503599627370497\n"},
+        {'X', 4611686018427387904.0, 0, "G1 X4611686018427387904\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(word(c.letter, c.value, c.decimals), c.text) << c.value;
