@@ -5,6 +5,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/BridgeExpansion.hpp"
+#include "engine/print/InfillClosings.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
@@ -30,7 +31,8 @@ int32_t solid_spacing(const RegionLayer& r) {
 }
 
 // The candidates of layer l (l > 0), in region and surface order.
-BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBridgeFilter filter) {
+BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBridgeFilter filter,
+                                 InfillClosings& closings) {
     BridgeCandidates found;
     const Layer& layer = *layers[l];
     const Layer& lower = *layers[l - 1];
@@ -68,7 +70,7 @@ BridgeCandidates find_candidates(const LayerPtrs& layers, size_t l, InternalBrid
             if (dense || s.surface_type != SurfaceType::Internal)
                 append_near(solid, s.expolygon);
     }
-    unsupported = grow_then_shrink(unsupported, 100.f, 100.f);
+    unsupported = closings.take(l - 1, unsupported);
     solid = offset_polygons(offset_polygons(solid, float(-sp)), float((factor + 1) * sp));
     unsupported = clip_diff(offset_polygons(unsupported, float(-factor * sp)), solid);
     // A surface whose box meets no unsupported outline's box shares no area
@@ -281,6 +283,11 @@ void PrintObject::bridge_over_infill() {
 }
 
 void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
+    InfillClosings none(m_layers.size());
+    bridge_over_infill(stages, none);
+}
+
+void PrintObject::bridge_over_infill(const BridgeInfillStages& stages, InfillClosings& closings) {
     PrintObject& object = *this;
     log_line_printf("Bridge over infill - Start%s", process_memory_summary(false).c_str());
     const LayerPtrs& layers = object.layers();
@@ -289,7 +296,7 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages) {
     std::vector<BridgeCandidates> per_layer(layers.size());
     parallel_for_layers(layers.size(), 1, [&](size_t l) {
         if (l > 0)
-            per_layer[l] = find_candidates(layers, l, filter);
+            per_layer[l] = find_candidates(layers, l, filter, closings);
     });
     CandidatesByLayer candidates;
     for (size_t l = 0; l < layers.size(); ++l)

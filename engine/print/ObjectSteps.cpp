@@ -7,6 +7,7 @@
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/BridgeOverInfill.hpp"
 #include "engine/print/CurledExtrusions.hpp"
+#include "engine/print/InfillClosings.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectLayerPasses.hpp"
@@ -96,7 +97,9 @@ void PrintObject::prepare_infill() {
             raise_if_canceled();
         }
     notify_object_stage(*this, ObjectStage::InfillRaw);
-    discover_vertical_shells();
+    // Kept from the vertical shells for the bridge candidates.
+    InfillClosings closings(m_layers.size());
+    discover_vertical_shells(closings);
     raise_if_canceled();
     discover_horizontal_shells();
     raise_if_canceled();
@@ -117,7 +120,7 @@ void PrintObject::prepare_infill() {
             object.set_lightning_generator(
                 build(object, [&object] { object.raise_if_canceled(); }));
         };
-    bridge_over_infill(bridge_stages);
+    bridge_over_infill(bridge_stages, closings);
     raise_if_canceled();
     notify_object_stage(*this, ObjectStage::InfillBridge);
     apply_infill_combination();

@@ -40,6 +40,7 @@ class SupportLayer;
 class Surface;
 class TreeSupportData;
 struct BridgeInfillStages;
+class InfillClosings;
 struct PreparedSeamModel;
 struct VolumeSlices;
 namespace FillAdaptive {
@@ -324,8 +325,10 @@ public:
     // Projects the top surfaces of the layers above and the bottom surfaces
     // of the layers below (within the shell counts and thicknesses) onto
     // each layer and rewrites its Internal, InternalVoid and InternalSolid
-    // fill surfaces. Throws CanceledException.
+    // fill surfaces. Throws CanceledException. The closings of the layers'
+    // internal outlines it makes stay in `closings` for the bridges.
     void discover_vertical_shells();
+    void discover_vertical_shells(InfillClosings& closings);
     // Serial: a layer rewritten as a neighbour is read again by later
     // layers. Throws CanceledException.
     void discover_horizontal_shells();
@@ -341,6 +344,8 @@ public:
     // sparse fill is used and lightning bridging fails.
     void bridge_over_infill();
     void bridge_over_infill(const BridgeInfillStages& stages);
+    // The same, taking the closings the vertical shells left.
+    void bridge_over_infill(const BridgeInfillStages& stages, InfillClosings& closings);
     // Groups consecutive layers (the first layer never joins) while their
     // summed height stays below the smaller nozzle of the region's infill
     // filaments; the area the group has in common goes to its top layer as

@@ -3,6 +3,7 @@
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/print/InfillClosings.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
@@ -96,10 +97,10 @@ void build_region_entry(const Layer& layer, size_t region, VerticalShellCacheEnt
 
 // The internal volume's outlines with their boxes.
 struct BoxedOutlines {
-    Polygons outlines;
+    const Polygons& outlines;
     std::vector<BoundingBox> boxes;
 
-    explicit BoxedOutlines(Polygons&& polygons) : outlines(std::move(polygons)) {
+    explicit BoxedOutlines(const Polygons& polygons) : outlines(polygons) {
         boxes.reserve(outlines.size());
         for (const Polygon& p : outlines)
             boxes.push_back(p.extents());
@@ -253,6 +254,7 @@ struct ShellStep {
     const std::vector<VerticalShellCacheEntry>& cache;
     const std::vector<ShellReach>& reaches;
     BareInternal& bare_internal;
+    InfillClosings& closings;
     size_t region;
     size_t count; // layers handled
 
@@ -312,7 +314,7 @@ struct ShellStep {
         std::optional<BoxedOutlines> internal_outlines;
         const auto internal_volume = [&]() -> const BoxedOutlines& {
             if (!internal_outlines)
-                internal_outlines.emplace(grow_then_shrink(internal, 100.f, 100.f));
+                internal_outlines.emplace(closings.keep(index, internal));
             return *internal_outlines;
         };
         std::erase_if(reg, [&](const ExPolygon& p) {
@@ -340,6 +342,11 @@ struct ShellStep {
 } // namespace
 
 void PrintObject::discover_vertical_shells() {
+    InfillClosings unused(m_layers.size());
+    discover_vertical_shells(unused);
+}
+
+void PrintObject::discover_vertical_shells(InfillClosings& closings) {
     PrintObject& object = *this;
     log_line_printf("Discovering vertical shells...");
     const Print& print = owning_print_of(object);
@@ -404,7 +411,7 @@ void PrintObject::discover_vertical_shells() {
                                        previous = std::move(current);
                                        return same;
                                    }));
-        const ShellStep step{layers, cache, reaches, bare_internal, r, count};
+        const ShellStep step{layers, cache, reaches, bare_internal, closings, r, count};
         parallel_for_layers(count, 1, [&](size_t i) {
             print.raise_if_canceled();
             step.run(i);
