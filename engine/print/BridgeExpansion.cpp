@@ -6,6 +6,7 @@
 #include "engine/print/AnchoredBridgeArea.hpp"
 #include "engine/print/BridgeAnchorDirection.hpp"
 #include "engine/print/Layer.hpp"
+#include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectPassInputs.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -92,23 +93,71 @@ Polygons deep_sparse_infill_area(const PrintObject& object, int32_t layer, float
     return clip_diff(closed(sparse), closed(solid));
 }
 
+namespace {
+
+// What a candidate layer's expansion reads of the layers as they stand: made
+// for every layer of the cluster at once, before the layers run in turn
+// upwards (each takes the bridges of those below it).
+struct ExpansionInputs {
+    float spacing = 0;
+    float target = 0;
+    // The deep sparse infill below, before the bridges below are taken out.
+    Polygons deep;
+    // The layer's internal and internal solid surfaces, closed.
+    Polygons expansion;
+    // The layer's fill areas, closed.
+    Polygons fill;
+    // The layer's sparse surfaces printed as lightning.
+    Polygons lightning;
+};
+
+ExpansionInputs expansion_inputs(const PrintObject& object, uint64_t index, BridgeCandidates& list,
+                                 float height_factor) {
+    ExpansionInputs in;
+    order_candidates(list);
+    const Flow first_flow = bridging_flow(*list.front().region);
+    in.spacing = float(scaled_flow_length(first_flow.spacing()));
+    in.target = first_flow.height() * height_factor;
+    in.deep = deep_sparse_infill_area(object, int32_t(index), in.target);
+    for (const RegionLayer* r : object.layers()[index]->layer_regions) {
+        polygons_append(in.expansion,
+                        polygons_of_kinds(r->fill_surfaces,
+                                          {SurfaceType::Internal, SurfaceType::InternalSolid}));
+        for (const ExPolygon& e : r->fill_expolygons) {
+            in.fill.push_back(e.contour);
+            polygons_append(in.fill, e.holes);
+        }
+        if (r->region().config().sparse_infill_pattern.value == ipLightning)
+            polygons_append(in.lightning,
+                            polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal}));
+    }
+    in.fill = grow_then_shrink(in.fill, 100.f, 100.f);
+    in.expansion = grow_then_shrink(in.expansion, 100.f, 100.f);
+    return in;
+}
+
+} // namespace
+
 void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint64_t>& cluster,
                                CandidatesByLayer& candidates,
                                const InfillLinesByLayer& infill_lines, float height_factor) {
     const LayerPtrs& layers = object.layers();
+    std::vector<ExpansionInputs> inputs(cluster.size());
+    parallel_for_layers(cluster.size(), 1, [&](size_t position) {
+        BridgeCandidates& list = candidates.at(cluster[position]);
+        if (!list.empty())
+            inputs[position] = expansion_inputs(object, cluster[position], list, height_factor);
+    });
     for (size_t position = 0; position < cluster.size(); ++position) {
         const uint64_t index = cluster[position];
         const Layer& layer = *layers[index];
         BridgeCandidates& list = candidates.at(index);
         if (list.empty())
             continue;
-        order_candidates(list);
-
-        const Flow first_flow = bridging_flow(*list.front().region);
-        const float sp = float(scaled_flow_length(first_flow.spacing()));
-        const float target = first_flow.height() * height_factor;
-        Polygons deep = deep_sparse_infill_area(object, int32_t(index), target);
-        const double bottom_z = layer.print_z - double(target) - 0.0001;
+        ExpansionInputs& in = inputs[position];
+        const float sp = in.spacing;
+        Polygons deep = std::move(in.deep);
+        const double bottom_z = layer.print_z - double(in.target) - 0.0001;
         Polygons bridged_below;
         for (size_t k = position; k-- > 0;) {
             if (layers[cluster[k]]->print_z < bottom_z)
@@ -118,21 +167,9 @@ void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint
         }
         deep = offset_polygons(clip_diff(deep, bridged_below), 1.5f * sp);
 
-        Polygons expansion, fill, lightning;
-        for (const RegionLayer* r : layer.layer_regions) {
-            polygons_append(expansion,
-                            polygons_of_kinds(r->fill_surfaces,
-                                              {SurfaceType::Internal, SurfaceType::InternalSolid}));
-            for (const ExPolygon& e : r->fill_expolygons) {
-                fill.push_back(e.contour);
-                polygons_append(fill, e.holes);
-            }
-            if (r->region().config().sparse_infill_pattern.value == ipLightning)
-                polygons_append(lightning,
-                                polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal}));
-        }
-        fill = grow_then_shrink(fill, 100.f, 100.f);
-        expansion = clip_intersect(grow_then_shrink(expansion, 100.f, 100.f), deep);
+        const Polygons& fill = in.fill;
+        const Polygons& lightning = in.lightning;
+        Polygons expansion = clip_intersect(in.expansion, deep);
 
         Polylines anchors;
         if (const auto it = infill_lines.find(index - 1); index > 0 && it != infill_lines.end())
@@ -181,6 +218,7 @@ void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint
             out.emplace_back(c.source_surface, c.layer_index, std::move(bridge), c.region, angle);
         }
         list = std::move(out);
+        in = ExpansionInputs();
     }
 }
 
