@@ -1,5 +1,6 @@
 #include "engine/model/MeshEdgeIds.hpp"
 
+#include "engine/utils/FileByKey.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 
 #include <tbb/blocked_range.h>
@@ -170,35 +171,16 @@ void fill_edge_records(const IndexedMesh& mesh, const FaceMask* mask, Records& r
     const size_t part_size = size_t(1) << part_bits;
     const size_t parts = (range + part_size - 1) / part_size;
     const auto part_of = [&](int32_t low) { return size_t(int64_t(low) - all.low) >> part_bits; };
-    // counts[run * parts + part]: then where the run's records of the part go.
-    std::vector<size_t> places(face_runs * parts, 0);
-    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
-        size_t* count = places.data() + run * parts;
-        for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
-            if (selected(face))
-                for (int k = 0; k < 3; ++k)
-                    ++count[part_of(low_of(face, k))];
-    });
-    std::vector<size_t> part_start(parts + 1, 0);
-    size_t total = 0;
-    for (size_t part = 0; part < parts; ++part) {
-        part_start[part] = total;
-        for (size_t run = 0; run < face_runs; ++run)
-            total += std::exchange(places[run * parts + part], total);
-    }
-    part_start[parts] = total;
-    records.resize(total);
-    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
-        size_t* place = places.data() + run * parts;
-        for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
-            if (selected(face)) {
-                const Vec3i32& corners = mesh.indices[face];
-                for (int k = 0; k < 3; ++k) {
-                    const EdgeRecord r = edge_record(face, k, corners[k], corners[next_corner(k)]);
-                    records[place[part_of(r.low)]++] = r;
-                }
-            }
-    });
+    const std::vector<size_t> part_start = file_by_key(
+        3 * faces, parts, 3 * edge_run,
+        [&mesh](size_t i) {
+            const size_t face = i / 3;
+            const int k = int(i % 3);
+            const Vec3i32& corners = mesh.indices[face];
+            return edge_record(face, k, corners[k], corners[next_corner(k)]);
+        },
+        [&](const EdgeRecord& r) { return selected(size_t(r.face)) ? part_of(r.low) : parts; },
+        records);
     tbb::parallel_for(size_t(0), parts, [&](size_t part) {
         const auto first = records.begin() + std::ptrdiff_t(part_start[part]);
         const auto last = records.begin() + std::ptrdiff_t(part_start[part + 1]);

@@ -2,6 +2,7 @@
 
 #include "engine/slicing/FacetOrderedLines.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
+#include "engine/utils/FileByKey.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <utility>
 
 namespace Plyvex {
 
@@ -20,7 +20,7 @@ namespace {
 // Vertices placed or checked together on one thread: a large mesh's are many
 // milliseconds of work before the facets are cut.
 constexpr size_t vertex_grain = size_t(1) << 14;
-// Facets filed by the run of planes they start in together.
+// Facets filed together by the run of planes they start in.
 constexpr size_t facet_chunk = size_t(1) << 16;
 
 struct ScaledPlace {
@@ -210,33 +210,13 @@ void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vect
         // The facets by the run they start in, in facet order: a run reads
         // those that start in it and those carried from the runs before, not
         // every facet of the mesh.
-        // Counted and filed by fixed chunks of facets, in parallel; each chunk's
-        // facets of a run follow those of the chunks before.
-        const size_t chunks = (spans.size() + facet_chunk - 1) / facet_chunk;
-        std::vector<uint32_t> next(chunks * runs, 0);
-        tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
-            uint32_t* count = next.data() + chunk * runs;
-            const size_t end = std::min(spans.size(), (chunk + 1) * facet_chunk);
-            for (size_t f = chunk * facet_chunk; f != end; ++f)
-                if (spans[f].first <= spans[f].last)
-                    ++count[spans[f].first];
-        });
-        std::vector<uint32_t> starts(runs + 1, 0);
-        uint32_t filed = 0;
-        for (size_t r = 0; r < runs; ++r) {
-            starts[r] = filed;
-            for (size_t chunk = 0; chunk < chunks; ++chunk)
-                filed += std::exchange(next[chunk * runs + r], filed);
-        }
-        starts[runs] = filed;
-        std::vector<uint32_t> by_start(filed);
-        tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
-            uint32_t* place = next.data() + chunk * runs;
-            const size_t end = std::min(spans.size(), (chunk + 1) * facet_chunk);
-            for (size_t f = chunk * facet_chunk; f != end; ++f)
-                if (spans[f].first <= spans[f].last)
-                    by_start[place[spans[f].first]++] = uint32_t(f);
-        });
+        std::vector<uint32_t> by_start;
+        const std::vector<size_t> starts = file_by_key(
+            spans.size(), runs, facet_chunk, [](size_t f) { return uint32_t(f); },
+            [&spans, runs](uint32_t f) {
+                return spans[f].first <= spans[f].last ? size_t(spans[f].first) : runs;
+            },
+            by_start);
         std::vector<uint32_t> carried, listed;
         for (size_t r = 0; r < runs; ++r) {
             cancel();

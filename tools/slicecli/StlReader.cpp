@@ -1,5 +1,6 @@
 #include "tools/slicecli/StlReader.hpp"
 
+#include "engine/utils/FileByKey.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 
 #include <algorithm>
@@ -112,39 +113,15 @@ size_t bucket_of(const StlCorner& corner) {
 template <class PositionOf>
 std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>>
 filed_corners(size_t count, const PositionOf& position_of) {
-    const size_t chunks = (count + filing_chunk - 1) / filing_chunk;
-    // The corners of each chunk in each bucket, then where they go.
-    std::vector<uint32_t> slot(chunks * bucket_count, 0);
-    tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
-        uint32_t* counts = slot.data() + chunk * bucket_count;
-        const size_t end = std::min(count, (chunk + 1) * filing_chunk);
-        for (size_t c = chunk * filing_chunk; c != end; ++c) {
+    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners;
+    const std::vector<size_t> bucket_start = Plyvex::file_by_key(
+        count, bucket_count, filing_chunk,
+        [&position_of](size_t c) {
             const std::array<float, 3> p = position_of(c);
             check_finite(p);
-            ++counts[bucket_of(corner_key(p, c))];
-        }
-    });
-    std::vector<size_t> bucket_start(bucket_count + 1, 0);
-    size_t at = 0;
-    for (size_t b = 0; b < bucket_count; ++b) {
-        bucket_start[b] = at;
-        for (size_t chunk = 0; chunk < chunks; ++chunk) {
-            const uint32_t n = slot[chunk * bucket_count + b];
-            slot[chunk * bucket_count + b] = uint32_t(at);
-            at += n;
-        }
-    }
-    bucket_start[bucket_count] = at;
-    // Filled completely right away: not zeroed first.
-    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners(count);
-    tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
-        uint32_t* next = slot.data() + chunk * bucket_count;
-        const size_t end = std::min(count, (chunk + 1) * filing_chunk);
-        for (size_t c = chunk * filing_chunk; c != end; ++c) {
-            const StlCorner key = corner_key(position_of(c), c);
-            corners[next[bucket_of(key)]++] = key;
-        }
-    });
+            return corner_key(p, c);
+        },
+        bucket_of, corners);
     tbb::parallel_for(size_t(0), bucket_count, [&](size_t b) {
         std::sort(corners.begin() + std::ptrdiff_t(bucket_start[b]),
                   corners.begin() + std::ptrdiff_t(bucket_start[b + 1]));
