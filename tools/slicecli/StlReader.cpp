@@ -135,7 +135,7 @@ filed_corners(size_t count, const PositionOf& position_of) {
 // position of corner c in file order.
 template <class PositionOf>
 void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh& mesh) {
-    const std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners =
+    std::vector<StlCorner, Plyvex::NoInitAllocator<StlCorner>> corners =
         filed_corners(count, position_of);
     // Places are numbered in the buckets' order; the first corner of a run is
     // the file's first corner at that place, which "opens" it.
@@ -156,6 +156,9 @@ void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh&
             return places;
         },
         std::plus<uint32_t>());
+    // The sorted corners (16 bytes each, the largest of these tables) are done
+    // with: they go before the mesh is built, which lowers the read's peak.
+    decltype(corners)().swap(corners);
     // Vertices are numbered in the order their places open in the file, over
     // the corners of whole faces only.
     const size_t used = count / 3 * 3;
