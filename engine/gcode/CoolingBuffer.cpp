@@ -3,6 +3,7 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
+#include "engine/gcode/PlainDecimal.hpp"
 #include "engine/geometry/ArcMeasure.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
@@ -25,6 +26,11 @@ bool is_cooling_blank(char c) {
 // The number at the start of `text`, when there is a finite one: the characters it takes,
 // 0 for none.
 size_t read_cooling_number(std::string_view text, float& value) {
+    double plain = 0;
+    if (const char* end = read_plain_decimal(text.data(), text.data() + text.size(), plain)) {
+        value = float(plain);
+        return size_t(end - text.data());
+    }
     size_t consumed = 0;
     const double parsed = parse_double_decimal_point(text, &consumed);
     if (consumed == 0 || !std::isfinite(float(parsed)))

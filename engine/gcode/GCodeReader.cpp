@@ -1,6 +1,7 @@
 #include "engine/gcode/GCodeReader.hpp"
 
 #include "engine/config/DynamicPrintConfig.hpp"
+#include "engine/gcode/PlainDecimal.hpp"
 
 #include <fast_float/fast_float.h>
 
@@ -51,39 +52,17 @@ constexpr std::array<int8_t, 256> axis_of_letter = [] {
 constexpr char axis_letters[] = "XYZEFIJP";
 
 // A number at `first` read into a float exactly as fast_float reads it, correctly rounded.
-// The usual G-code number ("-12.345", at most 15 digits) is an exact integer over an exact
-// power of ten: one division rounds it to the nearest double, and rounding that to a float
-// gives the nearest float unless the double falls exactly halfway between two floats. That
-// case and any other form go to fast_float.
+// The nearest double of a plain decimal, rounded to a float, gives the nearest float unless it
+// falls exactly halfway between two floats: that case and any other form go to fast_float.
 fast_float::from_chars_result read_float(const char* first, const char* last, float& value) {
-    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = first;
-    const bool negative = p != last && *p == '-';
-    if (negative)
-        ++p;
-    const char* const digits = p;
-    uint64_t mantissa = 0;
-    while (p != last && unsigned(*p - '0') < 10)
-        mantissa = 10 * mantissa + unsigned(*p++ - '0');
-    size_t count = size_t(p - digits);
-    size_t decimals = 0;
-    if (p != last && *p == '.') {
-        const char* const fraction = ++p;
-        while (p != last && unsigned(*p - '0') < 10)
-            mantissa = 10 * mantissa + unsigned(*p++ - '0');
-        decimals = size_t(p - fraction);
-        count += decimals;
-    }
-    if (count == 0 || count > 15 || (p != last && (*p == 'e' || *p == 'E')))
-        return fast_float::from_chars(first, last, value);
-    const double quotient = double(mantissa) / powers_of_ten[decimals];
+    double plain = 0;
+    const char* const end = read_plain_decimal(first, last, plain);
     // Halfway between two floats: a double whose 29 bits below a float's precision are 1 and
     // then all 0.
-    if ((std::bit_cast<uint64_t>(quotient) & 0x1fffffff) == 0x10000000)
+    if (!end || (std::bit_cast<uint64_t>(plain) & 0x1fffffff) == 0x10000000)
         return fast_float::from_chars(first, last, value);
-    value = negative ? -float(quotient) : float(quotient);
-    return {p, std::errc()};
+    value = float(plain);
+    return {end, std::errc()};
 }
 
 const char* skip_blanks(const char* p, const char* end) {
