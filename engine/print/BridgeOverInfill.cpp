@@ -213,35 +213,19 @@ void write_back(const Layer& layer, const BridgeCandidates* own, const BridgeCan
     }
 }
 
-// The lightning generator sees the candidates as solid while it is rebuilt.
-void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& candidates,
-                              const BridgeInfillStages& stages) {
-    const LayerPtrs& layers = object.layers();
-    const bool needed = prints_lightning_infill(object);
-    std::vector<std::vector<Surfaces>> backup(layers.size());
-    parallel_for_layers(layers.size(), 1, [&](size_t l) {
-        const auto it = candidates.find(l);
-        if (it == candidates.end() || l == 0)
-            return;
-        bool lightning_below = false;
-        for (const RegionLayer* r : layers[l - 1]->layer_regions)
-            if (r->region().config().sparse_infill_pattern.value == ipLightning)
-                for (const Surface& s : r->fill_surfaces.surfaces)
-                    lightning_below = lightning_below || s.surface_type == SurfaceType::Internal;
-        if (!lightning_below)
-            return;
-        for (RegionLayer* r : layers[l]->layer_regions) {
-            backup[l].push_back(std::move(r->fill_surfaces.surfaces));
-            r->fill_surfaces.surfaces = backup[l].back();
-        }
-        for (RegionLayer* r : layers[l]->layer_regions) {
-            ExPolygons sparse = surface_pointers_to_expolygons(
-                r->fill_surfaces.select_by_type(SurfaceType::Internal));
-            if (sparse.empty())
-                continue;
-            ExPolygons solid = surface_pointers_to_expolygons(
-                r->fill_surfaces.select_by_type(SurfaceType::InternalSolid));
-            for (const BridgeCandidate& c : it->second)
+// A candidate layer's surfaces as the lightning generator is to see them: the
+// sparse infill within reach of the layer's candidates counts as solid.
+std::vector<Surfaces> surfaces_seen_as_solid(const Layer& layer, const BridgeCandidates& list) {
+    std::vector<Surfaces> out;
+    out.reserve(layer.layer_regions.size());
+    for (RegionLayer* r : layer.layer_regions) {
+        SurfaceSet view = r->fill_surfaces;
+        ExPolygons sparse =
+            surface_pointers_to_expolygons(view.select_by_type(SurfaceType::Internal));
+        if (!sparse.empty()) {
+            ExPolygons solid =
+                surface_pointers_to_expolygons(view.select_by_type(SurfaceType::InternalSolid));
+            for (const BridgeCandidate& c : list)
                 if (c.region == r) {
                     const ExPolygons reach =
                         clip_intersect_expolygons(sparse, offset_polygons(c.new_polys, 3000000.f));
@@ -249,13 +233,53 @@ void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& cand
                 }
             solid = offset_to_expolygons(solid, 10.f);
             sparse = clip_diff_expolygons(sparse, solid);
-            r->fill_surfaces.remove_types({SurfaceType::InternalSolid, SurfaceType::Internal});
-            surfaces_append_moved(r->fill_surfaces.surfaces, std::move(solid),
-                                  SurfaceType::InternalSolid);
-            surfaces_append_moved(r->fill_surfaces.surfaces, std::move(sparse),
-                                  SurfaceType::Internal);
+            view.remove_types({SurfaceType::InternalSolid, SurfaceType::Internal});
+            surfaces_append_moved(view.surfaces, std::move(solid), SurfaceType::InternalSolid);
+            surfaces_append_moved(view.surfaces, std::move(sparse), SurfaceType::Internal);
         }
+        out.push_back(std::move(view.surfaces));
+    }
+    return out;
+}
+
+// The lightning generator sees the candidates as solid while it is rebuilt.
+void rebuild_lightning_around(PrintObject& object, const CandidatesByLayer& candidates,
+                              const BridgeInfillStages& stages) {
+    const LayerPtrs& layers = object.layers();
+    const bool needed = prints_lightning_infill(object);
+    // Each view reads its own layer alone, so the views are made in parallel
+    // before any layer changes.
+    std::vector<std::vector<Surfaces>> views(layers.size());
+    parallel_for_layers(layers.size(), 1, [&](size_t l) {
+        const auto it = candidates.find(l);
+        if (it != candidates.end() && l > 0)
+            views[l] = surfaces_seen_as_solid(*layers[l], it->second);
     });
+    // A layer takes its view only over lightning infill in the layer below as
+    // that layer then stands, its own view taken or not: decided bottom up.
+    std::vector<char> taken(layers.size(), 0);
+    for (size_t l = 1; l < layers.size(); ++l) {
+        if (views[l].empty())
+            continue;
+        const RegionLayerPtrs& below = layers[l - 1]->layer_regions;
+        for (size_t k = 0; k < below.size() && !taken[l]; ++k) {
+            if (below[k]->region().config().sparse_infill_pattern.value != ipLightning)
+                continue;
+            const Surfaces& seen =
+                taken[l - 1] ? views[l - 1][k] : below[k]->fill_surfaces.surfaces;
+            for (const Surface& s : seen)
+                taken[l] = taken[l] || s.surface_type == SurfaceType::Internal;
+        }
+    }
+    std::vector<std::vector<Surfaces>> backup(layers.size());
+    for (size_t l = 1; l < layers.size(); ++l)
+        if (taken[l])
+            for (size_t k = 0; k < views[l].size(); ++k) {
+                Surfaces& own = layers[l]->layer_regions[k]->fill_surfaces.surfaces;
+                backup[l].push_back(std::move(own));
+                own = std::move(views[l][k]);
+            }
+    views.clear();
     auto restore = [&] {
         for (size_t l = 0; l < layers.size(); ++l)
             for (size_t k = 0; k < backup[l].size(); ++k)

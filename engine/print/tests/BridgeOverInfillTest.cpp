@@ -4,8 +4,10 @@
 #include "engine/utils/Exception.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace Plyvex {
@@ -124,6 +126,56 @@ TEST(BridgeOverInfill, FirstLayerNeverBridgesAndLightningNeedsItsGenerator) {
     EXPECT_EQ(rebuilds, 1);
     EXPECT_TRUE(areas_by_kind(lightning.region_layer(3).fill_surfaces.surfaces)
                     .count(SurfaceType::InternalBridge));
+}
+
+// Layer 1's sparse strip lies within reach of its own candidate, so the
+// lightning generator sees layer 1 all solid; layer 2, a candidate over that
+// strip, then has no lightning infill below and keeps its surfaces. Layer 2
+// reads layer 1 as it stands for the generator, on any number of threads.
+TEST(BridgeOverInfill, LightningViewsAreDecidedBottomUp) {
+    PrintRegionConfig config = test::stack_region_config();
+    config.sparse_infill_pattern.value = ipLightning;
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        LayerStack o;
+        o.add_region(config);
+        o.build(std::vector<std::vector<ExPolygons>>(5, {{rect(0, 0, 20, 20)}}));
+        const auto set = [&](size_t l, Surfaces surfaces) {
+            for (Surface& s : surfaces)
+                s.thickness_layers = 1;
+            o.region_layer(l).fill_surfaces.surfaces = std::move(surfaces);
+        };
+        set(0, {Surface(SurfaceType::Internal, rect(0, 0, 20, 20))});
+        set(1, {Surface(SurfaceType::InternalSolid, rect(0, 0, 20, 17)),
+                Surface(SurfaceType::Internal, rect(0, 17, 20, 20))});
+        set(2, {Surface(SurfaceType::InternalSolid, rect(0, 17, 20, 20)),
+                Surface(SurfaceType::Internal, rect(0, 0, 20, 17))});
+        set(3, {Surface(SurfaceType::Internal, rect(0, 0, 20, 20))});
+        set(4, {Surface(SurfaceType::Internal, rect(0, 0, 20, 20))});
+        std::map<SurfaceType, double> seen_1, seen_2;
+        std::vector<double> bottoms;
+        tbb::task_arena arena(threads);
+        arena.execute([&] {
+            o.object->bridge_over_infill(
+                {horizontal_lines,
+                 [&](PrintObject&) {
+                     seen_1 = areas_by_kind(o.region_layer(1).fill_surfaces.surfaces);
+                     seen_2 = areas_by_kind(o.region_layer(2).fill_surfaces.surfaces);
+                 },
+                 [&](const PrintObject&, const BridgeBottoms& found) {
+                     for (const auto& [surface, z] : found)
+                         bottoms.push_back(z);
+                     return FillOctrees{};
+                 }});
+        });
+        // Both layers are candidates.
+        ASSERT_EQ(bottoms.size(), 2u);
+        EXPECT_LT(bottoms[0], bottoms[1]);
+        EXPECT_EQ(seen_1.count(SurfaceType::Internal), 0u);
+        ASSERT_TRUE(seen_2.count(SurfaceType::Internal));
+        EXPECT_NEAR(seen_2.at(SurfaceType::Internal), 340, 1);
+        EXPECT_NEAR(seen_2.at(SurfaceType::InternalSolid), 60, 1);
+    }
 }
 
 TEST(BridgeOverInfill, ClustersSplitByHeightAndByDistance) {
