@@ -102,7 +102,7 @@ void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const Se
     std::vector<size_t> near;
     for (size_t i = begin; i < end; ++i)
         for (CandidatePoint& candidate : layers[i].candidates) {
-            info.sample_grid.within_radius(candidate.position, near);
+            info.sample_grid.within_radius(info.samples.points, candidate.position, near);
             if (near.empty()) {
                 candidate.visibility = 1.f;
                 continue;

@@ -70,6 +70,17 @@ SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleS
         value.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
 }
 
+float SampleVisibility::operator()(size_t index) const {
+    // The value is a function of the sample alone, so a plain publish is enough.
+    std::atomic<float>& slot = m_values[index];
+    float value = slot.load(std::memory_order_relaxed);
+    if (std::isnan(value)) {
+        value = cast(index);
+        slot.store(value, std::memory_order_relaxed);
+    }
+    return value;
+}
+
 void SampleVisibility::cast_all() {
     tbb::parallel_for(tbb::blocked_range<size_t>(0, m_values.size(), 1),
                       [&](const tbb::blocked_range<size_t>& range) {

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -37,17 +36,7 @@ public:
     // The visibility of sample `index`, from 1 (nothing in the way) down by
     // 0.04 per blocked probe, unclamped. Safe to call from several threads: a
     // sample read first by two at once is cast by both, to the same value.
-    float operator()(size_t index) const {
-        // The value is a function of the sample alone, so a plain publish is
-        // enough. Inline: every candidate reads some forty samples.
-        std::atomic<float>& slot = m_values[index];
-        float value = slot.load(std::memory_order_relaxed);
-        if (std::isnan(value)) {
-            value = cast(index);
-            slot.store(value, std::memory_order_relaxed);
-        }
-        return value;
-    }
+    float operator()(size_t index) const;
 
     // Casts every sample not cast yet, in parallel, then drops the box trees:
     // reads are only look-ups from then on, which read neither the mesh nor

@@ -46,7 +46,7 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
         std::vector<size_t> found;
         size_t hits = 0;
         for (const Vec3f& q : queries) {
-            grid.within_radius(q, found);
+            grid.within_radius(c.points, q, found);
             ASSERT_EQ(found, points_within_radius(tree, q, c.radius))
                 << c.name << " at " << q.transpose();
             hits += found.size();
@@ -58,12 +58,12 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
 TEST(SampleGrid, EmptyWithoutPointsOrRadius) {
     const std::vector<Vec3f> points{{0, 0, 0}, {1, 0, 0}};
     std::vector<size_t> found{7};
-    SampleGrid().within_radius({0, 0, 0}, found);
+    SampleGrid().within_radius({}, {0, 0, 0}, found);
     EXPECT_TRUE(found.empty());
     found = {7};
-    SampleGrid(points, 0.f).within_radius({0, 0, 0}, found);
+    SampleGrid(points, 0.f).within_radius(points, {0, 0, 0}, found);
     EXPECT_TRUE(found.empty());
-    SampleGrid(points, 2.f).within_radius({0, 0, 0}, found);
+    SampleGrid(points, 2.f).within_radius(points, {0, 0, 0}, found);
     EXPECT_EQ(found.size(), 2u);
 }
 
