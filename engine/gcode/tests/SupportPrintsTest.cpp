@@ -430,10 +430,11 @@ TEST_P(SupportThresholds, SupportEverySlopeAsSteepAsTheThreshold) {
             EXPECT_GT(c.overhang_area, 5.) << name << " at " << threshold;
             EXPECT_GE(c.share(), 0.95) << name << " at " << threshold << " of " << c.overhang_area
                                        << " mm2:" << describe(c.uncovered);
-            if (!on_base_lines)
+            if (!on_base_lines) {
                 EXPECT_LE(c.thin_interface_area, 0.02 * c.covered_area)
                     << name << " at " << threshold << " of " << c.covered_area
                     << " mm2 (place: interface layers):" << describe(c.thin_interface);
+            }
         }
     }
 }
