@@ -51,6 +51,24 @@ Surfaces retyped_copy(const Surfaces& surfaces, SurfaceType type) {
     return out;
 }
 
+// The surfaces of `pieces` whose box meets the box of one of `others`, in
+// order: one farther off shares no area with any of them and leaves their
+// difference with it as it is.
+SurfacesPtr pieces_near(Surfaces& pieces, const Surfaces& others) {
+    std::vector<BoundingBox> boxes;
+    boxes.reserve(others.size());
+    for (const Surface& s : others)
+        boxes.push_back(s.expolygon.contour.extents());
+    SurfacesPtr near;
+    for (Surface& s : pieces) {
+        const BoundingBox box = s.expolygon.contour.extents();
+        if (std::any_of(boxes.begin(), boxes.end(),
+                        [&box](const BoundingBox& b) { return boxes_overlap(b, box); }))
+            near.push_back(&s);
+    }
+    return near;
+}
+
 // Each layer's outlines grown by the safety offset, made once when the first
 // neighbour asks: the layer above and the one below clip by the same growth.
 class GrownOutlines {
@@ -187,7 +205,8 @@ struct Classification {
 
         // A membrane both top and bottom stays bottom.
         if (!top.empty() && !bottom.empty()) {
-            ExPolygons top_only = clip_diff_expolygons(surfaces_to_polygons(top), bottom);
+            ExPolygons top_only =
+                clip_diff_expolygons(surfaces_to_polygons(top), pieces_near(bottom, top));
             top.clear();
             surfaces_append_moved(top, std::move(top_only), SurfaceType::Top);
         }
