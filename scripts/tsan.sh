@@ -89,8 +89,10 @@ build_tsan_tbb() {
 
 # The tree support's parallel stages (its shared collision and avoidance caches, the
 # per-layer detection, contacts, propagation, drawing and toolpaths; the organic
-# support's caches, growth, merging and drawing), from a ThreadSanitizer tree of the
-# project's own build, with the instrumented oneTBB. PLYVEX_TSAN_TREE=0 skips it.
+# support's caches, growth, merging and drawing) and every print-stage test (the
+# layer passes that read their neighbours: shells, surface detection, bridging
+# over infill, the shared results of equal layers), from a ThreadSanitizer tree of
+# the project's own build, with the instrumented oneTBB. PLYVEX_TSAN_TREE=0 skips it.
 if [[ "${PLYVEX_TSAN_TREE:-1}" == 1 ]]; then
     tbb_dir="${PLYVEX_TSAN_TBB_DIR:-build/tsan-tbb}"
     build_tsan_tbb "$tbb_dir"
@@ -98,12 +100,14 @@ if [[ "${PLYVEX_TSAN_TREE:-1}" == 1 ]]; then
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DPLYVEX_TSAN=ON \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DPLYVEX_BUILD_BENCH=OFF -DPLYVEX_BUILD_QT=OFF >/dev/null
-    cmake --build "$tree" -j "$jobs" --target support_tests
+    cmake --build "$tree" -j "$jobs" --target support_tests print_tests
     export LD_LIBRARY_PATH="$PWD/$tbb_dir/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-    if ! ldd "$tree/support_tests" | grep -q "$PWD/$tbb_dir/lib/libtbb.so.12"; then
-        echo "tsan.sh: support_tests does not load the instrumented oneTBB" >&2
-        exit 1
-    fi
+    for binary in support_tests print_tests; do
+        if ! ldd "$tree/$binary" | grep -q "$PWD/$tbb_dir/lib/libtbb.so.12"; then
+            echo "tsan.sh: $binary does not load the instrumented oneTBB" >&2
+            exit 1
+        fi
+    done
     # The run must still see a race in our code on the scheduler's threads.
     if TSAN_OPTIONS="halt_on_error=1" "$tree/support_tests" --gtest_also_run_disabled_tests \
         --gtest_filter='ThreadSanitizerSelfCheck.*' >"$tree/self-check.log" 2>&1 ||
@@ -115,4 +119,10 @@ if [[ "${PLYVEX_TSAN_TREE:-1}" == 1 ]]; then
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/support_tests" \
         --gtest_filter='TreeSupport*:TreeContact*:TreeOverhangDetection.*:OrganicTreeSupportDriver.SameSupportOnOneAndEightThreads' \
         --gtest_brief=1
+    PLYVEX_TEST_SOURCE_DIR="$PWD/engine/print/tests" \
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/print_tests" --gtest_brief=1
+    # On two cores a layer meets a neighbour run by the other thread only where
+    # the scheduler splits the stack: a few rounds make that likely.
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tree/print_tests" \
+        --gtest_filter='BridgeOverInfill.*' --gtest_repeat=10 --gtest_brief=1
 fi

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <locale>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -887,6 +888,36 @@ TEST(SliceCliOctreeInfill, IsStableAndReadable) {
         EXPECT_NE(text.find(";TYPE:Sparse infill"), std::string::npos);
         slice_cli_expect_consumers_read(scratch.path(pattern + "8.gcode"));
     }
+}
+
+// Lightning infill on a real model with the stock settings otherwise: the
+// refined elephant at half size (its back, head and ears bridge over the
+// trees, which decides layer by layer what each layer shows the trees as
+// solid). The same file on one and on eight threads, read by gpx and
+// printrun's gcoder.
+TEST(SliceCliLightningInfill, RealModelIsTheSameOnAnyThreadCount) {
+    std::optional<Plyvex::IndexedMesh> elephant = Plyvex::test::refined_elephant_on_bed();
+    if (!elephant)
+        GTEST_SKIP() << "libcgal-demo is not installed: no refined elephant";
+    for (Plyvex::Vec3f& v : elephant->vertices)
+        v *= 0.5f;
+    testing_support::ScratchDir scratch;
+    const std::string model = scratch.path("elephant.stl");
+    ASSERT_TRUE(slicecli_testing::write_binary_stl(model, *elephant));
+    const std::string text = slice_cli_on_one_and_eight_threads(
+        scratch, "lightning", "'" + model + "' --set sparse_infill_pattern=lightning");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("; sparse_infill_pattern = lightning\n"), std::string::npos);
+    size_t sparse = 0;
+    for (size_t at = text.find(";TYPE:Sparse infill"); at != std::string::npos;
+         at = text.find(";TYPE:Sparse infill", at + 1))
+        ++sparse;
+    EXPECT_GT(sparse, 100u);
+    EXPECT_NE(text.find(";TYPE:Internal Bridge"), std::string::npos);
+    const Plyvex::gcode_consumers::GcoderFigures read =
+        slice_cli_expect_consumers_read(scratch.path("lightning8.gcode"));
+    if (read.layers != 0)
+        EXPECT_GT(read.layers, 100);
 }
 
 } // namespace
