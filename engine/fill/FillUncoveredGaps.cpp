@@ -8,6 +8,7 @@
 #include "engine/geometry/order/OrderingOperations.hpp"
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
+#include "engine/utils/FreeHeapRelease.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -30,6 +31,21 @@ bool gap_fill_wanted(const PrintObjectConfig* config, const Surface& surface) {
 bool keeps_short_gap_lines(ExtrusionRole role) {
     return role == ExtrusionRole::OverhangWall || role == ExtrusionRole::Bridge ||
            role == ExtrusionRole::InternalBridge;
+}
+
+// A gap fill whose covered outlines have this many points or more leaves a
+// hundred kilobytes or more of clipping scratch free in the worker's heap
+// arena. On eight threads the large solid layers run side by side and those
+// holes stayed resident through the pass's peak, so their pages go back at
+// once. Smaller scratch is reused by the worker's next layers; handing the
+// pages back after every gap fill slowed the elephant's pass by a sixth.
+constexpr size_t heap_release_points = 512;
+
+size_t point_count(const Polygons& rings) {
+    size_t points = 0;
+    for (const Polygon& ring : rings)
+        points += ring.points.size();
+    return points;
 }
 
 // The gap fill lines: where an opening by a whole spacing removes something
@@ -84,7 +100,10 @@ void Fill::fill_uncovered_gaps(const Surface& surface, const InfillParams& param
     const std::shared_ptr<const ThickPolylines> lines = GapFillMemo::shared().find_or_make(
         std::move(covered_outlines), no_overlap_areas, spacing, shortest,
         [&](const Polygons& covered) {
-            return gap_fill_lines(covered, no_overlap_areas, spacing, shortest);
+            ThickPolylines made = gap_fill_lines(covered, no_overlap_areas, spacing, shortest);
+            if (point_count(covered) >= heap_release_points)
+                release_free_heap();
+            return made;
         });
     if (!lines->empty())
         thick_polylines_to_extrusions(*lines, ExtrusionRole::GapInfill, params.flow,
