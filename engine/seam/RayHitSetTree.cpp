@@ -1,5 +1,6 @@
 #include "engine/seam/RayHitSetTree.hpp"
 
+#include "engine/seam/FloatLanes.hpp"
 #include "engine/seam/RayTriangleTest.hpp"
 
 #include <tbb/parallel_for.h>
@@ -8,13 +9,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace Plyvex {
 
@@ -211,9 +207,6 @@ struct Builder {
     }
 };
 
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
-
 // The far side of a slab is taken this much further: a slab test in single
 // precision rounds three times per side, and this covers their relative error
 // (1 + 2 gamma(3) suffices), so no box the exact ray meets is ever rejected.
@@ -250,22 +243,14 @@ struct SlabRay {
         Float4 enter = {0, 0, 0, 0};
         Float4 leave = Float4{} + limit;
         for (int k = 0; k < 3; ++k) {
-            Float4 a, b;
-            std::memcpy(&a, node.bounds[near[k]][k], sizeof a);
-            std::memcpy(&b, node.bounds[1 - near[k]][k], sizeof b);
+            const Float4 a = load_float4(node.bounds[near[k]][k]);
+            const Float4 b = load_float4(node.bounds[1 - near[k]][k]);
             const Float4 ta = (a - origin[k]) * inverse[k];
             const Float4 tb = (b - origin[k]) * inverse[k];
             enter = ta > enter ? ta : enter;
             leave = tb < leave ? tb : leave;
         }
-        const Int4 open = enter <= leave * far_widening;
-#if defined(__SSE2__)
-        // One instruction gathers the four lanes' signs; extracting them one
-        // by one took a fifth of the walk.
-        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(open)));
-#else
-        return int(open[0] & 1) | int(open[1] & 2) | int(open[2] & 4) | int(open[3] & 8);
-#endif
+        return lane_mask(enter <= leave * far_widening);
     }
 };
 

@@ -1,11 +1,13 @@
 #include "engine/seam/SampleGrid.hpp"
 
+#include "engine/seam/FloatLanes.hpp"
 #include "engine/seam/PointKdTree.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <tuple>
+#include <utility>
 
 namespace Plyvex {
 
@@ -17,24 +19,40 @@ namespace {
 constexpr double cell_widening = 1.01;
 constexpr double cells_per_axis_max = 1 << 20;
 
+// `list` with entry i taken from entry from[i], written over its own entries;
+// a list without one entry per point is left alone.
+template <class T>
+void reorder(std::vector<T>& list, const std::vector<uint32_t>& from) {
+    if (list.size() != from.size())
+        return;
+    std::vector<T> moved;
+    moved.reserve(from.size());
+    for (const uint32_t i : from)
+        moved.push_back(list[i]);
+    std::copy(moved.begin(), moved.end(), list.begin());
+}
+
 } // namespace
 
-SampleGrid::SampleGrid(const std::vector<Vec3f>& points, float radius) {
+SampleGrid::SampleGrid(SurfaceSampleSet& samples, float radius) {
+    const std::vector<Vec3f>& points = samples.points;
     if (points.empty() || !(radius > 0))
         return;
     m_r2 = radius * radius;
 
     // The ranks come from the tree the visibility reads were made against:
     // its walk visits a slot, then its left subtree, then its right one.
-    PointKdTree<PointListPositions> tree(PointListPositions{&points});
-    tree.build(points.size());
     std::vector<uint32_t> rank(points.size());
-    uint32_t next = 0;
-    auto number = [&](size_t index, int) {
-        rank[index] = next++;
-        return KdVisit::Both;
-    };
-    tree.visit(number);
+    {
+        PointKdTree<PointListPositions> tree(PointListPositions{&points});
+        tree.build(points.size());
+        uint32_t next = 0;
+        auto number = [&](size_t index, int) {
+            rank[index] = next++;
+            return KdVisit::Both;
+        };
+        tree.visit(number);
+    }
 
     Vec3d lo = points.front().cast<double>(), hi = lo;
     for (const Vec3f& p : points) {
@@ -48,31 +66,40 @@ SampleGrid::SampleGrid(const std::vector<Vec3f>& points, float radius) {
     for (int axis = 0; axis < 3; ++axis)
         m_counts[axis] = int64_t(std::floor((hi[axis] - lo[axis]) * m_inverse_cell)) + 1;
 
-    std::vector<std::pair<int64_t, Entry>> keyed;
+    // Each point as its cube's key and its rank above its index: sorted, the
+    // grid's order.
+    std::vector<std::pair<int64_t, uint64_t>> keyed;
     keyed.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         const Vec3f& p = points[i];
         const int64_t key =
             (cell_coordinate(p.x(), 0) * m_counts[1] + cell_coordinate(p.y(), 1)) * m_counts[2] +
             cell_coordinate(p.z(), 2);
-        keyed.push_back({key, Entry{uint32_t(i), rank[i]}});
+        keyed.push_back({key, uint64_t(rank[i]) << 32 | i});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first, a.second.rank) < std::tie(b.first, b.second.rank);
-    });
-    m_entries.reserve(keyed.size());
-    for (const auto& [key, entry] : keyed) {
+    rank = std::vector<uint32_t>();
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> from;
+    from.reserve(keyed.size());
+    m_ranks.reserve(keyed.size());
+    for (const auto& [key, rank_index] : keyed) {
         if (m_cell_keys.empty() || m_cell_keys.back() != key) {
             m_cell_keys.push_back(key);
-            m_cell_begins.push_back(uint32_t(m_entries.size()));
+            m_cell_begins.push_back(uint32_t(m_ranks.size()));
         }
-        m_entries.push_back(entry);
+        m_ranks.push_back(uint32_t(rank_index >> 32));
+        from.push_back(uint32_t(rank_index));
     }
+    keyed = std::vector<std::pair<int64_t, uint64_t>>();
     m_cell_keys.push_back(std::numeric_limits<int64_t>::max());
-    m_cell_begins.push_back(uint32_t(m_entries.size()));
+    m_cell_begins.push_back(uint32_t(m_ranks.size()));
     // Kept until the seams are placed: without the room the lists grew into.
     m_cell_keys.shrink_to_fit();
     m_cell_begins.shrink_to_fit();
+
+    reorder(samples.points, from);
+    reorder(samples.normals, from);
+    reorder(samples.source_triangles, from);
 }
 
 int64_t SampleGrid::cell_coordinate(float value, int axis) const {
@@ -84,7 +111,7 @@ int64_t SampleGrid::cell_coordinate(float value, int axis) const {
 void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
                                std::vector<size_t>& found) const {
     found.clear();
-    if (m_entries.empty())
+    if (m_ranks.empty())
         return;
     const int64_t c[3] = {cell_coordinate(point.x(), 0), cell_coordinate(point.y(), 1),
                           cell_coordinate(point.z(), 2)};
@@ -92,20 +119,54 @@ void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& po
     const int64_t z_last = std::min<int64_t>(c[2] + 1, m_counts[2] - 1);
     if (z_first > z_last)
         return;
+    // Four points are twelve floats, three registers whose lanes hold
+    // x y z x, y z x y and z x y z; the query's coordinates likewise.
+    static_assert(sizeof(Vec3f) == 3 * sizeof(float));
+    const float* const coordinates = reinterpret_cast<const float*>(points.data());
+    const float qx = point.x(), qy = point.y(), qz = point.z();
+    const Float4 qa = {qx, qy, qz, qx}, qb = {qy, qz, qx, qy}, qc = {qz, qx, qy, qz};
+    const Float4 r2 = Float4{} + m_r2;
+    const size_t count = points.size();
+    const int64_t* const keys = m_cell_keys.data();
+    const int64_t* const keys_end = keys + m_cell_keys.size() - 1;
     // Each hit as its rank above its index, so that sorting puts them in order.
+    const auto report = [&](size_t i) { found.push_back(size_t(m_ranks[i]) << 32 | i); };
     for (int64_t x = std::max<int64_t>(c[0] - 1, 0); x <= std::min(c[0] + 1, m_counts[0] - 1); ++x)
         for (int64_t y = std::max<int64_t>(c[1] - 1, 0); y <= std::min(c[1] + 1, m_counts[1] - 1);
              ++y) {
+            // A column's cubes in reach are neighbours in the key order, so their
+            // points are one run.
             const int64_t column = (x * m_counts[1] + y) * m_counts[2];
-            size_t cell = size_t(
-                std::lower_bound(m_cell_keys.begin(), m_cell_keys.end() - 1, column + z_first) -
-                m_cell_keys.begin());
-            for (; m_cell_keys[cell] <= column + z_last; ++cell)
-                for (uint32_t e = m_cell_begins[cell]; e < m_cell_begins[cell + 1]; ++e) {
-                    const Entry& entry = m_entries[e];
-                    if (m_r2 > (point - points[entry.index]).squaredNorm())
-                        found.push_back(size_t(entry.rank) << 32 | entry.index);
-                }
+            const int64_t* first = std::lower_bound(keys, keys_end, column + z_first);
+            const int64_t* last = first;
+            while (*last <= column + z_last)
+                ++last;
+            size_t i = m_cell_begins[size_t(first - keys)];
+            const size_t end = m_cell_begins[size_t(last - keys)];
+            for (; i < end && i + 4 <= count; i += 4) {
+                const float* const at = coordinates + 3 * i;
+                const Float4 a = qa - load_float4(at);
+                const Float4 b = qb - load_float4(at + 4);
+                const Float4 d = qc - load_float4(at + 8);
+                const Float4 sa = a * a, sb = b * b, sd = d * d;
+                // The squares of each point's x, y and z, summed as
+                // Vec3f::squaredNorm sums them: x, then y and z together.
+                const Float4 xs = __builtin_shufflevector(
+                    __builtin_shufflevector(sa, sb, 0, 3, 6, 7), sd, 0, 1, 2, 5);
+                const Float4 ys = __builtin_shufflevector(
+                    __builtin_shufflevector(sa, sb, 1, 4, 7, 7), sd, 0, 1, 2, 6);
+                const Float4 zs = __builtin_shufflevector(
+                    __builtin_shufflevector(sa, sb, 2, 5, 5, 5), sd, 0, 1, 4, 7);
+                int within = lane_mask(r2 > xs + (ys + zs));
+                if (end - i < 4)
+                    within &= (1 << (end - i)) - 1;
+                for (; within != 0; within &= within - 1)
+                    report(i + size_t(std::countr_zero(unsigned(within))));
+            }
+            // The list's last few points, one by one.
+            for (; i < end; ++i)
+                if (m_r2 > (point - points[i]).squaredNorm())
+                    report(i);
         }
     std::sort(found.begin(), found.end());
     for (size_t& hit : found)

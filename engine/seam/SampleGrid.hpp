@@ -4,11 +4,13 @@
 // radius, for the candidates' radius queries. A query reads the 27 cubes
 // around its point and gives the samples strictly within the radius in the
 // pre-order of a KD tree over them, the order a tree walk finds them in, so
-// that sums over them round the same whichever way they were found. The grid
-// holds the points' indices only; the list it was made over is passed to each
-// query.
+// that sums over them round the same whichever way they were found. Made, the
+// grid puts the samples in its own order, cube by cube, so that a query reads
+// each column of cubes as one run of points; it keeps only each point's place
+// in the tree's order and where the cubes start.
 
 #include "engine/geometry/Vec.hpp"
+#include "engine/seam/SurfaceSampleSet.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,33 +22,33 @@ class SampleGrid {
 public:
     SampleGrid() = default;
 
-    // Over `points`, for queries of `radius` (mm); an empty grid without
-    // points or without a positive radius.
-    SampleGrid(const std::vector<Vec3f>& points, float radius);
+    // Over the samples, for queries of `radius` (mm): reorders their points,
+    // normals and (when there are any) triangles alike, in place, so that the
+    // lists keep their storage and size. The ranks are those of the tree over
+    // the samples as they came. An empty grid without points or without a
+    // positive radius, which leaves the samples as they are.
+    SampleGrid(SurfaceSampleSet& samples, float radius);
 
     // Replaces `found` by the indices of the points whose squared distance to
     // `point` is strictly below radius^2, in the tree's pre-order. `points` is
-    // the list the grid was made over, unchanged. A caller asking many times
-    // passes the same `found`, which keeps its room.
+    // the list the grid was made over, as the grid ordered it. A caller asking
+    // many times passes the same `found`, which keeps its room.
     void within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
                        std::vector<size_t>& found) const;
 
 private:
-    struct Entry {
-        uint32_t index;
-        // The point's place in the tree's pre-order.
-        uint32_t rank;
-    };
     int64_t cell_coordinate(float value, int axis) const;
 
     float m_r2 = 0;
     Vec3d m_origin = Vec3d::Zero();
     double m_inverse_cell = 0;
     int64_t m_counts[3] = {0, 0, 0};
-    std::vector<Entry> m_entries;
-    // The occupied cells by key, and where each one's entries start in
-    // `m_entries`, by rank; a last cell without entries closes both lists.
-    // Apart, so that neither is padded.
+    // Each point's place in the tree's pre-order, in the grid's order: rising
+    // within a cube.
+    std::vector<uint32_t> m_ranks;
+    // The occupied cells by key, and where each one's points start; a last
+    // cell without points closes both lists. Apart, so that neither is
+    // padded.
     std::vector<int64_t> m_cell_keys;
     std::vector<uint32_t> m_cell_begins;
 };

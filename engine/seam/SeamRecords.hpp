@@ -12,6 +12,7 @@
 #include "engine/model/IndexedMesh.hpp"
 #include "engine/seam/PointKdTree.hpp"
 #include "engine/seam/SampleGrid.hpp"
+#include "engine/seam/SurfaceSampleSet.hpp"
 #include "engine/seam/TriangleBoxTree.hpp"
 
 #include <cstddef>
@@ -96,17 +97,6 @@ struct LayerCandidates {
 // (raft and support layers have none).
 struct ObjectSeamLayers {
     std::vector<LayerCandidates> layers;
-};
-
-// Points spread evenly over a mesh, each with the unit normal and index of the
-// triangle it lies on.
-struct SurfaceSampleSet {
-    // Summed triangle area (mm^2).
-    float total_area = 0;
-    std::vector<Vec3f> points;
-    // The zero vector where the triangle has no area.
-    std::vector<Vec3f> normals;
-    std::vector<uint64_t> source_triangles;
 };
 
 // The working record of one object while its candidates are made and scored.

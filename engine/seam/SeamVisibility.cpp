@@ -83,9 +83,7 @@ void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
     log.debug("SeamPlacer: Compute visibility sample points: start");
     info.samples = sample_surface_uniformly(visibility_samples, occlusion);
     info.sample_radius = visibility_sample_radius(info.samples.total_area, visibility_samples);
-    const auto make_grid = [&] {
-        info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
-    };
+    const auto make_grid = [&] { info.sample_grid = SampleGrid(info.samples, info.sample_radius); };
     if (beside_grid)
         tbb::parallel_invoke(make_grid, beside_grid);
     else

@@ -32,7 +32,8 @@ float visibility_sample_radius(float total_area, size_t sample_count);
 // samples read. `cancel` throws to stop and is called between the stages; the
 // record is then left partly filled. The sampling runs in parallel; the result
 // does not depend on the thread count. `beside_grid`, when given, runs while
-// the grid is made, with the occlusion mesh and the samples in place.
+// the grid is made, with the occlusion mesh in place: the grid puts the
+// samples in its order meanwhile, so it may read only how many there are.
 void compute_object_visibility(SeamModelInfo& info, const PrintObject& object,
                                std::function<void()> cancel,
                                const std::function<void()>& beside_grid = {});

@@ -3,7 +3,7 @@
 // Points spread evenly over the surface of a mesh, for the seam visibility.
 
 #include "engine/model/IndexedMesh.hpp"
-#include "engine/seam/SeamRecords.hpp"
+#include "engine/seam/SurfaceSampleSet.hpp"
 
 #include <cstddef>
 

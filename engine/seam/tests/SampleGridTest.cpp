@@ -13,9 +13,21 @@
 namespace Plyvex {
 namespace {
 
-// Every query gives what a tree walk gives, in its order: points on a box's
-// surface, duplicated points and points on one plane, queried on them, at
-// random, on the cube edges and far outside.
+// The samples on `points`, each triangle the point's index and each normal
+// its point too, so that after the grid's reordering both tell where a point
+// came from.
+SurfaceSampleSet numbered_samples(const std::vector<Vec3f>& points) {
+    SurfaceSampleSet samples;
+    samples.points = samples.normals = points;
+    for (size_t i = 0; i < points.size(); ++i)
+        samples.source_triangles.push_back(i);
+    return samples;
+}
+
+// Every query gives what a tree walk over the points as they came gives, in
+// its order: points on a box's surface, duplicated points and points on one
+// plane, queried on them, at random, on the cube edges and far outside. The
+// normals and triangles move with their points.
 TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
     testing_support::SplitMix random(11);
     const std::vector<Vec3f> boxed =
@@ -34,7 +46,18 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
                           Case{"radius wider than the points", crowded, 9.f}}) {
         PointKdTree<PointListPositions> tree(PointListPositions{&c.points});
         tree.build(c.points.size());
-        const SampleGrid grid(c.points, c.radius);
+        SurfaceSampleSet samples = numbered_samples(c.points);
+        const SampleGrid grid(samples, c.radius);
+        ASSERT_EQ(samples.points.size(), c.points.size()) << c.name;
+        std::vector<bool> taken(c.points.size());
+        for (size_t i = 0; i < samples.points.size(); ++i) {
+            const size_t from = size_t(samples.source_triangles[i]);
+            ASSERT_LT(from, c.points.size()) << c.name;
+            EXPECT_FALSE(taken[from]) << c.name << ": point " << from << " twice";
+            taken[from] = true;
+            EXPECT_EQ(samples.points[i], c.points[from]) << c.name;
+            EXPECT_EQ(samples.normals[i], c.points[from]) << c.name;
+        }
         std::vector<Vec3f> queries = c.points;
         for (int q = 0; q < 400; ++q)
             queries.emplace_back(float(random.unit() * 24 - 12), float(random.unit() * 14 - 7),
@@ -46,7 +69,9 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
         std::vector<size_t> found;
         size_t hits = 0;
         for (const Vec3f& q : queries) {
-            grid.within_radius(c.points, q, found);
+            grid.within_radius(samples.points, q, found);
+            for (size_t& hit : found)
+                hit = size_t(samples.source_triangles[hit]);
             ASSERT_EQ(found, points_within_radius(tree, q, c.radius))
                 << c.name << " at " << q.transpose();
             hits += found.size();
@@ -56,14 +81,17 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
 }
 
 TEST(SampleGrid, EmptyWithoutPointsOrRadius) {
-    const std::vector<Vec3f> points{{0, 0, 0}, {1, 0, 0}};
+    const std::vector<Vec3f> points{{1, 0, 0}, {0, 0, 0}};
     std::vector<size_t> found{7};
-    SampleGrid().within_radius({}, {0, 0, 0}, found);
+    SurfaceSampleSet none;
+    SampleGrid(none, 1.f).within_radius({}, {0, 0, 0}, found);
     EXPECT_TRUE(found.empty());
     found = {7};
-    SampleGrid(points, 0.f).within_radius(points, {0, 0, 0}, found);
+    SurfaceSampleSet samples = numbered_samples(points);
+    SampleGrid(samples, 0.f).within_radius(samples.points, {0, 0, 0}, found);
     EXPECT_TRUE(found.empty());
-    SampleGrid(points, 2.f).within_radius(points, {0, 0, 0}, found);
+    EXPECT_EQ(samples.points, points) << "left as they came";
+    SampleGrid(samples, 2.f).within_radius(samples.points, {0, 0, 0}, found);
     EXPECT_EQ(found.size(), 2u);
 }
 

@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace Plyvex {
@@ -245,7 +246,12 @@ TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
     info.samples.normals.assign(3, Vec3f(0, 0, 1));
     info.samples.source_triangles.assign(3, 0);
     info.sample_radius = 1.f;
-    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
+    info.sample_grid = SampleGrid(info.samples, info.sample_radius);
+    // The grid reorders the samples: the one at the origin, wherever it went.
+    const size_t at_origin =
+        size_t(std::find(info.samples.points.begin(), info.samples.points.end(), Vec3f::Zero()) -
+               info.samples.points.begin());
+    ASSERT_LT(at_origin, 3u);
     std::vector<LayerCandidates> layers(1);
     layers[0].loops.emplace_back();
     for (const Vec3f& p : {Vec3f(0.1f, 0.1f, 0), Vec3f(5, 5, 0)}) {
@@ -258,15 +264,15 @@ TEST(SeamVisibility, CandidatesTakeTheWeightedVisibilityOfNearSamples) {
         info.negative_start = occlusion.indices.size();
         const SampleVisibility visibility(info.occlusion, info.samples, info.negative_start);
         compute_candidate_visibility(layers, info, visibility, 0, 1);
-        return visibility(0);
+        return visibility(at_origin);
     };
     // Under a wide roof the 20 rising probes of every sample meet its underside.
     const float roofed = score(test::box({-50, -50, 5}, {50, 50, 6}));
     EXPECT_NEAR(roofed, 0.2f, 1e-5f);
     EXPECT_NEAR(layers[0].candidates[0].visibility, roofed, 1e-6f);
     EXPECT_EQ(layers[0].candidates[1].visibility, 1.f) << "no sample near";
-    // Inside a box turned inside out samples 1 and 2 are hidden, sample 0 beside
-    // it sees through its back faces. The nearer visible sample weighs more.
+    // Inside a box turned inside out the samples at x = 0.5 are hidden, the one
+    // at the origin beside it sees through its back faces. The nearer visible sample weighs more.
     IndexedMesh enclosure = test::box({0.3f, -5, -5}, {5, 5, 5});
     indexed_mesh_flip_triangles(enclosure);
     EXPECT_EQ(score(enclosure), 1.f);
@@ -283,7 +289,7 @@ TEST(SeamVisibility, AMeshWithoutAreaGivesNoSamplesAndFullVisibility) {
     SeamModelInfo info;
     info.samples = samples;
     info.sample_radius = visibility_sample_radius(samples.total_area, 30000);
-    info.sample_grid = SampleGrid(info.samples.points, info.sample_radius);
+    info.sample_grid = SampleGrid(info.samples, info.sample_radius);
     std::vector<LayerCandidates> layers(1);
     layers[0].loops.emplace_back();
     CandidatePoint c;
