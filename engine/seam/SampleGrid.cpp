@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace Plyvex {
@@ -14,10 +13,13 @@ namespace Plyvex {
 namespace {
 
 // Cubes wider than the radius by more than any rounding of their coordinates,
-// so that a point within the radius is never more than one cube away; and no
-// more than this many along an axis, so that keys stay in range.
+// so that a point within the radius is never more than one cube away; and at
+// first no more than this many along an axis, so that their count stays in
+// range.
 constexpr double cell_widening = 1.01;
 constexpr double cells_per_axis_max = 1 << 20;
+// How much wider the cubes are made while there are more of them than points.
+constexpr double cell_growth = 1.25;
 
 // `list` with entry i taken from entry from[i], written over its own entries;
 // a list without one entry per point is left alone.
@@ -61,41 +63,43 @@ SampleGrid::SampleGrid(SurfaceSampleSet& samples, float radius) {
     }
     m_origin = lo;
     const double widest = (hi - lo).maxCoeff();
-    const double cell = std::max(double(radius) * cell_widening, widest / cells_per_axis_max);
-    m_inverse_cell = 1. / cell;
-    for (int axis = 0; axis < 3; ++axis)
-        m_counts[axis] = int64_t(std::floor((hi[axis] - lo[axis]) * m_inverse_cell)) + 1;
+    double cell = std::max(double(radius) * cell_widening, widest / cells_per_axis_max);
+    // No more cubes than points, so that the table of their starts takes no
+    // more room than the points' ranks: wider cubes only read more points.
+    for (;; cell *= cell_growth) {
+        m_inverse_cell = 1. / cell;
+        for (int axis = 0; axis < 3; ++axis)
+            m_counts[axis] = int64_t(std::floor((hi[axis] - lo[axis]) * m_inverse_cell)) + 1;
+        if (m_counts[0] * m_counts[1] * m_counts[2] <= int64_t(points.size()))
+            break;
+    }
 
-    // Each point as its cube's key and its rank above its index: sorted, the
+    // Each point as its cube above its rank above its index: sorted, the
     // grid's order.
-    std::vector<std::pair<int64_t, uint64_t>> keyed;
+    std::vector<std::pair<uint32_t, uint64_t>> keyed;
     keyed.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         const Vec3f& p = points[i];
         const int64_t key =
             (cell_coordinate(p.x(), 0) * m_counts[1] + cell_coordinate(p.y(), 1)) * m_counts[2] +
             cell_coordinate(p.z(), 2);
-        keyed.push_back({key, uint64_t(rank[i]) << 32 | i});
+        keyed.push_back({uint32_t(key), uint64_t(rank[i]) << 32 | i});
     }
     rank = std::vector<uint32_t>();
     std::sort(keyed.begin(), keyed.end());
     std::vector<uint32_t> from;
     from.reserve(keyed.size());
     m_ranks.reserve(keyed.size());
+    const size_t cells = size_t(m_counts[0] * m_counts[1] * m_counts[2]);
+    m_cell_begins.reserve(cells + 1);
     for (const auto& [key, rank_index] : keyed) {
-        if (m_cell_keys.empty() || m_cell_keys.back() != key) {
-            m_cell_keys.push_back(key);
+        while (m_cell_begins.size() <= key)
             m_cell_begins.push_back(uint32_t(m_ranks.size()));
-        }
         m_ranks.push_back(uint32_t(rank_index >> 32));
         from.push_back(uint32_t(rank_index));
     }
-    keyed = std::vector<std::pair<int64_t, uint64_t>>();
-    m_cell_keys.push_back(std::numeric_limits<int64_t>::max());
-    m_cell_begins.push_back(uint32_t(m_ranks.size()));
-    // Kept until the seams are placed: without the room the lists grew into.
-    m_cell_keys.shrink_to_fit();
-    m_cell_begins.shrink_to_fit();
+    keyed = std::vector<std::pair<uint32_t, uint64_t>>();
+    m_cell_begins.resize(cells + 1, uint32_t(m_ranks.size()));
 
     reorder(samples.points, from);
     reorder(samples.normals, from);
@@ -127,22 +131,16 @@ void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& po
     const Float4 qa = {qx, qy, qz, qx}, qb = {qy, qz, qx, qy}, qc = {qz, qx, qy, qz};
     const Float4 r2 = Float4{} + m_r2;
     const size_t count = points.size();
-    const int64_t* const keys = m_cell_keys.data();
-    const int64_t* const keys_end = keys + m_cell_keys.size() - 1;
     // Each hit as its rank above its index, so that sorting puts them in order.
     const auto report = [&](size_t i) { found.push_back(size_t(m_ranks[i]) << 32 | i); };
     for (int64_t x = std::max<int64_t>(c[0] - 1, 0); x <= std::min(c[0] + 1, m_counts[0] - 1); ++x)
         for (int64_t y = std::max<int64_t>(c[1] - 1, 0); y <= std::min(c[1] + 1, m_counts[1] - 1);
              ++y) {
-            // A column's cubes in reach are neighbours in the key order, so their
-            // points are one run.
-            const int64_t column = (x * m_counts[1] + y) * m_counts[2];
-            const int64_t* first = std::lower_bound(keys, keys_end, column + z_first);
-            const int64_t* last = first;
-            while (*last <= column + z_last)
-                ++last;
-            size_t i = m_cell_begins[size_t(first - keys)];
-            const size_t end = m_cell_begins[size_t(last - keys)];
+            // A column's cubes in reach are neighbours in the grid's order, so
+            // their points are one run.
+            const size_t column = size_t((x * m_counts[1] + y) * m_counts[2]);
+            size_t i = m_cell_begins[column + size_t(z_first)];
+            const size_t end = m_cell_begins[column + size_t(z_last) + 1];
             for (; i < end && i + 4 <= count; i += 4) {
                 const float* const at = coordinates + 3 * i;
                 const Float4 a = qa - load_float4(at);

@@ -7,7 +7,7 @@
 // that sums over them round the same whichever way they were found. Made, the
 // grid puts the samples in its own order, cube by cube, so that a query reads
 // each column of cubes as one run of points; it keeps only each point's place
-// in the tree's order and where the cubes start.
+// in the tree's order and where each cube's points start.
 
 #include "engine/geometry/Vec.hpp"
 #include "engine/seam/SurfaceSampleSet.hpp"
@@ -46,10 +46,8 @@ private:
     // Each point's place in the tree's pre-order, in the grid's order: rising
     // within a cube.
     std::vector<uint32_t> m_ranks;
-    // The occupied cells by key, and where each one's points start; a last
-    // cell without points closes both lists. Apart, so that neither is
-    // padded.
-    std::vector<int64_t> m_cell_keys;
+    // Where each cube's points start, cube by cube (x, then y, then z the
+    // fastest), and where the last one's end.
     std::vector<uint32_t> m_cell_begins;
 };
 
