@@ -70,14 +70,10 @@ SampleVisibility::SampleVisibility(const IndexedMesh& mesh, const SurfaceSampleS
         value.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
 }
 
-float SampleVisibility::operator()(size_t index) const {
+float SampleVisibility::cast_and_keep(size_t index) const {
     // The value is a function of the sample alone, so a plain publish is enough.
-    std::atomic<float>& slot = m_values[index];
-    float value = slot.load(std::memory_order_relaxed);
-    if (std::isnan(value)) {
-        value = cast(index);
-        slot.store(value, std::memory_order_relaxed);
-    }
+    const float value = cast(index);
+    m_values[index].store(value, std::memory_order_relaxed);
     return value;
 }
 

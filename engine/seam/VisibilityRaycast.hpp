@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
 
 private:
     float cast(size_t index) const;
+    // Casts sample `index` and keeps its value.
+    float cast_and_keep(size_t index) const;
 
     const IndexedMesh& m_mesh;
     const SurfaceSampleSet& m_samples;
@@ -60,5 +63,12 @@ private:
     // NaN until the sample is cast.
     mutable std::vector<std::atomic<float>> m_values;
 };
+
+// Inline: the candidates read a value per sample near them, most often one
+// cast already.
+inline float SampleVisibility::operator()(size_t index) const {
+    const float value = m_values[index].load(std::memory_order_relaxed);
+    return std::isnan(value) ? cast_and_keep(index) : value;
+}
 
 } // namespace Plyvex
