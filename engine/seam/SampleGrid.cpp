@@ -4,7 +4,7 @@
 #include "engine/seam/PointKdTree.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -131,41 +131,61 @@ void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& po
     const Float4 qa = {qx, qy, qz, qx}, qb = {qy, qz, qx, qy}, qc = {qz, qx, qy, qz};
     const Float4 r2 = Float4{} + m_r2;
     const size_t count = points.size();
-    // Each hit as its rank above its index, so that sorting puts them in order.
-    const auto report = [&](size_t i) { found.push_back(size_t(m_ranks[i]) << 32 | i); };
+    // The columns' runs of points first: `found` takes room for all of them
+    // and three more, so that every four points tested are written out
+    // whether or not they are within, and kept by moving on past those that
+    // are. Testing without branching on the outcome keeps the branches
+    // predictable.
+    std::array<std::pair<size_t, size_t>, 9> runs;
+    size_t run_count = 0, room = 0;
     for (int64_t x = std::max<int64_t>(c[0] - 1, 0); x <= std::min(c[0] + 1, m_counts[0] - 1); ++x)
         for (int64_t y = std::max<int64_t>(c[1] - 1, 0); y <= std::min(c[1] + 1, m_counts[1] - 1);
              ++y) {
             // A column's cubes in reach are neighbours in the grid's order, so
             // their points are one run.
             const size_t column = size_t((x * m_counts[1] + y) * m_counts[2]);
-            size_t i = m_cell_begins[column + size_t(z_first)];
+            const size_t first = m_cell_begins[column + size_t(z_first)];
             const size_t end = m_cell_begins[column + size_t(z_last) + 1];
-            for (; i < end && i + 4 <= count; i += 4) {
-                const float* const at = coordinates + 3 * i;
-                const Float4 a = qa - load_float4(at);
-                const Float4 b = qb - load_float4(at + 4);
-                const Float4 d = qc - load_float4(at + 8);
-                const Float4 sa = a * a, sb = b * b, sd = d * d;
-                // The squares of each point's x, y and z, summed as
-                // Vec3f::squaredNorm sums them: x, then y and z together.
-                const Float4 xs = __builtin_shufflevector(
-                    __builtin_shufflevector(sa, sb, 0, 3, 6, 7), sd, 0, 1, 2, 5);
-                const Float4 ys = __builtin_shufflevector(
-                    __builtin_shufflevector(sa, sb, 1, 4, 7, 7), sd, 0, 1, 2, 6);
-                const Float4 zs = __builtin_shufflevector(
-                    __builtin_shufflevector(sa, sb, 2, 5, 5, 5), sd, 0, 1, 4, 7);
-                int within = lane_mask(r2 > xs + (ys + zs));
-                if (end - i < 4)
-                    within &= (1 << (end - i)) - 1;
-                for (; within != 0; within &= within - 1)
-                    report(i + size_t(std::countr_zero(unsigned(within))));
-            }
-            // The list's last few points, one by one.
-            for (; i < end; ++i)
-                if (m_r2 > (point - points[i]).squaredNorm())
-                    report(i);
+            runs[run_count++] = {first, end};
+            room += end - first;
         }
+    found.resize(room + 3);
+    size_t* const out = found.data();
+    const uint32_t* const ranks = m_ranks.data();
+    size_t kept = 0;
+    // Each hit as its rank above its index, so that sorting puts them in order.
+    const auto key = [&](size_t i) { return size_t(ranks[i]) << 32 | i; };
+    for (size_t r = 0; r < run_count; ++r) {
+        auto [i, end] = runs[r];
+        for (; i < end && i + 4 <= count; i += 4) {
+            const float* const at = coordinates + 3 * i;
+            const Float4 a = qa - load_float4(at);
+            const Float4 b = qb - load_float4(at + 4);
+            const Float4 d = qc - load_float4(at + 8);
+            const Float4 sa = a * a, sb = b * b, sd = d * d;
+            // The squares of each point's x, y and z, summed as
+            // Vec3f::squaredNorm sums them: x, then y and z together.
+            const Float4 xs = __builtin_shufflevector(__builtin_shufflevector(sa, sb, 0, 3, 6, 7),
+                                                      sd, 0, 1, 2, 5);
+            const Float4 ys = __builtin_shufflevector(__builtin_shufflevector(sa, sb, 1, 4, 7, 7),
+                                                      sd, 0, 1, 2, 6);
+            const Float4 zs = __builtin_shufflevector(__builtin_shufflevector(sa, sb, 2, 5, 5, 5),
+                                                      sd, 0, 1, 4, 7);
+            unsigned within = unsigned(lane_mask(r2 > xs + (ys + zs)));
+            if (end - i < 4)
+                within &= (1u << (end - i)) - 1;
+            for (size_t k = 0; k < 4; ++k) {
+                out[kept] = key(i + k);
+                kept += (within >> k) & 1;
+            }
+        }
+        // The list's last few points, one by one.
+        for (; i < end; ++i) {
+            out[kept] = key(i);
+            kept += m_r2 > (point - points[i]).squaredNorm();
+        }
+    }
+    found.resize(kept);
     std::sort(found.begin(), found.end());
     for (size_t& hit : found)
         hit &= 0xffffffffu;
