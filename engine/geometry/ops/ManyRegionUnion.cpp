@@ -27,30 +27,36 @@ constexpr double cells_across = 32;
 // At most this many cells: larger ones where the regions spread wide.
 constexpr int64_t most_cells = int64_t(1) << 20;
 
-bool is_convex_ccw(const Points& points) {
-    const size_t n = points.size();
-    if (n < 3)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        const Point& a = points[i];
-        const Point& b = points[(i + 1) % n];
-        const Point& c = points[(i + 2) % n];
-        const int64_t cross =
-            int64_t(b.x - a.x) * int64_t(c.y - b.y) - int64_t(b.y - a.y) * int64_t(c.x - b.x);
-        if (cross < 0)
-            return false;
-    }
-    return true;
-}
-
-BoundingBox outline_box(const Points& points) {
+// An outline's box, its signed area's sign and whether it turns only left
+// (counter-clockwise and convex), found in one walk round it.
+struct OutlineShape {
     BoundingBox box;
-    box.min = box.max = points.front();
-    for (const Point& p : points) {
-        box.min = Point(std::min(box.min.x, p.x), std::min(box.min.y, p.y));
-        box.max = Point(std::max(box.max.x, p.x), std::max(box.max.y, p.y));
+    bool positive = false;
+    bool convex_ccw = false;
+};
+
+OutlineShape outline_shape(const Points& points) {
+    OutlineShape out;
+    const size_t n = points.size();
+    out.box.min = out.box.max = points.front();
+    double twice_area = 0;
+    bool left_turns = n >= 3;
+    const Point* a = &points[n - 1];
+    const Point* b = &points[0];
+    for (size_t i = 0; i < n; ++i) {
+        const Point& c = points[i + 1 < n ? i + 1 : 0];
+        out.box.min = Point(std::min(out.box.min.x, b->x), std::min(out.box.min.y, b->y));
+        out.box.max = Point(std::max(out.box.max.x, b->x), std::max(out.box.max.y, b->y));
+        twice_area += double(a->x) * double(b->y) - double(b->x) * double(a->y);
+        const int64_t cross =
+            int64_t(b->x - a->x) * int64_t(c.y - b->y) - int64_t(b->y - a->y) * int64_t(c.x - b->x);
+        left_turns = left_turns && cross >= 0;
+        a = b;
+        b = &c;
     }
-    return box;
+    out.positive = n >= 3 && twice_area * 0.5 > 0;
+    out.convex_ccw = left_turns;
+    return out;
 }
 
 // Disks round the box's centre that bound a convex counter-clockwise outline
@@ -169,12 +175,7 @@ bool cut_covered_caps(const ExPolygon& region, const CellCover& cover, ExPolygon
 } // namespace
 
 ExPolygons clip_union_many(const ExPolygons& regions) {
-    // Outlines turning the other way would take area away under the positive
-    // fill: then leaving one out is no longer safe.
-    if (regions.size() < few_regions ||
-        std::any_of(regions.begin(), regions.end(), [](const ExPolygon& region) {
-            return !region.contour.points.empty() && region.contour.signed_area() <= 0;
-        }))
+    if (regions.size() < few_regions)
         return clip_union_expolygons(regions);
 
     std::vector<BoundingBox> boxes(regions.size());
@@ -187,13 +188,18 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         const Points& points = regions[i].contour.points;
         if (points.empty())
             continue;
-        boxes[i] = outline_box(points);
+        const OutlineShape shape = outline_shape(points);
+        // Outlines turning the other way would take area away under the
+        // positive fill: then leaving one out is no longer safe.
+        if (!shape.positive)
+            return clip_union_expolygons(regions);
+        boxes[i] = shape.box;
         if (!any)
             all = boxes[i];
         any = true;
         all.min = Point(std::min(all.min.x, boxes[i].min.x), std::min(all.min.y, boxes[i].min.y));
         all.max = Point(std::max(all.max.x, boxes[i].max.x), std::max(all.max.y, boxes[i].max.y));
-        convex[i] = regions[i].holes.empty() && is_convex_ccw(points);
+        convex[i] = regions[i].holes.empty() && shape.convex_ccw;
         if (convex[i]) {
             disks[i] = outline_disks(points, boxes[i]);
             if (disks[i].inner > 2 * margin)

@@ -71,13 +71,66 @@ Polygons clip_near(const ExPolygon& area, const ExPolygons& clip) {
     return crop_expolygons_to_box(clip, box, false);
 }
 
+// The clipper hands its own output back point for point: a difference
+// with nothing, or an intersection with a convex outline the areas lie well
+// inside, is not run on areas it made.
+ExPolygons diff_made(ExPolygons made, const ExPolygons& clip) {
+    return clip.empty() ? made : clip_diff_expolygons(made, clip);
+}
+
+bool strictly_convex_turns(const Points& points) {
+    const size_t n = points.size();
+    if (n < 3)
+        return false;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[(i + 1) % n];
+        const Point& c = points[(i + 2) % n];
+        const int64_t cross = (int64_t(b.x) - a.x) * (int64_t(c.y) - b.y) -
+                              (int64_t(b.y) - a.y) * (int64_t(c.x) - b.x);
+        const int turn = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (turn == 0 || (sign != 0 && turn != sign))
+            return false;
+        sign = turn;
+    }
+    return true;
+}
+
+// Whether the areas lie wholly inside the convex outline, off its sides:
+// the box's corners inside it, and so the whole box.
+bool well_inside_convex(const ExPolygons& areas, const Polygon& outline, bool outline_convex) {
+    if (!outline_convex || areas.empty())
+        return false;
+    const BoundingBox box = extents_of_expolygons(areas);
+    for (const Point& corner :
+         {box.min, Point(box.max.x, box.min.y), box.max, Point(box.min.x, box.max.y)})
+        if (!outline.contains_point(corner, false))
+            return false;
+    return true;
+}
+
+ExPolygons intersect_made(ExPolygons made, const Polygon& outline, bool outline_convex) {
+    return well_inside_convex(made, outline, outline_convex)
+               ? made
+               : clip_intersect_expolygons(made, outline);
+}
+
 // The clip is cropped to each area's box first: the object's outline is
 // large, a branch's area small, and the outline far away cannot change it.
+// An area made by the clipper that nothing of the clip comes near is itself
+// its only piece.
 template <class Clip>
 ExPolygons keep_largest_pieces(const ExPolygons& subject, const Clip& clip) {
     ExPolygons out;
     for (const ExPolygon& area : subject) {
-        ExPolygons pieces = clip_diff_expolygons(area, clip_near(area, clip));
+        Polygons near = clip_near(area, clip);
+        if (near.empty()) {
+            if (area.net_area() > 0)
+                out.push_back(area);
+            continue;
+        }
+        ExPolygons pieces = clip_diff_expolygons(area, near);
         double best = 0;
         ExPolygon* largest = nullptr;
         for (ExPolygon& piece : pieces) {
@@ -453,8 +506,9 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
             first_roof = clip_diff_expolygons(first_roof, whole_clearance);
         }
     }
-    roof = clip_intersect_expolygons(roof, bed_outline);
-    first_roof = clip_intersect_expolygons(clip_diff_expolygons(first_roof, roof), bed_outline);
+    const bool bed_convex = strictly_convex_turns(bed_outline.points);
+    roof = intersect_made(std::move(roof), bed_outline, bed_convex);
+    first_roof = intersect_made(diff_made(std::move(first_roof), roof), bed_outline, bed_convex);
 
     // Thousands of circles on a layer under a large model, most deep inside
     // the others.
@@ -476,10 +530,10 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         roof = clip_diff_expolygons(roof, under);
         first_roof = clip_diff_expolygons(first_roof, under);
     }
-    base = clip_diff_expolygons(base, roof);
-    base = clip_diff_expolygons(base, first_roof);
-    base = clip_diff_expolygons(base, layer.roof_gap_areas);
-    base = clip_intersect_expolygons(base, bed_outline);
+    base = diff_made(std::move(base), roof);
+    base = diff_made(std::move(base), first_roof);
+    base = diff_made(std::move(base), layer.roof_gap_areas);
+    base = intersect_made(std::move(base), bed_outline, bed_convex);
     // Strips narrower than a line, left between what the clearances took, print
     // on one layer and not on the next: none of them is kept.
     const auto half_line = float(0.5 * toolpath_width() / 1e-6);
@@ -495,11 +549,16 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
     ExPolygons floor;
     const int32_t k = in.bottom_interface_layers + in.gap_layers;
     const LayerPtrs& object_layers = object->layers();
-    if (k > 0 && int64_t(layer_nr) >= k) {
+    if (k > 0 && int64_t(layer_nr) >= k && !base.empty()) {
+        const BoundingBox base_box = extents_of_expolygons(base);
         for (int32_t j = 0; j <= in.gap_layers; ++j) {
-            const ExPolygons under = clip_intersect_expolygons(
-                base, object_layers[layer_nr - size_t(in.bottom_interface_layers) - size_t(j)]
-                          ->sliced_polygons);
+            const ExPolygons& islands =
+                object_layers[layer_nr - size_t(in.bottom_interface_layers) - size_t(j)]
+                    ->sliced_polygons;
+            // Islands whose box is clear of the base's share nothing with it.
+            if (islands.empty() || !boxes_overlap(base_box, extents_of_expolygons(islands)))
+                continue;
+            const ExPolygons under = clip_intersect_expolygons(base, islands);
             floor.insert(floor.end(), under.begin(), under.end());
         }
         if (!floor.empty()) {

@@ -97,7 +97,9 @@ TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator);
 
 // Each subject's difference with the clip, of which only the piece with the
 // largest net area is kept (the first among equal ones); nothing where no
-// piece has a positive area.
+// piece has a positive area. A subject no part of the clip comes near is
+// kept as it is: the subjects are the clipper's own output, which it would
+// hand back unchanged.
 ExPolygons diff_keep_largest(const ExPolygons& subject, const ExPolygons& clip);
 ExPolygons diff_keep_largest(const ExPolygons& subject, const Polygons& clip);
 

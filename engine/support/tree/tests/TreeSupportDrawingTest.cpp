@@ -313,9 +313,14 @@ TEST(TreeSupportDrawing, SharedGrownIslandsClearTheObjectAsGrowingOnTheSpot) {
 }
 
 // Cropping the clip to each area changes no vertex of the pieces: the same
-// as clipping each area with the whole clip and keeping its largest piece.
+// as clipping each area with the whole clip and keeping its largest piece,
+// also for an area the clip comes nowhere near, which is not clipped at all.
 TEST(TreeSupportDrawing, LargestPiecesOfACroppedClipMatchTheWholeClip) {
-    const ExPolygons subject{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(20, 0, 2, 100))};
+    // The clipper's own areas, as the drawing's are.
+    const ExPolygons subject = clip_union_expolygons(
+        ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(20, 0, 2, 100)),
+                   ExPolygon(ring(100, -100, 2, 100))});
+    ASSERT_EQ(subject.size(), 3u);
     // Across the first area, one cutting the second, and a large ring far
     // away with a hole.
     ExPolygon far(ring(200, 200, 50, 400));
@@ -342,6 +347,20 @@ TEST(TreeSupportDrawing, LargestPiecesOfACroppedClipMatchTheWholeClip) {
     };
     EXPECT_TRUE(same(diff_keep_largest(subject, clip)));
     EXPECT_TRUE(same(diff_keep_largest(subject, expolygons_to_polygons(clip))));
+}
+
+// The drawing skips the clippings that could only hand its areas back: a
+// difference with nothing and an intersection with the bed they lie well
+// inside. Run, they give the areas back point for point.
+TEST(TreeSupportDrawing, ClippingsSkippedGiveTheAreasBack) {
+    ExPolygons circles;
+    for (int k = 0; k < 300; ++k)
+        circles.emplace_back(ring(8 * std::cos(k * 2.4), 8 * std::sin(k * 2.4) + k * 0.05,
+                                  0.8 + (k % 4) * 0.3, 100));
+    const ExPolygons areas = clip_union_expolygons(circles);
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(clip_diff_expolygons(areas, ExPolygons{}), areas);
+    EXPECT_EQ(clip_intersect_expolygons(areas, rect(-100, -100, 100, 100).contour), areas);
 }
 
 TEST(TreeSupportAreaFilling, NestedLoopsStopWhereTheAreaIsUsedUp) {
