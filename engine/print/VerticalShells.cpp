@@ -360,8 +360,10 @@ void PrintObject::discover_vertical_shells(InfillClosings& closings) {
                        size_t(std::max(
                            0, printing_region(object, 0).config().bottom_shell_layers.value)))
             : layers.size();
+    // The entries are made a layer a task: the costly layers come in runs
+    // (where a model is widest), which chunks of many layers left to one
+    // worker while the others waited.
     std::vector<VerticalShellCacheEntry> cache(count);
-    const size_t grain = std::max<size_t>(count / 16, 1);
     auto ensures_all = [&](size_t r) {
         return printing_region(object, r).config().ensure_vertical_shell_thickness.value == evstAll;
     };
@@ -373,7 +375,7 @@ void PrintObject::discover_vertical_shells(InfillClosings& closings) {
         if (!any)
             return;
         log_line_printf("Discovering vertical shells in parallel - start : cache top / bottom");
-        parallel_for_layers(count, grain, [&](size_t i) {
+        parallel_for_layers(count, 1, [&](size_t i) {
             print.raise_if_canceled();
             build_shared_entry(*layers[i], cache[i]);
         });
@@ -388,7 +390,7 @@ void PrintObject::discover_vertical_shells(InfillClosings& closings) {
                 "Discovering vertical shells for region %zu in parallel - start : cache "
                 "top / bottom",
                 r);
-            parallel_for_layers(count, grain, [&](size_t i) {
+            parallel_for_layers(count, 1, [&](size_t i) {
                 print.raise_if_canceled();
                 build_region_entry(*layers[i], r, cache[i]);
             });
