@@ -1,6 +1,7 @@
 #include "engine/print/BridgeExpansion.hpp"
 
 #include "engine/geometry/PolygonList.hpp"
+#include "engine/geometry/clipper/ThreadScratch.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/AnchoredBridgeArea.hpp"
@@ -11,6 +12,8 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 
@@ -169,13 +172,26 @@ void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint
 
         const Polygons& fill = in.fill;
         const Polygons& lightning = in.lightning;
-        Polygons expansion = clip_intersect(in.expansion, deep);
-
+        // The layers of a cluster run one after the other: the core and the
+        // anchored expansion, each made from the deep area alone, are made
+        // at once. Each side frees its clipping scratch, as a layer pass
+        // does: it may run on another worker.
+        Polygons expansion;
         Polylines anchors;
-        if (const auto it = infill_lines.find(index - 1); index > 0 && it != infill_lines.end())
-            anchors = clip_intersect_polylines(it->second, offset_polygons(expansion, -sp));
+        Polygons core;
+        tbb::parallel_invoke(
+            [&] {
+                expansion = clip_intersect(in.expansion, deep);
+                if (const auto it = infill_lines.find(index - 1);
+                    index > 0 && it != infill_lines.end())
+                    anchors = clip_intersect_polylines(it->second, offset_polygons(expansion, -sp));
+                ClipperEngine::release_thread_scratch();
+            },
+            [&] {
+                core = offset_polygons(deep, -4.5f * sp);
+                ClipperEngine::release_thread_scratch();
+            });
         const Lines anchor_lines = lines_of(anchors);
-        const Polygons core = offset_polygons(deep, -4.5f * sp);
 
         BridgeCandidates out;
         out.reserve(list.size());
