@@ -18,6 +18,8 @@ namespace {
 // range.
 constexpr double cell_widening = 1.01;
 constexpr double cells_per_axis_max = 1 << 20;
+// The longest list of hits put in order by insertion.
+constexpr size_t insertion_sort_max = 64;
 // How much wider the cubes are made while there are more of them than points.
 constexpr double cell_growth = 1.25;
 
@@ -186,7 +188,21 @@ void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& po
         }
     }
     found.resize(kept);
-    std::sort(found.begin(), found.end());
+    // In rank order. Each cube's points are in it already: an insertion sort
+    // moves each hit only past those of the cubes before it that rank above,
+    // and misses far fewer branches than a general sort of a few dozen; a
+    // longer list is sorted as any.
+    if (kept > insertion_sort_max) {
+        std::sort(found.begin(), found.end());
+    } else {
+        for (size_t a = 1; a < kept; ++a) {
+            const size_t hit = out[a];
+            size_t b = a;
+            for (; b > 0 && out[b - 1] > hit; --b)
+                out[b] = out[b - 1];
+            out[b] = hit;
+        }
+    }
     for (size_t& hit : found)
         hit &= 0xffffffffu;
 }
