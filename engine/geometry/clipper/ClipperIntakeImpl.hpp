@@ -330,6 +330,8 @@ auto ClipperBase<Traits>::walk_bound(Edge* e, bool forward) -> Edge* {
     return ahead(r);
 }
 
+// The sorted minima are the sweep's list of bottom heights: a run that also
+// schedules the tops of edges as heights merges them into its scanbeam itself.
 template <class Traits>
 void ClipperBase<Traits>::prepare_run() {
     if (!m_minima.empty()) {
@@ -358,8 +360,6 @@ void ClipperBase<Traits>::prepare_run() {
     m_maxima.clear();
     m_active = nullptr;
     m_sorted = nullptr;
-    for (auto it = m_minima.rbegin(); it != m_minima.rend(); ++it)
-        push_scanbeam(it->y);
 }
 
 template <class Traits>

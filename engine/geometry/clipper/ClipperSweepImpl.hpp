@@ -289,7 +289,11 @@ void Clipper<Traits>::sweep() {
     this->prepare_run();
     if (this->m_minima_left == 0)
         return;
-    int32_t bottom_y = this->pop_scanbeam();
+    if (strictly_simple)
+        for (auto it = this->m_minima.rbegin(); it != this->m_minima.rend(); ++it)
+            this->push_scanbeam(it->y);
+    int32_t bottom_y =
+        strictly_simple ? this->pop_scanbeam() : this->m_minima[this->m_minima_left - 1].y;
     m_sweep_y = bottom_y;
     // Most scanbeams start no bound and have no pair due for a test, hence no
     // crossing (and the horizontals' list is already empty there): both are
@@ -299,7 +303,8 @@ void Clipper<Traits>::sweep() {
             insert_local_minima(bottom_y);
         sweep_horizontals();
         m_pending_joins.clear();
-        if (this->m_scanbeam.empty() && m_tops.empty())
+        // The minima of this height are in: any left lie above it.
+        if (this->m_scanbeam.empty() && m_tops.empty() && this->m_minima_left == 0)
             break;
         const int32_t top_y = next_scanbeam_top();
         if (this->m_active && !m_checks.empty() && m_checks.front().y >= top_y &&
@@ -311,14 +316,21 @@ void Clipper<Traits>::sweep() {
 }
 
 // The tops of active edges wait only in m_tops (a second heap of the same
-// heights cost as much as the rest of the scheduling), the other heights in
-// the scanbeam. A top is left in m_tops: collect_ending_edges takes it at the
-// end of this scanbeam, and nothing is scheduled before that.
+// heights cost as much as the rest of the scheduling), the bottoms of bounds
+// in the sorted minima, which a heap of their heights only repeated. A top is
+// left in m_tops: collect_ending_edges takes it at the end of this scanbeam,
+// and nothing is scheduled before that; a minimum is left for
+// insert_local_minima. The strictly simple mode schedules every height in
+// the scanbeam.
 template <class Traits>
 int32_t Clipper<Traits>::next_scanbeam_top() {
-    if (!this->m_scanbeam.empty() &&
-        (m_tops.empty() || this->m_scanbeam.front() >= m_tops.front().first))
+    if (strictly_simple)
         return this->pop_scanbeam();
+    if (this->m_minima_left != 0) {
+        const int32_t y = this->m_minima[this->m_minima_left - 1].y;
+        if (m_tops.empty() || y >= m_tops.front().first)
+            return y;
+    }
     return m_tops.front().first;
 }
 
