@@ -1389,8 +1389,19 @@ template <class Traits>
         take_next_edge(e, true);
     else
         UpdateEdgeIntoAEL(e);
-    if (op)
-        join_with_neighbour(e, op, e->bottom, e->top, false);
+    if (!op || e->wind_delta == 0)
+        return;
+    // What join_with_neighbour asks of a neighbour before it compares lines,
+    // told without the call: most hand-overs have no neighbour at their
+    // vertex. current_x only brings an edge's position to the sweep line, so
+    // asking it here or not leaves every later answer as it was.
+    const Point& at = e->bottom;
+    auto may_join = [&](Edge* n) {
+        return n && n->wind_delta != 0 && n->contributing() && m_sweep_y == at.y &&
+               m_sweep_y > n->top.y && current_x(n) == at.x;
+    };
+    if (may_join(e->prev_active) || may_join(e->next_active))
+        join_with_neighbour(e, op, at, e->top, false);
 }
 
 // After an edge moved on to the next edge of its bound: when a neighbour runs
