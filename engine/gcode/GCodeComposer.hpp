@@ -385,6 +385,10 @@ public:
     SeamPlacer seam_placer;
     // The layer below of each object, for the speed over overhangs.
     OverhangEstimator overhang_estimator;
+    // The extrusions of the height being written, grouped ahead of its generation by the
+    // layer pipeline (null: write_layer groups them itself). They depend on the layers and
+    // the tool plan alone.
+    const ToolpathsByExtruder* toolpaths_ahead = nullptr;
     // Standby points of idle extruders, and the filament-change road (several extruders),
     // both set by the start sequence.
     OozePreventionState ooze_prevention;

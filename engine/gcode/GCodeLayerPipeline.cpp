@@ -14,6 +14,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -155,6 +156,34 @@ void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stre
         release_free_heap();
 }
 
+// The extrusions of the heights in flight, grouped by the preparation stage in parallel. No
+// more tokens than slots are in flight, so a height's slot is free again once its token has left
+// the pipeline; the stage after the generation empties it, off the generation's path.
+class ToolpathsAhead {
+public:
+    void group(size_t index, const Print& print, const std::vector<ObjectLayerRef>& layers,
+               const LayerToolSet& tools) {
+        slots_[index % slots_.size()] = group_toolpaths_by_extruder(print, layers, tools);
+    }
+    const ToolpathsByExtruder& at(size_t index) const { return slots_[index % slots_.size()]; }
+    void release(size_t index) { slots_[index % slots_.size()] = {}; }
+
+private:
+    std::array<ToolpathsByExtruder, layer_pipeline_tokens> slots_;
+};
+
+// The generation of one height from the extrusions grouped ahead for it.
+template <class Generate>
+LayerResult generate_grouped(GCodeComposer& composer, const ToolpathsByExtruder& groups,
+                             Generate&& generate) {
+    struct Handover {
+        GCodeComposer& composer;
+        ~Handover() { composer.toolpaths_ahead = nullptr; }
+    } handover{composer};
+    composer.toolpaths_ahead = &groups;
+    return generate();
+}
+
 void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
     run_layer_pipeline_stages(stages, !composer.serial_layers);
     composer.overhang_estimator.clear_ahead();
@@ -182,18 +211,24 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, heights.size());
     OverhangAheadMemo overhang_memo;
-    if (overhangs_ahead(*this))
-        stages.prepare = [&](size_t i) {
+    ToolpathsAhead toolpaths;
+    const bool overhangs = overhangs_ahead(*this);
+    stages.prepare = [&](size_t i) {
+        if (overhangs)
             prepare_overhangs(*this, heights[i].layers, overhang_memo);
-        };
+        toolpaths.group(i, print, heights[i].layers, plan.layer_tools_at(heights[i].print_z));
+    };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
-                             i + 1 == heights.size(), &ordering, all_instances, false);
+        return generate_grouped(*this, toolpaths.at(i), [&] {
+            return process_layer(print, heights[i].layers, plan.layer_tools_at(heights[i].print_z),
+                                 i + 1 == heights.size(), &ordering, all_instances, false);
+        });
     };
     // Off the generation's path: freeing a height's layers cost it a fifth of its time on
     // one thread and more on several, where the layers lie in other threads' arenas.
     stages.after_generate = [&](size_t i) {
+        toolpaths.release(i);
         release_layers_below(*this, stream, heights[i].layers, i);
     };
     run(*this, stages);
@@ -206,18 +241,24 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
     bool first_output = true;
     LayerPipelineStages stages = common_stages(*this, print, stream, first_output, layers.size());
     OverhangAheadMemo overhang_memo;
-    if (overhangs_ahead(*this))
-        stages.prepare = [&](size_t i) {
+    ToolpathsAhead toolpaths;
+    const bool overhangs = overhangs_ahead(*this);
+    stages.prepare = [&](size_t i) {
+        if (overhangs)
             prepare_overhangs(*this, std::span(&layers[i], 1), overhang_memo);
-        };
+        toolpaths.group(i, print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()));
+    };
     // Each object starts where the travel between objects left the tool.
     cooling_buffer->reset_position(writer.position());
     cooling_buffer->current_tool = unsigned(std::max(current_extruder.load(), 0));
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
-        return process_layer(print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()),
-                             i + 1 == layers.size(), nullptr, instance_index, tool_changed);
+        return generate_grouped(*this, toolpaths.at(i), [&] {
+            return process_layer(print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()),
+                                 i + 1 == layers.size(), nullptr, instance_index, tool_changed);
+        });
     };
+    stages.after_generate = [&](size_t i) { toolpaths.release(i); };
     run(*this, stages);
 }
 

@@ -120,7 +120,10 @@ LayerResult GCodeComposer::write_layer(const Print& print,
         for (const ObjectLayerRef& entry : layers)
             overhang_estimator.drop_ahead(entry.object_layer);
 
-    const ToolpathsByExtruder groups = group_toolpaths_by_extruder(print, layers, tools);
+    ToolpathsByExtruder grouped_here;
+    if (!toolpaths_ahead)
+        grouped_here = group_toolpaths_by_extruder(print, layers, tools);
+    const ToolpathsByExtruder& groups = toolpaths_ahead ? *toolpaths_ahead : grouped_here;
     for (unsigned extruder : tools.extruders)
         write_extruder_pass(*this, context, extruder, groups, skirt, gcode);
 

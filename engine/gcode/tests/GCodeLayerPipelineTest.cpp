@@ -84,18 +84,34 @@ TEST_F(LayerOutput, NoTemperatureWhenTheOptionIsOffOrMultiColour) {
     EXPECT_EQ(layer("G1 X2\n", 30, 200), "G1 X2\n;TIME_ELAPSED:30.000000\n\n");
 }
 
+// The infills of the groups in their order.
+std::vector<const ExtrusionEntity*> grouped_infills(const ToolpathsByExtruder& groups) {
+    std::vector<const ExtrusionEntity*> infills;
+    for (const auto& [extruder, records] : groups)
+        for (const ObjectToolpaths& record : records)
+            for (const IslandToolpaths& island : record.islands)
+                for (const RegionToolpaths& region : island.regions)
+                    infills.insert(infills.end(), region.infills.begin(), region.infills.end());
+    return infills;
+}
+
 // Three objects with layers; each layer's text names its height and objects.
 class LayerRuns : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
         GCodeComposer::install_layer_processor(
-            [this](GCodeComposer&, const Print&, const std::vector<ObjectLayerRef>& layers,
-                   const LayerToolSet&, bool last,
+            [this](GCodeComposer& composer, const Print& print,
+                   const std::vector<ObjectLayerRef>& layers, const LayerToolSet& tools, bool last,
                    const std::vector<const PrintInstance*>* ordering, size_t instance,
                    bool tool_changed) {
                 LayerResult result;
-                std::string text = "; layer";
+                // The extrusions grouped ahead must be this height's own.
+                const bool own_groups =
+                    composer.toolpaths_ahead &&
+                    grouped_infills(*composer.toolpaths_ahead) ==
+                        grouped_infills(group_toolpaths_by_extruder(print, layers, tools));
+                std::string text = own_groups ? "; layer" : "; layer grouped elsewhere";
                 for (const ObjectLayerRef& ref : layers)
                     text += ref.object ? " " + std::to_string(ref.print_z()) : " -";
                 text += ordering ? " all" : " copy " + std::to_string(instance);
