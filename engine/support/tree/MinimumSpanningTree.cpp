@@ -2,6 +2,7 @@
 
 #include "engine/support/tree/MinimumSpanningTree.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -53,20 +54,39 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
         size_t* const c = closest.data();
         const double* const x = xs.data();
         const double* const y = ys.data();
-        size_t chosen = 0;
-        double chosen_distance = std::numeric_limits<double>::infinity();
-        for (size_t k = 0; k < size; ++k) {
+        // The distances are brought up to date in blocks of four, each lane
+        // keeping its own nearest point (the first of equals), so that no
+        // point's step waits on the one before; the nearest of the lanes, the
+        // first of equals, is then the first nearest of all.
+        constexpr size_t lanes = 4;
+        std::array<double, lanes> lane_distance;
+        lane_distance.fill(std::numeric_limits<double>::infinity());
+        std::array<size_t, lanes> lane_point{};
+        const auto update = [&](size_t k, size_t lane) {
             const double dx = (ax - x[k]) * 1e-6;
             const double dy = (ay - y[k]) * 1e-6;
             const double distance = dx * dx + dy * dy;
             const bool nearer = distance < b[k];
             b[k] = nearer ? distance : b[k];
             c[k] = nearer ? added : c[k];
-            if (b[k] < chosen_distance) {
-                chosen_distance = b[k];
-                chosen = k;
+            const bool nearest = b[k] < lane_distance[lane];
+            lane_distance[lane] = nearest ? b[k] : lane_distance[lane];
+            lane_point[lane] = nearest ? k : lane_point[lane];
+        };
+        size_t k = 0;
+        for (; k + lanes <= size; k += lanes)
+            for (size_t lane = 0; lane < lanes; ++lane)
+                update(k + lane, lane);
+        for (; k < size; ++k)
+            update(k, k % lanes);
+        size_t chosen = 0;
+        double chosen_distance = std::numeric_limits<double>::infinity();
+        for (size_t lane = 0; lane < lanes; ++lane)
+            if (lane_distance[lane] < chosen_distance ||
+                (lane_distance[lane] == chosen_distance && lane_point[lane] < chosen)) {
+                chosen_distance = lane_distance[lane];
+                chosen = lane_point[lane];
             }
-        }
         const size_t d = index[chosen];
         const Point& tree_end = points[closest[chosen]];
         m_adjacent[points[d]].push_back(tree_end);
