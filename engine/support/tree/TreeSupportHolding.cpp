@@ -181,12 +181,6 @@ void TreeSupportGenerator::hold_from_below() {
             offset_polygons(offset_polygons(h.printed, bridge_reach), -bridge_reach), width);
         for (size_t k = object_range[u].first; k < object_range[u].second; ++k)
             append(h.on_object, grown_object[k]);
-        h.keep_out =
-            object_clearance_polygons(layer, slicing_params.object_to_support_gap,
-                                      slicing_params.support_to_object_gap, ts_data->xy_distance());
-        append(h.keep_out, h.printed);
-        if (object_config->support_on_build_plate_only.value)
-            append(h.keep_out, object_footprint_below(object_layer_of[u]));
     });
     grown_object = std::vector<Polygons>();
     // What each layer leaves of its own on nothing of the layer under it.
@@ -196,6 +190,25 @@ void TreeSupportGenerator::hold_from_below() {
         holds_it[u] = held_layers[u - 1].holding;
         append(holds_it[u], held_layers[u].on_object);
         needed[u] = unheld(held_layers[u], holds_it[u], width);
+    });
+
+    // Where support may not go is asked for only on the layers given areas:
+    // those under a layer that needs holding are known now, the rest only
+    // once the layers above have passed theirs down.
+    std::vector<char> keep_out_made(used.size(), 0);
+    const auto make_keep_out = [&](size_t u) {
+        HeldLayer& h = held_layers[u];
+        h.keep_out =
+            object_clearance_polygons(*used[u], slicing_params.object_to_support_gap,
+                                      slicing_params.support_to_object_gap, ts_data->xy_distance());
+        append(h.keep_out, h.printed);
+        if (object_config->support_on_build_plate_only.value)
+            append(h.keep_out, object_footprint_below(object_layer_of[u]));
+        keep_out_made[u] = 1;
+    };
+    tbb::parallel_for(size_t(1), used.size(), [&](size_t u) {
+        if (!needed[u].empty())
+            make_keep_out(u - 1);
     });
 
     // From the top down, the areas given to a layer to hold what lies on it
@@ -209,6 +222,8 @@ void TreeSupportGenerator::hold_from_below() {
             append(need, clip_diff(added[u], holds_it[u]));
         if (need.empty())
             continue;
+        if (!keep_out_made[u - 1])
+            make_keep_out(u - 1);
         added[u - 1] = clip_intersect_expolygons(
             clip_diff_expolygons(clip_union(need), held_layers[u - 1].keep_out), bed_outline);
     }
