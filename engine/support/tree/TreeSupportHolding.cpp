@@ -110,11 +110,16 @@ Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
         // A layer has many pieces and its holding outlines are long: each
         // piece meets only those near it.
         const Polygons holds_piece = near_box(holds_it, piece.contour.points);
+        // Most pieces stand wholly on what holds them and leave nothing free:
+        // whether a piece is held anywhere is asked only of the rest.
+        const ExPolygons free_parts = clip_diff_expolygons(piece, holds_piece);
+        if (free_parts.empty())
+            continue;
         if (clip_intersect(piece, holds_piece).empty()) {
             append(needed, offset_polygons(piece, width));
             continue;
         }
-        for (const ExPolygon& free : clip_diff_expolygons(piece, holds_piece)) {
+        for (const ExPolygon& free : free_parts) {
             double outline = free.contour.perimeter();
             for (const Polygon& hole : free.holes)
                 outline += hole.perimeter();
