@@ -234,8 +234,13 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                                      : double(float(lower_layer->height)) / std::tan(angle);
                 const ExPolygons lower = wide_islands_of(*lower_layer, n - 1);
                 const ExPolygons current = wide_islands_of(layer, n);
-                ExPolygons overhangs = clip_diff_expolygons(
-                    current, offset_polygons(lower, float(d / 1e-6), JoinType::Square, 0.));
+                // Islands just like those below lie inside them grown: nothing
+                // overhangs (prismatic parts, most layers).
+                ExPolygons overhangs =
+                    d > 0 && current == lower
+                        ? ExPolygons()
+                        : clip_diff_expolygons(current, offset_polygons(lower, float(d / 1e-6),
+                                                                        JoinType::Square, 0.));
                 // What reaches beyond the slope gets its whole step over the lower
                 // layer: on a slope the steps of neighbouring layers then meet, so
                 // that small-overhang removal sees one slope, not strips too thin to
