@@ -227,6 +227,13 @@ void PrintObject::detect_overhangs_for_lift() {
         parallel_for_layers(last - first, 1, [&](size_t k) {
             Layer& layer = *m_layers[first + k];
             const Layer& lower = *m_layers[first + k - 1];
+            // A layer sliced just like the one below lies inside that layer
+            // grown, so nothing of it hangs (prismatic parts, most layers).
+            if (layer.sliced_polygons == lower.sliced_polygons) {
+                layer.overhang_polygons.clear();
+                layer.overhang_bbox = extents_of_expolygons(layer.overhang_polygons);
+                return;
+            }
             const Polygons supported = offset_polygons(lower.sliced_polygons, grow);
             const ExPolygons hanging = clip_diff_expolygons(layer.sliced_polygons, supported);
             layer.overhang_polygons = clip_union_expolygons(shrink_then_grow(hanging, open, open),

@@ -313,12 +313,14 @@ TEST_F(ObjectStepsFixture, LiftOverhangsAboveTheRaft) {
 TEST_F(ObjectStepsFixture, LiftOverhangsWithTheDefaultLineWidth) {
     // Walls of a prism slice a few micrometres apart from layer to layer; with
     // "line_width" left at 0 (the default width, 0.45 mm here) that is no
-    // overhang, while a real one is still found past the default overlap.
-    add_layers(3);
+    // overhang, while a real one is still found past the default overlap, and
+    // a layer repeating the one below hangs nowhere.
+    add_layers(4);
     object->layers()[0]->sliced_polygons = {ExPolygon(test::rectangle(0, 0, 10 * mm, 10 * mm))};
     object->layers()[1]->sliced_polygons = {
         ExPolygon(Polygon{{-3, 2}, {10 * mm + 4, -1}, {10 * mm + 2, 10 * mm + 5}, {1, 10 * mm}})};
     object->layers()[2]->sliced_polygons = {ExPolygon(test::rectangle(0, 0, 15 * mm, 10 * mm))};
+    object->layers()[3]->sliced_polygons = object->layers()[2]->sliced_polygons;
     print.config().nozzle_diameter.values = {0.4};
     ASSERT_EQ(object->config().line_width.value, 0);
 
@@ -326,6 +328,7 @@ TEST_F(ObjectStepsFixture, LiftOverhangsWithTheDefaultLineWidth) {
     EXPECT_TRUE(object->layers()[1]->overhang_polygons.empty());
     ASSERT_EQ(object->layers()[2]->overhang_polygons.size(), 1u);
     EXPECT_NEAR(object->layers()[2]->overhang_bbox.min.x, 10 * mm + 135000, 2);
+    EXPECT_TRUE(object->layers()[3]->overhang_polygons.empty());
 }
 
 // Two islands 10 mm apart below a straight wall that spans them.
