@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Plyvex {
 namespace {
@@ -149,10 +150,16 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
     std::vector<float> previous_heights;
     for (Layer* layer : layers) {
         layer->curled_lines.clear();
-        const LineAabbIndex<LineD> boundary =
-            layer->lower_layer != nullptr
-                ? LineAabbIndex<LineD>(expolygons_to_linesf(layer->lower_layer->sliced_polygons))
-                : LineAabbIndex<LineD>();
+        // Made when the first piece needs to know its side of the islands below.
+        std::optional<LineAabbIndex<LineD>> boundary;
+        const auto over_islands_below = [&](const Vec2d& p, float w) {
+            if (!boundary)
+                boundary = layer->lower_layer != nullptr
+                               ? LineAabbIndex<LineD>(
+                                     expolygons_to_linesf(layer->lower_layer->sliced_polygons))
+                               : LineAabbIndex<LineD>();
+            return boundary->signed_distance(p) + 0.5 * double(w) < 0.;
+        };
         const float h = float(layer->height);
         std::vector<CurlPiece> pieces;
         for (const RegionLayer* region : layer->layer_regions) {
@@ -178,23 +185,30 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
                             previous.closest_line(middle.x(), middle.y(), nearest, foot)));
                         height_below = previous_heights[size_t(nearest)];
                     }
-                    // Negative over the islands below (within half a width).
-                    const float sign =
-                        boundary.signed_distance(middle) + 0.5 * double(w) < 0. ? -1.f : 1.f;
-                    const float d = distance * sign * params.curling_distance_factor;
-                    float curled = 0.f;
-                    if (3.f * w > std::abs(d))
-                        curled = std::max(0.f, height_below - 0.75f * h);
-                    if (params.malformation_distance_factor_min * w < d &&
-                        d < params.malformation_distance_factor_max * w) {
-                        curled += std::max(0.f, ((h + d) / 2.f - h) / 2.f);
-                        const float k = (a.curvature + b.curvature) / 2.f;
-                        if (k > 0.01f) {
-                            const float t = std::sqrt((1.f / k) / 100.f);
-                            curled += std::sqrt(std::max(0.f, d * d - (w * t) * (w * t)));
+                    // `sign` is -1 over the islands below (within half a width).
+                    const auto curled_on = [&](float sign) {
+                        const float d = distance * sign * params.curling_distance_factor;
+                        float curled = 0.f;
+                        if (3.f * w > std::abs(d))
+                            curled = std::max(0.f, height_below - 0.75f * h);
+                        if (params.malformation_distance_factor_min * w < d &&
+                            d < params.malformation_distance_factor_max * w) {
+                            curled += std::max(0.f, ((h + d) / 2.f - h) / 2.f);
+                            const float k = (a.curvature + b.curvature) / 2.f;
+                            if (k > 0.01f) {
+                                const float t = std::sqrt((1.f / k) / 100.f);
+                                curled += std::sqrt(std::max(0.f, d * d - (w * t) * (w * t)));
+                            }
+                            curled = std::min(curled, params.max_curled_height_factor * h);
                         }
-                        curled = std::min(curled, params.max_curled_height_factor * h);
-                    }
+                        return curled;
+                    };
+                    // The side is looked up only where it changes the height,
+                    // which spares most pieces the distance to the islands.
+                    const float beside = curled_on(1.f);
+                    const float over = curled_on(-1.f);
+                    const float curled =
+                        beside == over || !over_islands_below(middle, w) ? beside : over;
                     pieces.push_back({a.position.cast<float>(), b.position.cast<float>(), curled});
                 }
             });

@@ -87,6 +87,18 @@ TEST_F(CurledWallStack, OverhangingWallCurlsWithinTheWindow) {
     }
 }
 
+TEST_F(CurledWallStack, WallOverTheIslandBelowStaysCarried) {
+    // 0.3 mm from the wall below as in the curling case, but on the island's
+    // side of it, more than half a width inside (the island widened so that
+    // the wall's ends lie inside it too).
+    make(-0.3, 0.2);
+    layer(0).sliced_polygons = {test::square_at(-mm, -mm, 12 * mm)};
+    SupportSpotsParams fine({"PLA"}, 1000.f, 0, 0, 0.f);
+    fine.curling_tolerance = 0.001f;
+    SupportSpotsGenerator::estimate_curled_extrusions(object->layers(), fine);
+    EXPECT_TRUE(layer(1).curled_lines.empty());
+}
+
 TEST(CurledExtrusions, AnnotatedPointsSplitLongPiecesAndMeasureCurvature) {
     const LineAabbIndex<LineD> none;
     // An open wall 40 mm long gets points every 16 mm.
