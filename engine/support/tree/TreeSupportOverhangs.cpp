@@ -69,6 +69,16 @@ bool rests_on(const ExPolygon& island, const ExPolygons& below) {
            });
 }
 
+// Whether the overhang may reach out further than a cantilever does: what
+// rests of it lies within its box, so it reaches no further than the box's
+// diagonal (squares of whole numbers, exact in doubles).
+bool may_be_cantilever(const ExPolygon& overhang) {
+    const BoundingBox box(overhang.contour.points);
+    const double sx = double(box.max.x - box.min.x);
+    const double sy = double(box.max.y - box.min.y);
+    return sx * sx + sy * sy > cantilever_reach * cantilever_reach;
+}
+
 void atomic_max(std::atomic<double>& target, double value) {
     double current = target.load();
     while (value > current && !target.compare_exchange_weak(current, value)) {
@@ -270,16 +280,19 @@ bool TreeSupportGenerator::detect_layer_overhangs() {
                         overhangs.insert(overhangs.end(), floating.begin(), floating.end());
                     }
                 SupportLayer& support = *support_layer_of(n);
-                // Most layers have no overhang to rest on it.
+                // Most layers have no overhang that could be a cantilever to
+                // rest on it.
                 const Polygons carrying =
-                    overhangs.empty()
-                        ? Polygons()
-                        : offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach);
+                    std::any_of(overhangs.begin(), overhangs.end(), may_be_cantilever)
+                        ? offset_polygons(lower_layer->sliced_polygons, cantilever_support_reach)
+                        : Polygons();
                 for (size_t i = 0; i < overhangs.size(); ++i) {
                     const ExPolygon& o = overhangs[i];
                     if (i >= tested_overhangs && !survives_shrink(o, 0.1 * W))
                         continue;
                     support.overhang_areas.push_back(o);
+                    if (!may_be_cantilever(o))
+                        continue;
                     const Polygons resting = clip_intersect(o, carrying);
                     if (resting.empty())
                         continue;
