@@ -98,15 +98,14 @@ struct CurlPiece {
     float curled_height;
 };
 
-} // namespace
-
-std::vector<ExtendedPoint> annotate_extrusion_points(const Points& points,
-                                                     const LineAabbIndex<LineD>& previous,
-                                                     double max_piece_length) {
+// What annotate_extrusion_points gives but the curvatures, left at 0: the
+// estimate needs them only for the pieces that may curl.
+std::vector<ExtendedPoint> measured_points(const Points& points,
+                                           const LineAabbIndex<LineD>& previous,
+                                           double max_piece_length) {
     std::vector<ExtendedPoint> out;
     if (points.empty())
         return out;
-    const bool closed = points.back() == points.front();
     auto make = [&previous](const Vec2d& p) { return ExtendedPoint{p, distance_to(previous, p)}; };
 
     // The points, with the crossings of the previous pieces between them.
@@ -139,7 +138,17 @@ std::vector<ExtendedPoint> annotate_extrusion_points(const Points& points,
     } else {
         out = std::move(crossed);
     }
-    compute_curvatures(out, closed);
+    return out;
+}
+
+} // namespace
+
+std::vector<ExtendedPoint> annotate_extrusion_points(const Points& points,
+                                                     const LineAabbIndex<LineD>& previous,
+                                                     double max_piece_length) {
+    std::vector<ExtendedPoint> out = measured_points(points, previous, max_piece_length);
+    if (!out.empty())
+        compute_curvatures(out, points.back() == points.front());
     return out;
 }
 
@@ -170,8 +179,15 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
                     return;
                 scaled.clear();
                 extrusion.collect_points(scaled);
-                const std::vector<ExtendedPoint> points =
-                    annotate_extrusion_points(scaled, previous, params.bridge_distance);
+                std::vector<ExtendedPoint> points =
+                    measured_points(scaled, previous, params.bridge_distance);
+                bool curved = false;
+                const auto curvature_of = [&](const ExtendedPoint& p) {
+                    if (!curved)
+                        compute_curvatures(points, scaled.back() == scaled.front());
+                    curved = true;
+                    return p.curvature;
+                };
                 for (size_t i = 0; i < points.size(); ++i) {
                     const ExtendedPoint& a = points[i == 0 ? 0 : i - 1];
                     const ExtendedPoint& b = points[i];
@@ -194,7 +210,7 @@ void estimate_curled_extrusions(const LayerPtrs& layers, const SupportSpotsParam
                         if (params.malformation_distance_factor_min * w < d &&
                             d < params.malformation_distance_factor_max * w) {
                             curled += std::max(0.f, ((h + d) / 2.f - h) / 2.f);
-                            const float k = (a.curvature + b.curvature) / 2.f;
+                            const float k = (curvature_of(a) + curvature_of(b)) / 2.f;
                             if (k > 0.01f) {
                                 const float t = std::sqrt((1.f / k) / 100.f);
                                 curled += std::sqrt(std::max(0.f, d * d - (w * t) * (w * t)));
