@@ -115,7 +115,7 @@ int64_t SampleGrid::cell_coordinate(float value, int axis) const {
 }
 
 void SampleGrid::within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
-                               std::vector<size_t>& found) const {
+                               SampleHits& found) const {
     found.clear();
     if (m_ranks.empty())
         return;

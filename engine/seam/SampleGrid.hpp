@@ -11,12 +11,17 @@
 
 #include "engine/geometry/Vec.hpp"
 #include "engine/seam/SurfaceSampleSet.hpp"
+#include "engine/utils/HugePageAllocator.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Plyvex {
+
+// The hits of a query. Its room is taken up front and written before it is
+// read, so growing it fills nothing.
+using SampleHits = std::vector<size_t, NoInitAllocator<size_t>>;
 
 class SampleGrid {
 public:
@@ -34,7 +39,7 @@ public:
     // the list the grid was made over, as the grid ordered it. A caller asking
     // many times passes the same `found`, which keeps its room.
     void within_radius(const std::vector<Vec3f>& points, const Vec3f& point,
-                       std::vector<size_t>& found) const;
+                       SampleHits& found) const;
 
 private:
     int64_t cell_coordinate(float value, int axis) const;

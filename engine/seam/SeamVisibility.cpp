@@ -97,7 +97,7 @@ void compute_candidate_visibility(std::vector<LayerCandidates>& layers, const Se
                                   const SampleVisibility& sample_visibility, size_t begin,
                                   size_t end) {
     const float r = info.sample_radius;
-    std::vector<size_t> near;
+    SampleHits near;
     for (size_t i = begin; i < end; ++i)
         for (CandidatePoint& candidate : layers[i].candidates) {
             info.sample_grid.within_radius(info.samples.points, candidate.position, near);

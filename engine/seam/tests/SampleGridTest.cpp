@@ -66,13 +66,14 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
         for (int k = -3; k < 30; ++k)
             queries.emplace_back(-10.f + float(k) * c.radius * 1.01f, 0.f, 1.f);
         queries.emplace_back(1e9f, -1e9f, 0.f);
-        std::vector<size_t> found;
+        SampleHits found;
         size_t hits = 0;
         for (const Vec3f& q : queries) {
             grid.within_radius(samples.points, q, found);
             for (size_t& hit : found)
                 hit = size_t(samples.source_triangles[hit]);
-            ASSERT_EQ(found, points_within_radius(tree, q, c.radius))
+            ASSERT_EQ(std::vector<size_t>(found.begin(), found.end()),
+                      points_within_radius(tree, q, c.radius))
                 << c.name << " at " << q.transpose();
             hits += found.size();
         }
@@ -82,7 +83,7 @@ TEST(SampleGrid, FindsWhatTheTreeFindsInItsOrder) {
 
 TEST(SampleGrid, EmptyWithoutPointsOrRadius) {
     const std::vector<Vec3f> points{{1, 0, 0}, {0, 0, 0}};
-    std::vector<size_t> found{7};
+    SampleHits found{7};
     SurfaceSampleSet none;
     SampleGrid(none, 1.f).within_radius({}, {0, 0, 0}, found);
     EXPECT_TRUE(found.empty());
