@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -64,23 +66,89 @@ Polygons moved_hole(const Polygon& hole, const Point& step, double delta) {
 
 } // namespace
 
+namespace {
+
+// The vertices of an outline sorted by x, to find the nearest to a point
+// without measuring them all: the first in the outline's order among the
+// nearest, as a walk through all of them finds.
+class NearestVertex {
+public:
+    explicit NearestVertex(const Points& points) : m_points(points), m_order(points.size()) {
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = uint32_t(i);
+        std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+            return m_points[a].x != m_points[b].x ? m_points[a].x < m_points[b].x : a < b;
+        });
+    }
+
+    // The nearest vertex's place and its squared distance; the rounded
+    // square of the x distance alone already rules out the vertices beyond.
+    std::pair<size_t, double> nearest(const Point& p) const {
+        size_t best = m_points.size();
+        double best_d = std::numeric_limits<double>::max();
+        const auto try_vertex = [&](uint32_t i) {
+            const double dx = double(m_points[i].x - p.x);
+            if (dx * dx > best_d)
+                return false;
+            const double dy = double(m_points[i].y - p.y);
+            const double d = dx * dx + dy * dy;
+            if (d < best_d || (d == best_d && i < best)) {
+                best_d = d;
+                best = i;
+            }
+            return true;
+        };
+        const auto start =
+            size_t(std::lower_bound(m_order.begin(), m_order.end(), p.x,
+                                    [&](uint32_t i, int32_t x) { return m_points[i].x < x; }) -
+                   m_order.begin());
+        for (size_t k = start; k < m_order.size() && try_vertex(m_order[k]); ++k) {
+        }
+        for (size_t k = start; k-- > 0 && try_vertex(m_order[k]);) {
+        }
+        return {best, best_d};
+    }
+
+private:
+    const Points& m_points;
+    std::vector<uint32_t> m_order;
+};
+
+// Hole points measured against every vertex before the outlines are sorted:
+// most holes touch their area within the first few.
+constexpr size_t unsorted_hole_points = 16;
+
+} // namespace
+
 bool closest_vertex_pair(const Polygon& hole, const ExPolygon& area, double threshold,
                          Point& hole_point, Point& area_point, Point& farthest) {
     double best = std::numeric_limits<float>::max();
     double largest = 0;
+    // Per outline of the area, contour first: sorted once needed.
+    std::vector<std::optional<NearestVertex>> sorted(1 + area.holes.size());
+    size_t visited_points = 0;
     for (const Point& p : hole.points) {
-        const auto visit = [&](const Polygon& polygon) {
+        ++visited_points;
+        const auto visit = [&](const Polygon& polygon, size_t outline) {
             if (polygon.points.empty())
                 return false;
             const Point* nearest = &polygon.points.front();
             double nearest_d = std::numeric_limits<double>::max();
-            for (const Point& q : polygon.points) {
-                const double dx = double(q.x - p.x);
-                const double dy = double(q.y - p.y);
-                const double d = dx * dx + dy * dy;
-                if (d < nearest_d) {
-                    nearest_d = d;
-                    nearest = &q;
+            if (visited_points > unsorted_hole_points) {
+                if (!sorted[outline])
+                    sorted[outline].emplace(polygon.points);
+                const auto [place, d] = sorted[outline]->nearest(p);
+                nearest = &polygon.points[place];
+                nearest_d = d;
+            } else {
+                for (const Point& q : polygon.points) {
+                    const double dx = double(q.x - p.x);
+                    const double dy = double(q.y - p.y);
+                    const double d = dx * dx + dy * dy;
+                    if (d < nearest_d) {
+                        nearest_d = d;
+                        nearest = &q;
+                    }
                 }
             }
             const double d = nearest_d * 1e-12;
@@ -95,10 +163,10 @@ bool closest_vertex_pair(const Polygon& hole, const ExPolygon& area, double thre
             }
             return d < threshold;
         };
-        if (visit(area.contour))
+        if (visit(area.contour, 0))
             return true;
-        for (const Polygon& h : area.holes)
-            if (visit(h))
+        for (size_t h = 0; h < area.holes.size(); ++h)
+            if (visit(area.holes[h], h + 1))
                 return true;
     }
     return false;

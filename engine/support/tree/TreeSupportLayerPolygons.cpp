@@ -149,7 +149,9 @@ ExPolygons keep_largest_pieces(const ExPolygons& subject, const Clip& clip) {
 // The node's area: its circle stretched along its last move, when it has
 // one, and the overhang it covers, when it covers one.
 struct NodeArea {
-    std::optional<ExPolygon> circle;
+    // An outline only: moved into the area lists whole (a region's move
+    // copies its contour).
+    std::optional<Polygon> circle;
     const ExPolygon* overhang = nullptr;
 };
 
@@ -195,7 +197,7 @@ struct NodeAreaBuilder {
             if (!grown.empty())
                 circle = std::move(grown.front());
         }
-        NodeArea out{ExPolygon(std::move(circle)), nullptr};
+        NodeArea out{std::move(circle), nullptr};
         // Roofs cover their whole overhang; on the build plate only too, as
         // the object's footprint is taken out of every area afterwards.
         if (in.top_interface_layers > 0 && node.roof_layers_left > 0)
@@ -456,7 +458,7 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         NodeArea area = builder.area(*node, layer_nr, polygon_node, circle_node);
         if (layer_nr < in.island_layers) {
             if (area.circle)
-                islands.push_back(*area.circle);
+                islands.emplace_back(*area.circle);
             overhangs.add_once(area.overhang, islands);
         }
         ExPolygons* target = &layer.roof_gap_areas;
@@ -473,7 +475,7 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
             }
         }
         if (area.circle)
-            target->push_back(std::move(*area.circle));
+            target->emplace_back(std::move(*area.circle));
         overhangs.add_once(area.overhang, *target);
     }
     if (!islands.empty()) {

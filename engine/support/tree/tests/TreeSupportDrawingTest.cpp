@@ -22,6 +22,7 @@
 #include <array>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -272,6 +273,87 @@ TEST(TreeSupportDrawing, CarriedHolesStopAfter25Layers) {
     const HoleShift outside{mm_point(25, 5), mm_point(0.1, 0), 10};
     EXPECT_FALSE(carry_hole(touching, &outside, width, area).taken);
     EXPECT_TRUE(area.holes.empty());
+}
+
+// What closest_vertex_pair reports, from measuring every vertex against
+// every hole point: the answer its sorted outlines must give.
+struct VertexPairs {
+    bool touching = false;
+    Point hole_point, area_point, farthest;
+    bool operator==(const VertexPairs&) const = default;
+};
+
+VertexPairs vertex_pairs_measured_all(const Polygon& hole, const ExPolygon& area,
+                                      double threshold) {
+    VertexPairs out;
+    double best = std::numeric_limits<float>::max();
+    double largest = 0;
+    Polygons outlines{area.contour};
+    outlines.insert(outlines.end(), area.holes.begin(), area.holes.end());
+    const auto squared = [](const Point& q, const Point& p) {
+        const double dx = double(q.x - p.x), dy = double(q.y - p.y);
+        return dx * dx + dy * dy;
+    };
+    for (const Point& p : hole.points)
+        for (const Polygon& outline : outlines) {
+            size_t nearest = 0;
+            for (size_t i = 1; i < outline.points.size(); ++i)
+                if (squared(outline.points[i], p) < squared(outline.points[nearest], p))
+                    nearest = i;
+            const double d = squared(outline.points[nearest], p) * 1e-12;
+            if (d < best) {
+                best = d;
+                out.hole_point = p;
+                out.area_point = outline.points[nearest];
+            }
+            if (d > largest) {
+                largest = d;
+                out.farthest = p;
+            }
+            if (d < threshold) {
+                out.touching = true;
+                return out;
+            }
+        }
+    return out;
+}
+
+// Holes of many points, past the few measured against every vertex: clear
+// of the area, touching it late, and beside vertices at equal distances.
+TEST(TreeSupportDrawing, ClosestVertexPairsMatchMeasuringEveryVertex) {
+    ExPolygon area(ring(0, 0, 20, 400));
+    Polygon inner = ring(8, 0, 3, 50);
+    inner.orient_clockwise();
+    area.holes.push_back(inner);
+    // A contour with a long straight side of evenly spaced vertices.
+    Polygon comb;
+    for (int k = 0; k <= 40; ++k)
+        comb.points.push_back(mm_point(-10 + 0.5 * k, -30));
+    comb.points.push_back(mm_point(10, 30));
+    comb.points.push_back(mm_point(-10, 30));
+    const ExPolygon combed(comb);
+    // Hole points halfway between two of the comb's vertices, the last nearest.
+    Polygon halfway;
+    for (int k = 0; k < 40; ++k)
+        halfway.points.push_back(mm_point(-9.75 + 0.5 * k, -20 - 0.01 * k));
+    const Polygon clear = ring(-8, 0, 2, 60);
+    Polygon late = clear;
+    // Its 41st point on the area's hole.
+    late.points[40] = area.holes.front().points[25];
+    const struct {
+        const char* name;
+        const Polygon& hole;
+        const ExPolygon& area;
+    } cases[] = {{"clear", clear, area},
+                 {"touching late", late, area},
+                 {"equal distances", halfway, combed}};
+    for (const auto& c : cases) {
+        VertexPairs found;
+        found.touching = closest_vertex_pair(c.hole, c.area, 0.01, found.hole_point,
+                                             found.area_point, found.farthest);
+        EXPECT_EQ(found, vertex_pairs_measured_all(c.hole, c.area, 0.01)) << c.name;
+    }
+    EXPECT_TRUE(vertex_pairs_measured_all(late, area, 0.01).touching);
 }
 
 bool same_points(const Polygons& a, const Polygons& b) {
