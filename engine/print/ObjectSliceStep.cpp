@@ -114,16 +114,30 @@ void PrintObject::build_first_layer_groups(const std::vector<VolumeSlices>& volu
     PrintObject& object = *this;
     const double resolution = print_of(object).config().resolution.value / 1e-6;
     const ModelVolumePtrs& volumes = object.model_object()->volumes;
-    std::vector<VolumeSlices> parts;
+    std::vector<const VolumeSlices*> part_records;
     for (const VolumeSlices& record : volume_slices) {
         const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const ModelVolume* v) {
             return v->id() == record.volume_id;
         });
         if (it != volumes.end() && (*it)->type() == ModelVolumeType::MODEL_PART)
-            parts.push_back(record);
+            part_records.push_back(&record);
+    }
+    // A lone part touches nothing but itself: the groups read only its layer
+    // `layer_index`, so only that layer is copied, reduced and grown.
+    std::vector<VolumeSlices> parts;
+    size_t group_layer = layer_index;
+    if (part_records.size() == 1) {
+        const VolumeSlices& record = *part_records.front();
+        parts.push_back({record.volume_id, {}});
+        if (layer_index < record.slices.size())
+            parts.front().slices.push_back(record.slices[layer_index]);
+        group_layer = 0;
+    } else {
+        for (const VolumeSlices* record : part_records)
+            parts.push_back(*record);
     }
     std::vector<FirstLayerGroup>& groups = object.first_layer_groups();
-    group_volumes_by_contact(parts, groups, resolution, layer_index);
+    group_volumes_by_contact(parts, groups, resolution, group_layer);
     remove_negative_volumes_from_groups(volumes, volume_slices, groups, resolution);
     if (layer_index >= layers.size())
         throw SlicingError(translate_text(no_layers_message));
