@@ -112,18 +112,23 @@ constexpr int stopped_status = 130; // as a shell reports a process that Ctrl-C 
 // largest block it has freed above its top, resident: on eight threads that
 // was a sixth of the slice's peak memory. A fixed trim threshold hands the
 // free tops back; blocks of up to 4 MB still come from the heaps rather than
-// from a fresh mapping each time, which would fault in every page anew.
-void set_allocator_thresholds() {
+// from a fresh mapping each time, which would fault in every page anew. A
+// slice on one thread has one heap: it keeps its free top, since the stages
+// take and free the same large blocks over and over (tens of thousands of
+// fresh pages on the elephant otherwise), and the slice's peak falls in the
+// G-code stage, which hands free memory back itself.
+void set_allocator_thresholds(int threads) {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, threads == 1 ? 32 << 20 : 128 << 10);
+#else
+    (void)threads;
 #endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    set_allocator_thresholds();
     const UserOutput user_output;
     slicecli::Options options;
     try {
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
+    set_allocator_thresholds(options.threads);
     // The library's notes are for its developers; warnings and errors stay.
     scrivo::KVLog::Instance().set_min_level(options.verbose ? scrivo::Level::debug
                                                             : scrivo::Level::warn);
