@@ -1,7 +1,7 @@
 #include "engine/fill/LayerFillPlan.hpp"
 
+#include "engine/fill/Fill.hpp"
 #include "engine/geometry/OutlineHash.hpp"
-
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
@@ -48,6 +48,14 @@ bool splits_narrow(const Layer& layer) {
     return layer.object->config().detect_narrow_internal_solid_infill.value;
 }
 
+// Only the concentric fill of narrow areas and the gap fill read the
+// no-overlap parts, and the gap fill runs at full density alone (a bridge's
+// own density stands in for it only on groups of full density): the parts of
+// a sparse area are never read, and that area is the largest of the layer.
+bool fill_reads_no_overlap(const FillGroup& group) {
+    return group.params.pattern == ipConcentricInternal || group.params.density > 99;
+}
+
 } // namespace
 
 LayerFillPlan make_layer_fill_plan(const Layer& layer, const std::vector<KeyedSurface>& keyed) {
@@ -58,6 +66,10 @@ LayerFillPlan make_layer_fill_plan(const Layer& layer, const std::vector<KeyedSu
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const FillGroup& group = plan.groups[g];
         std::vector<ExPolygons>& on_areas = plan.no_overlap_areas[g];
+        if (!fill_reads_no_overlap(group)) {
+            on_areas.resize(group.areas.size());
+            continue;
+        }
         on_areas.reserve(group.areas.size());
         for (const ExPolygon& area : group.areas) {
             if (group.areas.size() == 1) {

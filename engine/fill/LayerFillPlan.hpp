@@ -24,7 +24,8 @@ namespace Plyvex {
 
 struct LayerFillPlan {
     std::vector<FillGroup> groups;
-    // Per group, per area: the group's no-overlap outlines on that area.
+    // Per group, per area: the group's no-overlap outlines on that area; none
+    // on the areas of sparse groups, whose fills never read them.
     std::vector<std::vector<ExPolygons>> no_overlap_areas;
 };
 

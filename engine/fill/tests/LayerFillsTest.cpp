@@ -264,6 +264,50 @@ TEST_F(LayerFillFixture, LayerPlansAreSharedOnlyForIdenticalInputs) {
     }
 }
 
+// The no-overlap parts go only where a fill reads them: solid and narrow
+// concentric areas and full-density sparse ones (the gap fill runs on those),
+// not the areas of sparse infill below full density.
+TEST_F(LayerFillFixture, PlansHoldNoOverlapPartsOnlyWhereFillsReadThem) {
+    object->config().detect_narrow_internal_solid_infill.value = true;
+    for (const double density : {15., 100.}) {
+        SCOPED_TRACE(density);
+        PrintRegionConfig config = base_config();
+        config.infill_direction.value = 0;
+        config.sparse_infill_density.value = density;
+        // One of the two layers splits the band off into a concentric group.
+        bool concentric = false;
+        for (size_t l : {1u, 2u}) {
+            RegionLayer* r = add_region(l, config);
+            add_fill(r, rectangle_at(30 * mm, 0, 10 * mm, 10 * mm), SurfaceType::Internal);
+            add_fill(r, square_with_band(), SurfaceType::InternalSolid);
+            const LayerFillPlan plan =
+                make_layer_fill_plan(layer(l), keyed_fill_surfaces(layer(l)));
+            ASSERT_EQ(plan.no_overlap_areas.size(), plan.groups.size());
+            for (size_t g = 0; g < plan.groups.size(); ++g) {
+                const FillGroup& group = plan.groups[g];
+                concentric = concentric || group.params.pattern == ipConcentricInternal;
+                ASSERT_EQ(plan.no_overlap_areas[g].size(), group.areas.size());
+                const bool unread =
+                    group.surface.surface_type == SurfaceType::Internal && density < 100;
+                for (size_t a = 0; a < group.areas.size(); ++a) {
+                    const ExPolygons& part = plan.no_overlap_areas[g][a];
+                    EXPECT_EQ(part.empty(), unread);
+                    EXPECT_NEAR(area_of(part),
+                                unread ? 0.
+                                       : area_of(clip_intersect_expolygons(group.no_overlap_areas,
+                                                                           group.areas[a],
+                                                                           SafetyOffset::Yes)),
+                                0.01 * mm * mm);
+                }
+            }
+            for (RegionLayer* region : layer(l).layer_regions)
+                delete region;
+            layer(l).layer_regions.clear();
+        }
+        EXPECT_TRUE(concentric);
+    }
+}
+
 TEST_F(LayerFillFixture, SurfaceTypesChoosePatternRoleAndFlow) {
     struct Case {
         const char* name;
