@@ -232,6 +232,10 @@ void split_narrow_solid_fill(uint64_t layer_id, const FillGroup& group, ExPolygo
             for (const Point& q : p.points)
                 box.include(q);
         }
+        // The opening below empties an area that a shrink by twice the
+        // spacing surely empties: such an area has no wide part, so no strips.
+        if (shrink_leaves_nothing(ExPolygon(polygons.front()), 2. * spacing))
+            continue;
         const Polygons opened = shrink_then_grow(polygons, float(2 * spacing), float(3 * spacing));
         const Polygons wide = clip_intersect(polygons, opened);
         const Polygons line_polygons = offset_polygons(wide, float(-(spacing / 2. - overlap)));

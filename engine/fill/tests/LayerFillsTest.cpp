@@ -456,6 +456,27 @@ TEST(NarrowSolidFill, BandsNarrowerThanFourMillimetresAreSplitOff) {
     EXPECT_TRUE(narrow.empty());
 }
 
+// A band narrower than four spacings has no wide part whatever the line
+// direction: it goes whole to the narrow part, the wide square beside it
+// stays normal.
+TEST(NarrowSolidFill, AreasWithoutAWidePartGoWholeToTheNarrowPart) {
+    FillGroup group;
+    group.params.pattern = ipZigZag;
+    group.params.spacing = 0.45;
+    group.params.angle = 0;
+    group.surface = Surface(SurfaceType::InternalSolid, ExPolygon());
+    group.areas = {rectangle_at(0, 0, 20 * mm, 20 * mm),
+                   rectangle_at(-30 * mm, 30 * mm, 30 * mm, 6 * mm / 5)};
+    for (uint64_t layer_id : {0u, 1u}) {
+        SCOPED_TRACE(layer_id);
+        ExPolygons normal, narrow;
+        split_narrow_solid_fill(layer_id, group, normal, narrow);
+        EXPECT_NEAR(area_of(narrow), 36. * mm * mm, 0.01 * mm * mm);
+        EXPECT_GE(area_of(normal), 400. * mm * mm - 20. * 0.45 * mm * mm);
+        EXPECT_LE(area_of(normal), 400. * mm * mm + 0.01 * mm * mm);
+    }
+}
+
 TEST_F(LayerFillFixture, IroningTypesChooseLayersAndAreas) {
     struct Case {
         const char* name;
