@@ -51,9 +51,10 @@ private:
         build_voronoi(m_segments, m_diagram);
         m_edge_map.assign(m_diagram.edges().size(), nullptr);
         m_vertex_map.assign(m_diagram.vertices().size(), nullptr);
+        m_spans_found = false;
     }
     void rotate_input(const Polygons& polygons);
-    bool has_missing_vertex() const;
+    bool has_missing_vertex();
     CellSpan segment_span(const VCell& cell, bool finite_only) const;
     bool point_span(const VCell& cell, CellSpan& span) const;
     void transfer_cells();
@@ -89,6 +90,10 @@ private:
     std::vector<SkeletonEdge*> m_edge_map;
     // The node of a Voronoi vertex, by vertex index.
     std::vector<SkeletonNode*> m_vertex_map;
+    // The span of each segment cell, by cell index, as has_missing_vertex
+    // found them; m_spans_found once it found every vertex, all finite.
+    std::vector<CellSpan> m_spans;
+    bool m_spans_found = false;
 };
 
 void SkeletonBuilder::rotate_input(const Polygons& polygons) {
@@ -110,17 +115,22 @@ void SkeletonBuilder::rotate_input(const Polygons& polygons) {
     make_diagram(m_rotated);
 }
 
-bool SkeletonBuilder::has_missing_vertex() const {
+bool SkeletonBuilder::has_missing_vertex() {
     for (const VEdge& e : m_diagram.edges())
         if (e.vertex0() != nullptr && e.vertex1() != nullptr && !finite_edge(e))
             return true;
-    for (const VCell& cell : m_diagram.cells()) {
+    // Every edge with both vertices is finite: the spans are those
+    // transfer_cells takes, kept so that it need not walk the cells again.
+    m_spans.resize(m_diagram.cells().size());
+    for (size_t i = 0; i < m_diagram.cells().size(); ++i) {
+        const VCell& cell = m_diagram.cells()[i];
         if (!cell.contains_segment() || cell.incident_edge() == nullptr)
             continue;
-        const CellSpan span = segment_span(cell, true);
+        const CellSpan& span = m_spans[i] = segment_span(cell, true);
         if (span.start == nullptr || span.end == nullptr || span.start == span.end)
             return true;
     }
+    m_spans_found = true;
     return false;
 }
 
@@ -254,12 +264,13 @@ void SkeletonBuilder::copy_voronoi_edge(const Point& from, const Point& to, cons
 }
 
 void SkeletonBuilder::transfer_cells() {
-    for (const VCell& cell : m_diagram.cells()) {
+    for (size_t i = 0; i < m_diagram.cells().size(); ++i) {
+        const VCell& cell = m_diagram.cells()[i];
         if (cell.incident_edge() == nullptr)
             continue;
         CellSpan span;
         if (cell.contains_segment())
-            span = segment_span(cell, false);
+            span = m_spans_found ? m_spans[i] : segment_span(cell, false);
         else if (!point_span(cell, span))
             continue;
         if (span.start == nullptr || span.end == nullptr || span.start->vertex1() == nullptr ||
