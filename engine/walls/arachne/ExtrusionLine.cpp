@@ -125,11 +125,12 @@ void ExtrusionLine::simplify(int64_t smallest_segment_sq, int64_t allowed_error_
             continue;
         const double area = double(accumulated + closing);
         const int64_t height2 = int64_t(area * area / double(base2));
-        const int64_t deviation = areaDeviation(previous, current, next);
+        // More than half of the junctions fail one of the first two tests:
+        // the deviation is measured only for those that pass both.
         if (height2 <= max_collinear_height_sq &&
             std::sqrt(distance_to_line_squared(current.point, previous.point, next.point).first) <=
                 max_collinear_distance &&
-            deviation <= max_area_deviation)
+            areaDeviation(previous, current, next) <= max_area_deviation)
             continue;
 
         bool survives = length2 >= smallest_segment_sq || height2 > allowed_error_sq;
