@@ -2,6 +2,7 @@
 
 #include "engine/support/tree/TreeSupportLayerPolygons.hpp"
 
+#include "engine/geometry/Rounding.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
@@ -185,8 +186,8 @@ struct NodeAreaBuilder {
             const double py = p.y;
             const double X = u * (1 + a * wx * wx) * px + u * a * wx * wy * py;
             const double Y = u * a * wx * wy * px + u * (1 + a * wy * wy) * py;
-            circle.points.emplace_back(int32_t(std::lround(node.position.x + X)),
-                                       int32_t(std::lround(node.position.y + Y)));
+            circle.points.emplace_back(round_half_away(node.position.x + X),
+                                       round_half_away(node.position.y + Y));
         }
         if (layer_nr == 0 && generator.raft_layers == 0) {
             const PrintObjectConfig& config = *generator.object_config;
