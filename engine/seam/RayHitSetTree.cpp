@@ -54,8 +54,9 @@ struct Builder {
     // The split position in [first, first + count) after partitioning, or 0
     // to keep the node a leaf.
     uint32_t split(uint32_t first, uint32_t count, int depth) {
-        // Two triangles cost about what a node's box tests do.
-        if (count <= 2)
+        // A triangle's ray test costs more than a node's box tests: only a
+        // lone triangle is a leaf from the start.
+        if (count <= 1)
             return 0;
         uint32_t* begin = triangles.data() + first;
         uint32_t* end = begin + count;
@@ -167,7 +168,7 @@ struct Builder {
                 const Range& range = children[k];
                 if (range.at == 0)
                     return;
-                subtrees[k].reserve(range.count / 2 + 1);
+                subtrees[k].reserve(range.count);
                 Builder{subtrees[k], triangles, boxes}.make_node(range.first, range.count, range.at,
                                                                  depth + 2);
             });
@@ -301,9 +302,11 @@ RayHitSetTree build_ray_hit_set_tree(const IndexedMesh& mesh) {
     tree.triangles.resize(n);
     for (size_t i = 0; i < n; ++i)
         tree.triangles[i] = uint32_t(i);
-    // A tree of n leaves has fewer than n / 2 inner nodes of four; reserving
-    // keeps the nodes from being copied as they grow.
-    tree.nodes.reserve(n / 2 + 1);
+    // Every inner node has two children or more, so there are fewer inner
+    // nodes than leaves, which hold a triangle or more; reserving keeps the
+    // nodes from being copied as they grow (the pages never reached stay
+    // untouched).
+    tree.nodes.reserve(n);
     const auto count = uint32_t(n);
     const uint32_t at = count > 1 ? builder.split(0, count, 0) : 0;
     if (at == 0) {
@@ -371,10 +374,11 @@ void collect_hits(const RayHitSetTree& tree, const Vec3f& origin,
                 const RayHitSetTree::LeafTriangle& triangle = tree.leaf_triangles[i];
                 const TriangleFrame frame =
                     edge_triangle_frame(plain_origin, triangle.a, triangle.e1, triangle.e2);
+                const double t_det = plain_dot(frame.e2, frame.q);
                 for (size_t r = 0; r < N; ++r) {
                     ScaledTriangleHit hit;
                     if (!(opens[Walked == 1 ? 0 : r] >> k & 1) ||
-                        !scaled_frame_hit(frame, plain_directions[r], epsilon, hit))
+                        !scaled_frame_hit_ahead(frame, t_det, plain_directions[r], epsilon, hit))
                         continue;
                     const float t = scaled_hit_t(hit);
                     if (!(t > 0))
