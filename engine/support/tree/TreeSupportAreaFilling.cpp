@@ -194,7 +194,13 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     std::vector<ShrinkCell> open;
     bool kept = false;
     RowCrossings row(area);
-    for (int64_t y = int64_t(box.min.y); y < box.max.y; y += step) {
+    // Rows from the middle of the box outwards, where a kept point, if
+    // any, mostly lies: below and above it in turn.
+    const int64_t rows = (int64_t(box.max.y) - box.min.y + step - 1) / step;
+    for (int64_t k = 0; k < rows; ++k) {
+        const int64_t from_middle = (k + 1) / 2;
+        const int64_t r = rows / 2 + (k % 2 == 1 ? -from_middle : from_middle);
+        const int64_t y = int64_t(box.min.y) + r * step;
         row.start(int32_t(y + step / 2));
         for (int64_t x = int64_t(box.min.x); x < box.max.x; x += step) {
             ShrinkCell cell{x, y, step, step};
