@@ -2,6 +2,7 @@
 
 #include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/InfillClosings.hpp"
 #include "engine/print/Layer.hpp"
@@ -118,7 +119,11 @@ bool drop_regularised_piece(const ExPolygon& piece, double s, ObjectVolume&& obj
     if (area >= s * 1500000) {
         if (area >= s * 8000000)
             return false;
-        if (!clip_diff(piece, object_volume()).empty())
+        // Only the volume within the piece's box can cover it: the outlines
+        // are thinned outside the box first (the edges that reach into it
+        // stay as they are).
+        if (!clip_diff(piece, crop_polygons_to_box(object_volume(), piece.contour.extents()))
+                 .empty())
             return false;
     }
     const Polygons grown = offset_polygons(piece, float(s));

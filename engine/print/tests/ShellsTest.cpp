@@ -1,3 +1,4 @@
+#include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/print/BridgeOverInfill.hpp"
 #include "engine/print/PrintObject.hpp"
 
@@ -125,6 +126,36 @@ TEST(VerticalShells, AnUncoveredInternalPieceTurnsSolidOnItsLayerOnly) {
     EXPECT_NEAR(
         areas_by_kind(o.region_layer(5).fill_surfaces.surfaces).at(SurfaceType::InternalSolid), 50,
         0.5);
+}
+
+// A small window of a layer's internal surface that no infill area covers
+// becomes a shell piece. Inside the object's outlines on both neighbours it
+// splits no internal outline and is dropped; at the outline, the grown piece
+// leaves the object's volume and stays solid.
+TEST(VerticalShells, ASmallBarePieceStaysSolidOnlyWhereItLeavesTheVolume) {
+    struct Case {
+        const char* name;
+        ExPolygon window;
+        std::vector<size_t> solid;
+    };
+    const Case cases[] = {
+        {"inside", rect(4.5, 4.4, 5.5, 5.6), {10}},
+        {"at the outline", rect(0, 4.4, 1, 5.6), {4, 5, 10}},
+    };
+    for (const Case& c : cases) {
+        LayerStack o;
+        PrintRegionConfig config = test::stack_region_config();
+        config.ensure_vertical_shell_thickness.value = evstAll;
+        config.top_shell_layers.value = 2;
+        config.bottom_shell_layers.value = 0;
+        o.add_region(config);
+        o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
+        o.object->detect_solid_surfaces();
+        RegionLayer& five = o.region_layer(5);
+        five.fill_expolygons = clip_diff_expolygons(five.fill_expolygons, ExPolygons{c.window});
+        o.object->discover_vertical_shells();
+        EXPECT_EQ(solid_layers(o), c.solid) << c.name;
+    }
 }
 
 // A column of ten layers under a top at layer 9, bottom shells off.
