@@ -35,11 +35,6 @@
 namespace Plyvex {
 namespace {
 
-// The points of a branch's circle: it strays from the true circle by 0.12 %
-// of its radius (12 um at the largest, 10 mm), far under a line's width,
-// and every point more is a point more for each clipping of the layer.
-constexpr size_t circle_points = 64;
-
 // Interface areas are closed by half a millimetre each way.
 constexpr float interface_closing = 500000.f;
 
@@ -323,7 +318,7 @@ TreeDrawInputs tree_draw_inputs(const TreeSupportGenerator& generator) {
                            ? nozzle * config.support_line_width.value / 100.
                            : config.support_line_width.value;
 
-    const size_t n = in.square_circles ? 4 : circle_points;
+    const size_t n = in.square_circles ? 4 : 100;
     in.circle_template.points.reserve(n);
     for (size_t k = 0; k < n; ++k) {
         double t = 2 * std::numbers::pi * double(k) / double(n);

@@ -69,7 +69,7 @@ void append_grown_islands(const Layer& layer, bool near, float clearance, float 
                           Polygons& out);
 
 struct TreeDrawInputs {
-    // Closed template round the origin: 64 points, or a turned square.
+    // Closed template round the origin: 100 points, or a turned square.
     Polygon circle_template;
     // mm, and scaled.
     double circle_radius = 0;

@@ -78,7 +78,7 @@ TEST(TreeSupportDrawing, CircleNodesFollowTheirTemplateRadiusAndBrim) {
     node->mm_from_tip = 0.2;
     d.draw(6);
     ASSERT_EQ(d.layer(6).base_areas.size(), 1u);
-    EXPECT_EQ(d.layer(6).base_areas.front().contour.points.size(), 64u);
+    EXPECT_EQ(d.layer(6).base_areas.front().contour.points.size(), 100u);
     // Near the tip the radius is the 0.5 mm floor.
     EXPECT_NEAR(width_mm(d.layer(6).base_areas.front()), 1.0, 0.01);
     ASSERT_EQ(d.layer(6).area_groups.size(), 1u);
@@ -104,7 +104,7 @@ TEST(TreeSupportDrawing, CircleNodesFollowTheirTemplateRadiusAndBrim) {
 TEST(TreeSupportDrawing, OverAverageOf200NodesCirclesBecomeSquares) {
     TreeDropStack stack;
     stack.generator->avg_node_per_layer = 200;
-    EXPECT_EQ(tree_draw_inputs(*stack.generator).circle_template.points.size(), 64u);
+    EXPECT_EQ(tree_draw_inputs(*stack.generator).circle_template.points.size(), 100u);
     stack.generator->avg_node_per_layer = 201;
     EXPECT_EQ(tree_draw_inputs(*stack.generator).circle_template.points.size(), 4u);
 }
