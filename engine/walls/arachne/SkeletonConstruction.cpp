@@ -94,6 +94,8 @@ private:
     // found them; m_spans_found once it found every vertex, all finite.
     std::vector<CellSpan> m_spans;
     bool m_spans_found = false;
+    // The points of the Voronoi edge being cut into skeleton pieces.
+    Points m_edge_points;
 };
 
 void SkeletonBuilder::rotate_input(const Polygons& polygons) {
@@ -233,8 +235,9 @@ void SkeletonBuilder::copy_voronoi_edge(const Point& from, const Point& to, cons
         return;
     }
 
-    const Points points = discretizeVoronoiEdge(vd, m_segments, m_options.discretization_step,
-                                                m_options.transitioning_angle);
+    Points& points = m_edge_points;
+    discretizeVoronoiEdge(vd, m_segments, m_options.discretization_step,
+                          m_options.transitioning_angle, points);
     if (points.size() < 2) {
         log_skeleton_anomaly("Discretized Voronoi edge is degenerate.");
         return;

@@ -83,15 +83,17 @@ SegmentRef sourceSegmentOfCell(const VoronoiDiagram::cell_type& cell, const Segm
     return segments[cell.source_index()];
 }
 
-Points sampleParabola(const Point& p, const Point& a, const Point& b, const Point& s,
-                      const Point& e, int32_t step, float angle) {
+void sampleParabola(const Point& p, const Point& a, const Point& b, const Point& s, const Point& e,
+                    int32_t step, float angle, Points& out) {
     const int64_t abx = int64_t(b.x) - a.x, aby = int64_t(b.y) - a.y;
     const int64_t ab_len = length64(abx, aby);
     const Point foot = distance_to_line_squared(p, a, b).second;
     const int64_t d = truncated_distance(foot, p);
     // A zero-length segment, a point on the line or no step: nothing to sample.
-    if (ab_len == 0 || d == 0 || step <= 0)
-        return {s, e};
+    if (ab_len == 0 || d == 0 || step <= 0) {
+        out = {s, e};
+        return;
+    }
     auto along = [&](const Point& q) {
         return ((int64_t(q.x) - a.x) * abx + (int64_t(q.y) - a.y) * aby) / ab_len;
     };
@@ -127,7 +129,8 @@ Points sampleParabola(const Point& p, const Point& a, const Point& b, const Poin
                              "endpoints.");
 
     const auto n = int64_t(float(std::llabs(ex - sx)) / float(step) + 0.5f);
-    Points out{s};
+    out.clear();
+    out.push_back(s);
     for (int64_t k = 1; k < n; ++k) {
         const int64_t x = sx + ((ex - sx) * k) / n - px;
         const int64_t y = x * x / (2 * d) + d / 2;
@@ -150,39 +153,42 @@ Points sampleParabola(const Point& p, const Point& a, const Point& b, const Poin
     if (add_me)
         out.push_back(end_mark);
     out.push_back(e);
-    return out;
 }
 
-Points discretizeVoronoiEdge(const VoronoiDiagram::edge_type& edge, const SegmentList& segments,
-                             int32_t step, double transitioning_angle) {
+void discretizeVoronoiEdge(const VoronoiDiagram::edge_type& edge, const SegmentList& segments,
+                           int32_t step, double transitioning_angle, Points& out) {
     const VoronoiDiagram::cell_type& left = *edge.cell();
     const VoronoiDiagram::cell_type& right = *edge.twin()->cell();
     const Point start = vertexPoint(*edge.vertex0()).narrow();
     const Point end = vertexPoint(*edge.vertex1()).narrow();
     const bool left_point = left.contains_point(), right_point = right.contains_point();
-    if ((!left_point && !right_point) || !edge.is_primary())
-        return {start, end};
+    if ((!left_point && !right_point) || !edge.is_primary()) {
+        out = {start, end};
+        return;
+    }
     if (left_point != right_point) {
         const VoronoiDiagram::cell_type& point_cell = left_point ? left : right;
         const VoronoiDiagram::cell_type& segment_cell = left_point ? right : left;
         const SegmentRef seg = sourceSegmentOfCell(segment_cell, segments);
-        return sampleParabola(sourcePointOfCell(point_cell, segments), seg.from(), seg.to(), start,
-                              end, step, float(transitioning_angle));
+        sampleParabola(sourcePointOfCell(point_cell, segments), seg.from(), seg.to(), start, end,
+                       step, float(transitioning_angle), out);
+        return;
     }
 
-    return discretizeStraightEdge(sourcePointOfCell(left, segments),
-                                  sourcePointOfCell(right, segments), start, end, step,
-                                  transitioning_angle);
+    discretizeStraightEdge(sourcePointOfCell(left, segments), sourcePointOfCell(right, segments),
+                           start, end, step, transitioning_angle, out);
 }
 
-Points discretizeStraightEdge(const Point& lp, const Point& rp, const Point& start,
-                              const Point& end, int32_t step, double transitioning_angle) {
+void discretizeStraightEdge(const Point& lp, const Point& rp, const Point& start, const Point& end,
+                            int32_t step, double transitioning_angle, Points& out) {
     const int64_t dist = truncated_distance(lp, rp);
     const Point middle(integer_halving(lp.x, rp.x), integer_halving(lp.y, rp.y));
     const int64_t axis_x = int64_t(lp.y) - rp.y, axis_y = int64_t(rp.x) - lp.x;
     const int64_t axis_len = length64(axis_x, axis_y);
-    if (axis_len == 0 || step <= 0)
-        return {start, end};
+    if (axis_len == 0 || step <= 0) {
+        out = {start, end};
+        return;
+    }
     auto x_of = [&](const Point& q) {
         return int64_t(int32_t(
             (axis_x * (int64_t(q.x) - middle.x) + axis_y * (int64_t(q.y) - middle.y)) / axis_len));
@@ -203,7 +209,8 @@ Points discretizeStraightEdge(const Point& lp, const Point& rp, const Point& sta
         std::swap(start_mark, end_mark);
         std::swap(ms_x, me_x);
     }
-    Points out{start};
+    out.clear();
+    out.push_back(start);
     bool add_ms = start_x * dir < ms_x * dir;
     bool add_me = start_x * dir < me_x * dir;
     int64_t n = (truncated_distance(start, end) + step / 2) / step;
@@ -225,7 +232,6 @@ Points discretizeStraightEdge(const Point& lp, const Point& rp, const Point& sta
     if (add_me && me_x * dir < end_x * dir)
         out.push_back(end_mark);
     out.push_back(end);
-    return out;
 }
 
 } // namespace Plyvex::Arachne

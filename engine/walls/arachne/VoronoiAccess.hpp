@@ -92,16 +92,19 @@ SegmentRef sourceSegmentOfCell(const VoronoiDiagram::cell_type& cell, const Segm
 // included: a parabola (point cell beside segment cell) sampled every
 // discretization_step, a straight edge between two points split evenly,
 // with marking points derived from the transitioning angle (radians).
-Points discretizeVoronoiEdge(const VoronoiDiagram::edge_type& edge, const SegmentList& segments,
-                             int32_t discretization_step, double transitioning_angle);
+// These three replace out's contents, so that the skeleton, which cuts
+// every edge of a diagram, reuses one list's room for all of them.
+void discretizeVoronoiEdge(const VoronoiDiagram::edge_type& edge, const SegmentList& segments,
+                           int32_t discretization_step, double transitioning_angle, Points& out);
 
 // Points of the straight edge from start to end between the corner points lp
 // and rp (on its left and right).
-Points discretizeStraightEdge(const Point& lp, const Point& rp, const Point& start,
-                              const Point& end, int32_t step, double transitioning_angle);
+void discretizeStraightEdge(const Point& lp, const Point& rp, const Point& start, const Point& end,
+                            int32_t step, double transitioning_angle, Points& out);
 
 // Points of the parabola equidistant from p and the segment, from s to e.
-Points sampleParabola(const Point& p, const Point& segment_from, const Point& segment_to,
-                      const Point& s, const Point& e, int32_t step, float transitioning_angle);
+void sampleParabola(const Point& p, const Point& segment_from, const Point& segment_to,
+                    const Point& s, const Point& e, int32_t step, float transitioning_angle,
+                    Points& out);
 
 } // namespace Plyvex::Arachne

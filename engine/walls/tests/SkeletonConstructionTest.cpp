@@ -18,7 +18,8 @@ const double ten_degrees = 10. * std::numbers::pi / 180.;
 TEST(EdgeDiscretization, StraightEdgeOfFourMillimetresGetsSixPieces) {
     // Corners at (-1, 0) and (1, 0) mm; their bisector is the y axis.
     const Point start(0, -2 * mm), end(0, 2 * mm);
-    const Points pts = discretizeStraightEdge({-mm, 0}, {mm, 0}, start, end, 800000, ten_degrees);
+    Points pts;
+    discretizeStraightEdge({-mm, 0}, {mm, 0}, start, end, 800000, ten_degrees, pts);
     // start, five points a sixth apart, two markings, end.
     ASSERT_EQ(pts.size(), 9u);
     EXPECT_EQ(pts.front(), start);
@@ -44,7 +45,8 @@ TEST(EdgeDiscretization, ParabolaAcrossItsApexContainsTheApex) {
     // Point 2 mm above the x axis; the parabola's apex lies 1 mm above it.
     const Point p(0, 2 * mm), a(-10 * mm, 0), b(10 * mm, 0);
     const Point s(-3 * mm, 3250000), e(3 * mm, 3250000);
-    const Points pts = sampleParabola(p, a, b, s, e, 800000, float(ten_degrees));
+    Points pts;
+    sampleParabola(p, a, b, s, e, 800000, float(ten_degrees), pts);
     EXPECT_EQ(pts.front(), s);
     EXPECT_EQ(pts.back(), e);
     EXPECT_NE(std::find(pts.begin(), pts.end(), Point(0, mm)), pts.end());
@@ -53,13 +55,19 @@ TEST(EdgeDiscretization, ParabolaAcrossItsApexContainsTheApex) {
         const double to_point = std::hypot(double(q.x - p.x), double(q.y - p.y));
         EXPECT_NEAR(to_point, double(q.y), 3.) << q.x << "," << q.y;
     }
-    // Both ends on one side of the apex: no apex.
-    const Points one_side =
-        sampleParabola(p, a, b, Point(mm, 1250000), e, 800000, float(ten_degrees));
+    // Both ends on one side of the apex: no apex. The list is reused, as the
+    // skeleton reuses one for every edge: nothing of the earlier curve stays.
+    Points one_side = pts;
+    sampleParabola(p, a, b, Point(mm, 1250000), e, 800000, float(ten_degrees), one_side);
+    EXPECT_EQ(one_side.front(), Point(mm, 1250000));
     EXPECT_EQ(std::find(one_side.begin(), one_side.end(), Point(0, mm)), one_side.end());
     // A point on the segment's line or a zero-length segment gives the ends.
-    EXPECT_EQ(sampleParabola(Point(0, 0), a, b, s, e, 800000, 0.17f), (Points{s, e}));
-    EXPECT_EQ(sampleParabola(p, a, a, s, e, 800000, 0.17f), (Points{s, e}));
+    for (const Point& segment_end : {b, a}) {
+        Points ends = pts;
+        sampleParabola(segment_end == b ? Point(0, 0) : p, a, segment_end, s, e, 800000, 0.17f,
+                       ends);
+        EXPECT_EQ(ends, (Points{s, e}));
+    }
 }
 
 // A point cell stands on point i + 1 of its segment for the start-point
