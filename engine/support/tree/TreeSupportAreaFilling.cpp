@@ -54,6 +54,8 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
     const Points& pts = polygon.points;
     const size_t n = pts.size();
     const double edge_min = distance + slack;
+    // The farthest any vertex's join reaches, with the limit's miter.
+    const double join_max = distance * 3. + slack;
     for (size_t i = 0; i < n; ++i) {
         const Point& a = pts[i == 0 ? n - 1 : i - 1];
         const Point& v = pts[i];
@@ -66,6 +68,8 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
         const double dx = px - t * ex, dy = py - t * ey;
         if (dx * dx + dy * dy < edge_min * edge_min)
             return false;
+        if (px * px + py * py >= join_max * join_max)
+            continue;
         const double ix = vx - double(a.x), iy = vy - double(a.y);
         const double i2 = ix * ix + iy * iy;
         const double lengths = std::sqrt(e2 * i2);
