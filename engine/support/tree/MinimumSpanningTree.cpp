@@ -2,13 +2,100 @@
 
 #include "engine/support/tree/MinimumSpanningTree.hpp"
 
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Hilbert_sort_2.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<uint32_t, Kernel>;
+using DataStructure =
+    CGAL::Triangulation_data_structure_2<VertexBase, CGAL::Triangulation_face_base_2<Kernel>>;
+using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
+
+// From this many points on, the tree is searched over the Delaunay edges
+// rather than over every pair: the triangulation costs a few thousand
+// instructions a point, the pairs a few instructions each.
+constexpr size_t delaunay_from = 600;
+
+// An edge this long or shorter (squared mm) is told from any longer one by
+// the rounded squared lengths: their error stays under half a square
+// nanometre, and lengths of whole nanometres that differ differ by one at
+// least. A longer step of the tree is checked against every pair.
+constexpr double exact_step_squared_mm = 400.;
+
+// The squared distance (mm) between two points, as each step compares it.
+double squared_mm(double ax, double ay, double bx, double by) {
+    const double dx = (ax - bx) * 1e-6;
+    const double dy = (ay - by) * 1e-6;
+    return dx * dx + dy * dy;
+}
+
+// The Delaunay neighbours of each point, by index: [first[i], first[i + 1])
+// of `to`.
+struct Neighbours {
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> to;
+};
+
+Neighbours delaunay_neighbours(const Points& points) {
+    const size_t n = points.size();
+    std::vector<Kernel::Point_2> at;
+    at.reserve(n);
+    for (const Point& p : points)
+        at.emplace_back(double(p.x), double(p.y));
+    // Inserted along a Hilbert curve, each next to the one before.
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    using Traits =
+        CGAL::Spatial_sort_traits_adapter_2<Kernel,
+                                            CGAL::Pointer_property_map<Kernel::Point_2>::type>;
+    CGAL::Hilbert_sort_2<Traits, CGAL::Hilbert_sort_median_policy>(
+        Traits(CGAL::make_property_map(at)))(order.begin(), order.end());
+    Delaunay triangulation;
+    Delaunay::Vertex_handle hint;
+    for (const uint32_t i : order) {
+        hint = triangulation.insert(
+            at[i], hint == Delaunay::Vertex_handle() ? Delaunay::Face_handle() : hint->face());
+        hint->info() = i;
+    }
+    Neighbours result;
+    result.first.assign(n + 1, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    for (auto e = triangulation.finite_edges_begin(); e != triangulation.finite_edges_end(); ++e) {
+        const uint32_t a = e->first->vertex(Delaunay::cw(e->second))->info();
+        const uint32_t b = e->first->vertex(Delaunay::ccw(e->second))->info();
+        edges.emplace_back(a, b);
+        ++result.first[a + 1];
+        ++result.first[b + 1];
+    }
+    for (size_t i = 1; i <= n; ++i)
+        result.first[i] += result.first[i - 1];
+    result.to.resize(result.first[n]);
+    std::vector<uint32_t> filled(result.first.begin(), result.first.end() - 1);
+    for (const auto& [a, b] : edges) {
+        result.to[filled[a]++] = b;
+        result.to[filled[b]++] = a;
+    }
+    return result;
+}
+
+} // namespace
 
 MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
     if (points.empty())
@@ -17,6 +104,18 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
         m_adjacent[points.front()];
         return;
     }
+    if (points.size() >= delaunay_from)
+        span_delaunay_edges(points);
+    else
+        span_all_pairs(points);
+}
+
+void MinimumSpanningTree::add_edge(const Point& open_end, const Point& tree_end) {
+    m_adjacent[open_end].push_back(tree_end);
+    m_adjacent[tree_end].push_back(open_end);
+}
+
+void MinimumSpanningTree::span_all_pairs(const Points& points) {
     // Points not yet in the tree, in input order: their best squared
     // distance (mm) to the tree and the tree point that gives it. Ties go to
     // the first point. One array per field, so that the pass after each
@@ -63,9 +162,7 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
         lane_distance.fill(std::numeric_limits<double>::infinity());
         std::array<size_t, lanes> lane_point{};
         const auto update = [&](size_t k, size_t lane) {
-            const double dx = (ax - x[k]) * 1e-6;
-            const double dy = (ay - y[k]) * 1e-6;
-            const double distance = dx * dx + dy * dy;
+            const double distance = squared_mm(ax, ay, x[k], y[k]);
             const bool nearer = distance < b[k];
             b[k] = nearer ? distance : b[k];
             c[k] = nearer ? added : c[k];
@@ -88,13 +185,76 @@ MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
                 chosen = lane_point[lane];
             }
         const size_t d = index[chosen];
-        const Point& tree_end = points[closest[chosen]];
-        m_adjacent[points[d]].push_back(tree_end);
-        m_adjacent[tree_end].push_back(points[d]);
+        add_edge(points[d], points[closest[chosen]]);
         xs[chosen] = taken_mark;
         ys[chosen] = taken_mark;
         best[chosen] = std::numeric_limits<double>::infinity();
         added = d;
+    }
+}
+
+void MinimumSpanningTree::span_delaunay_edges(const Points& points) {
+    // The same steps as over all pairs, each open point's best distance
+    // taken over its Delaunay neighbours in the tree alone. The shortest
+    // edges between the tree and the rest are Delaunay edges: no other
+    // point lies on or inside the circle over such an edge (it would be
+    // nearer to one of its ends, on one side or the other), so every
+    // triangulation has it. A step that finds the nearest point through
+    // them finds the point and the tree end the plain step finds, as long
+    // as the rounded lengths order the edges as the lengths do.
+    const size_t n = points.size();
+    const Neighbours neighbours = delaunay_neighbours(points);
+    std::vector<double> best(n, std::numeric_limits<double>::infinity());
+    std::vector<uint32_t> closest(n, 0);
+    std::vector<char> in_tree(n, 0);
+    // Tree points in the order they joined, for the checked steps.
+    std::vector<uint32_t> tree;
+    tree.reserve(n);
+    // The open points by their best distance, the first point of equals
+    // first; an entry left behind by a nearer one is dropped when it comes up.
+    using Entry = std::pair<double, uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    uint32_t added = 0;
+    for (size_t step = 1; step < n; ++step) {
+        in_tree[added] = 1;
+        tree.push_back(added);
+        const double ax = double(points[added].x), ay = double(points[added].y);
+        for (uint32_t at = neighbours.first[added]; at < neighbours.first[added + 1]; ++at) {
+            const uint32_t k = neighbours.to[at];
+            if (in_tree[k])
+                continue;
+            const double distance = squared_mm(ax, ay, double(points[k].x), double(points[k].y));
+            if (distance < best[k]) {
+                best[k] = distance;
+                closest[k] = added;
+                queue.emplace(distance, k);
+            }
+        }
+        while (in_tree[queue.top().second] || queue.top().first != best[queue.top().second])
+            queue.pop();
+        uint32_t chosen = queue.top().second;
+        uint32_t tree_end = closest[chosen];
+        if (queue.top().first > exact_step_squared_mm) {
+            // A long step: its rounded length may tie or pass a pair off the
+            // triangulation, so every pair decides it.
+            double nearest = std::numeric_limits<double>::infinity();
+            for (uint32_t k = 0; k < n; ++k) {
+                if (in_tree[k])
+                    continue;
+                const double kx = double(points[k].x), ky = double(points[k].y);
+                for (const uint32_t t : tree) {
+                    const double distance =
+                        squared_mm(double(points[t].x), double(points[t].y), kx, ky);
+                    if (distance < nearest) {
+                        nearest = distance;
+                        chosen = k;
+                        tree_end = t;
+                    }
+                }
+            }
+        }
+        add_edge(points[chosen], points[tree_end]);
+        added = chosen;
     }
 }
 

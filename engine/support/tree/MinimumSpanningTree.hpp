@@ -22,6 +22,12 @@ public:
     Points adjacent_points(const Point& point) const;
 
 private:
+    // Prim's steps over every pair of points, for few points.
+    void span_all_pairs(const Points& points);
+    // The same steps over the Delaunay edges, for many.
+    void span_delaunay_edges(const Points& points);
+    void add_edge(const Point& open_end, const Point& tree_end);
+
     struct PointHash {
         size_t operator()(const Point& p) const {
             return size_t(int64_t(p.x) * 31 + int64_t(p.y) + 85529);

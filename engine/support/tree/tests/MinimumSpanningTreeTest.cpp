@@ -115,5 +115,41 @@ TEST(MinimumSpanningTree, MatchesPlainPrimOnTiedLattices) {
     }
 }
 
+TEST(MinimumSpanningTree, ManyPointsMatchPlainPrim) {
+    // Enough points for the search over the triangulation: tied lattices
+    // (co-circular fours everywhere), clusters farther apart than the
+    // longest step the rounded lengths decide alone, ties across such a
+    // gap, and points on one line (a triangulation of edges only).
+    testing_support::SplitMix random(613);
+    const auto lattice = [&](Points& points, size_t count, int32_t spacing, Point origin) {
+        for (size_t added = 0; added < count;) {
+            const Point p(origin.x + int32_t(random.below(40)) * spacing,
+                          origin.y + int32_t(random.below(40)) * spacing);
+            if (std::find(points.begin(), points.end(), p) == points.end()) {
+                points.push_back(p);
+                ++added;
+            }
+        }
+    };
+    std::vector<Points> cases(4);
+    lattice(cases[0], 700, mst_mm / 2, Point(0, 0));
+    // Three clusters 40 to 150 mm apart, a fourth at a tie with the second.
+    lattice(cases[1], 250, mst_mm / 4, Point(0, 0));
+    lattice(cases[1], 250, mst_mm / 4, Point(40 * mst_mm, 0));
+    lattice(cases[1], 150, mst_mm / 4, Point(0, 150 * mst_mm));
+    lattice(cases[1], 50, mst_mm / 4, Point(-40 * mst_mm, 0));
+    for (int32_t i = 0; i < 650; ++i)
+        cases[2].emplace_back((i * 37 % 650) * 3000, 0);
+    for (size_t i = 0; i < 650; ++i)
+        cases[3].emplace_back(int32_t(random.below(1u << 30)) - (1 << 29),
+                              int32_t(random.below(1u << 30)) - (1 << 29));
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const MinimumSpanningTree tree(cases[c]);
+        const std::map<Point, Points> expected = plain_prim(cases[c]);
+        for (const Point& p : cases[c])
+            ASSERT_EQ(tree.adjacent_points(p), expected.at(p)) << "case " << c << " at " << p;
+    }
+}
+
 } // namespace
 } // namespace Plyvex
