@@ -13,6 +13,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/support/tree/HolesClosedByGrowth.hpp"
 #include "engine/support/tree/TreeSupportData.hpp"
 #include "engine/support/tree/TreeSupportGenerator.hpp"
 
@@ -95,7 +96,9 @@ bool within_bridge_span(const ExPolygon& free, const Polygons& holds_it,
     Polygons cropped = crop_polygons_to_box(close, near);
     if (!lowest_run_counter_clockwise(cropped))
         cropped = std::move(close);
-    return clip_diff(free, near_box(offset_polygons(cropped, bridge_span), free.contour.points))
+    return clip_diff(free, near_box(offset_polygons(without_holes_closed_by(cropped, bridge_span),
+                                                    bridge_span),
+                                    free.contour.points))
         .empty();
 }
 
@@ -183,7 +186,10 @@ void TreeSupportGenerator::hold_from_below() {
         }
         h.printed = offset_polygons(offset_polygons(h.printed, -0.5f * width), 0.5f * width);
         h.holding = offset_polygons(
-            offset_polygons(offset_polygons(h.printed, bridge_reach), -bridge_reach), width);
+            offset_polygons(
+                offset_polygons(without_holes_closed_by(h.printed, bridge_reach), bridge_reach),
+                -bridge_reach),
+            width);
         for (size_t k = object_range[u].first; k < object_range[u].second; ++k)
             append(h.on_object, grown_object[k]);
     });
