@@ -91,14 +91,16 @@ bool push_out_of_areas(const ExPolygons& areas, Point& point, double margin, dou
 
 bool push_out_of_grown_areas(const RunIndexedAreas& areas, const RunIndexedAreas& grown,
                              Point& point, double step) {
+    // A point outside the grown areas stays where it is: the nearest place
+    // on them, the dearest question, is asked only of the others.
+    if (!grown.contains(point))
+        return true;
     step = std::min(step, max_push_mm);
     Point closest = grown.closest_point(point);
     const Point d = closest - point;
     const Point far = point + with_length(d, step / 1e-6);
     if (squared_mm(d) > step * step)
         closest = far;
-    if (!grown.contains(point))
-        return true;
     if (!areas.contains(point)) {
         point = closest;
         return true;
@@ -302,15 +304,23 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
             m_data.get_indexed_grown_avoidance(radius, next_layer_nr, push_margin_units(margin)),
             point, step);
     };
-    const Point closest =
-        avoidance.areas.empty() ? Point() : avoidance.closest_point(node.position);
-    Point away = closest - node.position;
-    double dm = squared_mm(away);
-    const double layers = double(layer_nr);
-    const bool near_way_out =
-        P2 == std::numeric_limits<double>::max() || dm <= layers * layers * P2;
-    if (crosses_outline(node.position, closest) || !near_way_out ||
-        !avoidance.contains(node.position)) {
+    // A node outside the avoidance is pushed whatever its way out: the
+    // nearest place on the avoidance and whether the way there crosses the
+    // object are asked only of the nodes inside.
+    const bool inside = avoidance.contains(node.position);
+    Point away;
+    double dm = 0;
+    bool needs_push = !inside;
+    if (inside) {
+        const Point closest = avoidance.closest_point(node.position);
+        away = closest - node.position;
+        dm = squared_mm(away);
+        const double layers = double(layer_nr);
+        const bool near_way_out =
+            P2 == std::numeric_limits<double>::max() || dm <= layers * layers * P2;
+        needs_push = crosses_outline(node.position, closest) || !near_way_out;
+    }
+    if (needs_push) {
         Point pushed = node.position;
         if (push_out(pushed, c + P + 1e-4, c + P + 1e-4)) {
             away = pushed - node.position;
