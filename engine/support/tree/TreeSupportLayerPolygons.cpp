@@ -523,19 +523,29 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
             ? diff_keep_largest(branches,
                                 ts_data->get_collision(object_config->brim_object_gap.value, 0))
             : diff_keep_largest(branches, clearance.beside);
-    if (!clearance.gaps.empty())
-        base = clip_diff_expolygons(base, clearance.gaps);
     // Support that may stand on the build plate only leans over no part of the
     // object below it either.
+    Polygons under;
     if (in.on_build_plate_only && layer_nr > 0) {
-        const Polygons under = object_footprint_below(layer_nr);
-        base = clip_diff_expolygons(base, under);
+        under = object_footprint_below(layer_nr);
         roof = clip_diff_expolygons(roof, under);
         first_roof = clip_diff_expolygons(first_roof, under);
     }
-    base = diff_made(std::move(base), roof);
-    base = diff_made(std::move(base), first_roof);
-    base = diff_made(std::move(base), layer.roof_gap_areas);
+    // The z gaps, the footprint below, the roofs and the roof gaps go from the
+    // base in one difference, the region one difference after another leaves,
+    // each clip cropped to the base's box.
+    if (!base.empty()) {
+        BoundingBox box = extents_of_expolygons(base);
+        box.inflate(scaled_geometry_epsilon);
+        Polygons taken = crop_polygons_to_box(clearance.gaps, box);
+        for (Polygon& polygon : crop_polygons_to_box(under, box))
+            taken.push_back(std::move(polygon));
+        for (const ExPolygons* clip : {&roof, &first_roof, &layer.roof_gap_areas})
+            for (Polygon& polygon : crop_expolygons_to_box(*clip, box, false))
+                taken.push_back(std::move(polygon));
+        if (!taken.empty())
+            base = clip_diff_expolygons(base, taken);
+    }
     base = intersect_made(std::move(base), bed_outline, bed_convex);
     // Strips narrower than a line, left between what the clearances took, print
     // on one layer and not on the next: none of them is kept.

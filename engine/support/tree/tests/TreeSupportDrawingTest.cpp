@@ -146,6 +146,45 @@ TEST(TreeSupportDrawing, PolygonNodesGrowSimpleOverhangsAndDropSmallHoles) {
                 2.1, 0.01);
 }
 
+// The base leaves out, in one difference, the object a layer over it (the z
+// gap), the roofs and the roof gaps: a branch under each of them keeps what
+// is clear of all of them.
+TEST(TreeSupportDrawing, BaseKeepsClearOfTheZGapRoofsAndRoofGaps) {
+    // The post, and on layer 7 an island over the first branch.
+    std::vector<ExPolygons> slices(TreeDropStack::layer_total, ExPolygons{rect(0, 0, 4, 4)});
+    slices[7].push_back(rect(11, 1, 15, 5));
+    DrawnLayer d{TreeDropStack(false, slices), {}};
+    d.stack.object->config().support_interface_top_layers.value = 2;
+    const ExPolygon gap_overhang = rect(20, 11, 23, 13);
+    for (const double x : {12., 18., 22.}) {
+        TreeSupportNode* node = d.stack.put(6, mm_point(x, x < 20 ? 6 : 12), 10);
+        node->mm_from_tip = 4;
+    }
+    TreeSupportNode* roof = d.stack.put(6, mm_point(18, 7.5), 0);
+    roof->roof_layers_left = 2;
+    TreeSupportNode* gap = d.stack.put(6, mm_point(21, 12), -1);
+    gap->overhang = &gap_overhang;
+    d.draw(6);
+    const SupportLayer& layer = d.layer(6);
+    ASSERT_FALSE(layer.base_areas.empty());
+    ASSERT_FALSE(layer.roof_areas.empty());
+    const auto shared_area = [&](const ExPolygons& other) {
+        double area = 0;
+        for (const ExPolygon& piece : clip_intersect_expolygons(layer.base_areas, other))
+            area += piece.net_area() * 1e-12;
+        return area;
+    };
+    EXPECT_LT(shared_area(layer.roof_areas), 1e-6);
+    EXPECT_LT(shared_area(ExPolygons{gap_overhang}), 1e-6);
+    // The island a layer over it grown by the 0.2 mm kept from layers not beside it.
+    EXPECT_LT(shared_area(offset_to_expolygons(rect(11, 1, 15, 5), 190000.f)), 1e-6);
+    // More than half of three circles of 1 mm radius, the least they have.
+    double base_area = 0;
+    for (const ExPolygon& piece : layer.base_areas)
+        base_area += piece.net_area() * 1e-12;
+    EXPECT_GT(base_area, 3 * 0.5 * 3.1) << base_area;
+}
+
 // A leaning branch from layer 9 down to layer 1 beside the post, and a node
 // no list holds (merged away) on layer 5.
 void drawing_put_branch(TreeDropStack& stack) {
