@@ -312,7 +312,7 @@ private:
         Edge* right;
     };
     std::vector<PairCheck> m_checks;
-    [[gnu::noinline]] void push_check(const PairCheck& check);
+    [[gnu::noinline]] void push_check(int32_t y, Edge* left, Edge* right);
     std::vector<Edge*> m_inverted; // left members of neighbours found out of order
     // Runs of the active list whose order changes in a scanbeam: outside
     // them no edge crosses another.

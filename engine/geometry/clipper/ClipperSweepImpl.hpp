@@ -800,8 +800,63 @@ int32_t Clipper<Traits>::x_at_top(Edge* e, int32_t top_y) {
 
 namespace sweep {
 
-inline constexpr auto check_order = [](const auto& a, const auto& b) { return a.y < b.y; };
-inline constexpr auto top_order = [](const auto& a, const auto& b) { return a.first < b.first; };
+// The keys of the max-heaps of pair checks and of tops.
+inline constexpr auto check_height = [](const auto& check) { return check.y; };
+inline constexpr auto top_height = [](const auto& top) { return top.first; };
+
+// std::push_heap's sift: entry moves up from the hole to its place.
+template <class Entry, class Key>
+[[gnu::always_inline]] inline void sift_up(Entry* h, size_t hole, const Entry& entry, Key key) {
+    while (hole > 0) {
+        const size_t parent = (hole - 1) / 2;
+        if (!(key(h[parent]) < key(entry)))
+            break;
+        h[hole] = h[parent];
+        hole = parent;
+    }
+    h[hole] = entry;
+}
+
+// std::push_heap of an entry the caller builds in registers, with the same
+// sift and so the same heap. std::push_heap reads the new entry back from
+// the vector whole, right after its fields were stored one by one, and that
+// load waited for the stores to leave the store buffer on every push.
+template <class Entry, class Key>
+[[gnu::always_inline]] inline void push_heap_entry(std::vector<Entry>& heap, const Entry& entry,
+                                                   Key key) {
+    const size_t hole = heap.size();
+    heap.emplace_back();
+    sift_up(heap.data(), hole, entry, key);
+}
+
+// std::pop_heap followed by pop_back, with the same moves and so the same
+// heap, for heaps ordered by a key field. The larger child is chosen without
+// a branch: which child wins is a coin toss, and the mispredicted branch cost
+// more than the rest of each level of the sift.
+template <class Entry, class Key>
+[[gnu::always_inline]] inline void pop_heap_entry(std::vector<Entry>& heap, Key key) {
+    const size_t n = heap.size();
+    if (n > 1) {
+        Entry* const h = heap.data();
+        const Entry value = h[n - 1];
+        const size_t len = n - 1;
+        size_t hole = 0;
+        size_t child = 0;
+        while (child < (len - 1) / 2) {
+            child = 2 * (child + 1);
+            child -= size_t(key(h[child]) < key(h[child - 1]));
+            h[hole] = h[child];
+            hole = child;
+        }
+        if ((len & 1) == 0 && child == (len - 2) / 2) {
+            child = 2 * (child + 1);
+            h[hole] = h[child - 1];
+            hole = child - 1;
+        }
+        sift_up(h, hole, value, key);
+    }
+    heap.pop_back();
+}
 
 // The highest height at or below from_y where the X of b, right of a, can
 // round to less than a's while both edges last. A rounded X lies within half
@@ -911,15 +966,14 @@ template <class Traits>
         return;
     int32_t due;
     if (sweep::closing_height(*left, *right, from_y, due))
-        push_check({due, left, right});
+        push_check(due, left, right);
 }
 
 // Kept out of watch_pair: most pairs are never due, and the heap's code made
 // every call save and restore a full set of registers.
 template <class Traits>
-void Clipper<Traits>::push_check(const PairCheck& check) {
-    m_checks.push_back(check);
-    std::push_heap(m_checks.begin(), m_checks.end(), sweep::check_order);
+void Clipper<Traits>::push_check(int32_t y, Edge* left, Edge* right) {
+    sweep::push_heap_entry(m_checks, PairCheck{y, left, right}, sweep::check_height);
 }
 
 // After e took a new place in the active list; later scanbeams test it.
@@ -940,8 +994,7 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
     m_inverted.clear();
     while (!m_checks.empty() && m_checks.front().y >= top_y) {
         const PairCheck c = m_checks.front();
-        std::pop_heap(m_checks.begin(), m_checks.end(), sweep::check_order);
-        m_checks.pop_back();
+        sweep::pop_heap_entry(m_checks, sweep::check_height);
         Edge* a = c.left;
         Edge* b = c.right;
         if (a->next_active != b || b->prev_active != a ||
@@ -1147,8 +1200,7 @@ template <class Traits>
         sink_top(e);
         return;
     }
-    m_tops.emplace_back(e->top.y, e);
-    std::push_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
+    sweep::push_heap_entry(m_tops, std::pair<int32_t, Edge*>(e->top.y, e), sweep::top_height);
 }
 
 // e's top replaces the root of m_tops and sinks to its place.
@@ -1158,9 +1210,9 @@ void Clipper<Traits>::sink_top(Edge* e) {
     const size_t n = m_tops.size();
     size_t i = 0;
     for (size_t c = 1; c < n; c = 2 * i + 1) {
-        if (c + 1 < n && sweep::top_order(m_tops[c], m_tops[c + 1]))
-            ++c;
-        if (!sweep::top_order(entry, m_tops[c]))
+        if (c + 1 < n)
+            c += size_t(m_tops[c].first < m_tops[c + 1].first); // no branch: see pop_heap_entry
+        if (!(entry.first < m_tops[c].first))
             break;
         m_tops[i] = m_tops[c];
         i = c;
@@ -1190,8 +1242,7 @@ void Clipper<Traits>::collect_ending_edges(int32_t top_y) {
     m_ending.clear();
     while (!m_tops.empty() && m_tops.front().first >= top_y) {
         Edge* e = m_tops.front().second;
-        std::pop_heap(m_tops.begin(), m_tops.end(), sweep::top_order);
-        m_tops.pop_back();
+        sweep::pop_heap_entry(m_tops, sweep::top_height);
         if (sweep::is_active(e, this->m_active) && e->top.y == top_y)
             m_ending.push_back(e);
     }
