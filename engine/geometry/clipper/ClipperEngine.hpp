@@ -312,7 +312,12 @@ private:
         Edge* right;
     };
     std::vector<PairCheck> m_checks;
-    [[gnu::noinline]] void push_check(int32_t y, Edge* left, Edge* right);
+    // Checks due from the height they were made at (most of them), which any
+    // coming scanbeam reaches: kept in a list, without the heap's sifts, and
+    // the list being tested.
+    std::vector<PairCheck> m_due_checks;
+    std::vector<PairCheck> m_taken_checks;
+    [[gnu::noinline]] void push_check(int32_t y, int32_t from_y, Edge* left, Edge* right);
     std::vector<Edge*> m_inverted; // left members of neighbours found out of order
     // Runs of the active list whose order changes in a scanbeam: outside
     // them no edge crosses another.

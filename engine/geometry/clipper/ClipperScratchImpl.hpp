@@ -25,6 +25,8 @@ struct Clipper<Traits>::Scratch {
     std::vector<Edge*> ending;
     ActiveListIndex<Edge> index;
     std::vector<PairCheck> checks;
+    std::vector<PairCheck> due_checks;
+    std::vector<PairCheck> taken_checks;
     std::vector<Edge*> inverted;
     std::vector<CrossingGroup> groups;
     std::vector<Edge*> grouped;
@@ -67,6 +69,8 @@ void Clipper<Traits>::exchange_scratch(Scratch& other) noexcept {
     m_ending.swap(other.ending);
     std::swap(m_index, other.index);
     m_checks.swap(other.checks);
+    m_due_checks.swap(other.due_checks);
+    m_taken_checks.swap(other.taken_checks);
     m_inverted.swap(other.inverted);
     m_groups.swap(other.groups);
     m_grouped.swap(other.grouped);
@@ -93,8 +97,9 @@ size_t Clipper<Traits>::scratch_bytes() const noexcept {
            bytes(this->m_maxima) + bytes(m_pool_blocks) +
            m_pool_blocks.size() * pool_block_size * sizeof(RPoint) + bytes(m_joins) +
            bytes(m_pending_joins) + bytes(m_crossings) + bytes(m_tops) + bytes(m_ending) +
-           m_index.capacity_bytes() + bytes(m_checks) + bytes(m_inverted) + bytes(m_groups) +
-           bytes(m_grouped) + bytes(m_run) + bytes(m_run_x) + bytes(m_pass_crossings);
+           m_index.capacity_bytes() + bytes(m_checks) + bytes(m_due_checks) +
+           bytes(m_taken_checks) + bytes(m_inverted) + bytes(m_groups) + bytes(m_grouped) +
+           bytes(m_run) + bytes(m_run_x) + bytes(m_pass_crossings);
 }
 
 template <class Traits>

@@ -275,6 +275,8 @@ void Clipper<Traits>::reset_after_run() {
     m_tops.clear();
     m_ending.clear();
     m_checks.clear();
+    m_due_checks.clear();
+    m_taken_checks.clear();
     m_index.clear();
     for (Edge* e : m_grouped)
         e->group = -1;
@@ -307,7 +309,8 @@ void Clipper<Traits>::sweep() {
         if (this->m_scanbeam.empty() && m_tops.empty() && this->m_minima_left == 0)
             break;
         const int32_t top_y = next_scanbeam_top();
-        if (this->m_active && !m_checks.empty() && m_checks.front().y >= top_y &&
+        if (this->m_active &&
+            (!m_due_checks.empty() || (!m_checks.empty() && m_checks.front().y >= top_y)) &&
             !ProcessIntersections(top_y))
             throw typename Traits::Exception("ProcessIntersections error");
         finish_scanbeam(top_y);
@@ -966,14 +969,17 @@ template <class Traits>
         return;
     int32_t due;
     if (sweep::closing_height(*left, *right, from_y, due))
-        push_check(due, left, right);
+        push_check(due, from_y, left, right);
 }
 
 // Kept out of watch_pair: most pairs are never due, and the heap's code made
 // every call save and restore a full set of registers.
 template <class Traits>
-void Clipper<Traits>::push_check(int32_t y, Edge* left, Edge* right) {
-    sweep::push_heap_entry(m_checks, PairCheck{y, left, right}, sweep::check_height);
+void Clipper<Traits>::push_check(int32_t y, int32_t from_y, Edge* left, Edge* right) {
+    if (y == from_y)
+        m_due_checks.push_back({y, left, right});
+    else
+        sweep::push_heap_entry(m_checks, PairCheck{y, left, right}, sweep::check_height);
 }
 
 // After e took a new place in the active list; later scanbeams test it.
@@ -992,14 +998,15 @@ template <class Traits>
 void Clipper<Traits>::build_crossings(int32_t top_y) {
     const bool exact_within_path = strictly_simple || !offset_outlines;
     m_inverted.clear();
-    while (!m_checks.empty() && m_checks.front().y >= top_y) {
-        const PairCheck c = m_checks.front();
-        sweep::pop_heap_entry(m_checks, sweep::check_height);
+    // The tests below give the same pairs out of order whatever order they
+    // run in (each edge has one right neighbour to be tested against, and the
+    // runs grown around those pairs do not depend on which comes first).
+    auto test = [&](const PairCheck& c) {
         Edge* a = c.left;
         Edge* b = c.right;
         if (a->next_active != b || b->prev_active != a ||
             (a->tested_y == top_y && a->tested_next == b))
-            continue;
+            return;
         a->tested_y = top_y;
         a->tested_next = b;
         if (sweep::out_of_order(*a, x_at_top(a, top_y), *b, x_at_top(b, top_y), top_y,
@@ -1007,6 +1014,20 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
             m_inverted.push_back(a);
         else
             watch_pair(a, b, top_y - 1);
+    };
+    // The tests push new checks: those due now go to the list just emptied.
+    m_taken_checks.swap(m_due_checks);
+    for (const PairCheck& c : m_taken_checks) {
+        if (c.y >= top_y)
+            test(c);
+        else
+            sweep::push_heap_entry(m_checks, c, sweep::check_height);
+    }
+    m_taken_checks.clear();
+    while (!m_checks.empty() && m_checks.front().y >= top_y) {
+        const PairCheck c = m_checks.front();
+        sweep::pop_heap_entry(m_checks, sweep::check_height);
+        test(c);
     }
     if (m_inverted.empty())
         return;
