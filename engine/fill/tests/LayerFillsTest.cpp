@@ -408,12 +408,19 @@ TEST_F(LayerFillFixture, CrossAndQuarterTakeThePrintsDefaultSparseSettings) {
     }
 }
 
-TEST(NarrowSolidFill, BandsNarrowerThanFourMillimetresAreSplitOff) {
+// A zigzag internal solid group at 0.45 mm spacing and angle 0, its areas
+// left to the test.
+FillGroup zigzag_solid_group() {
     FillGroup group;
     group.params.pattern = ipZigZag;
     group.params.spacing = 0.45;
     group.params.angle = 0;
     group.surface = Surface(SurfaceType::InternalSolid, ExPolygon());
+    return group;
+}
+
+TEST(NarrowSolidFill, BandsNarrowerThanFourMillimetresAreSplitOff) {
+    FillGroup group = zigzag_solid_group();
     // A wide 20 x 20 mm square alone, then with a 4 mm wide band hanging off
     // its side.
     group.areas = {rectangle_at(0, 0, 20 * mm, 20 * mm)};
@@ -460,11 +467,7 @@ TEST(NarrowSolidFill, BandsNarrowerThanFourMillimetresAreSplitOff) {
 // direction: it goes whole to the narrow part, the wide square beside it
 // stays normal.
 TEST(NarrowSolidFill, AreasWithoutAWidePartGoWholeToTheNarrowPart) {
-    FillGroup group;
-    group.params.pattern = ipZigZag;
-    group.params.spacing = 0.45;
-    group.params.angle = 0;
-    group.surface = Surface(SurfaceType::InternalSolid, ExPolygon());
+    FillGroup group = zigzag_solid_group();
     group.areas = {rectangle_at(0, 0, 20 * mm, 20 * mm),
                    rectangle_at(-30 * mm, 30 * mm, 30 * mm, 6 * mm / 5)};
     for (uint64_t layer_id : {0u, 1u}) {

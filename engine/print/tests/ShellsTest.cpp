@@ -28,6 +28,18 @@ std::vector<size_t> solid_layers(LayerStack& o) {
     return out;
 }
 
+// Twelve equal 10 mm squares with two top shell layers and no bottom ones
+// (vertical shells ensured everywhere), solid surfaces detected.
+void twelve_squares_under_two_top_shells(LayerStack& o) {
+    PrintRegionConfig config = test::stack_region_config();
+    config.ensure_vertical_shell_thickness.value = evstAll;
+    config.top_shell_layers.value = 2;
+    config.bottom_shell_layers.value = 0;
+    o.add_region(config);
+    o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
+    o.object->detect_solid_surfaces();
+}
+
 TEST(VerticalShells, ProjectTopAndBottomShellsOnlyForEnsureAll) {
     for (const auto ensure : {evstNone, evstModerate, evstAll}) {
         LayerStack o;
@@ -112,13 +124,7 @@ TEST(VerticalShells, ALayerWithoutInfillNearbyMakesTheWholeLayerSolid) {
 // only, not on the equal layers around it.
 TEST(VerticalShells, AnUncoveredInternalPieceTurnsSolidOnItsLayerOnly) {
     LayerStack o;
-    PrintRegionConfig config = test::stack_region_config();
-    config.ensure_vertical_shell_thickness.value = evstAll;
-    config.top_shell_layers.value = 2;
-    config.bottom_shell_layers.value = 0;
-    o.add_region(config);
-    o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
-    o.object->detect_solid_surfaces();
+    twelve_squares_under_two_top_shells(o);
     o.region_layer(5).fill_surfaces.surfaces.emplace_back(SurfaceType::Internal,
                                                           rect(20, 0, 25, 10));
     o.object->discover_vertical_shells();
@@ -144,13 +150,7 @@ TEST(VerticalShells, ASmallBarePieceStaysSolidOnlyWhereItLeavesTheVolume) {
     };
     for (const Case& c : cases) {
         LayerStack o;
-        PrintRegionConfig config = test::stack_region_config();
-        config.ensure_vertical_shell_thickness.value = evstAll;
-        config.top_shell_layers.value = 2;
-        config.bottom_shell_layers.value = 0;
-        o.add_region(config);
-        o.build(std::vector<std::vector<ExPolygons>>(12, {{rect(0, 0, 10, 10)}}));
-        o.object->detect_solid_surfaces();
+        twelve_squares_under_two_top_shells(o);
         RegionLayer& five = o.region_layer(5);
         five.fill_expolygons = clip_diff_expolygons(five.fill_expolygons, ExPolygons{c.window});
         o.object->discover_vertical_shells();
