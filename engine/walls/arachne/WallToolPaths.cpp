@@ -345,13 +345,19 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
         if (seen.emplace(before, after).second)
             order.emplace_back(lines[before], lines[after]);
     };
+    // Whether two junctions relate their lines, and which way, does not
+    // depend on which of them asks, and each finds the other (the reach of
+    // a pair is at most the grid's radius): the pair is decided once, from
+    // the junction of the lower line. The pairs come out in another order,
+    // the same pairs.
     for (const LineLoc& h : all) {
         const uint64_t h_wall = kinds[h.line].wall;
         const bool h_odd = kinds[h.line].odd;
         grid.nearby(h.point, radius, [&](const LineLoc& n) {
+            if (n.line <= h.line)
+                return true;
             const uint64_t n_wall = kinds[n.line].wall;
-            if (n.line == h.line || n_wall == h_wall ||
-                std::max(n_wall, h_wall) - std::min(n_wall, h_wall) > 1)
+            if (n_wall == h_wall || std::max(n_wall, h_wall) - std::min(n_wall, h_wall) > 1)
                 return true;
             const auto r = int64_t(float((h.width + n.width) / 2) * 1.9f);
             const int64_t dx = int64_t(h.point.x) - n.point.x;

@@ -55,8 +55,8 @@ public:
     const Polygons& innerContour();
 
     // Pairs (before, after) of lines of adjacent walls that touch: the
-    // printing order the wall sequence asks for. No duplicates; the order of
-    // the pairs follows the lines and their junctions.
+    // printing order the wall sequence asks for. No duplicates; the pairs
+    // follow the lower line of each and its junctions.
     static std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>>
     getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bool outer_to_inner);
 
