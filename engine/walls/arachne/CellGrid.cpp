@@ -18,13 +18,4 @@ SegmentBucketGrid::SegmentBucketGrid(const Polygons& polygons, int32_t cell_size
     m_buckets.close();
 }
 
-void SegmentBucketGrid::collectNearby(const Point& q, int64_t r,
-                                      std::vector<PolygonEdgeIndex>& out) const {
-    out.clear();
-    m_buckets.visitCells(m_grid.nearbyCorners(q, r), [&out](const PolygonEdgeIndex& edge) {
-        out.push_back(edge);
-        return true;
-    });
-}
-
 } // namespace Plyvex::Arachne

@@ -139,9 +139,13 @@ public:
     // Every edge of every polygon, in order, in the cells along it.
     SegmentBucketGrid(const Polygons& polygons, int32_t cell_size);
 
-    // The edges of the cells near q, with repeats when an edge passes
-    // several of them, in place of out's contents (its storage is reused).
-    void collectNearby(const Point& q, int64_t r, std::vector<PolygonEdgeIndex>& out) const;
+    // Calls visit(edge) for the edges of the cells near q, with repeats when
+    // an edge passes several of them, until it returns false. The cells are
+    // those near q as it is on the call.
+    template <class Visitor>
+    void nearby(const Point& q, int64_t r, Visitor&& visit) const {
+        m_buckets.visitCells(m_grid.nearbyCorners(q, r), visit);
+    }
 
 private:
     CellGrid m_grid;

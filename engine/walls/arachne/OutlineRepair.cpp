@@ -5,6 +5,7 @@
 #include "engine/walls/arachne/CellGrid.hpp"
 #include "engine/walls/arachne/ExtrusionLine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -93,22 +94,29 @@ void pushApartNearContacts(int32_t epsilon, Polygons& polygons) {
     const int64_t half = (int64_t(epsilon) + 1) / 2;
     const int64_t move = half < 5 ? 2 : half - 2;
     const double half2 = double(half * half);
-    std::vector<PolygonEdgeIndex> nearby_edges;
     for (size_t i = 0; i < polygons.size(); ++i) {
         Points& ring = polygons[i].points;
         for (size_t j = 0; j < ring.size(); ++j) {
             Point& p = ring[j];
-            grid.collectNearby(p, epsilon, nearby_edges);
-            for (const PolygonEdgeIndex& edge : nearby_edges) {
+            // The cells are those near p before any push; each edge is
+            // measured against p as the pushes before left it.
+            grid.nearby(p, epsilon, [&](const PolygonEdgeIndex& edge) {
                 const Points& other_ring = polygons[edge.polygon].points;
                 const size_t m = edge.point;
                 const size_t m_next = m + 1 == other_ring.size() ? 0 : m + 1;
                 if (edge.polygon == i && (j == m || j == m_next))
-                    continue;
+                    return true;
                 const Point a = other_ring[m], b = other_ring[m_next];
+                // Farther than half from the edge's box along an axis is
+                // farther from the edge: most edges of the cells go here.
+                if (int64_t(p.x) + half < std::min(a.x, b.x) ||
+                    int64_t(p.x) - half > std::max(a.x, b.x) ||
+                    int64_t(p.y) + half < std::min(a.y, b.y) ||
+                    int64_t(p.y) - half > std::max(a.y, b.y))
+                    return true;
                 Point c;
                 if (line_foot_point_sq_distance(Line(a, b), p, c) > half2)
-                    continue;
+                    return true;
                 const Point other = ring[j + 1 == ring.size() ? 0 : j + 1];
                 const bool left = cross64(b - a, other - a) > 0;
                 const int64_t vx = left ? int64_t(b.x) - a.x : int64_t(a.x) - b.x;
@@ -116,10 +124,11 @@ void pushApartNearContacts(int32_t epsilon, Polygons& polygons) {
                 const auto len = int64_t(std::sqrt(double(vx * vx + vy * vy)));
                 // Zero-length edges have no side to move away from.
                 if (len == 0)
-                    continue;
+                    return true;
                 p.x = int32_t(p.x + (-vy * move) / len);
                 p.y = int32_t(p.y + (vx * move) / len);
-            }
+                return true;
+            });
         }
     }
 }

@@ -48,17 +48,19 @@ TEST(PointBucketGrid, VisitsCellsInRowOrderAndElementsInGivenOrder) {
 TEST(SegmentBucketGrid, CollectsEdgesOfNearbyCellsWithRepeats) {
     const Polygons polygons = {Polygon(Points{{1, 1}, {35, 1}, {35, 15}})};
     const SegmentBucketGrid grid(polygons, 10);
-    std::vector<PolygonEdgeIndex> out = {{7, 7}};
-    grid.collectNearby({5, 5}, 0, out);
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].point, 0u);
-    EXPECT_EQ(out[1].point, 2u);
-    grid.collectNearby({30, 5}, 12, out);
-    std::vector<uint32_t> points;
-    for (const PolygonEdgeIndex& e : out)
-        points.push_back(e.point);
+    const auto points_near = [&grid](const Point& q, int64_t r, size_t limit) {
+        std::vector<uint32_t> points;
+        grid.nearby(q, r, [&](const PolygonEdgeIndex& e) {
+            points.push_back(e.point);
+            return points.size() < limit;
+        });
+        return points;
+    };
+    EXPECT_EQ(points_near({5, 5}, 0, 100), (std::vector<uint32_t>{0, 2}));
     // Row 0: cells 1 (edges 0, 2), 2 (0, 2), 3 (0, 1); row 1: cells 2 (2), 3 (1, 2).
-    EXPECT_EQ(points, (std::vector<uint32_t>{0, 2, 0, 2, 0, 1, 2, 1, 2}));
+    EXPECT_EQ(points_near({30, 5}, 12, 100), (std::vector<uint32_t>{0, 2, 0, 2, 0, 1, 2, 1, 2}));
+    // The walk stops where the visitor says so.
+    EXPECT_EQ(points_near({30, 5}, 12, 3), (std::vector<uint32_t>{0, 2, 0}));
 }
 
 } // namespace
