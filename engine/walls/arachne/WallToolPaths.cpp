@@ -310,17 +310,13 @@ std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>>
 WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bool outer_to_inner) {
     std::vector<std::pair<const ExtrusionLine*, const ExtrusionLine*>> order;
     int32_t max_width = 0;
-    size_t junctions = 0;
     for (const ExtrusionLine* line : lines) {
-        junctions += line->junctions.size();
         for (const ExtrusionJunction& j : line->junctions)
             max_width = std::max(max_width, j.width);
     }
     if (max_width == 0)
         return order;
     const auto radius = int32_t(float(max_width) * 1.9f);
-    std::vector<LineLoc> all;
-    all.reserve(junctions);
     // The wall index and oddness of each line, read for every pair of
     // neighbours: side by side rather than behind a pointer each.
     struct LineKind {
@@ -328,12 +324,28 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
         bool odd = false;
     };
     std::vector<LineKind> kinds(lines.size());
+    std::vector<uint64_t> walls;
     for (uint32_t i = 0; i < lines.size(); ++i) {
         kinds[i] = {lines[i]->wall_index, lines[i]->is_odd};
-        for (const ExtrusionJunction& j : lines[i]->junctions)
-            all.push_back({j.point, j.width, i});
+        walls.push_back(lines[i]->wall_index);
     }
-    const PointBucketGrid<LineLoc, LineLocPoint> grid(radius, all);
+    std::sort(walls.begin(), walls.end());
+    walls.erase(std::unique(walls.begin(), walls.end()), walls.end());
+    const auto wall_slot = [&walls](uint64_t wall) {
+        return size_t(std::lower_bound(walls.begin(), walls.end(), wall) - walls.begin());
+    };
+    // Only lines of neighbouring walls relate: the junctions are gridded by
+    // wall, and a junction asks the grids of the walls beside its own.
+    std::vector<std::vector<LineLoc>> by_wall(walls.size());
+    for (uint32_t i = 0; i < lines.size(); ++i) {
+        std::vector<LineLoc>& own = by_wall[wall_slot(kinds[i].wall)];
+        for (const ExtrusionJunction& j : lines[i]->junctions)
+            own.push_back({j.point, j.width, i});
+    }
+    std::vector<PointBucketGrid<LineLoc, LineLocPoint>> grids;
+    grids.reserve(walls.size());
+    for (const std::vector<LineLoc>& own : by_wall)
+        grids.emplace_back(radius, own);
     std::set<std::pair<uint32_t, uint32_t>> seen;
     // Junctions along a line mostly meet the same neighbour as the one
     // before: the pair just added needs no look-up.
@@ -350,35 +362,39 @@ WallToolPaths::getRegionOrder(const std::vector<const ExtrusionLine*>& lines, bo
     // a pair is at most the grid's radius): the pair is decided once, from
     // the junction of the lower line. The pairs come out in another order,
     // the same pairs.
-    for (const LineLoc& h : all) {
-        const uint64_t h_wall = kinds[h.line].wall;
-        const bool h_odd = kinds[h.line].odd;
-        grid.nearby(h.point, radius, [&](const LineLoc& n) {
-            if (n.line <= h.line)
+    for (size_t w = 0; w < walls.size(); ++w) {
+        for (const LineLoc& h : by_wall[w]) {
+            const uint64_t h_wall = walls[w];
+            const bool h_odd = kinds[h.line].odd;
+            const auto visit = [&](const LineLoc& n) {
+                if (n.line <= h.line)
+                    return true;
+                const uint64_t n_wall = kinds[n.line].wall;
+                const auto r = int64_t(float((h.width + n.width) / 2) * 1.9f);
+                const int64_t dx = int64_t(h.point.x) - n.point.x;
+                const int64_t dy = int64_t(h.point.y) - n.point.y;
+                if (std::llabs(dx) > r || std::llabs(dy) > r || dx * dx + dy * dy > r * r)
+                    return true;
+                const bool n_odd = kinds[n.line].odd;
+                if (!h_odd && !n_odd) {
+                    if ((n_wall < h_wall) == outer_to_inner)
+                        add(n.line, h.line);
+                    else
+                        add(h.line, n.line);
+                } else if (h_odd && !n_odd) {
+                    if (n_wall < h_wall)
+                        add(n.line, h.line);
+                } else if (!h_odd && n_odd) {
+                    if (h_wall < n_wall)
+                        add(h.line, n.line);
+                }
                 return true;
-            const uint64_t n_wall = kinds[n.line].wall;
-            if (n_wall == h_wall || std::max(n_wall, h_wall) - std::min(n_wall, h_wall) > 1)
-                return true;
-            const auto r = int64_t(float((h.width + n.width) / 2) * 1.9f);
-            const int64_t dx = int64_t(h.point.x) - n.point.x;
-            const int64_t dy = int64_t(h.point.y) - n.point.y;
-            if (std::llabs(dx) > r || std::llabs(dy) > r || dx * dx + dy * dy > r * r)
-                return true;
-            const bool n_odd = kinds[n.line].odd;
-            if (!h_odd && !n_odd) {
-                if ((n_wall < h_wall) == outer_to_inner)
-                    add(n.line, h.line);
-                else
-                    add(h.line, n.line);
-            } else if (h_odd && !n_odd) {
-                if (n_wall < h_wall)
-                    add(n.line, h.line);
-            } else if (!h_odd && n_odd) {
-                if (h_wall < n_wall)
-                    add(h.line, n.line);
-            }
-            return true;
-        });
+            };
+            if (w > 0 && walls[w - 1] + 1 == h_wall)
+                grids[w - 1].nearby(h.point, radius, visit);
+            if (w + 1 < walls.size() && walls[w + 1] == h_wall + 1)
+                grids[w + 1].nearby(h.point, radius, visit);
+        }
     }
     return order;
 }

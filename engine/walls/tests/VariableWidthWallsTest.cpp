@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace Plyvex::walls_test {
 namespace {
@@ -106,6 +108,70 @@ TEST(WallToolPathsOrder, RelatesOnlyAdjacentWallsAndNeverTwoOddLines) {
             if (!before->is_odd && !after->is_odd) {
                 EXPECT_EQ(a < b, outer_first);
             }
+        }
+    }
+}
+
+// The region order of every pair of junctions, each asked from both sides.
+std::set<std::pair<const ExtrusionLine*, const ExtrusionLine*>>
+order_of_every_pair(const std::vector<const ExtrusionLine*>& lines, bool outer_first) {
+    std::set<std::pair<const ExtrusionLine*, const ExtrusionLine*>> pairs;
+    for (const ExtrusionLine* h : lines)
+        for (const ExtrusionLine* n : lines) {
+            const uint64_t hw = h->wall_index, nw = n->wall_index;
+            if (h == n || std::max(hw, nw) - std::min(hw, nw) != 1)
+                continue;
+            for (const ExtrusionJunction& a : h->junctions)
+                for (const ExtrusionJunction& b : n->junctions) {
+                    const auto r = int64_t(float((a.width + b.width) / 2) * 1.9f);
+                    const int64_t dx = int64_t(a.point.x) - b.point.x;
+                    const int64_t dy = int64_t(a.point.y) - b.point.y;
+                    if (dx * dx + dy * dy > r * r)
+                        continue;
+                    if (!h->is_odd && !n->is_odd)
+                        pairs.insert((nw < hw) == outer_first ? std::pair(n, h) : std::pair(h, n));
+                    else if (h->is_odd && !n->is_odd && nw < hw)
+                        pairs.insert({n, h});
+                    else if (!h->is_odd && n->is_odd && hw < nw)
+                        pairs.insert({h, n});
+                }
+        }
+    return pairs;
+}
+
+TEST(WallToolPathsOrder, SamePairsAsEveryJunctionPairAskedFromBothSides) {
+    // Rings of walls 0.4 mm apart with odd middles, a missing wall index, a
+    // wide junction that reaches two walls in, and lines listed out of order.
+    const auto ring = [](int32_t r, uint64_t wall, bool odd, int32_t width) {
+        ExtrusionLine line(wall, odd);
+        for (int k = 0; k < 24; ++k) {
+            const double a = k * 2 * 3.14159265358979 / 24;
+            line.junctions.emplace_back(Point(int32_t(r * std::cos(a)), int32_t(r * std::sin(a))),
+                                        width, wall);
+        }
+        return line;
+    };
+    const std::vector<std::vector<ExtrusionLine>> cases = {
+        {ring(5 * mm, 0, false, 400000), ring(4600000, 1, false, 400000),
+         ring(4200000, 2, false, 400000), ring(3800000, 3, true, 400000)},
+        {ring(3800000, 2, true, 300000), ring(5 * mm, 0, false, 400000),
+         ring(4600000, 1, false, 400000), ring(4250000, 1, true, 200000)},
+        {ring(5 * mm, 0, false, 400000), ring(4600000, 2, false, 400000),
+         ring(4200000, 3, false, 400000)},
+        {ring(5 * mm, 0, false, 1500000), ring(4600000, 1, false, 400000),
+         ring(4200000, 2, false, 400000), straight_line({{-mm, 0}, {mm, 0}}, true, 3)},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<const ExtrusionLine*> view;
+        for (const ExtrusionLine& l : cases[c])
+            view.push_back(&l);
+        for (const bool outer_first : {true, false}) {
+            const auto order = Arachne::WallToolPaths::getRegionOrder(view, outer_first);
+            const std::set<std::pair<const ExtrusionLine*, const ExtrusionLine*>> found(
+                order.begin(), order.end());
+            EXPECT_EQ(found.size(), order.size()) << "case " << c;
+            EXPECT_EQ(found, order_of_every_pair(view, outer_first))
+                << "case " << c << (outer_first ? ", outer first" : ", inner first");
         }
     }
 }
