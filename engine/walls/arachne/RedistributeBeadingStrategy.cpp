@@ -20,20 +20,25 @@ BeadLayout RedistributeBeadingStrategy::distribute(int32_t thickness, int32_t be
         return layout;
     }
     const int32_t inner = thickness - 2 * outer_width;
-    if (bead_count >= 3 && inner > 0) {
-        layout = parent->distribute(inner, bead_count - 2);
-        for (int32_t& location : layout.locations)
-            location += outer_width;
-    }
+    BeadLayout middle;
+    if (bead_count >= 3 && inner > 0)
+        middle = parent->distribute(inner, bead_count - 2);
     const int32_t width =
         bead_count >= 3 ? std::min(outer_width, thickness / 2) : thickness / bead_count;
-    layout.widths.insert(layout.widths.begin(), width);
-    layout.locations.insert(layout.locations.begin(), width / 2);
+    // The outer beads around the parent's, each list made once at its size:
+    // every node of a skeleton asks for a layout.
+    const size_t sides = bead_count > 1 ? 2 : 1;
+    layout.widths.reserve(middle.widths.size() + sides);
+    layout.widths.push_back(width);
+    layout.widths.insert(layout.widths.end(), middle.widths.begin(), middle.widths.end());
+    layout.locations.reserve(middle.locations.size() + sides);
+    layout.locations.push_back(width / 2);
+    for (const int32_t location : middle.locations)
+        layout.locations.push_back(location + outer_width);
     if (bead_count > 1) {
         layout.widths.push_back(width);
         layout.locations.push_back(thickness - width / 2);
     }
-    layout.thickness = thickness;
     layout.leftover = int32_t(
         thickness - std::accumulate(layout.widths.begin(), layout.widths.end(), int64_t(0)));
     return layout;
