@@ -44,14 +44,70 @@ bool outside_join_cones(double wx, double wy, double n1x, double n1y, double n2x
     return (a < -margin || b < -margin) && (a > margin || b > margin);
 }
 
-// Whether every point of `polygon` within `reach` of p is further than the
-// corners an inward offset by `distance` can cut: each edge at least
-// distance + slack away, each vertex beyond its miter (at most 3 distances,
-// the miter limit) plus slack, unless p lies clear of the cone between the
-// vertex's normals that holds its join (miter or square corner). Either turn
-// is taken as the sharp one, since holes may run either way.
-bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, double slack) {
-    const Points& pts = polygon.points;
+// One outline as the offset builder sees it when it shrinks the area by
+// `distance` (miter joins): the points it keeps, dropping those nearer than
+// its shortest edge to the last one kept, and at each whether it may put a
+// join there. Where the shrink turns at a convex corner of the area, the
+// builder makes a loop back through the vertex instead, and the loop lies
+// within the distance of the vertex. A turn too slight for its sign to be
+// sure counts as joined.
+struct OffsetRing {
+    Points points;
+    std::vector<bool> joined;
+};
+
+OffsetRing offset_ring(const Polygon& polygon, bool hole, double distance) {
+    const double shortest = std::abs(double(float(-distance)) * 0.005);
+    const auto too_close = [&](const Point& a, const Point& b) {
+        if (shortest <= 0)
+            return a == b;
+        const double dx = double(int64_t(a.x) - b.x), dy = double(int64_t(a.y) - b.y);
+        return dx * dx + dy * dy < shortest * shortest;
+    };
+    OffsetRing ring;
+    const Points& path = polygon.points;
+    if (path.empty())
+        return ring;
+    size_t last = path.size() - 1;
+    while (last > 0 && too_close(path[last], path[0]))
+        --last;
+    ring.points.push_back(path[0]);
+    for (size_t i = 1; i <= last; ++i)
+        if (!too_close(ring.points.back(), path[i]))
+            ring.points.push_back(path[i]);
+    const size_t n = ring.points.size();
+    ring.joined.assign(n, true);
+    if (n < 3)
+        return ring;
+    // The builder turns each outline counter-clockwise; the area's contour
+    // then shrinks and loops at left turns, a hole grows and loops at right
+    // turns.
+    const double turned = path_is_counter_clockwise(ring.points) ? 1. : -1.;
+    const double loop_side = hole ? -turned : turned;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& a = ring.points[i == 0 ? n - 1 : i - 1];
+        const Point& v = ring.points[i];
+        const Point& b = ring.points[i + 1 == n ? 0 : i + 1];
+        const double ix = double(v.x) - double(a.x), iy = double(v.y) - double(a.y);
+        const double ex = double(b.x) - double(v.x), ey = double(b.y) - double(v.y);
+        const double lengths = std::sqrt((ix * ix + iy * iy) * (ex * ex + ey * ey));
+        if (lengths > 0) {
+            const double sine = (ix * ey - iy * ex) / lengths;
+            ring.joined[i] = !(sine * loop_side > 0 && std::abs(sine) * distance >= 2);
+        }
+    }
+    return ring;
+}
+
+// Whether p lies further from every point of the ring than the corners an
+// inward offset by `distance` can cut: each edge at least
+// distance + slack away, each joined vertex beyond its miter (at most 3
+// distances, the miter limit) plus slack, unless p lies clear of the cone
+// between the vertex's normals that holds its join (miter or square corner).
+// Either turn is taken as the join's, so that a turn the builder reads the
+// other way than this does is still covered.
+bool clear_of_offset(const OffsetRing& ring, const Point& p, double distance, double slack) {
+    const Points& pts = ring.points;
     const size_t n = pts.size();
     const double edge_min = distance + slack;
     // The farthest any vertex's join reaches, with the limit's miter.
@@ -68,7 +124,7 @@ bool clear_of_offset(const Polygon& polygon, const Point& p, double distance, do
         const double dx = px - t * ex, dy = py - t * ey;
         if (dx * dx + dy * dy < edge_min * edge_min)
             return false;
-        if (px * px + py * py >= join_max * join_max)
+        if (!ring.joined[i] || px * px + py * py >= join_max * join_max)
             continue;
         const double ix = vx - double(a.x), iy = vy - double(a.y);
         const double i2 = ix * ix + iy * iy;
@@ -163,12 +219,20 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const double keep = distance + slack;
     const double gone_below = distance - slack;
     const NearestEdgeDistance outline(area);
+    std::vector<OffsetRing> rings;
+    rings.reserve(1 + area.holes.size());
+    rings.push_back(offset_ring(area.contour, false, distance));
+    // A contour the builder drops leaves nothing, which no point can show.
+    if (rings.front().points.size() < 3)
+        return ShrinkAnswer::Unknown;
+    for (const Polygon& hole : area.holes)
+        rings.push_back(offset_ring(hole, true, distance));
     // Whether p, in the area or not (`inside`) and `d2` squared from its
     // outline, stays in the shrunk area.
     const auto kept_at = [&](const Point& p, bool inside, double d2) {
-        return inside && d2 >= keep * keep && clear_of_offset(area.contour, p, distance, slack) &&
-               std::all_of(area.holes.begin(), area.holes.end(), [&](const Polygon& hole) {
-                   return clear_of_offset(hole, p, distance, slack);
+        return inside && d2 >= keep * keep &&
+               std::all_of(rings.begin(), rings.end(), [&](const OffsetRing& ring) {
+                   return clear_of_offset(ring, p, distance, slack);
                });
     };
     // Branch outlines are mostly round: the middle of the box of a wide one

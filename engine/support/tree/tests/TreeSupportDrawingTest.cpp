@@ -530,8 +530,9 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 // The shrink test answers as the offset does, also where the answer comes
 // from the extents, a kept point or refined cells: widths about twice the
 // distance, merged branches, a sharp inner corner, an area with a hole, a
-// ring, and a comb whose rows of cells cross many teeth and run through
-// the tips of some.
+// ring, a comb whose rows of cells cross many teeth and run through the
+// tips of some, sharp outer corners and a hole's sharp corner either way
+// round.
 TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const ExPolygons two = clip_union_expolygons(
         ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
@@ -558,9 +559,20 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
         comb.push_back(mm_point(x - 0.1, 0.2));
     }
     comb.push_back(mm_point(0, 0.2));
+    // Sharp outer corners, where the shrink loops through the vertex and
+    // makes no join.
+    ExPolygon triangle(Polygon(Points{mm_point(0, 0), mm_point(12, 0), mm_point(6, 4)}));
+    // A dart-shaped hole whose tip points into the widest part: the hole's
+    // outer corner is an inner corner of the area. Holes may run either way.
+    ExPolygon darted = rect(0, 0, 12, 12);
+    darted.holes.push_back(
+        Polygon(Points{mm_point(5.5, 0.6), mm_point(6.5, 0.6), mm_point(6, 5.5)}));
+    ExPolygon darted_clockwise = darted;
+    darted.holes.back().orient_counter_clockwise();
+    darted_clockwise.holes.back().orient_clockwise();
     const std::vector<ExPolygon> areas{
-        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch, holed, annulus,
-        ExPolygon(Polygon(comb))};
+        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch,           holed, annulus,
+        ExPolygon(Polygon(comb)),      triangle,    darted,  darted_clockwise};
     for (size_t a = 0; a < areas.size(); ++a)
         // Distances within a hair of the 3 mm circle's inner radius (2.99926 mm)
         // need cells far finer than the first grid.
