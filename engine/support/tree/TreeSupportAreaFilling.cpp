@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -44,16 +45,28 @@ bool outside_join_cones(double wx, double wy, double n1x, double n1y, double n2x
     return (a < -margin || b < -margin) && (a > margin || b > margin);
 }
 
+// How the offset builder turns at a vertex of an outline it shrinks the
+// area by.
+enum class OffsetCorner : int32_t {
+    // A convex corner of the area: the shrink loops back through the
+    // vertex, within the distance of it, and cuts nothing beyond.
+    Loop,
+    // An inner corner of the area: the miter or square join fills the kite
+    // between the vertex, the two edges' offsets and their crossing.
+    Join,
+    // A turn too slight, or too close to straight back, for its side to be
+    // sure: either side may hold the join, up to the limit's miter.
+    Unsure,
+};
+
 // One outline as the offset builder sees it when it shrinks the area by
 // `distance` (miter joins): the points it keeps, dropping those nearer than
-// its shortest edge to the last one kept, and at each whether it may put a
-// join there. Where the shrink turns at a convex corner of the area, the
-// builder makes a loop back through the vertex instead, and the loop lies
-// within the distance of the vertex. A turn too slight for its sign to be
-// sure counts as joined.
+// its shortest edge to the last one kept, how it turns at each, and the
+// side the area lies on (1 when left of the edges).
 struct OffsetRing {
     Points points;
-    std::vector<bool> joined;
+    std::vector<OffsetCorner> corners;
+    double area_side = 1;
 };
 
 OffsetRing offset_ring(const Polygon& polygon, bool hole, double distance) {
@@ -76,14 +89,14 @@ OffsetRing offset_ring(const Polygon& polygon, bool hole, double distance) {
         if (!too_close(ring.points.back(), path[i]))
             ring.points.push_back(path[i]);
     const size_t n = ring.points.size();
-    ring.joined.assign(n, true);
+    ring.corners.assign(n, OffsetCorner::Unsure);
     if (n < 3)
         return ring;
     // The builder turns each outline counter-clockwise; the area's contour
     // then shrinks and loops at left turns, a hole grows and loops at right
     // turns.
     const double turned = path_is_counter_clockwise(ring.points) ? 1. : -1.;
-    const double loop_side = hole ? -turned : turned;
+    ring.area_side = hole ? -turned : turned;
     for (size_t i = 0; i < n; ++i) {
         const Point& a = ring.points[i == 0 ? n - 1 : i - 1];
         const Point& v = ring.points[i];
@@ -91,21 +104,21 @@ OffsetRing offset_ring(const Polygon& polygon, bool hole, double distance) {
         const double ix = double(v.x) - double(a.x), iy = double(v.y) - double(a.y);
         const double ex = double(b.x) - double(v.x), ey = double(b.y) - double(v.y);
         const double lengths = std::sqrt((ix * ix + iy * iy) * (ex * ex + ey * ey));
-        if (lengths > 0) {
-            const double sine = (ix * ey - iy * ex) / lengths;
-            ring.joined[i] = !(sine * loop_side > 0 && std::abs(sine) * distance >= 2);
-        }
+        if (!(lengths > 0))
+            continue;
+        const double sine = (ix * ey - iy * ex) / lengths;
+        if (std::abs(sine) * distance >= 2)
+            ring.corners[i] = sine * ring.area_side > 0 ? OffsetCorner::Loop : OffsetCorner::Join;
     }
     return ring;
 }
 
 // Whether p lies further from every point of the ring than the corners an
-// inward offset by `distance` can cut: each edge at least
-// distance + slack away, each joined vertex beyond its miter (at most 3
-// distances, the miter limit) plus slack, unless p lies clear of the cone
-// between the vertex's normals that holds its join (miter or square corner).
-// Either turn is taken as the join's, so that a turn the builder reads the
-// other way than this does is still covered.
+// inward offset by `distance` can cut: each edge at least distance + slack
+// away, and p more than slack outside each inner corner's kite (both edges'
+// offsets closer to the vertex than p, or p beside the cone of the inward
+// normals). At an unsure turn p must lie beyond the vertex's join plus
+// slack, or clear of the cones of both sides.
 bool clear_of_offset(const OffsetRing& ring, const Point& p, double distance, double slack) {
     const Points& pts = ring.points;
     const size_t n = pts.size();
@@ -124,21 +137,100 @@ bool clear_of_offset(const OffsetRing& ring, const Point& p, double distance, do
         const double dx = px - t * ex, dy = py - t * ey;
         if (dx * dx + dy * dy < edge_min * edge_min)
             return false;
-        if (!ring.joined[i] || px * px + py * py >= join_max * join_max)
+        if (ring.corners[i] == OffsetCorner::Loop || px * px + py * py >= join_max * join_max)
             continue;
         const double ix = vx - double(a.x), iy = vy - double(a.y);
         const double i2 = ix * ix + iy * iy;
         const double lengths = std::sqrt(e2 * i2);
-        const double turn_cos = lengths > 0 ? (ix * ex + iy * ey) / lengths : -1.;
-        const double miter = turn_cos > -7. / 9. ? std::min(std::sqrt(2 / (1 + turn_cos)), 3.) : 3.;
-        const double vertex_min = distance * miter + slack;
-        if (px * px + py * py < vertex_min * vertex_min &&
-            !(lengths > 0 && outside_join_cones(px, py, iy / std::sqrt(i2), -ix / std::sqrt(i2),
+        // How far the join reaches, in distances: the miter up to the limit
+        // of 3; past it (a turn cosine below -7/9) a square corner, whose two
+        // points lie within sqrt(2) of the vertex. Margins keep the builder's
+        // own reading of the turn.
+        double reach = 3;
+        if (lengths > 0) {
+            const double turn_cos = (ix * ex + iy * ey) / lengths;
+            if (turn_cos < -7. / 9. - 1e-9)
+                reach = std::numbers::sqrt2 * (1 + 1e-9);
+            else if (turn_cos > -7. / 9. + 1e-9)
+                reach = std::min(std::sqrt(2 / (1 + turn_cos)), 3.);
+        }
+        const double vertex_min = distance * reach + slack;
+        if (px * px + py * py >= vertex_min * vertex_min)
+            continue;
+        if (ring.corners[i] == OffsetCorner::Join) {
+            // The inward normals of the edges into and out of the vertex.
+            const double s1 = ring.area_side / std::sqrt(i2), s2 = ring.area_side / std::sqrt(e2);
+            const double n1x = -iy * s1, n1y = ix * s1, n2x = -ey * s2, n2y = ex * s2;
+            if (px * n1x + py * n1y >= edge_min || px * n2x + py * n2y >= edge_min)
+                continue;
+            const double side = n1x * n2y - n1y * n2x > 0 ? 1. : -1.;
+            if ((n1x * py - n1y * px) * side < -slack || (px * n2y - py * n2x) * side < -slack)
+                continue;
+            return false;
+        }
+        if (!(lengths > 0 && outside_join_cones(px, py, iy / std::sqrt(i2), -ix / std::sqrt(i2),
                                                 ey / std::sqrt(e2), -ex / std::sqrt(e2), slack)))
             return false;
     }
     return true;
 }
+
+// The miter joins of a shrink, each the kite between its vertex, the two
+// edges' offsets and their crossing: a point of the cone between the
+// inward normals lies in it while it is nearer than the distance to both
+// offsets. Square joins cut less than their kite and are left out, so that
+// a point found in a kite is cut for certain.
+class MiterKites {
+public:
+    explicit MiterKites(const std::vector<OffsetRing>& rings) {
+        // The builder's miter test, with a margin for its rounding.
+        constexpr double least_miter_r = 2. / 9. + 1e-9;
+        for (const OffsetRing& ring : rings) {
+            const size_t n = ring.points.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (ring.corners[i] != OffsetCorner::Join)
+                    continue;
+                const Point& a = ring.points[i == 0 ? n - 1 : i - 1];
+                const Point& v = ring.points[i];
+                const Point& b = ring.points[i + 1 == n ? 0 : i + 1];
+                const double ix = double(v.x) - double(a.x), iy = double(v.y) - double(a.y);
+                const double ex = double(b.x) - double(v.x), ey = double(b.y) - double(v.y);
+                const double s1 = ring.area_side / std::sqrt(ix * ix + iy * iy);
+                const double s2 = ring.area_side / std::sqrt(ex * ex + ey * ey);
+                Kite kite{double(v.x), double(v.y), -iy * s1, ix * s1, -ey * s2, ex * s2, 1.};
+                if (1 + kite.n1x * kite.n2x + kite.n1y * kite.n2y < least_miter_r)
+                    continue;
+                kite.side = kite.n1x * kite.n2y - kite.n1y * kite.n2x > 0 ? 1. : -1.;
+                m_kites.push_back(kite);
+            }
+        }
+    }
+
+    // The least of `bound` and, over the kites whose cone holds p, the
+    // larger of p's distances past the vertex along the two normals. Like
+    // the distance to the outline, it grows by at most the distance walked
+    // (it meets that distance where p leaves a cone), and where it lies
+    // below the shrink distance, p is cut.
+    double depth(const Point& p, double bound) const {
+        for (const Kite& k : m_kites) {
+            const double ux = double(p.x) - k.vx, uy = double(p.y) - k.vy;
+            // A miter up to the limit opens at most 141 degrees: within the
+            // cone both distances exceed a third of |u| only when far.
+            if (ux * ux + uy * uy >= 9 * bound * bound)
+                continue;
+            if ((k.n1x * uy - k.n1y * ux) * k.side < 0 || (ux * k.n2y - uy * k.n2x) * k.side < 0)
+                continue;
+            bound = std::min(bound, std::max(ux * k.n1x + uy * k.n1y, ux * k.n2x + uy * k.n2y));
+        }
+        return bound;
+    }
+
+private:
+    struct Kite {
+        double vx, vy, n1x, n1y, n2x, n2y, side;
+    };
+    std::vector<Kite> m_kites;
+};
 
 enum class ShrinkAnswer { Kept, Gone, Unknown };
 
@@ -244,6 +336,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     // Measures the cell whose centre lies in the area or not (`inside`):
     // kept when its centre proves it; true when the cell may still hold a
     // point that survives the shrink.
+    const MiterKites kites(rings);
     const auto measure = [&](ShrinkCell& cell, bool inside, bool& kept) {
         const Point p = cell.centre();
         const double d2 = outline.squared(p);
@@ -251,7 +344,11 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
         kept = kept_at(p, inside, d2);
         // A cell wholly outside the area holds nothing of it.
         const double reach = cell.reach();
-        return (inside || d2 <= reach * reach) && cell.farthest() >= gone_below;
+        if (!(inside || d2 <= reach * reach) || cell.farthest() < gone_below)
+            return false;
+        // The kites only lower the measure: asked of the cells still open.
+        cell.outline_distance = kites.depth(p, cell.outline_distance);
+        return cell.farthest() >= gone_below;
     };
     const auto farther = [](const ShrinkCell& a, const ShrinkCell& b) {
         return a.farthest() < b.farthest();

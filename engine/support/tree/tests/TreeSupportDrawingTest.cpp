@@ -531,8 +531,8 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 // from the extents, a kept point or refined cells: widths about twice the
 // distance, merged branches, a sharp inner corner, an area with a hole, a
 // ring, a comb whose rows of cells cross many teeth and run through the
-// tips of some, sharp outer corners and a hole's sharp corner either way
-// round.
+// tips of some, sharp outer corners, a hole's sharp corner either way round
+// and slits whose tips the shrink cuts square.
 TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const ExPolygons two = clip_union_expolygons(
         ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
@@ -570,9 +570,28 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     ExPolygon darted_clockwise = darted;
     darted.holes.back().orient_counter_clockwise();
     darted_clockwise.holes.back().orient_clockwise();
-    const std::vector<ExPolygon> areas{
-        ExPolygon(ring(0, 0, 3, 100)), two.front(), l_shape, notch,           holed, annulus,
-        ExPolygon(Polygon(comb)),      triangle,    darted,  darted_clockwise};
+    // A slit into the middle, the outline running in and straight back (a
+    // square corner whichever way the builder reads the turn), and a slit
+    // two microns wide (a square corner of a sure side). Shrunk by 2.2 mm,
+    // only the square cut below the tip keeps points beside it from staying.
+    ExPolygon slit(
+        Polygon(Points{mm_point(0, 0), mm_point(8.6, 0), mm_point(8.6, 10), mm_point(4.3, 10),
+                       mm_point(4.3, 3.8), mm_point(4.3, 10), mm_point(0, 10)}));
+    ExPolygon narrow_slit(
+        Polygon(Points{mm_point(0, 0), mm_point(8.6, 0), mm_point(8.6, 10), mm_point(4.301, 10),
+                       mm_point(4.3, 3.8), mm_point(4.299, 10), mm_point(0, 10)}));
+    const std::vector<ExPolygon> areas{ExPolygon(ring(0, 0, 3, 100)),
+                                       two.front(),
+                                       l_shape,
+                                       notch,
+                                       holed,
+                                       annulus,
+                                       ExPolygon(Polygon(comb)),
+                                       triangle,
+                                       darted,
+                                       darted_clockwise,
+                                       slit,
+                                       narrow_slit};
     for (size_t a = 0; a < areas.size(); ++a)
         // Distances within a hair of the 3 mm circle's inner radius (2.99926 mm)
         // need cells far finer than the first grid.
