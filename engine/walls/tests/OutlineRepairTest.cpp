@@ -175,9 +175,10 @@ TEST(OutlineRepair, NearContactsPushedAsIfEveryNearbyEdgeWereMeasured) {
             EXPECT_EQ(fast, plain) << "gap " << gap << ", " << degrees << " degrees";
             // Well within the reach the slot's and the teeth's sides move,
             // well beyond it nothing does (turned, the gaps round by a unit).
-            if (gap < 6250 || gap > 6252)
+            if (gap < 6250 || gap > 6252) {
                 EXPECT_EQ(fast != slotted_comb(gap, degrees), gap < 6250)
                     << "gap " << gap << ", " << degrees << " degrees";
+            }
         }
     }
 }
