@@ -2,7 +2,10 @@
 
 #include "engine/support/tree/TreeBranchMovement.hpp"
 
+#include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
+#include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -234,17 +237,33 @@ std::optional<bool> TreeBranchMovement::crosses_outline_untouched(const Point& a
 }
 
 bool TreeBranchMovement::crosses_outline(const Point& a, const Point& b) {
+    const ScopedStageTimer timer(TreeSupportStage::LineIntersection);
+    // A segment no edge touches lies wholly inside or wholly outside, the
+    // same answer either way round: worked out again for less than a cache
+    // look-up costs. Only the clips are kept.
+    if (const std::optional<bool> untouched = crosses_outline_untouched(a, b))
+        return *untouched;
     const SegmentKey key{a.x, a.y, b.x, b.y};
     if (const auto found = m_crossings.find(key); found != m_crossings.end())
         return found->second;
-    const ScopedStageTimer timer(TreeSupportStage::LineIntersection);
-    // A segment no edge touches lies wholly inside or wholly outside; only
-    // the others need the clip.
-    const std::optional<bool> untouched = crosses_outline_untouched(a, b);
+    // The clip within the segment's box is the clip of the outline cropped
+    // to it: polygons whose boxes miss it neither reach the segment nor wind
+    // around it.
+    BoundingBox box(Points{a, b});
+    box.inflate(scaled_geometry_epsilon);
+    Polygons near;
+    for (size_t i = 0; i < m_outline.size(); ++i) {
+        const std::array<int32_t, 4>& extent = m_outline_boxes[i];
+        if (extent[0] > box.max.x || box.min.x > extent[2] || extent[1] > box.max.y ||
+            box.min.y > extent[3])
+            continue;
+        Polygon cropped;
+        crop_points_to_box(m_outline[i].points, box, cropped.points, false);
+        if (!cropped.points.empty())
+            near.push_back(std::move(cropped));
+    }
     const bool crosses =
-        untouched
-            ? *untouched
-            : !clip_intersect_polylines(Polylines{polyline_from_points(b, a)}, m_outline).empty();
+        !clip_intersect_polylines(Polylines{polyline_from_points(b, a)}, near).empty();
     m_crossings.emplace(key, crosses);
     m_crossings.emplace(SegmentKey{b.x, b.y, a.x, a.y}, crosses);
     return crosses;

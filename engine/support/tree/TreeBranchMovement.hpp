@@ -107,7 +107,8 @@ private:
     Polygons m_outline;
     // Per outline polygon, its extent {min x, min y, max x, max y}.
     std::vector<std::array<int32_t, 4>> m_outline_boxes;
-    // Looked up only, never iterated.
+    // The answers the clip gave, under both orders of the pair; looked up
+    // only, never iterated.
     oneapi::tbb::concurrent_unordered_map<SegmentKey, bool, SegmentKeyHash> m_crossings;
 };
 
