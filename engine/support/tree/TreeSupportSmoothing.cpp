@@ -30,15 +30,22 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
     for (size_t i = 0; i < chain.size(); ++i)
         read[i] = chain[i]->position;
     written = read;
+    // The neighbours of a point, its window's ends held to the chain's.
+    const auto at = [&](int64_t k) -> const Point& {
+        return read[size_t(std::clamp<int64_t>(k, 0, count - 1))];
+    };
     for (int pass = 0; pass < smoothing_passes; ++pass) {
+        // The window's sums slide along the chain: a point's sum is the one
+        // before it less the point left behind, plus the point come in.
+        int64_t x = 0, y = 0;
+        for (int64_t k = -1; k <= 3; ++k) {
+            x += at(k).x;
+            y += at(k).y;
+        }
         for (int64_t l = 1; l + 1 < count; ++l) {
-            int64_t x = 0, y = 0;
-            for (const int64_t k :
-                 {std::max<int64_t>(l - 2, 0), l - 1, l, l + 1, std::min(l + 2, count - 1)}) {
-                x += read[size_t(k)].x;
-                y += read[size_t(k)].y;
-            }
             written[size_t(l)] = Point(int32_t(x / 5), int32_t(y / 5));
+            x += int64_t(at(l + 3).x) - at(l - 2).x;
+            y += int64_t(at(l + 3).y) - at(l - 2).y;
         }
         if (pass + 1 == smoothing_passes)
             for (int64_t l = 1; l + 1 < count; ++l) {

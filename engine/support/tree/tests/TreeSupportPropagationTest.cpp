@@ -296,6 +296,42 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
     }
 }
 
+// Each pass gives an inner node the mean of the five chain nodes around it,
+// the chain's end nodes standing in for those beyond it; whole units, the
+// sums truncated towards zero. Chains from the shortest smoothed on, their
+// nodes near the ends of the coordinate range.
+TEST(TreeSupportSmoothing, NodesTakeTheWindowMeansOfEveryPass) {
+    for (const size_t count : {size_t(3), size_t(4), size_t(5), size_t(6), size_t(12)}) {
+        TreeDropStack stack;
+        std::vector<Point> expected(count);
+        for (size_t l = 0; l < count; ++l)
+            expected[l] = mm_point((l % 2 ? 2000. : -2000.) + 0.37 * double(l),
+                                   -1500. + 13.3 * double(l * l));
+        std::vector<TreeSupportNode*> chain(count);
+        TreeSupportNode* above = nullptr;
+        for (size_t l = count; l-- > 0;)
+            above = chain[l] = stack.put(l, expected[l], 0, true, above);
+        stack.generator->smooth_nodes(stack.lists);
+
+        const auto last = int64_t(count) - 1;
+        for (int pass = 0; pass < 100; ++pass) {
+            std::vector<Point> next = expected;
+            for (int64_t l = 1; l < last; ++l) {
+                int64_t x = 0, y = 0;
+                for (int64_t k = l - 2; k <= l + 2; ++k) {
+                    const Point& p = expected[size_t(std::clamp<int64_t>(k, 0, last))];
+                    x += p.x;
+                    y += p.y;
+                }
+                next[size_t(l)] = Point(int32_t(x / 5), int32_t(y / 5));
+            }
+            expected = next;
+        }
+        for (size_t l = 0; l < count; ++l)
+            EXPECT_EQ(chain[l]->position, expected[l]) << count << " nodes, node " << l;
+    }
+}
+
 TEST(TreeSupportNodeHeights, NodesTakeTheirLayerOrTheRespacedGrid) {
     TreeDropStack stack;
     stack.object->config().tree_support_adaptive_layer_height.value = false;
