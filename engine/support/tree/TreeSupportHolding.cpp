@@ -154,12 +154,13 @@ void TreeSupportGenerator::hold_from_below() {
     const LayerPtrs& object_layers = object->layers();
     const double bottom_gap = slicing_params.object_to_support_gap;
 
-    // The object layers each support layer stands over, the first and one
-    // past the last: neighbouring support layers share some, so each is
-    // grown once.
+    // The object layers each support layer above the first stands over, the
+    // first and one past the last: neighbouring support layers share some,
+    // so each is grown once. What the first layer stands over holds nothing
+    // that is asked about.
     std::vector<std::pair<size_t, size_t>> object_range(used.size());
     std::vector<char> object_needed(object_layers.size(), 0);
-    for (size_t u = 0; u < used.size(); ++u) {
+    for (size_t u = 1; u < used.size(); ++u) {
         const double bottom = used[u]->print_z - used[u]->height;
         auto it = std::lower_bound(object_layers.begin(), object_layers.end(),
                                    bottom - bottom_gap - used[u]->height - 1e-4,
@@ -185,11 +186,13 @@ void TreeSupportGenerator::hold_from_below() {
             append(h.printed, group.area->holes);
         }
         h.printed = offset_polygons(offset_polygons(h.printed, -0.5f * width), 0.5f * width);
-        h.holding = offset_polygons(
-            offset_polygons(
-                offset_polygons(without_holes_closed_by(h.printed, bridge_reach), bridge_reach),
-                -bridge_reach),
-            width);
+        // Nothing lies on the top layer.
+        if (u + 1 < used.size())
+            h.holding = offset_polygons(
+                offset_polygons(
+                    offset_polygons(without_holes_closed_by(h.printed, bridge_reach), bridge_reach),
+                    -bridge_reach),
+                width);
         for (size_t k = object_range[u].first; k < object_range[u].second; ++k)
             append(h.on_object, grown_object[k]);
     });
