@@ -861,6 +861,15 @@ template <class Entry, class Key>
     heap.pop_back();
 }
 
+// Whether the X spans of a and of b, right of it, lie two units or more
+// apart, told from their ends alone: a rounded X lies within half a unit of
+// the exact line, so such edges never round out of order, and a test of them
+// could find nothing.
+template <class P>
+[[gnu::always_inline]] inline bool spans_apart(const SweepEdge<P>& a, const SweepEdge<P>& b) {
+    return std::min(b.bottom.x, b.top.x) - std::max(a.bottom.x, a.top.x) >= 2;
+}
+
 // The highest height at or below from_y where the X of b, right of a, can
 // round to less than a's while both edges last. A rounded X lies within half
 // a unit of the computed one, so b can round below a only where b's computed
@@ -868,17 +877,13 @@ template <class Entry, class Key>
 // lines (coordinates below 2^31), so the exact lines must come within a small
 // margin of each other there. A margin of whole units made the two edges of
 // every thin spike (an offset's corners) a pair to test at each scanbeam along
-// their whole length. False when the lines do not come that close, as for
-// edges whose X spans lie two units or more apart (told without the lines: a
-// rounded X lies within half a unit of the exact line, so such edges never
-// round out of order, and a test of them could find nothing).
+// their whole length. False when the lines do not come that close; the
+// caller has passed over edges whose X spans lie apart (spans_apart).
 template <class P>
 [[gnu::always_inline]] inline bool closing_height(const SweepEdge<P>& a, const SweepEdge<P>& b,
                                                   int32_t from_y, int32_t& due) {
     const int32_t last = std::max(a.top.y, b.top.y);
     if (from_y < last)
-        return false;
-    if (std::min(b.bottom.x, b.top.x) - std::max(a.bottom.x, a.top.x) >= 2)
         return false;
     constexpr double margin = 1.0 / 64;
     const double y = from_y;
@@ -965,7 +970,10 @@ bool out_of_order(const SweepEdge<P>& a, int32_t xa, const SweepEdge<P>& b, int3
 template <class Traits>
 [[gnu::always_inline]] inline void Clipper<Traits>::watch_pair(Edge* left, Edge* right,
                                                                int32_t from_y) {
-    if (!left || !right || left->is_horizontal() || right->is_horizontal())
+    // Most neighbours lie apart, which their ends tell before anything else
+    // of them is read.
+    if (!left || !right || sweep::spans_apart(*left, *right) || left->is_horizontal() ||
+        right->is_horizontal())
         return;
     int32_t due;
     if (sweep::closing_height(*left, *right, from_y, due))
