@@ -5,15 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace Plyvex {
 namespace {
-
-// Floor division for a positive divisor.
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return q * b > a ? q - 1 : q;
-}
 
 // A side of a cell on the outline, covered cell on its left: direction 0
 // +x, 1 +y, 2 -x, 3 -y, from lattice point `from`.
@@ -35,7 +30,11 @@ CellCover::CellCover(const BoundingBox& box, int64_t cell)
     : m_origin(box.min), m_cell(checked_cell(cell)),
       m_columns(std::max<int64_t>(1, floor_div(int64_t(box.max.x) - box.min.x, cell) + 1)),
       m_rows(std::max<int64_t>(1, floor_div(int64_t(box.max.y) - box.min.y, cell) + 1)) {
-    m_counts.assign(size_t(m_rows * (m_columns + 1)), 0);
+    m_counts.assign(size_t((m_rows + 1) * (m_columns + 1)), 0);
+}
+
+void CellCover::unfinished(const char* what) {
+    throw InvalidArgument(std::string("CellCover: ") + what + " before finish()");
 }
 
 int64_t CellCover::column_of(double x) const {
@@ -67,7 +66,7 @@ void CellCover::cover_disk(double cx, double cy, double radius) {
             std::min<int64_t>(m_columns, int64_t(std::floor((cx + half - double(m_origin.x)) / c)));
         if (from >= to)
             continue;
-        int32_t* marks = &m_counts[size_t(row * (m_columns + 1))];
+        int32_t* marks = &m_counts[size_t((row + 1) * (m_columns + 1))];
         ++marks[from];
         --marks[to];
     }
@@ -76,46 +75,25 @@ void CellCover::cover_disk(double cx, double cy, double radius) {
 void CellCover::finish() {
     if (m_finished)
         return;
+    const auto width = size_t(m_columns + 1);
     for (int64_t row = 0; row < m_rows; ++row) {
-        int32_t* counts = &m_counts[size_t(row * (m_columns + 1))];
+        const int32_t* below = &m_counts[size_t(row) * width];
+        int32_t* counts = &m_counts[size_t(row + 1) * width];
         int32_t depth = 0;
         int32_t open = 0;
         for (int64_t column = 0; column < m_columns; ++column) {
             depth += counts[column];
-            counts[column] = open;
+            counts[column] = open + below[column];
             open += depth > 0 ? 0 : 1;
         }
-        counts[m_columns] = open;
+        counts[m_columns] = open + below[m_columns];
     }
     m_finished = true;
 }
 
-bool CellCover::row_covered(int64_t row, int64_t first, int64_t last) const {
-    const int32_t* open = &m_counts[size_t(row * (m_columns + 1))];
-    return open[last + 1] == open[first];
-}
-
-CellCover::Cells CellCover::cells_of(const BoundingBox& box) const {
-    return Cells{floor_div(int64_t(box.min.x) - m_origin.x, m_cell),
-                 floor_div(int64_t(box.max.x) - m_origin.x, m_cell),
-                 floor_div(int64_t(box.min.y) - m_origin.y, m_cell),
-                 floor_div(int64_t(box.max.y) - m_origin.y, m_cell)};
-}
-
-bool CellCover::cells_covered(const Cells& cells) const {
-    if (!m_finished)
-        throw InvalidArgument("CellCover: a query before finish()");
-    if (cells.c0 < 0 || cells.r0 < 0 || cells.c1 >= m_columns || cells.r1 >= m_rows)
-        return false;
-    for (int64_t row = cells.r0; row <= cells.r1; ++row)
-        if (!row_covered(row, cells.c0, cells.c1))
-            return false;
-    return true;
-}
-
 bool CellCover::disk_covered(double cx, double cy, double radius) const {
     if (!m_finished)
-        throw InvalidArgument("CellCover: a query before finish()");
+        unfinished("a query");
     const double c = double(m_cell);
     const int64_t first = row_of(cy - radius);
     const int64_t last = row_of(cy + radius);
@@ -136,16 +114,19 @@ bool CellCover::disk_covered(double cx, double cy, double radius) const {
 
 Polygons CellCover::outline() const {
     if (!m_finished)
-        throw InvalidArgument("CellCover: the outline before finish()");
+        unfinished("the outline");
     const int64_t width = m_columns + 1;
     const auto at = [&](int64_t column, int64_t row) { return row * width + column; };
     // The cells covered, framed by a row and a column of open ones each way.
     const int64_t framed = m_columns + 2;
     std::vector<uint8_t> on(size_t(framed * (m_rows + 2)), 0);
     for (int64_t row = 0; row < m_rows; ++row) {
-        const int32_t* open = &m_counts[size_t(row * (m_columns + 1))];
+        const int32_t* below = &m_counts[size_t(row * width)];
+        const int32_t* through = below + width;
+        uint8_t* cells = &on[size_t((row + 1) * framed + 1)];
         for (int64_t column = 0; column < m_columns; ++column)
-            on[size_t((row + 1) * framed + column + 1)] = open[column + 1] == open[column] ? 1 : 0;
+            cells[column] =
+                through[column + 1] - below[column + 1] == through[column] - below[column] ? 1 : 0;
     }
     const auto is_on = [&](int64_t column, int64_t row) {
         return on[size_t((row + 1) * framed + column + 1)] != 0;

@@ -32,10 +32,22 @@ public:
     struct Cells {
         int64_t c0, c1, r0, r1;
     };
-    Cells cells_of(const BoundingBox& box) const;
-    // Whether every cell of the range is covered; false where it reaches off
-    // the raster.
-    bool cells_covered(const Cells& cells) const;
+    Cells cells_of(const BoundingBox& box) const {
+        return Cells{floor_div(int64_t(box.min.x) - m_origin.x, m_cell),
+                     floor_div(int64_t(box.max.x) - m_origin.x, m_cell),
+                     floor_div(int64_t(box.min.y) - m_origin.y, m_cell),
+                     floor_div(int64_t(box.max.y) - m_origin.y, m_cell)};
+    }
+    // Whether every cell of the range is covered, at one look whatever its
+    // size; false where it reaches off the raster.
+    bool cells_covered(const Cells& cells) const {
+        if (!m_finished)
+            unfinished("a query");
+        if (cells.c0 < 0 || cells.r0 < 0 || cells.c1 >= m_columns || cells.r1 >= m_rows)
+            return false;
+        return open_below(cells.r1 + 1, cells.c1 + 1) - open_below(cells.r0, cells.c1 + 1) ==
+               open_below(cells.r1 + 1, cells.c0) - open_below(cells.r0, cells.c0);
+    }
 
     // Whether every cell the closed box or disk reaches is covered; false
     // where it reaches off the raster.
@@ -48,7 +60,20 @@ public:
     Polygons outline() const;
 
 private:
-    bool row_covered(int64_t row, int64_t first, int64_t last) const;
+    // Floor division for a positive divisor.
+    static int64_t floor_div(int64_t a, int64_t b) {
+        const int64_t q = a / b;
+        return q * b > a ? q - 1 : q;
+    }
+    [[noreturn]] static void unfinished(const char* what);
+    // The open cells in the rows below `row` and the columns left of `column`.
+    int32_t open_below(int64_t row, int64_t column) const {
+        return m_counts[size_t(row * (m_columns + 1) + column)];
+    }
+    bool row_covered(int64_t row, int64_t first, int64_t last) const {
+        return open_below(row + 1, last + 1) - open_below(row, last + 1) ==
+               open_below(row + 1, first) - open_below(row, first);
+    }
     int64_t column_of(double x) const;
     int64_t row_of(double y) const;
 
@@ -57,8 +82,9 @@ private:
     int64_t m_columns;
     int64_t m_rows;
     bool m_finished = false;
-    // Per row, columns + 1 entries: marks where covered spans start and end
-    // until finish(), then the count of open cells left of each column.
+    // Rows + 1 rows of columns + 1 entries: per row, marks where covered
+    // spans start and end until finish(), then the open cells below and left
+    // of each lattice point (a summed-area table).
     std::vector<int32_t> m_counts;
 };
 

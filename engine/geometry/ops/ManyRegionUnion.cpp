@@ -27,38 +27,6 @@ constexpr double cells_across = 32;
 // At most this many cells: larger ones where the regions spread wide.
 constexpr int64_t most_cells = int64_t(1) << 20;
 
-// An outline's box, its signed area's sign and whether it turns only left
-// (counter-clockwise and convex), found in one walk round it.
-struct OutlineShape {
-    BoundingBox box;
-    bool positive = false;
-    bool convex_ccw = false;
-};
-
-OutlineShape outline_shape(const Points& points) {
-    OutlineShape out;
-    const size_t n = points.size();
-    out.box.min = out.box.max = points.front();
-    double twice_area = 0;
-    bool left_turns = n >= 3;
-    const Point* a = &points[n - 1];
-    const Point* b = &points[0];
-    for (size_t i = 0; i < n; ++i) {
-        const Point& c = points[i + 1 < n ? i + 1 : 0];
-        out.box.min = Point(std::min(out.box.min.x, b->x), std::min(out.box.min.y, b->y));
-        out.box.max = Point(std::max(out.box.max.x, b->x), std::max(out.box.max.y, b->y));
-        twice_area += double(a->x) * double(b->y) - double(b->x) * double(a->y);
-        const int64_t cross =
-            int64_t(b->x - a->x) * int64_t(c.y - b->y) - int64_t(b->y - a->y) * int64_t(c.x - b->x);
-        left_turns = left_turns && cross >= 0;
-        a = b;
-        b = &c;
-    }
-    out.positive = n >= 3 && twice_area * 0.5 > 0;
-    out.convex_ccw = left_turns;
-    return out;
-}
-
 // Disks round the box's centre that bound a convex counter-clockwise outline
 // from outside and from inside (inner radius 0 where the centre lies out).
 struct OutlineDisks {
@@ -67,30 +35,75 @@ struct OutlineDisks {
     double inner = 0;
 };
 
-OutlineDisks outline_disks(const Points& points, const BoundingBox& box) {
-    OutlineDisks out;
-    out.cx = 0.5 * (double(box.min.x) + double(box.max.x));
-    out.cy = 0.5 * (double(box.min.y) + double(box.max.y));
-    double outer = 0;
-    double inner = std::numeric_limits<double>::max();
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Point& p = points[i];
-        const Point& q = points[(i + 1) % points.size()];
-        const double dx = double(p.x) - out.cx;
-        const double dy = double(p.y) - out.cy;
-        outer = std::max(outer, dx * dx + dy * dy);
-        const double ex = double(q.x) - double(p.x);
-        const double ey = double(q.y) - double(p.y);
-        const double length2 = ex * ex + ey * ey;
-        // Left of every side of a counter-clockwise outline: inside.
-        const double left = ex * -dy - ey * -dx;
-        if (left <= 0)
-            inner = 0;
-        else if (length2 > 0)
-            inner = std::min(inner, left * left / length2);
+// An outline's box, whether its signed area is positive and whether it turns
+// only left (counter-clockwise and convex), with its disks where it does.
+struct OutlineShape {
+    BoundingBox box;
+    bool positive = false;
+    bool convex_ccw = false;
+    OutlineDisks disks;
+};
+
+// The turns and the disks in one walk round an outline without holes, which
+// stops at the first right turn: a branch circle needs no other. An outline
+// turning only left with the centre strictly left of every side is positive;
+// any other is summed up.
+OutlineShape outline_shape(const Points& points, bool without_holes) {
+    OutlineShape out;
+    const size_t n = points.size();
+    out.box.min = out.box.max = points.front();
+    for (const Point& p : points) {
+        out.box.min = Point(std::min(out.box.min.x, p.x), std::min(out.box.min.y, p.y));
+        out.box.max = Point(std::max(out.box.max.x, p.x), std::max(out.box.max.y, p.y));
     }
-    out.outer = std::sqrt(outer);
-    out.inner = std::sqrt(inner);
+    if (without_holes && n >= 3) {
+        OutlineDisks& disks = out.disks;
+        disks.cx = 0.5 * (double(out.box.min.x) + double(out.box.max.x));
+        disks.cy = 0.5 * (double(out.box.min.y) + double(out.box.max.y));
+        double outer = 0;
+        double inner = std::numeric_limits<double>::max();
+        bool left_turns = true;
+        // The side into the first point, then each point's side out of it.
+        int64_t in_x = int64_t(points[0].x) - points[n - 1].x;
+        int64_t in_y = int64_t(points[0].y) - points[n - 1].y;
+        for (size_t i = 0; i < n && left_turns; ++i) {
+            const Point& p = points[i];
+            const Point& q = points[i + 1 < n ? i + 1 : 0];
+            const int64_t out_x = int64_t(q.x) - p.x;
+            const int64_t out_y = int64_t(q.y) - p.y;
+            left_turns = in_x * out_y - in_y * out_x >= 0;
+            in_x = out_x;
+            in_y = out_y;
+            const double dx = double(p.x) - disks.cx;
+            const double dy = double(p.y) - disks.cy;
+            outer = std::max(outer, dx * dx + dy * dy);
+            const auto ex = double(out_x);
+            const auto ey = double(out_y);
+            const double length2 = ex * ex + ey * ey;
+            // Left of every side of a counter-clockwise outline: inside.
+            const double left = ex * -dy - ey * -dx;
+            if (left <= 0)
+                inner = 0;
+            else if (length2 > 0)
+                inner = std::min(inner, left * left / length2);
+        }
+        if (left_turns) {
+            out.convex_ccw = true;
+            disks.outer = std::sqrt(outer);
+            disks.inner = std::sqrt(inner);
+            if (disks.inner > 0) {
+                out.positive = true;
+                return out;
+            }
+        }
+    }
+    double twice_area = 0;
+    const Point* a = &points[n - 1];
+    for (const Point& b : points) {
+        twice_area += double(a->x) * double(b.y) - double(b.x) * double(a->y);
+        a = &b;
+    }
+    out.positive = n >= 3 && twice_area * 0.5 > 0;
     return out;
 }
 
@@ -123,41 +136,31 @@ bool cut_covered_caps(const ExPolygon& region, const CellCover& cover, ExPolygon
         return false;
     std::vector<uint8_t> cut(n, 0);
     bool any = false;
+    // The place of the k-th point from the start (k < n).
+    const auto place = [&](size_t k) { return start + k < n ? start + k : start + k - n; };
     // From a point the cover does not hold round to it, stretch by stretch,
-    // each as long as the cover holds its box: a longer stretch's box needs
-    // only the cells it adds tested.
-    using Cells = CellCover::Cells;
+    // each as long as the cover holds its box.
     for (size_t k = 1; k < n;) {
-        const Point& first = points[(start + k) % n];
+        const Point& first = points[place(k)];
         BoundingBox box(first, first);
-        Cells cells = cover.cells_of(grown_box(box, margin));
-        if (!cover.cells_covered(cells)) {
+        if (!held(box)) {
             ++k;
             continue;
         }
         size_t length = 1;
         while (k + length < n) {
-            const Point& p = points[(start + k + length) % n];
+            const Point& p = points[place(k + length)];
             BoundingBox longer = box;
             longer.min = Point(std::min(longer.min.x, p.x), std::min(longer.min.y, p.y));
             longer.max = Point(std::max(longer.max.x, p.x), std::max(longer.max.y, p.y));
-            const Cells more = cover.cells_of(grown_box(longer, margin));
-            if ((more.r0 < cells.r0 &&
-                 !cover.cells_covered(Cells{more.c0, more.c1, more.r0, cells.r0 - 1})) ||
-                (more.r1 > cells.r1 &&
-                 !cover.cells_covered(Cells{more.c0, more.c1, cells.r1 + 1, more.r1})) ||
-                (more.c0 < cells.c0 &&
-                 !cover.cells_covered(Cells{more.c0, cells.c0 - 1, cells.r0, cells.r1})) ||
-                (more.c1 > cells.c1 &&
-                 !cover.cells_covered(Cells{cells.c1 + 1, more.c1, cells.r0, cells.r1})))
+            if (!held(longer))
                 break;
             box = longer;
-            cells = more;
             ++length;
         }
         if (length >= 3) {
             for (size_t j = 1; j + 1 < length; ++j)
-                cut[(start + k + j) % n] = 1;
+                cut[place(k + j)] = 1;
             any = true;
         }
         k += length;
@@ -188,7 +191,7 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         const Points& points = regions[i].contour.points;
         if (points.empty())
             continue;
-        const OutlineShape shape = outline_shape(points);
+        const OutlineShape shape = outline_shape(points, regions[i].holes.empty());
         // Outlines turning the other way would take area away under the
         // positive fill: then leaving one out is no longer safe.
         if (!shape.positive)
@@ -199,9 +202,9 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         any = true;
         all.min = Point(std::min(all.min.x, boxes[i].min.x), std::min(all.min.y, boxes[i].min.y));
         all.max = Point(std::max(all.max.x, boxes[i].max.x), std::max(all.max.y, boxes[i].max.y));
-        convex[i] = regions[i].holes.empty() && shape.convex_ccw;
+        convex[i] = shape.convex_ccw;
         if (convex[i]) {
-            disks[i] = outline_disks(points, boxes[i]);
+            disks[i] = shape.disks;
             if (disks[i].inner > 2 * margin)
                 radii.push_back(disks[i].inner);
         }

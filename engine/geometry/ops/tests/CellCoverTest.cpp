@@ -49,6 +49,34 @@ TEST(CellCover, CoversTheCellsWhollyInsideADisk) {
     EXPECT_FALSE(cover.disk_covered(1100, 500, 10));
 }
 
+// A box of many cells is answered at one look: the same as asking each of
+// its cells, for every box of whole cells on a raster with open cells
+// inside, at its sides and between covered ones.
+TEST(CellCover, ABoxIsCoveredWhereEachOfItsCellsIs) {
+    const CellCover cover = cover_of({{300, 300, 260}, {650, 600, 300}, {1000, 150, 250}});
+    std::vector<std::vector<bool>> covered(size_t(cover.rows()));
+    for (int64_t row = 0; row < cover.rows(); ++row)
+        for (int64_t column = 0; column < cover.columns(); ++column)
+            covered[size_t(row)].push_back(cover.box_covered(cell_box(column, row)));
+    size_t boxes_covered = 0;
+    for (int64_t r0 = 0; r0 < cover.rows(); ++r0)
+        for (int64_t r1 = r0; r1 < cover.rows(); ++r1)
+            for (int64_t c0 = 0; c0 < cover.columns(); ++c0)
+                for (int64_t c1 = c0; c1 < cover.columns(); ++c1) {
+                    bool each = true;
+                    for (int64_t row = r0; row <= r1; ++row)
+                        for (int64_t column = c0; column <= c1; ++column)
+                            each = each && covered[size_t(row)][size_t(column)];
+                    const BoundingBox box(cell_box(c0, r0).min, cell_box(c1, r1).max);
+                    EXPECT_EQ(cover.box_covered(box), each)
+                        << "columns " << c0 << "-" << c1 << ", rows " << r0 << "-" << r1;
+                    boxes_covered += each ? 1 : 0;
+                }
+    // Boxes of several cells each way are covered too.
+    EXPECT_TRUE(cover.box_covered(BoundingBox(Point(501, 401), Point(799, 799))));
+    EXPECT_GT(boxes_covered, size_t(100));
+}
+
 TEST(CellCover, RejectsAnEmptyCellAndUnfinishedUse) {
     EXPECT_THROW(CellCover(BoundingBox(Point(0, 0), Point(10, 10)), 0), InvalidArgument);
     CellCover cover(BoundingBox(Point(0, 0), Point(1000, 1000)), 100);

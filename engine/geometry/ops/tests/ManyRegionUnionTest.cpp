@@ -134,6 +134,34 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
              }
              return out;
          }},
+        {"circles nested in larger ones",
+         [] {
+             ExPolygons out = many_union_field(200, 8);
+             for (int k = 0; k < 100; ++k) {
+                 const auto [x, y] = many_union_spiral(k, 100, 8);
+                 out.push_back(many_union_ellipse(x, y, 0.4));
+                 out.push_back(many_union_ellipse(x + 0.1, y, 3));
+             }
+             return out;
+         }},
+        {"chains of circles just touching",
+         [] {
+             ExPolygons out;
+             for (int i = 0; i < 12; ++i)
+                 for (int j = 0; j < 12; ++j)
+                     out.push_back(many_union_ellipse(i * 2, j * 2.5, 1.0));
+             return out;
+         },
+         false},
+        {"outlines on one line and with points doubled",
+         [] {
+             ExPolygons out = many_union_field(300, 9);
+             out.push_back(ExPolygon(Polygon{at_mm(-5, -5), at_mm(0, 0), at_mm(5, 5)}));
+             Polygon doubled = out[40].contour;
+             doubled.points.insert(doubled.points.begin() + 10, doubled.points[10]);
+             out.push_back(ExPolygon(doubled));
+             return out;
+         }},
         {"one outline turning the other way",
          [] {
              ExPolygons out = many_union_field(300, 9);
