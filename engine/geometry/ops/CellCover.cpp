@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace Plyvex {
@@ -131,19 +132,39 @@ Polygons CellCover::outline() const {
     const auto is_on = [&](int64_t column, int64_t row) {
         return on[size_t((row + 1) * framed + column + 1)] != 0;
     };
+    // Eight cells side by side at one look where none of them has a side:
+    // all open, or all covered with every neighbour covered.
+    const auto eight = [&](size_t place) {
+        uint64_t cells = 0;
+        std::memcpy(&cells, &on[place], sizeof(cells));
+        return cells;
+    };
+    constexpr uint64_t all_on = 0x0101010101010101ull;
+    const auto no_side = [&](int64_t column, int64_t row) {
+        const auto place = size_t((row + 1) * framed + column + 1);
+        const uint64_t cells = eight(place);
+        return cells == 0 ||
+               (cells == all_on && eight(place - 1) == all_on && eight(place + 1) == all_on &&
+                eight(place - size_t(framed)) == all_on && eight(place + size_t(framed)) == all_on);
+    };
     std::vector<CellSide> sides;
     for (int64_t row = 0; row < m_rows; ++row)
-        for (int64_t column = 0; column < m_columns; ++column) {
-            if (!is_on(column, row))
+        for (int64_t first = 0; first < m_columns; first += 8) {
+            const int64_t end = std::min(first + 8, m_columns);
+            if (end - first == 8 && no_side(first, row))
                 continue;
-            if (!is_on(column, row - 1))
-                sides.push_back({at(column, row), at(column + 1, row), 0});
-            if (!is_on(column + 1, row))
-                sides.push_back({at(column + 1, row), at(column + 1, row + 1), 1});
-            if (!is_on(column, row + 1))
-                sides.push_back({at(column + 1, row + 1), at(column, row + 1), 2});
-            if (!is_on(column - 1, row))
-                sides.push_back({at(column, row + 1), at(column, row), 3});
+            for (int64_t column = first; column < end; ++column) {
+                if (!is_on(column, row))
+                    continue;
+                if (!is_on(column, row - 1))
+                    sides.push_back({at(column, row), at(column + 1, row), 0});
+                if (!is_on(column + 1, row))
+                    sides.push_back({at(column + 1, row), at(column + 1, row + 1), 1});
+                if (!is_on(column, row + 1))
+                    sides.push_back({at(column + 1, row + 1), at(column, row + 1), 2});
+                if (!is_on(column - 1, row))
+                    sides.push_back({at(column, row + 1), at(column, row), 3});
+            }
         }
     std::stable_sort(sides.begin(), sides.end(),
                      [](const CellSide& a, const CellSide& b) { return a.from < b.from; });
