@@ -4,6 +4,9 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/seam/SeamCurve.hpp"
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +59,41 @@ void merge_sort_range(std::vector<SeamRef>& refs, std::vector<SeamRef>& scratch,
 Vec3f unit_or_zero(const Vec3f& v) {
     const float n = v.norm();
     return n > 0 ? Vec3f(v / n) : v;
+}
+
+// The string traced from `seam`, or the first longer one traced from the seam of the loop of
+// every step-th of its entries (from the entry after a switch on, over the longer string). The
+// traces read only what earlier strings claimed, so a batch of them, as many as the arena has
+// threads, runs side by side, and the first of the batch that is longer wins, as it would one at
+// a time; one thread traces them one by one, none in vain.
+std::vector<SeamRef> longest_seam_string(const PrintObject& object,
+                                         const std::vector<LayerCandidates>& layers,
+                                         const SeamRef& seam,
+                                         const CandidateComparator& comparator) {
+    std::vector<SeamRef> string = trace_seam_string(object, layers, seam, comparator);
+    const size_t step = string.size() / 20 + 1;
+    const auto batch_size = size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
+    std::vector<size_t> starts;
+    std::vector<std::vector<SeamRef>> alternatives;
+    for (size_t next = 0; next < string.size();) {
+        starts.clear();
+        for (size_t k = next; k < string.size() && starts.size() < batch_size; k += step)
+            starts.push_back(k);
+        alternatives.assign(starts.size(), {});
+        tbb::parallel_for(size_t(0), starts.size(), [&](size_t a) {
+            const SeamRef& from = string[starts[a]];
+            alternatives[a] = trace_seam_string(
+                object, layers, {from.layer, loop_of(layers, from).seam_index}, comparator);
+        });
+        next = starts.back() + step;
+        for (size_t a = 0; a < starts.size(); ++a)
+            if (alternatives[a].size() > string.size()) {
+                string = std::move(alternatives[a]);
+                next = starts[a] + step;
+                break;
+            }
+    }
+    return string;
 }
 
 } // namespace
@@ -187,15 +225,7 @@ void align_object_seams(std::vector<LayerCandidates>& layers, const PrintObject&
     for (const SeamRef& seam : seams) {
         if (loop_of(layers, seam).has_final_position)
             continue;
-        std::vector<SeamRef> string = trace_seam_string(object, layers, seam, comparator);
-        const size_t step = string.size() / 20 + 1;
-        for (size_t k = 0; k < string.size(); k += step) {
-            const SeamRef& from = string[k];
-            std::vector<SeamRef> alternative = trace_seam_string(
-                object, layers, {from.layer, loop_of(layers, from).seam_index}, comparator);
-            if (alternative.size() > string.size())
-                string = std::move(alternative);
-        }
+        std::vector<SeamRef> string = longest_seam_string(object, layers, seam, comparator);
         if (string.size() < shortest_aligned_string)
             continue;
         std::sort(string.begin(), string.end(),

@@ -58,7 +58,8 @@ Vec3f blend_seam_towards_curve(const CandidatePoint& candidate, const Vec2f& q);
 
 // Aligns every string of seams of the object (`layers` is its seam data, one
 // entry per layer), best seams first; the loops of every aligned string get
-// their final positions. Runs on the calling thread.
+// their final positions. The strings are claimed one after the other; the
+// alternatives of each are traced side by side on the arena's threads.
 void align_object_seams(std::vector<LayerCandidates>& layers, const PrintObject& object,
                         const CandidateComparator& comparator);
 

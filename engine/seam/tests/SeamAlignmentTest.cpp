@@ -5,6 +5,12 @@
 #include "engine/seam/tests/SeamObjectFixture.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -166,6 +172,39 @@ TEST(SeamAlignment, ASmoothOutlineAlignsOntoOneCurve) {
         const Vec3f b = stack.seams.layers[i].loops[0].final_position;
         EXPECT_LT((a - b).head<2>().norm(), 0.1f) << "layers " << i - 1 << " and " << i;
     }
+}
+
+TEST(SeamAlignment, OneAndEightThreadsAlignAlike) {
+    // A 40-gon turning and breathing from layer to layer, widened by 3 mm every 17th layer,
+    // which ends the strings there: strings of a dozen layers and more, whose alternatives
+    // are traced in batches on eight threads and one by one on one.
+    const auto outline = [](size_t i) {
+        const double r = i % 17 == 16 ? 11 : 8 + 0.05 * double(i % 7);
+        std::vector<Vec2d> corners;
+        for (int k = 0; k < 40; ++k) {
+            const double a = 0.07 * double(i) + 2 * 3.14159265358979 * k / 40;
+            corners.emplace_back(10 + r * std::cos(a), 10 + r * (1 + 0.1 * (k % 3)) * std::sin(a));
+        }
+        return polygon_mm(corners);
+    };
+    const auto aligned = [&](int threads) {
+        AlignmentStack stack(60, outline, spAligned);
+        tbb::task_arena(threads).execute([&] {
+            align_object_seams(stack.seams.layers, *stack.fixture.object, {spAligned, 0.6f});
+        });
+        std::vector<std::tuple<bool, size_t, float, float, float>> seams;
+        for (const LayerCandidates& layer : stack.seams.layers)
+            for (const PerimeterLoop& loop : layer.loops)
+                seams.emplace_back(loop.has_final_position, loop.seam_index,
+                                   loop.final_position.x(), loop.final_position.y(),
+                                   loop.final_position.z());
+        return std::pair(seams, stack.final_loops());
+    };
+    const auto [one, one_final] = aligned(1);
+    const auto [eight, eight_final] = aligned(8);
+    EXPECT_GT(one_final, 40u);
+    EXPECT_EQ(one_final, eight_final);
+    EXPECT_TRUE(one == eight);
 }
 
 TEST(SeamAlignment, MergeSortIsStableWhateverTheOrder) {
