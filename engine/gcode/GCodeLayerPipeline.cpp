@@ -13,8 +13,6 @@
 
 #include <boost/format.hpp>
 
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -140,11 +138,10 @@ constexpr size_t heights_per_heap_release = 8;
 // which the support generators link in ways of their own, stay. A written layer's seams are read by
 // nothing: they go at once. The freed areas lie scattered between live ones, where the layers'
 // G-code texts rarely fit: kept resident, they grew the heap until the last layer, the slice's
-// peak. With `trim_heap` their pages go back to the system every few heights (a fraction of a
-// millisecond each time).
+// peak. Every few heights their pages go back to the system (a fraction of a millisecond each
+// time).
 void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stream,
-                          const std::vector<ObjectLayerRef>& layers, size_t height_index,
-                          bool trim_heap) {
+                          const std::vector<ObjectLayerRef>& layers, size_t height_index) {
     if (!stream.analyser() || !stream.analyser()->export_once())
         return;
     for (const ObjectLayerRef& entry : layers) {
@@ -155,17 +152,8 @@ void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stre
             if (Layer* done = entry.object_layer->lower_layer->lower_layer)
                 release_written_layer(*done);
     }
-    if (trim_heap && (height_index + 1) % heights_per_heap_release == 0)
+    if ((height_index + 1) % heights_per_heap_release == 0)
         release_free_heap();
-}
-
-// Whether the layer pipeline gives the heap's free pages back as it goes: only where nothing runs
-// beside it. A trim locks every thread's heap in turn and unmaps pages the others then fault in
-// again: on eight threads the generation, the cooling and the output, each one layer at a time,
-// took a sixth more time beside the trims (bunny100: the pipeline 0.44 s -> 0.31 s without them,
-// for a peak 9 % higher).
-bool trims_heap_while_writing(const GCodeComposer& composer) {
-    return composer.serial_layers || tbb::this_task_arena::max_concurrency() == 1;
 }
 
 // The extrusions of the heights in flight, grouped by the preparation stage in parallel. No
@@ -225,7 +213,6 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
     OverhangAheadMemo overhang_memo;
     ToolpathsAhead toolpaths;
     const bool overhangs = overhangs_ahead(*this);
-    const bool trim_heap = trims_heap_while_writing(*this);
     stages.prepare = [&](size_t i) {
         if (overhangs)
             prepare_overhangs(*this, heights[i].layers, overhang_memo);
@@ -242,7 +229,7 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
     // one thread and more on several, where the layers lie in other threads' arenas.
     stages.after_generate = [&](size_t i) {
         toolpaths.release(i);
-        release_layers_below(*this, stream, heights[i].layers, i, trim_heap);
+        release_layers_below(*this, stream, heights[i].layers, i);
     };
     run(*this, stages);
 }
