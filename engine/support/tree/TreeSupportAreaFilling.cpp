@@ -310,15 +310,25 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const double slack = distance * 1e-3 + 16;
     const double keep = distance + slack;
     const double gone_below = distance - slack;
-    const NearestEdgeDistance outline(area);
     std::vector<OffsetRing> rings;
     rings.reserve(1 + area.holes.size());
     rings.push_back(offset_ring(area.contour, false, distance));
     // A contour the builder drops leaves nothing, which no point can show.
     if (rings.front().points.size() < 3)
         return ShrinkAnswer::Unknown;
-    for (const Polygon& hole : area.holes)
-        rings.push_back(offset_ring(hole, true, distance));
+    // Every proof is made on the area the builder shrinks: its kept points,
+    // without the holes it drops. The dropped points may lie farther inside
+    // than the slack, so the given outline could prove gone what stays.
+    ExPolygon seen{Polygon(rings.front().points)};
+    seen.holes.reserve(area.holes.size());
+    for (const Polygon& hole : area.holes) {
+        OffsetRing ring = offset_ring(hole, true, distance);
+        if (ring.points.size() < 3)
+            continue;
+        seen.holes.emplace_back(ring.points);
+        rings.push_back(std::move(ring));
+    }
+    const NearestEdgeDistance outline(seen);
     // Whether p, in the area or not (`inside`) and `d2` squared from its
     // outline, stays in the shrunk area.
     const auto kept_at = [&](const Point& p, bool inside, double d2) {
@@ -331,7 +341,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     // stays, and the rows of cells below it need no measuring.
     const Point middle{int32_t((int64_t(box.min.x) + box.max.x) / 2),
                        int32_t((int64_t(box.min.y) + box.max.y) / 2)};
-    if (kept_at(middle, area.contains_point(middle, false), outline.squared(middle)))
+    if (kept_at(middle, seen.contains_point(middle, false), outline.squared(middle)))
         return ShrinkAnswer::Kept;
     // Measures the cell whose centre lies in the area or not (`inside`):
     // kept when its centre proves it; true when the cell may still hold a
@@ -358,7 +368,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     // Open cells, as a heap on how far from the outline they may reach.
     std::vector<ShrinkCell> open;
     bool kept = false;
-    RowCrossings row(area);
+    RowCrossings row(seen);
     // Rows from the middle of the box outwards, where a kept point, if
     // any, mostly lies: below and above it in turn.
     const int64_t rows = (int64_t(box.max.y) - box.min.y + step - 1) / step;
@@ -389,7 +399,7 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
              {ShrinkCell{cell.x, cell.y, w, h}, ShrinkCell{cell.x + w, cell.y, cell.width - w, h},
               ShrinkCell{cell.x, cell.y + h, w, cell.height - h},
               ShrinkCell{cell.x + w, cell.y + h, cell.width - w, cell.height - h}}) {
-            if (measure(child, area.contains_point(child.centre(), false), kept)) {
+            if (measure(child, seen.contains_point(child.centre(), false), kept)) {
                 open.push_back(child);
                 std::push_heap(open.begin(), open.end(), farther);
             }

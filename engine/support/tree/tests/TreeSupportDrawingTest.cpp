@@ -531,8 +531,9 @@ TEST(TreeSupportAreaFilling, FillerFailureOrNoLinesLeavesAnEmptyBox) {
 // from the extents, a kept point or refined cells: widths about twice the
 // distance, merged branches, a sharp inner corner, an area with a hole, a
 // ring, a comb whose rows of cells cross many teeth and run through the
-// tips of some, sharp outer corners, a hole's sharp corner either way round
-// and slits whose tips the shrink cuts square.
+// tips of some, sharp outer corners, a hole's sharp corner either way round,
+// slits whose tips the shrink cuts square, and outlines whose dents and
+// pinholes the builder drops.
 TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     const ExPolygons two = clip_union_expolygons(
         ExPolygons{ExPolygon(ring(0, 0, 3, 100)), ExPolygon(ring(4.5, 0, 3, 100))});
@@ -580,6 +581,22 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
     ExPolygon narrow_slit(
         Polygon(Points{mm_point(0, 0), mm_point(8.6, 0), mm_point(8.6, 10), mm_point(4.301, 10),
                        mm_point(4.3, 3.8), mm_point(4.299, 10), mm_point(0, 10)}));
+    // Outlines the builder simplifies before a 0.5 mm shrink, which keeps a
+    // 1.2 micron sliver of both: a 128-gon 0.6 micron wider than twice the
+    // distance, each corner followed by a dent 2.2 microns deep, nearer the
+    // corner than the 2.5 microns the builder drops; and a disc of that
+    // width around a pinhole whose points all lie that near each other.
+    const double dented_r = 0.5006 / std::cos(std::numbers::pi / 128);
+    Points dented;
+    for (int k = 0; k < 128; ++k) {
+        const double t = 2 * std::numbers::pi * k / 128;
+        dented.push_back(mm_point(dented_r * std::cos(t), dented_r * std::sin(t)));
+        dented.push_back(
+            mm_point((dented_r - 0.0022) * std::cos(t), (dented_r - 0.0022) * std::sin(t)));
+    }
+    ExPolygon pinholed(ring(0, 0, 0.5006 / std::cos(std::numbers::pi / 128), 128));
+    pinholed.holes.push_back(
+        Polygon(Points{mm_point(0, 0.001), mm_point(0.001, -0.001), mm_point(-0.001, -0.001)}));
     const std::vector<ExPolygon> areas{ExPolygon(ring(0, 0, 3, 100)),
                                        two.front(),
                                        l_shape,
@@ -591,7 +608,9 @@ TEST(TreeSupportAreaFilling, ShrinkTestAgreesWithTheOffset) {
                                        darted,
                                        darted_clockwise,
                                        slit,
-                                       narrow_slit};
+                                       narrow_slit,
+                                       ExPolygon(Polygon(dented)),
+                                       pinholed};
     for (size_t a = 0; a < areas.size(); ++a)
         // Distances within a hair of the 3 mm circle's inner radius (2.99926 mm)
         // need cells far finer than the first grid.
