@@ -1474,11 +1474,15 @@ template <class Traits>
     // What join_with_neighbour asks of a neighbour before it compares lines,
     // told without the call: most hand-overs have no neighbour at their
     // vertex. current_x only brings an edge's position to the sweep line, so
-    // asking it here or not leaves every later answer as it was.
+    // asking it here or not leaves every later answer as it was. An edge
+    // that goes on past the sweep line rounds its X there to a value between
+    // its ends' X, so one whose ends lie both left or both right of the
+    // vertex is told apart without the rounding.
     const Point& at = e->bottom;
     auto may_join = [&](Edge* n) {
         return n && n->wind_delta != 0 && n->contributing() && m_sweep_y == at.y &&
-               m_sweep_y > n->top.y && current_x(n) == at.x;
+               m_sweep_y > n->top.y && std::min(n->bottom.x, n->top.x) <= at.x &&
+               std::max(n->bottom.x, n->top.x) >= at.x && current_x(n) == at.x;
     };
     if (may_join(e->prev_active) || may_join(e->next_active))
         join_with_neighbour(e, op, at, e->top, false);
