@@ -12,9 +12,12 @@ inline int32_t round_toward_zero(double v) {
     return static_cast<int32_t>(v);
 }
 
-// Nearest, halves away from zero: 2.5 -> 3, -2.5 -> -3.
+// Nearest, halves away from zero: 2.5 -> 3, -2.5 -> -3. std::round's value
+// without its library call: the fraction truncation leaves is exact.
 inline int32_t round_half_away(double v) {
-    return static_cast<int32_t>(std::round(v));
+    const auto whole = static_cast<int64_t>(v);
+    const double fraction = v - static_cast<double>(whole);
+    return static_cast<int32_t>(whole + int64_t(fraction >= 0.5) - int64_t(fraction <= -0.5));
 }
 
 // floor(v + 0.5), except that the largest double below one half gives 0

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Plyvex {
 namespace {
 
@@ -26,6 +28,23 @@ TEST(Rounding, EachRuleOnTheSameValues) {
         EXPECT_EQ(round_half_away(c.v), c.half_away);
         EXPECT_EQ(round_half_up(c.v), c.half_up);
     }
+}
+
+// Halves away from zero without the library call: the value std::round gives
+// on each side of every half and whole, near zero and near the 32-bit ends.
+TEST(Rounding, HalfAwayIsTheLibraryRoundNextToHalvesAndWholes) {
+    const double bases[] = {0, 1, 2, 3, 1e6, 123456789, 2147483646};
+    for (const double base : bases)
+        for (const double sign : {1., -1.})
+            for (const double step : {0., 0.5}) {
+                const double at = sign * (base + step);
+                for (const double v : {std::nextafter(at, -1e300), at, std::nextafter(at, 1e300)}) {
+                    if (std::abs(v) > 2147483647.)
+                        continue;
+                    SCOPED_TRACE(v);
+                    EXPECT_EQ(round_half_away(v), int32_t(std::round(v)));
+                }
+            }
 }
 
 TEST(Rounding, IntegerHalvingTruncatesTowardZero) {
