@@ -87,7 +87,7 @@ void KVLog::write(Level level, const std::string& text) {
     Sink sink;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (level < min_level_) {
+        if (!keeps(level)) {
             return;
         }
         sink = sink_;
@@ -96,13 +96,11 @@ void KVLog::write(Level level, const std::string& text) {
 }
 
 void KVLog::set_min_level(Level level) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    min_level_ = level;
+    min_level_.store(level, std::memory_order_relaxed);
 }
 
 Level KVLog::min_level() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return min_level_;
+    return min_level_.load(std::memory_order_relaxed);
 }
 
 KVLog::Sink KVLog::set_sink(Sink sink) {

@@ -6,6 +6,7 @@
 // mark takes the next value in order; "%N%" (N from 1) takes value N, so the
 // engine's positional messages ("%1% of %2%") format the same way.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -46,30 +47,37 @@ public:
 
     template <class... Args>
     void debug(std::string_view fmt, const Args&... args) {
-        write(Level::debug, format(fmt, args...));
+        if (keeps(Level::debug))
+            write(Level::debug, format(fmt, args...));
     }
     template <class... Args>
     void info(std::string_view fmt, const Args&... args) {
-        write(Level::info, format(fmt, args...));
+        if (keeps(Level::info))
+            write(Level::info, format(fmt, args...));
     }
     template <class... Args>
     void warn(std::string_view fmt, const Args&... args) {
-        write(Level::warn, format(fmt, args...));
+        if (keeps(Level::warn))
+            write(Level::warn, format(fmt, args...));
     }
     template <class... Args>
     void error(std::string_view fmt, const Args&... args) {
-        write(Level::error, format(fmt, args...));
+        if (keeps(Level::error))
+            write(Level::error, format(fmt, args...));
     }
     template <class... Args>
     void main(std::string_view fmt, const Args&... args) {
-        write(Level::main, format(fmt, args...));
+        if (keeps(Level::main))
+            write(Level::main, format(fmt, args...));
     }
 
     void write(Level level, const std::string& text);
 
-    // Lines below this level are dropped before reaching the sink.
+    // Lines below this level are dropped before reaching the sink, and
+    // before they are formatted.
     void set_min_level(Level level);
     Level min_level() const;
+    bool keeps(Level level) const { return level >= min_level_.load(std::memory_order_relaxed); }
 
     // Replaces the sink (nullptr restores the default stderr sink) and
     // returns the previous one.
@@ -79,7 +87,7 @@ private:
     KVLog();
     mutable std::mutex mutex_;
     Sink sink_;
-    Level min_level_;
+    std::atomic<Level> min_level_;
 };
 
 // Installs a capturing sink for its lifetime and restores the previous one.

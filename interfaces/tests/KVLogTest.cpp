@@ -60,4 +60,29 @@ TEST(KVLogCapture, MinimumLevelFilters) {
     EXPECT_EQ(lines[0].text, "kept");
 }
 
+// Streams count how often they are formatted.
+struct Counted {
+    int* formatted;
+};
+std::ostream& operator<<(std::ostream& out, const Counted& value) {
+    ++*value.formatted;
+    return out << "counted";
+}
+
+TEST(KVLogCapture, DroppedLinesAreNotFormatted) {
+    // Hot loops log debug lines; below the kept level they must cost no
+    // formatting.
+    scrivo::ScopedCapture capture;
+    scrivo::KVLog& log = scrivo::KVLog::Instance();
+    int formatted = 0;
+    log.set_min_level(scrivo::Level::warn);
+    log.debug("{}", Counted{&formatted});
+    log.info("{}", Counted{&formatted});
+    EXPECT_EQ(formatted, 0);
+    log.warn("{}", Counted{&formatted});
+    EXPECT_EQ(formatted, 1);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].text, "counted");
+}
+
 } // namespace
