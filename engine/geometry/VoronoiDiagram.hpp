@@ -4,7 +4,6 @@
 #include "engine/geometry/Point.hpp"
 #include "engine/geometry/VoronoiCircleFormation.hpp"
 #include "engine/geometry/VoronoiExactInt.hpp"
-#include "engine/geometry/VoronoiSweep.hpp"
 
 #include <boost/polygon/voronoi.hpp>
 
@@ -46,13 +45,12 @@ namespace Plyvex {
 using VoronoiDiagram = boost::polygon::voronoi_diagram<double>;
 
 // The diagram of segments [first, last), as boost::polygon::construct_voronoi
-// builds it, with the faster exact arithmetic of VoronoiExactInt, the closer
-// corner events of VoronoiCircleFormation and the pooled nodes of
-// VoronoiSweep.
+// builds it, with the faster exact arithmetic of VoronoiExactInt and the
+// closer corner events of VoronoiCircleFormation.
 template <class SegmentIterator>
 void construct_segment_voronoi(SegmentIterator first, SegmentIterator last,
                                VoronoiDiagram* diagram) {
-    VoronoiSweep<int32_t, VoronoiExactTraits, VoronoiPredicates> builder;
+    boost::polygon::voronoi_builder<int32_t, VoronoiExactTraits, VoronoiPredicates> builder;
     boost::polygon::insert(first, last, &builder);
     builder.construct(diagram);
 }
