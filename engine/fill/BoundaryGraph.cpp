@@ -1,5 +1,6 @@
 #include "engine/fill/BoundaryGraph.hpp"
 
+#include "engine/fill/NearestBoundarySegment.hpp"
 #include "engine/geometry/SegmentGrid.hpp"
 #include "engine/geometry/Tolerances.hpp"
 
@@ -298,11 +299,9 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
     // Place every line end on its nearest boundary segment.
     std::vector<FoundEnd> found;
     {
-        SegmentGrid grid;
         BoundingBox grid_box = box;
         grid_box.inflate(epsilon);
-        grid.set_box(grid_box);
-        grid.build_from_polygon_refs(boundary, grid_cell);
+        NearestBoundarySegment nearest(boundary, grid_box, grid_cell);
         const std::vector<size_t> map = grid_contour_map(
             boundary.size(), [&](size_t c) { return !boundary[c]->points.empty(); });
         found.reserve(graph.ends.size());
@@ -312,7 +311,7 @@ BoundaryGraph build_boundary_graph(const Polylines& lines,
                 continue;
             for (size_t side = 0; side < 2; ++side) {
                 const GridClosestPoint hit =
-                    grid.find_closest_point(side == 0 ? pts.front() : pts.back(), 100);
+                    nearest.find(side == 0 ? pts.front() : pts.back(), 100);
                 if (hit.found())
                     found.push_back({2 * i + side, map[hit.contour_idx], hit.point_idx, hit.t});
             }
