@@ -59,6 +59,10 @@ double NearestEdgeDistance::run_squared(const Run& run, const Point& p, double b
 }
 
 double NearestEdgeDistance::squared(const Point& p) const {
+    return squared_between(p, 0, std::numeric_limits<double>::max());
+}
+
+double NearestEdgeDistance::squared_between(const Point& p, double low, double high) const {
     // The squared distance from p to each run's box, which no edge of the
     // run comes nearer than; the nearest run is measured first.
     const auto box_squared = [&](const Run& run) {
@@ -80,18 +84,27 @@ double NearestEdgeDistance::squared(const Point& p) const {
             nearest = r;
         }
     }
-    best = run_squared(m_runs[nearest], p, best);
     // A run is passed over only when its box lies a unit farther than the
-    // best edge: an edge's computed distance strays from the true one by far
-    // less, so none of the run's edges could have come out nearer.
-    double reach = std::sqrt(best) + 1;
+    // best edge (or the high bound): an edge's computed distance strays from
+    // the true one by far less, so none of the run's edges could have come
+    // out nearer.
+    const auto reach_of = [](double squared) { return std::sqrt(squared) + 1; };
+    double reach = reach_of(high);
+    if (nearest_box > reach * reach)
+        return best;
+    best = run_squared(m_runs[nearest], p, best);
+    if (best < low)
+        return best;
+    reach = std::min(reach, reach_of(best));
     for (size_t r = 0; r < m_runs.size(); ++r) {
         if (r == nearest || box_squared(m_runs[r]) > reach * reach)
             continue;
         const double d = run_squared(m_runs[r], p, best);
         if (d < best) {
             best = d;
-            reach = std::sqrt(best) + 1;
+            if (best < low)
+                return best;
+            reach = std::min(reach, reach_of(best));
         }
     }
     return best;

@@ -22,6 +22,10 @@ public:
     // (each polygon closed), bit for bit that of the loop over every edge;
     // the largest double when the area has no point.
     double squared(const Point& p) const;
+    // squared(p) when it lies in [low, high]; below low some value below
+    // low, above high some value above high. Callers that only compare the
+    // distance with bounds skip the edges that cannot matter.
+    double squared_between(const Point& p, double low, double high) const;
 
 private:
     // Edges first .. first + count of one polygon, and their box.

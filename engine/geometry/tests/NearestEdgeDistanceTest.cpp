@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -69,14 +70,33 @@ TEST(NearestEdgeDistance, AgreesWithEveryEdgeBitForBit) {
                                               at_mm(4, 4), at_mm(0, 4), at_mm(0, 4)})},
         {"one point", ExPolygon(Polygon{at_mm(1, 1)})},
     };
+    // Squared bounds from 0.25 mm to 4 mm, open on either side.
+    constexpr double sq_mm = 1e12;
+    const std::vector<std::pair<double, double>> bounds{
+        {0., 0.0625 * sq_mm},
+        {sq_mm, std::numeric_limits<double>::max()},
+        {0.0625 * sq_mm, 16 * sq_mm},
+        {4 * sq_mm, 4 * sq_mm},
+    };
     for (const Case& c : cases) {
         const NearestEdgeDistance distance(c.area);
         // Points inside, on and well outside the outlines.
         for (int i = -25; i <= 35; ++i)
             for (int j = -25; j <= 25; ++j) {
                 const Point p = at_mm(i * 1.013, j * 0.987);
-                ASSERT_EQ(distance.squared(p), every_edge(c.area, p))
-                    << c.name << " at " << i << ", " << j;
+                const double exact = every_edge(c.area, p);
+                ASSERT_EQ(distance.squared(p), exact) << c.name << " at " << i << ", " << j;
+                // Within the bounds the exact distance, beyond them a value
+                // beyond the bound passed.
+                for (const auto& [low, high] : bounds) {
+                    const double got = distance.squared_between(p, low, high);
+                    if (exact < low)
+                        ASSERT_LT(got, low) << c.name << " at " << i << ", " << j;
+                    else if (exact > high)
+                        ASSERT_GT(got, high) << c.name << " at " << i << ", " << j;
+                    else
+                        ASSERT_EQ(got, exact) << c.name << " at " << i << ", " << j;
+                }
             }
         for (const Point& p : c.area.contour.points)
             ASSERT_EQ(distance.squared(p), 0.) << c.name;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -349,11 +350,23 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
     const MiterKites kites(rings);
     const auto measure = [&](ShrinkCell& cell, bool inside, bool& kept) {
         const Point p = cell.centre();
-        const double d2 = outline.squared(p);
+        const double reach = cell.reach();
+        // Outside, only a distance within the reach counts; inside, one
+        // below both the keeping distance and the reach short of the gone
+        // bound settles the cell as closed (with a margin for the rounding
+        // of the tests below).
+        const double closed_below = gone_below - reach;
+        const double d2 =
+            inside ? outline.squared_between(
+                         p,
+                         closed_below > 0
+                             ? std::min(keep * keep, closed_below * closed_below) * (1 - 1e-9)
+                             : 0.,
+                         std::numeric_limits<double>::max())
+                   : outline.squared_between(p, 0., reach * reach);
         cell.outline_distance = std::sqrt(d2);
         kept = kept_at(p, inside, d2);
         // A cell wholly outside the area holds nothing of it.
-        const double reach = cell.reach();
         if (!(inside || d2 <= reach * reach) || cell.farthest() < gone_below)
             return false;
         // The kites only lower the measure: asked of the cells still open.
