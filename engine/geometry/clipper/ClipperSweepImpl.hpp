@@ -300,7 +300,7 @@ void Clipper<Traits>::sweep() {
     // Most scanbeams start no bound and have no pair due for a test, hence no
     // crossing (and the horizontals' list is already empty there): both are
     // told here, without a call.
-    do {
+    for (;;) {
         if (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == bottom_y)
             insert_local_minima(bottom_y);
         sweep_horizontals();
@@ -308,14 +308,32 @@ void Clipper<Traits>::sweep() {
         // The minima of this height are in: any left lie above it.
         if (this->m_scanbeam.empty() && m_tops.empty() && this->m_minima_left == 0)
             break;
-        const int32_t top_y = next_scanbeam_top();
-        if (this->m_active &&
-            (!m_due_checks.empty() || (!m_checks.empty() && m_checks.front().y >= top_y)) &&
-            !ProcessIntersections(top_y))
-            throw typename Traits::Exception("ProcessIntersections error");
-        finish_scanbeam(top_y);
+        // Most scanbeams end one edge whose bound goes on upwards. Of the
+        // passes of finish_scanbeam only its hand-over applies to it, their
+        // walks along the edges at its X cost more than the hand-over, and the
+        // next edge's top can take the place of this one's in the heap. Such a
+        // scanbeam leaves no horizontal nor pending join and keeps a top
+        // scheduled, so unless a bound starts at its top the next scanbeam
+        // follows at once.
+        int32_t top_y;
+        for (;;) {
+            top_y = next_scanbeam_top();
+            if (this->m_active &&
+                (!m_due_checks.empty() || (!m_checks.empty() && m_checks.front().y >= top_y)) &&
+                !ProcessIntersections(top_y))
+                throw typename Traits::Exception("ProcessIntersections error");
+            Edge* e = strictly_simple ? nullptr : lone_intermediate_top(top_y);
+            if (!e) {
+                finish_scanbeam(top_y);
+                break;
+            }
+            m_sweep_y = top_y;
+            pass_intermediate_vertex(e, true);
+            if (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == top_y)
+                break;
+        }
         bottom_y = top_y;
-    } while (!this->m_scanbeam.empty() || !m_tops.empty() || this->m_minima_left != 0);
+    }
 }
 
 // The tops of active edges wait only in m_tops (a second heap of the same
@@ -1313,14 +1331,7 @@ template <class Traits>
         finish_scanbeam_scanning(top_y);
         return;
     }
-    // Most scanbeams end one edge whose bound goes on upwards. Of the passes
-    // below only its hand-over applies to it, their walks along the edges at
-    // its X cost more than the hand-over, and the next edge's top can take
-    // the place of this one's in the heap.
-    if (Edge* e = lone_intermediate_top(top_y)) {
-        pass_intermediate_vertex(e, true);
-        return;
-    }
+    // A lone hand-over at the root of m_tops is made by the sweep's loop.
     collect_ending_edges(top_y);
     // Often every edge that ends here hands over to a next edge that is not
     // horizontal, each at an X of its own (a ring of many small loops, such
@@ -1477,12 +1488,13 @@ template <class Traits>
     // asking it here or not leaves every later answer as it was. An edge
     // that goes on past the sweep line rounds its X there to a value between
     // its ends' X, so one whose ends lie both left or both right of the
-    // vertex is told apart without the rounding.
+    // vertex is told apart without the rounding, and first: most neighbours
+    // are contributing closed edges that only this tells apart.
     const Point& at = e->bottom;
     auto may_join = [&](Edge* n) {
-        return n && n->wind_delta != 0 && n->contributing() && m_sweep_y == at.y &&
-               m_sweep_y > n->top.y && std::min(n->bottom.x, n->top.x) <= at.x &&
-               std::max(n->bottom.x, n->top.x) >= at.x && current_x(n) == at.x;
+        return n && std::min(n->bottom.x, n->top.x) <= at.x &&
+               std::max(n->bottom.x, n->top.x) >= at.x && n->wind_delta != 0 && n->contributing() &&
+               m_sweep_y == at.y && m_sweep_y > n->top.y && current_x(n) == at.x;
     };
     if (may_join(e->prev_active) || may_join(e->next_active))
         join_with_neighbour(e, op, at, e->top, false);
