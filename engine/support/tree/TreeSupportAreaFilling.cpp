@@ -377,7 +377,11 @@ ShrinkAnswer shrink_from_grid(const ExPolygon& area, const BoundingBox& box, dou
         return a.farthest() < b.farthest();
     };
     const int64_t span = std::max(int64_t(box.max.x) - box.min.x, int64_t(box.max.y) - box.min.y);
-    const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 4), span / 64), 1);
+    // Cells of half the distance close the most on first sight for what
+    // they cost: a strip narrower than about 1.3 distances is settled
+    // without refinement, and wider ones split where it is needed (quarter
+    // cells measured four times as many, whole ones refined most).
+    const int64_t step = std::max<int64_t>(std::max(int64_t(distance / 2), span / 64), 1);
     // Open cells, as a heap on how far from the outline they may reach.
     std::vector<ShrinkCell> open;
     bool kept = false;
