@@ -79,7 +79,7 @@ void print_usage(std::ostream& out) {
            "                   bed, as a mesh is placed\n"
            "  --threads N      slice with N worker threads (default: all cores)\n"
            "  --analyse        add each layer's print time to the summary\n"
-           "  --timings        the wall time of each stage, on standard error\n"
+           "  --timings        the wall and CPU time of each stage, on standard error\n"
            "  --quiet          no progress bar, no summary\n"
            "  --verbose        the engine's notes on standard error too (by default only\n"
            "                   its warnings and errors)\n"

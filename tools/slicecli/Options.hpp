@@ -20,7 +20,7 @@ struct Options {
     bool centre = false;
     bool quiet = false;
     bool verbose = false; // the library's notes too, not only its warnings and errors
-    bool timings = false; // wall time of each stage on standard error
+    bool timings = false; // wall and CPU time of each stage on standard error
     bool help = false;
     // --list-settings [PATTERN]: list the settings whose key contains the
     // pattern instead of slicing.

@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
         }
         if (options.timings) {
             timings.end();
-            std::cerr << "slicecli: wall time by stage:\n";
+            std::cerr << "slicecli: wall and CPU time by stage:\n";
             timings.print(std::cerr);
         }
     } catch (const std::exception& error) {

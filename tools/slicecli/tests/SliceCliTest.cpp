@@ -527,8 +527,8 @@ TEST(SliceCli, ResourceFilesFromTheEnvironment) {
     EXPECT_EQ(slice_cli_lines_with(empty_errors, "parse"), 0u) << empty_errors;
 }
 
-// --timings names each stage with its wall time on standard error, and
-// leaves standard output to the summary.
+// --timings names each stage with its wall and CPU time on standard error,
+// and leaves standard output to the summary.
 TEST(SliceCli, TimingsNameEachStageOnStandardError) {
     testing_support::ScratchDir scratch;
     const std::string errors = scratch.path("errors.txt");
@@ -537,15 +537,21 @@ TEST(SliceCli, TimingsNameEachStageOnStandardError) {
     ASSERT_EQ(run.status, 0) << testing_support::file_bytes(errors);
     EXPECT_EQ(run.output, "");
     const std::string stages = testing_support::file_bytes(errors);
-    const size_t at = stages.find("slicecli: wall time by stage:\n");
+    const size_t at = stages.find("slicecli: wall and CPU time by stage:\n");
     ASSERT_NE(at, std::string::npos) << stages;
     std::istringstream lines(stages.substr(at));
     std::string line;
     std::getline(lines, line);
     std::vector<std::string> names;
     while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        double wall = -1, cpu = -1;
+        const size_t colon = line.rfind(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        EXPECT_EQ(std::sscanf(line.c_str() + colon, ": %lf s, CPU %lf s", &wall, &cpu), 2) << line;
         EXPECT_EQ(line.substr(line.size() - 2), " s") << line;
-        names.push_back(line.substr(2, line.rfind(": ") - 2));
+        EXPECT_GE(wall, 0) << line;
+        EXPECT_GE(cpu, 0) << line;
+        names.push_back(line.substr(2, colon - 2));
     }
     ASSERT_GE(names.size(), 3u) << stages;
     EXPECT_EQ(names.front(), "read model");
