@@ -9,6 +9,7 @@
 
 #include <scrivo/KVLog.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,8 +106,13 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
     bool write(std::string_view text) {
-        return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size() &&
-               !std::ferror(file_.get());
+        if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() ||
+            std::ferror(file_.get()))
+            return false;
+        written_ += text.size();
+        if (written_ - handed_on_ >= writeback_step)
+            start_writeback();
+        return true;
     }
     // Syncs and closes the file, true when every byte reached the disk; the file then
     // stays. On false it is removed.
@@ -123,9 +129,25 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Hands what was written so far to the disk without waiting for it, so that the sync at
+    // the end waits only for the last part: syncing the whole of a 12 MB file took 25 ms,
+    // after every other stage of the slice. A failure here shows again at the sync.
+    void start_writeback() {
+#if defined(__linux__)
+        if (std::fflush(file_.get()) == 0)
+            ::sync_file_range(::fileno(file_.get()), off_t(handed_on_),
+                              off_t(written_ - handed_on_), SYNC_FILE_RANGE_WRITE);
+#endif
+        handed_on_ = written_;
+    }
+
+    static constexpr size_t writeback_step = size_t(1) << 20;
+
     std::string path_;
     File file_;
     bool committed_ = false;
+    size_t written_ = 0;   // bytes
+    size_t handed_on_ = 0; // bytes handed to the disk
 };
 
 struct LineOffset {
