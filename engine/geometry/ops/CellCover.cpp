@@ -25,6 +25,18 @@ int64_t checked_cell(int64_t cell) {
     return cell;
 }
 
+// Floor and ceiling of a quotient well inside the 64-bit range, inline: the
+// library's calls cost more than the rest of a row's reach.
+int64_t floor_to_integer(double q) {
+    const auto i = int64_t(q);
+    return double(i) > q ? i - 1 : i;
+}
+
+int64_t ceil_to_integer(double q) {
+    const auto i = int64_t(q);
+    return double(i) < q ? i + 1 : i;
+}
+
 } // namespace
 
 CellCover::CellCover(const BoundingBox& box, int64_t cell)
@@ -39,11 +51,11 @@ void CellCover::unfinished(const char* what) {
 }
 
 int64_t CellCover::column_of(double x) const {
-    return int64_t(std::floor((x - double(m_origin.x)) / double(m_cell)));
+    return floor_to_integer((x - double(m_origin.x)) / double(m_cell));
 }
 
 int64_t CellCover::row_of(double y) const {
-    return int64_t(std::floor((y - double(m_origin.y)) / double(m_cell)));
+    return floor_to_integer((y - double(m_origin.y)) / double(m_cell));
 }
 
 void CellCover::cover_disk(double cx, double cy, double radius) {
@@ -62,9 +74,9 @@ void CellCover::cover_disk(double cx, double cy, double radius) {
             continue;
         const double half = std::sqrt(radius * radius - dy * dy);
         const auto from =
-            std::max<int64_t>(0, int64_t(std::ceil((cx - half - double(m_origin.x)) / c)));
+            std::max<int64_t>(0, ceil_to_integer((cx - half - double(m_origin.x)) / c));
         const int64_t to =
-            std::min<int64_t>(m_columns, int64_t(std::floor((cx + half - double(m_origin.x)) / c)));
+            std::min<int64_t>(m_columns, floor_to_integer((cx + half - double(m_origin.x)) / c));
         if (from >= to)
             continue;
         int32_t* marks = &m_counts[size_t((row + 1) * (m_columns + 1))];
@@ -100,6 +112,12 @@ bool CellCover::disk_covered(double cx, double cy, double radius) const {
     const int64_t last = row_of(cy + radius);
     if (first < 0 || last >= m_rows)
         return false;
+    // Every cell the disk reaches lies in its box (a row's reach is never
+    // wider than the radius): most disks deep inside are settled at one look.
+    const int64_t left = column_of(cx - radius);
+    const int64_t right = column_of(cx + radius);
+    if (left >= 0 && right < m_columns && cells_covered(Cells{left, right, first, last}))
+        return true;
     for (int64_t row = first; row <= last; ++row) {
         const double low = double(m_origin.y) + double(row) * c;
         // The row's nearest point to the centre sets the disk's widest reach in it.

@@ -38,6 +38,13 @@ public:
                      floor_div(int64_t(box.min.y) - m_origin.y, m_cell),
                      floor_div(int64_t(box.max.y) - m_origin.y, m_cell)};
     }
+    // The cells the closed box `reach` units round a point reaches.
+    Cells cells_round(const Point& p, int64_t reach) const {
+        const int64_t x = int64_t(p.x) - m_origin.x;
+        const int64_t y = int64_t(p.y) - m_origin.y;
+        return Cells{floor_div(x - reach, m_cell), floor_div(x + reach, m_cell),
+                     floor_div(y - reach, m_cell), floor_div(y + reach, m_cell)};
+    }
     // Whether every cell of the range is covered, at one look whatever its
     // size; false where it reaches off the raster.
     bool cells_covered(const Cells& cells) const {
@@ -60,10 +67,11 @@ public:
     Polygons outline() const;
 
 private:
-    // Floor division for a positive divisor.
+    // Floor division for a positive divisor; one division gives both the
+    // quotient and the remainder.
     static int64_t floor_div(int64_t a, int64_t b) {
         const int64_t q = a / b;
-        return q * b > a ? q - 1 : q;
+        return a % b < 0 ? q - 1 : q;
     }
     [[noreturn]] static void unfinished(const char* what);
     // The open cells in the rows below `row` and the columns left of `column`.

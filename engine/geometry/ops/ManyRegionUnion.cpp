@@ -108,8 +108,12 @@ OutlineShape outline_shape(const Points& points, bool without_holes) {
 }
 
 // A unit more each way covers the doubles' rounding.
+int32_t grown_reach(double by) {
+    return int32_t(std::ceil(by)) + 1;
+}
+
 BoundingBox grown_box(const BoundingBox& box, double by) {
-    const auto d = int32_t(std::ceil(by)) + 1;
+    const int32_t d = grown_reach(by);
     BoundingBox out = box;
     out.min -= Point(d, d);
     out.max += Point(d, d);
@@ -121,16 +125,19 @@ BoundingBox grown_box(const BoundingBox& box, double by) {
 // of such a stretch's points, which holds its cap, the cover holds with the
 // margin to spare. Most of a kept circle lies under its neighbours, and the
 // union's crossings follow the points it is given. False where nothing is
-// cut off.
-bool cut_covered_caps(const ExPolygon& region, const CellCover& cover, ExPolygon& out) {
+// cut off. A stretch's grown box reaches the cells its points' grown boxes
+// reach, so each point is placed on the raster once (`cells`, scratch).
+bool cut_covered_caps(const ExPolygon& region, const CellCover& cover,
+                      std::vector<CellCover::Cells>& cells, ExPolygon& out) {
     const Points& points = region.contour.points;
     const size_t n = points.size();
-    const auto held = [&](const BoundingBox& box) {
-        return cover.box_covered(grown_box(box, margin));
-    };
+    const int32_t reach = grown_reach(margin);
+    cells.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        cells[i] = cover.cells_round(points[i], reach);
     size_t start = n;
     for (size_t i = 0; i < n && start == n; ++i)
-        if (!held(BoundingBox(points[i], points[i])))
+        if (!cover.cells_covered(cells[i]))
             start = i;
     if (start == n)
         return false;
@@ -141,19 +148,17 @@ bool cut_covered_caps(const ExPolygon& region, const CellCover& cover, ExPolygon
     // From a point the cover does not hold round to it, stretch by stretch,
     // each as long as the cover holds its box.
     for (size_t k = 1; k < n;) {
-        const Point& first = points[place(k)];
-        BoundingBox box(first, first);
-        if (!held(box)) {
+        CellCover::Cells box = cells[place(k)];
+        if (!cover.cells_covered(box)) {
             ++k;
             continue;
         }
         size_t length = 1;
         while (k + length < n) {
-            const Point& p = points[place(k + length)];
-            BoundingBox longer = box;
-            longer.min = Point(std::min(longer.min.x, p.x), std::min(longer.min.y, p.y));
-            longer.max = Point(std::max(longer.max.x, p.x), std::max(longer.max.y, p.y));
-            if (!held(longer))
+            const CellCover::Cells& next = cells[place(k + length)];
+            const CellCover::Cells longer{std::min(box.c0, next.c0), std::max(box.c1, next.c1),
+                                          std::min(box.r0, next.r0), std::max(box.r1, next.r1)};
+            if (!cover.cells_covered(longer))
                 break;
             box = longer;
             ++length;
@@ -235,6 +240,7 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
     kept.reserve(regions.size());
     bool stood_in = false;
     ExPolygon cut;
+    std::vector<CellCover::Cells> cells;
     for (size_t i = 0; i < regions.size(); ++i) {
         const ExPolygon& region = regions[i];
         if (region.contour.points.empty())
@@ -245,7 +251,7 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
         if (held) {
             stood_in = true;
         } else if (convex[i] && region.contour.points.size() > cut_points &&
-                   cut_covered_caps(region, cover, cut)) {
+                   cut_covered_caps(region, cover, cells, cut)) {
             kept.push_back(std::move(cut));
             stood_in = true;
         } else {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Plyvex {
@@ -75,6 +78,62 @@ TEST(CellCover, ABoxIsCoveredWhereEachOfItsCellsIs) {
     // Boxes of several cells each way are covered too.
     EXPECT_TRUE(cover.box_covered(BoundingBox(Point(501, 401), Point(799, 799))));
     EXPECT_GT(boxes_covered, size_t(100));
+}
+
+// A disk is covered where every cell its closed disk meets is, whether its
+// box settles it at one look or its rows are asked one by one: disks deep
+// inside, at the cover's edge, reaching off the raster and on cell sides.
+TEST(CellCover, ADiskIsCoveredWhereEachCellItMeetsIs) {
+    const CellCover cover = cover_of({{300, 300, 260}, {650, 600, 300}, {1000, 150, 250}});
+    const auto meets = [](const Disk& d, int64_t column, int64_t row) {
+        const double x = std::clamp(d.x, double(column * 100), double(column * 100 + 100));
+        const double y = std::clamp(d.y, double(row * 100), double(row * 100 + 100));
+        return std::hypot(x - d.x, y - d.y) <= d.r;
+    };
+    size_t covered = 0;
+    size_t settled_by_rows = 0;
+    for (int k = 0; k < 400; ++k) {
+        // Centres and radii spread over the raster, off the cell sides but
+        // for every seventh, which sits on a cell corner; every fifth near
+        // the middle of a covering disk, covered though its box is not.
+        const Disk d = k % 7 == 0 ? Disk{double(100 * (k % 11)), double(100 * (k % 9)), 130}
+                       : k % 5 == 0
+                           ? Disk{648.3 + k % 5, 601.1 - k % 3, 158.5 + (k % 4) * 5}
+                           : Disk{37.5 + 2.37 * k, 1031.7 - 2.61 * k, 20 + (k % 13) * 13.3};
+        bool each = true;
+        for (int64_t row = -1; row <= cover.rows(); ++row)
+            for (int64_t column = -1; column <= cover.columns(); ++column)
+                if (meets(d, column, row))
+                    each = each && row >= 0 && column >= 0 && row < cover.rows() &&
+                           column < cover.columns() && cover.box_covered(cell_box(column, row));
+        EXPECT_EQ(cover.disk_covered(d.x, d.y, d.r), each)
+            << "disk " << k << " at (" << d.x << ", " << d.y << ") radius " << d.r;
+        covered += each ? 1 : 0;
+        // Covered though its box is not: only the rows settle it.
+        const BoundingBox box(
+            Point(int32_t(std::floor(d.x - d.r)), int32_t(std::floor(d.y - d.r))),
+            Point(int32_t(std::floor(d.x + d.r)), int32_t(std::floor(d.y + d.r))));
+        settled_by_rows += each && !cover.box_covered(box) ? 1 : 0;
+    }
+    EXPECT_GT(covered, size_t(20));
+    EXPECT_GT(settled_by_rows, size_t(5));
+}
+
+// The cells round a point are those of the box round it.
+TEST(CellCover, CellsRoundAPointAreThoseOfItsBox) {
+    const CellCover cover(BoundingBox(Point(-250, 40), Point(1000, 1000)), 100);
+    for (const Point& p : {Point(-250, 40), Point(-251, 39), Point(-150, 140), Point(-149, 141),
+                           Point(0, 0), Point(399, 540), Point(1000, 1000), Point(1311, -77)})
+        for (const int64_t reach :
+             {int64_t(0), int64_t(1), int64_t(99), int64_t(100), int64_t(250)}) {
+            const auto d = int32_t(reach);
+            const CellCover::Cells box =
+                cover.cells_of(BoundingBox(Point(p.x - d, p.y - d), Point(p.x + d, p.y + d)));
+            const CellCover::Cells round = cover.cells_round(p, reach);
+            EXPECT_EQ(std::tie(round.c0, round.c1, round.r0, round.r1),
+                      std::tie(box.c0, box.c1, box.r0, box.r1))
+                << "(" << p.x << ", " << p.y << ") reach " << reach;
+        }
 }
 
 TEST(CellCover, RejectsAnEmptyCellAndUnfinishedUse) {
