@@ -66,9 +66,7 @@ OutlineShape outline_shape(const Points& points, bool without_holes) {
         // The side into the first point, then each point's side out of it.
         int64_t in_x = int64_t(points[0].x) - points[n - 1].x;
         int64_t in_y = int64_t(points[0].y) - points[n - 1].y;
-        for (size_t i = 0; i < n && left_turns; ++i) {
-            const Point& p = points[i];
-            const Point& q = points[i + 1 < n ? i + 1 : 0];
+        const auto visit = [&](const Point& p, const Point& q) {
             const int64_t out_x = int64_t(q.x) - p.x;
             const int64_t out_y = int64_t(q.y) - p.y;
             left_turns = in_x * out_y - in_y * out_x >= 0;
@@ -79,14 +77,15 @@ OutlineShape outline_shape(const Points& points, bool without_holes) {
             outer = std::max(outer, dx * dx + dy * dy);
             const auto ex = double(out_x);
             const auto ey = double(out_y);
-            const double length2 = ex * ex + ey * ey;
-            // Left of every side of a counter-clockwise outline: inside.
+            // Left of every side of a counter-clockwise outline: inside. A
+            // side left of the centre has a length.
             const double left = ex * -dy - ey * -dx;
-            if (left <= 0)
-                inner = 0;
-            else if (length2 > 0)
-                inner = std::min(inner, left * left / length2);
-        }
+            inner = std::min(inner, left > 0 ? left * left / (ex * ex + ey * ey) : 0.);
+        };
+        for (size_t i = 0; i + 1 < n && left_turns; ++i)
+            visit(points[i], points[i + 1]);
+        if (left_turns)
+            visit(points[n - 1], points[0]);
         if (left_turns) {
             out.convex_ccw = true;
             disks.outer = std::sqrt(outer);
