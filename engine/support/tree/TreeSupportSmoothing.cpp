@@ -10,6 +10,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -25,33 +26,38 @@ constexpr int smoothing_passes = 100;
 // Moves the inner points of a chain towards the mean of their five nearest
 // chain neighbours; the ends stay.
 void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
-    const auto count = int64_t(chain.size());
-    std::vector<Point> read(chain.size()), written(chain.size());
-    for (size_t i = 0; i < chain.size(); ++i)
-        read[i] = chain[i]->position;
+    const size_t count = chain.size();
+    // A window reaches two points past either end, and its sum is moved one
+    // point beyond the last window: the ends stand in for those places,
+    // copied in front (two) and behind (three) so that no look-up is held to
+    // the chain. The ends never move, so neither do their copies.
+    constexpr size_t front = 2, behind = 3;
+    std::vector<Point> read(count + front + behind), written;
+    for (size_t i = 0; i < count; ++i)
+        read[front + i] = chain[i]->position;
+    std::fill_n(read.begin(), front, read[front]);
+    std::fill_n(read.end() - behind, behind, read[front + count - 1]);
     written = read;
-    // The neighbours of a point, its window's ends held to the chain's.
-    const auto at = [&](int64_t k) -> const Point& {
-        return read[size_t(std::clamp<int64_t>(k, 0, count - 1))];
-    };
     for (int pass = 0; pass < smoothing_passes; ++pass) {
         // The window's sums slide along the chain: a point's sum is the one
         // before it less the point left behind, plus the point come in.
+        const Point* const in = read.data() + front;
+        Point* const out = written.data() + front;
         int64_t x = 0, y = 0;
-        for (int64_t k = -1; k <= 3; ++k) {
-            x += at(k).x;
-            y += at(k).y;
+        for (ptrdiff_t k = -1; k <= 3; ++k) {
+            x += in[k].x;
+            y += in[k].y;
         }
-        for (int64_t l = 1; l + 1 < count; ++l) {
-            written[size_t(l)] = Point(int32_t(x / 5), int32_t(y / 5));
-            x += int64_t(at(l + 3).x) - at(l - 2).x;
-            y += int64_t(at(l + 3).y) - at(l - 2).y;
+        for (size_t l = 1; l + 1 < count; ++l) {
+            out[l] = Point(int32_t(x / 5), int32_t(y / 5));
+            x += int64_t(in[l + 3].x) - in[ptrdiff_t(l) - 2].x;
+            y += int64_t(in[l + 3].y) - in[ptrdiff_t(l) - 2].y;
         }
         if (pass + 1 == smoothing_passes)
-            for (int64_t l = 1; l + 1 < count; ++l) {
-                TreeSupportNode& node = *chain[size_t(l)];
-                node.position = written[size_t(l)];
-                const Point span = read[size_t(l + 1)] - read[size_t(l - 1)];
+            for (size_t l = 1; l + 1 < count; ++l) {
+                TreeSupportNode& node = *chain[l];
+                node.position = out[l];
+                const Point span = in[l + 1] - in[l - 1];
                 node.last_move = Point(span.x / 2, span.y / 2);
             }
         std::swap(read, written);
