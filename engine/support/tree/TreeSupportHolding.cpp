@@ -5,6 +5,7 @@
 // would otherwise start in mid-air.
 
 #include "engine/geometry/BoundingBox.hpp"
+#include "engine/geometry/ExPolygonOutlines.hpp"
 #include "engine/geometry/Tolerances.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
@@ -48,11 +49,12 @@ Polygons near_box(const Polygons& polygons, const Points& points) {
     return crop_polygons_to_box(polygons, box);
 }
 
-// What a layer prints, what of it holds what lies on it (its areas, gaps up
-// to twice the bridge reach closed, a line width beyond), what of the object
-// holds what it prints from under, and where support may not go.
+// What a layer prints, piece by piece as the opening unites it, what of it
+// holds what lies on it (its areas, gaps up to twice the bridge reach closed,
+// a line width beyond), what of the object holds what it prints from under,
+// and where support may not go.
 struct HeldLayer {
-    Polygons printed;
+    ExPolygons printed;
     Polygons holding;
     Polygons on_object;
     Polygons keep_out;
@@ -109,7 +111,7 @@ bool within_bridge_span(const ExPolygon& free, const Polygons& holds_it,
 Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
     Polygons needed;
     BoundingBoxes holding_boxes;
-    for (const ExPolygon& piece : clip_union_expolygons(above.printed, ops::FillRule::NonZero)) {
+    for (const ExPolygon& piece : above.printed) {
         // A layer has many pieces and its holding outlines are long: each
         // piece meets only those near it.
         const Polygons holds_piece = near_box(holds_it, piece.contour.points);
@@ -181,16 +183,19 @@ void TreeSupportGenerator::hold_from_below() {
         const SupportLayer& layer = *used[u];
         HeldLayer& h = held_layers[u];
         // What prints of the areas: a strip narrower than a line gets none.
+        Polygons areas;
         for (const AreaGroup& group : layer.area_groups) {
-            h.printed.push_back(group.area->contour);
-            append(h.printed, group.area->holes);
+            areas.push_back(group.area->contour);
+            append(areas, group.area->holes);
         }
-        h.printed = offset_polygons(offset_polygons(h.printed, -0.5f * width), 0.5f * width);
+        h.printed = offset_to_expolygons(offset_polygons(areas, -0.5f * width), 0.5f * width);
         // Nothing lies on the top layer.
         if (u + 1 < used.size())
             h.holding = offset_polygons(
                 offset_polygons(
-                    offset_polygons(without_holes_closed_by(h.printed, bridge_reach), bridge_reach),
+                    offset_polygons(
+                        without_holes_closed_by(expolygons_to_polygons(h.printed), bridge_reach),
+                        bridge_reach),
                     -bridge_reach),
                 width);
         for (size_t k = object_range[u].first; k < object_range[u].second; ++k)
@@ -215,7 +220,7 @@ void TreeSupportGenerator::hold_from_below() {
         h.keep_out =
             object_clearance_polygons(*used[u], slicing_params.object_to_support_gap,
                                       slicing_params.support_to_object_gap, ts_data->xy_distance());
-        append(h.keep_out, h.printed);
+        append(h.keep_out, expolygons_to_polygons(h.printed));
         if (object_config->support_on_build_plate_only.value)
             append(h.keep_out, object_footprint_below(object_layer_of[u]));
         keep_out_made[u] = 1;
