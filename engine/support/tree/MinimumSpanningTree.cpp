@@ -8,6 +8,7 @@
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -98,24 +99,36 @@ Neighbours delaunay_neighbours(const Points& points) {
 } // namespace
 
 MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
-    if (points.empty())
+    // One point alone has no neighbour, like a point not in the tree.
+    if (points.size() < 2)
         return;
-    if (points.size() == 1) {
-        m_adjacent[points.front()];
-        return;
+    index_edges(points, points.size() >= delaunay_from ? span_delaunay_edges(points)
+                                                       : span_all_pairs(points));
+}
+
+void MinimumSpanningTree::index_edges(const Points& points, const std::vector<Edge>& edges) {
+    const size_t n = points.size();
+    m_sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        m_sorted.emplace_back(points[i], uint32_t(i));
+    std::sort(m_sorted.begin(), m_sorted.end());
+    m_first.assign(n + 1, 0);
+    for (const auto& [a, b] : edges) {
+        ++m_first[a + 1];
+        ++m_first[b + 1];
     }
-    if (points.size() >= delaunay_from)
-        span_delaunay_edges(points);
-    else
-        span_all_pairs(points);
+    for (size_t i = 1; i <= n; ++i)
+        m_first[i] += m_first[i - 1];
+    m_neighbours.resize(m_first[n]);
+    std::vector<uint32_t> filled(m_first.begin(), m_first.end() - 1);
+    for (const auto& [open_end, tree_end] : edges) {
+        m_neighbours[filled[open_end]++] = points[tree_end];
+        m_neighbours[filled[tree_end]++] = points[open_end];
+    }
 }
 
-void MinimumSpanningTree::add_edge(const Point& open_end, const Point& tree_end) {
-    m_adjacent[open_end].push_back(tree_end);
-    m_adjacent[tree_end].push_back(open_end);
-}
-
-void MinimumSpanningTree::span_all_pairs(const Points& points) {
+std::vector<MinimumSpanningTree::Edge>
+MinimumSpanningTree::span_all_pairs(const Points& points) const {
     // Points not yet in the tree, in input order: their best squared
     // distance (mm) to the tree and the tree point that gives it. Ties go to
     // the first point. One array per field, so that the pass after each
@@ -133,6 +146,8 @@ void MinimumSpanningTree::span_all_pairs(const Points& points) {
         ys[k] = double(points[k + 1].y);
     }
     constexpr double taken_mark = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Edge> edges;
+    edges.reserve(size);
     size_t added = 0;
     for (size_t open = size; open > 0; --open) {
         if (2 * open < size) {
@@ -185,15 +200,17 @@ void MinimumSpanningTree::span_all_pairs(const Points& points) {
                 chosen = lane_point[lane];
             }
         const size_t d = index[chosen];
-        add_edge(points[d], points[closest[chosen]]);
+        edges.emplace_back(uint32_t(d), uint32_t(closest[chosen]));
         xs[chosen] = taken_mark;
         ys[chosen] = taken_mark;
         best[chosen] = std::numeric_limits<double>::infinity();
         added = d;
     }
+    return edges;
 }
 
-void MinimumSpanningTree::span_delaunay_edges(const Points& points) {
+std::vector<MinimumSpanningTree::Edge>
+MinimumSpanningTree::span_delaunay_edges(const Points& points) const {
     // The same steps as over all pairs, each open point's best distance
     // taken over its Delaunay neighbours in the tree alone. The shortest
     // edges between the tree and the rest are Delaunay edges: no other
@@ -214,6 +231,8 @@ void MinimumSpanningTree::span_delaunay_edges(const Points& points) {
     // first; an entry left behind by a nearer one is dropped when it comes up.
     using Entry = std::pair<double, uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    std::vector<Edge> edges;
+    edges.reserve(n - 1);
     uint32_t added = 0;
     for (size_t step = 1; step < n; ++step) {
         in_tree[added] = 1;
@@ -253,14 +272,20 @@ void MinimumSpanningTree::span_delaunay_edges(const Points& points) {
                 }
             }
         }
-        add_edge(points[chosen], points[tree_end]);
+        edges.emplace_back(chosen, tree_end);
         added = chosen;
     }
+    return edges;
 }
 
-Points MinimumSpanningTree::adjacent_points(const Point& point) const {
-    const auto found = m_adjacent.find(point);
-    return found == m_adjacent.end() ? Points() : found->second;
+std::span<const Point> MinimumSpanningTree::adjacent_points(const Point& point) const {
+    const auto found = std::lower_bound(
+        m_sorted.begin(), m_sorted.end(), point,
+        [](const std::pair<Point, uint32_t>& entry, const Point& p) { return entry.first < p; });
+    if (found == m_sorted.end() || found->first != point)
+        return {};
+    const uint32_t at = found->second;
+    return std::span<const Point>(m_neighbours).subspan(m_first[at], m_first[at + 1] - m_first[at]);
 }
 
 } // namespace Plyvex

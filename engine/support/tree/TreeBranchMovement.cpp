@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <string>
 
 namespace Plyvex {
@@ -280,7 +281,8 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
 
     // Pull towards the neighbours in the spanning tree.
     WideMove neighbour_move;
-    const Points neighbours = group.tree ? group.tree->adjacent_points(node.position) : Points();
+    const std::span<const Point> neighbours =
+        group.tree ? group.tree->adjacent_points(node.position) : std::span<const Point>();
     const float d0 =
         neighbours.empty() ? 0.f : squared_mm_single(neighbours.front() - node.position);
     const SupportLayerPtrs& support_layers = m_generator.object->support_layers();

@@ -25,6 +25,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -337,7 +338,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 TreeSupportNode& node = *node_ptr;
                 if (group.is_removed(&node))
                     continue;
-                const Points nbrs = group.tree->adjacent_points(position);
+                const std::span<const Point> nbrs = group.tree->adjacent_points(position);
                 if (node.kind == TreeSupportNode::PolygonNode) {
                     if (node.overhang == nullptr)
                         continue;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace Plyvex {
@@ -16,28 +17,33 @@ namespace {
 
 constexpr int32_t mst_mm = 1000000;
 
+Points mst_adjacent(const MinimumSpanningTree& tree, const Point& p) {
+    const std::span<const Point> adjacent = tree.adjacent_points(p);
+    return Points(adjacent.begin(), adjacent.end());
+}
+
 TEST(MinimumSpanningTree, SmallTrees) {
     EXPECT_TRUE(MinimumSpanningTree({}).adjacent_points(Point(0, 0)).empty());
     const MinimumSpanningTree one({Point(5, 5)});
     EXPECT_TRUE(one.adjacent_points(Point(5, 5)).empty());
 
     const MinimumSpanningTree two({Point(0, 0), Point(mst_mm, 0)});
-    EXPECT_EQ(two.adjacent_points(Point(0, 0)), Points{Point(mst_mm, 0)});
-    EXPECT_EQ(two.adjacent_points(Point(mst_mm, 0)), Points{Point(0, 0)});
+    EXPECT_EQ(mst_adjacent(two, Point(0, 0)), Points{Point(mst_mm, 0)});
+    EXPECT_EQ(mst_adjacent(two, Point(mst_mm, 0)), Points{Point(0, 0)});
     EXPECT_TRUE(two.adjacent_points(Point(7, 7)).empty());
 
     const Point p0(0, 0), p1(mst_mm, 0), p2(2 * mst_mm, 0);
     const MinimumSpanningTree line({p0, p1, p2});
-    EXPECT_EQ(line.adjacent_points(p0), Points{p1});
-    EXPECT_EQ(line.adjacent_points(p1), (Points{p0, p2}));
-    EXPECT_EQ(line.adjacent_points(p2), Points{p1});
+    EXPECT_EQ(mst_adjacent(line, p0), Points{p1});
+    EXPECT_EQ(mst_adjacent(line, p1), (Points{p0, p2}));
+    EXPECT_EQ(mst_adjacent(line, p2), Points{p1});
 }
 
 TEST(MinimumSpanningTree, EqualDistancesTakeTheFirstPoint) {
     // Both are 1 mm from the centre: the first listed joins first.
     const Point centre(0, 0), right(mst_mm, 0), up(0, mst_mm);
     const MinimumSpanningTree tree({centre, up, right});
-    EXPECT_EQ(tree.adjacent_points(centre), (Points{up, right}));
+    EXPECT_EQ(mst_adjacent(tree, centre), (Points{up, right}));
 }
 
 TEST(MinimumSpanningTree, SpansAGridWithTheShortestEdges) {
@@ -49,7 +55,7 @@ TEST(MinimumSpanningTree, SpansAGridWithTheShortestEdges) {
     const MinimumSpanningTree tree(grid);
     size_t ends = 0;
     for (const Point& p : grid) {
-        const Points adjacent = tree.adjacent_points(p);
+        const Points adjacent = mst_adjacent(tree, p);
         EXPECT_FALSE(adjacent.empty());
         for (const Point& q : adjacent)
             EXPECT_EQ(std::abs(q.x - p.x) + std::abs(q.y - p.y), mst_mm);
@@ -109,7 +115,7 @@ TEST(MinimumSpanningTree, MatchesPlainPrimOnTiedLattices) {
             const MinimumSpanningTree tree(points);
             const std::map<Point, Points> expected = plain_prim(points);
             for (const Point& p : points)
-                EXPECT_EQ(tree.adjacent_points(p), expected.at(p))
+                EXPECT_EQ(mst_adjacent(tree, p), expected.at(p))
                     << "spacing " << spacing << ", " << count << " points";
         }
     }
@@ -147,7 +153,7 @@ TEST(MinimumSpanningTree, ManyPointsMatchPlainPrim) {
         const MinimumSpanningTree tree(cases[c]);
         const std::map<Point, Points> expected = plain_prim(cases[c]);
         for (const Point& p : cases[c])
-            ASSERT_EQ(tree.adjacent_points(p), expected.at(p)) << "case " << c << " at " << p;
+            ASSERT_EQ(mst_adjacent(tree, p), expected.at(p)) << "case " << c << " at " << p;
     }
 }
 
