@@ -23,6 +23,16 @@ namespace {
 
 constexpr int smoothing_passes = 100;
 
+// A fifth of a sum of five coordinates, truncated towards zero as the
+// integer division does, by one multiplication. Such a sum stays below 2^35
+// in size, so its double is exact; the double nearest 0.2 lies above it by
+// less than 2^-56, which moves the product of a sum off a multiple of five by
+// well under the fifth that separates it from the next whole number, and the
+// product of a multiple rounds to the quotient or above, never below.
+int32_t mean_of_five(int64_t sum) {
+    return int32_t(double(sum) * 0.2);
+}
+
 // Moves the inner points of a chain towards the mean of their five nearest
 // chain neighbours; the ends stay.
 void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
@@ -49,7 +59,7 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
             y += in[k].y;
         }
         for (size_t l = 1; l + 1 < count; ++l) {
-            out[l] = Point(int32_t(x / 5), int32_t(y / 5));
+            out[l] = Point(mean_of_five(x), mean_of_five(y));
             x += int64_t(in[l + 3].x) - in[ptrdiff_t(l) - 2].x;
             y += int64_t(in[l + 3].y) - in[ptrdiff_t(l) - 2].y;
         }

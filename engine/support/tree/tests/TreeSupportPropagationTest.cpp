@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -299,20 +300,29 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
 // Each pass gives an inner node the mean of the five chain nodes around it,
 // the chain's end nodes standing in for those beyond it; whole units, the
 // sums truncated towards zero. Chains from the shortest smoothed on, their
-// nodes near the ends of the coordinate range.
+// nodes near the ends of the coordinate range, and three-node chains whose
+// sums start on multiples of five at the ends of the range.
 TEST(TreeSupportSmoothing, NodesTakeTheWindowMeansOfEveryPass) {
+    std::vector<std::vector<Point>> chains;
     for (const size_t count : {size_t(3), size_t(4), size_t(5), size_t(6), size_t(12)}) {
-        TreeDropStack stack;
-        std::vector<Point> expected(count);
+        std::vector<Point>& chain = chains.emplace_back(count);
         for (size_t l = 0; l < count; ++l)
-            expected[l] = mm_point((l % 2 ? 2000. : -2000.) + 0.37 * double(l),
-                                   -1500. + 13.3 * double(l * l));
+            chain[l] = mm_point((l % 2 ? 2000. : -2000.) + 0.37 * double(l),
+                                -1500. + 13.3 * double(l * l));
+    }
+    constexpr int32_t top = std::numeric_limits<int32_t>::max() - 2;
+    chains.push_back({Point(-top, top), Point(-top + 5, top - 10), Point(-top, top)});
+    chains.push_back({Point(top, -top), Point(top - 4, -top + 1), Point(top, -top)});
+    for (const std::vector<Point>& start : chains) {
+        const size_t count = start.size();
+        TreeDropStack stack;
         std::vector<TreeSupportNode*> chain(count);
         TreeSupportNode* above = nullptr;
         for (size_t l = count; l-- > 0;)
-            above = chain[l] = stack.put(l, expected[l], 0, true, above);
+            above = chain[l] = stack.put(l, start[l], 0, true, above);
         stack.generator->smooth_nodes(stack.lists);
 
+        std::vector<Point> expected = start;
         const auto last = int64_t(count) - 1;
         for (int pass = 0; pass < 100; ++pass) {
             std::vector<Point> next = expected;
@@ -328,7 +338,8 @@ TEST(TreeSupportSmoothing, NodesTakeTheWindowMeansOfEveryPass) {
             expected = next;
         }
         for (size_t l = 0; l < count; ++l)
-            EXPECT_EQ(chain[l]->position, expected[l]) << count << " nodes, node " << l;
+            EXPECT_EQ(chain[l]->position, expected[l])
+                << count << " nodes from " << start[1] << ", node " << l;
     }
 }
 
