@@ -270,6 +270,43 @@ bool TreeBranchMovement::crosses_outline(const Point& a, const Point& b) {
     return crosses;
 }
 
+TreeBranchMovement::MoveAvoidance
+TreeBranchMovement::move_avoidance(double radius, size_t next_layer_nr, bool to_plate) const {
+    const double c = m_data.radius_resolution();
+    const double q = m_data.quantise_radius(radius);
+    const auto found =
+        std::lower_bound(m_move_avoidance.begin(), m_move_avoidance.end(), q,
+                         [](const MoveAvoidance& entry, double r) { return entry.radius < r; });
+    if (next_layer_nr == m_move_layer && found != m_move_avoidance.end() && found->radius == q &&
+        (!to_plate || found->plate != nullptr))
+        return *found;
+    MoveAvoidance made{q, &m_data.get_indexed_avoidance(radius, next_layer_nr),
+                       &m_data.get_indexed_grown_avoidance(
+                           radius, next_layer_nr, push_margin_units(c + m_plain_step + 1e-4)),
+                       nullptr};
+    if (to_plate)
+        made.plate =
+            &m_data.get_indexed_grown_avoidance(radius, next_layer_nr, push_margin_units(c + 1e-4));
+    return made;
+}
+
+void TreeBranchMovement::set_move_avoidance(size_t next_layer_nr, const std::vector<double>& radii,
+                                            bool to_plate) {
+    // The table is filled by the look-ups it stands in for.
+    m_move_avoidance.clear();
+    std::vector<MoveAvoidance> made;
+    for (const double radius : radii) {
+        const double q = m_data.quantise_radius(radius);
+        if (std::none_of(made.begin(), made.end(),
+                         [&](const MoveAvoidance& entry) { return entry.radius == q; }))
+            made.push_back(move_avoidance(radius, next_layer_nr, to_plate));
+    }
+    std::sort(made.begin(), made.end(),
+              [](const MoveAvoidance& a, const MoveAvoidance& b) { return a.radius < b.radius; });
+    m_move_avoidance = std::move(made);
+    m_move_layer = next_layer_nr;
+}
+
 Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
                                         size_t next_layer_nr, const Group& group, Point& movement) {
     const double P = m_plain_step;
@@ -318,12 +355,10 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     // Push out of the avoidance of the layer below.
     const double c = m_data.radius_resolution();
     const double radius = radius_for_depth(node.mm_from_tip);
-    const RunIndexedAreas& avoidance = m_data.get_indexed_avoidance(radius, next_layer_nr);
-    const auto push_out = [&](Point& point, double margin, double step) {
-        return push_out_of_grown_areas(
-            avoidance,
-            m_data.get_indexed_grown_avoidance(radius, next_layer_nr, push_margin_units(margin)),
-            point, step);
+    const MoveAvoidance areas = move_avoidance(radius, next_layer_nr, group.to_plate);
+    const RunIndexedAreas& avoidance = *areas.areas;
+    const auto push_out = [&](Point& point, const RunIndexedAreas& grown, double step) {
+        return push_out_of_grown_areas(avoidance, grown, point, step);
     };
     // A node outside the avoidance is pushed whatever its way out: the
     // nearest place on the avoidance and whether the way there crosses the
@@ -343,7 +378,7 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     }
     if (needs_push) {
         Point pushed = node.position;
-        if (push_out(pushed, c + P + 1e-4, c + P + 1e-4)) {
+        if (push_out(pushed, *areas.pushed, c + P + 1e-4)) {
             away = pushed - node.position;
             dm = squared_mm(away);
         } else {
@@ -366,9 +401,9 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
     movement = Point(int32_t(wide.x), int32_t(wide.y));
     Point next = node.position + movement;
 
-    if (group.to_plate && !push_out(next, c + 1e-4, max_step_of(node) + c + 1e-4)) {
+    if (group.to_plate && !push_out(next, *areas.plate, max_step_of(node) + c + 1e-4)) {
         Point from_here = node.position;
-        if (push_out(from_here, c + 1e-4, max_step_of(node) + c + 1e-4))
+        if (push_out(from_here, *areas.plate, max_step_of(node) + c + 1e-4))
             next = from_here;
     }
     return next;

@@ -70,6 +70,12 @@ public:
         std::function<TreeSupportNode*(const Point&)> node_at;
         bool to_plate = false;
     };
+    // The avoidance of `next_layer_nr` and its grown copies (out by a step,
+    // and onto the plate with `to_plate`) at each of the radii, found by
+    // radius in the moves that follow: a group's branches move side by side,
+    // and each would search the caches for the same few. Moves at other radii
+    // look them up as before.
+    void set_move_avoidance(size_t next_layer_nr, const std::vector<double>& radii, bool to_plate);
     // Where the circle node on object layer `layer_nr` goes on layer
     // `next_layer_nr`; `movement` receives the move made. Writes only the
     // node's own caches, so different nodes may move on different threads.
@@ -103,6 +109,19 @@ private:
     // lies inside: the answer of the clip without clipping. Nothing when an
     // edge touches the segment (or the segment is a point).
     std::optional<bool> crosses_outline_untouched(const Point& a, const Point& b) const;
+
+    struct MoveAvoidance {
+        // Quantised.
+        double radius = 0;
+        const RunIndexedAreas* areas = nullptr;
+        const RunIndexedAreas* pushed = nullptr;
+        // Null unless set for moves to the plate.
+        const RunIndexedAreas* plate = nullptr;
+    };
+    MoveAvoidance move_avoidance(double radius, size_t next_layer_nr, bool to_plate) const;
+    // Sorted by radius.
+    std::vector<MoveAvoidance> m_move_avoidance;
+    size_t m_move_layer = 0;
 
     Polygons m_outline;
     // Per outline polygon, its extent {min x, min y, max x, max y}.

@@ -439,6 +439,11 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 }
                 pending.push_back({&node, place, Point(), Point(), false, true});
             }
+            std::vector<double> move_radii;
+            for (const PendingChild& p : pending)
+                if (p.moved)
+                    move_radii.push_back(mover.radius_for_depth(p.node->mm_from_tip));
+            mover.set_move_avoidance(Ln, move_radii, g == 0);
             tbb::parallel_for(
                 tbb::blocked_range<size_t>(0, pending.size(), 4),
                 [&](const tbb::blocked_range<size_t>& range) {

@@ -244,5 +244,57 @@ TEST(TreeBranchMovement, StrongBranchesHeadForTheWayOutOfTheAvoidance) {
     EXPECT_GT(next.x, node.position.x);
 }
 
+// A move whose layer's areas were set up front goes where one that looks
+// them up goes: beside the post, inside its avoidance, and far from it, at
+// several depths, to the plate or not; with the areas set for its radius,
+// for other radii only, for another layer, and for moves not to the plate.
+TEST(TreeBranchMovement, MovesWithTheLayerAvoidanceSetGoWhereLookedUpMovesGo) {
+    TreeMoveStack stack;
+    const std::vector<Point> places{Point(2 * move_mm + 300000, move_mm),
+                                    Point(move_mm, -move_mm / 2), Point(4 * move_mm, 3 * move_mm),
+                                    Point(30 * move_mm, 0)};
+    const std::vector<double> depths{0, 1.5, 6};
+    struct Setting {
+        const char* name;
+        size_t layer;
+        bool other_radii;
+        bool to_plate;
+    };
+    const std::vector<Setting> settings{{"its radius", 9, false, true},
+                                        {"its radius, not to the plate", 9, false, false},
+                                        {"other radii", 9, true, true},
+                                        {"another layer", 8, false, true}};
+    for (const bool to_plate : {true, false})
+        for (const Setting& setting : settings)
+            for (const Point& place : places)
+                for (const double depth : depths) {
+                    Point expected_move, moved;
+                    TreeBranchMovement plain = stack.movement();
+                    plain.set_layer_outline({rect(0, 0, 2, 2).contour});
+                    TreeSupportNode& looked_up = stack.node(place, 10, depth);
+                    const MinimumSpanningTree alone({place});
+                    const Point expected = plain.next_position(
+                        looked_up, 10, 9,
+                        {&alone, [&](const Point&) { return &looked_up; }, to_plate},
+                        expected_move);
+
+                    TreeBranchMovement tabled = stack.movement();
+                    tabled.set_layer_outline({rect(0, 0, 2, 2).contour});
+                    TreeSupportNode& node = stack.node(place, 10, depth);
+                    const double radius = tabled.radius_for_depth(depth);
+                    tabled.set_move_avoidance(setting.layer,
+                                              setting.other_radii
+                                                  ? std::vector<double>{radius + 0.5, radius + 1.}
+                                                  : std::vector<double>{radius + 1., radius},
+                                              setting.to_plate);
+                    const Point next = tabled.next_position(
+                        node, 10, 9, {&alone, [&](const Point&) { return &node; }, to_plate},
+                        moved);
+                    EXPECT_EQ(next, expected) << setting.name << ", depth " << depth << " at "
+                                              << place << (to_plate ? ", to the plate" : "");
+                    EXPECT_EQ(moved, expected_move) << setting.name << ", depth " << depth;
+                }
+}
+
 } // namespace
 } // namespace Plyvex
