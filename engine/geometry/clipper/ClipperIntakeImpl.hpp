@@ -26,26 +26,23 @@ E* remove_edge(E* e) {
 // start-up cost dominated path intake. The ends, deltas, slope and role are
 // left to set_ends, which writes them on every edge the intake keeps (the
 // dropped ones are never read again), and probe_x and tested_next count only
-// once probe_y and tested_y say so.
+// once probe_y and tested_y say so. An edge's windings, group, last test,
+// index node and links in the sorted list are written when it joins the
+// active list (a bound's first edge in insert_into_active and
+// compute_winding, any other edge when it takes over from the one below) or
+// the sorted list, and read only after that.
 template <class E, class P>
 void reset_edge(E& e, const P& at, E* next, E* prev, int32_t path) {
     e.current = at;
     e.side = EdgeSide::Unset;
     e.wind_delta = 0;
-    e.wind_count = 0;
-    e.wind_count_other = 0;
     e.ring_index = no_ring;
     e.next = next;
     e.prev = prev;
     e.next_in_bound = nullptr;
     e.next_active = nullptr;
     e.prev_active = nullptr;
-    e.next_sorted = nullptr;
-    e.prev_sorted = nullptr;
     e.probe_y = no_height;
-    e.group = -1;
-    e.tested_y = no_height;
-    e.index_node = -1;
     e.path = path;
 }
 

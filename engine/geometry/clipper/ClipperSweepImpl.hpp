@@ -315,6 +315,9 @@ void Clipper<Traits>::sweep() {
         // scanbeam leaves no horizontal nor pending join and keeps a top
         // scheduled, so unless a bound starts at its top the next scanbeam
         // follows at once.
+        // Where the next bound starts: only insert_local_minima takes minima.
+        const int32_t next_bottom =
+            this->m_minima_left != 0 ? this->m_minima[this->m_minima_left - 1].y : no_height;
         int32_t top_y;
         for (;;) {
             top_y = next_scanbeam_top();
@@ -329,7 +332,7 @@ void Clipper<Traits>::sweep() {
             }
             m_sweep_y = top_y;
             pass_intermediate_vertex(e, true);
-            if (this->m_minima_left != 0 && this->m_minima[this->m_minima_left - 1].y == top_y)
+            if (top_y == next_bottom)
                 break;
         }
         bottom_y = top_y;
@@ -1276,8 +1279,9 @@ template <class Traits>
     if (n == 0 || m_tops[0].first != top_y || (n > 1 && m_tops[1].first >= top_y) ||
         (n > 2 && m_tops[2].first >= top_y))
         return nullptr;
+    // An entry's height is its edge's top, which the sweep never moves.
     Edge* e = m_tops[0].second;
-    if (e->top.y != top_y || !e->next_in_bound || e->next_in_bound->is_horizontal() ||
+    if (!e->next_in_bound || e->next_in_bound->is_horizontal() ||
         !sweep::is_active(e, this->m_active))
         return nullptr;
     return e;
