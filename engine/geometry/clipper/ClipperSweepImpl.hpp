@@ -297,6 +297,8 @@ void Clipper<Traits>::sweep() {
     int32_t bottom_y =
         strictly_simple ? this->pop_scanbeam() : this->m_minima[this->m_minima_left - 1].y;
     m_sweep_y = bottom_y;
+    // Read once: a member is read again after every store through an edge.
+    const bool lone_handovers = !strictly_simple;
     // Most scanbeams start no bound and have no pair due for a test, hence no
     // crossing (and the horizontals' list is already empty there): both are
     // told here, without a call.
@@ -325,7 +327,7 @@ void Clipper<Traits>::sweep() {
                 (!m_due_checks.empty() || (!m_checks.empty() && m_checks.front().y >= top_y)) &&
                 !ProcessIntersections(top_y))
                 throw typename Traits::Exception("ProcessIntersections error");
-            Edge* e = strictly_simple ? nullptr : lone_intermediate_top(top_y);
+            Edge* e = lone_handovers ? lone_intermediate_top(top_y) : nullptr;
             if (!e) {
                 finish_scanbeam(top_y);
                 break;
@@ -1239,15 +1241,16 @@ bool Clipper<Traits>::fix_crossing_order() {
 }
 
 // The push is written in each caller: in a function of its own, the sinking
-// made every push save and restore a full set of registers.
+// made every push save and restore a full set of registers. A top at the root
+// is that of a lone hand-over, which the strictly simple mode never makes.
 template <class Traits>
 [[gnu::always_inline]] inline void Clipper<Traits>::schedule_top(Edge* e, bool at_root) {
-    if (strictly_simple) {
-        this->push_scanbeam(e->top.y);
-        return;
-    }
     if (at_root) {
         sink_top(e);
+        return;
+    }
+    if (strictly_simple) {
+        this->push_scanbeam(e->top.y);
         return;
     }
     sweep::push_heap_entry(m_tops, std::pair<int32_t, Edge*>(e->top.y, e), sweep::top_height);
