@@ -45,6 +45,15 @@ ExPolygons many_union_field(int count, double spread, double x0 = 0, double y0 =
     return out;
 }
 
+// n x n circles of radius r, their centres dx and dy mm apart.
+ExPolygons many_union_grid(int n, double dx, double dy, double r) {
+    ExPolygons out;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            out.push_back(many_union_ellipse(i * dx, j * dy, r));
+    return out;
+}
+
 struct ManyUnionCase {
     std::string name;
     std::function<ExPolygons()> regions;
@@ -87,15 +96,7 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
              }
              return out;
          }},
-        {"field with small gaps",
-         [] {
-             ExPolygons out;
-             for (int i = 0; i < 20; ++i)
-                 for (int j = 0; j < 20; ++j)
-                     out.push_back(many_union_ellipse(i * 2.9, j * 2.9, 1.55));
-             return out;
-         },
-         false},
+        {"field with small gaps", [] { return many_union_grid(20, 2.9, 2.9, 1.55); }, false},
         {"stretched circles",
          [] {
              ExPolygons out;
@@ -144,15 +145,7 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
              }
              return out;
          }},
-        {"chains of circles just touching",
-         [] {
-             ExPolygons out;
-             for (int i = 0; i < 12; ++i)
-                 for (int j = 0; j < 12; ++j)
-                     out.push_back(many_union_ellipse(i * 2, j * 2.5, 1.0));
-             return out;
-         },
-         false},
+        {"chains of circles just touching", [] { return many_union_grid(12, 2, 2.5, 1.0); }, false},
         {"outlines on one line and with points doubled",
          [] {
              ExPolygons out = many_union_field(300, 9);
