@@ -26,8 +26,10 @@ declare -A target_seconds=(
 )
 read -r -a targets <<<"${PLYVEX_FUZZ_TARGETS:-gcode_config json_config macro_template gcode_reader gcode_processor scene_file stl_reader clipper_fill kvnd_load project_model letter_capture dlp_data comb_capture definition_loader}"
 
+# No precompiled headers: clang's hold the checkout's absolute paths, so every clone in another
+# folder missed the compiler cache for each file that used one (about 400 s on two cores).
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Sanitize \
+    -DCMAKE_BUILD_TYPE=Sanitize -DPLYVEX_PCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DPLYVEX_FUZZ=ON -DPLYVEX_BUILD_TESTS=OFF -DPLYVEX_BUILD_BENCH=OFF -DPLYVEX_BUILD_QT=OFF
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
