@@ -51,8 +51,16 @@ void ConsoleTracer::message(const char* text) {
     text_ = text ? text : "";
     // Texts starting "@@" are notices, not stages. The full bar ends the run
     // and starts no stage.
-    if (timings_ && !text_.empty() && text_.rfind("@@", 0) != 0 && fraction_ < 1)
-        timings_->begin(stage_of(text_));
+    if (!text_.empty() && text_.rfind("@@", 0) != 0 && fraction_ < 1) {
+        std::string stage = stage_of(text_);
+        if (timings_)
+            timings_->begin(stage);
+        if (stage != stage_) {
+            stage_ = std::move(stage);
+            if (on_stage_)
+                on_stage_(stage_);
+        }
+    }
     show();
 }
 

@@ -7,6 +7,7 @@
 #include <wqglobal/Tracer.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     // Shows a step of slicecli's own (reading the model) at the bar's start;
     // no stage of the timings.
     void note(const char* text);
+    // Called with each stage's name (the status text before its colon) when the stage begins.
+    void on_stage(std::function<void(const std::string&)> begun) { on_stage_ = std::move(begun); }
 
     const std::vector<std::string>& failures() const { return failures_; }
     // The texts of the warnings about objects, in the order they came.
@@ -55,6 +58,8 @@ private:
     float fraction_ = 0;
     std::string text_;
     std::string shown_stage_; // the stage of the last line written (Lines)
+    std::string stage_;       // the stage begun last
+    std::function<void(const std::string&)> on_stage_;
     bool drawn_ = false;
     std::vector<std::string> failures_;
     std::vector<std::string> object_warnings_;

@@ -113,18 +113,25 @@ constexpr int stopped_status = 130; // as a shell reports a process that Ctrl-C 
 // was a sixth of the slice's peak memory. A fixed trim threshold hands the
 // free tops back; blocks of up to 4 MB still come from the heaps rather than
 // from a fresh mapping each time, which would fault in every page anew. A
-// slice on one thread has one heap: it keeps its free top, since the stages
-// take and free the same large blocks over and over (tens of thousands of
-// fresh pages on the elephant otherwise), and the slice's peak falls in the
-// G-code stage, which hands free memory back itself.
-void set_allocator_thresholds(int threads) {
+// heap keeps its free top while the model is read, prepared and sliced (the
+// mesh's large arrays are taken and freed over and over: on the 1.42M-triangle
+// elephant on eight threads, handing each top back faulted in 80,000 pages
+// anew) and on one thread throughout, where the stages take and free the same
+// large blocks again and again and the slice's peak falls in the G-code
+// stage, which hands free memory back itself. From the walls on, eight
+// threads' heaps hand their tops back: kept, they raised the elephant's peak
+// by a tenth.
+void set_allocator_thresholds(bool keep_free_tops) {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, threads == 1 ? 32 << 20 : 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, keep_free_tops ? 32 << 20 : 128 << 10);
 #else
-    (void)threads;
+    (void)keep_free_tops;
 #endif
 }
+
+// The stage after the mesh's: the heaps of several threads hand their free tops back from it on.
+constexpr const char* first_layer_stage = "Generating walls";
 
 } // namespace
 
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
-    set_allocator_thresholds(options.threads);
+    set_allocator_thresholds(true);
     // The library's notes are for its developers; warnings and errors stay.
     scrivo::KVLog::Instance().set_min_level(options.verbose ? scrivo::Level::debug
                                                             : scrivo::Level::warn);
@@ -169,6 +176,11 @@ int main(int argc, char** argv) {
     try {
         slicecli::ConsoleTracer tracer(progress_style(options),
                                        options.timings ? &timings : nullptr);
+        if (options.threads != 1)
+            tracer.on_stage([](const std::string& stage) {
+                if (stage == first_layer_stage)
+                    set_allocator_thresholds(false);
+            });
         std::vector<std::string> inputs;
         if (options.cube == 0) {
             stratum::checkInputFile(options.input);
