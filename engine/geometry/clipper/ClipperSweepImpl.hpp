@@ -197,6 +197,46 @@ SweepEdge<P>* maxima_partner(SweepEdge<P>* e) {
     return m;
 }
 
+// The tree over the active list is built only once a look-up walked past
+// walk_length edges without finding its place, and then kept until the list
+// empties: its upkeep cost more than the short walks it saved, and most
+// clippings (each offset's outline among them) keep a handful of edges
+// active. The list is ordered by current X wherever a place is looked up, so
+// the walk and the tree find the same edge. Either every edge of the list has
+// a node or none has; an edge without one has index_node -1.
+inline constexpr int32_t walk_length = 64;
+
+template <class E>
+bool indexed(const E* e) {
+    return e->index_node >= 0;
+}
+
+// e joins the list right after pred.
+template <class E>
+void index_after(ActiveListIndex<E>& index, E* pred, E* e) {
+    if (indexed(pred))
+        index.insert_after(pred, e);
+    else
+        e->index_node = -1;
+}
+
+// e joins the list before head (null for an empty list).
+template <class E>
+void index_front(ActiveListIndex<E>& index, E* e, const E* head) {
+    if (head && indexed(head))
+        index.insert_front(e);
+    else
+        e->index_node = -1;
+}
+
+// Nodes for every edge of the list from head, in its order.
+template <class E>
+void index_list(ActiveListIndex<E>& index, E* head) {
+    index.insert_front(head);
+    for (E* e = head; e->next_active; e = e->next_active)
+        index.insert_after(e, e->next_active);
+}
+
 } // namespace sweep
 
 template <class Traits>
@@ -470,7 +510,7 @@ void Clipper<Traits>::insert_local_minima(int32_t y) {
             rb->next_active = lb->next_active;
             lb->next_active->prev_active = rb;
             lb->next_active = rb;
-            m_index.insert_after(lb, rb);
+            sweep::index_after(m_index, lb, rb);
             watch_around(rb);
             while (rb->next_active != after) {
                 Edge* e = rb->next_active;
@@ -490,24 +530,42 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
     if (!this->m_active) {
         e->prev_active = e->next_active = nullptr;
         this->m_active = e;
-        m_index.insert_front(e);
+        e->index_node = -1;
         return;
     }
     if (!start) {
         const int32_t x = e->current.x;
-        Edge* const f = m_index.first_not([&](Edge* g) { return current_x(g) < x; });
+        auto before = [&](Edge* g) { return current_x(g) < x; };
+        Edge* f = this->m_active;
+        Edge* last = nullptr;
+        bool use_tree = sweep::indexed(f);
+        if (!use_tree) {
+            int32_t walked = 0;
+            for (; f && before(f); f = f->next_active) {
+                last = f;
+                if (++walked == sweep::walk_length) {
+                    sweep::index_list(m_index, this->m_active);
+                    use_tree = true;
+                    break;
+                }
+            }
+        }
+        if (use_tree) {
+            f = m_index.first_not(before);
+            last = f ? nullptr : m_index.last();
+        }
         if (f && f != this->m_active)
             start = f->prev_active;
         else if (!f)
-            start = m_index.last();
+            start = last;
     }
     if (!start &&
         sweep::edge_goes_before(*this->m_active, current_x(this->m_active), *e, offset_outlines)) {
+        sweep::index_front(m_index, e, this->m_active);
         e->prev_active = nullptr;
         e->next_active = this->m_active;
         this->m_active->prev_active = e;
         this->m_active = e;
-        m_index.insert_front(e);
         watch_around(e);
         return;
     }
@@ -522,7 +580,7 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
         start->next_active->prev_active = e;
     e->prev_active = start;
     start->next_active = e;
-    m_index.insert_after(start, e);
+    sweep::index_after(m_index, start, e);
     watch_around(e);
 }
 
@@ -1192,6 +1250,10 @@ void Clipper<Traits>::grow_group(int32_t g, int32_t top_y) {
 // lowest X is below its highest, and the lowest X alone gives the order.
 template <class Traits>
 void Clipper<Traits>::order_groups() {
+    // Most scanbeams with a crossing have one group, never merged (a group
+    // is merged only into another one): already in order.
+    if (m_groups.size() == 1)
+        return;
     std::erase_if(m_groups, [](const CrossingGroup& g) { return g.merged; });
     std::sort(m_groups.begin(), m_groups.end(),
               [](const CrossingGroup& a, const CrossingGroup& b) { return a.low < b.low; });
@@ -1467,7 +1529,10 @@ template <class Traits>
         this->m_active = n;
     if (e->next_active)
         e->next_active->prev_active = n;
-    m_index.replace(e, n);
+    if (sweep::indexed(e))
+        m_index.replace(e, n);
+    else
+        n->index_node = -1;
     n->current = n->bottom;
     n->group = -1;
     n->tested_y = no_height;
@@ -1724,7 +1789,8 @@ void Clipper<Traits>::remove_from_active(Edge* e) {
     if (n)
         n->prev_active = p;
     e->next_active = e->prev_active = nullptr;
-    m_index.remove(e);
+    if (sweep::indexed(e))
+        m_index.remove(e);
     watch_pair(p, n, m_sweep_y - 1);
 }
 
@@ -1783,8 +1849,9 @@ void swap_positions(E* a, E* b, E*& head) {
 
 template <class Traits>
 void Clipper<Traits>::swap_in_active(Edge* a, Edge* b) {
-    if (a->next_active != a->prev_active && b->next_active != b->prev_active)
-        m_index.exchange(a, b); // else one is not in the list and nothing moves
+    // Else one is not in the list and nothing moves, or the list has no tree.
+    if (a->next_active != a->prev_active && b->next_active != b->prev_active && sweep::indexed(a))
+        m_index.exchange(a, b);
     sweep::swap_positions<Edge, &Edge::next_active, &Edge::prev_active>(a, b, this->m_active);
     // Neighbours share a pair, watched once: both watches would schedule the
     // same test, and the second would only be skipped when it came due.

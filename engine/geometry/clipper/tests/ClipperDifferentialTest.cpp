@@ -25,15 +25,17 @@ int32_t in(SplitMix& rng, int32_t lo, int32_t hi) {
     return lo + int32_t(rng.below(uint32_t(hi - lo + 1)));
 }
 
-enum class Shapes { Scattered, GridRectangles };
+enum class Shapes { Scattered, GridRectangles, ManyScattered };
 
 // Scattered: self-crossing polygons in general position. GridRectangles:
 // axis-aligned rectangles on a coarse grid, so that horizontal edges, shared
-// sides and touching corners are common.
+// sides and touching corners are common. ManyScattered: enough scattered
+// polygons that the active list outgrows the length where the sweep starts
+// keeping its tree over it, part way through the run.
 Ours::Paths random_paths(SplitMix& rng, Shapes shapes) {
-    Ours::Paths paths(size_t(in(rng, 1, 4)));
+    Ours::Paths paths(size_t(shapes == Shapes::ManyScattered ? in(rng, 24, 40) : in(rng, 1, 4)));
     for (Ours::Path& p : paths) {
-        if (shapes == Shapes::Scattered) {
+        if (shapes != Shapes::GridRectangles) {
             const int32_t n = in(rng, 3, 9);
             for (int32_t k = 0; k < n; ++k)
                 p.push_back({in(rng, 0, 1000000), in(rng, 0, 1000000)});
@@ -117,9 +119,10 @@ Outcome ref_closed(const Ours::Paths& s, const Ours::Paths& c, int type, int fil
 }
 
 void compare_closed(Shapes shapes, uint32_t options, int seeds) {
-    const int32_t extent = shapes == Shapes::Scattered ? 1000000 : 160;
+    const int32_t extent = shapes == Shapes::GridRectangles ? 160 : 1000000;
     for (int seed = 0; seed < seeds; ++seed) {
-        SplitMix rng(uint64_t(seed) * 2 + (shapes == Shapes::Scattered ? 0 : 1));
+        SplitMix rng(uint64_t(seed) * 2 + (shapes == Shapes::GridRectangles ? 1 : 0) +
+                     (shapes == Shapes::ManyScattered ? 1000 : 0));
         const Ours::Paths subject = random_paths(rng, shapes);
         const Ours::Paths clip = random_paths(rng, shapes);
         for (int type = 0; type < 4; ++type) {
@@ -152,6 +155,10 @@ TEST(ClipperDifferential, ScatteredPolygons) {
 
 TEST(ClipperDifferential, GridRectangles) {
     compare_closed(Shapes::GridRectangles, 0, 300);
+}
+
+TEST(ClipperDifferential, ManyPolygonsPastTheTreeLength) {
+    compare_closed(Shapes::ManyScattered, 0, 12);
 }
 
 TEST(ClipperDifferential, StrictlySimpleAndPreserveCollinear) {
