@@ -1,6 +1,7 @@
 #include "engine/gcode/GCodeComposer.hpp"
 
 #include "engine/gcode/CustomGCodeCheck.hpp"
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/ExportStateLock.hpp"
 #include "engine/gcode/ExportStatistics.hpp"
@@ -86,6 +87,8 @@ std::string GCodeComposer::expand_template(const std::string& name, const std::s
     std::optional<Vec3d> moved_to;
     std::string expanded =
         templates.expand(name, text, extruder_id, config_override, writer, moved_to);
+    if (writer.defer_move_lines)
+        escape_deferred_markers(expanded);
     if (moved_to) {
         Vec2d offset = Vec2d::Zero();
         if (const Extruder* extruder = writer.current_extruder()) {

@@ -1,5 +1,7 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 
+#include "engine/gcode/DeferredMoveLines.hpp"
+
 #include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
@@ -312,10 +314,14 @@ std::string GCodeEmitter::travel_xyz(const Vec3d& target_in, std::string_view co
     return travel_xy(target.head<2>(), {}, speed_cap);
 }
 
-void GCodeEmitter::append_extrusion(MoveLineBuilder& line, double dE) {
+double GCodeEmitter::extrusion_step(double dE) {
     Extruder& extruder = extruder_in_use();
     extruder.add_extrusion(dE);
-    line.append_e(extruder.e_position());
+    return extruder.e_position();
+}
+
+void GCodeEmitter::append_extrusion(MoveLineBuilder& line, double dE) {
+    line.append_e(extrusion_step(dE));
 }
 
 std::string GCodeEmitter::extrude_line_to(const Vec2d& point, double dE, std::string_view comment,
@@ -336,10 +342,25 @@ void GCodeEmitter::extrude_line_to(std::string& out, const Vec2d& point, double 
                                    std::string_view comment, bool no_extrusion) {
     position_.x() = point.x();
     position_.y() = point.y();
+    const double x = point.x() - plate_offset.x();
+    const double y = point.y() - plate_offset.y();
+    const bool extrudes = std::abs(dE) > no_extrusion_epsilon && !no_extrusion;
+    // Words that would not fit are written at once, where they throw as they always did.
+    const bool deferred = defer_move_lines && (comment.empty() || !comment_gcode_lines) &&
+                          MoveLineBuilder::word_fits(x, 3) && MoveLineBuilder::word_fits(y, 3);
+    if (deferred && !extrudes) {
+        append_deferred_move(out, x, y);
+        return;
+    }
+    const double e = extrudes ? extrusion_step(dE) : 0;
+    if (deferred && MoveLineBuilder::word_fits(e, 5)) {
+        append_deferred_move(out, x, y, e);
+        return;
+    }
     MoveLineBuilder line("G1");
-    line.append_xy(point.x() - plate_offset.x(), point.y() - plate_offset.y());
-    if (std::abs(dE) > no_extrusion_epsilon && !no_extrusion)
-        append_extrusion(line, dE);
+    line.append_xy(x, y);
+    if (extrudes)
+        line.append_e(e);
     line.append_comment(comment);
     line.finish_line(out);
 }

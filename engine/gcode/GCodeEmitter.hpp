@@ -152,6 +152,9 @@ public:
     bool position_known = false;
     // Taken off X and Y of every written move.
     Vec2d plate_offset = Vec2d::Zero();
+    // Plain extrusion moves (extrude_line_to without a comment written) go into the text as
+    // records for render_deferred_moves, which the text must pass before anything reads it.
+    bool defer_move_lines = false;
     // While the first layer is written: first-layer travel speed.
     bool first_layer = true;
     // The print targets a Mirel printer, and "printer_model" names one.
@@ -162,6 +165,8 @@ public:
 
 private:
     Extruder& extruder_in_use();
+    // The current tool records dE; returns its E position for the line.
+    double extrusion_step(double dE);
     // The current tool records dE; the line gets its E position.
     void append_extrusion(MoveLineBuilder& line, double dE);
     bool klipper_like() const;

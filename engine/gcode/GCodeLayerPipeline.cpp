@@ -1,3 +1,4 @@
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
@@ -12,6 +13,7 @@
 #include "engine/utils/TranslateText.hpp"
 
 #include <boost/format.hpp>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -184,8 +186,23 @@ LayerResult generate_grouped(GCodeComposer& composer, const ToolpathsByExtruder&
     return generate();
 }
 
-void run(GCodeComposer& composer, const LayerPipelineStages& stages) {
-    run_layer_pipeline_stages(stages, !composer.serial_layers);
+void run(GCodeComposer& composer, LayerPipelineStages& stages) {
+    const bool parallel = !composer.serial_layers;
+    // On several threads the extrusion moves are formatted beside the serial generation. A
+    // tower's blocks are spliced in as text of their own: with one the moves stay plain.
+    const bool defer =
+        parallel && tbb::this_task_arena::max_concurrency() > 1 && !composer.tower_integration;
+    if (defer)
+        stages.finish_text = [](LayerResult&& layer) {
+            layer.gcode = render_deferred_moves(std::move(layer.gcode));
+            return std::move(layer);
+        };
+    struct Deferral {
+        GCodeEmitter& writer;
+        ~Deferral() { writer.defer_move_lines = false; }
+    } deferral{composer.writer};
+    composer.writer.defer_move_lines = defer;
+    run_layer_pipeline_stages(stages, parallel);
     composer.overhang_estimator.clear_ahead();
 }
 

@@ -1,4 +1,5 @@
 #include "engine/config/static/PrintConfig.hpp"
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/model/CustomGCode.hpp"
@@ -24,8 +25,13 @@ std::string GCodeComposer::custom_gcode_for_height(const CustomGCodeItem* item,
             gcode +=
                 expand_template("template_custom_gcode", print_config.template_custom_gcode.value,
                                 extruder_id, nullptr);
-        else
+        else if (writer.defer_move_lines) {
+            std::string extra = item->extra;
+            escape_deferred_markers(extra);
+            gcode += extra;
+        } else {
             gcode += item->extra;
+        }
     }
     gcode += '\n';
     return gcode;

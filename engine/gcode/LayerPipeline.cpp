@@ -28,6 +28,10 @@ LayerResult generate(const LayerPipelineStages& stages, size_t index) {
     return index < stages.layer_count ? stages.generate(index) : LayerResult::make_nop();
 }
 
+LayerResult finish(const LayerPipelineStages& stages, LayerResult&& layer) {
+    return layer.nop ? std::move(layer) : stages.finish_text(std::move(layer));
+}
+
 LayerResult smooth(const LayerPipelineStages& stages, LayerResult&& layer) {
     return layer.nop ? std::move(layer) : stages.smooth_spiral(std::move(layer));
 }
@@ -44,6 +48,8 @@ void run_serial(const LayerPipelineStages& stages) {
         LayerResult layer = generate(stages, i);
         if (stages.after_generate && i < stages.layer_count)
             stages.after_generate(i);
+        if (stages.finish_text)
+            layer = finish(stages, std::move(layer));
         if (stages.smooth_spiral)
             layer = smooth(stages, std::move(layer));
         if (stages.equalise)
@@ -80,6 +86,12 @@ private:
     std::atomic<bool> failed_{false};
 };
 
+// A generated layer on its way to the stages after the generation.
+struct GeneratedLayer {
+    size_t index = 0;
+    LayerResult layer;
+};
+
 // A layer's final text between the fan shifting and the output.
 struct LayerOutput {
     std::string text;
@@ -106,23 +118,24 @@ void run_parallel(const LayerPipelineStages& stages) {
                           failure.guard([&] { stages.prepare(index); });
                       return index;
                   });
-    tbb::filter<void, LayerResult> layers =
-        indices & tbb::make_filter<size_t, LayerResult>(in_order, [&](size_t index) {
-            LayerResult layer;
+    tbb::filter<void, GeneratedLayer> generated =
+        indices & tbb::make_filter<size_t, GeneratedLayer>(in_order, [&](size_t index) {
+            GeneratedLayer token{index, {}};
             // A failed layer goes on as an empty token that the later stages skip.
             if (!failure.failed())
-                failure.guard([&] { layer = generate(stages, index); });
-            return layer;
+                failure.guard([&] { token.layer = generate(stages, index); });
+            return token;
         });
-    // Tokens reach an in-order stage by index: the count of those seen is the next one's.
-    size_t generated = 0;
-    if (stages.after_generate)
-        layers =
-            layers & tbb::make_filter<LayerResult, LayerResult>(in_order, [&](LayerResult layer) {
-                const size_t index = generated++;
-                if (index < stages.layer_count && !failure.failed())
-                    failure.guard([&] { stages.after_generate(index); });
-                return layer;
+    // What follows the generation needs nothing of the other layers: several layers at once.
+    tbb::filter<void, LayerResult> layers =
+        generated &
+        tbb::make_filter<GeneratedLayer, LayerResult>(
+            tbb::filter_mode::parallel, [&](GeneratedLayer token) {
+                if (stages.after_generate && token.index < stages.layer_count && !failure.failed())
+                    failure.guard([&] { stages.after_generate(token.index); });
+                if (stages.finish_text && !failure.failed())
+                    failure.guard([&] { token.layer = finish(stages, std::move(token.layer)); });
+                return std::move(token.layer);
             });
     const auto step = [&failure](auto&& body) {
         return [&failure, body](LayerResult layer) {

@@ -45,10 +45,13 @@ struct LayerPipelineStages {
     // The layer at this index (0 for the lowest).
     std::function<LayerResult(size_t index)> generate;
     // Optional: what follows the generation of the layer at this index without being part
-    // of it (giving back what no later layer reads). It runs in layer order once the layer is
-    // generated; in the parallel road while later layers generate, so it may touch nothing
-    // that they read.
+    // of it (giving back what no later layer reads). It runs once the layer is generated; in
+    // the parallel road on any thread, for several layers at once and while later layers
+    // generate, so it may touch nothing that they or the other layers' calls touch.
     std::function<void(size_t index)> after_generate;
+    // Optional: the generated text of a layer made final (records written out as text), not
+    // called for a no-op token. It follows after_generate, as it does in the parallel road.
+    std::function<LayerResult(LayerResult&&)> finish_text;
     // Optional; a no-op token passes the spiral stage untouched.
     std::function<LayerResult(LayerResult&&)> smooth_spiral;
     // Optional; sees every token, no-op tokens included.

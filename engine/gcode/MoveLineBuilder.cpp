@@ -41,16 +41,19 @@ void MoveLineBuilder::append(std::string_view text) {
     spill_.append(text);
 }
 
+bool MoveLineBuilder::word_fits(double value, int decimals) {
+    // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there. (So
+    // near the limit a double has no fraction: rounding first would not change the test.)
+    return std::abs(value * powers_of_ten[decimals]) < 9.2e18;
+}
+
 void MoveLineBuilder::append_word(char letter, double value, int decimals) {
     if (decimals < 0 || decimals > 9)
         throw InvalidArgument("G-code words take 0 to 9 decimals");
-    const double scaled = value * powers_of_ten[decimals];
-    // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there. (So
-    // near the limit a double has no fraction: rounding first would not change the test.)
-    if (!(std::abs(scaled) < 9.2e18))
+    if (!word_fits(value, decimals))
         throw InvalidArgument(std::string("G-code value of ") + letter +
                               " is not a finite number in range");
-    const int64_t n = word_integer(scaled);
+    const int64_t n = word_integer(value * powers_of_ten[decimals]);
 
     // The digits of |n| are written backwards from the end of `word`, at least `decimals`
     // of them; the fraction's trailing zeros are dropped on the way. One pass, one copy.

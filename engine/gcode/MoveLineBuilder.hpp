@@ -26,6 +26,8 @@ public:
     // without trailing zeros or a leading zero before the point: 0.5 gives ".5", 100 gives
     // "100". Throws InvalidArgument for a value that is not finite or does not fit.
     void append_word(char letter, double value, int decimals);
+    // Whether append_word takes `value` at `decimals` (0 to 9) without throwing.
+    static bool word_fits(double value, int decimals);
     void append_xyz(double x, double y, double z) {
         append_word('X', x, 3);
         append_word('Y', y, 3);

@@ -1,5 +1,6 @@
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/config/static/PrintConfig.hpp"
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/utils/Exception.hpp"
 
@@ -314,6 +315,51 @@ TEST_F(WriterTest, TravelSpeedsAndOffsets) {
               "G1 F1800 ; speed;_EXTRUDE_SET_SPEED\n");
     EXPECT_EQ(writer.current_feedrate(), 1800);
     EXPECT_THROW(writer.travel_xy(Vec2d(std::nan(""), 0)), InvalidArgument);
+}
+
+// A writer that defers its extrusion moves gives the same text once rendered, and the same
+// E positions and errors, with relative and absolute E, comments on and off.
+TEST_F(WriterTest, DeferredMovesReadBackAsPlainLines) {
+    struct Move {
+        double x, y, dE;
+        const char* comment;
+        bool no_extrusion;
+    };
+    const Move moves[] = {
+        {11, 12, 0.5, "", false},           {11.0004, -3.5, 0.03297, "", false},
+        {0, 0, 1e-17, "", false},           {2, 2, 0.2, "inwards", false},
+        {-1e9, 4, 0.1, "", true},           {5.5, 6.5, -0.8, "", false},
+        {1e12, 1e12, 123.45678, "", false},
+    };
+    for (const bool relative : {true, false})
+        for (const bool comments : {true, false}) {
+            SCOPED_TRACE(std::string(relative ? "relative" : "absolute") +
+                         (comments ? " comments" : ""));
+            comment_gcode_lines = comments;
+            PrintConfig config = print_config(gcfMarlinLegacy);
+            config.use_relative_e_distances.value = relative;
+            GCodeEmitter plain, deferring;
+            start(plain, config);
+            start(deferring, config);
+            plain.plate_offset = deferring.plate_offset = Vec2d(1, 2);
+            deferring.defer_move_lines = true;
+            std::string expected = "M83\n", text = "M83\n";
+            for (const Move& m : moves) {
+                plain.extrude_line_to(expected, Vec2d(m.x, m.y), m.dE, m.comment, m.no_extrusion);
+                deferring.extrude_line_to(text, Vec2d(m.x, m.y), m.dE, m.comment, m.no_extrusion);
+                EXPECT_EQ(deferring.extruders()[0].e_position(), plain.extruders()[0].e_position());
+                EXPECT_EQ(deferring.position(), plain.position());
+            }
+            // The returning form defers as well.
+            text += deferring.extrude_line_to(Vec2d(3, 3), 0.1);
+            expected += plain.extrude_line_to(Vec2d(3, 3), 0.1);
+            EXPECT_NE(text, expected);
+            EXPECT_EQ(render_deferred_moves(std::move(text)), expected);
+            // Words that do not fit throw at once, as without deferring.
+            for (const Vec2d& bad : {Vec2d(std::nan(""), 0), Vec2d(0, 1e300)})
+                EXPECT_THROW(deferring.extrude_line_to(Vec2d(bad), 0.1), InvalidArgument);
+            EXPECT_THROW(deferring.extrude_line_to(Vec2d(1, 1), 1e300), InvalidArgument);
+        }
 }
 
 // No move asks for more than the machine's limits (M203): travels and extrusions in X and

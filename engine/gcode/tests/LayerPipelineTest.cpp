@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace Plyvex::export_test {
@@ -165,16 +166,21 @@ TEST(LayerPipeline, PreparesEachLayerOnceBeforeItsGeneration) {
 
 TEST(LayerPipeline, AFailedPreparationOrFollowUpStopsTheRun) {
     for (const bool parallel : {true, false})
-        for (const bool follow_up : {false, true}) {
+        for (const int stage : {0, 1, 2}) {
             RecordingStages recording(30, false);
             const auto fail_at_5 = [](size_t i) {
                 if (i == 5)
                     throw SlicingError("layer 5", 7);
             };
-            if (follow_up)
+            if (stage == 0)
+                recording.stages.prepare = fail_at_5;
+            else if (stage == 1)
                 recording.stages.after_generate = fail_at_5;
             else
-                recording.stages.prepare = fail_at_5;
+                recording.stages.finish_text = [&](LayerResult&& layer) {
+                    fail_at_5(layer.layer_id);
+                    return std::move(layer);
+                };
             tbb::task_arena arena(8);
             arena.execute([&] {
                 EXPECT_THROW(run_layer_pipeline_stages(recording.stages, parallel), SlicingError);
@@ -183,7 +189,7 @@ TEST(LayerPipeline, AFailedPreparationOrFollowUpStopsTheRun) {
         }
 }
 
-TEST(LayerPipeline, FollowsEachGenerationInOrderOnce) {
+TEST(LayerPipeline, FollowsEachGenerationOnce) {
     for (const bool parallel : {true, false})
         for (const bool equaliser : {true, false}) {
             SCOPED_TRACE(std::string(parallel ? "parallel" : "serial") +
@@ -196,14 +202,18 @@ TEST(LayerPipeline, FollowsEachGenerationInOrderOnce) {
                 generated = i + 1;
                 return layer;
             };
+            std::mutex mutex;
             std::vector<size_t> followed;
             bool early = false;
             recording.stages.after_generate = [&](size_t i) {
+                std::scoped_lock lock(mutex);
                 early = early || generated.load() <= i;
                 followed.push_back(i);
             };
             tbb::task_arena arena(8);
             arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+            // Several layers may follow at once, in any order.
+            std::sort(followed.begin(), followed.end());
             std::vector<size_t> expected(60);
             for (size_t i = 0; i < expected.size(); ++i)
                 expected[i] = i;
@@ -212,6 +222,31 @@ TEST(LayerPipeline, FollowsEachGenerationInOrderOnce) {
             EXPECT_FALSE(early);
             EXPECT_EQ(recording.texts, run_on(1, 60, equaliser, false));
         }
+}
+
+TEST(LayerPipeline, FinishesEachTextOnceBeforeTheSpiralStage) {
+    for (const int threads : {1, 8})
+        for (const bool parallel : {true, false})
+            for (const bool equaliser : {true, false}) {
+                SCOPED_TRACE(std::to_string(threads) + (parallel ? " parallel" : " serial") +
+                             (equaliser ? " equaliser" : ""));
+                RecordingStages recording(60, equaliser);
+                std::atomic<int> finished{0};
+                recording.stages.finish_text = [&](LayerResult&& layer) {
+                    ++finished;
+                    layer.gcode += "finished\n";
+                    return std::move(layer);
+                };
+                tbb::task_arena arena(threads);
+                arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+                // The equaliser's extra token carries no text to finish.
+                EXPECT_EQ(finished.load(), 60);
+                const size_t first = equaliser ? 1 : 0;
+                ASSERT_EQ(recording.texts.size(), 60 + first);
+                for (size_t i = 0; i < 60; ++i)
+                    EXPECT_EQ(recording.texts[first + i],
+                              "G1 Z" + std::to_string(i) + " \nfinished\nspiral\nfan\n");
+            }
 }
 
 // Stands for an analyser's reading ahead: the text it read.
