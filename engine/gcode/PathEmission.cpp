@@ -476,7 +476,8 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                            extrusion_role_is_bridge(role)));
             fans.support_interface(interface_fan);
         }
-        const double total_length = path.polyline.total_length() * 1e-6;
+        // Only a sloped path reads the share of its length done.
+        const double total_length = sloped ? path.polyline.total_length() * 1e-6 : 0;
         double done = 0;
         if (config.enable_arc_fitting.value && !path.polyline.fitting.empty() &&
             !config.spiral_mode.value && !sloped) {
@@ -504,17 +505,18 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         gcode += writer.emit_feedrate(60. * profile.front().speed, {}, speed_marker);
         bool overhang_state = cooling_markers_enabled && overhang_fan &&
                               overhang_fan_applies(fan_threshold, profile.front().overlap, role);
+        const auto profile_point = [&](size_t i) {
+            return point_to_gcode_quantized(Point(profile[i].x, profile[i].y));
+        };
         double total_length = 0;
-        for (size_t i = 1; i < profile.size(); ++i)
-            total_length += (point_to_gcode_quantized(Point(profile[i].x, profile[i].y)) -
-                             point_to_gcode_quantized(Point(profile[i - 1].x, profile[i - 1].y)))
-                                .norm();
+        if (sloped)
+            for (size_t i = 1; i < profile.size(); ++i)
+                total_length += (profile_point(i) - profile_point(i - 1)).norm();
         double done = 0;
         double last_F = 60. * profile.front().speed;
+        Vec2d previous = profile_point(0);
         for (size_t i = 1; i < profile.size(); ++i) {
-            const Vec2d target = point_to_gcode_quantized(Point(profile[i].x, profile[i].y));
-            const Vec2d previous =
-                point_to_gcode_quantized(Point(profile[i - 1].x, profile[i - 1].y));
+            const Vec2d target = profile_point(i);
             if (cooling_markers_enabled) {
                 if (overhang_fan) {
                     const bool applies =
@@ -532,6 +534,7 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                 last_F = segment_F;
             }
             line_move(target, length, total_length, done, false);
+            previous = target;
         }
     }
 
