@@ -1,8 +1,10 @@
-// G-code text: reading and tokenising a file of a million lines, writing move lines, and
-// encoding 512 × 512 thumbnails in every format.
+// G-code text: reading and tokenising a file of a million lines, writing move lines (plain or
+// deferred, and their rendering), and encoding 512 × 512 thumbnails in every format.
 
+#include "bench/stratum/made_once.hpp"
 #include "bench/stratum/million_line_gcode.hpp"
 #include "engine/config/static/PrintConfig.hpp"
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/GCodeReader.hpp"
 #include "engine/gcode/GCodeThumbnails.hpp"
@@ -10,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -60,6 +65,85 @@ void BM_WriteExtrusionLines(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(bytes));
 }
 BENCHMARK(BM_WriteExtrusionLines);
+
+// A layer's extrusion moves as the serial generation writes them, comments off as in a stock
+// export: plain lines, or (argument 1) records whose formatting a parallel stage does after it.
+// Times are the thread's CPU time: the machine is shared.
+constexpr size_t layer_moves = 4000;
+
+struct LayerMovesWriter {
+    explicit LayerMovesWriter(bool deferred) {
+        writer.configure_from_print(config);
+        writer.rebuild_extruders({0});
+        writer.emit_tool_change(0);
+        writer.defer_move_lines = deferred;
+    }
+    std::string write() {
+        std::string text;
+        double x = 10;
+        for (size_t i = 0; i < layer_moves; ++i) {
+            x = x > 200 ? 10 : x + 0.37;
+            writer.extrude_line_to(text, Vec2d(x, 123.456 + 0.001 * double(i)), 0.0321);
+        }
+        return text;
+    }
+    PrintConfig config;
+    GCodeEmitter writer;
+};
+
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// The fastest of several plain runs, in seconds: the anchor of the deferred one.
+double plain_layer_seconds() {
+    static const double seconds = [] {
+        comment_gcode_lines = false;
+        LayerMovesWriter plain(false);
+        double best = std::numeric_limits<double>::max();
+        for (int run = 0; run < 50; ++run) {
+            const double start = thread_seconds();
+            benchmark::DoNotOptimize(plain.write().data());
+            best = std::min(best, thread_seconds() - start);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+// `vs_plain` is the fastest iteration over the fastest plain run of this process.
+void BM_SerialLayerMoves(benchmark::State& state) {
+    const double anchor = plain_layer_seconds();
+    comment_gcode_lines = false;
+    LayerMovesWriter moves(state.range(0) != 0);
+    double best = std::numeric_limits<double>::max();
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        benchmark::DoNotOptimize(moves.write().data());
+        best = std::min(best, thread_seconds() - start);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * layer_moves));
+    state.counters["vs_plain"] = best / anchor;
+}
+BENCHMARK(BM_SerialLayerMoves)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", BenchSupport::fastest_repetition);
+
+// The deferred moves of a layer turned into their lines, off the serial generation.
+void BM_RenderLayerMoves(benchmark::State& state) {
+    comment_gcode_lines = false;
+    const std::string records = LayerMovesWriter(true).write();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render_deferred_moves(std::string(records)).data());
+    state.SetItemsProcessed(int64_t(state.iterations() * layer_moves));
+}
+BENCHMARK(BM_RenderLayerMoves)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", BenchSupport::fastest_repetition);
 
 void BM_Thumbnail512(benchmark::State& state) {
     ThumbnailData thumbnail;
