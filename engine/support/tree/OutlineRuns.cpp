@@ -11,8 +11,11 @@
 namespace Plyvex {
 namespace {
 
-// Segments per run: a box per run costs under a byte per point.
-constexpr uint32_t run_length = 32;
+// Segments per run. The areas searched are mostly small islands of about a
+// hundred segments: a search goes through every segment of the runs its boxes
+// cannot rule out, so short runs leave few to go through, for three bytes of
+// run per point.
+constexpr uint32_t run_length = 8;
 
 const Polygon& ring_of(const ExPolygons& areas, uint32_t area, uint32_t which) {
     return which == 0 ? areas[area].contour : areas[area].holes[which - 1];

@@ -1,6 +1,6 @@
 #pragma once
 
-// The outlines of a set of areas cut into runs of a few dozen segments, each
+// The outlines of a set of areas cut into runs of a few segments, each
 // run and each outline with its box: the nearest place on the outlines and
 // whether a point lies inside skip the outlines and runs too far away or off
 // the point's row. Tree branches ask both of the same avoidance areas for every
