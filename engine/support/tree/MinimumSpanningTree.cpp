@@ -29,9 +29,10 @@ using DataStructure =
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 
 // From this many points on, the tree is searched over the Delaunay edges
-// rather than over every pair: the triangulation costs a few thousand
-// instructions a point, the pairs a few instructions each.
-constexpr size_t delaunay_from = 600;
+// rather than over every pair: the triangulation costs some 4,000
+// instructions a point, the pairs some 20 a point for each point, so the two
+// break even near 220 points.
+constexpr size_t delaunay_from = 250;
 
 // An edge this long or shorter (squared mm) is told from any longer one by
 // the rounded squared lengths: their error stays under half a square
