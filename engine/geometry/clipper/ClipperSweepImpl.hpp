@@ -1133,6 +1133,14 @@ void Clipper<Traits>::build_crossings(int32_t top_y) {
         m_grouped.push_back(b);
         grow_group(g, top_y);
     }
+    // Most often two neighbours alone change places: the sort below would
+    // find just their crossing, in its first pass.
+    if (m_groups.size() == 1 && m_groups.front().first->next_active == m_groups.front().last) {
+        Edge* a = m_groups.front().first;
+        Edge* b = m_groups.front().last;
+        m_crossings.push_back({a, b, sweep::crossing_point(*a, *b, m_sweep_y, top_y)});
+        return;
+    }
     order_groups();
 
     const int32_t bottom_y = m_sweep_y;
