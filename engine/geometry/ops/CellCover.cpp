@@ -25,13 +25,7 @@ int64_t checked_cell(int64_t cell) {
     return cell;
 }
 
-// Floor and ceiling of a quotient well inside the 64-bit range, inline: the
-// library's calls cost more than the rest of a row's reach.
-int64_t floor_to_integer(double q) {
-    const auto i = int64_t(q);
-    return double(i) > q ? i - 1 : i;
-}
-
+// Ceiling of a quotient well inside the 64-bit range, as the floor.
 int64_t ceil_to_integer(double q) {
     const auto i = int64_t(q);
     return double(i) < q ? i + 1 : i;
@@ -48,14 +42,6 @@ CellCover::CellCover(const BoundingBox& box, int64_t cell)
 
 void CellCover::unfinished(const char* what) {
     throw InvalidArgument(std::string("CellCover: ") + what + " before finish()");
-}
-
-int64_t CellCover::column_of(double x) const {
-    return floor_to_integer((x - double(m_origin.x)) / double(m_cell));
-}
-
-int64_t CellCover::row_of(double y) const {
-    return floor_to_integer((y - double(m_origin.y)) / double(m_cell));
 }
 
 void CellCover::cover_disk(double cx, double cy, double radius) {

@@ -82,8 +82,20 @@ private:
         return open_below(row + 1, last + 1) - open_below(row, last + 1) ==
                open_below(row + 1, first) - open_below(row, first);
     }
-    int64_t column_of(double x) const;
-    int64_t row_of(double y) const;
+    // Floor of a quotient well inside the 64-bit range: the library's call
+    // costs more than the rest of a row's reach.
+    static int64_t floor_to_integer(double q) {
+        const auto i = int64_t(q);
+        return double(i) > q ? i - 1 : i;
+    }
+    // The column and the row a coordinate falls in, inline: a disk asks for
+    // two columns in each of its rows.
+    int64_t column_of(double x) const {
+        return floor_to_integer((x - double(m_origin.x)) / double(m_cell));
+    }
+    int64_t row_of(double y) const {
+        return floor_to_integer((y - double(m_origin.y)) / double(m_cell));
+    }
 
     Point m_origin;
     int64_t m_cell;

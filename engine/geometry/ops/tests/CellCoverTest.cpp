@@ -18,9 +18,9 @@ struct Disk {
     double x, y, r;
 };
 
-// A raster of 100-unit cells over (0, 0)-(1000, 1000) covered by the disks.
-CellCover cover_of(const std::vector<Disk>& disks) {
-    CellCover cover(BoundingBox(Point(0, 0), Point(1000, 1000)), 100);
+// A raster of 100-unit cells over (0, 0)-(width, 1000) covered by the disks.
+CellCover cover_of(const std::vector<Disk>& disks, int32_t width = 1000) {
+    CellCover cover(BoundingBox(Point(0, 0), Point(width, 1000)), 100);
     for (const Disk& d : disks)
         cover.cover_disk(d.x, d.y, d.r);
     cover.finish();
@@ -154,22 +154,34 @@ TEST(CellCover, OutlineRingsTheCoveredCells) {
         std::vector<Disk> disks;
         size_t rings;
         size_t holes;
+        int32_t width = 1000;
     };
     std::vector<Disk> annulus;
     for (int k = 0; k < 36; ++k) {
         const double t = k * 3.14159265358979 / 18;
         annulus.push_back({500 + 300 * std::cos(t), 500 + 300 * std::sin(t), 150});
     }
+    // Long covered rows, which the walk passes over eight points at a time.
+    std::vector<Disk> band;
+    for (int x = 300; x <= 3700; x += 200)
+        band.push_back({double(x), 500, 320});
     const std::vector<Case> cases{
         {"nothing covered", {}, 0, 0},
         {"one disk", {{500, 500, 300}}, 1, 0},
         // Each covers one cell: (2, 2) and (3, 3) meet at (300, 300) only.
         {"cells meeting at a corner", {{250, 250, 71}, {350, 350, 71}}, 2, 0},
+        {"cells meeting at the other corner", {{350, 250, 71}, {250, 350, 71}}, 2, 0},
+        {"disks round every eighth column",
+         {{750, 500, 300}, {1550, 500, 300}, {2450, 500, 250}},
+         3,
+         0,
+         4000},
+        {"a band along the raster", band, 1, 0, 4000},
         {"ring round a hole", annulus, 2, 1},
         {"reaching the raster's side", {{0, 500, 420}, {1000, 1000, 300}}, 2, 0},
     };
     for (const Case& c : cases) {
-        const CellCover cover = cover_of(c.disks);
+        const CellCover cover = cover_of(c.disks, c.width);
         const Polygons rings = cover.outline();
         Polygons cells;
         for (int64_t row = 0; row < cover.rows(); ++row)
