@@ -58,18 +58,24 @@ void smooth_chain(const std::vector<TreeSupportNode*>& chain) {
             x += in[k].x;
             y += in[k].y;
         }
+        bool moved = false;
         for (size_t l = 1; l + 1 < count; ++l) {
             out[l] = Point(mean_of_five(x), mean_of_five(y));
+            moved = moved || out[l] != in[l];
             x += int64_t(in[l + 3].x) - in[ptrdiff_t(l) - 2].x;
             y += int64_t(in[l + 3].y) - in[ptrdiff_t(l) - 2].y;
         }
-        if (pass + 1 == smoothing_passes)
+        // A pass that moves nothing leaves every later pass the same points:
+        // the chain has settled and the last pass's points are these.
+        if (pass + 1 == smoothing_passes || !moved) {
             for (size_t l = 1; l + 1 < count; ++l) {
                 TreeSupportNode& node = *chain[l];
                 node.position = out[l];
                 const Point span = in[l + 1] - in[l - 1];
                 node.last_move = Point(span.x / 2, span.y / 2);
             }
+            return;
+        }
         std::swap(read, written);
     }
 }

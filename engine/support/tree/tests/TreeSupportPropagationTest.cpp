@@ -299,7 +299,8 @@ TEST(TreeSupportSmoothing, JoiningBranchesFollowTheSmoothedNodesTheyJoin) {
 
 // Each pass gives an inner node the mean of the five chain nodes around it,
 // the chain's end nodes standing in for those beyond it; whole units, the
-// sums truncated towards zero. Chains from the shortest smoothed on, their
+// sums truncated towards zero. Chains from the shortest smoothed on (up to
+// six nodes they settle tens of passes before the last, twelve do not), their
 // nodes near the ends of the coordinate range, and three-node chains whose
 // sums start on multiples of five at the ends of the range.
 TEST(TreeSupportSmoothing, NodesTakeTheWindowMeansOfEveryPass) {
