@@ -106,19 +106,24 @@ BENCHMARK(BM_SliceMeshToExPolygons)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
-// The plain loops of every plane, the measure of slab slicing.
+// The plain loops of every plane, the measure of slab slicing, on 1 and on 8
+// threads: the planes are sliced a run at a time, each run's facets in parallel.
 void BM_SliceMesh(benchmark::State& state) {
     const test::LayeredMesh* m = model(state);
     if (m == nullptr)
         return;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(slice_mesh(m->mesh, m->zs, {}, [] {}));
     set_counters(state, m->mesh, m->zs.size());
 }
 BENCHMARK(BM_SliceMesh)
-    ->Arg(0)
-    ->Arg(2)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({2, 1})
+    ->Args({2, 8})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 

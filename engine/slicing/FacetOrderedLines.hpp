@@ -36,8 +36,11 @@ private:
 
 namespace detail {
 
+// The mesh slicer hands over a run of planes at a time, a few thousand facets
+// of a model of 100,000: blocks of a quarter of a thousand keep eight workers
+// busy on them.
 inline size_t facet_block_size(size_t facet_count) {
-    return std::clamp<size_t>(facet_count / 256, 1024, 65536);
+    return std::clamp<size_t>(facet_count / 256, 256, 65536);
 }
 
 } // namespace detail
