@@ -165,13 +165,20 @@ double GCodeEmitter::z_travel_speed(double speed_cap) const {
 
 std::string GCodeEmitter::emit_feedrate(double F, std::string_view comment,
                                         std::string_view cooling_marker) {
+    std::string text;
+    emit_feedrate(text, F, comment, cooling_marker);
+    return text;
+}
+
+void GCodeEmitter::emit_feedrate(std::string& out, double F, std::string_view comment,
+                                 std::string_view cooling_marker) {
     F = held_to(F / 60, max_xy_speed_) * 60;
     current_feedrate_ = F;
     MoveLineBuilder line("G1");
     line.append_f(F);
     line.append_comment(comment);
     line.append(cooling_marker);
-    return line.finish_line();
+    line.finish_line(out);
 }
 
 std::string GCodeEmitter::travel_xy(const Vec2d& point, std::string_view comment,

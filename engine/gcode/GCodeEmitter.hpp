@@ -72,6 +72,9 @@ public:
     // Moves. Positions are print coordinates; written X and Y have the plate offset taken off.
     std::string emit_feedrate(double F, std::string_view comment = {},
                               std::string_view cooling_marker = {});
+    // The same line appended to `out`.
+    void emit_feedrate(std::string& out, double F, std::string_view comment = {},
+                       std::string_view cooling_marker = {});
     std::string travel_xy(const Vec2d& point, std::string_view comment = {}, double speed_cap = 0);
     std::string travel_xyz(const Vec3d& target, std::string_view comment = {},
                            double speed_cap = 0);

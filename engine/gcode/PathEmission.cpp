@@ -196,7 +196,8 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         const double z = sloped ? (nominal_z - path.height) * (1 - sloped->slope_begin.first) +
                                       nominal_z * sloped->slope_begin.first
                                 : no_z_target;
-        gcode += travel_to(points.front(), role, "move to first " + description + " point", z);
+        gcode += travel_to(points.front(), role,
+                           comment_gcode_lines ? "move to first " + description + " point" : "", z);
         layer_lift_pending = false;
     }
 
@@ -407,12 +408,10 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
     const bool overhang_fan = config.enable_overhang_bridge_fan.get_at(id);
     const bool interface_fan = config.support_material_interface_fan_speed.get_at(id) >= 0 &&
                                role == ExtrusionRole::SupportInterface;
-    std::string speed_marker;
-    if (cooling_markers_enabled) {
-        speed_marker = ";_EXTRUDE_SET_SPEED";
-        if (role == ExtrusionRole::OuterWall)
-            speed_marker += ";_EXTERNAL_PERIMETER";
-    }
+    std::string_view speed_marker;
+    if (cooling_markers_enabled)
+        speed_marker = role == ExtrusionRole::OuterWall ? ";_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER"
+                                                        : ";_EXTRUDE_SET_SPEED";
     FanMarkers fans{*this, gcode};
     const std::string& move_comment = comment_gcode_lines ? description : std::string();
     const bool compensate = flow_compensator && config.small_area_infill_flow_compensation.value;
@@ -467,7 +466,7 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         if (limits_on)
             motion_limits.limit_feedrate(F, printed_filament_mass(), current_print_z);
         check_feedrate(F);
-        gcode += writer.emit_feedrate(F, {}, speed_marker);
+        writer.emit_feedrate(gcode, F, {}, speed_marker);
         if (cooling_markers_enabled) {
             const int degree = fan_overhang_degree(path);
             fans.overhang(overhang_fan &&
@@ -502,7 +501,7 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         }
     } else {
         check_feedrate(60. * profile.front().speed);
-        gcode += writer.emit_feedrate(60. * profile.front().speed, {}, speed_marker);
+        writer.emit_feedrate(gcode, 60. * profile.front().speed, {}, speed_marker);
         bool overhang_state = cooling_markers_enabled && overhang_fan &&
                               overhang_fan_applies(fan_threshold, profile.front().overlap, role);
         const auto profile_point = [&](size_t i) {
@@ -530,7 +529,7 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
             const double segment_F = 60. * profile[i - 1].speed;
             if (segment_F != last_F) {
                 check_feedrate(segment_F);
-                gcode += writer.emit_feedrate(segment_F, {}, speed_marker);
+                writer.emit_feedrate(gcode, segment_F, {}, speed_marker);
                 last_F = segment_F;
             }
             line_move(target, length, total_length, done, false);

@@ -1,4 +1,5 @@
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/MoveLineBuilder.hpp"
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -248,23 +249,23 @@ std::string GCodeComposer::travel_to(const Point& point, ExtrusionRole role,
             const Vec2d p = point_to_gcode(travel.points[i]);
             return Vec3d(p.x(), p.y(), height);
         };
+        // The comments are only made for a file that shows them.
+        const std::string xy_comment = comment_gcode_lines ? comment + " travel_to_xy" : "";
+        const std::string xyz_comment = comment_gcode_lines ? comment + " travel_to_xyz" : "";
         if (spiral_smoothing) {
             for (size_t i = 1; i < count; ++i)
-                gcode += writer.travel_xy(point_to_gcode(travel.points[i]),
-                                          comment + " travel_to_xy", speed_cap);
+                gcode += writer.travel_xy(point_to_gcode(travel.points[i]), xy_comment, speed_cap);
         } else if (count == 2) {
-            gcode += writer.travel_xyz(at(1, has_z ? z : nominal_z), comment + " travel_to_xyz",
-                                       speed_cap);
+            gcode += writer.travel_xyz(at(1, has_z ? z : nominal_z), xyz_comment, speed_cap);
         } else {
-            gcode += writer.travel_xyz(at(1, nominal_z), comment + " travel_to_xyz", speed_cap);
+            gcode += writer.travel_xyz(at(1, nominal_z), xyz_comment, speed_cap);
             for (size_t i = 2; i + 1 < count; ++i)
-                gcode += writer.travel_xy(point_to_gcode(travel.points[i]),
-                                          comment + " travel_to_xy", speed_cap);
+                gcode += writer.travel_xy(point_to_gcode(travel.points[i]), xy_comment, speed_cap);
             if (has_z)
-                gcode += writer.travel_xyz(at(count - 1, z), comment + " travel_to_xyz", speed_cap);
+                gcode += writer.travel_xyz(at(count - 1, z), xyz_comment, speed_cap);
             else
-                gcode += writer.travel_xy(point_to_gcode(travel.points[count - 1]),
-                                          comment + " travel_to_xy", speed_cap);
+                gcode += writer.travel_xy(point_to_gcode(travel.points[count - 1]), xy_comment,
+                                          speed_cap);
         }
         last_pos = travel.points.back();
         last_pos_defined = true;
