@@ -1,8 +1,11 @@
 #include "engine/model/FaceNeighbors.hpp"
 
+#include "engine/utils/FileByKey.hpp"
+
 #include <algorithm>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -11,8 +14,31 @@
 
 namespace Plyvex {
 
+namespace {
+
+// Corners are filed by runs of this many vertices, each run's table then built
+// by one task: no two tasks write the same entry, and the result does not
+// depend on the thread count.
+constexpr unsigned vertex_run_bits = 12;
+constexpr size_t corner_chunk = size_t(1) << 14;
+
+struct FaceCorner {
+    uint32_t face;
+    int32_t vertex;
+};
+
+} // namespace
+
 VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
-    : m_offsets(mesh.vertices.size() + 1, 0), m_faces(mesh.indices.size() * 3) {
+    : m_offsets(mesh.vertices.size() + 1), m_faces(mesh.indices.size() * 3) {
+    if (tbb::this_task_arena::max_concurrency() == 1)
+        fill_in_one_pass(mesh);
+    else
+        fill_by_runs(mesh);
+}
+
+void VertexFaceTable::fill_in_one_pass(const IndexedMesh& mesh) {
+    std::fill(m_offsets.begin(), m_offsets.end(), uint64_t(0));
     for (const Vec3i32& face : mesh.indices)
         for (int k = 0; k < 3; ++k)
             ++m_offsets[size_t(face[k]) + 1];
@@ -26,6 +52,37 @@ VertexFaceTable::VertexFaceTable(const IndexedMesh& mesh)
     for (size_t v = m_offsets.size() - 1; v > 0; --v)
         m_offsets[v] = m_offsets[v - 1];
     m_offsets[0] = 0;
+}
+
+void VertexFaceTable::fill_by_runs(const IndexedMesh& mesh) {
+    const size_t vertices = mesh.vertices.size();
+    const size_t runs = (vertices + (size_t(1) << vertex_run_bits) - 1) >> vertex_run_bits;
+    // In face order within each run, as the table lists them.
+    std::vector<FaceCorner, NoInitAllocator<FaceCorner>> corners;
+    const std::vector<size_t> run_start = file_by_key(
+        m_faces.size(), runs, corner_chunk,
+        [&mesh](size_t c) {
+            return FaceCorner{uint32_t(c / 3), mesh.indices[c / 3][int(c % 3)]};
+        },
+        [](const FaceCorner& corner) { return size_t(corner.vertex) >> vertex_run_bits; }, corners);
+    tbb::parallel_for(size_t(0), runs, [&](size_t run) {
+        const size_t first = run << vertex_run_bits;
+        const size_t last = std::min(vertices, first + (size_t(1) << vertex_run_bits));
+        uint64_t* offsets = m_offsets.data();
+        std::fill(offsets + first, offsets + last, uint64_t(0));
+        for (size_t i = run_start[run]; i != run_start[run + 1]; ++i)
+            ++offsets[corners[i].vertex];
+        uint64_t at = run_start[run];
+        for (size_t v = first; v != last; ++v)
+            at += std::exchange(offsets[v], at);
+        // Cursors as in the single pass, the run's entries shifted back after.
+        for (size_t i = run_start[run]; i != run_start[run + 1]; ++i)
+            m_faces[offsets[corners[i].vertex]++] = corners[i].face;
+        for (size_t v = last - 1; v > first; --v)
+            offsets[v] = offsets[v - 1];
+        offsets[first] = run_start[run];
+    });
+    m_offsets[vertices] = m_faces.size();
 }
 
 namespace {

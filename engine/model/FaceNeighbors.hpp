@@ -13,7 +13,7 @@
 namespace Plyvex {
 
 // The faces that use each vertex, in increasing face order; a face that names a
-// vertex twice is listed twice for it.
+// vertex twice is listed twice for it. Built on the task-scheduler pool.
 class VertexFaceTable {
 public:
     explicit VertexFaceTable(const IndexedMesh& mesh);
@@ -23,11 +23,16 @@ public:
     }
 
 private:
+    // The same table: on one thread in a single pass, else by runs of vertices
+    // on the task-scheduler pool, which costs more work but no serial pass.
+    void fill_in_one_pass(const IndexedMesh& mesh);
+    void fill_by_runs(const IndexedMesh& mesh);
+
     // One entry per vertex plus one; the faces of vertex v are at
     // [m_offsets[v], m_offsets[v + 1]). Face numbers fit 32 bits (faces are
     // numbered by signed 32-bit indices), which halves the memory the search reads.
-    std::vector<uint64_t, HugePageAllocator<uint64_t>> m_offsets;
-    // Filled completely by the constructor, so not zeroed first.
+    // Both are filled completely by the constructor, so not zeroed first.
+    std::vector<uint64_t, NoInitAllocator<uint64_t>> m_offsets;
     std::vector<uint32_t, NoInitAllocator<uint32_t>> m_faces;
 };
 

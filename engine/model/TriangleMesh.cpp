@@ -6,8 +6,12 @@
 #include "engine/utils/HugePageAllocator.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
 
+#include <atomic>
 #include <utility>
 
 namespace Plyvex {
@@ -32,46 +36,96 @@ bool TriangleMesh::from_facet_set(FacetSet& set, bool repair) {
 
 namespace {
 
-// Groups of faces connected across edges; a face without neighbours is a group
-// of its own.
-int32_t count_parts(const std::vector<Vec3i32>& neighbors) {
-    std::vector<uint8_t, HugePageAllocator<uint8_t>> marked(neighbors.size(), 0);
-    std::vector<int32_t, HugePageAllocator<int32_t>> stack;
-    stack.reserve(neighbors.size());
-    int32_t parts = 0;
-    size_t seed = 0;
+// The root of a face's tree; halves the path it walks. A link only ever points
+// to a lower face and only roots are linked, so what is once above a face stays
+// above it whatever the other tasks do.
+int32_t part_root(int32_t* parent, int32_t face) {
     for (;;) {
-        while (seed < marked.size() && marked[seed] != 0)
-            ++seed;
-        if (seed == marked.size())
-            return parts;
-        ++parts;
-        marked[seed] = 1;
-        stack.push_back(int32_t(seed));
-        while (!stack.empty()) {
-            const int32_t face = stack.back();
-            stack.pop_back();
-            for (const int32_t next : neighbors[size_t(face)])
-                if (next >= 0 && marked[size_t(next)] == 0) {
-                    marked[size_t(next)] = 1;
-                    stack.push_back(next);
-                }
-        }
+        int32_t up = std::atomic_ref(parent[face]).load(std::memory_order_acquire);
+        if (up == face)
+            return face;
+        const int32_t above = std::atomic_ref(parent[up]).load(std::memory_order_acquire);
+        if (above != up)
+            std::atomic_ref(parent[face])
+                .compare_exchange_weak(up, above, std::memory_order_acq_rel);
+        face = above;
     }
+}
+
+void join_parts(int32_t* parent, int32_t a, int32_t b) {
+    for (;;) {
+        a = part_root(parent, a);
+        b = part_root(parent, b);
+        if (a == b)
+            return;
+        if (a < b)
+            std::swap(a, b);
+        int32_t root = a;
+        if (std::atomic_ref(parent[a]).compare_exchange_strong(root, b, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+struct PartCounts {
+    int32_t parts = 0;
+    int32_t open_edges = 0;
+};
+
+constexpr size_t part_grain = size_t(1) << 14;
+
+// Groups of faces connected across edges (a face without neighbours is a group
+// of its own) and edges without a neighbour. Faces are joined in parallel into
+// trees, one per group whatever the order of the joins.
+PartCounts count_parts(const std::vector<Vec3i32>& neighbors) {
+    const size_t faces = neighbors.size();
+    std::vector<int32_t, NoInitAllocator<int32_t>> parent(faces);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, faces, part_grain),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t f = range.begin(); f != range.end(); ++f)
+                              parent[f] = int32_t(f);
+                      });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, faces, part_grain),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t f = range.begin(); f != range.end(); ++f)
+                              for (const int32_t next : neighbors[f])
+                                  if (next > int32_t(f))
+                                      join_parts(parent.data(), int32_t(f), next);
+                      });
+    return tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, faces, part_grain), PartCounts(),
+        [&](const tbb::blocked_range<size_t>& range, PartCounts counts) {
+            for (size_t f = range.begin(); f != range.end(); ++f) {
+                counts.parts += int32_t(parent[f] == int32_t(f));
+                for (const int32_t next : neighbors[f])
+                    counts.open_edges += int32_t(next < 0);
+            }
+            return counts;
+        },
+        [](PartCounts counts, const PartCounts& other) {
+            counts.parts += other.parts;
+            counts.open_edges += other.open_edges;
+            return counts;
+        });
 }
 
 } // namespace
 
 void TriangleMesh::compute_stats() {
     stats.number_of_facets = uint32_t(its.indices.size());
-    stats.volume = indexed_mesh_volume(its);
-    indexed_mesh_update_bounds(its, stats);
-    const std::vector<Vec3i32> neighbors = indexed_mesh_face_neighbors(its);
-    stats.number_of_parts = count_parts(neighbors);
-    int32_t open = 0;
-    for (const Vec3i32& entry : neighbors)
-        open += int32_t(entry[0] < 0) + int32_t(entry[1] < 0) + int32_t(entry[2] < 0);
-    stats.open_edges = open;
+    // The volume's sum runs in file order (its rounding is part of the result)
+    // beside the neighbour table, the larger task.
+    std::vector<Vec3i32> neighbors;
+    tbb::parallel_invoke([this] { stats.volume = indexed_mesh_volume(its); },
+                         [this, &neighbors] {
+                             indexed_mesh_update_bounds(its, stats);
+                             // On one thread the serial builder does less work.
+                             neighbors = tbb::this_task_arena::max_concurrency() == 1
+                                             ? indexed_mesh_face_neighbors(its)
+                                             : indexed_mesh_face_neighbors_parallel(its);
+                         });
+    const PartCounts counts = count_parts(neighbors);
+    stats.number_of_parts = counts.parts;
+    stats.open_edges = counts.open_edges;
 }
 
 float TriangleMesh::volume() {

@@ -2,7 +2,9 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <random>
 
 namespace Plyvex {
@@ -59,6 +61,51 @@ TEST(FaceNeighbors, VertexFaceTableListsFacesInOrder) {
     EXPECT_EQ(std::vector<uint32_t>(table.faces_of(2).begin(), table.faces_of(2).end()),
               (std::vector<uint32_t>{0, 1, 1, 2}));
     EXPECT_TRUE(table.faces_of(1).size() == 1 && table.faces_of(1)[0] == 0);
+}
+
+// On several threads the table is built in runs of vertices, on one in a single
+// pass; each vertex's list must be its faces in increasing order, a face naming
+// it twice listed twice, whatever the runs and however many vertices no face uses.
+TEST(FaceNeighbors, VertexFaceTableEqualsPlainListsOverManyVertices) {
+    struct Case {
+        const char* what;
+        size_t vertex_count;
+        uint32_t face_count;
+        uint32_t spread; // faces use vertices below this only
+    };
+    const Case cases[] = {
+        {"one run, most vertices unused", 5000, 300, 40},
+        {"many runs, the last one short", 70001, 200000, 70001},
+        {"faces only in the first and crowded", 50000, 30000, 7},
+        {"a single vertex", 1, 20, 1},
+        {"no face", 9000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(11);
+        IndexedMesh mesh;
+        mesh.vertices.resize(c.vertex_count);
+        for (uint32_t f = 0; f < c.face_count; ++f)
+            mesh.indices.emplace_back(random() % c.spread, random() % c.spread,
+                                      random() % c.spread);
+        std::vector<std::vector<uint32_t>> plain(c.vertex_count);
+        for (uint32_t f = 0; f < c.face_count; ++f)
+            for (int k = 0; k < 3; ++k)
+                plain[size_t(mesh.indices[f][k])].push_back(f);
+        for (const int thread_count : {1, 8}) {
+            SCOPED_TRACE(thread_count);
+            size_t differing = 0;
+            tbb::task_arena(thread_count).execute([&] {
+                const VertexFaceTable table(mesh);
+                for (size_t v = 0; v < c.vertex_count; ++v) {
+                    const std::span<const uint32_t> faces = table.faces_of(v);
+                    differing += size_t(
+                        !std::equal(faces.begin(), faces.end(), plain[v].begin(), plain[v].end()));
+                }
+            });
+            EXPECT_EQ(differing, 0u);
+        }
+    }
 }
 
 TEST(FaceNeighbors, ParallelEqualsSerialOnElephant) {

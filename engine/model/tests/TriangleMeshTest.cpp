@@ -2,6 +2,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 namespace Plyvex {
 namespace {
@@ -70,6 +71,53 @@ TEST(TriangleMeshStats, PartsAndOpenEdges) {
     const TriangleMesh shared(fan);
     EXPECT_EQ(shared.stats.number_of_parts, 2);
     EXPECT_EQ(shared.stats.open_edges, 9 - 2);
+}
+
+// Parts are joined on several threads; their count must be that of a plain
+// search, however the faces of a part are numbered.
+TEST(TriangleMeshStats, PartsOfManyFacesCountAsAPlainSearch) {
+    // Separate tetrahedra, then a strip of faces each joined to the next.
+    struct Case {
+        const char* what;
+        size_t tetrahedra;
+        size_t strip;
+        bool strip_shuffled;
+        int32_t parts;
+    };
+    const Case cases[] = {
+        {"many small parts", 30000, 0, false, 30000},
+        {"one long strip in order", 0, 100000, false, 1},
+        {"one long strip numbered at random", 0, 100000, true, 1},
+        {"a strip among small parts", 5000, 60000, true, 5001},
+    };
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexedMesh mesh;
+        const IndexedMesh tet = tetrahedron();
+        for (size_t t = 0; t < c.tetrahedra; ++t) {
+            const auto base = int32_t(mesh.vertices.size());
+            mesh.vertices.insert(mesh.vertices.end(), tet.vertices.begin(), tet.vertices.end());
+            for (const Vec3i32& f : tet.indices)
+                mesh.indices.push_back(f.array() + base);
+        }
+        // A strip of triangles over two rows of vertices: face i shares an edge
+        // with faces i - 1 and i + 1.
+        const auto base = int32_t(mesh.vertices.size());
+        for (size_t i = 0; i < c.strip / 2 + 2; ++i) {
+            mesh.vertices.emplace_back(float(i), 0.f, 0.f);
+            mesh.vertices.emplace_back(float(i), 1.f, 0.f);
+        }
+        std::vector<Vec3i32> strip;
+        for (int32_t i = 0; size_t(i) < c.strip; ++i) {
+            const int32_t a = base + i / 2 * 2;
+            strip.push_back(i % 2 == 0 ? Vec3i32(a, a + 2, a + 1) : Vec3i32(a + 1, a + 2, a + 3));
+        }
+        // A prime step through the strip visits every face once, far from in order.
+        for (size_t j = 0; j < strip.size(); ++j)
+            mesh.indices.push_back(strip[c.strip_shuffled ? j * 7919 % strip.size() : j]);
+        EXPECT_EQ(TriangleMesh(mesh).stats.number_of_parts, c.parts);
+    }
 }
 
 TEST(TriangleMeshTransform, MirrorWithAndWithoutFix) {
