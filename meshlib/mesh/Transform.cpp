@@ -1,5 +1,8 @@
 #include "trimesh/Transform.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -109,8 +112,14 @@ XForm<double> inverseOf(const XForm<double>& xf) {
 void transformMesh(TriMesh* mesh, const XForm<double>& xf) {
     if (!mesh)
         return;
-    for (auto& p : mesh->vertices)
-        p = xf * p;
+    // Each vertex on its own: a large model's serial pass would hold up every
+    // thread behind it.
+    std::vector<Vec<3, float>>& vertices = mesh->vertices;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, vertices.size(), std::size_t(1) << 14),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              vertices[i] = xf * vertices[i];
+                      });
     if (!mesh->normals.empty()) {
         double n[4][4];
         inverse(xf, n);

@@ -3,6 +3,9 @@
 #include "meshlib/mesh/ReleaseStorage.h"
 #include "trimesh/Log.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <utility>
 
 namespace trimesh {
@@ -48,8 +51,27 @@ void TriMesh::computeBoundingBox() {
         return;
     logMessage("Computing bounding box... ");
     if (vertexmarks.empty()) {
-        for (const auto& p : vertices)
-            bbox += p;
+        // Runs of vertices in parallel, each from the box of the first vertex as
+        // the pass in order starts, joined in order: the box is the one that
+        // pass makes, of equal coordinates (0 and -0) and of coordinates that
+        // are not numbers too.
+        bbox += vertices.front();
+        bbox = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(1, vertices.size(), std::size_t(1) << 14), bbox,
+            [this](const tbb::blocked_range<std::size_t>& range, Box<3, float> box) {
+                for (std::size_t i = range.begin(); i != range.end(); ++i)
+                    box += vertices[i];
+                return box;
+            },
+            [](Box<3, float> box, const Box<3, float>& later) {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    if (later.min[i] < box.min[i])
+                        box.min[i] = later.min[i];
+                    if (later.max[i] > box.max[i])
+                        box.max[i] = later.max[i];
+                }
+                return box;
+            });
     } else {
         // Marks name the vertices the box covers; a mark past the end is skipped.
         for (std::uint32_t k : vertexmarks)

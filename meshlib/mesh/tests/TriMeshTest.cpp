@@ -4,9 +4,12 @@
 #include "trimesh/XForm.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 using trimesh::TriMesh;
 using trimesh::vec3;
@@ -104,6 +107,46 @@ TEST(TriMesh, BoundingBoxHonoursMarksAndIsComputedOnce) {
     EXPECT_EQ(m.bbox.max, vec3(1, 2, 3));
     EXPECT_EQ(log.messages(), "Computing bounding box... Done.\n  x = 1 .. 1, y = 2 .. 2, "
                               "z = 3 .. 3\n");
+}
+
+// The box of many vertices is built in runs on several threads; it must be
+// the box one pass in order makes, bit for bit: which zero a face at 0 keeps,
+// and coordinates that are not numbers (which that pass skips unless the first
+// vertex has them).
+TEST(TriMesh, BoundingBoxOfManyVerticesIsThatOfAPassInOrder) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        // The odd vertex replaces every `stride`th vertex of [first, last).
+        size_t first;
+        size_t last;
+        size_t stride;
+        vec3 odd;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1, vec3(0, 0, 0)},
+        {"negative zeros after positive ones", 3, 100000, 7001, vec3(-0.f, -0.f, -0.f)},
+        {"not a number in the first vertex", 0, 1, 1, vec3(nan, 1, -0.f)},
+        {"not a number here and there", 5, 100000, 997, vec3(2, nan, nan)},
+        {"a long run that is not a number", 20000, 90000, 1, vec3(nan, nan, 5000)},
+    };
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TriMesh m;
+        for (size_t i = 0; i < 100000; ++i)
+            m.vertices.push_back(vec3(float(i % 1000) * 0.5f, float(i % 777), float(i % 313)) -
+                                 vec3(200, 0, 0));
+        for (size_t i = c.first; i < c.last; i += c.stride)
+            m.vertices[i] = c.odd;
+        trimesh::Box<3, float> plain;
+        for (const vec3& p : m.vertices)
+            plain += p;
+        m.computeBoundingBox();
+        ASSERT_TRUE(m.bbox.valid);
+        EXPECT_EQ(std::memcmp(&m.bbox.min, &plain.min, sizeof plain.min), 0);
+        EXPECT_EQ(std::memcmp(&m.bbox.max, &plain.max, sizeof plain.max), 0);
+    }
 }
 
 TEST(TriMesh, LogHooksAndVerbosity) {
