@@ -19,6 +19,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_scan.h>
 
 #include <fcntl.h>
@@ -163,33 +164,45 @@ void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh&
     // the corners of whole faces only.
     const size_t used = count / 3 * 3;
     std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> vertex_of_place(places);
-    mesh.vertices.resize(places);
-    const uint32_t vertices = tbb::parallel_scan(
-        tbb::blocked_range<size_t>(0, used, grain), uint32_t(0),
-        [&](const tbb::blocked_range<size_t>& range, uint32_t vertex, bool final) {
-            for (size_t c = range.begin(); c != range.end(); ++c) {
-                if (opens[c] == 0)
-                    continue;
-                if (final) {
-                    // The first corner at this place: its own position.
-                    const std::array<float, 3> p = position_of(c);
-                    vertex_of_place[place[c]] = vertex;
-                    mesh.vertices[vertex] = trimesh::point(p[0], p[1], p[2]);
-                }
-                ++vertex;
-            }
-            return vertex;
-        },
-        std::plus<uint32_t>());
+    // The mesh's tables are zeroed as they are made, a serial pass over fresh
+    // pages each: they are made beside the numbering.
+    uint32_t vertices = 0;
+    tbb::parallel_invoke(
+        [&mesh, places] { mesh.vertices.resize(places); },
+        [&mesh, used] { mesh.faces.resize(used / 3); },
+        [&] {
+            vertices = tbb::parallel_scan(
+                tbb::blocked_range<size_t>(0, used, grain), uint32_t(0),
+                [&](const tbb::blocked_range<size_t>& range, uint32_t vertex, bool final) {
+                    for (size_t c = range.begin(); c != range.end(); ++c) {
+                        if (opens[c] == 0)
+                            continue;
+                        if (final)
+                            vertex_of_place[place[c]] = vertex;
+                        ++vertex;
+                    }
+                    return vertex;
+                },
+                std::plus<uint32_t>());
+        });
     mesh.vertices.resize(vertices);
-    mesh.faces.resize(used / 3);
+    // Each vertex at the position of the first corner at its place.
     tbb::parallel_for(tbb::blocked_range<size_t>(0, used / 3, grain),
                       [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t f = range.begin(); f != range.end(); ++f)
-                              mesh.faces[f] =
-                                  trimesh::TriMesh::Face(int(vertex_of_place[place[3 * f]]),
-                                                         int(vertex_of_place[place[3 * f + 1]]),
-                                                         int(vertex_of_place[place[3 * f + 2]]));
+                          for (size_t f = range.begin(); f != range.end(); ++f) {
+                              int corner_vertex[3];
+                              for (size_t k = 0; k < 3; ++k) {
+                                  const size_t c = 3 * f + k;
+                                  corner_vertex[k] = int(vertex_of_place[place[c]]);
+                                  if (opens[c] != 0) {
+                                      const std::array<float, 3> p = position_of(c);
+                                      mesh.vertices[size_t(corner_vertex[k])] =
+                                          trimesh::point(p[0], p[1], p[2]);
+                                  }
+                              }
+                              mesh.faces[f] = trimesh::TriMesh::Face(
+                                  corner_vertex[0], corner_vertex[1], corner_vertex[2]);
+                          }
                       });
 }
 
