@@ -23,8 +23,8 @@ using RecordBuffer = std::vector<EdgeRecord, NoInitAllocator<EdgeRecord>>;
 
 // Faces and records are handled in fixed runs of this many, in parallel; the
 // runs do not depend on the thread count, and the results are those of one pass
-// in order.
-constexpr size_t edge_run = size_t(1) << 16;
+// in order. Short enough that a mesh of 80,000 faces makes ten runs, not two.
+constexpr size_t edge_run = size_t(1) << 13;
 
 size_t run_count(size_t size) {
     return (size + edge_run - 1) / edge_run;
