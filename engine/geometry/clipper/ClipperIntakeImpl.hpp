@@ -136,6 +136,11 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
     };
     bool clean = true; // no repeated vertex, nor a collinear one of a closed path
     bool flat = true;
+    // The step into the previous vertex, carried to the next collinearity
+    // test: the cross product below is collinear()'s, with its first
+    // difference taken once per vertex instead of twice.
+    int64_t step_x = 0;
+    int64_t step_y = 0;
     for (int32_t i = 0; i <= highest; ++i) {
         const Point& p = path[size_t(i)];
         if (!intake::in_range(p))
@@ -146,8 +151,13 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
             const Point& a = path[size_t(i) - 1];
             intake::set_ends(*prev, a, p, role);
             flat = flat && p.y == path[0].y;
-            clean =
-                clean && !(a == p) && !(closed && i > 1 && droppable(path[size_t(i) - 2], a, p));
+            const int64_t dx = int64_t(a.x) - p.x;
+            const int64_t dy = int64_t(a.y) - p.y;
+            clean = clean && !(a == p) &&
+                    !(closed && i > 1 && step_y * dx == step_x * dy &&
+                      (!preserve_collinear || !lies_between(path[size_t(i) - 2], a, p)));
+            step_x = dx;
+            step_y = dy;
         }
         prev = e;
     }
