@@ -354,13 +354,14 @@ void GCodeEmitter::extrude_line_to(std::string& out, const Vec2d& point, double 
     const bool extrudes = std::abs(dE) > no_extrusion_epsilon && !no_extrusion;
     // Words that would not fit are written at once, where they throw as they always did.
     const bool deferred = defer_move_lines && (comment.empty() || !comment_gcode_lines) &&
-                          MoveLineBuilder::word_fits(x, 3) && MoveLineBuilder::word_fits(y, 3);
+                          MoveLineBuilder::word_fits(x, MoveLineBuilder::xy_decimals) &&
+                          MoveLineBuilder::word_fits(y, MoveLineBuilder::xy_decimals);
     if (deferred && !extrudes) {
         append_deferred_move(out, x, y);
         return;
     }
     const double e = extrudes ? extrusion_step(dE) : 0;
-    if (deferred && MoveLineBuilder::word_fits(e, 5)) {
+    if (deferred && MoveLineBuilder::word_fits(e, MoveLineBuilder::e_decimals)) {
         append_deferred_move(out, x, y, e);
         return;
     }

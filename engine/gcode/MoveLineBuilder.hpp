@@ -28,16 +28,19 @@ public:
     void append_word(char letter, double value, int decimals);
     // Whether append_word takes `value` at `decimals` (0 to 9) without throwing.
     static bool word_fits(double value, int decimals);
+    // The decimals of X and Y, and of E.
+    static constexpr int xy_decimals = 3;
+    static constexpr int e_decimals = 5;
     void append_xyz(double x, double y, double z) {
-        append_word('X', x, 3);
-        append_word('Y', y, 3);
+        append_word('X', x, xy_decimals);
+        append_word('Y', y, xy_decimals);
         append_word('Z', z, 3);
     }
     void append_xy(double x, double y) {
-        append_word('X', x, 3);
-        append_word('Y', y, 3);
+        append_word('X', x, xy_decimals);
+        append_word('Y', y, xy_decimals);
     }
-    void append_e(double e) { append_word('E', e, 5); }
+    void append_e(double e) { append_word('E', e, e_decimals); }
     void append_f(double f) { append_word('F', f, 3); }
     // " ; " + comment, when comments are on and the text is not empty.
     void append_comment(std::string_view comment);
