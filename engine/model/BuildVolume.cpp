@@ -6,9 +6,9 @@
 #include "engine/geometry/SmallestEnclosingCircle.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
 #include "engine/utils/LogLine.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 
 #include <cfloat>
 #include <cmath>
@@ -124,7 +124,7 @@ MeshPlacement mesh_placement_by_vertices(const IndexedMesh& mesh, const Transfor
         return Counts(a.first + b.first, a.second + b.second);
     };
     if (!may_be_below_bed) {
-        const size_t in = tbb::parallel_reduce(
+        const size_t in = parallel_reduce_whole(
             all, size_t(0),
             [&](const tbb::blocked_range<size_t>& range, size_t in) {
                 for (size_t i = range.begin(); i != range.end(); ++i)
@@ -138,7 +138,7 @@ MeshPlacement mesh_placement_by_vertices(const IndexedMesh& mesh, const Transfor
         const float bed = -0.0001f;
         std::vector<int8_t> sides(count);
         // (above the bed, inside too)
-        const auto [above, in] = tbb::parallel_reduce(
+        const auto [above, in] = parallel_reduce_whole(
             all, Counts(0, 0),
             [&](const tbb::blocked_range<size_t>& range, Counts counts) {
                 for (size_t i = range.begin(); i != range.end(); ++i) {

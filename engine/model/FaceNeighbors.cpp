@@ -1,6 +1,7 @@
 #include "engine/model/FaceNeighbors.hpp"
 
 #include "engine/utils/FileByKey.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 #include <span>
@@ -9,7 +10,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 namespace Plyvex {
@@ -65,7 +65,7 @@ void VertexFaceTable::fill_by_runs(const IndexedMesh& mesh) {
             return FaceCorner{uint32_t(c / 3), mesh.indices[c / 3][int(c % 3)]};
         },
         [](const FaceCorner& corner) { return size_t(corner.vertex) >> vertex_run_bits; }, corners);
-    tbb::parallel_for(size_t(0), runs, [&](size_t run) {
+    parallel_for_whole(size_t(0), runs, [&](size_t run) {
         const size_t first = run << vertex_run_bits;
         const size_t last = std::min(vertices, first + (size_t(1) << vertex_run_bits));
         uint64_t* offsets = m_offsets.data();
@@ -299,16 +299,16 @@ std::vector<Vec3i32> indexed_mesh_face_neighbors_parallel(const IndexedMesh& mes
     // writes its slots, in the face order of the serial builder.
     tbb::enumerable_thread_specific<PairingScratch> scratch;
     const auto grain = size_t(tbb::this_task_arena::max_concurrency());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          PairingScratch& local = scratch.local();
-                          for (size_t vertex = range.begin(); vertex != range.end(); ++vertex) {
-                              const auto s = int32_t(vertex);
-                              pair_edges_of_vertex(
-                                  mesh, table, vertex, [s](int32_t other) { return other >= s; },
-                                  local, neighbors);
-                          }
-                      });
+    parallel_for_whole(tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           PairingScratch& local = scratch.local();
+                           for (size_t vertex = range.begin(); vertex != range.end(); ++vertex) {
+                               const auto s = int32_t(vertex);
+                               pair_edges_of_vertex(
+                                   mesh, table, vertex, [s](int32_t other) { return other >= s; },
+                                   local, neighbors);
+                           }
+                       });
     return neighbors;
 }
 

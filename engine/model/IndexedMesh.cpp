@@ -1,9 +1,9 @@
 #include "engine/model/IndexedMesh.hpp"
 
 #include "engine/model/VertexNormals.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <utility>
@@ -31,12 +31,12 @@ void indexed_mesh_transform(IndexedMesh& mesh, const Transform3d& transform, boo
     // Each vertex on its own: a large model's serial pass would hold up every
     // thread behind it.
     constexpr size_t grain = size_t(1) << 14;
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i != range.end(); ++i)
-                              mesh.vertices[i] =
-                                  (transform * mesh.vertices[i].cast<double>()).cast<float>();
-                      });
+    parallel_for_whole(tbb::blocked_range<size_t>(0, mesh.vertices.size(), grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           for (size_t i = range.begin(); i != range.end(); ++i)
+                               mesh.vertices[i] =
+                                   (transform * mesh.vertices[i].cast<double>()).cast<float>();
+                       });
     if (fix_left_handed && transform.linear().determinant() < 0.)
         for (Vec3i32& face : mesh.indices)
             std::swap(face[0], face[1]);

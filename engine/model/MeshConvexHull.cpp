@@ -4,12 +4,11 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/PowerOfTwo.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <scrivo/KVLog.h>
 
 #include <libqhull_r/qhull_ra.h>
-
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +138,7 @@ InnerHull inner_hull(const std::vector<Vec3f>& points) {
     const size_t run_size = cull_run_points * extreme_stride;
     const size_t runs = (points.size() + run_size - 1) / run_size;
     std::vector<std::vector<Extreme>> by_run(runs, std::vector<Extreme>(directions.size()));
-    tbb::parallel_for(size_t(0), runs, [&](size_t run) {
+    parallel_for_whole(size_t(0), runs, [&](size_t run) {
         std::vector<Extreme>& best = by_run[run];
         const size_t end = std::min(points.size(), (run + 1) * run_size);
         for (size_t i = run * run_size; i < end; i += extreme_stride) {
@@ -243,7 +242,7 @@ std::vector<coordT> hull_candidates(const std::vector<Vec3f>& points) {
     }
     const size_t runs = (points.size() + cull_run_points - 1) / cull_run_points;
     std::vector<std::vector<coordT>> kept(runs);
-    tbb::parallel_for(size_t(0), runs, [&](size_t run) {
+    parallel_for_whole(size_t(0), runs, [&](size_t run) {
         keep_outer_points(points, run * cull_run_points,
                           std::min(points.size(), (run + 1) * cull_run_points), inner, kept[run]);
     });

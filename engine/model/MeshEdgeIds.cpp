@@ -2,9 +2,9 @@
 
 #include "engine/utils/FileByKey.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <climits>
@@ -92,11 +92,12 @@ std::vector<Vec3i32> edge_ids_from_records(size_t face_count, const Records& rec
     // Left unset by the constructor and set in parallel: a large mesh's table
     // is tens of megabytes.
     std::vector<Vec3i32> ids(face_count);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, face_count, edge_run),
-                      [&ids](const tbb::blocked_range<size_t>& range) {
-                          std::fill(ids.begin() + std::ptrdiff_t(range.begin()),
-                                    ids.begin() + std::ptrdiff_t(range.end()), Vec3i32(-1, -1, -1));
-                      });
+    parallel_for_whole(tbb::blocked_range<size_t>(0, face_count, edge_run),
+                       [&ids](const tbb::blocked_range<size_t>& range) {
+                           std::fill(ids.begin() + std::ptrdiff_t(range.begin()),
+                                     ids.begin() + std::ptrdiff_t(range.end()),
+                                     Vec3i32(-1, -1, -1));
+                       });
     // Runs start at the first record of a vertex pair at or after each multiple
     // of edge_run (a pair's records all fall in one run).
     const size_t runs = run_count(records.size());
@@ -109,12 +110,12 @@ std::vector<Vec3i32> edge_ids_from_records(size_t face_count, const Records& rec
     }
     std::vector<uint8_t> paired(records.size(), 0);
     std::vector<int32_t> counts(runs + 1, 0);
-    tbb::parallel_for(size_t(0), runs, [&](size_t k) {
+    parallel_for_whole(size_t(0), runs, [&](size_t k) {
         counts[k + 1] = number_edges(records, starts[k], starts[k + 1], 0, paired, ids);
     });
     for (size_t k = 1; k <= runs; ++k)
         counts[k] += counts[k - 1];
-    tbb::parallel_for(size_t(1), runs, [&](size_t k) {
+    parallel_for_whole(size_t(1), runs, [&](size_t k) {
         for (size_t i = starts[k]; i < starts[k + 1]; ++i)
             ids[size_t(records[i].face)][std::abs(records[i].side) - 1] += counts[k];
     });
@@ -144,7 +145,7 @@ void fill_edge_records(const IndexedMesh& mesh, const FaceMask* mask, Records& r
         int32_t high = INT32_MIN;
     };
     std::vector<Span> spans(face_runs);
-    tbb::parallel_for(size_t(0), face_runs, [&](size_t run) {
+    parallel_for_whole(size_t(0), face_runs, [&](size_t run) {
         Span& span = spans[run];
         for (size_t face = run * edge_run; face < std::min(faces, (run + 1) * edge_run); ++face)
             if (selected(face))
@@ -181,7 +182,7 @@ void fill_edge_records(const IndexedMesh& mesh, const FaceMask* mask, Records& r
         },
         [&](const EdgeRecord& r) { return selected(size_t(r.face)) ? part_of(r.low) : parts; },
         records);
-    tbb::parallel_for(size_t(0), parts, [&](size_t part) {
+    parallel_for_whole(size_t(0), parts, [&](size_t part) {
         const auto first = records.begin() + std::ptrdiff_t(part_start[part]);
         const auto last = records.begin() + std::ptrdiff_t(part_start[part + 1]);
         const std::vector<EdgeRecord> spread(first, last);

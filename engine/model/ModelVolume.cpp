@@ -3,8 +3,7 @@
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/utils/Exception.hpp"
-
-#include <tbb/parallel_invoke.h>
+#include "engine/utils/WholeParallel.hpp"
 
 #include <cmath>
 #include <limits>
@@ -58,12 +57,12 @@ ModelVolume::ModelVolume(ModelObject* object, IndexedMesh&& mesh, ModelVolumeTyp
     owned->its = std::move(mesh);
     // Both only read the triangles; on a large model each is a serial pass of milliseconds,
     // before anything else can run.
-    tbb::parallel_invoke([&owned] { owned->compute_stats(); },
-                         [this, &owned] {
-                             if (owned->its.indices.size() > 1)
-                                 m_convex_hull =
-                                     std::make_shared<const TriangleMesh>(owned->hull_mesh());
-                         });
+    parallel_invoke_whole([&owned] { owned->compute_stats(); },
+                          [this, &owned] {
+                              if (owned->its.indices.size() > 1)
+                                  m_convex_hull =
+                                      std::make_shared<const TriangleMesh>(owned->hull_mesh());
+                          });
     m_mesh = std::move(owned);
 }
 

@@ -4,11 +4,9 @@
 #include "engine/model/FacetRepair.hpp"
 #include "engine/model/IndexedMeshEditing.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
 #include <atomic>
@@ -79,19 +77,19 @@ constexpr size_t part_grain = size_t(1) << 14;
 PartCounts count_parts(const std::vector<Vec3i32>& neighbors) {
     const size_t faces = neighbors.size();
     std::vector<int32_t, NoInitAllocator<int32_t>> parent(faces);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, faces, part_grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t f = range.begin(); f != range.end(); ++f)
-                              parent[f] = int32_t(f);
-                      });
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, faces, part_grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t f = range.begin(); f != range.end(); ++f)
-                              for (const int32_t next : neighbors[f])
-                                  if (next > int32_t(f))
-                                      join_parts(parent.data(), int32_t(f), next);
-                      });
-    return tbb::parallel_reduce(
+    parallel_for_whole(tbb::blocked_range<size_t>(0, faces, part_grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           for (size_t f = range.begin(); f != range.end(); ++f)
+                               parent[f] = int32_t(f);
+                       });
+    parallel_for_whole(tbb::blocked_range<size_t>(0, faces, part_grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           for (size_t f = range.begin(); f != range.end(); ++f)
+                               for (const int32_t next : neighbors[f])
+                                   if (next > int32_t(f))
+                                       join_parts(parent.data(), int32_t(f), next);
+                       });
+    return parallel_reduce_whole(
         tbb::blocked_range<size_t>(0, faces, part_grain), PartCounts(),
         [&](const tbb::blocked_range<size_t>& range, PartCounts counts) {
             for (size_t f = range.begin(); f != range.end(); ++f) {
@@ -115,14 +113,14 @@ void TriangleMesh::compute_stats() {
     // The volume's sum runs in file order (its rounding is part of the result)
     // beside the neighbour table, the larger task.
     std::vector<Vec3i32> neighbors;
-    tbb::parallel_invoke([this] { stats.volume = indexed_mesh_volume(its); },
-                         [this, &neighbors] {
-                             indexed_mesh_update_bounds(its, stats);
-                             // On one thread the serial builder does less work.
-                             neighbors = tbb::this_task_arena::max_concurrency() == 1
-                                             ? indexed_mesh_face_neighbors(its)
-                                             : indexed_mesh_face_neighbors_parallel(its);
-                         });
+    parallel_invoke_whole([this] { stats.volume = indexed_mesh_volume(its); },
+                          [this, &neighbors] {
+                              indexed_mesh_update_bounds(its, stats);
+                              // On one thread the serial builder does less work.
+                              neighbors = tbb::this_task_arena::max_concurrency() == 1
+                                              ? indexed_mesh_face_neighbors(its)
+                                              : indexed_mesh_face_neighbors_parallel(its);
+                          });
     const PartCounts counts = count_parts(neighbors);
     stats.number_of_parts = counts.parts;
     stats.open_edges = counts.open_edges;
@@ -145,7 +143,7 @@ BoundingBox3d TriangleMesh::bounds() const {
 BoundingBox3d TriangleMesh::transformed_bounds(const Transform3d& transform) const {
     // Runs of vertices in parallel, their boxes joined in order: of equal
     // coordinates (0 and -0) the same one is kept as by one pass in order.
-    return tbb::parallel_reduce(
+    return parallel_reduce_whole(
         tbb::blocked_range<size_t>(0, its.vertices.size(), size_t(1) << 14), BoundingBox3d(),
         [&](const tbb::blocked_range<size_t>& range, BoundingBox3d box) {
             for (size_t i = range.begin(); i != range.end(); ++i)

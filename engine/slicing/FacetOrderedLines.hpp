@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/slicing/SliceLine.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -64,7 +64,7 @@ std::vector<SliceLines> collect_facet_lines(size_t facet_count, size_t list_coun
     std::vector<uint32_t> lows(blocks, 0);
     std::vector<std::vector<uint32_t>> counts(blocks);
 
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, blocks, 1), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, blocks, 1), [&](const auto& range) {
         for (size_t b = range.begin(); b != range.end(); ++b) {
             FacetLineSink& sink = filed[b];
             const size_t end = std::min(facet_count, (b + 1) * block);
@@ -100,13 +100,13 @@ std::vector<SliceLines> collect_facet_lines(size_t facet_count, size_t list_coun
                 sizes[lows[b] + i] += counts[b][i];
             }
         }
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, list_count, 64), [&](const auto& range) {
+        parallel_for_whole(tbb::blocked_range<size_t>(0, list_count, 64), [&](const auto& range) {
             for (size_t list = range.begin(); list != range.end(); ++list)
                 out[list].resize(sizes[list]);
         });
     }
 
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, blocks, 1), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, blocks, 1), [&](const auto& range) {
         for (size_t b = range.begin(); b != range.end(); ++b) {
             std::vector<size_t>& next = starts[b];
             for (const auto& f : filed[b].m_filed)

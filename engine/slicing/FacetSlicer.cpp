@@ -3,10 +3,9 @@
 #include "engine/slicing/FacetOrderedLines.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/FileByKey.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,11 +64,11 @@ std::vector<Vec3f> place_vertices(const std::vector<Vec3f>& vertices,
                                   const VertexPlacement& placement) {
     return with_placement(placement, [&](const auto& place) {
         std::vector<Vec3f> out(vertices.size());
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), vertex_grain),
-                          [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t i = range.begin(); i != range.end(); ++i)
-                                  out[i] = place(vertices[i]);
-                          });
+        parallel_for_whole(tbb::blocked_range<size_t>(0, vertices.size(), vertex_grain),
+                           [&](const tbb::blocked_range<size_t>& range) {
+                               for (size_t i = range.begin(); i != range.end(); ++i)
+                                   out[i] = place(vertices[i]);
+                           });
         return out;
     });
 }
@@ -77,7 +76,7 @@ std::vector<Vec3f> place_vertices(const std::vector<Vec3f>& vertices,
 void check_slicing_extent(const std::vector<Vec3f>& vertices, const VertexPlacement& placement) {
     constexpr float limit = float(1 << 30);
     const bool all_within = with_placement(placement, [&](const auto& place) {
-        return tbb::parallel_reduce(
+        return parallel_reduce_whole(
             tbb::blocked_range<size_t>(0, vertices.size(), vertex_grain), true,
             [&](const tbb::blocked_range<size_t>& range, bool within) {
                 for (size_t i = range.begin(); within && i != range.end(); ++i) {
@@ -197,7 +196,7 @@ void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vect
             uint32_t first = 1, last = 0;
         };
         std::vector<RunSpan> spans(facets.size());
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, facets.size(), 4096), [&](const auto& r) {
+        parallel_for_whole(tbb::blocked_range<size_t>(0, facets.size(), 4096), [&](const auto& r) {
             for (size_t f = r.begin(); f != r.end(); ++f) {
                 const FacetExtent e = facet_extent(placed_corners(place, vertices, facets[f]));
                 if (e.horizontal())

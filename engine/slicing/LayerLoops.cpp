@@ -1,9 +1,9 @@
 #include "engine/slicing/LayerLoops.hpp"
 
 #include "engine/slicing/SliceChaining.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ void apply_loop_mode(Polygons& loops, LoopMode mode) {
 std::vector<Polygons> build_loops(std::vector<SliceLines>& lines, const MeshSliceOptions& options,
                                   size_t first_layer, const std::function<void()>* cancel) {
     std::vector<Polygons> out(lines.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, lines.size(), 1), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, lines.size(), 1), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i) {
             if (cancel != nullptr && (i & 0xFFFF) == 0)
                 (*cancel)();

@@ -6,9 +6,9 @@
 #include "engine/slicing/FacetSlicer.hpp"
 #include "engine/slicing/LayerLoops.hpp"
 #include "engine/utils/LogLine.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -63,13 +63,13 @@ std::vector<Vec3f> slicing_vertices(const IndexedMesh& mesh, const Transform3d& 
     if (!transform_is_identity(transform))
         return place_vertices(mesh.vertices, VertexPlacement::affine(slicing_transform(transform)));
     std::vector<Vec3f> out(mesh.vertices.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, out.size(), vertex_grain),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i != range.end(); ++i) {
-                              const Vec3f& v = mesh.vertices[i];
-                              out[i] = Vec3f(v.x() * 1e6f, v.y() * 1e6f, v.z());
-                          }
-                      });
+    parallel_for_whole(tbb::blocked_range<size_t>(0, out.size(), vertex_grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           for (size_t i = range.begin(); i != range.end(); ++i) {
+                               const Vec3f& v = mesh.vertices[i];
+                               out[i] = Vec3f(v.x() * 1e6f, v.y() * 1e6f, v.z());
+                           }
+                       });
     return out;
 }
 
@@ -117,7 +117,7 @@ std::vector<ExPolygons> slice_mesh_to_expolygons(const IndexedMesh& mesh,
     // regions are the costly part.
     const size_t n = loops.size();
     std::vector<size_t> source(n);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, n, 64), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i)
             source[i] = i > 0 && !loops[i].empty() &&
                                 options.mode_of_layer(i) == options.mode_of_layer(i - 1) &&
@@ -129,7 +129,7 @@ std::vector<ExPolygons> slice_mesh_to_expolygons(const IndexedMesh& mesh,
         source[i] = source[source[i]];
 
     std::vector<ExPolygons> out(n);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 1), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, n, 1), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i) {
             if (source[i] != i)
                 continue;
@@ -148,7 +148,7 @@ std::vector<ExPolygons> slice_mesh_to_expolygons(const IndexedMesh& mesh,
             }
         }
     });
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 16), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, n, 16), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i)
             if (source[i] != i)
                 out[i] = out[source[i]];

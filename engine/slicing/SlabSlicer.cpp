@@ -5,9 +5,9 @@
 #include "engine/slicing/MeshSlicer.hpp"
 #include "engine/slicing/SliceChaining.hpp"
 #include "engine/utils/LogLine.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <sstream>
 
@@ -41,7 +41,7 @@ std::vector<Polygons> make_slab_loops(const SlabLines& lines, int32_t edge_count
                                       const std::function<void()>& cancel) {
     const size_t planes = lines.at_plane.size();
     std::vector<Polygons> out(planes);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, planes, 1), [&](const auto& range) {
+    parallel_for_whole(tbb::blocked_range<size_t>(0, planes, 1), [&](const auto& range) {
         for (size_t i = range.begin(); i != range.end(); ++i) {
             if ((i & 0xFFFF) == 0)
                 cancel();

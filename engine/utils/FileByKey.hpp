@@ -4,7 +4,7 @@
 // thread count: fixed chunks of the items are counted by key, then each chunk
 // files its items after those of the chunks before it.
 
-#include <tbb/parallel_for.h>
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,7 +23,7 @@ std::vector<size_t> file_by_key(size_t count, size_t keys, size_t chunk, const I
     const size_t chunks = (count + chunk - 1) / chunk;
     // Each chunk's count of each key, then where the chunk's next item of the key goes.
     std::vector<size_t> next(chunks * keys, 0);
-    tbb::parallel_for(size_t(0), chunks, [&](size_t c) {
+    parallel_for_whole(size_t(0), chunks, [&](size_t c) {
         size_t* counts = next.data() + c * keys;
         const size_t end = std::min(count, (c + 1) * chunk);
         for (size_t i = c * chunk; i != end; ++i)
@@ -39,7 +39,7 @@ std::vector<size_t> file_by_key(size_t count, size_t keys, size_t chunk, const I
     }
     starts[keys] = filed;
     out.resize(filed);
-    tbb::parallel_for(size_t(0), chunks, [&](size_t c) {
+    parallel_for_whole(size_t(0), chunks, [&](size_t c) {
         size_t* place = next.data() + c * keys;
         const size_t end = std::min(count, (c + 1) * chunk);
         for (size_t i = c * chunk; i != end; ++i) {

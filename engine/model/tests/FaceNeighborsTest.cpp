@@ -2,6 +2,7 @@
 #include "engine/model/tests/MeshFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -106,6 +107,40 @@ TEST(FaceNeighbors, VertexFaceTableEqualsPlainListsOverManyVertices) {
             EXPECT_EQ(differing, 0u);
         }
     }
+}
+
+// Built in a loop whose task group is being cancelled, as when the other branch
+// of a colour pass threw, the table and the neighbours are still whole: a loop
+// nested there returns with runs undone, and the half-filled table was read
+// out of bounds.
+TEST(FaceNeighbors, WholeInsideACancelledTaskGroup) {
+    std::mt19937 random(5);
+    IndexedMesh mesh;
+    mesh.vertices.resize(70001);
+    for (int f = 0; f < 200000; ++f)
+        mesh.indices.emplace_back(random() % 70001, random() % 70001, random() % 70001);
+    tbb::task_arena(8).execute([&] {
+        const std::vector<Vec3i32> expected = indexed_mesh_face_neighbors_parallel(mesh);
+        const VertexFaceTable outside(mesh);
+        size_t differing = 0;
+        std::vector<Vec3i32> inside;
+        tbb::task_group_context outer;
+        tbb::parallel_for(
+            0, 1,
+            [&](int) {
+                outer.cancel_group_execution();
+                const VertexFaceTable table(mesh);
+                for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+                    const std::span<const uint32_t> a = table.faces_of(v);
+                    const std::span<const uint32_t> b = outside.faces_of(v);
+                    differing += size_t(!std::equal(a.begin(), a.end(), b.begin(), b.end()));
+                }
+                inside = indexed_mesh_face_neighbors_parallel(mesh);
+            },
+            outer);
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(inside, expected);
+    });
 }
 
 TEST(FaceNeighbors, ParallelEqualsSerialOnElephant) {

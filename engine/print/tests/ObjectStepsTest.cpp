@@ -267,6 +267,29 @@ TEST_F(ObjectStepsFixture, CancelInTheLayerLoopKeepsItsTypeAndLeavesTheStepStart
     EXPECT_EQ(stepping->step_table().entry(PrintObjectStep::Infill).state, PrintStepState::Started);
 }
 
+// Nested in a task group that is being cancelled (the other branch of a pass
+// failed), the loop is left with indices undone: it throws rather than return
+// to code that would read them. Elsewhere it runs every index.
+TEST(ObjectSteps, LayerLoopInACancelledTaskGroupThrows) {
+    tbb::task_group_context outer;
+    bool threw = false;
+    tbb::parallel_for(
+        0, 1,
+        [&](int) {
+            outer.cancel_group_execution();
+            try {
+                parallel_for_layers(100, 1, [](size_t) {});
+            } catch (const CanceledException&) {
+                threw = true;
+            }
+        },
+        outer);
+    EXPECT_TRUE(threw);
+    std::atomic<size_t> done = 0;
+    parallel_for_layers(100, 1, [&](size_t) { ++done; });
+    EXPECT_EQ(done.load(), 100u);
+}
+
 TEST_F(ObjectStepsFixture, StepsOfAnObjectWithoutLayersRunNoLoop) {
     testing_support::start_log_capture();
     object->generate_infill();
