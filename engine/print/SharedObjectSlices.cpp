@@ -5,6 +5,7 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/utils/LogLine.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 
@@ -125,7 +126,10 @@ void support_step_pass(size_t begin, size_t end, const std::set<const PrintObjec
     for (size_t i = begin; i < end; ++i) {
         PrintObject& object = *objects[i];
         if (owners.count(&object)) {
-            support_step(object);
+            // In a task group of its own: when another object's step fails, the loop over
+            // the objects is cancelled, and the loops nested in this step would return with
+            // layers undone, which it would then record as its finished support.
+            parallel_for_whole(size_t(0), size_t(1), [&](size_t) { support_step(object); });
         } else if (object.mark_step_started(PrintObjectStep::Support)) {
             object.mark_step_done(PrintObjectStep::Support);
         }

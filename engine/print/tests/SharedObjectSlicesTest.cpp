@@ -5,8 +5,13 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <atomic>
 
 #include <cmath>
 #include <functional>
@@ -163,6 +168,37 @@ TEST_F(SharedSlicesPrint, SupportPassRunsOwnersAndMarksBorrowersDone) {
     EXPECT_FALSE(owner->invalidate_all_step_states());
     EXPECT_TRUE(borrower->invalidate_all_step_states());
     EXPECT_FALSE(borrower->is_step_done(PrintObjectStep::Support));
+}
+
+// The print runs the pass in a loop over the objects: once another object's
+// step has failed, that loop's group is cancelled while an owner's step still
+// runs. Its nested loops must still visit every layer, or the step records a
+// support with layers missing as done; its own failure still reaches the caller.
+TEST_F(SharedSlicesPrint, OwnersStepRunsWholeInsideACancelledObjectLoop) {
+    PrintObject* owner = make(first);
+    constexpr size_t layers = 10000;
+    tbb::task_arena(4).execute([&] {
+        std::atomic<size_t> visited = 0;
+        bool failure_kept = false;
+        tbb::task_group_context objects;
+        tbb::parallel_for(
+            0, 1,
+            [&](int) {
+                objects.cancel_group_execution();
+                support_step_pass(0, 1, {owner}, print.objects(), [&](PrintObject&) {
+                    tbb::parallel_for(size_t(0), layers, [&](size_t) { ++visited; });
+                });
+                try {
+                    support_step_pass(0, 1, {owner}, print.objects(),
+                                      [](PrintObject&) { throw SlicingError("failed"); });
+                } catch (const SlicingError&) {
+                    failure_kept = true;
+                }
+            },
+            objects);
+        EXPECT_EQ(visited.load(), layers);
+        EXPECT_TRUE(failure_kept);
+    });
 }
 
 } // namespace
