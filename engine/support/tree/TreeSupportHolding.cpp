@@ -10,6 +10,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/WithinReach.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
@@ -37,6 +38,9 @@ constexpr float bridge_span = 4000000.f;
 constexpr double bridge_stretch = 6000000.;
 // What a bridge span's growth is given beyond its own reach, scaled.
 constexpr double bridge_margin = 500000.;
+// What the growth may fall short of its span by, scaled: the points its
+// builder drops (a two-hundredth of the span) and its rounding, with room.
+constexpr double span_rounding = 100000.;
 
 void append(Polygons& to, const Polygons& more) {
     to.insert(to.end(), more.begin(), more.end());
@@ -89,6 +93,10 @@ bool lowest_run_counter_clockwise(const Polygons& polygons) {
 // brought four times the points needed.
 bool within_bridge_span(const ExPolygon& free, const Polygons& holds_it,
                         const BoundingBoxes& boxes) {
+    // Most free parts are slivers beside what holds them, well within the
+    // span of its edges: those need no growth.
+    if (within_reach(free, holds_it, boxes, bridge_span - span_rounding))
+        return true;
     BoundingBox near(free.contour.points);
     near.inflate(3. * bridge_span + bridge_margin);
     Polygons close;
