@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace Plyvex::support_test {
@@ -92,6 +93,31 @@ TEST(OrganicTreeSupportDriver, ACancelMidGrowthInstallsNothing) {
                  CanceledException);
     EXPECT_GT(calls.load(), 40);
     EXPECT_TRUE(scene.layers().empty());
+}
+
+// A cancel thrown on one worker cuts short the loops nested in the work the
+// others are doing; whichever phase it comes in, the run still ends in the
+// cancellation, reads no table left half filled, and installs nothing.
+TEST(OrganicTreeSupportDriver, CancelInAnyPhaseInstallsNothing) {
+    std::atomic<int> calls{0};
+    {
+        MushroomScene scene;
+        scene.generate(8, [&calls] { ++calls; });
+    }
+    const int total = calls.load();
+    ASSERT_GT(total, 100);
+    for (int stop = 1; stop <= total; stop += std::max(1, total / 40)) {
+        SCOPED_TRACE(stop);
+        MushroomScene scene;
+        std::atomic<int> seen{0};
+        EXPECT_THROW(scene.generate(8,
+                                    [&seen, stop] {
+                                        if (++seen >= stop)
+                                            throw CanceledException();
+                                    }),
+                     CanceledException);
+        EXPECT_TRUE(scene.layers().empty());
+    }
 }
 
 TEST(OrganicTreeSupportDriver, AZeroTopGapDoesNotCarryIntoTheNextSlice) {
