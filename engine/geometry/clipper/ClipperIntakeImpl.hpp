@@ -7,6 +7,7 @@
 #include "engine/geometry/clipper/SweepGeometry.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Plyvex::ClipperEngine {
 
@@ -64,6 +65,26 @@ void set_ends(E& e, const P& a, const P& b, PathRole role) {
     e.delta_x = e.top.x - e.bottom.x;
     e.delta_y = e.top.y - e.bottom.y;
     e.inverse_slope = e.delta_y == 0 ? horizontal_slope : double(e.delta_x) / double(e.delta_y);
+    e.role = role;
+}
+
+// set_ends with the step d = b - a already taken: an edge running downward
+// (d.y > 0) has b at its bottom and the negated step as its deltas.
+template <class E, class P>
+[[gnu::always_inline]] inline void set_ends_by_step(E& e, const P& a, const P& b, int32_t dx,
+                                                    int32_t dy, PathRole role) {
+    if (dy <= 0) {
+        e.bottom = a;
+        e.top = b;
+    } else {
+        e.bottom = b;
+        e.top = a;
+        dx = -dx;
+        dy = -dy;
+    }
+    e.delta_x = dx;
+    e.delta_y = dy;
+    e.inverse_slope = dy == 0 ? horizontal_slope : double(dx) / double(dy);
     e.role = role;
 }
 
@@ -129,45 +150,66 @@ bool ClipperBase<Traits>::add_path_edges(const Path& path, int32_t highest, Path
     // too, on the path's array: most paths have none to drop, and for them
     // the two walks of the linked records are skipped.
     const int32_t path_number = m_paths_added;
+    const bool keep_between = preserve_collinear;
+    // The points are read into registers once: the records' stores could
+    // alias the path as far as the compiler knows, and it read each point
+    // again after them.
+    const Point* const pts = path.data();
     Edge* const last = edges + highest;
-    Edge* prev = last;
-    auto droppable = [&](const Point& a, const Point& b, const Point& c) {
-        return collinear(a, b, c) && (!preserve_collinear || !lies_between(a, b, c));
-    };
-    bool clean = true; // no repeated vertex, nor a collinear one of a closed path
-    bool flat = true;
+    Point a = pts[0];
+    if (!intake::in_range(a))
+        throw typename Traits::Exception("Coordinate outside allowed range");
+    intake::reset_edge(edges[0], a, edges + 1, last, path_number);
+    // Whether the loop below would drop a vertex is told here only
+    // roughly: a vertex that repeats its predecessor's position, or one of a
+    // closed path that lies on the line of its neighbours, sends the path
+    // through that loop, which decides exactly; other paths skip it.
+    bool suspect = false;
+    int32_t rises = 0; // the Y steps or-ed: the path is flat when it is 0
     // The step into the previous vertex, carried to the next collinearity
-    // test: the cross product below is collinear()'s, with its first
-    // difference taken once per vertex instead of twice.
-    int64_t step_x = 0;
-    int64_t step_y = 0;
-    for (int32_t i = 0; i <= highest; ++i) {
-        const Point& p = path[size_t(i)];
+    // test: the cross product below is collinear()'s (with both steps
+    // negated, which leaves it the same), each step taken once. The step of
+    // a vertex also gives its edge's deltas.
+    int32_t step_x = pts[1].x - a.x;
+    int32_t step_y = pts[1].y - a.y;
+    auto take_vertex = [&](int32_t i, auto closed_path) {
+        const Point p = pts[i];
         if (!intake::in_range(p))
             throw typename Traits::Exception("Coordinate outside allowed range");
         Edge* const e = edges + i;
-        intake::reset_edge(*e, p, e + 1, prev, path_number);
-        if (i > 0) {
-            const Point& a = path[size_t(i) - 1];
-            intake::set_ends(*prev, a, p, role);
-            flat = flat && p.y == path[0].y;
-            const int64_t dx = int64_t(a.x) - p.x;
-            const int64_t dy = int64_t(a.y) - p.y;
-            clean = clean && !(a == p) &&
-                    !(closed && i > 1 && step_y * dx == step_x * dy &&
-                      (!preserve_collinear || !lies_between(path[size_t(i) - 2], a, p)));
-            step_x = dx;
-            step_y = dy;
-        }
-        prev = e;
+        intake::reset_edge(*e, p, e + 1, e - 1, path_number);
+        const int32_t dx = p.x - a.x;
+        const int32_t dy = p.y - a.y;
+        intake::set_ends_by_step(*(e - 1), a, p, dx, dy, role);
+        rises |= dy;
+        if constexpr (decltype(closed_path)::value)
+            suspect |= int64_t(step_y) * dx == int64_t(step_x) * dy;
+        else
+            suspect |= (dx | dy) == 0;
+        step_x = dx;
+        step_y = dy;
+        a = p;
+    };
+    if (closed) {
+        take_vertex(1, std::false_type{});
+        for (int32_t i = 2; i <= highest; ++i)
+            take_vertex(i, std::true_type{});
+    } else {
+        for (int32_t i = 1; i <= highest; ++i)
+            take_vertex(i, std::false_type{});
     }
     last->next = edges;
     ++m_paths_added;
-    intake::set_ends(*last, path[size_t(highest)], path[0], role);
+    intake::set_ends(*last, a, pts[0], role);
+    bool flat = rises == 0;
+    auto droppable = [&](const Point& u, const Point& v, const Point& w) {
+        return collinear(u, v, w) && (!keep_between || !lies_between(u, v, w));
+    };
+    // Exact for the paths that skip the loop below.
+    bool clean = !suspect;
     if (closed)
-        clean = clean && !(path[size_t(highest)] == path[0]) &&
-                !droppable(path[size_t(highest) - 1], path[size_t(highest)], path[0]) &&
-                !droppable(path[size_t(highest)], path[0], path[1]);
+        clean = clean && !(a == pts[0]) && !droppable(pts[highest - 1], a, pts[0]) &&
+                !droppable(a, pts[0], pts[1]);
 
     // Drop repeated vertices, and collinear ones of closed paths; an edge
     // whose next vertex goes takes its new end.
@@ -312,7 +354,23 @@ auto ClipperBase<Traits>::walk_bound(Edge* e, bool forward) -> Edge* {
         if (e->bottom.x != s->bottom.x && (!s->is_horizontal() || e->bottom.x != s->top.x))
             intake::reverse_horizontal<Edge, Traits>(*e);
     }
+    // A bound's edges up to its first horizontal one are linked as they are
+    // found: for them the walks below would only link them (no top
+    // horizontal can move the bound's end before such an edge, and aligning
+    // leaves them as they are).
     Edge* r = e;
+    if (!e->is_horizontal()) {
+        for (;;) {
+            Edge* const n = ahead(r);
+            if (n->bottom.y != r->top.y || n->ring_index == skip_edge)
+                return n;
+            if (n->is_horizontal())
+                break;
+            r->next_in_bound = n;
+            r = n;
+        }
+        e = r;
+    }
     while (ahead(r)->bottom.y == r->top.y && ahead(r)->ring_index != skip_edge)
         r = ahead(r);
     if (r->is_horizontal() && ahead(r)->ring_index != skip_edge) {
