@@ -892,9 +892,11 @@ void Clipper<Traits>::tidy_ring(Ring* r) {
     RPoint* last_ok = nullptr;
     // a and b, the points of p->prev and p, are carried over while p only
     // moves on: the ring then keeps its size, three or more, and cannot have
-    // become degenerate.
+    // become degenerate. So is the step from b to a, which the collinearity
+    // test (collinear()'s cross product) took as the step from c to b.
     bool carried = false;
     Point a{}, b{};
+    int64_t ab_x = 0, ab_y = 0;
     for (;;) {
         if (!carried) {
             if (p->prev == p || p->prev == p->next) {
@@ -904,9 +906,13 @@ void Clipper<Traits>::tidy_ring(Ring* r) {
             }
             a = p->prev->point;
             b = p->point;
+            ab_x = int64_t(a.x) - b.x;
+            ab_y = int64_t(a.y) - b.y;
         }
         const Point c = p->next->point;
-        if (b == c || b == a || (collinear(a, b, c) && (!preserve || !lies_between(a, b, c)))) {
+        const int64_t bc_x = int64_t(b.x) - c.x, bc_y = int64_t(b.y) - c.y;
+        if (b == c || b == a ||
+            (ab_y * bc_x == ab_x * bc_y && (!preserve || !lies_between(a, b, c)))) {
             last_ok = nullptr;
             RPoint* gone = p;
             p->prev->next = p->next;
@@ -923,6 +929,8 @@ void Clipper<Traits>::tidy_ring(Ring* r) {
         p = p->next;
         a = b;
         b = c;
+        ab_x = bc_x;
+        ab_y = bc_y;
         carried = true;
     }
     r->points = p;
