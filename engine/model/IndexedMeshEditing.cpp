@@ -1,5 +1,10 @@
 #include "engine/model/IndexedMeshEditing.hpp"
 
+#include "engine/utils/WholeParallel.hpp"
+
+#include <tbb/blocked_range.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace Plyvex {
@@ -38,6 +43,30 @@ void indexed_mesh_merge(IndexedMesh& mesh, const IndexedMesh& other) {
     mesh.indices.reserve(mesh.indices.size() + other.indices.size());
     for (const Vec3i32& face : other.indices)
         mesh.indices.push_back(face.array() + offset);
+}
+
+void indexed_mesh_append_transformed(IndexedMesh& mesh, const IndexedMesh& other,
+                                     const Transform3d& transform) {
+    // A copy of a large model is tens of megabytes: the copy, the placement and the
+    // renumbering are one pass, and the new pages are first written by the workers.
+    constexpr size_t grain = size_t(1) << 14;
+    const size_t first_vertex = mesh.vertices.size();
+    const size_t first_face = mesh.indices.size();
+    const auto offset = int32_t(first_vertex);
+    mesh.vertices.resize(first_vertex + other.vertices.size());
+    mesh.indices.resize(first_face + other.indices.size());
+    const size_t count = std::max(other.vertices.size(), other.indices.size());
+    parallel_for_whole(tbb::blocked_range<size_t>(0, count, grain),
+                       [&](const tbb::blocked_range<size_t>& range) {
+                           const size_t vertices_end =
+                               std::min(range.end(), other.vertices.size());
+                           for (size_t i = range.begin(); i < vertices_end; ++i)
+                               mesh.vertices[first_vertex + i] =
+                                   (transform * other.vertices[i].cast<double>()).cast<float>();
+                           const size_t faces_end = std::min(range.end(), other.indices.size());
+                           for (size_t i = range.begin(); i < faces_end; ++i)
+                               mesh.indices[first_face + i] = other.indices[i].array() + offset;
+                       });
 }
 
 } // namespace Plyvex

@@ -19,4 +19,11 @@ void indexed_mesh_flip_triangles(IndexedMesh& mesh);
 // vertices; properties are left as they were.
 void indexed_mesh_merge(IndexedMesh& mesh, const IndexedMesh& other);
 
+// Appends the other set's vertices through the transform (in double precision, as
+// indexed_mesh_transform places them), then its faces renumbered past this set's
+// vertices; properties are left as they were. Runs in parallel, every vertex and
+// face even inside a task group being cancelled.
+void indexed_mesh_append_transformed(IndexedMesh& mesh, const IndexedMesh& other,
+                                     const Transform3d& transform);
+
 } // namespace Plyvex

@@ -23,16 +23,7 @@ constexpr size_t occlusion_triangles = 16000;
 constexpr size_t visibility_samples = 30000;
 
 void append_volume_mesh(IndexedMesh& into, const ModelVolume& volume) {
-    IndexedMesh mesh = volume.mesh().its;
-    indexed_mesh_transform(mesh, volume.get_matrix(), false);
-    // The first volume's faces and corners are taken over: merging them would hold a second
-    // copy. Like a merge, this leaves the face records behind.
-    if (into.indices.empty() && into.vertices.empty()) {
-        into.indices = std::move(mesh.indices);
-        into.vertices = std::move(mesh.vertices);
-    } else {
-        indexed_mesh_merge(into, mesh);
-    }
+    indexed_mesh_append_transformed(into, volume.mesh().its, volume.get_matrix());
 }
 
 } // namespace

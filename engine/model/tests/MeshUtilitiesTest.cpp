@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -180,6 +181,50 @@ TEST(MeshEditing, CompactFlipMerge) {
     EXPECT_EQ(gaps.vertices.size(), 7u);
     EXPECT_EQ(gaps.indices.back(), Vec3i32(4, 5, 6));
     EXPECT_EQ(gaps.properties.size(), 1u);
+}
+
+// A fan of `vertices` points on a helix with `faces` faces cycling through them: more
+// of either than one parallel block holds, so the blocks' ends fall inside both lists.
+IndexedMesh mesh_utilities_fan(size_t vertices, size_t faces) {
+    IndexedMesh mesh;
+    for (size_t i = 0; i < vertices; ++i)
+        mesh.vertices.emplace_back(std::cos(float(i) * 0.01f), std::sin(float(i) * 0.01f),
+                                   float(i) * 1e-3f - 7.f);
+    for (size_t f = 0; f < faces; ++f)
+        mesh.indices.emplace_back(int32_t(f % vertices), int32_t((f + 1) % vertices),
+                                  int32_t((f * 7 + 2) % vertices));
+    return mesh;
+}
+
+TEST(MeshEditing, AppendTransformedIsCopyTransformAndMerge) {
+    Transform3d turned = Transform3d::Identity();
+    turned.rotate(Eigen::AngleAxisd(0.7, Vec3d(1, 2, 3).normalized()));
+    turned.translation() = Vec3d(-3.25, 101.5, 0.125);
+    turned.scale(Vec3d(1.5, -0.75, 2.0));
+    struct Case {
+        const char* name;
+        IndexedMesh into;
+        IndexedMesh other;
+        Transform3d transform;
+    };
+    IndexedMesh with_records = test::cube(4);
+    with_records.properties.assign(with_records.indices.size(), FaceAttribute{3, 2.5});
+    const std::vector<Case> cases = {
+        {"into empty, identity", {}, test::tetrahedron(), Transform3d::Identity()},
+        {"into empty, mirrored", {}, mesh_utilities_fan(40000, 70000), turned},
+        {"after faces, more vertices than faces", with_records, mesh_utilities_fan(50000, 20000),
+         turned},
+        {"after faces, nothing appended", test::cube(2), IndexedMesh(), turned},
+    };
+    for (const Case& c : cases) {
+        IndexedMesh placed = c.other;
+        indexed_mesh_transform(placed, c.transform, false);
+        IndexedMesh expected = c.into;
+        indexed_mesh_merge(expected, placed);
+        IndexedMesh got = c.into;
+        indexed_mesh_append_transformed(got, c.other, c.transform);
+        EXPECT_EQ(got, expected) << c.name;
+    }
 }
 
 TEST(MeshEditing, FaceNormals) {
