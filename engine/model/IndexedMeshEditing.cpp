@@ -58,8 +58,7 @@ void indexed_mesh_append_transformed(IndexedMesh& mesh, const IndexedMesh& other
     const size_t count = std::max(other.vertices.size(), other.indices.size());
     parallel_for_whole(tbb::blocked_range<size_t>(0, count, grain),
                        [&](const tbb::blocked_range<size_t>& range) {
-                           const size_t vertices_end =
-                               std::min(range.end(), other.vertices.size());
+                           const size_t vertices_end = std::min(range.end(), other.vertices.size());
                            for (size_t i = range.begin(); i < vertices_end; ++i)
                                mesh.vertices[first_vertex + i] =
                                    (transform * other.vertices[i].cast<double>()).cast<float>();

@@ -12,6 +12,7 @@
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/PrintRegion.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <tbb/parallel_invoke.h>
 
@@ -90,10 +91,15 @@ Polygons deep_sparse_infill_area(const PrintObject& object, int32_t layer, float
             }
         }
     }
-    auto closed = [](const ExPolygons& e) {
-        return offset_twice_expolygons(clip_union_expolygons(e), 100.f, -100.f);
+    // The closings of many layers' surfaces are the costly part: they run side by side.
+    ExPolygons closed_sparse, closed_solid;
+    const auto close = [](const ExPolygons& e, ExPolygons& out) {
+        out = offset_twice_expolygons(clip_union_expolygons(e), 100.f, -100.f);
+        ClipperEngine::release_thread_scratch();
     };
-    return clip_diff(closed(sparse), closed(solid));
+    parallel_invoke_whole([&] { close(sparse, closed_sparse); },
+                          [&] { close(solid, closed_solid); });
+    return clip_diff(closed_sparse, closed_solid);
 }
 
 namespace {
@@ -110,6 +116,10 @@ struct ExpansionInputs {
     Polygons expansion;
     // The layer's fill areas, closed.
     Polygons fill;
+    // The outlines of the fill areas grown by 1.3 bridging spacings, for each spacing of
+    // the layer's candidates (scaled): the part of a candidate's boundary that does not
+    // depend on the layers below.
+    std::vector<std::pair<float, Polylines>> fill_outlines;
     // The layer's sparse surfaces printed as lightning.
     Polygons lightning;
 };
@@ -121,7 +131,6 @@ ExpansionInputs expansion_inputs(const PrintObject& object, uint64_t index, Brid
     const Flow first_flow = bridging_flow(*list.front().region);
     in.spacing = float(scaled_flow_length(first_flow.spacing()));
     in.target = first_flow.height() * height_factor;
-    in.deep = deep_sparse_infill_area(object, int32_t(index), in.target);
     for (const RegionLayer* r : object.layers()[index]->layer_regions) {
         polygons_append(in.expansion,
                         polygons_of_kinds(r->fill_surfaces,
@@ -134,8 +143,25 @@ ExpansionInputs expansion_inputs(const PrintObject& object, uint64_t index, Brid
             polygons_append(in.lightning,
                             polygons_of_kinds(r->fill_surfaces, {SurfaceType::Internal}));
     }
-    in.fill = grow_then_shrink(in.fill, 100.f, 100.f);
-    in.expansion = grow_then_shrink(in.expansion, 100.f, 100.f);
+    // The deep area, the fill and the expansion are made side by side: the layers of a
+    // cluster start once the slowest of their inputs is made.
+    parallel_invoke_whole(
+        [&] { in.deep = deep_sparse_infill_area(object, int32_t(index), in.target); },
+        [&] {
+            in.fill = grow_then_shrink(in.fill, 100.f, 100.f);
+            for (const BridgeCandidate& c : list) {
+                const float fsp = float(scaled_flow_length(bridging_flow(*c.region).spacing()));
+                if (std::none_of(in.fill_outlines.begin(), in.fill_outlines.end(),
+                                 [fsp](const auto& made) { return made.first == fsp; }))
+                    in.fill_outlines.emplace_back(
+                        fsp, polygons_to_closed_polylines(offset_polygons(in.fill, 1.3f * fsp)));
+            }
+            ClipperEngine::release_thread_scratch();
+        },
+        [&] {
+            in.expansion = grow_then_shrink(in.expansion, 100.f, 100.f);
+            ClipperEngine::release_thread_scratch();
+        });
     return in;
 }
 
@@ -205,7 +231,9 @@ void expand_bridges_in_cluster(const PrintObject& object, const std::vector<uint
             if (area.empty())
                 continue;
 
-            Polylines boundary = polygons_to_closed_polylines(offset_polygons(fill, 1.3f * fsp));
+            Polylines boundary = std::find_if(in.fill_outlines.begin(), in.fill_outlines.end(),
+                                              [fsp](const auto& made) { return made.first == fsp; })
+                                     ->second;
             const Polylines limit_outline =
                 polygons_to_closed_polylines(offset_polygons(limiting, 0.3f * fsp));
             boundary.insert(boundary.end(), limit_outline.begin(), limit_outline.end());
