@@ -1,5 +1,6 @@
 #include "tools/slicecli/StlReader.hpp"
 
+#include "engine/utils/BlockScan.hpp"
 #include "engine/utils/FileByKey.hpp"
 #include "engine/utils/HugePageAllocator.hpp"
 
@@ -20,7 +21,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/parallel_scan.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -143,10 +143,10 @@ void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh&
     std::vector<uint32_t, Plyvex::NoInitAllocator<uint32_t>> place(count);
     std::vector<uint8_t, Plyvex::NoInitAllocator<uint8_t>> opens(count);
     constexpr size_t grain = size_t(1) << 14;
-    const uint32_t places = tbb::parallel_scan(
-        tbb::blocked_range<size_t>(0, count, grain), uint32_t(0),
-        [&](const tbb::blocked_range<size_t>& range, uint32_t places, bool final) {
-            for (size_t i = range.begin(); i != range.end(); ++i) {
+    const uint32_t places = Plyvex::parallel_scan_in_blocks(
+        count, grain, uint32_t(0),
+        [&](size_t begin, size_t end, uint32_t places, bool final) {
+            for (size_t i = begin; i != end; ++i) {
                 const bool first = i == 0 || !corners[i].same_place(corners[i - 1]);
                 places += first ? 1 : 0;
                 if (final) {
@@ -167,24 +167,23 @@ void weld_corners(size_t count, const PositionOf& position_of, trimesh::TriMesh&
     // The mesh's tables are zeroed as they are made, a serial pass over fresh
     // pages each: they are made beside the numbering.
     uint32_t vertices = 0;
-    tbb::parallel_invoke(
-        [&mesh, places] { mesh.vertices.resize(places); },
-        [&mesh, used] { mesh.faces.resize(used / 3); },
-        [&] {
-            vertices = tbb::parallel_scan(
-                tbb::blocked_range<size_t>(0, used, grain), uint32_t(0),
-                [&](const tbb::blocked_range<size_t>& range, uint32_t vertex, bool final) {
-                    for (size_t c = range.begin(); c != range.end(); ++c) {
-                        if (opens[c] == 0)
-                            continue;
-                        if (final)
-                            vertex_of_place[place[c]] = vertex;
-                        ++vertex;
-                    }
-                    return vertex;
-                },
-                std::plus<uint32_t>());
-        });
+    tbb::parallel_invoke([&mesh, places] { mesh.vertices.resize(places); },
+                         [&mesh, used] { mesh.faces.resize(used / 3); },
+                         [&] {
+                             vertices = Plyvex::parallel_scan_in_blocks(
+                                 used, grain, uint32_t(0),
+                                 [&](size_t begin, size_t end, uint32_t vertex, bool final) {
+                                     for (size_t c = begin; c != end; ++c) {
+                                         if (opens[c] == 0)
+                                             continue;
+                                         if (final)
+                                             vertex_of_place[place[c]] = vertex;
+                                         ++vertex;
+                                     }
+                                     return vertex;
+                                 },
+                                 std::plus<uint32_t>());
+                         });
     mesh.vertices.resize(vertices);
     // Each vertex at the position of the first corner at its place.
     tbb::parallel_for(tbb::blocked_range<size_t>(0, used / 3, grain),
