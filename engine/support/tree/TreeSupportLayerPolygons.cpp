@@ -23,6 +23,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -245,6 +246,40 @@ private:
     std::vector<std::pair<const ExPolygon*, const ExPolygons*>> m_added;
 };
 
+// The area list of a layer a node's area goes to.
+enum class NodeList : int32_t {
+    // Nodes inside the top z gap: no extrusions.
+    RoofGap = 0,
+    // The interface layer closest to the object above.
+    FirstRoof = 1,
+    // Base support.
+    Base = 2,
+    // The top interface below the first roof layer.
+    Roof = 3,
+};
+
+NodeList node_list(const TreeSupportNode& node) {
+    if (node.layers_from_tip < 0)
+        return NodeList::RoofGap;
+    if (node.roof_layers_left == 1)
+        return NodeList::FirstRoof;
+    return node.roof_layers_left < 1 ? NodeList::Base : NodeList::Roof;
+}
+
+ExPolygons& layer_list(SupportLayer& layer, NodeList list) {
+    switch (list) {
+    case NodeList::RoofGap:
+        return layer.roof_gap_areas;
+    case NodeList::FirstRoof:
+        return layer.first_roof_areas;
+    case NodeList::Base:
+        return layer.base_areas;
+    case NodeList::Roof:
+        break;
+    }
+    return layer.roof_areas;
+}
+
 bool layers_overlap(double z, double h, double zl, double hl) {
     return std::abs(z - zl) < 1e-4 || (zl > z && z > zl - hl) || (zl < z && zl - 1e-4 > z - h);
 }
@@ -453,6 +488,16 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
     double first_roof_top = 0;
     ExPolygons islands;
     islands.reserve(nodes.size());
+    // Room in each list for every node's circle and one area of its
+    // overhang: a region's move copies its contour, so a list that grew
+    // would copy every circle before it.
+    std::array<size_t, 4> listed{};
+    for (const TreeSupportNode* node : nodes)
+        ++listed[size_t(node_list(*node))];
+    for (size_t k = 0; k < listed.size(); ++k) {
+        ExPolygons& list = layer_list(layer, NodeList(k));
+        list.reserve(list.size() + 2 * listed[k]);
+    }
     for (const TreeSupportNode* node : nodes) {
         if (print.canceled())
             return;
@@ -462,19 +507,14 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
                 islands.emplace_back(*area.circle);
             overhangs.add_once(area.overhang, islands);
         }
-        ExPolygons* target = &layer.roof_gap_areas;
-        if (node->layers_from_tip >= 0) {
-            if (node->roof_layers_left == 1) {
-                target = &layer.first_roof_areas;
-                first_roof_top = std::max(first_roof_top, node->mm_from_tip);
-            } else if (node->roof_layers_left < 1) {
-                target = &layer.base_areas;
-                base_top = std::max(base_top, node->mm_from_tip);
-            } else {
-                target = &layer.roof_areas;
-                roof_top = std::max(roof_top, node->mm_from_tip);
-            }
-        }
+        const NodeList kind = node_list(*node);
+        ExPolygons* target = &layer_list(layer, kind);
+        if (kind == NodeList::FirstRoof)
+            first_roof_top = std::max(first_roof_top, node->mm_from_tip);
+        else if (kind == NodeList::Base)
+            base_top = std::max(base_top, node->mm_from_tip);
+        else if (kind == NodeList::Roof)
+            roof_top = std::max(roof_top, node->mm_from_tip);
         if (area.circle)
             target->emplace_back(std::move(*area.circle));
         overhangs.add_once(area.overhang, *target);
