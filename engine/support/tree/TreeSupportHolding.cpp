@@ -10,6 +10,7 @@
 #include "engine/geometry/ops/BooleanFamilies.hpp"
 #include "engine/geometry/ops/BoxCropping.hpp"
 #include "engine/geometry/ops/OffsetFamilies.hpp"
+#include "engine/geometry/ops/SurelyOverlapping.hpp"
 #include "engine/geometry/ops/WithinReach.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -128,7 +129,7 @@ Polygons unheld(const HeldLayer& above, const Polygons& holds_it, float width) {
         const ExPolygons free_parts = clip_diff_expolygons(piece, holds_piece);
         if (free_parts.empty())
             continue;
-        if (clip_intersect(piece, holds_piece).empty()) {
+        if (!surely_overlapping(piece, free_parts) && clip_intersect(piece, holds_piece).empty()) {
             append(needed, offset_polygons(piece, width));
             continue;
         }
