@@ -180,15 +180,23 @@ struct NodeAreaBuilder {
         const double wx = double(node.last_move.x) / v;
         const double wy = double(node.last_move.y) / v;
         const double a = 0.5 / (std::sqrt(wx * wx + wy * wy) + 0.01);
+        // The stretch's factors and the centre, taken out of the loop by
+        // hand: the points written would otherwise make the compiler read
+        // the position again for every point.
+        const double xx = u * (1 + a * wx * wx);
+        const double xy = u * a * wx * wy;
+        const double yy = u * (1 + a * wy * wy);
+        const double x = node.position.x;
+        const double y = node.position.y;
+        const Points& unit = in.circle_template.points;
         Polygon circle;
-        circle.points.reserve(in.circle_template.points.size());
-        for (const Point& p : in.circle_template.points) {
-            const double px = p.x;
-            const double py = p.y;
-            const double X = u * (1 + a * wx * wx) * px + u * a * wx * wy * py;
-            const double Y = u * a * wx * wy * px + u * (1 + a * wy * wy) * py;
-            circle.points.emplace_back(round_half_away(node.position.x + X),
-                                       round_half_away(node.position.y + Y));
+        circle.points.resize(unit.size());
+        Point* placed = circle.points.data();
+        for (size_t k = 0; k < unit.size(); ++k) {
+            const double px = unit[k].x;
+            const double py = unit[k].y;
+            placed[k] = Point(round_half_away(x + (xx * px + xy * py)),
+                              round_half_away(y + (xy * px + yy * py)));
         }
         if (layer_nr == 0 && generator.raft_layers == 0) {
             const PrintObjectConfig& config = *generator.object_config;
