@@ -3,9 +3,7 @@
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/CoolingMarkers.hpp"
 #include "engine/gcode/GCodeEmitter.hpp"
-#include "engine/gcode/PlainDecimal.hpp"
 #include "engine/geometry/ArcMeasure.hpp"
-#include "engine/utils/NumberText.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
 
 #include <scrivo/KVLog.h>
@@ -16,41 +14,6 @@
 namespace Plyvex {
 
 namespace {
-
-enum CoolingAxis : size_t { cool_x, cool_y, cool_z, cool_e, cool_f, cool_i, cool_j };
-
-bool is_cooling_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The number at the start of `text`, when there is a finite one: the characters it takes,
-// 0 for none.
-size_t read_cooling_number(std::string_view text, float& value) {
-    double plain = 0;
-    if (const char* end = read_plain_decimal(text.data(), text.data() + text.size(), plain)) {
-        value = float(plain);
-        return size_t(end - text.data());
-    }
-    size_t consumed = 0;
-    const double parsed = parse_double_decimal_point(text, &consumed);
-    if (consumed == 0 || !std::isfinite(float(parsed)))
-        return 0;
-    value = float(parsed);
-    return consumed;
-}
-
-// The tool number right after the prefix: nothing without a digit, 0 past 32 bits.
-bool read_tool_number(std::string_view digits, unsigned& tool) {
-    uint64_t value = 0;
-    size_t count = 0;
-    for (; count < digits.size() && digits[count] >= '0' && digits[count] <= '9'; ++count)
-        if (value <= 0xffffffffu)
-            value = value * 10 + unsigned(digits[count] - '0');
-    if (count == 0)
-        return false;
-    tool = value > 0xffffffffu ? 0 : unsigned(value);
-    return true;
-}
 
 // The markers a rewritten move's comment loses.
 void erase_cooling_markers(std::string& comment) {
@@ -123,18 +86,54 @@ size_t CoolingBuffer::group_of(unsigned tool) const {
     return tool < group_index_.size() ? group_index_[tool] : 0;
 }
 
-std::string CoolingBuffer::feed_layer(std::string_view text, uint64_t layer_index, bool flush) {
+CoolingLines CoolingBuffer::read_ahead(std::string_view text) const {
+    return read_cooling_lines(text, tool_prefix_);
+}
+
+std::string CoolingBuffer::feed_layer(std::string_view text, uint64_t layer_index, bool flush,
+                                      const CoolingLines* ahead) {
+    if (pending_.empty() && flush) {
+        if (ahead)
+            return cool_text(text, layer_index, *ahead);
+        return cool_text(text, layer_index, read_ahead(text));
+    }
+    // Lines read ahead join those held when the texts meet at a line end before any NUL;
+    // otherwise the whole text is read again at the flush.
+    if (ahead && pending_read_ && !pending_lines_.cut &&
+        (pending_.empty() || pending_.back() == '\n')) {
+        for (CoolingLine line : ahead->lines) {
+            line.line_start += pending_.size();
+            line.line_end += pending_.size();
+            pending_lines_.lines.push_back(line);
+        }
+        pending_lines_.cut = ahead->cut;
+    } else {
+        pending_read_ = false;
+    }
     pending_ += text;
     if (!flush)
         return {};
-    std::vector<ToolCoolingGroup> groups = scan_moves(pending_);
-    const float layer_time = stretch_layer_time(groups);
-    std::string out = rewrite_layer(pending_, layer_index, layer_time, groups);
+    std::string out = pending_read_ ? cool_text(pending_, layer_index, pending_lines_)
+                                    : cool_text(pending_, layer_index, read_ahead(pending_));
     pending_.clear();
+    pending_lines_ = {};
+    pending_read_ = true;
     return out;
 }
 
+std::string CoolingBuffer::cool_text(std::string_view text, uint64_t layer_index,
+                                     const CoolingLines& lines) {
+    std::vector<ToolCoolingGroup> groups = time_lines(text, lines);
+    const float layer_time = stretch_layer_time(groups);
+    return rewrite_layer(text, layer_index, layer_time, groups);
+}
+
 std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
+    return time_lines(text, read_ahead(text));
+}
+
+std::vector<ToolCoolingGroup> CoolingBuffer::time_lines(std::string_view text,
+                                                        const CoolingLines& read) {
     std::vector<ToolCoolingGroup> groups(tool_ids_.size());
     for (size_t i = 0; i < tool_ids_.size(); ++i) {
         ToolCoolingGroup& group = groups[i];
@@ -150,87 +149,27 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
     // Index of the adjustable block's line in the active group, none when negative.
     ptrdiff_t block = -1;
 
-    const size_t text_end = std::min(text.size(), text.find('\0'));
-    for (size_t start = 0; start < text_end;) {
-        const size_t newline = text.find('\n', start);
-        const size_t stop = std::min(newline, text_end);
-        const std::string_view line = text.substr(start, stop - start);
+    for (const CoolingLine& entry : read.lines) {
         TimedLine timed;
-        timed.line_start = start;
-        timed.line_end = newline < text_end ? newline + 1 : text_end;
-        start = timed.line_end;
-
-        uint32_t move = 0;
-        if (line.starts_with("G0 "))
-            move = TimedLineKind::MoveG0;
-        else if (line.starts_with("G1 "))
-            move = TimedLineKind::MoveG1;
-        else if (line.starts_with("G92 "))
-            move = TimedLineKind::SetPosition;
-        else if (line.starts_with("G2 "))
-            move = TimedLineKind::ArcCw;
-        else if (line.starts_with("G3 "))
-            move = TimedLineKind::ArcCcw;
-
+        timed.kind = entry.kind;
+        timed.line_start = entry.line_start;
+        timed.line_end = entry.line_end;
+        const uint32_t move = entry.kind & (TimedLineKind::MoveG0 | TimedLineKind::MoveG1 |
+                                            TimedLineKind::SetPosition | TimedLineKind::ArcCw |
+                                            TimedLineKind::ArcCcw);
         if (move != 0) {
-            timed.kind = move;
             const bool set_position = move == TimedLineKind::SetPosition;
-            std::array<float, 7> next = position_;
+            std::array<float, cooling_axis_count> next = position_;
             // A relative E counts from 0 on every line, also on one without an E word.
             if (relative_e && !set_position)
                 next[cool_e] = 0;
-            for (size_t i = 3; i < line.size();) {
-                while (i < line.size() && is_cooling_blank(line[i]))
-                    ++i;
-                if (i >= line.size() || line[i] == ';')
-                    break;
-                const char letter = line[i];
-                float value = 0;
-                size_t read = 0;
-                if (std::string_view("XYZEFIJ").find(letter) != std::string_view::npos &&
-                    (read = read_cooling_number(line.substr(i + 1), value)) != 0) {
-                    // A number holds no blank: the word goes on after it, if at all.
-                    i += 1 + read;
-                    switch (letter) {
-                    case 'X':
-                        next[cool_x] = value;
-                        break;
-                    case 'Y':
-                        next[cool_y] = value;
-                        break;
-                    case 'Z':
-                        next[cool_z] = value;
-                        break;
-                    case 'E':
-                        next[cool_e] = value;
-                        break;
-                    case 'F':
-                        next[cool_f] = value / 60;
-                        if (!set_position)
-                            timed.kind |= TimedLineKind::SetsFeedrate;
-                        break;
-                    case 'I':
-                        next[cool_i] = value + position_[cool_x];
-                        break;
-                    case 'J':
-                        next[cool_j] = value + position_[cool_y];
-                        break;
-                    }
-                }
-                while (i < line.size() && !is_cooling_blank(line[i]))
-                    ++i;
-            }
-            // The markers start with ';': none lies before the line's first one.
-            const std::string_view markers = line.substr(std::min(line.find(';'), line.size()));
-            if (markers.find(CoolingMarker::external_perimeter) != std::string_view::npos)
-                timed.kind |= TimedLineKind::ExternalPerimeter;
-            if (markers.find(CoolingMarker::wipe) != std::string_view::npos)
-                timed.kind |= TimedLineKind::Wipe;
-            if (markers.find(CoolingMarker::extrude_set_speed) != std::string_view::npos &&
-                !(timed.kind & TimedLineKind::Wipe)) {
-                timed.kind |= TimedLineKind::Adjustable;
+            for (size_t axis = 0; axis < cooling_axis_count; ++axis)
+                if (entry.words & (1u << axis))
+                    next[axis] = axis == cool_i   ? entry.values[axis] + position_[cool_x]
+                                 : axis == cool_j ? entry.values[axis] + position_[cool_y]
+                                                  : entry.values[axis];
+            if (timed.kind & TimedLineKind::Adjustable)
                 block = ptrdiff_t(active->lines.size());
-            }
             if (!set_position) {
                 if (relative_e)
                     position_[cool_e] = 0;
@@ -272,50 +211,23 @@ std::vector<ToolCoolingGroup> CoolingBuffer::scan_moves(std::string_view text) {
                 }
             }
             position_ = next;
-        } else if (line.starts_with(CoolingMarker::extrude_end)) {
-            timed.kind = TimedLineKind::ExtrudeEnd;
+        } else if (timed.kind & TimedLineKind::ExtrudeEnd) {
             block = -1;
-        } else if (!tool_prefix_.empty() && line.starts_with(tool_prefix_)) {
-            unsigned next_tool = 0;
-            if (read_tool_number(line.substr(tool_prefix_.size()), next_tool)) {
-                if (next_tool >= group_index_.size()) {
-                    if (group_index_.size() > 1)
-                        scrivo::KVLog::Instance().warn(
-                            "CoolingBuffer encountered an invalid toolchange, maybe from a "
-                            "custom gcode: {}",
-                            line);
-                } else if (next_tool != tool) {
-                    timed.kind = TimedLineKind::ToolChange;
-                    tool = next_tool;
-                    active = &groups[group_of(tool)];
-                }
+        } else if (entry.selects_tool) {
+            if (entry.tool >= group_index_.size()) {
+                if (group_index_.size() > 1)
+                    scrivo::KVLog::Instance().warn(
+                        "CoolingBuffer encountered an invalid toolchange, maybe from a "
+                        "custom gcode: {}",
+                        text.substr(entry.line_start, entry.line_end - entry.line_start -
+                                                          (text[entry.line_end - 1] == '\n')));
+            } else if (entry.tool != tool) {
+                timed.kind = TimedLineKind::ToolChange;
+                tool = entry.tool;
+                active = &groups[group_of(tool)];
             }
-        } else if (line.starts_with(CoolingMarker::overhang_fan_start)) {
-            timed.kind = TimedLineKind::OverhangFanStart;
-        } else if (line.starts_with(CoolingMarker::overhang_fan_end)) {
-            timed.kind = TimedLineKind::OverhangFanEnd;
-        } else if (line.starts_with(CoolingMarker::interface_fan_start)) {
-            timed.kind = TimedLineKind::SupportInterfaceFanStart;
-        } else if (line.starts_with(CoolingMarker::interface_fan_end)) {
-            timed.kind = TimedLineKind::SupportInterfaceFanEnd;
-        } else if (line.starts_with("G4 ")) {
-            timed.kind = TimedLineKind::Dwell;
-            const std::string_view words = line.substr(3, line.find(';') - 3);
-            float value = 0;
-            const size_t s = words.find('S');
-            const size_t p = words.find('P');
-            if (s != std::string_view::npos && read_cooling_number(words.substr(s + 1), value) != 0)
-                timed.time = value;
-            else if (p != std::string_view::npos &&
-                     read_cooling_number(words.substr(p + 1), value) != 0)
-                timed.time = value * 0.001f;
-            // A negative dwell takes no time.
-            timed.time = std::max(timed.time, 0.f);
-            timed.time_max = timed.time;
-        } else if (line.starts_with(CoolingMarker::force_resume_fan)) {
-            timed.kind = TimedLineKind::ForceResumeFan;
-        } else if (line.starts_with(CoolingMarker::layer_change_fan)) {
-            timed.kind = TimedLineKind::LayerChangeFan;
+        } else if (timed.kind & TimedLineKind::Dwell) {
+            timed.time = timed.time_max = entry.dwell;
         }
         if (timed.kind != 0)
             active->lines.push_back(timed);

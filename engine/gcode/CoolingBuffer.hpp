@@ -6,6 +6,7 @@
 // tool, and writes the text back with the new feedrates, the fan commands and without the
 // generator's private markers.
 
+#include "engine/gcode/CoolingLines.hpp"
 #include "engine/gcode/CoolingSlowDown.hpp"
 #include "engine/geometry/Vec.hpp"
 
@@ -30,10 +31,14 @@ public:
     // writes them again.
     void reset_position(const Vec3d& position);
 
+    // The lines of `text` as feed_layer reads them. Reads nothing but the options: it may run
+    // on any thread, for several texts at once, while the buffer cools others.
+    CoolingLines read_ahead(std::string_view text) const;
     // Appends `text`; without `flush` returns nothing. With `flush`, times, slows down and
-    // rewrites everything collected as the layer `layer_index` and returns it. Never throws
-    // for any text.
-    std::string feed_layer(std::string_view text, uint64_t layer_index, bool flush);
+    // rewrites everything collected as the layer `layer_index` and returns it. `ahead` (may
+    // be null) is what read_ahead gave for `text`. Never throws for any text.
+    std::string feed_layer(std::string_view text, uint64_t layer_index, bool flush,
+                           const CoolingLines* ahead = nullptr);
 
     // The timed lines of `text`, one group per tool in the writer's order; moves the
     // tracked position to where the text leaves the tool.
@@ -47,6 +52,10 @@ public:
     unsigned current_tool = 0;
 
 private:
+    // Times, slows down and rewrites `text`, whose lines are `lines`.
+    std::string cool_text(std::string_view text, uint64_t layer_index, const CoolingLines& lines);
+    // The timed lines of `text`, read as `read`, as scan_moves gives them.
+    std::vector<ToolCoolingGroup> time_lines(std::string_view text, const CoolingLines& read);
     // The fan state of one rewrite.
     struct FanState;
     void update_layer_fans(uint64_t layer_index, float layer_time, FanState& state,
@@ -62,8 +71,11 @@ private:
     // Group index by tool id.
     std::vector<size_t> group_index_;
     std::string pending_;
-    // X, Y, Z, E (mm), F (mm/s), I, J (mm).
-    std::array<float, 7> position_{};
+    // The lines of pending_ read ahead, when pending_read_.
+    CoolingLines pending_lines_;
+    bool pending_read_ = true;
+    // By CoolingAxis; I and J absolute.
+    std::array<float, cooling_axis_count> position_{};
     int layer_fan_speed_ = -1;
     int auxiliary_fan_speed_ = -1;
     int commanded_fan_speed_ = -1;

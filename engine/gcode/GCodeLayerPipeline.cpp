@@ -81,8 +81,13 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
         stages.equalise = [equalizer](LayerResult&& layer) {
             return equalizer->equalize_layer(std::move(layer));
         };
-    stages.cool = [buffer = composer.cooling_buffer.get()](LayerResult&& layer) {
-        return buffer->feed_layer(layer.gcode, layer.layer_id, layer.cooling_flush);
+    CoolingBuffer* cooling = composer.cooling_buffer.get();
+    stages.read_cooling = [cooling](std::string_view text) {
+        return std::make_shared<const CoolingLines>(cooling->read_ahead(text));
+    };
+    stages.cool = [cooling](LayerResult&& layer) {
+        return cooling->feed_layer(layer.gcode, layer.layer_id, layer.cooling_flush,
+                                   layer.cooling_lines.get());
     };
     const PrintConfig& pc = print.config();
     if (pc.fan_speedup_time.value != 0 || pc.fan_kickstart.value > 0)

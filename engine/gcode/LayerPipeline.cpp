@@ -103,6 +103,17 @@ void run_parallel(const LayerPipelineStages& stages) {
     const size_t tokens = token_count(stages);
     size_t next = 0;
     FirstFailure failure;
+    // With one thread nothing runs beside the serial stages: reading ahead would only add
+    // the handing over.
+    const bool ahead = tbb::this_task_arena::max_concurrency() > 1;
+    const auto read_cooling = [&](LayerResult& layer) {
+        if (!layer.nop && !failure.failed())
+            failure.guard([&] { layer.cooling_lines = stages.read_cooling(layer.gcode); });
+    };
+    // The final text is known once the spiral and equalising stages are done; without them
+    // the cooling reads it in the stage after the generation.
+    const bool read_after_generation =
+        ahead && stages.read_cooling && !stages.smooth_spiral && !stages.equalise;
     tbb::filter<void, size_t> indices =
         tbb::make_filter<void, size_t>(in_order, [&](tbb::flow_control& control) {
             if (failure.failed() || next == tokens) {
@@ -135,6 +146,8 @@ void run_parallel(const LayerPipelineStages& stages) {
                     failure.guard([&] { stages.after_generate(token.index); });
                 if (stages.finish_text && !failure.failed())
                     failure.guard([&] { token.layer = finish(stages, std::move(token.layer)); });
+                if (read_after_generation)
+                    read_cooling(token.layer);
                 return std::move(token.layer);
             });
     const auto step = [&failure](auto&& body) {
@@ -154,25 +167,25 @@ void run_parallel(const LayerPipelineStages& stages) {
                               in_order, step([&](LayerResult&& layer) {
                                   return stages.equalise(std::move(layer));
                               }));
+    if (ahead && stages.read_cooling && !read_after_generation)
+        layers = layers & tbb::make_filter<LayerResult, LayerResult>(tbb::filter_mode::parallel,
+                                                                     [&](LayerResult layer) {
+                                                                         read_cooling(layer);
+                                                                         return layer;
+                                                                     });
+    // The fans are shifted in the cooling's turn: a serial stage of its own would add a
+    // handing over between threads for a pass that is often none.
     tbb::filter<void, std::shared_ptr<LayerOutput>> texts =
-        layers &
-        tbb::make_filter<LayerResult, std::string>(
-            in_order,
-            [&](LayerResult layer) {
-                std::string text;
-                if (!failure.failed())
-                    failure.guard([&] { text = cool(stages, std::move(layer)); });
-                return text;
-            }) &
-        tbb::make_filter<std::string, std::shared_ptr<LayerOutput>>(
-            in_order, [&](std::string text) {
-                auto output = std::make_shared<LayerOutput>();
-                if (!failure.failed())
-                    failure.guard([&] { output->text = stages.shift_fans(std::move(text)); });
-                return output;
-            });
-    // With one thread nothing runs beside the output: reading ahead would only add the copy.
-    if (stages.read_ahead && tbb::this_task_arena::max_concurrency() > 1)
+        layers & tbb::make_filter<LayerResult, std::shared_ptr<LayerOutput>>(
+                     in_order, [&](LayerResult layer) {
+                         auto output = std::make_shared<LayerOutput>();
+                         if (!failure.failed())
+                             failure.guard([&] {
+                                 output->text = stages.shift_fans(cool(stages, std::move(layer)));
+                             });
+                         return output;
+                     });
+    if (stages.read_ahead && ahead)
         texts = texts &
                 tbb::make_filter<std::shared_ptr<LayerOutput>, std::shared_ptr<LayerOutput>>(
                     tbb::filter_mode::parallel, [&](std::shared_ptr<LayerOutput> output) {

@@ -18,6 +18,8 @@
 
 namespace Plyvex {
 
+struct CoolingLines;
+
 // One layer on its way through the stages.
 struct LayerResult {
     std::string gcode;
@@ -30,6 +32,8 @@ struct LayerResult {
     // A token that carries no layer: it follows the last layer when an equaliser, which
     // answers one layer late, has to give up the layer it still holds.
     bool nop = false;
+    // What the cooling read of the text ahead of its turn (null when it did not).
+    std::shared_ptr<const CoolingLines> cooling_lines;
 
     static LayerResult make_nop();
 };
@@ -56,8 +60,14 @@ struct LayerPipelineStages {
     std::function<LayerResult(LayerResult&&)> smooth_spiral;
     // Optional; sees every token, no-op tokens included.
     std::function<LayerResult(LayerResult&&)> equalise;
+    // Optional: what the cooling reads of a layer's final text ahead of its turn, kept with
+    // the layer. In the parallel road several layers read at once on any threads once the
+    // equaliser, which rewrites the text, is done with them; the serial road and a run on one
+    // thread skip it. Not called for a no-op token.
+    std::function<std::shared_ptr<const CoolingLines>(std::string_view text)> read_cooling;
     // Not called for a no-op token, whose text is empty.
     std::function<std::string(LayerResult&&)> cool;
+    // Follows the cooling in the same turn of the layer.
     std::function<std::string(std::string&&)> shift_fans;
     // Optional: what the analyser reads of a layer's final text ahead of its output. In the
     // parallel road several layers read ahead at once on any threads; the serial road and a

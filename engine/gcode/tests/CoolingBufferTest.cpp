@@ -313,6 +313,49 @@ TEST_F(CoolingBufferTest, SpecialAreaAuxiliaryFanStaysThreeLayersAfterAnOverhang
     EXPECT_EQ(starts(5, "G1 X30 E1\n"), "M106 P2 S102");
 }
 
+// Lines read ahead, on their own or joined to held layers, cool as the text read in turn does:
+// a layer not flushed is held with its lines, one that breaks a line or stops at a NUL is
+// read again with what it joins.
+TEST_F(CoolingBufferTest, LinesReadAheadCoolAsTheTextReadInTurn) {
+    struct Layer {
+        std::string text;
+        bool flush = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+    };
+    const std::string block = "G1 F3000;_EXTRUDE_SET_SPEED\nG1 X30 Y5 E1\nG2 X40 Y15 I0 J10 E1\n"
+                              ";_EXTRUDE_END\n";
+    const Case cases[] = {
+        {"flushed layers",
+         {{"G1 Z0.2 F600\n" + block}, {";_OVERHANG_FAN_START\nG1 X5 E1\n;_OVERHANG_FAN_END\n"}}},
+        {"held layers", {{"G1 Z0.2\n" + block, false}, {"G4 S1\n" + block, false}, {block}}},
+        {"a held layer breaking a line", {{"G1 X10 E1\nG1 Y", false}, {"20 E1 F900\n" + block}}},
+        {"a held layer stopping at a NUL",
+         {{std::string("G1 X10 E1\n\0G1 X50\n", 18), false}, {block}}},
+        {"tool changes", {{"T1\n" + block + "T0\n;_FORCE_RESUME_FAN_SPEED\n" + block}, {block}}},
+        {"set positions and relative moves",
+         {{"G92 E0\nG91\nG1 X5 E2 F1200\n" + block, false}, {"G92 X0 Y0\n" + block}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer({0, 1});
+        CoolingBuffer plain(config, writer);
+        std::vector<std::string> in_turn, ahead;
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            const Layer& l = c.layers[i];
+            in_turn.push_back(plain.feed_layer(l.text, i + 2, l.flush));
+            const CoolingLines read = made->read_ahead(l.text);
+            ahead.push_back(made->feed_layer(l.text, i + 2, l.flush, &read));
+        }
+        EXPECT_EQ(ahead, in_turn);
+        EXPECT_EQ(made->current_tool, plain.current_tool);
+        // The position and fans carry on alike.
+        EXPECT_EQ(made->feed_layer(block, 9, true), plain.feed_layer(block, 9, true));
+    }
+}
+
 TEST_F(CoolingBufferTest, AnyTextComesOutWithoutCrashing) {
     buffer({0, 3});
     for (const char* text :

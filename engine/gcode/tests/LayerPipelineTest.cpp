@@ -1,4 +1,5 @@
 #include "engine/gcode/LayerPipeline.hpp"
+#include "engine/gcode/CoolingLines.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -292,6 +294,66 @@ TEST(LayerPipeline, AFailedReadAheadStopsTheRun) {
         if (text.starts_with("G1 Z5 "))
             throw SlicingError("layer 5", 9);
         return nullptr;
+    };
+    tbb::task_arena arena(8);
+    arena.execute([&] { EXPECT_THROW(run_layer_pipeline_stages(recording.stages), SlicingError); });
+    EXPECT_LE(recording.texts.size(), 5u);
+}
+
+TEST(LayerPipeline, TheCoolingGetsWhatWasReadOfItsFinalText) {
+    for (const int threads : {1, 8})
+        for (const bool parallel : {true, false})
+            for (const bool spiral : {true, false})
+                for (const bool equaliser : {true, false}) {
+                    SCOPED_TRACE(std::to_string(threads) + (parallel ? " parallel" : " serial") +
+                                 (spiral ? " spiral" : "") + (equaliser ? " equaliser" : ""));
+                    RecordingStages recording(60, equaliser);
+                    if (!spiral)
+                        recording.stages.smooth_spiral = nullptr;
+                    // The text each read was made of, by what the read gave.
+                    std::mutex mutex;
+                    std::map<const CoolingLines*, std::string> read;
+                    recording.stages.read_cooling = [&](std::string_view text) {
+                        auto lines = std::make_shared<const CoolingLines>();
+                        std::scoped_lock lock(mutex);
+                        read[lines.get()] = std::string(text);
+                        return lines;
+                    };
+                    bool mismatch = false;
+                    int given = 0;
+                    recording.stages.cool = [&](LayerResult&& layer) {
+                        if (layer.cooling_lines) {
+                            ++given;
+                            std::scoped_lock lock(mutex);
+                            mismatch =
+                                mismatch || read.at(layer.cooling_lines.get()) != layer.gcode;
+                        }
+                        return std::move(layer.gcode);
+                    };
+                    tbb::task_arena arena(threads);
+                    arena.execute([&] { run_layer_pipeline_stages(recording.stages, parallel); });
+                    EXPECT_FALSE(mismatch);
+                    // Only a parallel run on several threads reads ahead: every layer once,
+                    // the equaliser's extra token never.
+                    const size_t expected = parallel && threads > 1 ? 60 : 0;
+                    EXPECT_EQ(read.size(), expected);
+                    EXPECT_EQ(size_t(given), expected);
+                    const size_t first = equaliser ? 1 : 0;
+                    ASSERT_EQ(recording.texts.size(), 60 + first);
+                    for (size_t i = 0; i < 60; ++i)
+                        EXPECT_EQ(recording.texts[first + i], "G1 Z" + std::to_string(i) + " \n" +
+                                                                  (spiral ? "spiral\n" : "") +
+                                                                  "fan\n");
+                }
+}
+
+TEST(LayerPipeline, AFailedCoolingReadStopsTheRun) {
+    RecordingStages recording(30, false);
+    recording.stages.smooth_spiral = nullptr;
+    recording.stages.read_cooling = [](std::string_view text) {
+        if (text.starts_with("G1 Z5 "))
+            throw SlicingError("layer 5", 9);
+        return std::make_shared<const CoolingLines>();
     };
     tbb::task_arena arena(8);
     arena.execute([&] { EXPECT_THROW(run_layer_pipeline_stages(recording.stages), SlicingError); });
