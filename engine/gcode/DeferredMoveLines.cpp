@@ -2,6 +2,7 @@
 
 #include "engine/gcode/MoveLineBuilder.hpp"
 
+#include <charconv>
 #include <cstring>
 
 namespace Plyvex {
@@ -16,6 +17,10 @@ enum DeferredKind : char {
     deferred_literal = 'L',
     deferred_xy = 'P',
     deferred_xye = 'E',
+    // "G1 F" and the number; the line goes on after the record.
+    deferred_feedrate = 'F',
+    // A tag line: the tag's byte and a float.
+    deferred_tag = 'T',
 };
 
 void append_record(std::string& out, DeferredKind kind, const double* values, size_t count) {
@@ -36,6 +41,29 @@ void append_deferred_move(std::string& out, double x, double y) {
 void append_deferred_move(std::string& out, double x, double y, double e) {
     const double values[] = {x, y, e};
     append_record(out, deferred_xye, values, 3);
+}
+
+void append_deferred_feedrate(std::string& out, double f) {
+    append_record(out, deferred_feedrate, &f, 1);
+}
+
+void append_tag_line(std::string& out, ReservedTag tag, float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value),
+                                      std::chars_format::general, 6);
+    out += ';';
+    out += GCodeProcessor::tag_text(tag);
+    out.append(buffer, result.ptr);
+    out += '\n';
+}
+
+void append_deferred_tag_line(std::string& out, ReservedTag tag, float value) {
+    char record[3 + sizeof(float)];
+    record[0] = deferred_marker;
+    record[1] = deferred_tag;
+    record[2] = char(tag);
+    std::memcpy(record + 3, &value, sizeof(float));
+    out.append(record, sizeof(record));
 }
 
 void escape_deferred_markers(std::string& text) {
@@ -60,6 +88,20 @@ std::string render_deferred_moves(std::string&& text) {
         if (kind == deferred_literal) {
             out += deferred_marker;
             from = next + 2;
+        } else if (kind == deferred_tag) {
+            float value = 0;
+            std::memcpy(&value, next + 3, sizeof(float));
+            append_tag_line(out, ReservedTag(uint8_t(next[2])), value);
+            from = next + 3 + sizeof(float);
+        } else if (kind == deferred_feedrate) {
+            double f = 0;
+            std::memcpy(&f, next + 2, sizeof(double));
+            MoveLineBuilder line("G1");
+            line.append_f(f);
+            // The line's end follows the record in the text.
+            line.finish_line(out);
+            out.pop_back();
+            from = next + 2 + sizeof(double);
         } else {
             const size_t count = kind == deferred_xye ? 3 : 2;
             double values[3];

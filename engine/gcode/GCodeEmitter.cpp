@@ -174,6 +174,13 @@ void GCodeEmitter::emit_feedrate(std::string& out, double F, std::string_view co
                                  std::string_view cooling_marker) {
     F = held_to(F / 60, max_xy_speed_) * 60;
     current_feedrate_ = F;
+    if (defer_move_lines && (comment.empty() || !comment_gcode_lines) &&
+        MoveLineBuilder::word_fits(F, 3)) {
+        append_deferred_feedrate(out, F);
+        out += cooling_marker;
+        out += '\n';
+        return;
+    }
     MoveLineBuilder line("G1");
     line.append_f(F);
     line.append_comment(comment);

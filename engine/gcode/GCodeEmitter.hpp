@@ -155,8 +155,9 @@ public:
     bool position_known = false;
     // Taken off X and Y of every written move.
     Vec2d plate_offset = Vec2d::Zero();
-    // Plain extrusion moves (extrude_line_to without a comment written) go into the text as
-    // records for render_deferred_moves, which the text must pass before anything reads it.
+    // Plain extrusion moves (extrude_line_to without a comment written) and feed rate lines
+    // go into the text as records for render_deferred_moves, which the text must pass before
+    // anything reads it.
     bool defer_move_lines = false;
     // While the first layer is written: first-layer travel speed.
     bool first_layer = true;

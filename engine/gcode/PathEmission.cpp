@@ -2,6 +2,7 @@
 
 #include "engine/config/options/AbsoluteValue.hpp"
 #include "engine/config/options/ConfigOptionScalars.hpp"
+#include "engine/gcode/DeferredMoveLines.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,15 +25,12 @@ bool is_wall(ExtrusionRole role) {
            role == ExtrusionRole::OverhangWall;
 }
 
-// Appends ";" + tag + value as "%g" does it.
-void append_tag_value(std::string& gcode, ReservedTag tag, float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value),
-                                      std::chars_format::general, 6);
-    gcode += ';';
-    gcode += GCodeProcessor::tag_text(tag);
-    gcode.append(buffer, result.ptr);
-    gcode += '\n';
+// A tag line of a path, formatted after the generation when the moves are.
+void append_tag_value(std::string& gcode, ReservedTag tag, float value, bool deferred) {
+    if (deferred)
+        append_deferred_tag_line(gcode, tag, value);
+    else
+        append_tag_line(gcode, tag, value);
 }
 
 // A feed rate that is written: a positive finite number, else the path cannot be printed.
@@ -396,11 +393,11 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
     }
     if (after_tower || path.width != last_width) {
         last_width = path.width;
-        append_tag_value(gcode, ReservedTag::Width, path.width);
+        append_tag_value(gcode, ReservedTag::Width, path.width, writer.defer_move_lines);
     }
     if (after_tower || std::abs(last_height - path.height) > 1e-4) {
         last_height = path.height;
-        append_tag_value(gcode, ReservedTag::Height, path.height);
+        append_tag_value(gcode, ReservedTag::Height, path.height, writer.defer_move_lines);
     }
 
     // Fan markers and the moves.

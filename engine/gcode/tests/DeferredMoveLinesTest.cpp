@@ -1,8 +1,11 @@
 #include "engine/gcode/DeferredMoveLines.hpp"
+#include "engine/config/static/PrintConfig.hpp"
+#include "engine/gcode/GCodeEmitter.hpp"
 #include "engine/gcode/MoveLineBuilder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace Plyvex {
@@ -64,6 +67,63 @@ TEST(DeferredMoveLines, TextKeepsItsOwnMarkerBytes) {
     append_deferred_move(text, 3, 4);
     EXPECT_EQ(render_deferred_moves(std::move(text)),
               "; before\nG1 X1.5 Y2.5 E.25\n" + custom + "G1 X3 Y4\n");
+}
+
+TEST(DeferredMoveLines, TagLinesRenderAsWrittenPlainly) {
+    const float values[] = {0.45f, 0.2f,  1e-5f,   1234567.f,
+                            0.f,   -3.5f, 3.4e38f, std::numeric_limits<float>::infinity()};
+    std::string records = "; start\n";
+    std::string expected = records;
+    for (const float value : values)
+        for (const ReservedTag tag : {ReservedTag::Width, ReservedTag::Height}) {
+            SCOPED_TRACE(std::to_string(value));
+            std::string one;
+            append_deferred_tag_line(one, tag, value);
+            std::string plain;
+            append_tag_line(plain, tag, value);
+            EXPECT_EQ(render_deferred_moves(std::move(one)), plain);
+            append_deferred_tag_line(records, tag, value);
+            append_deferred_move(records, 1, 2, 0.5);
+            expected += plain + "G1 X1 Y2 E.5\n";
+        }
+    EXPECT_EQ(render_deferred_moves(std::move(records)), expected);
+}
+
+TEST(DeferredMoveLines, FeedRatesRenderAsTheEmitterWritesThemPlainly) {
+    struct Case {
+        double f;
+        const char* comment;
+        const char* marker;
+        bool comments;
+    };
+    const Case cases[] = {
+        {1800, "", "", false},
+        {1800.0004, "", ";_EXTRUDE_SET_SPEED", false},
+        {0.5, "a comment", "", false},
+        // A comment that is written keeps the line plain.
+        {0.5, "a comment", ";_WIPE", true},
+        // Held to the machine's highest speed.
+        {1e9, "", "", false},
+    };
+    const bool saved = comment_gcode_lines;
+    PrintConfig config;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.f) + " " + c.comment + c.marker);
+        comment_gcode_lines = c.comments;
+        std::string texts[2];
+        for (const bool defer : {false, true}) {
+            GCodeEmitter writer;
+            writer.configure_from_print(config);
+            writer.defer_move_lines = defer;
+            std::string& out = texts[defer];
+            out = "G1 X1\n";
+            writer.emit_feedrate(out, c.f, c.comment, c.marker);
+            out += "M400\n";
+            out = render_deferred_moves(std::move(out));
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+    }
+    comment_gcode_lines = saved;
 }
 
 } // namespace
