@@ -148,6 +148,8 @@ std::vector<ToolCoolingGroup> CoolingBuffer::time_lines(std::string_view text,
     ToolCoolingGroup* active = &groups[group_of(tool)];
     // Index of the adjustable block's line in the active group, none when negative.
     ptrdiff_t block = -1;
+    // Of the next timed line among all groups' lines.
+    size_t order = 0;
 
     for (const CoolingLine& entry : read.lines) {
         TimedLine timed;
@@ -229,8 +231,10 @@ std::vector<ToolCoolingGroup> CoolingBuffer::time_lines(std::string_view text,
         } else if (timed.kind & TimedLineKind::Dwell) {
             timed.time = timed.time_max = entry.dwell;
         }
-        if (timed.kind != 0)
+        if (timed.kind != 0) {
+            timed.order = uint32_t(order++);
             active->lines.push_back(timed);
+        }
     }
     return groups;
 }
@@ -352,13 +356,28 @@ void CoolingBuffer::edit_feedrate(std::string_view text, const TimedLine& line, 
 std::string CoolingBuffer::rewrite_layer(std::string_view text, uint64_t layer_index,
                                          float layer_time,
                                          const std::vector<ToolCoolingGroup>& groups) {
-    std::vector<const TimedLine*> lines;
+    // Back in text order, which the slow-down's sorting lost: each line goes to its place
+    // when the places are those of scan_moves, else the lines are sorted.
+    size_t count = 0;
     for (const ToolCoolingGroup& group : groups)
-        for (const TimedLine& line : group.lines)
-            lines.push_back(&line);
-    std::stable_sort(lines.begin(), lines.end(), [](const TimedLine* a, const TimedLine* b) {
-        return a->line_start < b->line_start;
-    });
+        count += group.lines.size();
+    std::vector<const TimedLine*> lines(count, nullptr);
+    bool placed = true;
+    for (const ToolCoolingGroup& group : groups)
+        for (const TimedLine& line : group.lines) {
+            placed = placed && line.order < count && !lines[line.order];
+            if (placed)
+                lines[line.order] = &line;
+        }
+    if (!placed) {
+        lines.clear();
+        for (const ToolCoolingGroup& group : groups)
+            for (const TimedLine& line : group.lines)
+                lines.push_back(&line);
+        std::stable_sort(lines.begin(), lines.end(), [](const TimedLine* a, const TimedLine* b) {
+            return a->line_start < b->line_start;
+        });
+    }
     const PrintConfig& c = config_;
     const GCodeFlavor flavor = c.gcode_flavor.value;
     std::string out;

@@ -44,6 +44,8 @@ struct TimedLine {
     // Byte offsets of the line's first character and just past its newline.
     size_t line_start = 0;
     size_t line_end = 0;
+    // Place among the timed lines of all tools in text order.
+    uint32_t order = 0;
     // mm; a block's line holds the length of every move of the block.
     float length = 0;
     // mm/s.

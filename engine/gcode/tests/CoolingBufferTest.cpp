@@ -356,6 +356,36 @@ TEST_F(CoolingBufferTest, LinesReadAheadCoolAsTheTextReadInTurn) {
     }
 }
 
+// The rewrite puts the lines the slow-down sorted back in text order by the places the scan
+// gave them; groups without those places (made by hand) are sorted instead, to the same text.
+TEST_F(CoolingBufferTest, RewritesInTextOrderWithOrWithoutTheScansPlaces) {
+    set("slow_down_layer_time", "10,10");
+    set("slow_down_min_speed", "1,1");
+    CoolingBuffer& cooling = buffer({0, 1});
+    double x = 0;
+    std::string text = ";_OVERHANG_FAN_START\n" + cooling_block(x, 100, 3000) + "G4 S1\n";
+    text += "T1\n" + cooling_block(x, 10, 600) + cooling_block(x, 100, 6000) + "T0\n";
+    text += ";_OVERHANG_FAN_END\n" + cooling_block(x, 50, 1200) + "G1 X0 F9000\n";
+    for (const size_t tool : {0u, 1u}) {
+        SCOPED_TRACE(tool);
+        cooling.current_tool = unsigned(tool);
+        std::vector<ToolCoolingGroup> groups = cooling.scan_moves(text);
+        const float time = stretch_layer_time(groups);
+        std::vector<ToolCoolingGroup> unplaced = groups;
+        for (ToolCoolingGroup& group : unplaced)
+            for (TimedLine& line : group.lines)
+                line.order = 0;
+        cooling.current_tool = unsigned(tool);
+        const std::string placed = cooling.rewrite_layer(text, 4, time, groups);
+        cooling.reset_position(Vec3d(0, 0, 0));
+        cooling.current_tool = unsigned(tool);
+        EXPECT_EQ(cooling.rewrite_layer(text, 4, time, unplaced), placed);
+        EXPECT_THAT(placed, Not(HasSubstr(";_")));
+        EXPECT_THAT(placed, HasSubstr("G4 S1\nT1\n"));
+        cooling.reset_position(Vec3d(0, 0, 0));
+    }
+}
+
 TEST_F(CoolingBufferTest, AnyTextComesOutWithoutCrashing) {
     buffer({0, 3});
     for (const char* text :
