@@ -217,7 +217,7 @@ void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vect
             },
             by_start);
         std::vector<uint32_t> carried, listed;
-        const auto make_run = [&](size_t r) {
+        for (size_t r = 0; r < runs; ++r) {
             cancel();
             const size_t first = r * run_planes, last = std::min(zs.size(), first + run_planes);
             listed.clear();
@@ -229,18 +229,8 @@ void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vect
             for (const uint32_t f : listed)
                 if (spans[f].last > r)
                     carried.push_back(f);
-            return lines;
-        };
-        // A run's lines are consumed while the next run's are made: each side is a few
-        // short parallel phases, too short to keep every worker busy on its own.
-        std::vector<SliceLines> lines = make_run(0);
-        for (size_t r = 0; r + 1 < runs; ++r) {
-            std::vector<SliceLines> next;
-            parallel_invoke_whole([&] { consume(r * run_planes, lines); },
-                                  [&] { next = make_run(r + 1); });
-            lines = std::move(next);
+            consume(first, lines);
         }
-        consume((runs - 1) * run_planes, lines);
     });
 }
 

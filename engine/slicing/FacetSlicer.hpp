@@ -79,13 +79,11 @@ make_slice_lines(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>&
                  const VertexPlacement& placement, const std::function<void()>& cancel);
 
 // make_slice_lines for runs of run_planes consecutive planes (the last run
-// may be shorter; 0 counts as 1), one run after the other, so that only two
-// runs' lines are held at a time: consume(index of the run's first plane, the
+// may be shorter; 0 counts as 1), one run after the other, so that only one
+// run's lines are held at a time: consume(index of the run's first plane, the
 // run's lists) gets each run's lists, the same lists make_slice_lines gives
-// for those planes, and may take them over. consume is called for the runs in
-// order, one call at a time, while the next run's lines are made beside it on
-// other workers; what it throws leaves this call. A run reads only the facets
-// that reach its planes.
+// for those planes, and may take them over. A run reads only the facets that
+// reach its planes.
 using SliceLineRunConsumer = std::function<void(size_t, std::vector<SliceLines>&)>;
 void for_each_slice_line_run(const std::vector<Vec3f>& vertices, const std::vector<Vec3i32>& facets,
                              const std::vector<Vec3i32>& facet_edge_ids,

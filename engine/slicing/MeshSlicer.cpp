@@ -77,26 +77,22 @@ std::vector<Polygons> slice_mesh(const IndexedMesh& mesh, const std::vector<floa
                                  const MeshSliceOptions& options,
                                  const std::function<void()>& cancel) {
     LogLine() << "slice_mesh to polygons";
+    const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids(mesh);
     if (zs.size() >= 2) {
-        // Every vertex serves many planes: place them once, beside the edge
-        // numbering (each is a few short parallel phases). The lines of all
+        // Every vertex serves many planes: place them once. The lines of all
         // planes would be the slice's largest allocation (the loops take a
         // tenth of it), so they are made and chained a run of planes at a time.
-        std::vector<Vec3i32> edge_ids;
-        std::vector<Vec3f> vertices;
-        parallel_invoke_whole([&] { edge_ids = indexed_mesh_edge_ids(mesh); },
-                              [&] { vertices = slicing_vertices(mesh, options.transform); });
         std::vector<Polygons> loops(zs.size());
         for_each_slice_line_run(
-            vertices, mesh.indices, edge_ids, zs, VertexPlacement::unchanged(),
-            slice_line_run_planes(), cancel, [&](size_t first, std::vector<SliceLines>& lines) {
+            slicing_vertices(mesh, options.transform), mesh.indices, edge_ids, zs,
+            VertexPlacement::unchanged(), slice_line_run_planes(), cancel,
+            [&](size_t first, std::vector<SliceLines>& lines) {
                 cancel();
                 std::vector<Polygons> run = build_layer_loops(lines, options, first, cancel);
                 std::move(run.begin(), run.end(), loops.begin() + std::ptrdiff_t(first));
             });
         return loops;
     }
-    const std::vector<Vec3i32> edge_ids = indexed_mesh_edge_ids(mesh);
     std::vector<SliceLines> lines = make_slice_lines(mesh.vertices, mesh.indices, edge_ids, zs,
                                                      placement_of(options.transform), cancel);
     cancel();
