@@ -535,7 +535,18 @@ void Clipper<Traits>::insert_into_active(Edge* e, Edge* start) {
     }
     if (!start) {
         const int32_t x = e->current.x;
-        auto before = [&](Edge* g) { return current_x(g) < x; };
+        // An edge that spans the sweep line rounds its X there to a value
+        // between its ends' X, so one whose ends both lie left of x is told
+        // without the rounding; current_x only brings an edge's position to
+        // the sweep line, so leaving that to a later read changes no answer.
+        // (An edge can stay in the list past its top, where the rounding
+        // goes on beyond its ends: a path that repeats a position with
+        // another z leaves such edges.)
+        const int32_t y = m_sweep_y;
+        auto before = [&](Edge* g) {
+            return (g->top.y < y && g->bottom.y >= y && std::max(g->bottom.x, g->top.x) < x) ||
+                   current_x(g) < x;
+        };
         Edge* f = this->m_active;
         Edge* last = nullptr;
         bool use_tree = sweep::indexed(f);
