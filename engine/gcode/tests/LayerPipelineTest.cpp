@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Plyvex::export_test {
 namespace {
@@ -310,13 +312,16 @@ TEST(LayerPipeline, TheCoolingGetsWhatWasReadOfItsFinalText) {
                     RecordingStages recording(60, equaliser);
                     if (!spiral)
                         recording.stages.smooth_spiral = nullptr;
-                    // The text each read was made of, by what the read gave.
+                    // The text each read was made of, by what the read gave. Every read
+                    // is kept until the end, so that no later one takes a freed one's address.
                     std::mutex mutex;
                     std::map<const CoolingLines*, std::string> read;
+                    std::vector<std::shared_ptr<const CoolingLines>> kept;
                     recording.stages.read_cooling = [&](std::string_view text) {
                         auto lines = std::make_shared<const CoolingLines>();
                         std::scoped_lock lock(mutex);
                         read[lines.get()] = std::string(text);
+                        kept.push_back(lines);
                         return lines;
                     };
                     bool mismatch = false;
