@@ -48,7 +48,7 @@ void indexed_mesh_merge(IndexedMesh& mesh, const IndexedMesh& other) {
 void indexed_mesh_append_transformed(IndexedMesh& mesh, const IndexedMesh& other,
                                      const Transform3d& transform) {
     // A copy of a large model is tens of megabytes: the copy, the placement and the
-    // renumbering are one pass, and the new pages are first written by the workers.
+    // renumbering are one parallel pass instead of a serial copy and two more passes.
     constexpr size_t grain = size_t(1) << 14;
     const size_t first_vertex = mesh.vertices.size();
     const size_t first_face = mesh.indices.size();
