@@ -34,6 +34,12 @@ public:
     virtual ~TextAhead() = default;
 };
 
+// The timing of texts an analyser read without timing them (ExportAnalyser::take_timing).
+class DeferredTiming {
+public:
+    virtual ~DeferredTiming() = default;
+};
+
 class ExportAnalyser {
 public:
     virtual ~ExportAnalyser() = default;
@@ -51,6 +57,22 @@ public:
     // Reads the next text as analyse(text) does, given what read_ahead gave for it (may be
     // null).
     virtual void analyse_ahead(std::string_view text, const TextAhead* /*ahead*/) { analyse(text); }
+    // Whether the analyser can read texts on one thread while another times the texts read
+    // before (begin_deferred_timing).
+    virtual bool defers_timing() const { return false; }
+    // From here to end_deferred_timing the texts read are not timed as they are read: each
+    // take_timing hands over the timing of what was read since the last one, and run_timing
+    // runs the timings in the order taken, on another thread than the reading while later
+    // texts are read. Meanwhile nothing but analyse, analyse_ahead, extruded_volume,
+    // read_elapsed and take_timing is called on the reading side. Only where defers_timing().
+    virtual void begin_deferred_timing() {}
+    virtual void end_deferred_timing() {}
+    // The elapsed time (elapsed_time) as it stands after what was read so far, given by the
+    // run_timing of the timing it falls in.
+    virtual void read_elapsed() {}
+    virtual std::unique_ptr<DeferredTiming> take_timing() { return nullptr; }
+    // The elapsed times read in `timing`, in order.
+    virtual std::vector<float> run_timing(DeferredTiming& /*timing*/) { return {}; }
     // Whether the plate suits the print so far, and the record that it does not.
     virtual bool printable() const = 0;
     virtual void mark_unprintable(const std::string& bed_type_name, unsigned extruder_id) = 0;

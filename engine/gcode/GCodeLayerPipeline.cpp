@@ -61,6 +61,41 @@ void make_post_processors(GCodeComposer& composer, const Print& print) {
     }
 }
 
+// The elapsed-time comment that follows a layer's text.
+std::string elapsed_time_comment(double elapsed) {
+    return ";TIME_ELAPSED:" + float_to_string_decimal_point(elapsed, 6) + "\n\n";
+}
+
+// The output in two turns, where the analyser times apart and no flow temperature reads the
+// time: the reading turn does what write_layer_output reads of a layer's text.
+std::unique_ptr<DeferredTiming> analyse_layer_output(GCodeComposer& composer,
+                                                     ExportAnalyser& analyser,
+                                                     std::string_view text,
+                                                     std::unique_ptr<TextAhead> ahead) {
+    // The time before the layer; timing it settles the planners as reading it would.
+    analyser.read_elapsed();
+    composer.last_volume = analyser.extruded_volume();
+    if (!text.empty()) {
+        analyser.analyse_ahead(text, ahead.get());
+        analyser.read_elapsed();
+        // The analyser takes nothing from the elapsed-time comment but its lines: the comment
+        // with the time goes to the file in the next turn.
+        analyser.analyse(elapsed_time_comment(0));
+    }
+    return analyser.take_timing();
+}
+
+// The writing turn: the timing of the layer's reading, then the text and its time.
+void write_analysed_layer(GCodeComposer& composer, ExportAnalyser& analyser,
+                          GCodeOutputStream& stream, std::string&& text, DeferredTiming& timing) {
+    const std::vector<float> elapsed = analyser.run_timing(timing);
+    composer.last_time = elapsed.front();
+    if (text.empty())
+        return;
+    stream.write_file(text);
+    stream.write_file(elapsed_time_comment(elapsed.back()));
+}
+
 // The stages shared by both kinds of run; `generate` is the run's own, `layer_count` the
 // number of layers it generates.
 LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
@@ -108,6 +143,20 @@ LayerPipelineStages common_stages(GCodeComposer& composer, const Print& print,
         composer.write_layer_output(print, std::move(text), first_output, stream, format,
                                     ahead.get());
     };
+    ExportAnalyser* analyser = stream.analyser();
+    const bool flow_temperature =
+        pc.material_flow_dependent_temperature.value && !print.is_multi_colour();
+    if (analyser && analyser->defers_timing() && !flow_temperature) {
+        stages.analyse = [&composer, analyser, &first_output](std::string_view text,
+                                                              std::unique_ptr<TextAhead> ahead) {
+            first_output = false;
+            return analyse_layer_output(composer, *analyser, text, std::move(ahead));
+        };
+        stages.write_analysed = [&composer, analyser, &stream](
+                                    std::string&& text, std::unique_ptr<DeferredTiming> timing) {
+            write_analysed_layer(composer, *analyser, stream, std::move(text), *timing);
+        };
+    }
     return stages;
 }
 
@@ -191,8 +240,22 @@ LayerResult generate_grouped(GCodeComposer& composer, const ToolpathsByExtruder&
     return generate();
 }
 
-void run(GCodeComposer& composer, LayerPipelineStages& stages) {
+void run(GCodeComposer& composer, LayerPipelineStages& stages, ExportAnalyser* analyser) {
     const bool parallel = !composer.serial_layers;
+    // On one thread the two turns of the output would only add the recording.
+    if (!parallel || tbb::this_task_arena::max_concurrency() == 1) {
+        stages.analyse = nullptr;
+        stages.write_analysed = nullptr;
+    }
+    struct TimingApart {
+        ExportAnalyser* analyser;
+        ~TimingApart() {
+            if (analyser)
+                analyser->end_deferred_timing();
+        }
+    } timing_apart{stages.analyse ? analyser : nullptr};
+    if (timing_apart.analyser)
+        analyser->begin_deferred_timing();
     // On several threads the extrusion moves are formatted beside the serial generation. A
     // tower's blocks are spliced in as text of their own: with one the moves stay plain.
     const bool defer =
@@ -253,7 +316,7 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
         toolpaths.release(i);
         release_layers_below(*this, stream, heights[i].layers, i);
     };
-    run(*this, stages);
+    run(*this, stages, stream.analyser());
 }
 
 void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan& plan,
@@ -281,7 +344,7 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
         });
     };
     stages.after_generate = [&](size_t i) { toolpaths.release(i); };
-    run(*this, stages);
+    run(*this, stages, stream.analyser());
 }
 
 void GCodeComposer::write_layer_output(const Print& print, std::string&& text, bool& first_output,
@@ -325,8 +388,7 @@ void GCodeComposer::write_layer_output(const Print& print, std::string&& text, b
     first_output = false;
     stream.write(text, ahead);
     if (!text.empty()) {
-        const double elapsed = analyser ? analyser->elapsed_time() : 0;
-        stream.write(";TIME_ELAPSED:" + float_to_string_decimal_point(elapsed, 6) + "\n\n");
+        stream.write(elapsed_time_comment(analyser ? analyser->elapsed_time() : 0));
     }
 }
 

@@ -41,10 +41,14 @@ void GCodeOutputStream::write(std::string_view text) {
 void GCodeOutputStream::write(std::string_view text, const TextAhead* ahead) {
     if (text.empty())
         return;
-    if (!file_ || std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        failed_ = true;
+    write_file(text);
     if (analyser_)
         analyser_->analyse_ahead(text, ahead);
+}
+
+void GCodeOutputStream::write_file(std::string_view text) {
+    if (!file_ || std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        failed_ = true;
 }
 
 void GCodeOutputStream::write_line(std::string_view text) {

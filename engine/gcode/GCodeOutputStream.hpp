@@ -27,6 +27,8 @@ public:
     void write(std::string_view text);
     // The text, which the analyser has read ahead (`ahead` from its read_ahead, may be null).
     void write(std::string_view text, const TextAhead* ahead);
+    // The text to the file alone: the analyser has read it or reads it apart.
+    void write_file(std::string_view text);
     // A null text writes nothing.
     void write(const char* text) {
         if (text)

@@ -116,6 +116,7 @@ void GCodeProcessor::reset() {
     layer_by_tag_ = false;
     seam_count_ = 0;
     finished_ = false;
+    stealth_limits_enabled_ = false;
 }
 
 void GCodeProcessor::analyse_file(const std::string& path, const std::function<void()>& cancel) {
@@ -204,9 +205,11 @@ void GCodeProcessor::reserve_for_lines(size_t lines) {
     };
     if (keep_moves_)
         make_room(result_.moves);
-    for (ModePlanner& planner : time_processor_.planners)
-        if (planner.enabled)
-            planner.make_room(lines);
+    time_call([lines](TimeProcessor& time) {
+        for (ModePlanner& planner : time.planners)
+            if (planner.enabled)
+                planner.make_room(lines);
+    });
 }
 
 void GCodeProcessor::analyse_text(std::string_view text) {
@@ -370,8 +373,10 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
         break;
     case 221:
         if (line.word_value('S', value) && !line.has_word('T'))
-            for (ModePlanner& planner : time_processor_.planners)
-                planner.extrusion_override = value * 0.01f;
+            time_call([value](TimeProcessor& time) {
+                for (ModePlanner& planner : time.planners)
+                    planner.extrusion_override = value * 0.01f;
+            });
         break;
     case 400:
         dwell(line);
@@ -401,10 +406,11 @@ void GCodeProcessor::handle_line(const GCodeReader::GCodeLine& line, bool produc
         handle_jerk_per_minute_command(line);
         break;
     case 702:
-        if (line.has_word('C')) {
-            time_processor_.no_filament_loaded = true;
-            sync_machines(0);
-        }
+        if (line.has_word('C'))
+            time_call([](TimeProcessor& time) {
+                time.no_filament_loaded = true;
+                time.sync(0);
+            });
         break;
     default:
         break;
@@ -444,33 +450,35 @@ void GCodeProcessor::handle_set_position(const GCodeReader::GCodeLine& line) {
 }
 
 void GCodeProcessor::handle_machine_limit(const GCodeReader::GCodeLine& line, bool speeds) {
-    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
-    double s = 1;
-    if (speeds) {
-        if (flavor_ == gcfRepetier)
-            return;
-        const bool per_second = flavor_ == gcfMarlinLegacy || flavor_ == gcfKlipper ||
-                                flavor_ == gcfMarlinFirmware || flavor_ == gcfSmoothie ||
-                                flavor_ == gcfNorvantaOS;
-        s = per_second ? 1 : 0.016666668f;
-    } else if (flavor_ != gcfRepRapFirmware && flavor_ != gcfRepRapSprinter && inches_)
-        s = 25.4;
-    const std::array<std::pair<GCodeAxis, ConfigOptionFloats*>, 4> lists =
-        speeds ? std::array<std::pair<GCodeAxis, ConfigOptionFloats*>,
-                            4>{{{GCodeAxis::X, &limits.machine_max_speed_x},
-                                {GCodeAxis::Y, &limits.machine_max_speed_y},
-                                {GCodeAxis::Z, &limits.machine_max_speed_z},
-                                {GCodeAxis::E, &limits.machine_max_speed_e}}}
-               : std::array<std::pair<GCodeAxis, ConfigOptionFloats*>, 4>{
-                     {{GCodeAxis::X, &limits.machine_max_acceleration_x},
-                      {GCodeAxis::Y, &limits.machine_max_acceleration_y},
-                      {GCodeAxis::Z, &limits.machine_max_acceleration_z},
-                      {GCodeAxis::E, &limits.machine_max_acceleration_e}}};
-    const size_t modes = time_processor_.stealth_limits_enabled ? 2 : 1;
-    for (size_t mode = 0; mode < modes; ++mode)
-        for (const auto& [axis, list] : lists)
-            if (line.has(axis) && mode < list->values.size())
-                list->values[mode] = s * line.value(axis);
+    time_call([line, speeds, flavor = flavor_, inches = inches_,
+               modes = limit_modes()](TimeProcessor& time) {
+        MachineEnvelopeConfig& limits = time.edit_machine_limits();
+        double s = 1;
+        if (speeds) {
+            if (flavor == gcfRepetier)
+                return;
+            const bool per_second = flavor == gcfMarlinLegacy || flavor == gcfKlipper ||
+                                    flavor == gcfMarlinFirmware || flavor == gcfSmoothie ||
+                                    flavor == gcfNorvantaOS;
+            s = per_second ? 1 : 0.016666668f;
+        } else if (flavor != gcfRepRapFirmware && flavor != gcfRepRapSprinter && inches)
+            s = 25.4;
+        const std::array<std::pair<GCodeAxis, ConfigOptionFloats*>, 4> lists =
+            speeds ? std::array<std::pair<GCodeAxis, ConfigOptionFloats*>,
+                                4>{{{GCodeAxis::X, &limits.machine_max_speed_x},
+                                    {GCodeAxis::Y, &limits.machine_max_speed_y},
+                                    {GCodeAxis::Z, &limits.machine_max_speed_z},
+                                    {GCodeAxis::E, &limits.machine_max_speed_e}}}
+                   : std::array<std::pair<GCodeAxis, ConfigOptionFloats*>, 4>{
+                         {{GCodeAxis::X, &limits.machine_max_acceleration_x},
+                          {GCodeAxis::Y, &limits.machine_max_acceleration_y},
+                          {GCodeAxis::Z, &limits.machine_max_acceleration_z},
+                          {GCodeAxis::E, &limits.machine_max_acceleration_e}}};
+        for (size_t mode = 0; mode < modes; ++mode)
+            for (const auto& [axis, list] : lists)
+                if (line.has(axis) && mode < list->values.size())
+                    list->values[mode] = s * line.value(axis);
+    });
 }
 
 namespace {
@@ -487,89 +495,101 @@ void set_entry(ConfigOptionFloats& list, size_t mode, double value) {
 } // namespace
 
 void GCodeProcessor::handle_acceleration_command(const GCodeReader::GCodeLine& line) {
-    const size_t modes = time_processor_.stealth_limits_enabled ? 2 : 1;
-    for (size_t mode = 0; mode < modes; ++mode) {
-        ModePlanner& planner = time_processor_.planners[mode];
-        float value = 0;
-        if (line.word_value('S', value)) {
-            planner.acceleration = capped(value, planner.acceleration_cap);
-            planner.travel_acceleration = capped(value, planner.travel_acceleration_cap);
-            if (line.word_value('T', value))
-                planner.retract_acceleration = capped(value, planner.retract_acceleration_cap);
-            continue;
+    // The words are read here: the line is gone when a recorded call runs.
+    std::optional<float> s, t, p, r;
+    for (const auto& [letter, word] :
+         {std::pair{'S', &s}, std::pair{'T', &t}, std::pair{'P', &p}, std::pair{'R', &r}})
+        if (float value = 0; line.word_value(letter, value))
+            *word = value;
+    time_call([s, t, p, r, modes = limit_modes()](TimeProcessor& time) {
+        for (size_t mode = 0; mode < modes; ++mode) {
+            ModePlanner& planner = time.planners[mode];
+            if (s) {
+                planner.acceleration = capped(*s, planner.acceleration_cap);
+                planner.travel_acceleration = capped(*s, planner.travel_acceleration_cap);
+                if (t)
+                    planner.retract_acceleration = capped(*t, planner.retract_acceleration_cap);
+                continue;
+            }
+            if (p)
+                planner.acceleration = capped(*p, planner.acceleration_cap);
+            if (r)
+                planner.retract_acceleration = capped(*r, planner.retract_acceleration_cap);
+            if (t)
+                planner.travel_acceleration = capped(*t, planner.travel_acceleration_cap);
         }
-        if (line.word_value('P', value))
-            planner.acceleration = capped(value, planner.acceleration_cap);
-        if (line.word_value('R', value))
-            planner.retract_acceleration = capped(value, planner.retract_acceleration_cap);
-        if (line.word_value('T', value))
-            planner.travel_acceleration = capped(value, planner.travel_acceleration_cap);
-    }
+    });
 }
 
 void GCodeProcessor::handle_jerk_command(const GCodeReader::GCodeLine& line) {
-    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
-    const size_t modes = time_processor_.stealth_limits_enabled ? 2 : 1;
-    for (size_t mode = 0; mode < modes; ++mode) {
-        if (line.has(GCodeAxis::X)) {
-            set_entry(limits.machine_max_jerk_x, mode, line.value(GCodeAxis::X));
-            set_entry(limits.machine_max_jerk_y, mode, line.value(GCodeAxis::X));
+    time_call([line, modes = limit_modes()](TimeProcessor& time) {
+        MachineEnvelopeConfig& limits = time.edit_machine_limits();
+        for (size_t mode = 0; mode < modes; ++mode) {
+            if (line.has(GCodeAxis::X)) {
+                set_entry(limits.machine_max_jerk_x, mode, line.value(GCodeAxis::X));
+                set_entry(limits.machine_max_jerk_y, mode, line.value(GCodeAxis::X));
+            }
+            if (line.has(GCodeAxis::Y))
+                set_entry(limits.machine_max_jerk_y, mode, line.value(GCodeAxis::Y));
+            if (line.has(GCodeAxis::Z))
+                set_entry(limits.machine_max_jerk_z, mode, line.value(GCodeAxis::Z));
+            if (line.has(GCodeAxis::E))
+                set_entry(limits.machine_max_jerk_e, mode, line.value(GCodeAxis::E));
+            float value = 0;
+            if (line.word_value('S', value))
+                set_entry(limits.machine_min_extruding_rate, mode, value);
+            if (line.word_value('T', value))
+                set_entry(limits.machine_min_travel_rate, mode, value);
         }
-        if (line.has(GCodeAxis::Y))
-            set_entry(limits.machine_max_jerk_y, mode, line.value(GCodeAxis::Y));
-        if (line.has(GCodeAxis::Z))
-            set_entry(limits.machine_max_jerk_z, mode, line.value(GCodeAxis::Z));
-        if (line.has(GCodeAxis::E))
-            set_entry(limits.machine_max_jerk_e, mode, line.value(GCodeAxis::E));
-        float value = 0;
-        if (line.word_value('S', value))
-            set_entry(limits.machine_min_extruding_rate, mode, value);
-        if (line.word_value('T', value))
-            set_entry(limits.machine_min_travel_rate, mode, value);
-    }
+    });
 }
 
 void GCodeProcessor::handle_jerk_per_minute_command(const GCodeReader::GCodeLine& line) {
-    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
-    for (size_t mode = 0; mode < time_mode_count; ++mode)
-        for (const auto& [axis, list] : {std::pair{GCodeAxis::X, &limits.machine_max_jerk_x},
-                                         std::pair{GCodeAxis::Y, &limits.machine_max_jerk_y},
-                                         std::pair{GCodeAxis::Z, &limits.machine_max_jerk_z},
-                                         std::pair{GCodeAxis::E, &limits.machine_max_jerk_e}})
-            if (line.has(axis))
-                set_entry(*list, mode, line.value(axis) * 0.016666668f);
+    time_call([line](TimeProcessor& time) {
+        MachineEnvelopeConfig& limits = time.edit_machine_limits();
+        for (size_t mode = 0; mode < time_mode_count; ++mode)
+            for (const auto& [axis, list] : {std::pair{GCodeAxis::X, &limits.machine_max_jerk_x},
+                                             std::pair{GCodeAxis::Y, &limits.machine_max_jerk_y},
+                                             std::pair{GCodeAxis::Z, &limits.machine_max_jerk_z},
+                                             std::pair{GCodeAxis::E, &limits.machine_max_jerk_e}})
+                if (line.has(axis))
+                    set_entry(*list, mode, line.value(axis) * 0.016666668f);
+    });
 }
 
 void GCodeProcessor::handle_velocity_limit_command(const GCodeReader::GCodeLine& line) {
     static const std::regex square_corner(R"(\sSQUARE_CORNER_VELOCITY\s*=\s*([0-9]*\.*[0-9]*))");
     static const std::regex accel(R"(\sACCEL\s*=\s*([0-9]*\.*[0-9]*))");
     static const std::regex velocity(R"(\sVELOCITY\s*=\s*([0-9]*\.*[0-9]*))");
-    const auto find = [&line](const std::regex& pattern, float& value) {
+    const auto find = [&line](const std::regex& pattern) -> std::optional<float> {
         std::smatch match;
         if (!std::regex_search(line.raw(), match, pattern))
-            return false;
+            return std::nullopt;
         const std::string text = match[1].str();
-        value = 0;
+        float value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
-        return true;
+        return value;
     };
-    MachineEnvelopeConfig& limits = time_processor_.edit_machine_limits();
-    float value = 0;
-    if (find(square_corner, value))
-        for (size_t mode = 0; mode < time_mode_count; ++mode) {
-            set_entry(limits.machine_max_jerk_x, mode, value);
-            set_entry(limits.machine_max_jerk_y, mode, value);
-        }
-    if (find(accel, value))
-        for (ModePlanner& planner : time_processor_.planners) {
-            planner.acceleration = capped(value, planner.acceleration_cap);
-            planner.travel_acceleration = capped(value, planner.travel_acceleration_cap);
-        }
-    if (find(velocity, value))
-        for (size_t mode = 0; mode < time_mode_count; ++mode) {
-            set_entry(limits.machine_max_speed_x, mode, value);
-            set_entry(limits.machine_max_speed_y, mode, value);
-        }
+    time_call([corner = find(square_corner), acceleration = find(accel),
+               speed = find(velocity)](TimeProcessor& time) {
+        MachineEnvelopeConfig& limits = time.edit_machine_limits();
+        if (corner)
+            for (size_t mode = 0; mode < time_mode_count; ++mode) {
+                set_entry(limits.machine_max_jerk_x, mode, *corner);
+                set_entry(limits.machine_max_jerk_y, mode, *corner);
+            }
+        if (acceleration)
+            for (ModePlanner& planner : time.planners) {
+                planner.acceleration = capped(*acceleration, planner.acceleration_cap);
+                planner.travel_acceleration =
+                    capped(*acceleration, planner.travel_acceleration_cap);
+            }
+        if (speed)
+            for (size_t mode = 0; mode < time_mode_count; ++mode) {
+                set_entry(limits.machine_max_speed_x, mode, *speed);
+                set_entry(limits.machine_max_speed_y, mode, *speed);
+            }
+    });
 }
 
 void GCodeProcessor::handle_tool_command(std::string_view command) {
@@ -605,10 +625,12 @@ void GCodeProcessor::handle_tool_command(std::string_view command) {
     extruder_id_ = uint8_t(number);
     color_print_.current = extruder_color_ids_[number];
     result_.count_tool_change();
-    float extra = time_processor_.unload_time(last_extruder_id_, vendor_dialect);
-    time_processor_.no_filament_loaded = false;
-    extra += time_processor_.load_time(number, vendor_dialect);
-    sync_machines(extra);
+    time_call([last = last_extruder_id_, number, vendor = vendor_dialect](TimeProcessor& time) {
+        float extra = time.unload_time(last, vendor);
+        time.no_filament_loaded = false;
+        extra += time.load_time(number, vendor);
+        time.sync(extra);
+    });
     store_move(MoveType::ToolChange);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/gcode/FilamentUsage.hpp"
 #include "engine/gcode/GCodeProcessorResult.hpp"
 #include "engine/gcode/GCodeReader.hpp"
+#include "engine/gcode/TimeOpLog.hpp"
 #include "engine/gcode/TimeProcessor.hpp"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Plyvex {
@@ -120,7 +122,19 @@ public:
 
     void handle_tool_command(std::string_view command);
     // Time every enabled planner's queue, the first block taking `extra_time` more.
-    void sync_machines(float extra_time) { time_processor_.sync(extra_time); }
+    void sync_machines(float extra_time) {
+        if (time_log_)
+            time_log_->sync(extra_time);
+        else
+            time_processor_.sync(extra_time);
+    }
+    // While a log is set, the calls of the time model are recorded in it instead of being run
+    // and nothing else touches the time model, so that another thread may meanwhile run an
+    // earlier log on it (run_time_log); the elapsed time and the statistics wait for that.
+    // Null runs the calls as they come again. A reset leaves the choice.
+    void record_timing(TimeOpLog* log) { time_log_ = log; }
+    // Runs a log recorded earlier on the time model; returns the elapsed times it read.
+    std::vector<float> run_time_log(TimeOpLog& log) { return log.run(time_processor_); }
     // The comment of a line after its ';'.
     void handle_comment(std::string_view comment, bool producers_enabled);
 
@@ -193,8 +207,18 @@ private:
     void set_marker();
     void update_marker(float height);
     void close_custom_gcode_interval(int type) {
-        time_processor_.close_custom_gcode_interval(type);
+        time_call([type](TimeProcessor& time) { time.close_custom_gcode_interval(type); });
     }
+    // Runs `op` on the time model, or records it while a log is set.
+    template <class Op>
+    void time_call(Op&& op) {
+        if (time_log_)
+            time_log_->call(std::forward<Op>(op));
+        else
+            op(time_processor_);
+    }
+    // Limit commands change only the normal planner until the first move.
+    size_t limit_modes() const { return stealth_limits_enabled_ ? 2 : 1; }
     // The current tool's entry of a per-tool list, the last one beyond it.
     template <class T>
     T tool_entry(const std::vector<T>& list, T fallback) const {
@@ -263,6 +287,9 @@ private:
     size_t dropped_moves_ = 0;
     bool finished_ = false;
     int32_t producer_ = 0;
+    // A motion command was read.
+    bool stealth_limits_enabled_ = false;
+    TimeOpLog* time_log_ = nullptr;
     TimeProcessor time_processor_;
     FilamentUsage filament_usage_;
     GCodeProcessorResult result_;

@@ -136,7 +136,7 @@ inline void GCodeProcessor::find_seam(MoveType type) {
 inline double GCodeProcessor::begin_motion(const GCodeReader::GCodeLine& line) {
     const double d = filament_diameter();
     ++motion_line_;
-    time_processor_.stealth_limits_enabled = true;
+    stealth_limits_enabled_ = true;
     const double s = unit_scale();
     const std::array<GCodeAxis, 4> axes = {GCodeAxis::X, GCodeAxis::Y, GCodeAxis::Z, GCodeAxis::E};
     for (size_t a = 0; a < 4; ++a) {
@@ -170,8 +170,12 @@ void GCodeProcessor::handle_linear_move(const GCodeReader::GCodeLine& line) {
     else
         book_used_volume(used);
 
-    time_processor_.add_straight_move(
-        {type, delta, feedrate_, extrusion_role_, motion_line_, layer_id_, in_start_gcode_});
+    const TimedMove timed{type,         delta,     feedrate_,      extrusion_role_,
+                          motion_line_, layer_id_, in_start_gcode_};
+    if (time_log_)
+        time_log_->add_straight_move(timed);
+    else
+        time_processor_.add_straight_move(timed);
     find_seam(type);
     if (layer_by_tag_ && !result_.spiral_layers.empty()) {
         SpiralLayer& layer = result_.spiral_layers.back();
@@ -259,9 +263,13 @@ void GCodeProcessor::handle_arc_move(const GCodeReader::GCodeLine& line) {
         tally_extrusion(delta[E], length, area, used);
     else
         book_used_volume(used);
-    time_processor_.add_arc_move(
-        {type, delta, feedrate_, extrusion_role_, motion_line_, layer_id_, in_start_gcode_},
-        {float(arc_length), float(radius), enter, exit});
+    const TimedMove timed{type,         delta,     feedrate_,      extrusion_role_,
+                          motion_line_, layer_id_, in_start_gcode_};
+    const TimedArc timed_arc{float(arc_length), float(radius), enter, exit};
+    if (time_log_)
+        time_log_->add_arc_move(timed, timed_arc);
+    else
+        time_processor_.add_arc_move(timed, timed_arc);
     find_seam(type);
     store_move(type, arc_path_type_);
 }
@@ -334,9 +342,11 @@ void GCodeProcessor::store_move(MoveType type, MovePathType path_type) {
     if (type == MoveType::Seam)
         ++seam_count_;
     else if (type == MoveType::ColorChange || type == MoveType::PausePrint)
-        for (ModePlanner& planner : time_processor_.planners)
-            if (planner.enabled)
-                planner.stop_points.push_back({motion_line_, 0});
+        time_call([line = motion_line_](TimeProcessor& time) {
+            for (ModePlanner& planner : time.planners)
+                if (planner.enabled)
+                    planner.stop_points.push_back({line, 0});
+        });
 }
 
 void GCodeProcessor::book_filament_caches(int custom_gcode_type) {

@@ -124,13 +124,7 @@ double GCodeProcessor::extruded_volume_total() const {
 }
 
 float GCodeProcessor::elapsed_print_time() {
-    float elapsed = 0;
-    for (ModePlanner& planner : time_processor_.planners) {
-        planner.settle(ModePlanner::look_ahead_blocks, 0);
-        for (const float t : planner.time_per_layer)
-            elapsed += t;
-    }
-    return std::max(0.f, elapsed);
+    return time_processor_.elapsed_time();
 }
 
 } // namespace Plyvex

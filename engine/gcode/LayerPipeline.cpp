@@ -54,7 +54,12 @@ void run_serial(const LayerPipelineStages& stages) {
             layer = smooth(stages, std::move(layer));
         if (stages.equalise)
             layer = stages.equalise(std::move(layer));
-        stages.output(stages.shift_fans(cool(stages, std::move(layer))), nullptr);
+        std::string text = stages.shift_fans(cool(stages, std::move(layer)));
+        if (stages.analyse) {
+            std::unique_ptr<DeferredTiming> timing = stages.analyse(text, nullptr);
+            stages.write_analysed(std::move(text), std::move(timing));
+        } else
+            stages.output(std::move(text), nullptr);
     }
 }
 
@@ -96,6 +101,7 @@ struct GeneratedLayer {
 struct LayerOutput {
     std::string text;
     std::unique_ptr<TextAhead> ahead;
+    std::unique_ptr<DeferredTiming> timing;
 };
 
 void run_parallel(const LayerPipelineStages& stages) {
@@ -193,14 +199,30 @@ void run_parallel(const LayerPipelineStages& stages) {
                             failure.guard([&] { output->ahead = stages.read_ahead(output->text); });
                         return output;
                     });
+    if (stages.analyse)
+        texts =
+            texts & tbb::make_filter<std::shared_ptr<LayerOutput>, std::shared_ptr<LayerOutput>>(
+                        in_order, [&](std::shared_ptr<LayerOutput> output) {
+                            if (!failure.failed())
+                                failure.guard([&] {
+                                    output->timing =
+                                        stages.analyse(output->text, std::move(output->ahead));
+                                });
+                            return output;
+                        });
     const tbb::filter<void, void> all =
-        texts & tbb::make_filter<std::shared_ptr<LayerOutput>, void>(
-                    in_order, [&](std::shared_ptr<LayerOutput> output) {
-                        if (!failure.failed())
-                            failure.guard([&] {
-                                stages.output(std::move(output->text), std::move(output->ahead));
-                            });
-                    });
+        texts &
+        tbb::make_filter<std::shared_ptr<LayerOutput>, void>(
+            in_order, [&](std::shared_ptr<LayerOutput> output) {
+                if (failure.failed())
+                    return;
+                failure.guard([&] {
+                    if (stages.analyse)
+                        stages.write_analysed(std::move(output->text), std::move(output->timing));
+                    else
+                        stages.output(std::move(output->text), std::move(output->ahead));
+                });
+            });
     // A context of the run's own, so that nothing here touches the caller's task group.
     tbb::task_group_context context;
     tbb::parallel_pipeline(layer_pipeline_tokens, all, context);

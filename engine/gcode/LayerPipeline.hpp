@@ -75,6 +75,13 @@ struct LayerPipelineStages {
     std::function<std::unique_ptr<TextAhead>(std::string_view text)> read_ahead;
     // The final text, with what read_ahead gave for it (null without it).
     std::function<void(std::string&&, std::unique_ptr<TextAhead>)> output;
+    // Optional, both or neither, in place of output: the output in two turns of each layer,
+    // which in the parallel road run side by side on different layers. analyse reads the final
+    // text (with what read_ahead gave for it) and gives what write_analysed needs besides it.
+    std::function<std::unique_ptr<DeferredTiming>(std::string_view text,
+                                                  std::unique_ptr<TextAhead> ahead)>
+        analyse;
+    std::function<void(std::string&&, std::unique_ptr<DeferredTiming>)> write_analysed;
 };
 
 // Runs the stages over every layer (and one no-op token after the last when there is an

@@ -37,6 +37,39 @@ void ProcessorAnalyser::analyse_ahead(std::string_view text, const TextAhead* ah
         processor_.analyse_text(text);
 }
 
+namespace {
+
+struct LoggedTiming : DeferredTiming {
+    explicit LoggedTiming(std::unique_ptr<TimeOpLog> recorded) : log(std::move(recorded)) {}
+    std::unique_ptr<TimeOpLog> log;
+};
+
+} // namespace
+
+void ProcessorAnalyser::begin_deferred_timing() {
+    log_ = std::make_unique<TimeOpLog>();
+    processor_.record_timing(log_.get());
+}
+
+void ProcessorAnalyser::end_deferred_timing() {
+    processor_.record_timing(nullptr);
+    // What was read after the last take (nothing, when every text's timing was taken).
+    if (log_)
+        processor_.run_time_log(*log_);
+    log_.reset();
+}
+
+std::unique_ptr<DeferredTiming> ProcessorAnalyser::take_timing() {
+    auto timing =
+        std::make_unique<LoggedTiming>(std::exchange(log_, std::make_unique<TimeOpLog>()));
+    processor_.record_timing(log_.get());
+    return timing;
+}
+
+std::vector<float> ProcessorAnalyser::run_timing(DeferredTiming& timing) {
+    return processor_.run_time_log(*dynamic_cast<LoggedTiming&>(timing).log);
+}
+
 bool ProcessorAnalyser::printable() const {
     return processor_.result().filament_printability.printable;
 }

@@ -6,6 +6,9 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 #include "engine/gcode/GCodeProcessorResult.hpp"
+#include "engine/gcode/TimeOpLog.hpp"
+
+#include <memory>
 
 namespace Plyvex {
 
@@ -24,6 +27,12 @@ public:
     void finish(int timelapse_warning_code, bool traditional_timelapse_supported,
                 float filament_used, float flush_time) override;
     bool syncs_rewrite() const override { return true; }
+    bool defers_timing() const override { return true; }
+    void begin_deferred_timing() override;
+    void end_deferred_timing() override;
+    void read_elapsed() override { log_->read_elapsed(); }
+    std::unique_ptr<DeferredTiming> take_timing() override;
+    std::vector<float> run_timing(DeferredTiming& timing) override;
     ExportAnalysisTotals totals() const override;
     float elapsed_time() override { return processor_.elapsed_print_time(); }
     double extruded_volume() const override { return processor_.extruded_volume_total(); }
@@ -40,6 +49,8 @@ public:
 private:
     GCodeProcessor processor_;
     GCodeProcessorResult* result_;
+    // What the processor records while the timing is deferred.
+    std::unique_ptr<TimeOpLog> log_;
 };
 
 } // namespace Plyvex

@@ -294,6 +294,16 @@ void TimeProcessor::sync(float extra_time) {
         planner.settle(0, extra_time);
 }
 
+float TimeProcessor::elapsed_time() {
+    float elapsed = 0;
+    for (ModePlanner& planner : planners) {
+        planner.settle(ModePlanner::look_ahead_blocks, 0);
+        for (const float t : planner.time_per_layer)
+            elapsed += t;
+    }
+    return std::max(0.f, elapsed);
+}
+
 void TimeProcessor::close_custom_gcode_interval(int type) {
     for (ModePlanner& planner : planners) {
         if (!planner.enabled)
@@ -320,7 +330,6 @@ float TimeProcessor::load_time(size_t tool, bool vendor_dialect) const {
 
 void TimeProcessor::reset() {
     no_filament_loaded = true;
-    stealth_limits_enabled = false;
     machine_limits_ = MachineEnvelopeConfig();
     limits_stale_ = true;
     filament_load_times.clear();

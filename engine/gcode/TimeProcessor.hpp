@@ -37,8 +37,6 @@ struct TimeProcessor {
     enum Axis : size_t { X, Y, Z, E };
 
     bool no_filament_loaded = true;
-    // Until the first move, limit commands change only the normal planner.
-    bool stealth_limits_enabled = false;
     std::vector<float> filament_load_times;
     std::vector<float> filament_unload_times;
     bool disable_m73 = false;
@@ -64,6 +62,9 @@ struct TimeProcessor {
 
     // Every enabled planner times its whole queue, the first block taking `extra_time` more.
     void sync(float extra_time);
+    // Seconds of print time planned so far in both modes; the planners time all but their
+    // last look-ahead blocks first.
+    float elapsed_time();
     void close_custom_gcode_interval(int type);
     // Seconds to unload `tool`: one shared value in the vendor dialect.
     float unload_time(size_t tool, bool vendor_dialect) const;
