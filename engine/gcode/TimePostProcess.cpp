@@ -6,8 +6,10 @@
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/RenameFile.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <scrivo/KVLog.h>
+#include <tbb/task_arena.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,7 +25,10 @@ namespace Plyvex {
 namespace {
 
 constexpr const char* log_head = "Plyvex::GCodeProcessor::TimeProcessor::post_process";
+// The file is read in windows cut after their last line feed; on several threads each window
+// is shared out in parts of at least part_size bytes.
 constexpr size_t read_size = 655360;
+constexpr size_t part_size = size_t(64) << 10;
 constexpr size_t flush_size = 65535;
 
 // The command after leading blanks is `command`, followed by the end of the line, a blank,
@@ -157,7 +162,7 @@ struct LineOffset {
 
 class PostProcessor {
 public:
-    PostProcessor(const TimeProcessor& times, TemporaryOutput& output,
+    PostProcessor(const TimeProcessor& times, TemporaryOutput* output,
                   std::vector<size_t>* line_ends, size_t layer_count, float filament_used,
                   float extra_seconds)
         : times_(times), output_(output), line_ends_(line_ends), layer_count_(layer_count),
@@ -211,6 +216,104 @@ public:
         const int64_t lines = int64_t(line_number_) + added_lines_ + 1;
         append("; gcode_lines = " + std::to_string(lines));
         flush();
+    }
+
+    // Whether a text can be handled in parts at once: the stops are announced by what was
+    // announced before them, the progress lines by the motion line alone.
+    bool parts_independent() const {
+        return std::all_of(times_.planners.begin(), times_.planners.end(),
+                           [](const ModePlanner& planner) {
+                               return !planner.enabled || planner.stop_points.empty();
+                           });
+    }
+
+    // Lines and motion lines (as handle_line counts them) of a text of whole lines.
+    std::pair<uint32_t, uint64_t> count_lines(std::string_view text) const {
+        uint32_t lines = 0;
+        uint64_t motions = 0;
+        for_each_line(text, [&](std::string_view line) {
+            ++lines;
+            motions += !times_.disable_m73 && is_motion_line(line);
+        });
+        return {lines, motions};
+    }
+
+    // The processor of the text that starts `lines` lines and `motions` motion lines after
+    // this one's position, in the state this one would reach there; it keeps its output for
+    // absorb(). Only where parts_independent().
+    std::unique_ptr<PostProcessor> make_part(uint32_t lines, uint64_t motions) const {
+        auto made = std::make_unique<PostProcessor>(times_, nullptr, nullptr, layer_count_,
+                                                    filament_used_, extra_seconds_);
+        PostProcessor& part = *made;
+        part.line_ends_ = line_ends_ ? &part.own_line_ends_ : nullptr;
+        part.line_number_ = line_number_ + lines;
+        part.motion_ordinal_ = motion_ordinal_ + motions;
+        part.modes_ = modes_;
+        for (size_t m = 0; m < time_mode_count; ++m) {
+            const ModePlanner& planner = times_.planners[m];
+            if (!planner.enabled)
+                continue;
+            // The last motion line before the part that has a time gave the last progress
+            // line (or matched it); of several entries of one motion line, the first counts.
+            const auto& entries = planner.motion_line_times;
+            const auto at = [&entries](uint64_t ordinal) {
+                return std::lower_bound(
+                    entries.begin(), entries.end(), ordinal,
+                    [](const MotionLineTime& entry, uint64_t k) { return entry.motion_line < k; });
+            };
+            const auto from = at(motion_ordinal_);
+            auto last = at(part.motion_ordinal_);
+            ModeState& state = part.modes_[m];
+            state.cursor = last;
+            if (last == from)
+                continue;
+            --last;
+            while (last != from && std::prev(last)->motion_line == last->motion_line)
+                --last;
+            state.last_percent = progress_percent(last->elapsed, planner.time);
+            state.last_minutes = whole_minutes(planner.time - last->elapsed);
+        }
+        return made;
+    }
+
+    // The output of a part that follows this one's position (its input released), as if its
+    // lines had been handled here.
+    void absorb(const PostProcessor& part) {
+        release_input();
+        flush();
+        if (line_ends_)
+            for (const size_t end : part.own_line_ends_)
+                line_ends_->push_back(written_ + end);
+        write_out(part.out_);
+        offsets_.insert(offsets_.end(), part.offsets_.begin(), part.offsets_.end());
+        added_lines_ += part.added_lines_;
+        line_number_ = part.line_number_;
+        motion_ordinal_ = part.motion_ordinal_;
+        modes_ = part.modes_;
+    }
+
+    // Calls `handle` with every line of a text, line end included: LF, CR LF or a lone CR
+    // ends one, and a last line may have none.
+    template <class Handle>
+    static void for_each_line(std::string_view text, Handle&& handle) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        // Most files end lines with LF alone: then lines are found by the library's search.
+        const bool has_cr = std::memchr(p, '\r', size_t(end - p)) != nullptr;
+        while (p != end) {
+            const char* q = p;
+            if (has_cr)
+                while (q != end && *q != '\n' && *q != '\r')
+                    ++q;
+            else if ((q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) ==
+                     nullptr)
+                q = end;
+            const char* next = q == end ? end : q + 1;
+            if (q != end && *q == '\r' && next != end && *next == '\n')
+                ++next;
+            handle(std::string_view(p, size_t(next - p)));
+            p = next;
+        }
     }
 
     void shift(GCodeMoveList& moves) const {
@@ -267,10 +370,17 @@ private:
     }
 
     void flush() {
-        if (!output_.write(out_))
-            throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
-        written_ += out_.size();
+        // A part keeps its output for absorb().
+        if (!output_)
+            return;
+        write_out(out_);
         out_.clear();
+    }
+
+    void write_out(std::string_view text) {
+        if (!output_->write(text))
+            throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
+        written_ += text.size();
     }
 
     // The four header placeholders; false for any other line, or a progress placeholder
@@ -412,9 +522,12 @@ private:
     }
 
     const TimeProcessor& times_;
-    TemporaryOutput& output_;
+    // Null for a part.
+    TemporaryOutput* output_;
     // Null when the caller keeps no line ends.
     std::vector<size_t>* line_ends_;
+    // A part's line ends, from the start of its output.
+    std::vector<size_t> own_line_ends_;
     size_t layer_count_;
     float filament_used_;
     float extra_seconds_;
@@ -432,6 +545,51 @@ private:
     const std::string_view time_tag_;
     const std::string_view layer_count_tag_;
 };
+
+// The lines of `text` (whole lines, but for the file's last one), in parts at once when
+// `in_parts`.
+void handle_text(PostProcessor& processor, std::string_view text, bool in_parts) {
+    const size_t parts = in_parts ? std::min(size_t(tbb::this_task_arena::max_concurrency()),
+                                             text.size() / part_size)
+                                  : 1;
+    if (parts <= 1) {
+        PostProcessor::for_each_line(text,
+                                     [&](std::string_view line) { processor.handle_line(line); });
+        processor.release_input();
+        return;
+    }
+    // Parts of about equal size, each ending after a line feed.
+    std::vector<std::string_view> texts;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = std::min(text.size(), begin + text.size() / parts);
+        if (end < text.size()) {
+            const char* feed =
+                static_cast<const char*>(std::memchr(text.data() + end, '\n', text.size() - end));
+            end = feed ? size_t(feed - text.data()) + 1 : text.size();
+        }
+        texts.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> counts(texts.size());
+    parallel_for_whole(size_t(0), texts.size(),
+                       [&](size_t i) { counts[i] = processor.count_lines(texts[i]); });
+    std::vector<std::unique_ptr<PostProcessor>> handlers;
+    uint32_t lines = 0;
+    uint64_t motions = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        handlers.push_back(processor.make_part(lines, motions));
+        lines += counts[i].first;
+        motions += counts[i].second;
+    }
+    parallel_for_whole(size_t(0), texts.size(), [&](size_t i) {
+        PostProcessor& part = *handlers[i];
+        PostProcessor::for_each_line(texts[i],
+                                     [&](std::string_view line) { part.handle_line(line); });
+        part.release_input();
+    });
+    for (const std::unique_ptr<PostProcessor>& part : handlers)
+        processor.absorb(*part);
+}
 
 } // namespace
 
@@ -457,69 +615,35 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
             advise_huge_pages(line_ends->data(), line_ends->capacity() * sizeof(size_t));
         }
     }
-    PostProcessor processor(*this, output, line_ends, layer_count, filament_used, extra_seconds);
+    PostProcessor processor(*this, &output, line_ends, layer_count, filament_used, extra_seconds);
+    const bool in_parts =
+        tbb::this_task_arena::max_concurrency() > 1 && processor.parts_independent();
 
-    std::vector<char> buffer(read_size);
-    // A line cut by the end of a chunk; a CR at the very end waits for the next chunk, which
-    // may start with its LF.
-    std::string carried;
-    bool pending_cr = false;
+    // The bytes read but not handled yet: the lines after the last line feed wait for the
+    // next read.
+    std::vector<char> buffer;
+    size_t held = 0;
     for (;;) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+        buffer.resize(held + read_size);
+        const size_t n = std::fread(buffer.data() + held, 1, read_size, in.get());
         if (std::ferror(in.get()))
             throw RuntimeError("Time estimator post process export failed.\nError while reading "
                                "from file.\n");
+        const size_t size = held + n;
+        size_t whole = size;
+        if (n != 0) {
+            const void* feed = ::memrchr(buffer.data(), '\n', size);
+            if (!feed) {
+                held = size;
+                continue;
+            }
+            whole = size_t(static_cast<const char*>(feed) - buffer.data()) + 1;
+        }
+        handle_text(processor, std::string_view(buffer.data(), whole), in_parts);
+        std::memmove(buffer.data(), buffer.data() + whole, size - whole);
+        held = size - whole;
         if (n == 0)
             break;
-        const char* p = buffer.data();
-        const char* const end = p + n;
-        if (pending_cr) {
-            if (*p == '\n')
-                carried += *p++;
-            processor.handle_line(carried);
-            processor.release_input();
-            carried.clear();
-            pending_cr = false;
-        }
-        // Most files end lines with LF alone: then lines are found by the library's search.
-        const bool has_cr = std::memchr(p, '\r', size_t(end - p)) != nullptr;
-        while (p != end) {
-            const char* q = p;
-            if (has_cr)
-                while (q != end && *q != '\n' && *q != '\r')
-                    ++q;
-            else if ((q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) ==
-                     nullptr)
-                q = end;
-            if (q == end) {
-                carried.append(p, end);
-                break;
-            }
-            const char* next = q + 1;
-            if (*q == '\r') {
-                if (next == end) {
-                    carried.append(p, next);
-                    pending_cr = true;
-                    break;
-                }
-                if (*next == '\n')
-                    ++next;
-            }
-            if (carried.empty()) {
-                processor.handle_line(std::string_view(p, size_t(next - p)));
-            } else {
-                carried.append(p, next);
-                processor.handle_line(carried);
-                processor.release_input();
-                carried.clear();
-            }
-            p = next;
-        }
-        processor.release_input();
-    }
-    if (!carried.empty()) {
-        processor.handle_line(carried);
-        processor.release_input();
     }
     buffer = {};
     processor.finish();

@@ -6,10 +6,12 @@
 #include "testing/ScratchDir.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 namespace Plyvex {
 namespace {
@@ -299,6 +301,84 @@ TEST_F(TimePostProcessTest, ZeroTotalTimeGivesZeroProgress) {
     GCodeMoveList moves;
     EXPECT_EQ(run(";_GP_FIRST_LINE_M73_PLACEHOLDER\nG1 X1\nG1 X2\n", moves),
               "M73 P0 R0\nG1 X1\nG1 X2\n; gcode_lines = 4");
+}
+
+} // namespace
+} // namespace Plyvex
+
+namespace Plyvex {
+namespace {
+
+// The file is shared out in parts handled at once on several threads: each part starts in
+// the state the lines before it leave, so the file, its line ends and the moves' line numbers
+// come out as on one thread, whatever the line ends and wherever the progress changes.
+TEST_F(TimePostProcessTest, PartsOnSeveralThreadsWriteWhatOneThreadWrites) {
+    struct Case {
+        const char* name;
+        const char* line_end;
+        bool stealth;
+        bool disable_m73;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"line feeds, both modes", "\n", true, false, false},
+        {"carriage return and line feed", "\r\n", false, false, false},
+        {"lone carriage returns", "\r", true, false, false},
+        {"progress lines dropped", "\n", false, true, false},
+        {"stops announced", "\n", true, false, true},
+    };
+    constexpr uint32_t motions = 200000;
+    for (const Case& c : cases) {
+        std::string input =
+            ";_GP_FIRST_LINE_M73_PLACEHOLDER\n;_GP_ESTIMATED_PRINTING_TIME_PLACEHOLDER\n";
+        for (uint32_t k = 0; k < motions; ++k) {
+            input += "G1 X" + std::to_string(k % 997) + " E0.01" + c.line_end;
+            if (k % 5 == 0)
+                input += std::string(";TYPE:Sparse infill") + c.line_end;
+            if (k % 7919 == 0)
+                input += std::string("M73 P1 R2") + c.line_end;
+        }
+        input += ";_GP_LAST_LINE_M73_PLACEHOLDER\n";
+        const auto run_on = [&](size_t threads) {
+            times.reset();
+            SetUp();
+            times.disable_m73 = c.disable_m73;
+            for (size_t m = 0; m < (c.stealth ? 2 : 1); ++m) {
+                ModePlanner& planner = times.planners[m];
+                planner.enabled = true;
+                planner.time = 3000 + 500 * float(m);
+                // Some motion lines without a time, some twice; the time grows in steps
+                // that move the percentage and the minutes at different lines.
+                for (uint32_t k = 0; k < motions; k += 1 + k % 3) {
+                    planner.motion_line_times.push_back({k, float(k) * planner.time / motions});
+                    // A second entry far ahead of the first, which alone counts.
+                    if (k % 11 == 0)
+                        planner.motion_line_times.push_back(
+                            {k, (float(k) / motions + 0.2f) * planner.time});
+                }
+                if (c.stops)
+                    planner.stop_points = {{motions / 3, planner.time / 3},
+                                           {2 * motions / 3, 2 * planner.time / 3}};
+            }
+            GCodeMoveList moves = moves_at({1, 5000, 123456, 400000});
+            std::string output;
+            tbb::task_arena(int(threads)).execute([&] { output = run(input, moves); });
+            return std::tuple{std::move(output), line_ends, line_numbers(moves)};
+        };
+        const auto one = run_on(1);
+        const auto several = run_on(8);
+        EXPECT_TRUE(std::get<0>(one) == std::get<0>(several)) << c.name;
+        EXPECT_GT(std::get<0>(one).size(), 4 * 655360u) << c.name;
+        if (!c.disable_m73) {
+            size_t progress_lines = 0;
+            for (size_t at = 0; (at = std::get<0>(one).find("M73 P", at)) != std::string::npos;
+                 ++at)
+                ++progress_lines;
+            EXPECT_GT(progress_lines, 100u) << c.name;
+        }
+        EXPECT_EQ(std::get<1>(one), std::get<1>(several)) << c.name;
+        EXPECT_EQ(std::get<2>(one), std::get<2>(several)) << c.name;
+    }
 }
 
 } // namespace
