@@ -205,6 +205,8 @@ void GCodeProcessor::reserve_for_lines(size_t lines) {
     };
     if (keep_moves_)
         make_room(result_.moves);
+    if (time_log_)
+        time_log_->reserve(lines);
     time_call([lines](TimeProcessor& time) {
         for (ModePlanner& planner : time.planners)
             if (planner.enabled)

@@ -1,5 +1,7 @@
 #include "engine/gcode/TimeOpLog.hpp"
 
+#include <algorithm>
+
 namespace Plyvex {
 
 void TimeOpLog::add_straight_move(const TimedMove& move) {
@@ -23,6 +25,17 @@ void TimeOpLog::read_elapsed() {
 void TimeOpLog::call(std::function<void(TimeProcessor&)> op) {
     ops_.push_back({Kind::Call, uint32_t(calls_.size()), 0});
     calls_.push_back(std::move(op));
+}
+
+void TimeOpLog::reserve(size_t lines) {
+    // A line makes at most one call but for the rare arcs, homing and tool changes, which the
+    // usual growth then covers; most are straight moves.
+    const auto make_room = [lines](auto& list) {
+        if (list.capacity() - list.size() < lines)
+            list.reserve(std::max(list.size() + lines, 2 * list.capacity()));
+    };
+    make_room(ops_);
+    make_room(moves_);
 }
 
 std::vector<float> TimeOpLog::run(TimeProcessor& time) {

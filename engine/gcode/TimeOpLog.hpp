@@ -5,6 +5,7 @@
 
 #include "engine/gcode/TimeProcessor.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -21,6 +22,8 @@ public:
     void read_elapsed();
     // Any other call; it may touch nothing but the time model it is given.
     void call(std::function<void(TimeProcessor&)> op);
+    // Room for the calls of `lines` more lines of G-code without growing the log.
+    void reserve(size_t lines);
 
     // Runs the recorded calls on `time` in their order; returns the elapsed times read, in
     // order. Runs once.
