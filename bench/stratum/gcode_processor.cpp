@@ -1,14 +1,17 @@
 // The G-code processor on a generated file of a million lines: the analysis alone (text
 // already in memory) and the whole road from the file (reading, the look-ahead planner, the
-// statistics and the post-processor rewriting the file with its progress lines), beside two
+// statistics and the post-processor rewriting the file with its progress lines), the
+// rewrite alone on one and on eight threads, beside two
 // real readers of the same file timed in the same run: gpx translating it for a Replicator 2X
 // and printrun's gcoder (Debian's python) parsing it and estimating its time.
 
+#include "bench/stratum/made_once.hpp"
 #include "bench/stratum/million_line_gcode.hpp"
 #include "engine/config/static/PrintConfig.hpp"
 #include "engine/gcode/GCodeProcessor.hpp"
 
 #include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -75,6 +78,38 @@ void BM_ProcessMillionLineFile(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * million_lines));
 }
 BENCHMARK(BM_ProcessMillionLineFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The rewrite of an analysed file with its progress lines alone, on as many threads as the
+// argument: on several the file is shared out in parts handled at once.
+void BM_PostProcessMillionLineFile(benchmark::State& state) {
+    const BenchSupport::ScratchFile work(".rewritten.gcode");
+    std::filesystem::copy_file(million_line_file(), work.path,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::streambuf* saved = std::cout.rdbuf(nullptr); // the processor's log lines
+    GCodeProcessor processor;
+    processor.configure(marlin_config());
+    processor.analyse_file(work.path);
+    tbb::task_arena arena(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(million_line_file(), work.path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        // The analysis is closed: a further finish only rewrites the file.
+        arena.execute([&] { processor.finish(true, 0, 0); });
+    }
+    std::cout.rdbuf(saved);
+    state.counters["output_mb"] = double(std::filesystem::file_size(work.path)) / 1e6;
+    state.SetItemsProcessed(int64_t(state.iterations() * million_lines));
+}
+BENCHMARK(BM_PostProcessMillionLineFile)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("fastest", BenchSupport::fastest_repetition)
+    ->Iterations(3);
 
 double children_cpu_seconds() {
     rusage usage{};
