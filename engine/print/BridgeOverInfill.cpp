@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <map>
 
+#include <tbb/task_arena.h>
+
 namespace Plyvex {
 
 namespace {
@@ -358,8 +360,13 @@ void PrintObject::bridge_over_infill(const BridgeInfillStages& stages, InfillClo
     });
 
     const std::vector<std::vector<uint64_t>> clusters = cluster_bridge_layers(layers, candidates);
+    // A cluster's layers run one after the other, each waiting for the loops it starts.
+    // Isolated, a waiting worker takes no other cluster's layers, which would hold up the
+    // longest chain (most of the loop's time on the bunny) until they are done.
     parallel_for_layers(clusters.size(), 1, [&](size_t k) {
-        expand_bridges_in_cluster(object, clusters[k], candidates, infill_lines, height_factor);
+        tbb::this_task_arena::isolate([&] {
+            expand_bridges_in_cluster(object, clusters[k], candidates, infill_lines, height_factor);
+        });
     });
     log_line_printf("Bridge over infill - Directions and expanded surfaces computed%s",
                     process_memory_summary(false).c_str());
