@@ -106,6 +106,88 @@ OutlineShape outline_shape(const Points& points, bool without_holes) {
     return out;
 }
 
+// Branch circles of one radius are mostly copies of one outline moved by
+// whole units. A copy's box moves with it, and its disks are the same
+// doubles: every difference from the box's centre, a half unit at most off
+// the lattice, is exact. The shape of the first outline of each kind that
+// the walk proves convex stands for its copies; the others are walked.
+class MovedCopies {
+public:
+    explicit MovedCopies(size_t regions) {
+        size_t size = 16;
+        while (size < 2 * regions)
+            size *= 2;
+        m_slots.assign(size, none);
+    }
+
+    OutlineShape shape(const ExPolygons& regions, size_t i) {
+        const Points& points = regions[i].contour.points;
+        const bool without_holes = regions[i].holes.empty();
+        if (!without_holes || points.size() < 3)
+            return outline_shape(points, without_holes);
+        const size_t mask = m_slots.size() - 1;
+        const uint64_t key = key_of(points);
+        size_t slot = size_t(key) & mask;
+        for (; m_slots[slot] != none; slot = (slot + 1) & mask) {
+            const Kind& kind = m_kinds[m_slots[slot]];
+            if (kind.key == key && moved_copy(regions[kind.region].contour.points, points))
+                return moved(kind, regions[kind.region].contour.points.front(), points.front());
+        }
+        OutlineShape out = outline_shape(points, true);
+        if (out.convex_ccw && out.disks.inner > 0) {
+            m_slots[slot] = m_kinds.size();
+            m_kinds.push_back(Kind{key, i, out});
+        }
+        return out;
+    }
+
+private:
+    struct Kind {
+        uint64_t key;
+        size_t region;
+        OutlineShape shape;
+    };
+    static constexpr size_t none = std::numeric_limits<size_t>::max();
+
+    // The point count and three points' places from the first, mixed.
+    static uint64_t key_of(const Points& points) {
+        const size_t n = points.size();
+        uint64_t key = n;
+        for (const size_t k : {size_t(1), n / 2, n - 1}) {
+            const auto dx = uint64_t(int64_t(points[k].x) - points[0].x);
+            const auto dy = uint64_t(int64_t(points[k].y) - points[0].y);
+            key = (key ^ dx) * 0x9e3779b97f4a7c15ull;
+            key = (key ^ dy) * 0xbf58476d1ce4e5b9ull;
+            key ^= key >> 29;
+        }
+        return key;
+    }
+    static bool moved_copy(const Points& a, const Points& b) {
+        if (a.size() != b.size())
+            return false;
+        const int64_t dx = int64_t(b[0].x) - a[0].x;
+        const int64_t dy = int64_t(b[0].y) - a[0].y;
+        for (size_t k = 1; k < a.size(); ++k)
+            if (int64_t(b[k].x) - a[k].x != dx || int64_t(b[k].y) - a[k].y != dy)
+                return false;
+        return true;
+    }
+    static OutlineShape moved(const Kind& kind, const Point& from, const Point& to) {
+        OutlineShape out = kind.shape;
+        const int64_t dx = int64_t(to.x) - from.x;
+        const int64_t dy = int64_t(to.y) - from.y;
+        const auto move = [&](Point& p) { p = Point(int32_t(p.x + dx), int32_t(p.y + dy)); };
+        move(out.box.min);
+        move(out.box.max);
+        out.disks.cx = 0.5 * (double(out.box.min.x) + double(out.box.max.x));
+        out.disks.cy = 0.5 * (double(out.box.min.y) + double(out.box.max.y));
+        return out;
+    }
+
+    std::vector<size_t> m_slots;
+    std::vector<Kind> m_kinds;
+};
+
 // A unit more each way covers the doubles' rounding.
 int32_t grown_reach(double by) {
     return int32_t(std::ceil(by)) + 1;
@@ -191,11 +273,12 @@ ExPolygons clip_union_many(const ExPolygons& regions) {
     std::vector<double> radii;
     BoundingBox all;
     bool any = false;
+    MovedCopies copies(regions.size());
     for (size_t i = 0; i < regions.size(); ++i) {
         const Points& points = regions[i].contour.points;
         if (points.empty())
             continue;
-        const OutlineShape shape = outline_shape(points, regions[i].holes.empty());
+        const OutlineShape shape = copies.shape(regions, i);
         // Outlines turning the other way would take area away under the
         // positive fill: then leaving one out is no longer safe.
         if (!shape.positive)

@@ -54,6 +54,26 @@ ExPolygons many_union_grid(int n, double dx, double dy, double r) {
     return out;
 }
 
+// Copies of one 100-point circle of radius r mm moved by whole units to the
+// spiral's points, as the tree support draws a radius's circles; `change`
+// may alter a copy (its number given) after it is moved.
+ExPolygons many_union_copies(int count, double spread, double r,
+                             const std::function<void(int, Polygon&)>& change = {}) {
+    const Polygon circle = many_union_ellipse(0, 0, r).contour;
+    ExPolygons out;
+    for (int k = 0; k < count; ++k) {
+        const auto [x, y] = many_union_spiral(k, count, spread);
+        const Point by = at_mm(x, y);
+        Polygon copy = circle;
+        for (Point& p : copy.points)
+            p += by;
+        if (change)
+            change(k, copy);
+        out.push_back(ExPolygon(copy));
+    }
+    return out;
+}
+
 struct ManyUnionCase {
     std::string name;
     std::function<ExPolygons()> regions;
@@ -154,6 +174,25 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
              doubled.points.insert(doubled.points.begin() + 10, doubled.points[10]);
              out.push_back(ExPolygon(doubled));
              return out;
+         }},
+        {"copies of two circles moved by whole units",
+         [] {
+             ExPolygons out = many_union_copies(400, 10, 1.5);
+             for (const ExPolygon& r : many_union_copies(200, 6, 2.5))
+                 out.push_back(r);
+             return out;
+         }},
+        // A copy's shape may be taken for the changed ones only where every
+        // point matches: the point count and a few points agree.
+        {"copies, some with a point moved in or out",
+         [] {
+             return many_union_copies(400, 12, 1.5, [](int k, Polygon& copy) {
+                 const Point centre = copy.points[0] - at_mm(1.5, 0);
+                 if (k % 3 == 1)
+                     copy.points[30] = centre;
+                 else if (k % 3 == 2)
+                     copy.points[70] += at_mm(0.5, 0.5);
+             });
          }},
         {"one outline turning the other way",
          [] {
