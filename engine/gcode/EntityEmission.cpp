@@ -1,5 +1,6 @@
 #include "engine/config/static/ApplyConfigPart.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
+#include "engine/gcode/LoopStartsAhead.hpp"
 #include "engine/gcode/WipePath.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintRegion.hpp"
@@ -31,8 +32,17 @@ std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::str
         return write_path_and_wipe(ExtrusionPath(*path), description, speed);
     if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(&entity))
         return write_multi_path(*multipath, description, speed);
-    if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(&entity))
+    if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(&entity)) {
+        // Only a perimeter starts at its seam, and in spiral mode it turns first.
+        const LoopStart* start =
+            loop_starts_ahead && !config.spiral_mode.value && description == "perimeter"
+                ? loop_starts_ahead->find(loop)
+                : nullptr;
+        if (start && start->layer == current_layer)
+            return write_loop(ExtrusionLoop(start->loop), description, speed, region,
+                              &start->seam_overhang);
         return write_loop(ExtrusionLoop(*loop), description, speed, region);
+    }
     throw InvalidArgument("Invalid argument supplied to extrude()");
 }
 

@@ -57,6 +57,7 @@ class ExtrusionMultiPath;
 class ExtrusionPath;
 class GCodeOutputStream;
 class Layer;
+class LoopStartsAhead;
 class Print;
 class PrintConfig;
 class PrintObject;
@@ -270,9 +271,11 @@ public:
                              bool ironing);
     std::string write_support(const ExtrusionEntityCollection& support);
     // One closed loop: its start at the seam, the seam gap or scarf, small-loop speed, the
-    // moves inwards around an outer wall, and the wipe path along its start.
+    // moves inwards around an outer wall, and the wipe path along its start. A non-null
+    // `seam_overhang` says that `loop` starts at its seam already, with that overhang.
     std::string write_loop(ExtrusionLoop loop, const std::string& description, double speed = -1,
-                           const RegionToolpaths& region = {});
+                           const RegionToolpaths& region = {},
+                           const float* seam_overhang = nullptr);
     // Skirt and brims. The skirt loops of the first layer (when no skirt was written yet)
     // and of a later one (up to the skirt height, or on every layer with an endless
     // skirt); each appends the layer's height to skirt_progress when it gives loops.
@@ -389,6 +392,8 @@ public:
     // layer pipeline (null: write_layer groups them itself). They depend on the layers and
     // the tool plan alone.
     const ToolpathsByExtruder* toolpaths_ahead = nullptr;
+    // The perimeter loops of that height started at their seams ahead (null: none).
+    const LoopStartsAhead* loop_starts_ahead = nullptr;
     // Standby points of idle extruders, and the filament-change road (several extruders),
     // both set by the start sequence.
     OozePreventionState ooze_prevention;

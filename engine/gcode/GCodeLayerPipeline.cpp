@@ -2,6 +2,7 @@
 #include "engine/gcode/ExportAnalyser.hpp"
 #include "engine/gcode/GCodeComposer.hpp"
 #include "engine/gcode/GCodeOutputStream.hpp"
+#include "engine/gcode/LoopStartsAhead.hpp"
 #include "engine/gcode/OverhangAheadMemo.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/Print.hpp"
@@ -212,31 +213,44 @@ void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stre
         release_free_heap();
 }
 
-// The extrusions of the heights in flight, grouped by the preparation stage in parallel. No
-// more tokens than slots are in flight, so a height's slot is free again once its token has left
-// the pipeline; the stage after the generation empties it, off the generation's path.
+// What the preparation stage works out for one height in flight: its extrusions grouped, and
+// its perimeter loops started at their seams.
+struct HeightAhead {
+    ToolpathsByExtruder groups;
+    LoopStartsAhead loop_starts;
+};
+
+// The heights in flight, prepared in parallel. No more tokens than slots are in flight, so a
+// height's slot is free again once its token has left the pipeline; the stage after the
+// generation empties it, off the generation's path.
 class ToolpathsAhead {
 public:
-    void group(size_t index, const Print& print, const std::vector<ObjectLayerRef>& layers,
-               const LayerToolSet& tools) {
-        slots_[index % slots_.size()] = group_toolpaths_by_extruder(print, layers, tools);
+    void group(size_t index, const GCodeComposer& composer, const Print& print,
+               const std::vector<ObjectLayerRef>& layers, const LayerToolSet& tools) {
+        HeightAhead& slot = slots_[index % slots_.size()];
+        slot.groups = group_toolpaths_by_extruder(print, layers, tools);
+        slot.loop_starts = LoopStartsAhead(composer.seam_placer, layers, slot.groups);
     }
-    const ToolpathsByExtruder& at(size_t index) const { return slots_[index % slots_.size()]; }
+    const HeightAhead& at(size_t index) const { return slots_[index % slots_.size()]; }
     void release(size_t index) { slots_[index % slots_.size()] = {}; }
 
 private:
-    std::array<ToolpathsByExtruder, layer_pipeline_tokens> slots_;
+    std::array<HeightAhead, layer_pipeline_tokens> slots_;
 };
 
-// The generation of one height from the extrusions grouped ahead for it.
+// The generation of one height from what was prepared ahead for it.
 template <class Generate>
-LayerResult generate_grouped(GCodeComposer& composer, const ToolpathsByExtruder& groups,
+LayerResult generate_grouped(GCodeComposer& composer, const HeightAhead& ahead,
                              Generate&& generate) {
     struct Handover {
         GCodeComposer& composer;
-        ~Handover() { composer.toolpaths_ahead = nullptr; }
+        ~Handover() {
+            composer.toolpaths_ahead = nullptr;
+            composer.loop_starts_ahead = nullptr;
+        }
     } handover{composer};
-    composer.toolpaths_ahead = &groups;
+    composer.toolpaths_ahead = &ahead.groups;
+    composer.loop_starts_ahead = &ahead.loop_starts;
     return generate();
 }
 
@@ -301,7 +315,8 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
     stages.prepare = [&](size_t i) {
         if (overhangs)
             prepare_overhangs(*this, heights[i].layers, overhang_memo);
-        toolpaths.group(i, print, heights[i].layers, plan.layer_tools_at(heights[i].print_z));
+        toolpaths.group(i, *this, print, heights[i].layers,
+                        plan.layer_tools_at(heights[i].print_z));
     };
     stages.generate = [&](size_t i) {
         prepare_layer(*this, print, i + 1);
@@ -331,7 +346,7 @@ void GCodeComposer::run_object_pipeline(const Print& print, const ToolChangePlan
     stages.prepare = [&](size_t i) {
         if (overhangs)
             prepare_overhangs(*this, std::span(&layers[i], 1), overhang_memo);
-        toolpaths.group(i, print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()));
+        toolpaths.group(i, *this, print, {layers[i]}, plan.layer_tools_at(layers[i].print_z()));
     };
     // Each object starts where the travel between objects left the tool.
     cooling_buffer->reset_position(writer.position());

@@ -39,7 +39,8 @@ int walls_near(const RegionToolpaths& region, const Point& p, double radius) {
 } // namespace
 
 std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& description,
-                                      double speed, const RegionToolpaths& region) {
+                                      double speed, const RegionToolpaths& region,
+                                      const float* seam_overhang_ahead) {
     const bool hole = (loop.loop_role & 1) != 0;
     const bool spiral = config.spiral_mode.value;
     if (spiral && !hole)
@@ -59,7 +60,9 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
 
     // Seam.
     float seam_overhang = -std::numeric_limits<float>::max();
-    if (!spiral && description == "perimeter")
+    if (seam_overhang_ahead)
+        seam_overhang = *seam_overhang_ahead;
+    else if (!spiral && description == "perimeter")
         place_start(seam_overhang, 0, false);
     else
         loop.split_at_point(last_pos, false, 0.001 / 1e-6);

@@ -87,7 +87,7 @@ Point walk_along(LoopPlace place, float remaining, size_t max_steps, const First
 
 } // namespace
 
-void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& config,
+bool start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& config,
                         float slice_z, ExtrusionLoop& loop, const Point& last_position,
                         float& seam_overhang, float distance, bool backwards) {
     size_t vertices = 0;
@@ -95,7 +95,7 @@ void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& c
         vertices += path.polyline.points.size();
     if (vertices == 0) {
         seam_overhang = 0;
-        return;
+        return true;
     }
     const std::vector<CandidatePoint>& candidates = layer.candidates;
 
@@ -118,14 +118,16 @@ void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& c
     if (prepared == nullptr) {
         seam_overhang = 0;
         loop.split_at_point(last_position, false, loop_seam_split_distance);
-        return;
+        return false;
     }
 
+    bool fixed = true;
     size_t index = prepared->seam_index;
     Vec3f position = candidates[index].position;
     if (prepared->has_final_position) {
         position = prepared->final_position;
     } else if (config.seam_position.value == spNearest) {
+        fixed = false;
         const CandidateComparator nearest{spNearest, 1.0f};
         const Vec2f preferred(float(double(last_position.x) * 1e-6),
                               float(double(last_position.y) * 1e-6));
@@ -190,6 +192,7 @@ void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& c
 
     if (!loop.split_at_vertex(seam, existing_vertex_snap))
         loop.split_at_point(seam, true, loop_seam_split_distance);
+    return fixed;
 }
 
 } // namespace Plyvex

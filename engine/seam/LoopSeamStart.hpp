@@ -21,8 +21,9 @@ inline constexpr double loop_seam_split_distance = 1000.0000000000001;
 // loop is matched with the prepared loop its vertices lie nearest to. Inner
 // walls move into a concave corner near the seam (not where the corner is a
 // full reversal) and, with "staggered_inner_seams", along the loop by their
-// depth (`backwards` false) or `distance` mm back, at most two laps.
-void start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& config,
+// depth (`backwards` false) or `distance` mm back, at most two laps. False when
+// `last_position` decided the start (no prepared loop matched, or "nearest").
+bool start_loop_at_seam(const LayerCandidates& layer, const PrintObjectConfig& config,
                         float slice_z, ExtrusionLoop& loop, const Point& last_position,
                         float& seam_overhang, float distance, bool backwards);
 

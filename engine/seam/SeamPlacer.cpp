@@ -146,7 +146,7 @@ void SeamPlacer::release_layer(const Layer& layer) {
         *seams = LayerCandidates();
 }
 
-void SeamPlacer::choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool /*external_first*/,
+bool SeamPlacer::choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool /*external_first*/,
                                    const Point& last_position, float& seam_overhang, float distance,
                                    bool backwards) const {
     const LayerCandidates* candidates = layer_seams(seams_by_object, layer);
@@ -154,10 +154,10 @@ void SeamPlacer::choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool
         // Not prepared: never read past the data, start near the nozzle.
         seam_overhang = 0;
         loop.split_at_point(last_position, false, loop_seam_split_distance);
-        return;
+        return false;
     }
-    start_loop_at_seam(*candidates, layer.object->config(), float(layer.slice_z), loop,
-                       last_position, seam_overhang, distance, backwards);
+    return start_loop_at_seam(*candidates, layer.object->config(), float(layer.slice_z), loop,
+                              last_position, seam_overhang, distance, backwards);
 }
 
 } // namespace Plyvex

@@ -44,7 +44,8 @@ public:
     // `last_position` (scaled) is where the nozzle is, which "nearest"
     // chooses by. A loop of a layer that was not prepared starts at its point
     // nearest to `last_position`, with overhang 0. Reads the prepared data only.
-    void choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool external_first,
+    // False when `last_position` decided the start.
+    bool choose_loop_start(const Layer& layer, ExtrusionLoop& loop, bool external_first,
                            const Point& last_position, float& seam_overhang, float distance,
                            bool backwards) const;
 
