@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Plyvex {
@@ -48,6 +49,11 @@ public:
         for (size_t i = 1; i < table_.size(); ++i)
             if (table_[i].first == table_[i - 1].first)
                 table_[i].second = table_[i - 1].second;
+    }
+
+    // Up to this distance (mm) every point keeps the path's speed.
+    float first_distance() const {
+        return table_.empty() ? std::numeric_limits<float>::infinity() : table_.front().first;
     }
 
     float speed(float x) const {
@@ -126,39 +132,89 @@ const typename Map::mapped_type& entry_or(const Map& map, const PrintObject* obj
     return it == map.end() ? none : it->second;
 }
 
-} // namespace
+// The distance (mm) a path point of an extrusion `h` half wide reaches beyond the edges of
+// `lower`, as the measurement and its shortcut both take it.
+float point_overhang(const Point& q, const Vec2d& p, float h, const LineAabbIndex<LineD>& lower,
+                     const KnownDistances& known) {
+    const double* d = known.find(q);
+    return d ? float(h + *d) : float(h + lower.signed_distance(p));
+}
 
-std::vector<OverhangPoint> measure_path_overhang(const Points& points,
-                                                 const LineAabbIndex<LineD>& lower, float width,
-                                                 const KnownDistances& known) {
-    std::vector<OverhangPoint> crossed;
-    if (points.empty())
-        return crossed;
-    const float h = width / 2;
-    const auto distance = [&](const Vec2d& p) { return float(h + lower.signed_distance(p)); };
-    const auto point_distance = [&](const Point& q, const Vec2d& p) {
-        const double* d = known.find(q);
-        return d ? float(h + *d) : distance(p);
-    };
-    const auto beyond = [h](float d) { return double(d) > double(h) + 1e-4; };
+// A point that far lies beyond the edge (the path crosses it between two points of which
+// one is beyond and one is not).
+bool overhang_beyond(float d, float h) {
+    return double(d) > double(h) + 1e-4;
+}
 
-    crossed.reserve(points.size() + points.size() / 2);
-    crossed.push_back(
-        {unscaled(points.front()), point_distance(points.front(), unscaled(points.front()))});
-    for (size_t i = 1; i < points.size(); ++i) {
-        const Vec2d p = unscaled(points[i]);
-        const float d = point_distance(points[i], p);
-        const OverhangPoint q = crossed.back();
-        // Where the path crosses the edge it sits exactly on it.
-        if (beyond(q.distance) != beyond(d))
-            for (const auto& [at, index] : lower.segment_crossings(LineD(q.position, p)))
-                crossed.push_back({at, h});
-        crossed.push_back({p, d});
+// A point that far is near the edge: on a long segment points are added near such ends.
+bool overhang_near_edge(float d, float h) {
+    return -h < d && d < h + 2.f;
+}
+
+// A segment that long (mm) with an end near the edge gets points added.
+constexpr double overhang_refined_length = 4;
+
+// The points of a path (scaled) with their distances against `lower` for an extrusion `h`
+// half wide, in path order.
+std::vector<OverhangPoint> path_point_overhangs(const Points& points,
+                                                const LineAabbIndex<LineD>& lower, float h,
+                                                const KnownDistances& known) {
+    std::vector<OverhangPoint> at_points;
+    at_points.reserve(points.size() + points.size() / 2);
+    for (const Point& q : points) {
+        const Vec2d p = unscaled(q);
+        at_points.push_back({p, point_overhang(q, p, h, lower, known)});
     }
+    return at_points;
+}
+
+// Whether no point of `at_points` (of an extrusion `h` half wide) lies past `limit`, nor gets
+// points added beside it by measure_path_overhang.
+bool no_point_past(const std::vector<OverhangPoint>& at_points, float h, float limit) {
+    for (size_t i = 0; i < at_points.size(); ++i) {
+        const float d = at_points[i].distance;
+        // Written so that a NaN distance fails.
+        if (!(d <= limit) || overhang_beyond(d, h))
+            return false;
+        if (i > 0 &&
+            (overhang_near_edge(at_points[i - 1].distance, h) || overhang_near_edge(d, h)) &&
+            (at_points[i].position - at_points[i - 1].position).norm() > overhang_refined_length)
+            return false;
+    }
+    return true;
+}
+
+// measure_path_overhang from the path's own points.
+std::vector<OverhangPoint> add_edge_points(std::vector<OverhangPoint>&& at_points,
+                                           const LineAabbIndex<LineD>& lower, float h) {
+    const auto distance = [&](const Vec2d& p) { return float(h + lower.signed_distance(p)); };
+    const auto beyond = [h](float d) { return overhang_beyond(d, h); };
+    bool crosses = false;
+    for (size_t i = 1; i < at_points.size() && !crosses; ++i)
+        crosses = beyond(at_points[i - 1].distance) != beyond(at_points[i].distance);
+    std::vector<OverhangPoint> crossed;
+    if (!crosses) {
+        crossed = std::move(at_points);
+    } else {
+        crossed.reserve(at_points.size() + at_points.size() / 2);
+        crossed.push_back(at_points.front());
+        for (size_t i = 1; i < at_points.size(); ++i) {
+            const OverhangPoint& q = at_points[i - 1];
+            const OverhangPoint& p = at_points[i];
+            // Where the path crosses the edge it sits exactly on it.
+            if (beyond(q.distance) != beyond(p.distance))
+                for (const auto& [at, index] :
+                     lower.segment_crossings(LineD(q.position, p.position)))
+                    crossed.push_back({at, h});
+            crossed.push_back(p);
+        }
+    }
+    if (crossed.empty())
+        return crossed;
 
     // Near the edge the distance changes fast over a short stretch at each end of a long
     // segment: points there let the speed follow.
-    const auto near_edge = [h](float d) { return -h < d && d < h + 2.f; };
+    const auto near_edge = [h](float d) { return overhang_near_edge(d, h); };
     std::vector<OverhangPoint> refined;
     refined.reserve(2 * crossed.size());
     refined.push_back(crossed.front());
@@ -166,7 +222,7 @@ std::vector<OverhangPoint> measure_path_overhang(const Points& points,
         const OverhangPoint& u = crossed[i - 1];
         const OverhangPoint& v = crossed[i];
         const double length = (v.position - u.position).norm();
-        if ((near_edge(u.distance) || near_edge(v.distance)) && length > 4) {
+        if ((near_edge(u.distance) || near_edge(v.distance)) && length > overhang_refined_length) {
             const double a0 = std::clamp((3 * h + u.distance) / length, 0., 1.);
             const double a1 = std::clamp(1 - (3 * h + v.distance) / length, 0., 1.);
             const double t0 = std::min(a0, a1), t1 = std::max(a0, a1);
@@ -182,6 +238,15 @@ std::vector<OverhangPoint> measure_path_overhang(const Points& points,
         refined.push_back(v);
     }
     return refined;
+}
+
+} // namespace
+
+std::vector<OverhangPoint> measure_path_overhang(const Points& points,
+                                                 const LineAabbIndex<LineD>& lower, float width,
+                                                 const KnownDistances& known) {
+    const float h = width / 2;
+    return add_edge_points(path_point_overhangs(points, lower, h, known), lower, h);
 }
 
 void OverhangEstimator::prepare_for_layer(const PrintObject* object, const Layer* layer) {
@@ -235,11 +300,31 @@ std::vector<ProcessedPoint>
 OverhangEstimator::speed_profile(const ExtrusionPath& path, const ConfigOptionPercents& levels,
                                  const ConfigOptionFloatsOrPercents& entries, float reference_speed,
                                  float path_speed, bool slow_down_for_curled) const {
+    return profile(path, levels, entries, reference_speed, path_speed, slow_down_for_curled, false);
+}
+
+std::vector<ProcessedPoint> OverhangEstimator::changing_speed_profile(
+    const ExtrusionPath& path, const ConfigOptionPercents& levels,
+    const ConfigOptionFloatsOrPercents& entries, float reference_speed, float path_speed,
+    bool slow_down_for_curled) const {
+    return profile(path, levels, entries, reference_speed, path_speed, slow_down_for_curled, true);
+}
+
+std::vector<ProcessedPoint>
+OverhangEstimator::profile(const ExtrusionPath& path, const ConfigOptionPercents& levels,
+                           const ConfigOptionFloatsOrPercents& entries, float reference_speed,
+                           float path_speed, bool slow_down_for_curled, bool changing_only) const {
     const OverhangSpeedTable table(levels, entries, path.width, reference_speed, path_speed);
-    const std::vector<OverhangPoint> measured = measure_path_overhang(
-        path.polyline.points, entry_or(prev_boundaries, current_object, no_boundaries), path.width,
-        entry_or(prev_known, current_object, no_known));
+    const LineAabbIndex<LineD>& lower = entry_or(prev_boundaries, current_object, no_boundaries);
     const CurledLinesIndex& curled = entry_or(prev_curled, current_object, no_curled);
+    const float h = path.width / 2;
+    std::vector<OverhangPoint> at_points = path_point_overhangs(
+        path.polyline.points, lower, h, entry_or(prev_known, current_object, no_known));
+    // Curled pieces nearby would slow a point down however far it reaches.
+    if (changing_only && (!slow_down_for_curled || curled.index.empty()) &&
+        no_point_past(at_points, h, table.first_distance()))
+        return {};
+    const std::vector<OverhangPoint> measured = add_edge_points(std::move(at_points), lower, h);
 
     std::vector<ProcessedPoint> profile;
     profile.reserve(measured.size());

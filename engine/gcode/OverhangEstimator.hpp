@@ -69,6 +69,15 @@ public:
                                               const ConfigOptionFloatsOrPercents& entries,
                                               float reference_speed, float path_speed,
                                               bool slow_down_for_curled) const;
+    // The same, or nothing when every point would take `path_speed`: no point reaches past
+    // the table's first distance, nor gets points added at an edge crossing or near the edge
+    // on a long segment, and no curled piece below counts. Most walls and bridges keep their
+    // speed, and this tells them apart without the profile.
+    std::vector<ProcessedPoint> changing_speed_profile(const ExtrusionPath& path,
+                                                       const ConfigOptionPercents& levels,
+                                                       const ConfigOptionFloatsOrPercents& entries,
+                                                       float reference_speed, float path_speed,
+                                                       bool slow_down_for_curled) const;
 
     // The object whose paths are written now.
     const PrintObject* current_object = nullptr;
@@ -85,6 +94,13 @@ public:
     std::unordered_map<uint64_t, KnownDistances> prev_known;
 
 private:
+    // speed_profile, or changing_speed_profile with `changing_only`.
+    std::vector<ProcessedPoint> profile(const ExtrusionPath& path,
+                                        const ConfigOptionPercents& levels,
+                                        const ConfigOptionFloatsOrPercents& entries,
+                                        float reference_speed, float path_speed,
+                                        bool slow_down_for_curled, bool changing_only) const;
+
     std::mutex ahead_mutex_;
     // By layer, looked up only.
     std::unordered_map<const Layer*, OverhangLayerAhead> ahead_;

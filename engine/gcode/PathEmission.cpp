@@ -350,9 +350,14 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
             reference = max_volumetric / flow;
         if (max_volumetric > 0)
             reference = std::min(reference, max_volumetric / path.mm3_per_mm);
-        profile =
-            overhang_estimator.speed_profile(path, levels, entries, float(reference), float(speed),
-                                             config.slowdown_for_curled_perimeters.value);
+        const bool curled = config.slowdown_for_curled_perimeters.value;
+        // A profile of the path's speed alone changes nothing, unless the float it becomes
+        // is not as good.
+        profile = std::abs(double(float(speed)) - speed) > 1e-4
+                      ? overhang_estimator.speed_profile(path, levels, entries, float(reference),
+                                                         float(speed), curled)
+                      : overhang_estimator.changing_speed_profile(
+                            path, levels, entries, float(reference), float(speed), curled);
         for (const ProcessedPoint& p : profile)
             if (std::abs(double(p.speed) - speed) > 1e-4)
                 variable_speed = true;

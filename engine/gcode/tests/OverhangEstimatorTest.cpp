@@ -196,6 +196,67 @@ TEST_F(OverhangEstimatorTest, SpeedTableByDistanceBeyondTheEdge) {
     EXPECT_NEAR(speeds(along(10.3), {75}, {{80, true}, {10, true}})[0], 80, 1e-3);
 }
 
+bool same_profile(const std::vector<ProcessedPoint>& a, const std::vector<ProcessedPoint>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].speed != b[i].speed ||
+            a[i].overlap != b[i].overlap)
+            return false;
+    return true;
+}
+
+// The shortcut against the whole profile: a path it leaves out gets a profile of its own speed
+// alone, whatever that speed; any other path gets the whole profile.
+TEST_F(OverhangEstimatorTest, ChangingProfilesLeaveOutPathsThatKeepTheirSpeed) {
+    estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 10, 10)}));
+    estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 20, 10)}));
+    // Width 0.4: the first table distance is 0.1 mm, a point reaching 0.2 mm lies on the edge.
+    struct Case {
+        const char* what;
+        Points path;
+        bool left_out;
+    };
+    const Case cases[] = {
+        {"well inside", {mm(2, 5), mm(8, 5), mm(8, 8)}, true},
+        {"near the edge, short segments", {mm(9.8, 2), mm(9.8, 5), mm(9.9, 8)}, true},
+        {"one point past the first distance", {mm(9.8, 2), mm(9.95, 5)}, false},
+        {"crossing the edge", {mm(9, 5), mm(12, 5)}, false},
+        {"a long segment near the edge", {mm(9.8, 1), mm(9.8, 6)}, false},
+        {"a long segment well inside", {mm(2, 1), mm(2, 9)}, true},
+        {"one point", {mm(5, 5)}, true},
+        {"no points", {}, true},
+    };
+    const auto check = [&](const Case& c, bool curled) {
+        const ExtrusionPath path = overhang_wall(c.path);
+        for (const float speed : {150.f, 20.f}) {
+            const std::vector<ProcessedPoint> whole = estimator.speed_profile(
+                path, overhang_levels, overhang_entries, 100, speed, curled);
+            const std::vector<ProcessedPoint> changing = estimator.changing_speed_profile(
+                path, overhang_levels, overhang_entries, 100, speed, curled);
+            EXPECT_EQ(changing.empty(), c.left_out || whole.empty()) << c.what;
+            if (!changing.empty())
+                EXPECT_TRUE(same_profile(changing, whole)) << c.what;
+            else
+                for (const ProcessedPoint& p : whole)
+                    EXPECT_EQ(p.speed, speed) << c.what;
+        }
+    };
+    estimator.current_object = &object;
+    for (const Case& c : cases)
+        check(c, false);
+    // Nothing below: every point hangs.
+    estimator.current_object = &other;
+    check({"nothing below", {mm(2, 5), mm(8, 5)}, false}, false);
+    // Curled pieces below: every path is profiled once they count.
+    estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 20, 10)},
+                                                        {CurledLine{mm(5, 4), mm(5, 6), 1.f}}));
+    estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 20, 10)}));
+    estimator.current_object = &object;
+    check({"curled pieces below", {mm(3, 5), mm(7, 5)}, false}, true);
+    check({"curled pieces below, off", {mm(3, 5), mm(7, 5)}, true}, false);
+}
+
 TEST_F(OverhangEstimatorTest, OverlapAndPositions) {
     estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 10, 10)}));
     estimator.prepare_for_layer(&object, overhang_layer(object, {overhang_square(0, 0, 20, 10)}));
