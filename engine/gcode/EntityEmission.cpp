@@ -29,7 +29,7 @@ void apply_region(FullPrintConfig& config, const Print& print, size_t region_ind
 std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::string& description,
                                    double speed, const RegionToolpaths& region) {
     if (const auto* path = dynamic_cast<const ExtrusionPath*>(&entity))
-        return write_path_and_wipe(ExtrusionPath(*path), description, speed);
+        return write_path_and_wipe(*path, description, speed);
     if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(&entity))
         return write_multi_path(*multipath, description, speed);
     if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(&entity)) {
@@ -135,7 +135,7 @@ std::string GCodeComposer::write_support(const ExtrusionEntityCollection& suppor
                                             ? "support material interface"
                                             : "support transition";
         if (const auto* path = dynamic_cast<const ExtrusionPath*>(entity))
-            gcode += write_path_and_wipe(ExtrusionPath(*path), description, -1);
+            gcode += write_path_and_wipe(*path, description, -1);
         else if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(entity))
             gcode += write_multi_path(*multipath, description, -1);
         else if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity))
