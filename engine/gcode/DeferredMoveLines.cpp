@@ -3,6 +3,7 @@
 #include "engine/gcode/MoveLineBuilder.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace Plyvex {
@@ -21,7 +22,12 @@ enum DeferredKind : char {
     deferred_feedrate = 'F',
     // A tag line: the tag's byte and a float.
     deferred_tag = 'T',
+    // A command's line of words: the command's two letters, the count, then per word its
+    // letter, its decimals and a double; the line goes on after the record.
+    deferred_words = 'W',
 };
+
+constexpr size_t deferred_word_size = 2 + sizeof(double);
 
 void append_record(std::string& out, DeferredKind kind, const double* values, size_t count) {
     char record[2 + 3 * sizeof(double)];
@@ -41,6 +47,24 @@ void append_deferred_move(std::string& out, double x, double y) {
 void append_deferred_move(std::string& out, double x, double y, double e) {
     const double values[] = {x, y, e};
     append_record(out, deferred_xye, values, 3);
+}
+
+void append_deferred_line(std::string& out, std::string_view command,
+                          std::span<const DeferredWord> words) {
+    char record[5 + deferred_words_max * deferred_word_size];
+    record[0] = deferred_marker;
+    record[1] = deferred_words;
+    record[2] = command[0];
+    record[3] = command[1];
+    record[4] = char(words.size());
+    char* at = record + 5;
+    for (const DeferredWord& word : words) {
+        at[0] = word.letter;
+        at[1] = char(word.decimals);
+        std::memcpy(at + 2, &word.value, sizeof(double));
+        at += deferred_word_size;
+    }
+    out.append(record, size_t(at - record));
 }
 
 void append_deferred_feedrate(std::string& out, double f) {
@@ -93,6 +117,19 @@ std::string render_deferred_moves(std::string&& text) {
             std::memcpy(&value, next + 3, sizeof(float));
             append_tag_line(out, ReservedTag(uint8_t(next[2])), value);
             from = next + 3 + sizeof(float);
+        } else if (kind == deferred_words) {
+            MoveLineBuilder line(std::string_view(next + 2, 2));
+            const size_t count = size_t(uint8_t(next[4]));
+            const char* word = next + 5;
+            for (size_t i = 0; i < count; ++i, word += deferred_word_size) {
+                double value = 0;
+                std::memcpy(&value, word + 2, sizeof(double));
+                line.append_word(word[0], value, int(word[1]));
+            }
+            // The line's end follows the record in the text.
+            line.finish_line(out);
+            out.pop_back();
+            from = word;
         } else if (kind == deferred_feedrate) {
             double f = 0;
             std::memcpy(&f, next + 2, sizeof(double));

@@ -8,7 +8,9 @@
 
 #include "engine/gcode/GCodeProcessor.hpp"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace Plyvex {
 
@@ -19,6 +21,20 @@ void append_deferred_move(std::string& out, double x, double y, double e);
 // "G1 F" and `f` (mm/min) as MoveLineBuilder writes them, without the line end, which the
 // caller appends after the record with the rest of the line. `f` must fit the word.
 void append_deferred_feedrate(std::string& out, double f);
+// One word of a move line: " " + `letter` + `value` as MoveLineBuilder::append_word writes it
+// at `decimals`.
+struct DeferredWord {
+    char letter = 0;
+    int decimals = 0;
+    double value = 0;
+};
+// The most words a deferred line takes.
+inline constexpr size_t deferred_words_max = 4;
+// `command` (two letters, "G1") and `words` (at most deferred_words_max, each taken by
+// MoveLineBuilder::word_fits) as a record, without the line end, which the caller appends
+// after the record.
+void append_deferred_line(std::string& out, std::string_view command,
+                          std::span<const DeferredWord> words);
 // ";" + the tag's text + `value` as "%g" writes it + "\n".
 void append_tag_line(std::string& out, ReservedTag tag, float value);
 // The same as a record.

@@ -24,6 +24,37 @@ constexpr double no_extrusion_epsilon = 2.220446049250313e-16;
 // Retractions shorter than this write no move.
 constexpr double retraction_epsilon = 0.000001;
 
+// The move line of `command`, `words` and `comment`, appended to `out`: a record when the
+// lines are deferred, the comment is not written and every word fits; otherwise as text, where a
+// word that does not fit throws as it always did.
+void append_move_line(std::string& out, bool defer, std::string_view command,
+                      std::initializer_list<DeferredWord> words, std::string_view comment) {
+    const bool deferred = defer && (comment.empty() || !comment_gcode_lines) &&
+                          std::all_of(words.begin(), words.end(), [](const DeferredWord& word) {
+                              return MoveLineBuilder::word_fits(word.value, word.decimals);
+                          });
+    if (deferred) {
+        append_deferred_line(out, command, std::span(words.begin(), words.size()));
+        out += '\n';
+        return;
+    }
+    MoveLineBuilder line(command);
+    for (const DeferredWord& word : words)
+        line.append_word(word.letter, word.value, word.decimals);
+    line.append_comment(comment);
+    line.finish_line(out);
+}
+
+std::string move_line(bool defer, std::string_view command,
+                      std::initializer_list<DeferredWord> words, std::string_view comment) {
+    std::string text;
+    append_move_line(text, defer, command, words, comment);
+    return text;
+}
+
+constexpr int xy_decimals = MoveLineBuilder::xy_decimals;
+constexpr int e_decimals = MoveLineBuilder::e_decimals;
+
 bool is_machine_limit_flavor(GCodeFlavor f) {
     return f == gcfMarlinLegacy || f == gcfKlipper || f == gcfRepRapFirmware ||
            f == gcfMarlinFirmware || f == gcfNorvantaOS;
@@ -193,42 +224,41 @@ std::string GCodeEmitter::travel_xy(const Vec2d& point, std::string_view comment
     position_.x() = point.x();
     position_.y() = point.y();
     position_known = true;
-    MoveLineBuilder line("G1");
-    line.append_xy(point.x() - plate_offset.x(), point.y() - plate_offset.y());
-    line.append_f(xy_travel_speed(speed_cap) * 60);
-    line.append_comment(comment);
-    return line.finish_line();
+    return move_line(defer_move_lines, "G1",
+                     {{'X', xy_decimals, point.x() - plate_offset.x()},
+                      {'Y', xy_decimals, point.y() - plate_offset.y()},
+                      {'F', 3, xy_travel_speed(speed_cap) * 60}},
+                     comment);
 }
 
 std::string GCodeEmitter::emit_xyz_move(const Vec3d& point, double speed,
                                         std::string_view comment) {
     const Vec3d from(position_.x() - plate_offset.x(), position_.y() - plate_offset.y(),
                      position_.z());
-    MoveLineBuilder line("G1");
-    line.append_xyz(point.x(), point.y(), point.z());
-    line.append_f(held_speed(point - from, speed) * 60);
-    line.append_comment(comment);
-    return line.finish_line();
+    return move_line(defer_move_lines, "G1",
+                     {{'X', xy_decimals, point.x()},
+                      {'Y', xy_decimals, point.y()},
+                      {'Z', 3, point.z()},
+                      {'F', 3, held_speed(point - from, speed) * 60}},
+                     comment);
 }
 
 std::string GCodeEmitter::emit_travel_to(const Vec3d& destination, double speed,
                                          std::string_view comment, double speed_cap) {
     if (position_known)
         return emit_xyz_move(destination, speed, comment);
-    MoveLineBuilder line("G1");
-    line.append_xy(destination.x(), destination.y());
-    line.append_f(held_to(speed, max_xy_speed_) * 60);
-    line.append_comment(comment);
-    return line.finish_line() + emit_z_move(destination.z(), comment, speed_cap);
+    return move_line(defer_move_lines, "G1",
+                     {{'X', xy_decimals, destination.x()},
+                      {'Y', xy_decimals, destination.y()},
+                      {'F', 3, held_to(speed, max_xy_speed_) * 60}},
+                     comment) +
+           emit_z_move(destination.z(), comment, speed_cap);
 }
 
 std::string GCodeEmitter::emit_z_move(double z, std::string_view comment, double speed_cap) {
     position_.z() = z;
-    MoveLineBuilder line("G1");
-    line.append_word('Z', z, 3);
-    line.append_f(z_travel_speed(speed_cap) * 60);
-    line.append_comment(comment);
-    return line.finish_line();
+    return move_line(defer_move_lines, "G1",
+                     {{'Z', 3, z}, {'F', 3, z_travel_speed(speed_cap) * 60}}, comment);
 }
 
 std::string GCodeEmitter::emit_spiral_z_move(double z, double i, double j, std::string_view comment,
@@ -432,11 +462,11 @@ std::string GCodeEmitter::emit_retract_move(double length, double restart_extra,
         if (firmware) {
             text = flavor() == gcfMachinekit ? "G22 ; retract\n" : "G10 ; retract\n";
         } else {
-            MoveLineBuilder line("G1");
-            line.append_e(extruder.e_position());
-            line.append_f(held_to(extruder.retraction_feedrate(), max_e_speed_) * 60.);
-            line.append_comment(comment);
-            text = line.finish_line();
+            text =
+                move_line(defer_move_lines, "G1",
+                          {{'E', e_decimals, extruder.e_position()},
+                           {'F', 3, held_to(extruder.retraction_feedrate(), max_e_speed_) * 60.}},
+                          comment);
         }
     }
     if (flavor() == gcfMakerWare)
@@ -455,11 +485,11 @@ std::string GCodeEmitter::emit_unretract() {
             text += flavor() == gcfMachinekit ? "G23 ; unretract\n" : "G11 ; unretract\n";
             text += emit_reset_extrusion(false);
         } else {
-            MoveLineBuilder line("G1");
-            line.append_e(extruder.e_position());
-            line.append_f(held_to(extruder.deretraction_feedrate(), max_e_speed_) * 60.);
-            line.append_comment("unretract");
-            text += line.finish_line();
+            append_move_line(
+                text, defer_move_lines, "G1",
+                {{'E', e_decimals, extruder.e_position()},
+                 {'F', 3, held_to(extruder.deretraction_feedrate(), max_e_speed_) * 60.}},
+                "unretract");
         }
     }
     return text;

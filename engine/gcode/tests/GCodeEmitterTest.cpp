@@ -213,6 +213,47 @@ TEST_F(WriterTest, GoldenProgramPerFlavour) {
     EXPECT_EQ(covered, size_t(gcfNoExtrusion) + 1);
 }
 
+// Travels, lifts, retractions and their Z moves kept as records give the text written plainly,
+// with comments off and on (a line whose comment is written stays plain); a value that does not
+// fit throws either way.
+TEST_F(WriterTest, DeferredTravelAndRetractLinesRenderAsWrittenPlainly) {
+    const auto moves = [](GCodeEmitter& writer) {
+        std::string text = writer.travel_xy(Vec2d(5, 3), "travel");
+        text += writer.travel_xyz(Vec3d(7, 4, 0.2));
+        text += writer.travel_xyz(Vec3d(7.0005, 4, 0.6), "up");
+        text += writer.extrude_line_to(Vec2d(9, 4), 0.25);
+        for (const LiftKind kind : {LiftKind::Normal, LiftKind::Slope, LiftKind::Spiral}) {
+            text += writer.retract();
+            text += writer.request_lift(kind, false);
+            text += writer.travel_xyz(Vec3d(10 + double(kind), 2, 0.6), "lifted travel");
+            text += writer.emit_restore_layer_z();
+            text += writer.emit_unretract();
+        }
+        text += writer.request_lift(LiftKind::Normal, true);
+        text += writer.travel_z(0.2, "down");
+        // From an unknown position: the plain XY move, then Z.
+        writer.position_known = false;
+        text += writer.travel_xyz(Vec3d(-3.25, 1e6, 0.8), "from nowhere");
+        return text;
+    };
+    for (const bool comments : {false, true}) {
+        SCOPED_TRACE(comments);
+        comment_gcode_lines = comments;
+        std::string texts[2];
+        for (const bool defer : {false, true}) {
+            GCodeEmitter writer;
+            start(writer, print_config(gcfMarlinLegacy));
+            writer.defer_move_lines = defer;
+            texts[defer] = moves(writer);
+            EXPECT_THROW(writer.travel_xy(Vec2d(1e300, 0)), InvalidArgument);
+            EXPECT_THROW(writer.emit_z_move(std::numeric_limits<double>::quiet_NaN(), ""),
+                         InvalidArgument);
+        }
+        EXPECT_NE(texts[1], texts[0]) << "the lines without a written comment are records";
+        EXPECT_EQ(render_deferred_moves(std::move(texts[1])), texts[0]);
+    }
+}
+
 TEST_F(WriterTest, LiftStateMachine) {
     GCodeEmitter writer;
     start(writer, print_config(gcfMarlinLegacy));
