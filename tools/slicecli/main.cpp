@@ -21,6 +21,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -112,26 +113,52 @@ constexpr int stopped_status = 130; // as a shell reports a process that Ctrl-C 
 // largest block it has freed above its top, resident: on eight threads that
 // was a sixth of the slice's peak memory. A fixed trim threshold hands the
 // free tops back; blocks of up to 4 MB still come from the heaps rather than
-// from a fresh mapping each time, which would fault in every page anew. A
-// heap keeps its free top while the model is read, prepared and sliced (the
-// mesh's large arrays are taken and freed over and over: on the 1.42M-triangle
-// elephant on eight threads, handing each top back faulted in 80,000 pages
-// anew) and on one thread throughout, where the stages take and free the same
-// large blocks again and again and the slice's peak falls in the G-code
-// stage, which hands free memory back itself. From the walls on, eight
-// threads' heaps hand their tops back: kept, they raised the elephant's peak
-// by a tenth.
-void set_allocator_thresholds(bool keep_free_tops) {
+// from a fresh mapping each time, which would fault in every page anew.
+enum class HeapPhase : int32_t {
+    // The model is read, prepared and sliced, and one thread's whole slice: a
+    // heap keeps its free top (the mesh's large arrays are taken and freed over
+    // and over: on the 1.42M-triangle elephant on eight threads, handing each
+    // top back faulted in 80,000 pages anew; on one thread the stages take and
+    // free the same large blocks again and again and the slice's peak falls in
+    // the G-code stage, which hands free memory back itself).
+    Mesh,
+    // The walls and infill regions on several threads: a heap keeps a free top
+    // of up to one of the largest blocks it serves. Handed back above 128 KB,
+    // the layers' passes faulted their pages in anew (bunny100 on eight
+    // threads: 153,000 page faults against 78,000 for the whole slice).
+    Shells,
+    // From the infill toolpath on: the tops go back above 128 KB, and what the
+    // heaps hold free is handed back at the start. The slice's peak falls here:
+    // with tops of 4 MB kept on, elephant100's on eight threads was 1.22 times
+    // its one-thread peak.
+    Output,
+};
+
+void set_heap_phase(HeapPhase phase) {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, keep_free_tops ? 32 << 20 : 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, phase == HeapPhase::Mesh     ? 32 << 20
+                              : phase == HeapPhase::Shells ? 4 << 20
+                                                           : 128 << 10);
+    if (phase == HeapPhase::Output)
+        malloc_trim(0);
 #else
-    (void)keep_free_tops;
+    (void)phase;
 #endif
 }
 
-// The stage after the mesh's: the heaps of several threads hand their free tops back from it on.
+// The stages of several threads' Shells phase; any later stage starts Output.
 constexpr const char* first_layer_stage = "Generating walls";
+constexpr const char* infill_regions_stage = "Generating infill regions";
+
+// The phase that `stage` starts after `phase`: Output, once begun, holds to the end.
+HeapPhase heap_phase_at(HeapPhase phase, const std::string& stage) {
+    if (phase == HeapPhase::Output)
+        return phase;
+    if (stage == first_layer_stage || (phase == HeapPhase::Shells && stage == infill_regions_stage))
+        return HeapPhase::Shells;
+    return phase == HeapPhase::Shells ? HeapPhase::Output : phase;
+}
 
 } // namespace
 
@@ -145,7 +172,7 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
-    set_allocator_thresholds(true);
+    set_heap_phase(HeapPhase::Mesh);
     // The library's notes are for its developers; warnings and errors stay.
     scrivo::KVLog::Instance().set_min_level(options.verbose ? scrivo::Level::debug
                                                             : scrivo::Level::warn);
@@ -177,9 +204,11 @@ int main(int argc, char** argv) {
         slicecli::ConsoleTracer tracer(progress_style(options),
                                        options.timings ? &timings : nullptr);
         if (options.threads != 1)
-            tracer.on_stage([](const std::string& stage) {
-                if (stage == first_layer_stage)
-                    set_allocator_thresholds(false);
+            tracer.on_stage([phase = HeapPhase::Mesh](const std::string& stage) mutable {
+                const HeapPhase next = heap_phase_at(phase, stage);
+                if (next != phase)
+                    set_heap_phase(next);
+                phase = next;
             });
         std::vector<std::string> inputs;
         if (options.cube == 0) {
