@@ -935,22 +935,54 @@ template <class Entry, class Key>
         Entry* const h = heap.data();
         const Entry value = h[n - 1];
         const size_t len = n - 1;
-        size_t hole = 0;
-        size_t child = 0;
-        while (child < (len - 1) / 2) {
-            child = 2 * (child + 1);
-            child -= size_t(key(h[child]) < key(h[child - 1]));
-            h[hole] = h[child];
-            hole = child;
+        // The holes before pairs_end have two children, found from the
+        // hole's pointer (see sink_root).
+        Entry* hole = h;
+        Entry* const pairs_end = h + (len - 1) / 2;
+        while (hole < pairs_end) {
+            Entry* c = hole + (hole - h) + 2; // the right child
+            c -= size_t(key(c[0]) < key(c[-1]));
+            *hole = *c;
+            hole = c;
         }
-        if ((len & 1) == 0 && child == (len - 2) / 2) {
-            child = 2 * (child + 1);
-            h[hole] = h[child - 1];
-            hole = child - 1;
+        if ((len & 1) == 0 && hole == h + (len - 2) / 2) {
+            Entry* const c = hole + (hole - h) + 1;
+            *hole = *c;
+            hole = c;
         }
-        sift_up(h, hole, value, key);
+        sift_up(h, size_t(hole - h), value, key);
     }
     heap.pop_back();
+}
+
+// Replaces the root of a heap ordered by a key field with entry and sinks it
+// to its place; of two children with one key the left one rises. The holes
+// before pairs_end have two children, and with an even count the hole at
+// (n - 2) / 2 has a last lone one: one test of the end per level instead of
+// two. The children are found from the hole's pointer: indexing each of them
+// again cost about a fifth of a level. The heap holds at least the root.
+template <class Entry, class Key>
+[[gnu::always_inline]] inline void sink_root(std::vector<Entry>& heap, const Entry& entry,
+                                             Key key) {
+    Entry* const h = heap.data();
+    const size_t n = heap.size();
+    Entry* hole = h;
+    Entry* const pairs_end = h + (n - 1) / 2;
+    while (hole < pairs_end) {
+        Entry* c = hole + (hole - h) + 1;
+        c += size_t(key(c[0]) < key(c[1])); // no branch: see pop_heap_entry
+        if (!(key(entry) < key(*c))) {
+            *hole = entry;
+            return;
+        }
+        *hole = *c;
+        hole = c;
+    }
+    if (n % 2 == 0 && hole == h + (n - 2) / 2 && key(entry) < key(h[n - 1])) {
+        *hole = h[n - 1];
+        hole = h + (n - 1);
+    }
+    *hole = entry;
 }
 
 // Whether the X spans of a and of b, right of it, lie two units or more
@@ -1072,14 +1104,43 @@ template <class Traits>
         push_check(due, from_y, left, right);
 }
 
+namespace sweep {
+
+// The pushes that grow a list or a heap, each in a frame of its own: where a
+// list's growth shared the frame of push_check, every push (most of them a
+// few stores) saved and restored a full set of registers. Callers come here
+// only when the list is full and push themselves otherwise: with room left,
+// the compiler drops their own growth.
+template <class Entry>
+[[gnu::noinline]] void push_back_growing(std::vector<Entry>& list, const Entry& entry) {
+    list.push_back(entry);
+}
+
+template <class Entry, class Key>
+[[gnu::noinline]] void push_heap_growing(std::vector<Entry>& heap, const Entry& entry, Key key) {
+    push_heap_entry(heap, entry, key);
+}
+
+} // namespace sweep
+
 // Kept out of watch_pair: most pairs are never due, and the heap's code made
 // every call save and restore a full set of registers.
 template <class Traits>
 void Clipper<Traits>::push_check(int32_t y, int32_t from_y, Edge* left, Edge* right) {
-    if (y == from_y)
-        m_due_checks.push_back({y, left, right});
-    else
-        sweep::push_heap_entry(m_checks, PairCheck{y, left, right}, sweep::check_height);
+    if (y == from_y) {
+        if (m_due_checks.size() == m_due_checks.capacity())
+            sweep::push_back_growing(m_due_checks, PairCheck{y, left, right});
+        else
+            m_due_checks.push_back({y, left, right});
+        return;
+    }
+    const size_t hole = m_checks.size();
+    if (hole == m_checks.capacity()) {
+        sweep::push_heap_growing(m_checks, PairCheck{y, left, right}, sweep::check_height);
+        return;
+    }
+    m_checks.emplace_back();
+    sweep::sift_up(m_checks.data(), hole, PairCheck{y, left, right}, sweep::check_height);
 }
 
 // After e took a new place in the active list; later scanbeams test it.
@@ -1340,18 +1401,7 @@ template <class Traits>
 // e's top replaces the root of m_tops and sinks to its place.
 template <class Traits>
 void Clipper<Traits>::sink_top(Edge* e) {
-    const std::pair<int32_t, Edge*> entry(e->top.y, e);
-    const size_t n = m_tops.size();
-    size_t i = 0;
-    for (size_t c = 1; c < n; c = 2 * i + 1) {
-        if (c + 1 < n)
-            c += size_t(m_tops[c].first < m_tops[c + 1].first); // no branch: see pop_heap_entry
-        if (!(entry.first < m_tops[c].first))
-            break;
-        m_tops[i] = m_tops[c];
-        i = c;
-    }
-    m_tops[i] = entry;
+    sweep::sink_root(m_tops, std::pair<int32_t, Edge*>(e->top.y, e), sweep::top_height);
 }
 
 // The edge at the root of m_tops when it is the only one to end at top_y and
