@@ -538,9 +538,9 @@ void TreeSupportGenerator::draw_layer_areas(size_t layer_nr,
         65, boost::str(boost::format(translate_text("Support: generate polygons at layer %1%")) %
                        layer_nr));
 
-    ExPolygons roof = without_small_holes(closed_areas(clip_union_expolygons(layer.roof_areas)));
+    ExPolygons roof = without_small_holes(closed_areas(clip_union_many(layer.roof_areas)));
     ExPolygons first_roof =
-        without_small_holes(closed_areas(clip_union_expolygons(layer.first_roof_areas)));
+        without_small_holes(closed_areas(clip_union_many(layer.first_roof_areas)));
     // Every kind of area keeps clear of the object: by the xy distance beside
     // it, by the z gaps over and under it.
     const ObjectClearance clearance = object_clearance(layer, slicing_params.object_to_support_gap,

@@ -194,6 +194,18 @@ TEST(ManyRegionUnion, GivesThePlainUnionPointForPoint) {
                      copy.points[70] += at_mm(0.5, 0.5);
              });
          }},
+        // A roof: the circles of contact points on a lattice over their
+        // grown overhang, a large outline turning both ways, some of them
+        // beyond its edges.
+        {"lattice circles over a large outline",
+         [] {
+             ExPolygons out{ExPolygon(Polygon{at_mm(-2, -2), at_mm(30, -2), at_mm(30, 12),
+                                              at_mm(12, 12), at_mm(12, 30), at_mm(-2, 30)})};
+             for (int i = 0; i < 16; ++i)
+                 for (int j = 0; j < 16; ++j)
+                     out.push_back(many_union_ellipse(i * 2.2, j * 2.2, 1));
+             return out;
+         }},
         {"one outline turning the other way",
          [] {
              ExPolygons out = many_union_field(300, 9);
