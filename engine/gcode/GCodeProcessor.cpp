@@ -497,12 +497,19 @@ void set_entry(ConfigOptionFloats& list, size_t mode, double value) {
 } // namespace
 
 void GCodeProcessor::handle_acceleration_command(const GCodeReader::GCodeLine& line) {
-    // The words are read here: the line is gone when a recorded call runs.
+    // The words are read here: the line is gone when a recorded call runs. With S, P and R
+    // change nothing, and are not read.
     std::optional<float> s, t, p, r;
-    for (const auto& [letter, word] :
-         {std::pair{'S', &s}, std::pair{'T', &t}, std::pair{'P', &p}, std::pair{'R', &r}})
+    const auto read = [&line](char letter, std::optional<float>& word) {
         if (float value = 0; line.word_value(letter, value))
-            *word = value;
+            word = value;
+    };
+    read('S', s);
+    read('T', t);
+    if (!s) {
+        read('P', p);
+        read('R', r);
+    }
     time_call([s, t, p, r, modes = limit_modes()](TimeProcessor& time) {
         for (size_t mode = 0; mode < modes; ++mode) {
             ModePlanner& planner = time.planners[mode];
