@@ -11,6 +11,7 @@
 #include "engine/utils/Exception.hpp"
 
 #include <memory>
+#include <typeinfo>
 
 namespace Plyvex {
 
@@ -28,6 +29,10 @@ void apply_region(FullPrintConfig& config, const Print& print, size_t region_ind
 
 std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::string& description,
                                    double speed, const RegionToolpaths& region) {
+    // Most entities are plain paths: their type is told by its name, without a cast's walk
+    // of the class tree.
+    if (typeid(entity) == typeid(ExtrusionPath))
+        return write_path_and_wipe(static_cast<const ExtrusionPath&>(entity), description, speed);
     if (const auto* path = dynamic_cast<const ExtrusionPath*>(&entity))
         return write_path_and_wipe(*path, description, speed);
     if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(&entity))

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <typeinfo>
 
 namespace Plyvex {
 
@@ -182,7 +183,10 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
     const Points& points = path.polyline.points;
     if (extrusion_role_is_bridge(role))
         description += " (bridge)";
-    const auto* sloped = dynamic_cast<const ExtrusionPathSloped*>(&path);
+    // A plain path, the common one, is told by its type's name without a cast.
+    const auto* sloped = typeid(path) == typeid(ExtrusionPath)
+                             ? nullptr
+                             : dynamic_cast<const ExtrusionPathSloped*>(&path);
     const bool z_ramps =
         sloped && std::abs(sloped->slope_begin.first - sloped->slope_end.first) >= 1e-4;
     std::string gcode;
