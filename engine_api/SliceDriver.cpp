@@ -232,6 +232,7 @@ void slice_impl(Plyvex::Model& model, const Plyvex::DynamicPrintConfig& config,
     const CancelWatch watch(print, [&bridge] { return bridge.stop_requested(); });
     const PrintRunFlags flags = set_print_flags(print, config, plates, tracer);
     print.set_calib_params(calibration);
+    print.set_processed_once(result && result->release_written_layers);
     refuse_settings_out_of_range(config);
     print.apply(model, config);
     Plyvex::collect_filament_temperatures(config, param.extruder_count);

@@ -3,9 +3,11 @@
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectStepStages.hpp"
+#include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/print/SupportLayer.hpp"
 #include "engine/print/WallResultMemo.hpp"
+#include "engine/print/WrittenLayerRelease.hpp"
 
 #include <optional>
 
@@ -33,6 +35,11 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
     std::optional<WallPassMemo> wall_memo;
     if (pass == LayerPass::BuildPerimeters)
         wall_memo.emplace(object.config());
+    // A print processed once gives a layer's infill areas back as soon as it is filled, unless
+    // the stage dumps still write them.
+    const Print* print = object.print();
+    const bool drop_fill_inputs =
+        print && print->processed_once() && !print->stage_watch().on_stage;
     auto body = [&](size_t i) {
         switch (pass) {
         case LayerPass::BuildPerimeters:
@@ -40,6 +47,8 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
             break;
         case LayerPass::BuildFills:
             fills(*layers[i], object);
+            if (drop_fill_inputs)
+                release_fill_inputs(*layers[i]);
             break;
         case LayerPass::GenerateIroning:
             ironing(*layers[i]);

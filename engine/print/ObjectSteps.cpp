@@ -19,7 +19,9 @@
 #include "engine/print/PrintRegion.hpp"
 #include "engine/print/SameSurfaces.hpp"
 #include "engine/print/SharedLayerResults.hpp"
+#include "engine/print/SupportLayersWanted.hpp"
 #include "engine/print/SupportSpotsParams.hpp"
+#include "engine/print/WrittenLayerRelease.hpp"
 #include "engine/slicing/Flow.hpp"
 #include "engine/slicing/LineRole.hpp"
 #include "engine/utils/LogLine.hpp"
@@ -79,6 +81,11 @@ void PrintObject::make_perimeters() {
     LogLine() << "Generating perimeters in parallel - end";
     raise_if_canceled();
     notify_object_stage(*this, ObjectStage::Walls);
+    // A print processed once never remakes its walls, and without support layers nothing reads
+    // the untyped copies of the slices but the export, of the first layer only.
+    if (owning_print().processed_once() && !makes_support_layers(*this))
+        for (size_t i = 1; i < m_layers.size(); ++i)
+            release_wall_restart_slices(*m_layers[i]);
     mark_step_done(PrintObjectStep::Walls);
 }
 

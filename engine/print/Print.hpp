@@ -166,6 +166,11 @@ public:
     void set_stage_watch(ObjectStageWatch watch) { m_stage_watch = std::move(watch); }
     const Calib_Params& calib_params() const { return m_calib_params; }
     void set_calib_params(const Calib_Params& params) { m_calib_params = params; }
+    // The print is processed and exported once, never processed again: what
+    // only its steps read may go once the last of them has read it. Off by
+    // default; not reset by apply.
+    bool processed_once() const { return m_processed_once; }
+    void set_processed_once(bool once) { m_processed_once = once; }
 
     // --- G-code export entry and the queries the export and the file name use.
     using ThumbnailsFunction = std::function<std::vector<ThumbnailData>(const ThumbnailsParams&)>;
@@ -304,6 +309,7 @@ private:
     WipeTowerFootprint m_wipe_tower_footprint;
     Calib_Params m_calib_params;
     ObjectStageWatch m_stage_watch;
+    bool m_processed_once = false;
     WipeTowerResults m_wipe_tower_results;
     ToolChangePlan m_tool_plan;
 };

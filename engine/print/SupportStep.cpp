@@ -6,6 +6,7 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/print/SupportLayersWanted.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
@@ -51,10 +52,7 @@ void PrintObject::generate_support() {
     const Print& print = owning_print();
     const ObjectStepStages& stages = object_step_stages();
     const bool support_on = m_config.enable_support.value;
-    const bool generate =
-        ((support_on || m_config.enforce_support_layers.value > 0) && m_layers.size() >= 2) ||
-        (m_config.raft_layers.value > 0 && !m_layers.empty());
-    if (generate) {
+    if (makes_support_layers(*this)) {
         print.report_status(50, translate_text("Generating support"));
         // Always run: with a tree type it only makes the raft.
         required_stage(stages.layered_support, "layered support generator")(*this);

@@ -36,7 +36,16 @@ void release_wall_restart_slices(Layer& layer) {
             free_storage(region->raw_slices);
 }
 
+void release_fill_inputs(Layer& layer) {
+    for (RegionLayer* region : layer.layer_regions)
+        if (region) {
+            free_storage(region->fill_expolygons);
+            free_storage(region->fill_no_overlap_expolygons);
+        }
+}
+
 void release_step_only_data(Layer& layer) {
+    release_fill_inputs(layer);
     free_storage(layer.sharp_tails);
     free_storage(layer.cantilevers);
     free_storage(layer.sharp_tail_heights);
@@ -47,8 +56,6 @@ void release_step_only_data(Layer& layer) {
             std::erase_if(fill,
                           [](const Surface& s) { return s.surface_type != SurfaceType::Top; });
             fill.shrink_to_fit();
-            free_storage(region->fill_expolygons);
-            free_storage(region->fill_no_overlap_expolygons);
             free_storage(region->thin_fills);
             free_storage(region->unsupported_bridge_edges);
         }

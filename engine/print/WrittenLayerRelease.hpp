@@ -19,6 +19,10 @@ void release_written_layer(Layer& layer);
 // layer only (for the order of its first-layer filaments): keep that one.
 void release_wall_restart_slices(Layer& layer);
 
+// Frees the infill areas the layer's fills were made from (plain and without the wall overlap),
+// for a print processed once, as soon as the layer is filled: no later step reads them.
+void release_fill_inputs(Layer& layer);
+
 // Frees what only the object's own steps read, for a print exported once (never remade): the
 // areas its walls and fills were made from (of the infill areas, all but the top surfaces), the
 // thin fills the fills hold copies of, and the overhang marks support was planned from. No

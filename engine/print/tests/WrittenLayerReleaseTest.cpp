@@ -108,6 +108,29 @@ TEST(WrittenLayerRelease, EmptiesTheSupportAreasAndFills) {
     EXPECT_EQ(layer.interface_id, 7u);
 }
 
+// Once a layer is filled, the two infill areas its fills came from go; every infill surface
+// stays, whatever its type (ironing and support read them later).
+TEST(WrittenLayerRelease, FilledLayerDropsItsInfillAreasOnly) {
+    Layer layer(1, nullptr, 0.2, 0.4, 0.3);
+    written_release_fill(layer);
+    RegionLayer& region = *layer.layer_regions.front();
+    surfaces_append(region.fill_surfaces.surfaces, {test::square_at(0, 20 * mm, 4 * mm)},
+                    SurfaceType::BottomBridge);
+
+    release_fill_inputs(layer);
+    EXPECT_TRUE(region.fill_expolygons.empty());
+    EXPECT_TRUE(region.fill_no_overlap_expolygons.empty());
+    EXPECT_EQ(region.fill_expolygons.capacity(), 0u);
+    EXPECT_EQ(region.fill_no_overlap_expolygons.capacity(), 0u);
+    ASSERT_EQ(region.fill_surfaces.surfaces.size(), 2u);
+    EXPECT_EQ(region.fill_surfaces.surfaces[1].surface_type, SurfaceType::BottomBridge);
+    EXPECT_EQ(region.slices.surfaces.size(), 1u);
+    EXPECT_EQ(region.raw_slices.size(), 1u);
+    EXPECT_EQ(region.thin_fills.entities.size(), 1u);
+    EXPECT_EQ(layer.sharp_tails.size(), 1u);
+    EXPECT_TRUE(layer.has_extrusions());
+}
+
 // Before the seams are placed, an export that runs once drops what only the object's steps
 // read; what the export reads stays, the top infill areas (travels keep off them) among them.
 TEST(WrittenLayerRelease, StepOnlyDataGoesAndWhatTheExportReadsStays) {
