@@ -4,6 +4,8 @@
 #include "engine/print/SupportLayer.hpp"
 #include "engine/slicing/SurfaceType.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Plyvex {
@@ -26,6 +28,21 @@ void release_region_layer(RegionLayer& region) {
     free_storage(region.unsupported_bridge_edges);
     free_storage(region.perimeters);
     free_storage(region.fills);
+}
+
+// The export tests travels against the internal slices and asks of the others only whether a
+// region has slices at all; the top and bottom skins are most of the surfaces (thin rings
+// where the outline moves from layer to layer). A region with slices but none internal keeps
+// its first.
+void keep_internal_slices(Surfaces& slices) {
+    const auto internal = [](const Surface& s) {
+        return int32_t(s.surface_type) >= int32_t(SurfaceType::Internal);
+    };
+    if (std::any_of(slices.begin(), slices.end(), internal))
+        std::erase_if(slices, [&](const Surface& s) { return !internal(s); });
+    else if (!slices.empty())
+        slices.erase(slices.begin() + 1, slices.end());
+    slices.shrink_to_fit();
 }
 
 } // namespace
@@ -56,6 +73,7 @@ void release_step_only_data(Layer& layer) {
             std::erase_if(fill,
                           [](const Surface& s) { return s.surface_type != SurfaceType::Top; });
             fill.shrink_to_fit();
+            keep_internal_slices(region->slices.surfaces);
             free_storage(region->thin_fills);
             free_storage(region->unsupported_bridge_edges);
         }

@@ -24,9 +24,10 @@ void release_wall_restart_slices(Layer& layer);
 void release_fill_inputs(Layer& layer);
 
 // Frees what only the object's own steps read, for a print exported once (never remade): the
-// areas its walls and fills were made from (of the infill areas, all but the top surfaces), the
-// thin fills the fills hold copies of, and the overhang marks support was planned from. No
-// export step reads them.
+// areas its walls and fills were made from (of the infill areas, all but the top surfaces; of
+// the typed slices, all but the internal ones, or the first where none is internal), the thin
+// fills the fills hold copies of, and the overhang marks support was planned from. No export
+// step reads them.
 void release_step_only_data(Layer& layer);
 
 } // namespace Plyvex

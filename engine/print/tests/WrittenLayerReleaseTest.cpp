@@ -178,5 +178,43 @@ TEST(WrittenLayerRelease, StepOnlyDataGoesAndWhatTheExportReadsStays) {
     written_release_expect_empty(layer);
 }
 
+// Of the typed slices the export reads the internal ones and whether a region has any: the skins
+// go, a region whose slices are all skin keeps its first.
+TEST(WrittenLayerRelease, StepOnlyDataKeepsTheInternalSlices) {
+    using T = SurfaceType;
+    const struct {
+        const char* name;
+        std::vector<T> before;
+        std::vector<T> after;
+    } cases[] = {
+        {"skins around internal parts",
+         {T::Top, T::Internal, T::Bottom, T::Internal},
+         {T::Internal, T::Internal}},
+        {"every internal kind",
+         {T::BottomBridge, T::InternalSolid, T::InternalVoid},
+         {T::InternalSolid, T::InternalVoid}},
+        {"skins only", {T::Bottom, T::Top, T::BottomBridge}, {T::Bottom}},
+        {"no slices", {}, {}},
+    };
+    for (const auto& c : cases) {
+        Layer layer(1, nullptr, 0.2, 0.4, 0.3);
+        RegionLayer& region = *layer.add_region(nullptr);
+        for (size_t i = 0; i < c.before.size(); ++i)
+            surfaces_append(region.slices.surfaces,
+                            {test::square_at(20 * mm * int32_t(i), 0, 2 * mm)}, c.before[i]);
+        release_step_only_data(layer);
+        std::vector<T> kept;
+        for (const Surface& s : region.slices.surfaces)
+            kept.push_back(s.surface_type);
+        EXPECT_EQ(kept, c.after) << c.name;
+        EXPECT_EQ(region.slices.surfaces.capacity(), c.after.size()) << c.name;
+        // The kept surfaces are the ones given, in their order.
+        for (size_t k = 1; k < region.slices.surfaces.size(); ++k)
+            EXPECT_LT(region.slices.surfaces[k - 1].expolygon.contour.points.front().x,
+                      region.slices.surfaces[k].expolygon.contour.points.front().x)
+                << c.name;
+    }
+}
+
 } // namespace
 } // namespace Plyvex
