@@ -5,10 +5,13 @@
 #include "engine/print/ObjectStepStages.hpp"
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
+#include "engine/print/PrintRegion.hpp"
 #include "engine/print/SupportLayer.hpp"
+#include "engine/print/SupportLayersWanted.hpp"
 #include "engine/print/WallResultMemo.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace Plyvex {
@@ -40,6 +43,17 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
     const Print* print = object.print();
     const bool drop_fill_inputs =
         print && print->processed_once() && !print->stage_watch().on_stage;
+    // The skins of its typed slices too, where neither ironing nor support layers will read
+    // them; the first layer stays whole, as its untyped copy does (the first-layer steps look
+    // at it, and it is one layer of many).
+    const bool drop_skins =
+        drop_fill_inputs && pass == LayerPass::BuildFills && !makes_support_layers(object);
+    const auto irons = [](const Layer& layer) {
+        return std::any_of(
+            layer.layer_regions.begin(), layer.layer_regions.end(), [](const RegionLayer* region) {
+                return region && region->region().config().ironing_type.value != itNoIroning;
+            });
+    };
     auto body = [&](size_t i) {
         switch (pass) {
         case LayerPass::BuildPerimeters:
@@ -49,6 +63,8 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
             fills(*layers[i], object);
             if (drop_fill_inputs)
                 release_fill_inputs(*layers[i]);
+            if (drop_skins && i > 0 && !irons(*layers[i]))
+                release_skin_slices(*layers[i]);
             break;
         case LayerPass::GenerateIroning:
             ironing(*layers[i]);

@@ -30,19 +30,31 @@ void release_region_layer(RegionLayer& region) {
     free_storage(region.fills);
 }
 
-// The export tests travels against the internal slices and asks of the others only whether a
-// region has slices at all; the top and bottom skins are most of the surfaces (thin rings
-// where the outline moves from layer to layer). A region with slices but none internal keeps
-// its first.
-void keep_internal_slices(Surfaces& slices) {
-    const auto internal = [](const Surface& s) {
-        return int32_t(s.surface_type) >= int32_t(SurfaceType::Internal);
+// Of the typed slices, the internal ones and, when asked, the first top surface, in their order;
+// a region with slices but none of these keeps its first. The export tests travels against the
+// internal slices and asks of the others only whether a region has slices at all; the top and
+// bottom skins are most of the surfaces (thin rings where the outline moves from layer to layer).
+void keep_read_slices(Surfaces& slices, bool first_top) {
+    if (slices.empty())
+        return;
+    bool top_wanted = first_top;
+    const auto kept = [&top_wanted](const Surface& s) {
+        if (int32_t(s.surface_type) >= int32_t(SurfaceType::Internal))
+            return true;
+        if (!top_wanted || s.surface_type != SurfaceType::Top)
+            return false;
+        top_wanted = false;
+        return true;
     };
-    if (std::any_of(slices.begin(), slices.end(), internal))
-        std::erase_if(slices, [&](const Surface& s) { return !internal(s); });
-    else if (!slices.empty())
-        slices.erase(slices.begin() + 1, slices.end());
-    slices.shrink_to_fit();
+    Surfaces read;
+    read.reserve(size_t(std::count_if(slices.begin(), slices.end(), kept)));
+    top_wanted = first_top;
+    for (Surface& s : slices)
+        if (kept(s))
+            read.push_back(std::move(s));
+    if (read.empty())
+        read.push_back(std::move(slices.front()));
+    slices = std::move(read);
 }
 
 } // namespace
@@ -61,6 +73,12 @@ void release_fill_inputs(Layer& layer) {
         }
 }
 
+void release_skin_slices(Layer& layer) {
+    for (RegionLayer* region : layer.layer_regions)
+        if (region)
+            keep_read_slices(region->slices.surfaces, true);
+}
+
 void release_step_only_data(Layer& layer) {
     release_fill_inputs(layer);
     free_storage(layer.sharp_tails);
@@ -73,7 +91,7 @@ void release_step_only_data(Layer& layer) {
             std::erase_if(fill,
                           [](const Surface& s) { return s.surface_type != SurfaceType::Top; });
             fill.shrink_to_fit();
-            keep_internal_slices(region->slices.surfaces);
+            keep_read_slices(region->slices.surfaces, false);
             free_storage(region->thin_fills);
             free_storage(region->unsupported_bridge_edges);
         }

@@ -23,6 +23,13 @@ void release_wall_restart_slices(Layer& layer);
 // for a print processed once, as soon as the layer is filled: no later step reads them.
 void release_fill_inputs(Layer& layer);
 
+// Frees the top and bottom skins of every region layer's typed slices but the first top surface,
+// for a print processed once, once the layer is filled, when the layer irons nothing and its
+// object makes no support layers: the support check then asks only whether a layer has a top
+// surface, the export reads the internal slices (a region whose slices hold neither keeps its
+// first, the export asks whether it has any).
+void release_skin_slices(Layer& layer);
+
 // Frees what only the object's own steps read, for a print exported once (never remade): the
 // areas its walls and fills were made from (of the infill areas, all but the top surfaces; of
 // the typed slices, all but the internal ones, or the first where none is internal), the thin

@@ -178,23 +178,37 @@ TEST(WrittenLayerRelease, StepOnlyDataGoesAndWhatTheExportReadsStays) {
     written_release_expect_empty(layer);
 }
 
-// Of the typed slices the export reads the internal ones and whether a region has any: the skins
-// go, a region whose slices are all skin keeps its first.
-TEST(WrittenLayerRelease, StepOnlyDataKeepsTheInternalSlices) {
+// Of the typed slices the export reads the internal ones and whether a region has any, the
+// support check of a filled layer also whether it has a top surface: the other skins go, a
+// region whose slices are all skin keeps its first.
+TEST(WrittenLayerRelease, SkinReleasesKeepTheSlicesStillRead) {
     using T = SurfaceType;
     const struct {
         const char* name;
+        bool filled; // release_skin_slices, else release_step_only_data
         std::vector<T> before;
         std::vector<T> after;
     } cases[] = {
-        {"skins around internal parts",
+        {"export: skins around internal parts",
+         false,
          {T::Top, T::Internal, T::Bottom, T::Internal},
          {T::Internal, T::Internal}},
-        {"every internal kind",
+        {"export: every internal kind",
+         false,
          {T::BottomBridge, T::InternalSolid, T::InternalVoid},
          {T::InternalSolid, T::InternalVoid}},
-        {"skins only", {T::Bottom, T::Top, T::BottomBridge}, {T::Bottom}},
-        {"no slices", {}, {}},
+        {"export: skins only", false, {T::Bottom, T::Top, T::BottomBridge}, {T::Bottom}},
+        {"export: no slices", false, {}, {}},
+        {"filled: the first top stays",
+         true,
+         {T::Bottom, T::Top, T::Internal, T::Top},
+         {T::Top, T::Internal}},
+        {"filled: no top", true, {T::Bottom, T::BottomBridge}, {T::Bottom}},
+        {"filled: internal only",
+         true,
+         {T::Internal, T::InternalSolid},
+         {T::Internal, T::InternalSolid}},
+        {"filled: no slices", true, {}, {}},
     };
     for (const auto& c : cases) {
         Layer layer(1, nullptr, 0.2, 0.4, 0.3);
@@ -202,7 +216,10 @@ TEST(WrittenLayerRelease, StepOnlyDataKeepsTheInternalSlices) {
         for (size_t i = 0; i < c.before.size(); ++i)
             surfaces_append(region.slices.surfaces,
                             {test::square_at(20 * mm * int32_t(i), 0, 2 * mm)}, c.before[i]);
-        release_step_only_data(layer);
+        if (c.filled)
+            release_skin_slices(layer);
+        else
+            release_step_only_data(layer);
         std::vector<T> kept;
         for (const Surface& s : region.slices.surfaces)
             kept.push_back(s.surface_type);
