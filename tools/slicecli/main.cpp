@@ -8,6 +8,7 @@
 #include "tools/slicecli/SliceSummary.hpp"
 #include "tools/slicecli/StageTimings.hpp"
 #include "tools/slicecli/StlReader.hpp"
+#include "tools/slicecli/ThreadCacheRestart.hpp"
 
 #include <stratum/HostFiles.h>
 #include <stratum/ParameterMeta.h>
@@ -163,7 +164,6 @@ HeapPhase heap_phase_at(HeapPhase phase, const std::string& stage) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const UserOutput user_output;
     slicecli::Options options;
     try {
         options = slicecli::parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -172,6 +172,11 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
+    // On one thread the single cache is no matter; elephant100 on eight threads peaked at
+    // 43.5 MB with the stock caches, 42.2 MB with the small ones.
+    if (options.threads != 1 && !options.help && !options.list_settings)
+        slicecli::restart_with_small_thread_caches(argv);
+    const UserOutput user_output;
     set_heap_phase(HeapPhase::Mesh);
     // The library's notes are for its developers; warnings and errors stay.
     scrivo::KVLog::Instance().set_min_level(options.verbose ? scrivo::Level::debug

@@ -527,6 +527,42 @@ TEST(SliceCli, ResourceFilesFromTheEnvironment) {
     EXPECT_EQ(slice_cli_lines_with(empty_errors, "parse"), 0u) << empty_errors;
 }
 
+// On several threads slicecli starts itself anew with glibc's thread caches made smaller: with
+// whatever tunables the user set, or with the cache size the user chose, the restarted slice
+// writes the one-thread slice's bytes and its summary still reaches standard output.
+TEST(SliceCli, SeveralThreadsSliceAsOneUnderTheUsersAllocatorTunables) {
+    testing_support::ScratchDir scratch;
+    const std::string errors = scratch.path("errors.txt");
+    const SliceCliRun one =
+        slicecli_testing::slice_cli_slice("--cube 10", scratch.path("one.gcode"), 1);
+    ASSERT_EQ(one.status, 0) << one.output;
+    const char* before = std::getenv("GLIBC_TUNABLES");
+    const std::string saved = before ? before : "";
+    struct Case {
+        const char* tunables; // empty: the variable unset
+    };
+    for (const Case& c :
+         {Case{""}, Case{"glibc.malloc.tcache_count=5"}, Case{"glibc.malloc.tcache_max=64"}}) {
+        if (*c.tunables)
+            ::setenv("GLIBC_TUNABLES", c.tunables, 1);
+        else
+            ::unsetenv("GLIBC_TUNABLES");
+        const std::string out = scratch.path("four.gcode");
+        const SliceCliRun four = slice_cli_run("--cube 10 --threads 4 -o '" + out + "'", errors);
+        EXPECT_EQ(four.status, 0) << c.tunables << ": " << testing_support::file_bytes(errors);
+        EXPECT_EQ(four.output.rfind("G-code written to " + out + "\n", 0), 0u)
+            << c.tunables << ": " << four.output;
+        const std::string gcode = testing_support::file_bytes(out);
+        EXPECT_EQ(Plyvex::gcode_consumers::without_stamp(gcode),
+                  Plyvex::gcode_consumers::without_stamp(one.gcode))
+            << c.tunables << ": " << Plyvex::gcode_consumers::first_difference(one.gcode, gcode);
+    }
+    if (before)
+        ::setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
+
 // --timings names each stage with its wall and CPU time on standard error,
 // and leaves standard output to the summary.
 TEST(SliceCli, TimingsNameEachStageOnStandardError) {
