@@ -13,13 +13,20 @@ constexpr const char* tunables_variable = "GLIBC_TUNABLES";
 constexpr const char* cache_block_key = "glibc.malloc.tcache_max=";
 constexpr const char* small_cache_blocks = "glibc.malloc.tcache_max=256";
 
+// Under valgrind /proc/self/exe is the tool's own binary, which refuses to run without its
+// launcher; its preloaded core marks such a run.
+bool run_by_valgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 } // namespace
 
 void restart_with_small_thread_caches(char** argv) {
 #if defined(__GLIBC__) && defined(__linux__)
     const char* tunables = std::getenv(tunables_variable);
     const std::string before = tunables ? tunables : "";
-    if (before.find(cache_block_key) != std::string::npos)
+    if (before.find(cache_block_key) != std::string::npos || run_by_valgrind())
         return;
     const std::string after =
         before.empty() ? small_cache_blocks : before + ":" + small_cache_blocks;

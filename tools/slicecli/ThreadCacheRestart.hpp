@@ -9,8 +9,9 @@ namespace slicecli {
 
 // Runs this program again, with the same arguments, under the smaller cache, unless the
 // environment already sets the cache's block size (the user's choice, or this restart done).
-// Returns only where nothing was restarted: not glibc on Linux, or the program could not be
-// run again (the slice then runs as it is). Call it before any thread or output exists.
+// Returns only where nothing was restarted: not glibc on Linux, a run under valgrind, or the
+// program could not be run again (the slice then runs as it is). Call it before any thread or
+// output exists.
 void restart_with_small_thread_caches(char** argv);
 
 } // namespace slicecli
