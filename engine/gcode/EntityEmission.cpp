@@ -73,9 +73,9 @@ std::string GCodeComposer::write_multi_path(const ExtrusionMultiPath& multipath,
     return gcode;
 }
 
-std::string GCodeComposer::write_perimeters(const Print& print,
-                                            const std::vector<RegionToolpaths>& regions) {
-    std::string gcode;
+void GCodeComposer::write_perimeters(const Print& print,
+                                     const std::vector<RegionToolpaths>& regions,
+                                     std::string& gcode) {
     for (size_t i = 0; i < regions.size(); ++i) {
         const RegionToolpaths& region = regions[i];
         if (region.perimeters.empty())
@@ -84,12 +84,10 @@ std::string GCodeComposer::write_perimeters(const Print& print,
         for (const ExtrusionEntity* entity : region.perimeters)
             gcode += extrude(*entity, "perimeter", -1, region);
     }
-    return gcode;
 }
 
-std::string GCodeComposer::write_infill(const Print& print,
-                                        const std::vector<RegionToolpaths>& regions, bool ironing) {
-    std::string gcode;
+void GCodeComposer::write_infill(const Print& print, const std::vector<RegionToolpaths>& regions,
+                                 bool ironing, std::string& gcode) {
     const std::string description = ironing ? "ironing" : "infill";
     for (size_t i = 0; i < regions.size(); ++i) {
         const RegionToolpaths& region = regions[i];
@@ -128,7 +126,6 @@ std::string GCodeComposer::write_infill(const Print& print,
             }
         }
     }
-    return gcode;
 }
 
 std::string GCodeComposer::write_support(const ExtrusionEntityCollection& support) {

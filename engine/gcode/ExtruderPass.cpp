@@ -132,14 +132,14 @@ void write_instance(GCodeComposer& composer, LayerContext& context, unsigned ext
         };
         if (composer.config.is_infill_first.value && !context.first_layer) {
             timelapse();
-            gcode += composer.write_infill(print, regions, false);
-            gcode += composer.write_perimeters(print, regions);
+            composer.write_infill(print, regions, false, gcode);
+            composer.write_perimeters(print, regions, gcode);
         } else {
-            gcode += composer.write_perimeters(print, regions);
+            composer.write_perimeters(print, regions, gcode);
             timelapse();
-            gcode += composer.write_infill(print, regions, false);
+            composer.write_infill(print, regions, false, gcode);
         }
-        gcode += composer.write_infill(print, regions, true);
+        composer.write_infill(print, regions, true, gcode);
     }
     composer.stop_instance_label(print, object, instance.instance_index, gcode);
 }

@@ -266,9 +266,11 @@ public:
                                     double speed);
     std::string write_multi_path(const ExtrusionMultiPath& multipath,
                                  const std::string& description, double speed);
-    std::string write_perimeters(const Print& print, const std::vector<RegionToolpaths>& regions);
-    std::string write_infill(const Print& print, const std::vector<RegionToolpaths>& regions,
-                             bool ironing);
+    // The regions' walls, or their infill (or ironing), appended to a layer's `gcode`.
+    void write_perimeters(const Print& print, const std::vector<RegionToolpaths>& regions,
+                          std::string& gcode);
+    void write_infill(const Print& print, const std::vector<RegionToolpaths>& regions, bool ironing,
+                      std::string& gcode);
     std::string write_support(const ExtrusionEntityCollection& support);
     // One closed loop: its start at the seam, the seam gap or scarf, small-loop speed, the
     // moves inwards around an outer wall, and the wipe path along its start. A non-null
@@ -344,6 +346,9 @@ public:
     // Layers one after the other on the calling thread instead of through the parallel
     // pipeline; the file is the same.
     bool serial_layers = false;
+    // Bytes of the last generated layer text: the next one, mostly alike, is given that
+    // room at once instead of growing into it.
+    size_t last_layer_text_size = 0;
     // State of extrusion, travel and retraction. The per-layer code sets the layer,
     // its index and nominal height and the pending layer lift.
     const Layer* current_layer = nullptr;

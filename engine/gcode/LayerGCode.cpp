@@ -93,7 +93,9 @@ LayerResult GCodeComposer::write_layer(const Print& print,
         loop_clipping_enabled = !result.spiral_enabled;
     }
 
-    std::string gcode = start_layer(*this, context);
+    std::string gcode;
+    gcode.reserve(last_layer_text_size);
+    gcode += start_layer(*this, context);
     if (tower_integration && tools.prints_tower) {
         tower_integration->next_layer();
         context.timelapse.has_wipe_tower = true;
@@ -140,6 +142,7 @@ LayerResult GCodeComposer::write_layer(const Print& print,
         traditional_timelapse_supported = false;
         write_timelapse(*this, context, true, gcode);
     }
+    last_layer_text_size = gcode.size();
     result.gcode = std::move(gcode);
     return result;
 }

@@ -85,7 +85,8 @@ TEST_F(EntityEmissionTest, InfillByRegionChainedFromTheTool) {
     regions[0].infills = {&far_line, &near_line};
     regions[1].infills = {&ironing};
 
-    const std::string infill = composer.write_infill(print, regions, false);
+    std::string infill;
+    composer.write_infill(print, regions, false, infill);
     // The nearer line first, at the region's speed; the ironing-only region applies nothing.
     EXPECT_LT(infill.find("X9 Y1"), infill.find("X0 Y6"));
     EXPECT_THAT(infill, HasSubstr("G1 F9000"));
@@ -93,7 +94,10 @@ TEST_F(EntityEmissionTest, InfillByRegionChainedFromTheTool) {
     // The stored lines are left as they were.
     EXPECT_EQ(near_line.polyline.points.front(), mm(9, 0));
 
-    const std::string ironed = composer.write_infill(print, regions, true);
+    // Appended to what the layer holds already.
+    std::string ironed = "; before\n";
+    composer.write_infill(print, regions, true, ironed);
+    EXPECT_TRUE(ironed.starts_with("; before\n")) << ironed;
     EXPECT_THAT(ironed, HasSubstr("; ironing\n"));
     EXPECT_THAT(ironed, Not(HasSubstr("X9 Y1")));
     EXPECT_EQ(composer.config.sparse_infill_speed.value, 10);
