@@ -21,6 +21,11 @@ namespace Plyvex {
 
 namespace {
 
+// Bytes a path's text is given at once: the lines before the moves, each move, at most.
+constexpr size_t path_text_room_base = 160;
+constexpr size_t path_text_room_per_point = 40;
+constexpr size_t path_text_room_max = size_t(16) << 10;
+
 bool is_wall(ExtrusionRole role) {
     return role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
            role == ExtrusionRole::OverhangWall;
@@ -189,7 +194,11 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                              : dynamic_cast<const ExtrusionPathSloped*>(&path);
     const bool z_ramps =
         sloped && std::abs(sloped->slope_begin.first - sloped->slope_end.first) >= 1e-4;
+    // Room for the moves (a line or a record each is shorter than this) and the lines
+    // before them, so that the text does not grow by steps; a long path still grows.
     std::string gcode;
+    gcode.reserve(std::min(path_text_room_base + path_text_room_per_point * points.size(),
+                           path_text_room_max));
 
     // Travel to the start.
     if (!points.empty() &&
