@@ -12,6 +12,13 @@ endif()
 # Results must not depend on FMA contraction; no fast-math, no host-specific code.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# Release: each function and datum in a section of its own, so that the link
+# leaves out what nothing reaches and packs the live code closer together; a
+# program maps its code in blocks, and dead code between live functions was
+# mapped with them. Only the Release tree: CI's trees keep their cache.
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
+add_link_options($<$<CONFIG:Release>:LINKER:--gc-sections>)
+
 # The sanitizer tree is optimised lightly so the test suite stays quick.
 # project() has already put these flags in the cache, empty, for the build
 # type chosen: an empty value is the one to replace, a value a user gave stays.

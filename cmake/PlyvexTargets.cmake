@@ -143,6 +143,30 @@ function(plyvex_unity_batches out target)
     set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
 
+# Areas whose code runs about once per slice (reading and checking the
+# settings, the project files, the slice's set-up and report) are built for
+# size in the Release tree: a slice runs a little of nearly every function of
+# theirs, so all their code is mapped while it takes no measurable time. They
+# come after the busy areas on the link line, so that a template both
+# instantiate is taken from a busy area's faster copy (the linker keeps the
+# first copy it meets).
+set(PLYVEX_SIZE_OPTIMISED_AREAS config multimaterial macro format engine_api baseline)
+
+# <out>: the components given, those of the size-optimised areas last.
+function(_plyvex_busy_first out)
+    set(busy)
+    set(sized)
+    foreach(component IN LISTS ARGN)
+        string(REGEX REPLACE "^plyvex_" "" area "${component}")
+        if(area IN_LIST PLYVEX_SIZE_OPTIMISED_AREAS)
+            list(APPEND sized ${component})
+        else()
+            list(APPEND busy ${component})
+        endif()
+    endforeach()
+    set(${out} ${busy} ${sized} PARENT_SCOPE)
+endfunction()
+
 function(plyvex_component deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     set(sources ${ARG_SOURCES})
@@ -150,6 +174,9 @@ function(plyvex_component deliverable name)
         plyvex_unity_batches(sources plyvex_${name} ${sources})
     endif()
     add_library(plyvex_${name} OBJECT ${sources})
+    if(name IN_LIST PLYVEX_SIZE_OPTIMISED_AREAS)
+        target_compile_options(plyvex_${name} PRIVATE $<$<CONFIG:Release>:-Os>)
+    endif()
     plyvex_precompile(plyvex_${name} ${deliverable})
     target_include_directories(plyvex_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_LIBS)
@@ -247,6 +274,7 @@ function(plyvex_finish_deliverable deliverable)
         return()
     endif()
     add_library(${deliverable} SHARED)
+    _plyvex_busy_first(components ${components})
     target_link_libraries(${deliverable} PUBLIC ${components})
     # The library's calls to its own functions are bound when it is linked:
     # no PLT hop on every such call and no symbol look-up for them at start-up
@@ -273,6 +301,7 @@ function(plyvex_link_deliverables target)
         get_property(own GLOBAL PROPERTY PLYVEX_COMPONENTS_${deliverable})
         list(APPEND components ${own})
     endforeach()
+    _plyvex_busy_first(components ${components})
     target_link_libraries(${target} PRIVATE ${PLYVEX_STATIC_ARCHIVES} ${components})
     target_link_options(${target} PRIVATE LINKER:--as-needed LINKER:-z,pack-relative-relocs)
 endfunction()
