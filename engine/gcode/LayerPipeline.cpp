@@ -223,8 +223,10 @@ void run_parallel(const LayerPipelineStages& stages) {
                         stages.output(std::move(output->text), std::move(output->ahead));
                 });
             });
-    // A context of the run's own, so that nothing here touches the caller's task group.
-    tbb::task_group_context context;
+    // A context of the run's own: a caller's task group that is being cancelled
+    // (another branch failed) would otherwise stop the run between layers with no
+    // error, and a G-code file cut short would pass for a whole one.
+    tbb::task_group_context context(tbb::task_group_context::isolated);
     tbb::parallel_pipeline(layer_pipeline_tokens, all, context);
     failure.rethrow();
 }

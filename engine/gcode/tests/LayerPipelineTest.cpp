@@ -4,7 +4,9 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 
 #include <gmock/gmock.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,6 +109,22 @@ TEST(LayerPipeline, HoldsAtMostTwelveLayers) {
     arena.execute([&] { run_layer_pipeline_stages(recording.stages); });
     EXPECT_LE(recording.most_in_flight.load(), int(layer_pipeline_tokens));
     EXPECT_EQ(recording.texts.size(), 200u);
+}
+
+TEST(LayerPipeline, WritesEveryLayerInsideACancelledTaskGroup) {
+    RecordingStages recording(200, false);
+    tbb::task_arena(8).execute([&] {
+        tbb::task_group_context outer;
+        tbb::parallel_for(
+            0, 1,
+            [&](int) {
+                outer.cancel_group_execution();
+                run_layer_pipeline_stages(recording.stages);
+            },
+            outer);
+    });
+    ASSERT_EQ(recording.texts.size(), 200u);
+    EXPECT_EQ(recording.texts[199], "G1 Z199 \nspiral\nfan\n");
 }
 
 TEST(LayerPipeline, AFailureStopsTheRunWithItsOwnType) {
