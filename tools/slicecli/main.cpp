@@ -123,10 +123,16 @@ enum class HeapPhase : int32_t {
     // free the same large blocks again and again and the slice's peak falls in
     // the G-code stage, which hands free memory back itself).
     Mesh,
-    // The walls and infill regions on several threads: a heap keeps a free top
-    // of up to one of the largest blocks it serves. Handed back above 128 KB,
-    // the layers' passes faulted their pages in anew (bunny100 on eight
-    // threads: 153,000 page faults against 78,000 for the whole slice).
+    // The walls and infill regions on several threads: what the slicing left
+    // free in the heaps goes back at the start, and a heap keeps a free top of
+    // up to 1 MB. The slicing's free blocks lay spread over every thread's
+    // heap, out of reach of the workers that took other heaps' blocks: on
+    // elephant100 on eight threads 14 MB stayed resident but free into the
+    // walls, and the infill regions peaked at 1.2 times the one-thread slice's
+    // peak (with tops of 4 MB; 1.1 times now). Handed back above 128 KB, the
+    // layers' passes faulted their pages in anew (bunny100 on eight threads:
+    // 153,000 page faults against 78,000 for the whole slice); above 1 MB,
+    // elephant100 took 5 % more faults than with 4 MB.
     Shells,
     // From the infill toolpath on: the tops go back above 128 KB, and what the
     // heaps hold free is handed back at the start. The slice's peak falls here:
@@ -139,9 +145,9 @@ void set_heap_phase(HeapPhase phase) {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, phase == HeapPhase::Mesh     ? 32 << 20
-                              : phase == HeapPhase::Shells ? 4 << 20
+                              : phase == HeapPhase::Shells ? 1 << 20
                                                            : 128 << 10);
-    if (phase == HeapPhase::Output)
+    if (phase != HeapPhase::Mesh)
         malloc_trim(0);
 #else
     (void)phase;
