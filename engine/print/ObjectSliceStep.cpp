@@ -15,11 +15,13 @@
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/slicing/SurfaceLists.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/FreeHeapRelease.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/TranslateText.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -161,8 +163,14 @@ void PrintObject::slice() {
     // to theirs: beside the slicing, the decimation of a large mesh took the peak of the
     // elephant_x16 on eight threads from 200 to 258 MB. Both run in parallel on their own.
     object.set_prepared_seam_model(nullptr);
-    if (const auto& make = object_step_stages().seam_model)
+    if (const auto& make = object_step_stages().seam_model) {
         object.set_prepared_seam_model(make(object, [&print] { print.raise_if_canceled(); }));
+        // On several threads its scratch lies free in every worker's heap, where the slicing's
+        // large arrays, mapped afresh, cannot reuse it: elephant100 on eight threads held
+        // 10 MB of it through the slicing (its stage's high 33.4 MB, up to 35.6).
+        if (object.prepared_seam_model() && tbb::this_task_arena::max_concurrency() > 1)
+            release_free_heap();
+    }
     std::vector<VolumeSlices> volume_slices;
     object.create_layers(layer_intervals_from_height_profile(object.slicing_parameters(), profile));
     object.slice_volumes(volume_slices);
