@@ -181,7 +181,7 @@ public:
     }
 
     // One complete input line with its line end (none for a last line without one). The
-    // line may stay referenced until release_input().
+    // line may stay referenced until release_input(), and by a part until it is absorbed.
     void handle_line(std::string_view line) {
         ++line_number_;
         std::string replacement;
@@ -204,8 +204,16 @@ public:
         }
     }
 
-    // Copies the input lines still referenced: their buffer is about to change.
+    // Copies the input lines still referenced: their buffer is about to change. A part
+    // keeps them referenced, as pieces of its output, until it is absorbed.
     void release_input() {
+        if (!output_) {
+            if (!passed_.empty())
+                pieces_.push_back({passed_.data(), 0, passed_.size()});
+            kept_input_ += passed_.size();
+            passed_ = {};
+            return;
+        }
         out_ += passed_;
         passed_ = {};
         if (out_.size() > flush_size)
@@ -276,15 +284,17 @@ public:
         return made;
     }
 
-    // The output of a part that follows this one's position (its input released), as if its
-    // lines had been handled here.
+    // The output of a part that follows this one's position (its input released, the input
+    // it read still in place), as if its lines had been handled here.
     void absorb(const PostProcessor& part) {
         release_input();
         flush();
         if (line_ends_)
             for (const size_t end : part.own_line_ends_)
                 line_ends_->push_back(written_ + end);
-        write_out(part.out_);
+        for (const OutputPiece& piece : part.pieces_)
+            write_out(piece.input ? std::string_view(piece.input, piece.size)
+                                  : std::string_view(part.out_).substr(piece.begin, piece.size));
         offsets_.insert(offsets_.end(), part.offsets_.begin(), part.offsets_.end());
         added_lines_ += part.added_lines_;
         line_number_ = part.line_number_;
@@ -334,6 +344,19 @@ private:
         decltype(ModePlanner::motion_line_times)::const_iterator cursor;
     };
 
+    // A part's output in order: runs of input lines passed on unchanged, which it leaves in
+    // the input instead of copying them (the copies of eight parts at once outweighed the
+    // input), and runs of its own text in out_.
+    struct OutputPiece {
+        // The run's first byte in the input; null for a run of out_ from `begin`.
+        const char* input = nullptr;
+        size_t begin = 0;
+        size_t size = 0;
+    };
+
+    // Bytes of output not written yet.
+    size_t buffered() const { return out_.size() + kept_input_; }
+
     void add_offset(int32_t delta) {
         offsets_.push_back({line_number_, delta});
         added_lines_ += delta;
@@ -343,7 +366,7 @@ private:
     void append(std::string_view text) {
         release_input();
         if (line_ends_) {
-            const size_t base = written_ + out_.size();
+            const size_t base = written_ + buffered();
             const char* const begin = text.data();
             const char* const end = begin + text.size();
             for (const char* p = begin; (p = static_cast<const char*>(
@@ -351,6 +374,11 @@ private:
                 ++p;
                 line_ends_->push_back(base + size_t(p - begin));
             }
+        }
+        if (!output_) {
+            if (pieces_.empty() || pieces_.back().input)
+                pieces_.push_back({nullptr, out_.size(), 0});
+            pieces_.back().size += text.size();
         }
         out_ += text;
     }
@@ -366,7 +394,7 @@ private:
             passed_ = line;
         }
         if (line_ends_ && !line.empty() && line.back() == '\n')
-            line_ends_->push_back(written_ + out_.size() + passed_.size());
+            line_ends_->push_back(written_ + buffered() + passed_.size());
     }
 
     void flush() {
@@ -533,7 +561,10 @@ private:
     float extra_seconds_;
     std::array<ModeState, time_mode_count> modes_;
     std::string out_;
-    // Input lines passed on since the last copy into out_; they follow its text.
+    // Of a part.
+    std::vector<OutputPiece> pieces_;
+    size_t kept_input_ = 0;
+    // Input lines passed on since the last copy into out_ (or pieces_); they follow its text.
     std::string_view passed_;
     size_t written_ = 0;
     uint32_t line_number_ = 0;
