@@ -15,6 +15,7 @@
 #include "engine/utils/Exception.hpp"
 #include "engine/utils/ExclusiveFile.hpp"
 #include "engine/utils/FileChecks.hpp"
+#include "engine/utils/FreeHeapRelease.hpp"
 #include "engine/utils/LogLine.hpp"
 #include "engine/utils/NumericLocaleGuard.hpp"
 #include "engine/utils/RenameFile.hpp"
@@ -177,6 +178,10 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
         throw RuntimeError("G-code export to " + path + " failed\nIs the disk full?\n");
     stream.reset();
     check_failed_templates();
+    // What the layers' road left free since its last return lies in every thread's heap: it
+    // goes back before the post-processing reads the file, else that pass's buffers come on
+    // top of it (the lever's eight-thread high in this stage fell there).
+    release_free_heap();
 
     LogLine() << "Start processing gcode, " << process_memory_summary(true);
     if (analyser) {
