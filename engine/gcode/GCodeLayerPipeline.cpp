@@ -8,6 +8,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
 #include "engine/utils/FreeHeapRelease.hpp"
+#include "engine/utils/HeapReleaseOnGrowth.hpp"
 #include "engine/utils/NumberText.hpp"
 #include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
@@ -186,8 +187,19 @@ void prepare_overhangs(GCodeComposer& composer, std::span<const ObjectLayerRef> 
                 prepare_overhang_layer(*entry.object_layer, memo));
 }
 
-// Heights generated between two returns of the heap's free pages while layers are given back.
+// Heights generated between two returns of the heap's free pages while layers are given back
+// on one thread.
 constexpr size_t heights_per_heap_release = 8;
+
+// On several threads the pages go back when the resident size has grown by this step since
+// the last return, near the highest size of the stage, instead. Every eight heights each
+// return gave back about 1.5 MB that the next heights faulted in again, while the returns
+// made after the stage's high (two thirds of them, the slowest) lowered no high. Measured
+// at eight threads against every eight heights (G-code stage, medians of 4): the stage's RSS
+// high bunny100 48.2 -> 47.3 MB, elephant100 36.3 -> 35.5 MB, lever 19.0 -> 18.7 MB, with
+// fewer returns (bunny100 36 instead of 48) and the stage no slower.
+constexpr uint64_t heap_release_step = uint64_t(384) << 10;
+constexpr uint64_t heap_release_margin = uint64_t(1) << 20;
 
 // After a height is generated: the object layers two below its own are read by no later
 // height (a layer reads the one below it, and is prepared before it is generated), nor the
@@ -195,10 +207,11 @@ constexpr size_t heights_per_heap_release = 8;
 // which the support generators link in ways of their own, stay. A written layer's seams are read by
 // nothing: they go at once. The freed areas lie scattered between live ones, where the layers'
 // G-code texts rarely fit: kept resident, they grew the heap until the last layer, the slice's
-// peak. Every few heights their pages go back to the system (a fraction of a millisecond each
-// time).
+// peak. Their pages go back to the system every few heights on one thread, and on several
+// as `growth` (null on one thread) finds them due.
 void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stream,
-                          const std::vector<ObjectLayerRef>& layers, size_t height_index) {
+                          const std::vector<ObjectLayerRef>& layers, size_t height_index,
+                          HeapReleaseOnGrowth* growth) {
     if (!stream.analyser() || !stream.analyser()->export_once())
         return;
     for (const ObjectLayerRef& entry : layers) {
@@ -209,7 +222,9 @@ void release_layers_below(GCodeComposer& composer, const GCodeOutputStream& stre
             if (Layer* done = entry.object_layer->lower_layer->lower_layer)
                 release_written_layer(*done);
     }
-    if ((height_index + 1) % heights_per_heap_release == 0)
+    if (growth)
+        growth->check();
+    else if ((height_index + 1) % heights_per_heap_release == 0)
         release_free_heap();
 }
 
@@ -327,9 +342,12 @@ void GCodeComposer::run_layer_pipeline(const Print& print, const ToolChangePlan&
     };
     // Off the generation's path: freeing a height's layers cost it a fifth of its time on
     // one thread and more on several, where the layers lie in other threads' arenas.
+    HeapReleaseOnGrowth growth(heap_release_step, heap_release_margin);
+    HeapReleaseOnGrowth* const by_growth =
+        tbb::this_task_arena::max_concurrency() > 1 ? &growth : nullptr;
     stages.after_generate = [&](size_t i) {
         toolpaths.release(i);
-        release_layers_below(*this, stream, heights[i].layers, i);
+        release_layers_below(*this, stream, heights[i].layers, i, by_growth);
     };
     run(*this, stages, stream.analyser());
 }
