@@ -292,9 +292,14 @@ public:
         if (line_ends_)
             for (const size_t end : part.own_line_ends_)
                 line_ends_->push_back(written_ + end);
-        for (const OutputPiece& piece : part.pieces_)
-            write_out(piece.input ? std::string_view(piece.input, piece.size)
-                                  : std::string_view(part.out_).substr(piece.begin, piece.size));
+        // Gathered in out_ as the lines of this one are: written piece by piece, the runs
+        // between two progress lines each cost a write of their own.
+        for (const OutputPiece& piece : part.pieces_) {
+            out_ += piece.input ? std::string_view(piece.input, piece.size)
+                                : std::string_view(part.out_).substr(piece.begin, piece.size);
+            if (out_.size() > flush_size)
+                flush();
+        }
         offsets_.insert(offsets_.end(), part.offsets_.begin(), part.offsets_.end());
         added_lines_ += part.added_lines_;
         line_number_ = part.line_number_;
