@@ -27,16 +27,18 @@ void apply_region(FullPrintConfig& config, const Print& print, size_t region_ind
 
 } // namespace
 
-std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::string& description,
-                                   double speed, const RegionToolpaths& region) {
+void GCodeComposer::extrude(std::string& gcode, const ExtrusionEntity& entity,
+                            const std::string& description, double speed,
+                            const RegionToolpaths& region) {
     // Most entities are plain paths: their type is told by its name, without a cast's walk
     // of the class tree.
     if (typeid(entity) == typeid(ExtrusionPath))
-        return write_path_and_wipe(static_cast<const ExtrusionPath&>(entity), description, speed);
+        return write_path_and_wipe(gcode, static_cast<const ExtrusionPath&>(entity), description,
+                                   speed);
     if (const auto* path = dynamic_cast<const ExtrusionPath*>(&entity))
-        return write_path_and_wipe(*path, description, speed);
+        return write_path_and_wipe(gcode, *path, description, speed);
     if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(&entity))
-        return write_multi_path(*multipath, description, speed);
+        return write_multi_path(gcode, *multipath, description, speed);
     if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(&entity)) {
         // Only a perimeter starts at its seam, and in spiral mode it turns first.
         const LoopStart* start =
@@ -44,33 +46,30 @@ std::string GCodeComposer::extrude(const ExtrusionEntity& entity, const std::str
                 ? loop_starts_ahead->find(loop)
                 : nullptr;
         if (start && start->layer == current_layer)
-            return write_loop(ExtrusionLoop(start->loop), description, speed, region,
+            return write_loop(gcode, ExtrusionLoop(start->loop), description, speed, region,
                               &start->seam_overhang);
-        return write_loop(ExtrusionLoop(*loop), description, speed, region);
+        return write_loop(gcode, ExtrusionLoop(*loop), description, speed, region);
     }
     throw InvalidArgument("Invalid argument supplied to extrude()");
 }
 
-std::string GCodeComposer::write_path_and_wipe(const ExtrusionPath& path,
-                                               const std::string& description, double speed) {
-    std::string gcode = write_path(path, description, speed);
+void GCodeComposer::write_path_and_wipe(std::string& gcode, const ExtrusionPath& path,
+                                        const std::string& description, double speed) {
+    write_path(gcode, path, description, speed);
     if (wipe.enabled) {
         wipe.path = path.polyline;
         wipe.path.reverse_direction();
     }
-    return gcode;
 }
 
-std::string GCodeComposer::write_multi_path(const ExtrusionMultiPath& multipath,
-                                            const std::string& description, double speed) {
-    std::string gcode;
+void GCodeComposer::write_multi_path(std::string& gcode, const ExtrusionMultiPath& multipath,
+                                     const std::string& description, double speed) {
     for (const ExtrusionPath& path : multipath.paths)
-        gcode += write_path(path, description, speed);
+        write_path(gcode, path, description, speed);
     if (wipe.enabled) {
         set_wipe_path_along(wipe, multipath.paths);
         wipe.path.reverse_direction();
     }
-    return gcode;
 }
 
 void GCodeComposer::write_perimeters(const Print& print,
@@ -82,7 +81,7 @@ void GCodeComposer::write_perimeters(const Print& print,
             continue;
         apply_region(config, print, i);
         for (const ExtrusionEntity* entity : region.perimeters)
-            gcode += extrude(*entity, "perimeter", -1, region);
+            extrude(gcode, *entity, "perimeter", -1, region);
     }
 }
 
@@ -113,16 +112,16 @@ void GCodeComposer::write_infill(const Print& print, const std::vector<RegionToo
             if (const auto* collection = dynamic_cast<const ExtrusionEntityCollection*>(entity)) {
                 if (collection->no_sort) {
                     for (const ExtrusionEntity* child : collection->entities)
-                        gcode += extrude(*child, description, -1, region);
+                        extrude(gcode, *child, description, -1, region);
                 } else {
                     const ExtrusionEntityCollection chained =
                         ExtrusionEntityCollection::chained_copy(collection->entities, last_pos,
                                                                 ExtrusionRole::Multiple);
                     for (const ExtrusionEntity* child : chained.entities)
-                        gcode += extrude(*child, description, -1, region);
+                        extrude(gcode, *child, description, -1, region);
                 }
             } else {
-                gcode += extrude(*entity, description, -1, region);
+                extrude(gcode, *entity, description, -1, region);
             }
         }
     }
@@ -137,11 +136,11 @@ std::string GCodeComposer::write_support(const ExtrusionEntityCollection& suppor
                                             ? "support material interface"
                                             : "support transition";
         if (const auto* path = dynamic_cast<const ExtrusionPath*>(entity))
-            gcode += write_path_and_wipe(*path, description, -1);
+            write_path_and_wipe(gcode, *path, description, -1);
         else if (const auto* multipath = dynamic_cast<const ExtrusionMultiPath*>(entity))
-            gcode += write_multi_path(*multipath, description, -1);
+            write_multi_path(gcode, *multipath, description, -1);
         else if (const auto* loop = dynamic_cast<const ExtrusionLoop*>(entity))
-            gcode += write_loop(ExtrusionLoop(*loop), description, -1, {});
+            write_loop(gcode, ExtrusionLoop(*loop), description, -1, {});
         else if (const auto* collection = dynamic_cast<const ExtrusionEntityCollection*>(entity))
             gcode += write_support(*collection);
         else

@@ -257,15 +257,17 @@ public:
     // One path: travel, labels, unretract, acceleration and jerk, role G-code and tags,
     // feed rate with its markers, the moves. `speed` in mm/s, -1 choosing it by role.
     // Throws InvalidArgument "Invalid speed" for a role without a speed or a speed that
-    // is not a positive finite number.
-    std::string write_path(const ExtrusionPath& path, std::string description, double speed = -1);
+    // is not a positive finite number. These writers append to `gcode` (a layer's text)
+    // rather than return a text of their own to be copied into it.
+    void write_path(std::string& gcode, const ExtrusionPath& path, std::string description,
+                    double speed = -1);
     // A path, multi-path or loop; InvalidArgument for anything else.
-    std::string extrude(const ExtrusionEntity& entity, const std::string& description,
-                        double speed = -1, const RegionToolpaths& region = {});
-    std::string write_path_and_wipe(const ExtrusionPath& path, const std::string& description,
-                                    double speed);
-    std::string write_multi_path(const ExtrusionMultiPath& multipath,
-                                 const std::string& description, double speed);
+    void extrude(std::string& gcode, const ExtrusionEntity& entity, const std::string& description,
+                 double speed = -1, const RegionToolpaths& region = {});
+    void write_path_and_wipe(std::string& gcode, const ExtrusionPath& path,
+                             const std::string& description, double speed);
+    void write_multi_path(std::string& gcode, const ExtrusionMultiPath& multipath,
+                          const std::string& description, double speed);
     // The regions' walls, or their infill (or ironing), appended to a layer's `gcode`.
     void write_perimeters(const Print& print, const std::vector<RegionToolpaths>& regions,
                           std::string& gcode);
@@ -275,9 +277,9 @@ public:
     // One closed loop: its start at the seam, the seam gap or scarf, small-loop speed, the
     // moves inwards around an outer wall, and the wipe path along its start. A non-null
     // `seam_overhang` says that `loop` starts at its seam already, with that overhang.
-    std::string write_loop(ExtrusionLoop loop, const std::string& description, double speed = -1,
-                           const RegionToolpaths& region = {},
-                           const float* seam_overhang = nullptr);
+    void write_loop(std::string& gcode, ExtrusionLoop loop, const std::string& description,
+                    double speed = -1, const RegionToolpaths& region = {},
+                    const float* seam_overhang = nullptr);
     // Skirt and brims. The skirt loops of the first layer (when no skirt was written yet)
     // and of a later one (up to the skirt height, or on every layer with an endless
     // skirt); each appends the layer's height to skirt_progress when it gives loops.

@@ -38,9 +38,9 @@ int walls_near(const RegionToolpaths& region, const Point& p, double radius) {
 
 } // namespace
 
-std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& description,
-                                      double speed, const RegionToolpaths& region,
-                                      const float* seam_overhang_ahead) {
+void GCodeComposer::write_loop(std::string& gcode, ExtrusionLoop loop,
+                               const std::string& description, double speed,
+                               const RegionToolpaths& region, const float* seam_overhang_ahead) {
     const bool hole = (loop.loop_role & 1) != 0;
     const bool spiral = config.spiral_mode.value;
     if (spiral && !hole)
@@ -100,7 +100,7 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
     ExtrusionPaths paths;
     loop.clip_end(clip, paths);
     if (paths.empty())
-        return {};
+        return;
 
     // Small loops.
     double small_speed = -1;
@@ -120,7 +120,6 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
                    : speed;
     };
 
-    std::string gcode;
     const ExtrusionPath& first = paths.front();
     const ExtrusionPath& last = paths.back();
 
@@ -152,7 +151,7 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
             inwards.no_extrusion = first.no_extrusion;
             inwards.mm3_per_mm = 0;
             inwards.polyline.points = {t, p0};
-            gcode += write_path_and_wipe(inwards, "move inwards before retraction/seam", speed);
+            write_path_and_wipe(gcode, inwards, "move inwards before retraction/seam", speed);
         }
     }
 
@@ -160,7 +159,7 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
     ExtrusionPaths kept;
     if (!sloped) {
         for (const ExtrusionPath& path : paths)
-            gcode += write_path(path, description, path_speed(path));
+            write_path(gcode, path, description, path_speed(path));
     } else {
         const ConfigOptionFloatOrPercent& start_height = config.seam_slope_start_height;
         double ratio =
@@ -180,7 +179,7 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
         const ExtrusionLoopSloped sloped_loop(paths, gap, slope_length, step, ratio,
                                               loop.loop_role);
         for (const ExtrusionPath* path : sloped_loop.all_paths())
-            gcode += write_path(*path, description, path_speed(*path));
+            write_path(gcode, *path, description, path_speed(*path));
         if (!sloped_loop.ends.empty()) {
             kept = sloped_loop.paths;
             for (const ExtrusionPathSloped& end : sloped_loop.ends)
@@ -216,7 +215,6 @@ std::string GCodeComposer::write_loop(ExtrusionLoop loop, const std::string& des
         t.rotate_about_center(angle, p0);
         gcode += writer.extrude_line_to(point_to_gcode(t), 0, "move inwards before travel", true);
     }
-    return gcode;
 }
 
 } // namespace Plyvex

@@ -21,11 +21,6 @@ namespace Plyvex {
 
 namespace {
 
-// Bytes a path's text is given at once: the lines before the moves, each move, at most.
-constexpr size_t path_text_room_base = 160;
-constexpr size_t path_text_room_per_point = 40;
-constexpr size_t path_text_room_max = size_t(16) << 10;
-
 bool is_wall(ExtrusionRole role) {
     return role == ExtrusionRole::InnerWall || role == ExtrusionRole::OuterWall ||
            role == ExtrusionRole::OverhangWall;
@@ -182,8 +177,8 @@ bool overhang_fan_applies(int threshold, float overlap, ExtrusionRole role) {
     }
 }
 
-std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string description,
-                                      double speed) {
+void GCodeComposer::write_path(std::string& gcode, const ExtrusionPath& path,
+                               std::string description, double speed) {
     const ExtrusionRole role = path.role();
     const Points& points = path.polyline.points;
     if (extrusion_role_is_bridge(role))
@@ -194,11 +189,8 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
                              : dynamic_cast<const ExtrusionPathSloped*>(&path);
     const bool z_ramps =
         sloped && std::abs(sloped->slope_begin.first - sloped->slope_end.first) >= 1e-4;
-    // Room for the moves (a line or a record each is shorter than this) and the lines
-    // before them, so that the text does not grow by steps; a long path still grows.
-    std::string gcode;
-    gcode.reserve(std::min(path_text_room_base + path_text_room_per_point * points.size(),
-                           path_text_room_max));
+    // No room is reserved here: the layer's text starts with the room the last layer's took,
+    // and reserving a path's room on it would double it early, for every layer in flight.
 
     // Travel to the start.
     if (!points.empty() &&
@@ -560,7 +552,6 @@ std::string GCodeComposer::write_path(const ExtrusionPath& path, std::string des
         last_pos = points.back();
         last_pos_defined = true;
     }
-    return gcode;
 }
 
 } // namespace Plyvex

@@ -70,7 +70,7 @@ std::string GCodeComposer::write_skirt(const Print& print, unsigned extruder,
             ExtrusionPath path(*piece);
             path.height = flow.height();
             path.mm3_per_mm = mm3_per_mm;
-            gcode += write_path(path, "skirt", config.support_speed.value);
+            write_path(gcode, path, "skirt", config.support_speed.value);
             continue;
         }
         const auto* member = dynamic_cast<const ExtrusionLoop*>(skirt[i]);
@@ -82,7 +82,7 @@ std::string GCodeComposer::write_skirt(const Print& print, unsigned extruder,
             path.height = flow.height();
             path.mm3_per_mm = mm3_per_mm;
         }
-        gcode += write_loop(std::move(loop), "skirt", config.support_speed.value);
+        write_loop(gcode, std::move(loop), "skirt", config.support_speed.value);
     }
     router.external_route = false;
     if (first_layer && first == 0)
@@ -102,7 +102,7 @@ std::string GCodeComposer::write_object_skirt(const Print& print, const PrintObj
             continue;
         set_origin(Vec2d(instance->shift.x * 1e-6, instance->shift.y * 1e-6));
         for (const ExtrusionEntity* member : object.object_extrusions().entities)
-            gcode += extrude(*member, "skirt", config.support_speed.value);
+            extrude(gcode, *member, "skirt", config.support_speed.value);
     }
     return gcode;
 }
@@ -121,7 +121,7 @@ std::string write_brim_once(GCodeComposer& composer, std::set<uint64_t>& pending
     composer.router.external_route = true;
     std::string gcode;
     for (const ExtrusionEntity* member : brims.at(id).entities)
-        gcode += composer.extrude(*member, "brim", composer.config.support_speed.value);
+        composer.extrude(gcode, *member, "brim", composer.config.support_speed.value);
     composer.router.external_route = false;
     composer.router.disabled_once = true;
     pending.erase(id);

@@ -31,15 +31,14 @@ TEST_F(EntityEmissionTest, DispatchAndWipePaths) {
     composer.wipe.enabled = true;
     ExtrusionEntityCollection collection;
     try {
-        composer.extrude(collection, "infill");
+        entity_text(collection, "infill");
         ADD_FAILURE() << "a collection was written";
     } catch (const InvalidArgument& e) {
         EXPECT_STREQ(e.what(), "Invalid argument supplied to extrude()");
     }
 
     // A path leaves itself behind, reversed.
-    composer.extrude(path(ExtrusionRole::SparseInfill, {Point(0, 0), mm(1, 0), mm(1, 1)}),
-                     "infill");
+    entity_text(path(ExtrusionRole::SparseInfill, {Point(0, 0), mm(1, 0), mm(1, 1)}), "infill");
     EXPECT_EQ(composer.wipe.path.points, (Points{mm(1, 1), mm(1, 0), Point(0, 0)}));
 
     // A chain: its joints once, in reverse print order.
@@ -47,7 +46,7 @@ TEST_F(EntityEmissionTest, DispatchAndWipePaths) {
     chain.paths.push_back(path(ExtrusionRole::SparseInfill, {mm(1, 1), mm(2, 1), mm(3, 1)}));
     chain.paths.push_back(path(ExtrusionRole::GapInfill, {mm(3, 1), mm(3, 2)}));
     chain.paths.push_back(path(ExtrusionRole::SparseInfill, {mm(3, 2), mm(4, 2)}));
-    composer.extrude(chain, "infill");
+    entity_text(chain, "infill");
     EXPECT_EQ(composer.wipe.path.points,
               (Points{mm(4, 2), mm(3, 2), mm(3, 1), mm(2, 1), mm(1, 1)}));
 }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Plyvex::extrusion_test {
 
@@ -104,6 +105,26 @@ protected:
         p.width = width;
         p.height = height;
         return p;
+    }
+
+    // The text a writer of the composer appends, on its own.
+    template <class... Args>
+    std::string path_text(Args&&... args) {
+        std::string text;
+        composer.write_path(text, std::forward<Args>(args)...);
+        return text;
+    }
+    template <class... Args>
+    std::string loop_text(Args&&... args) {
+        std::string text;
+        composer.write_loop(text, std::forward<Args>(args)...);
+        return text;
+    }
+    template <class... Args>
+    std::string entity_text(Args&&... args) {
+        std::string text;
+        composer.extrude(text, std::forward<Args>(args)...);
+        return text;
     }
 
     // Millimetres to a scaled point.

@@ -31,22 +31,22 @@ protected:
 TEST_F(LoopEmissionTest, SeamGapClipsTheEndUnlessSloped) {
     start();
     // 10 % of the 0.4 mm nozzle stays open before the start.
-    std::string text = composer.write_loop(square(0, 0, 20), "skirt", 30);
+    std::string text = loop_text(square(0, 0, 20), "skirt", 30);
     EXPECT_THAT(text, HasSubstr("G1 X0 Y.04 E.82984 ; skirt\n"));
     EXPECT_EQ(composer.last_pos, mm(0, 0.04));
 
     composer.loop_clipping_enabled = false;
     composer.last_pos = Point(0, 0);
-    text = composer.write_loop(square(0, 0, 20), "skirt", 30);
+    text = loop_text(square(0, 0, 20), "skirt", 30);
     EXPECT_THAT(text, HasSubstr("G1 X0 Y0 E.8315 ; skirt\n"));
 
     // A loop shorter than its gap writes nothing at all.
     composer.loop_clipping_enabled = true;
-    EXPECT_EQ(composer.write_loop(square(0, 0, 0.005), "skirt", 30), "");
+    EXPECT_EQ(loop_text(square(0, 0, 0.005), "skirt", 30), "");
 
     // The loop starts at its point nearest to where the tool stands.
     composer.last_pos = mm(21, 19);
-    text = composer.write_loop(square(0, 0, 20), "skirt", 30);
+    text = loop_text(square(0, 0, 20), "skirt", 30);
     EXPECT_THAT(text, HasSubstr("G1 X20 Y19 F6000\n"));
 }
 
@@ -70,11 +70,11 @@ TEST_F(LoopEmissionTest, ScarfSeamOnLaterLayersOnly) {
     start();
 
     on_layer(0, 0.4, 0.2);
-    EXPECT_EQ(z_moves(composer.write_loop(square(0, 0, 20), "perimeter")), 0u);
+    EXPECT_EQ(z_moves(loop_text(square(0, 0, 20), "perimeter")), 0u);
 
     on_layer(1, 0.4, 0.2);
     composer.last_pos = Point(0, 0);
-    const std::string sloped = composer.write_loop(square(0, 0, 20), "perimeter");
+    const std::string sloped = loop_text(square(0, 0, 20), "perimeter");
     // The rise in five steps from the layer below; the pass over the rise at full height
     // stops short of the seam by the gap.
     EXPECT_GE(z_moves(sloped), 5u);
@@ -85,16 +85,13 @@ TEST_F(LoopEmissionTest, ScarfSeamOnLaterLayersOnly) {
 
     // "external" leaves holes and inner walls plain.
     composer.last_pos = Point(0, 0);
-    EXPECT_EQ(
-        z_moves(composer.write_loop(square(0, 0, 20, ExtrusionRole::OuterWall, 1), "perimeter")),
-        0u);
+    EXPECT_EQ(z_moves(loop_text(square(0, 0, 20, ExtrusionRole::OuterWall, 1), "perimeter")), 0u);
     composer.last_pos = Point(0, 0);
-    EXPECT_EQ(z_moves(composer.write_loop(square(0, 0, 20, ExtrusionRole::InnerWall), "perimeter")),
-              0u);
+    EXPECT_EQ(z_moves(loop_text(square(0, 0, 20, ExtrusionRole::InnerWall), "perimeter")), 0u);
     // A zero step count divides the slope into nothing; the loop is still written.
     composer.config.seam_slope_steps.value = 0;
     composer.last_pos = Point(0, 0);
-    EXPECT_GE(z_moves(composer.write_loop(square(0, 0, 20), "perimeter")), 1u);
+    EXPECT_GE(z_moves(loop_text(square(0, 0, 20), "perimeter")), 1u);
 }
 
 TEST_F(LoopEmissionTest, SmallLoopsSlowDown) {
@@ -104,7 +101,7 @@ TEST_F(LoopEmissionTest, SmallLoopsSlowDown) {
     start();
     const auto feedrates = [&](ExtrusionLoop loop, double speed) {
         composer.last_pos = Point(0, 0);
-        return lines_starting(composer.write_loop(std::move(loop), "perimeter", speed), "G1 F");
+        return lines_starting(loop_text(std::move(loop), "perimeter", speed), "G1 F");
     };
     // 20 mm around is within 2 pi x 5 mm: half the outer wall speed.
     EXPECT_EQ(feedrates(square(0, 0, 5), -1), std::vector<std::string>{"G1 F3600"});
@@ -131,7 +128,7 @@ TEST_F(LoopEmissionTest, MovesInwardsAroundTheOuterWall) {
 
     RegionToolpaths single;
     single.perimeters = {&outer};
-    std::string text = composer.write_loop(outer, "perimeter", -1, single);
+    std::string text = loop_text(outer, "perimeter", -1, single);
     EXPECT_THAT(text, Not(HasSubstr("move inwards before retraction/seam")));
     // After the wall, a move without E a fifth of a nozzle along the first segment,
     // turned inwards.
@@ -140,14 +137,14 @@ TEST_F(LoopEmissionTest, MovesInwardsAroundTheOuterWall) {
     RegionToolpaths two;
     two.perimeters = {&outer, &inner};
     composer.last_pos = Point(0, 0);
-    text = composer.write_loop(outer, "perimeter", -1, two);
+    text = loop_text(outer, "perimeter", -1, two);
     EXPECT_THAT(text, HasSubstr("G1 X.2 Y.346 F6000\n"));
     EXPECT_THAT(text, HasSubstr("G1 X0 Y0 ; move inwards before retraction/seam\n"));
 
     // One wall loop: no move after it.
     composer.config.wall_loops.value = 1;
     composer.last_pos = Point(0, 0);
-    EXPECT_THAT(composer.write_loop(outer, "perimeter", -1, single),
+    EXPECT_THAT(loop_text(outer, "perimeter", -1, single),
                 Not(HasSubstr("move inwards before travel")));
 }
 
@@ -155,7 +152,7 @@ TEST_F(LoopEmissionTest, WipePathRunsForwardAlongTheLoop) {
     start();
     composer.wipe.enabled = true;
     composer.loop_clipping_enabled = false;
-    composer.write_loop(square(0, 0, 20), "skirt", 30);
+    loop_text(square(0, 0, 20), "skirt", 30);
     EXPECT_EQ(composer.wipe.path.points,
               (Points{mm(0, 0), mm(20, 0), mm(20, 20), mm(0, 20), mm(0, 0)}));
 }

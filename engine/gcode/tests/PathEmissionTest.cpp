@@ -19,8 +19,7 @@ class PathEmissionTest : public ExtrusionComposerTest {
 protected:
     // A 10 mm line from where the composer stands.
     std::string line(ExtrusionRole role, double speed = -1, double mm3_per_mm = 0.1) {
-        return composer.write_path(path(role, {Point(0, 0), mm(10, 0)}, mm3_per_mm), "perimeter",
-                                   speed);
+        return path_text(path(role, {Point(0, 0), mm(10, 0)}, mm3_per_mm), "perimeter", speed);
     }
     // The feed rate of the path's F line.
     std::string feedrate(ExtrusionRole role, double speed = -1) {
@@ -150,25 +149,25 @@ TEST_F(PathEmissionTest, FirstLayersSlowDown) {
 TEST_F(PathEmissionTest, TravelOnlyWhenNotAtTheStartOrAfterALayerChange) {
     start();
     const ExtrusionPath wall = path(ExtrusionRole::InnerWall, {Point(0, 0), mm(10, 0)});
-    EXPECT_THAT(composer.write_path(wall, "perimeter"), Not(HasSubstr("travel_to")));
+    EXPECT_THAT(path_text(wall, "perimeter"), Not(HasSubstr("travel_to")));
 
     composer.last_pos = Point(0, 0);
     composer.layer_lift_pending = true;
-    EXPECT_THAT(composer.write_path(wall, "perimeter"), HasSubstr("G1 X0 Y0 F6000\n"));
+    EXPECT_THAT(path_text(wall, "perimeter"), HasSubstr("G1 X0 Y0 F6000\n"));
     EXPECT_FALSE(composer.layer_lift_pending);
 
     // A travel that changes Z carries its comment.
     composer.nominal_z = 0.6;
     composer.last_pos = mm(5, 5);
     const ExtrusionPath bridge = path(ExtrusionRole::Bridge, {Point(0, 0), mm(10, 0)});
-    EXPECT_THAT(composer.write_path(bridge, "infill"),
+    EXPECT_THAT(path_text(bridge, "infill"),
                 HasSubstr("; move to first infill (bridge) point travel_to_xyz\n"));
     EXPECT_EQ(composer.last_pos, mm(10, 0));
 
     // A sloped path starting where the composer stands travels to the Z of its start.
     composer.config.scarf_joint_flow_ratio.value = 1;
     ExtrusionPathSloped sloped(Polyline{mm(10, 0), mm(20, 0)}, wall, {0.5, 0.5}, {1, 1});
-    const std::string text = composer.write_path(sloped, "perimeter");
+    const std::string text = path_text(sloped, "perimeter");
     // Straight up: at the machine's Z limit, 12 mm/s.
     EXPECT_THAT(text, HasSubstr("Z.5 F720 ; move to first perimeter point travel_to_xyz\n"));
     // The move rises to the layer's height with full flow at the end.
@@ -182,21 +181,19 @@ TEST_F(PathEmissionTest, OuterWallTextWithTagsAndMarkers) {
     start();
     composer.layer_index = 4;
     const ExtrusionPath wall = path(ExtrusionRole::OuterWall, {Point(0, 0), mm(10, 0)});
-    EXPECT_EQ(composer.write_path(wall, "perimeter"),
-              "; role ExternalPerimeter after Mixed on 5\n"
-              ";TYPE:Outer wall\n"
-              ";WIDTH:0.45\n"
-              ";HEIGHT:0.2\n"
-              "G1 F6120;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
-              "G1 X10 Y0 E.41575 ; perimeter\n"
-              ";_EXTRUDE_END\n");
+    EXPECT_EQ(path_text(wall, "perimeter"), "; role ExternalPerimeter after Mixed on 5\n"
+                                            ";TYPE:Outer wall\n"
+                                            ";WIDTH:0.45\n"
+                                            ";HEIGHT:0.2\n"
+                                            "G1 F6120;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
+                                            "G1 X10 Y0 E.41575 ; perimeter\n"
+                                            ";_EXTRUDE_END\n");
 
     // Same role, width and height: no template, no tags.
     const ExtrusionPath next = path(ExtrusionRole::OuterWall, {mm(10, 0), mm(10, 10)});
-    EXPECT_EQ(composer.write_path(next, "perimeter"),
-              "G1 F6120;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
-              "G1 X10 Y10 E.41575 ; perimeter\n"
-              ";_EXTRUDE_END\n");
+    EXPECT_EQ(path_text(next, "perimeter"), "G1 F6120;_EXTRUDE_SET_SPEED;_EXTERNAL_PERIMETER\n"
+                                            "G1 X10 Y10 E.41575 ; perimeter\n"
+                                            ";_EXTRUDE_END\n");
 
     // After a tower block the role, width and height are told again.
     composer.last_processor_role = ExtrusionRole::PrimeTower;
@@ -204,13 +201,13 @@ TEST_F(PathEmissionTest, OuterWallTextWithTagsAndMarkers) {
     composer.role_markers_enabled = true;
     composer.config.inner_wall_speed.value = 50;
     const ExtrusionPath inner = path(ExtrusionRole::InnerWall, {mm(10, 10), mm(0, 10)});
-    EXPECT_EQ(composer.write_path(inner, "perimeter"), ";_EXTRUSION_ROLE:1\n"
-                                                       ";TYPE:Inner wall\n"
-                                                       ";WIDTH:0.45\n"
-                                                       ";HEIGHT:0.2\n"
-                                                       "G1 F3000;_EXTRUDE_SET_SPEED\n"
-                                                       "G1 X0 Y10 E.41575 ; perimeter\n"
-                                                       ";_EXTRUDE_END\n");
+    EXPECT_EQ(path_text(inner, "perimeter"), ";_EXTRUSION_ROLE:1\n"
+                                             ";TYPE:Inner wall\n"
+                                             ";WIDTH:0.45\n"
+                                             ";HEIGHT:0.2\n"
+                                             "G1 F3000;_EXTRUDE_SET_SPEED\n"
+                                             "G1 X0 Y10 E.41575 ; perimeter\n"
+                                             ";_EXTRUDE_END\n");
 }
 
 TEST_F(PathEmissionTest, OverhangAndInterfaceFanBlocks) {
@@ -238,7 +235,7 @@ TEST_F(PathEmissionTest, OverhangAndInterfaceFanBlocks) {
         composer.last_pos = Point(0, 0);
         ExtrusionPath p = path(c.role, {Point(0, 0), mm(10, 0)});
         p.overhang_degree = c.degree;
-        const std::string text = composer.write_path(p, "perimeter", 40);
+        const std::string text = path_text(p, "perimeter", 40);
         EXPECT_EQ(text.find(";_OVERHANG_FAN_START\n") != std::string::npos, c.fan)
             << c.threshold << " " << int(c.role) << " " << c.degree;
         EXPECT_EQ(composer.overhang_fan_on, c.fan);
@@ -301,12 +298,12 @@ TEST_F(PathEmissionTest, FittedArcsUnlessSpiral) {
     span.arc_data.end_point = mm(2, 0);
     span.arc_data.direction = ArcDirection::Clockwise;
     arc.polyline.fitting = {span};
-    EXPECT_THAT(composer.write_path(arc, "perimeter"),
+    EXPECT_THAT(path_text(arc, "perimeter"),
                 HasSubstr("G1 F3000\nG2 X2 Y0 I1 J0 E.13061 ; perimeter\n"));
 
     composer.config.spiral_mode.value = true;
     composer.last_pos = Point(0, 0);
-    const std::string lines = composer.write_path(arc, "perimeter");
+    const std::string lines = path_text(arc, "perimeter");
     EXPECT_EQ(lines_starting(lines, "G2").size(), 0u);
     EXPECT_EQ(lines_starting(lines, "G1 X").size(), 2u);
 }
@@ -320,7 +317,7 @@ TEST_F(PathEmissionTest, SmallAreaCompensationScalesShortSolidLines) {
     composer.flow_compensator.emplace(composer.writer.config());
     const auto one_mm = [&](ExtrusionRole role) {
         composer.last_pos = Point(0, 0);
-        return composer.write_path(path(role, {Point(0, 0), mm(1, 0)}), "infill");
+        return path_text(path(role, {Point(0, 0), mm(1, 0)}), "infill");
     };
     // Only when switched on for the region.
     composer.config.small_area_infill_flow_compensation.value = false;
@@ -356,7 +353,7 @@ TEST_F(PathEmissionTest, WallOverTheEdgeSlowsAsTheOverhangTableSays) {
     composer.overhang_estimator.current_object = &object;
     const auto wall = [&](Points points) {
         composer.last_pos = points.front();
-        return composer.write_path(path(ExtrusionRole::OuterWall, std::move(points)), "perimeter");
+        return path_text(path(ExtrusionRole::OuterWall, std::move(points)), "perimeter");
     };
 
     // Over material, then half the width hanging over the edge: 50 % overlap takes the
