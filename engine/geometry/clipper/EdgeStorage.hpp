@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -24,7 +25,15 @@ inline constexpr size_t huge_page_bytes = size_t(2) << 20;
 // 2 MB that later clippings seldom needed (0.6 to 1 MB of a one-thread slice's
 // peak), and a fresh block of that size costs little next to the clipping that
 // fills it.
+// All threads together keep no more than spare_edge_block_bytes: one thread
+// keeps its spare as before, while on eight threads the workers' spares held
+// up to 0.9 MB that their heaps could not hand to anything else (a quarter to
+// half a megabyte of the lever's 8-thread high), and the spares saved the
+// workers no measurable time.
 inline constexpr size_t spare_edge_block_bytes = size_t(256) << 10;
+
+// Bytes of the spares all threads keep now.
+inline std::atomic<size_t> spare_edge_bytes_kept{0};
 
 struct SpareEdgeBlock {
     void* block = nullptr;
@@ -32,7 +41,10 @@ struct SpareEdgeBlock {
     SpareEdgeBlock() = default;
     SpareEdgeBlock(const SpareEdgeBlock&) = delete;
     SpareEdgeBlock& operator=(const SpareEdgeBlock&) = delete;
-    ~SpareEdgeBlock() { ::operator delete(block); }
+    ~SpareEdgeBlock() {
+        ::operator delete(block);
+        spare_edge_bytes_kept.fetch_sub(bytes, std::memory_order_relaxed);
+    }
 };
 
 inline SpareEdgeBlock& spare_edge_block() {
@@ -43,8 +55,19 @@ inline SpareEdgeBlock& spare_edge_block() {
 inline void release_spare_edge_block() noexcept {
     SpareEdgeBlock& spare = spare_edge_block();
     ::operator delete(spare.block);
+    spare_edge_bytes_kept.fetch_sub(spare.bytes, std::memory_order_relaxed);
     spare.block = nullptr;
     spare.bytes = 0;
+}
+
+// Counts `more` bytes as kept unless that takes all threads' spares past
+// spare_edge_block_bytes.
+inline bool reserve_spare_edge_bytes(size_t more) noexcept {
+    const size_t before = spare_edge_bytes_kept.fetch_add(more, std::memory_order_relaxed);
+    if (before + more <= spare_edge_block_bytes)
+        return true;
+    spare_edge_bytes_kept.fetch_sub(more, std::memory_order_relaxed);
+    return false;
 }
 
 struct EdgeStorageRelease {
@@ -56,7 +79,8 @@ struct EdgeStorageRelease {
             return;
         }
         SpareEdgeBlock& spare = spare_edge_block();
-        if (bytes < spare.bytes || bytes > spare_edge_block_bytes) {
+        if (bytes < spare.bytes || bytes > spare_edge_block_bytes ||
+            !reserve_spare_edge_bytes(bytes - spare.bytes)) {
             ::operator delete(p);
             return;
         }
@@ -79,6 +103,7 @@ EdgeBlock<E> allocate_edges(size_t count) {
             const size_t kept = spare.bytes;
             spare.block = nullptr;
             spare.bytes = 0;
+            spare_edge_bytes_kept.fetch_sub(kept, std::memory_order_relaxed);
             return EdgeBlock<E>(static_cast<E*>(p), EdgeStorageRelease{false, kept});
         }
         return EdgeBlock<E>(static_cast<E*>(::operator new(bytes)),
