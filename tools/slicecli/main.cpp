@@ -167,6 +167,20 @@ HeapPhase heap_phase_at(HeapPhase phase, const std::string& stage) {
     return phase == HeapPhase::Shells ? HeapPhase::Output : phase;
 }
 
+// On one thread the single cache is no matter; elephant100 on eight threads peaked at 43.5 MB
+// with the stock caches, 42.2 MB with the small ones. The restart comes before the engine's
+// tables are built at start-up (two thirds of the instructions of a run that stops at once,
+// some 3 ms), which the restarted process builds again anyway. A bad option is main's to report.
+[[gnu::constructor(101)]] void restart_before_start_up_tables(int argc, char** argv, char**) {
+    try {
+        const slicecli::Options options =
+            slicecli::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.threads != 1 && !options.help && !options.list_settings)
+            slicecli::restart_with_small_thread_caches(argv);
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -178,10 +192,6 @@ int main(int argc, char** argv) {
         slicecli::print_usage(std::cerr);
         return 2;
     }
-    // On one thread the single cache is no matter; elephant100 on eight threads peaked at
-    // 43.5 MB with the stock caches, 42.2 MB with the small ones.
-    if (options.threads != 1 && !options.help && !options.list_settings)
-        slicecli::restart_with_small_thread_caches(argv);
     const UserOutput user_output;
     set_heap_phase(HeapPhase::Mesh);
     // The library's notes are for its developers; warnings and errors stay.
