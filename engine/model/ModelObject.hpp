@@ -86,7 +86,7 @@ public:
     ModelVolume* add_volume(const TriangleMesh& mesh,
                             ModelVolumeType type = ModelVolumeType::MODEL_PART);
     ModelVolume* add_volume_from_mesh(const TriangleMesh& mesh) { return add_volume(mesh); }
-    // The same for a mesh taken over: its statistics and its hull are worked out side by side.
+    // The same for a mesh taken over: its statistics are worked out, its hull when asked for.
     ModelVolume* add_volume(IndexedMesh&& mesh, ModelVolumeType type = ModelVolumeType::MODEL_PART);
     // Adds a copy of the volume (ids kept); INVALID keeps its type.
     ModelVolume* add_volume_copy(const ModelVolume& other,

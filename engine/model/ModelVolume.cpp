@@ -3,7 +3,6 @@
 #include "engine/geometry/ConvexHull.hpp"
 #include "engine/model/Model.hpp"
 #include "engine/utils/Exception.hpp"
-#include "engine/utils/WholeParallel.hpp"
 
 #include <cmath>
 #include <limits>
@@ -55,14 +54,10 @@ ModelVolume::ModelVolume(ModelObject* object, IndexedMesh&& mesh, ModelVolumeTyp
     : m_object(object), m_type(type), m_cached_trans_matrix(unset_matrix()) {
     auto owned = std::make_shared<TriangleMesh>();
     owned->its = std::move(mesh);
-    // Both only read the triangles; on a large model each is a serial pass of milliseconds,
-    // before anything else can run.
-    parallel_invoke_whole([&owned] { owned->compute_stats(); },
-                          [this, &owned] {
-                              if (owned->its.indices.size() > 1)
-                                  m_convex_hull =
-                                      std::make_shared<const TriangleMesh>(owned->hull_mesh());
-                          });
+    owned->compute_stats();
+    // The hull is left to its first reader: a slice of one object reads none, and on a large
+    // model it is a serial pass of milliseconds (elephant100: 11 ms), before anything else can
+    // run.
     m_mesh = std::move(owned);
 }
 

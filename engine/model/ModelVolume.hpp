@@ -104,7 +104,7 @@ private:
                 ModelVolumeType type);
     // A shared copy of the mesh; its hull is computed at once for more than one facet.
     ModelVolume(ModelObject* object, const TriangleMesh& mesh, ModelVolumeType type);
-    // The same for a mesh taken over, its statistics and its hull worked out side by side.
+    // The same for a mesh taken over, its statistics worked out; no hull until one is asked for.
     ModelVolume(ModelObject* object, IndexedMesh&& mesh, ModelVolumeType type);
     // A copy for another object: ids, settings and the first three paintings kept,
     // a fresh fourth annotation, the projection caches empty.

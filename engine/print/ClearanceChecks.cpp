@@ -191,8 +191,16 @@ ValidationResult Print::check_layer_clearance(ValidationResult* warning) {
     if (instances.empty())
         return {};
     const Polygons exclusion = exclusion_polygons(*this);
+    const bool tower_enabled = wipe_tower_enabled();
+    // The footprints are the objects' hulls, which take a large mesh's longest serial step to
+    // make: they are made only where an exclusion area, another object or the tower can meet
+    // them.
+    const bool footprints_met =
+        !exclusion.empty() || (warning && (instances.size() > 1 || tower_enabled));
     Polygons others;
     for (const PrintInstance* instance : instances) {
+        if (!footprints_met)
+            break;
         const ModelObject& model_object = *instance->print_object->model_object();
         Polygon footprint = placed_hull(model_object, *instance->model_instance);
         move_to_instance(footprint, *instance);
@@ -215,7 +223,7 @@ ValidationResult Print::check_layer_clearance(ValidationResult* warning) {
         others.push_back(std::move(footprint));
     }
 
-    if (wipe_tower_enabled()) {
+    if (tower_enabled) {
         const size_t filaments = collect_extruders(false).size();
         const float depth = wipe_tower_footprint(filaments).depth;
         const size_t plate = size_t(std::max(m_plate_index, 0));

@@ -146,7 +146,7 @@ TEST(ModelTree, AMeshTakenOverMakesTheVolumeACopiedMeshMakes) {
     ModelObject* object = model.add_object();
     const ModelVolume& copied = *object->add_volume(two_parts);
     IndexedMesh taken = two_parts.its;
-    const ModelVolume& over = *object->add_volume(std::move(taken));
+    ModelVolume& over = *object->add_volume(std::move(taken));
 
     const IndexedMeshStats& a = copied.mesh().stats;
     const IndexedMeshStats& b = over.mesh().stats;
@@ -158,6 +158,9 @@ TEST(ModelTree, AMeshTakenOverMakesTheVolumeACopiedMeshMakes) {
     EXPECT_EQ(over.mesh().bounds().max, copied.mesh().bounds().max);
     EXPECT_EQ(over.mesh().its.vertices, copied.mesh().its.vertices);
     EXPECT_EQ(over.get_transformation().get_offset(), copied.get_transformation().get_offset());
+    // The taken mesh's hull waits until it is asked for, and is then the copied mesh's.
+    EXPECT_EQ(over.get_convex_hull(), nullptr);
+    over.update_convex_hull();
     ASSERT_NE(over.get_convex_hull(), nullptr);
     EXPECT_EQ(over.get_convex_hull()->its.vertices, copied.get_convex_hull()->its.vertices);
     EXPECT_EQ(over.get_convex_hull()->its.indices, copied.get_convex_hull()->its.indices);

@@ -352,5 +352,38 @@ TEST_F(PrintDrvClearance, ExclusionAreaAndWipeTowerWhenPrintingByLayer) {
     EXPECT_TRUE(warning.empty());
 }
 
+// Without an exclusion area the outlines still meet another object's or the tower's.
+TEST_F(PrintDrvClearance, ObjectsMeetEachOtherAndTheTowerWithoutAnExclusionArea) {
+    set("print_sequence", "by layer");
+    struct Case {
+        std::vector<double> boxes_x;
+        bool tower;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{0}, false, ""},
+        {{0, 5}, false, "box2 is too close to others, there may be collisions when printing.\n"},
+        {{0, 50}, false, ""},
+        {{100}, true, "Prime Tower is too close to others, and collisions may be caused.\n"},
+        {{200}, true, ""},
+    };
+    for (const Case& c : cases) {
+        model.clear_objects();
+        for (const double x : c.boxes_x)
+            add_box(x);
+        print.apply(model, full);
+        print.config().purge_in_prime_tower.value = false;
+        print.config().enable_prime_tower.value = c.tower;
+        print.config().timelapse_type.value = tlSmooth;
+        print.config().wipe_tower_x.values = {100};
+        print.config().wipe_tower_y.values = {0};
+        print.config().prime_tower_width.value = 20;
+        print.config().prime_volume.value = 45;
+        ValidationResult warning;
+        EXPECT_TRUE(print.check_layer_clearance(&warning).empty()) << c.warning;
+        EXPECT_EQ(warning.message, c.warning);
+    }
+}
+
 } // namespace
 } // namespace Plyvex
