@@ -12,6 +12,7 @@
 
 #include "engine/geometry/Vec.hpp"
 #include "engine/seam/MedianSelect.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,11 @@ enum class KdVisit : int32_t {
     // Both, the left one first.
     Both = 2,
 };
+
+// Subtrees of at least this many points are built beside each other, smaller ones on the
+// thread that reaches them: the seam samples' tree (30,000 points) was built on one thread
+// while the other workers of the slicing waited. The tree does not depend on the order.
+inline constexpr size_t kd_parallel_build_points = size_t(1) << 12;
 
 // Coordinates of the points of a list, the accessor of a tree over a list.
 struct PointListPositions {
@@ -117,6 +123,11 @@ void PointKdTree<Accessor>::build_range(std::span<uint32_t> indices, size_t lo, 
                       [this, axis](uint32_t i) { return m_accessor(size_t(i), axis); });
         m_nodes[node] = indices[mid];
         axis = axis == 2 ? 0 : axis + 1;
+        if (lo < mid && mid < hi && hi - lo >= kd_parallel_build_points) {
+            parallel_invoke_whole([&] { build_range(indices, lo, mid - 1, 2 * node + 1, axis); },
+                                  [&] { build_range(indices, mid + 1, hi, 2 * node + 2, axis); });
+            return;
+        }
         if (lo < mid)
             build_range(indices, lo, mid - 1, 2 * node + 1, axis);
         if (mid == hi)

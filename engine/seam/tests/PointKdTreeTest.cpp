@@ -3,8 +3,10 @@
 #include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Plyvex {
@@ -91,6 +93,58 @@ TEST(PointKdTree, EmptyAndSinglePointTrees) {
     EXPECT_EQ(single.nodes(), std::vector<uint32_t>({0, KdListTree::empty_slot}));
     EXPECT_EQ(closest_point_index(single, {50, 50, 50}), 0u);
     EXPECT_EQ(points_within_radius(single, {1, 2, 3.5f}, 1.f), std::vector<size_t>({0}));
+}
+
+// Whether every slot's subtrees lie on their sides of its point along its axis, and every
+// point has one slot.
+bool kd_tree_is_ordered(const KdListTree& tree, const std::vector<Vec3f>& points) {
+    const std::vector<uint32_t>& slots = tree.nodes();
+    std::vector<int> seen(points.size(), 0);
+    bool ordered = true;
+    // The smallest and largest coordinate along `axis` in the subtree of `slot`.
+    const auto span = [&](auto&& self, size_t slot, int axis) -> std::pair<float, float> {
+        if (slot >= slots.size() || slots[slot] == KdListTree::empty_slot)
+            return {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+        const float own = points[slots[slot]][axis];
+        const auto left = self(self, 2 * slot + 1, axis);
+        const auto right = self(self, 2 * slot + 2, axis);
+        return {std::min({own, left.first, right.first}),
+                std::max({own, left.second, right.second})};
+    };
+    for (size_t slot = 0, depth_end = 1, depth = 0; slot < slots.size(); ++slot) {
+        if (slot == depth_end) {
+            ++depth;
+            depth_end = 2 * depth_end + 1;
+        }
+        if (slots[slot] == KdListTree::empty_slot)
+            continue;
+        ++seen[slots[slot]];
+        const int axis = int(depth % 3);
+        const float own = points[slots[slot]][axis];
+        ordered = ordered && span(span, 2 * slot + 1, axis).second <= own &&
+                  span(span, 2 * slot + 2, axis).first >= own;
+    }
+    return ordered && std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
+}
+
+// Large enough that its subtrees are built beside each other; with duplicates on the
+// splitting planes.
+TEST(PointKdTree, ALargeTreeIsOrderedAndTheSameOnOneAndEightThreads) {
+    testing_support::SplitMix random(11);
+    std::vector<Vec3f> points;
+    for (int i = 0; i < 20000; ++i)
+        points.emplace_back(float(random.unit() * 100), float(random.unit() * 100),
+                            float(std::floor(random.unit() * 40)));
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(points[size_t(i) * 5]);
+    std::vector<uint32_t> slots[2];
+    for (const int threads : {1, 8}) {
+        tbb::task_arena arena(threads);
+        const KdListTree tree = arena.execute([&] { return kd_tree_over(points); });
+        EXPECT_TRUE(kd_tree_is_ordered(tree, points)) << threads << " threads";
+        slots[threads == 8] = tree.nodes();
+    }
+    EXPECT_EQ(slots[0], slots[1]);
 }
 
 } // namespace
