@@ -19,6 +19,7 @@
 #include "engine/utils/PerExtruderValue.hpp"
 #include "engine/utils/SaturatedCast.hpp"
 #include "engine/utils/TranslateText.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -223,13 +224,16 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
     // what only its steps read go before the seams take their room, and the seams'
     // visibility model once the candidates have read it.
     const bool export_once = stream.analyser() && stream.analyser()->export_once();
+    // Each layer gives back only its own data: the layers go side by side.
     if (export_once)
-        for (const PrintObject* object : print.objects())
-            for (size_t i = 0; i < object->layers().size(); ++i) {
-                release_step_only_data(*object->layers()[i]);
+        for (const PrintObject* object : print.objects()) {
+            const auto& layers = object->layers();
+            parallel_for_whole(size_t(0), layers.size(), [&layers](size_t i) {
+                release_step_only_data(*layers[i]);
                 if (i > 0)
-                    release_wall_restart_slices(*object->layers()[i]);
-            }
+                    release_wall_restart_slices(*layers[i]);
+            });
+        }
     release_free_heap();
     seam_placer.prepare(
         print, [&print] { print.raise_if_canceled(); }, export_once);
