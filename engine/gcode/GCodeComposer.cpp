@@ -178,10 +178,12 @@ void GCodeComposer::export_gcode_locked(Print& print, const std::string& path,
         throw RuntimeError("G-code export to " + path + " failed\nIs the disk full?\n");
     stream.reset();
     check_failed_templates();
-    // What the layers' road left free since its last return lies in every thread's heap: it
-    // goes back before the post-processing reads the file, else that pass's buffers come on
-    // top of it (the lever's eight-thread high in this stage fell there).
-    release_free_heap();
+    // On one thread, what the layers' road left free since its last return goes back before
+    // the post-processing reads the file, else that pass's buffers come on top of it. On
+    // several the high lies in the road itself (elephant, bunny, lever: no higher without
+    // this return), while returning the free pages of every thread's heap took 3 ms there.
+    if (tbb::this_task_arena::max_concurrency() == 1)
+        release_free_heap();
 
     LogLine() << "Start processing gcode, " << process_memory_summary(true);
     if (analyser) {
