@@ -21,6 +21,11 @@ void RunIndexedAreas::free_runs() const {
     delete m_runs.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+void RunIndexedAreas::release() {
+    free_runs();
+    ExPolygons().swap(areas);
+}
+
 const OutlineRuns& RunIndexedAreas::runs() const {
     make_runs();
     return *m_runs.load(std::memory_order_acquire);

@@ -26,13 +26,17 @@ public:
     bool make_runs() const;
     // Frees the runs; only while no other thread searches these areas.
     void free_runs() const;
+    // Frees the areas and their runs, leaving none; only while no other
+    // thread reads them.
+    void release();
 
     // closest_point_on_expolygons(areas, p): the same point, ties and all.
     Point closest_point(const Point& p) const { return runs().closest_point(areas, p); }
     // Whether an area holds `p`, its border not counted.
     bool contains(const Point& p) const { return runs().contains(areas, p); }
 
-    const ExPolygons areas;
+    // Set once; only release() changes them.
+    ExPolygons areas;
 
 private:
     const OutlineRuns& runs() const;

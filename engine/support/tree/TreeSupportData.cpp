@@ -19,6 +19,8 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace Plyvex {
 namespace {
@@ -93,7 +95,16 @@ double TreeSupportData::quantise_radius(double radius) const {
     return radius - q > 0.0001 ? q + m_radius_resolution : radius;
 }
 
+void TreeSupportData::note_key(double radius, float margin) {
+    const std::lock_guard lock(m_keys_mutex);
+    if (std::find(m_radii.begin(), m_radii.end(), radius) == m_radii.end())
+        m_radii.push_back(radius);
+    if (margin != 0 && std::find(m_margins.begin(), m_margins.end(), margin) == m_margins.end())
+        m_margins.push_back(margin);
+}
+
 const RunIndexedAreas& TreeSupportData::store(const AvoidanceKey& key, ExPolygons areas) {
+    note_key(key.radius);
     // A thread that lost the race returns the winner's areas.
     return m_avoidance_cache.emplace(key, std::move(areas)).first->second;
 }
@@ -107,6 +118,7 @@ const ExPolygons& TreeSupportData::get_collision(double radius, size_t layer_nr)
         throw InvalidArgument("Tree support collision: layer " + std::to_string(layer_nr) +
                               " is beyond the object's " + std::to_string(m_layer_outlines.size()) +
                               " layers");
+    note_key(key.radius);
     // A thread that lost the race returns the winner's areas.
     return m_collision_cache
         .emplace(key, offset_to_expolygons(m_layer_outlines[layer_nr], float(key.radius / 1e-6)))
@@ -193,6 +205,7 @@ const RunIndexedAreas& TreeSupportData::grown_avoidance_entry(double radius, siz
         found != m_grown_avoidance_cache.end())
         return found->second;
     ExPolygons grown = offset_to_expolygons(get_avoidance(radius, layer_nr, 0), margin_units);
+    note_key(key.radius, margin_units);
     return m_grown_avoidance_cache.emplace(key, std::move(grown)).first->second;
 }
 
@@ -250,6 +263,51 @@ void TreeSupportData::release_avoidance() {
     m_runs_made.clear();
     m_avoidance_cache.clear();
     m_grown_avoidance_cache.clear();
+    forget_released();
+}
+
+void TreeSupportData::release_layers_from(size_t layer_nr) {
+    const size_t to = std::min(m_released_from, m_layer_outlines.size());
+    if (layer_nr >= to)
+        return;
+    std::vector<double> radii;
+    std::vector<float> margins;
+    {
+        const std::lock_guard lock(m_keys_mutex);
+        radii = m_radii;
+        margins = m_margins;
+    }
+    for (size_t layer = layer_nr; layer < to; ++layer)
+        for (const double radius : radii) {
+            const AvoidanceKey key{radius, layer, 0};
+            if (const auto found = m_avoidance_cache.find(key); found != m_avoidance_cache.end())
+                found->second.release();
+            if (const auto found = m_collision_cache.find(key); found != m_collision_cache.end())
+                ExPolygons().swap(found->second);
+            for (const float margin : margins)
+                if (const auto found =
+                        m_grown_avoidance_cache.find(GrownAvoidanceKey{radius, layer, margin});
+                    found != m_grown_avoidance_cache.end())
+                    found->second.release();
+        }
+    m_released_from = layer_nr;
+}
+
+void TreeSupportData::forget_released() {
+    if (m_released_from == std::numeric_limits<size_t>::max())
+        return;
+    const auto forget = [this](auto& cache) {
+        std::vector<typename std::decay_t<decltype(cache)>::key_type> keys;
+        for (const auto& entry : cache)
+            if (entry.first.layer_nr >= m_released_from)
+                keys.push_back(entry.first);
+        for (const auto& key : keys)
+            cache.unsafe_erase(key);
+    };
+    forget(m_avoidance_cache);
+    forget(m_collision_cache);
+    forget(m_grown_avoidance_cache);
+    m_released_from = std::numeric_limits<size_t>::max();
 }
 
 Polygons TreeSupportData::outline_polygons(size_t layer_nr) const {

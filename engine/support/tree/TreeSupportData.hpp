@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -111,6 +112,16 @@ public:
     // Frees the avoidance areas and their grown copies: once the branches are
     // grown nothing asks for them again. Only while no other thread looks them up.
     void release_avoidance();
+    // Frees the avoidance areas, their grown copies and the collision areas
+    // of every layer from `layer_nr` up: branches growing down never ask for
+    // them again, and they would add to the peak beside the nodes. Only while
+    // no other thread reads the areas of those layers; other layers may be
+    // looked up and made meanwhile. The entries stay, empty, until
+    // forget_released.
+    void release_layers_from(size_t layer_nr);
+    // Drops the entries release_layers_from emptied, so that a later look-up
+    // makes them again. Only while no other thread uses the caches.
+    void forget_released();
     // Contours and holes of a layer's outline, flat.
     Polygons outline_polygons(size_t layer_nr) const;
 
@@ -142,6 +153,9 @@ private:
     const RunIndexedAreas& calculate_avoidance(const AvoidanceKey& key);
     const RunIndexedAreas& store(const AvoidanceKey& key, ExPolygons areas);
     const RunIndexedAreas& with_runs(const RunIndexedAreas& entry);
+    // Records the radius (and margin) of an entry about to be made, for
+    // release_layers_from to find the entries of a layer by.
+    void note_key(double radius, float margin = 0);
 
     double m_xy_distance;
     double m_max_move;
@@ -156,6 +170,12 @@ private:
     // The entries whose runs the indexed look-ups made since free_runs.
     std::mutex m_runs_made_mutex;
     std::vector<const RunIndexedAreas*> m_runs_made;
+    // The radii and margins of the entries made, each once.
+    std::mutex m_keys_mutex;
+    std::vector<double> m_radii;
+    std::vector<float> m_margins;
+    // The lowest layer whose entries release_layers_from emptied.
+    size_t m_released_from = std::numeric_limits<size_t>::max();
 };
 
 // Installs the factory through which print objects build their tree support data.

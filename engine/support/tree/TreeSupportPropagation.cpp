@@ -24,7 +24,9 @@
 #include <array>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -121,7 +123,11 @@ constexpr size_t avoidance_lookahead_layers = 24;
 
 // Background work of one propagation run, in an arena of its own holding
 // about half the threads, so that the layer's own parallel work always finds
-// helpers. Leaving early (an error) stops it and waits for it.
+// helpers. Leaving early (an error) stops it and waits for it. Each task
+// reads and makes the caches of the layers below its ceiling only; the run
+// frees the layers it has passed, and a task whose layers have been freed
+// before it starts is dropped (it would only make what the run no longer
+// reads, or what a branch makes again when it asks).
 class BackgroundTasks {
 public:
     BackgroundTasks() = default;
@@ -133,15 +139,48 @@ public:
     }
 
     template <typename F>
-    void run(F&& task) {
-        m_arena.execute([&] { m_group.run(std::forward<F>(task)); });
+    void run(size_t ceiling, F&& task) {
+        m_arena.execute([&] {
+            m_group.run([this, ceiling, task = std::forward<F>(task)] {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    if (ceiling > m_free_from)
+                        return;
+                    ++m_running[ceiling];
+                }
+                const Finished finished{*this, ceiling};
+                task();
+            });
+        });
     }
     void cancel() { m_group.cancel(); }
     void wait() {
         m_arena.execute([&] { m_group.wait(); });
     }
+    // The run reads no layer from `passed` up any more: the lowest layer from
+    // which up the caches may be freed, no running task reading there. Tasks
+    // starting later keep below it.
+    size_t free_from(size_t passed) {
+        const std::lock_guard lock(m_mutex);
+        m_free_from = std::max(passed, m_running.empty() ? 0 : m_running.rbegin()->first);
+        return m_free_from;
+    }
 
 private:
+    struct Finished {
+        BackgroundTasks& tasks;
+        size_t ceiling;
+        ~Finished() {
+            const std::lock_guard lock(tasks.m_mutex);
+            if (--tasks.m_running[ceiling] == 0)
+                tasks.m_running.erase(ceiling);
+        }
+    };
+
+    std::mutex m_mutex;
+    // Running tasks by ceiling.
+    std::map<size_t, size_t> m_running;
+    size_t m_free_from = std::numeric_limits<size_t>::max();
     // One slot stays for the thread handing out the work.
     tbb::task_arena m_arena{std::max(2, tbb::this_task_arena::max_concurrency() / 2), 1};
     tbb::task_group m_group;
@@ -188,6 +227,12 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
 
     // Nodes taken out of their lists; they stay in the arena until the run ends.
     std::unordered_set<const TreeSupportNode*> deleted;
+    // Once every task below is done, however the run ends, the caches drop
+    // the entries the layers passed left empty.
+    struct ForgetReleased {
+        TreeSupportData& data;
+        ~ForgetReleased() { data.forget_released(); }
+    } forget_released{data};
     // A radius first asked for needs its avoidance all the way down, one
     // layer after the other. Branches thicken as they go down, so the radii
     // they reach within the next layers are made in the background while the
@@ -239,7 +284,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 if (std::find(grown_asked.begin(), grown_asked.end(), q) != grown_asked.end())
                     continue;
                 grown_asked.push_back(q);
-                ahead.run([&data, radius, below, push_margin, plate_push_margin] {
+                ahead.run(below + 1, [&data, radius, below, push_margin, plate_push_margin] {
                     // Only over an avoidance already made bottom up: the
                     // branch that asks for a missing one makes it.
                     if (!data.has_avoidance(radius, below))
@@ -263,7 +308,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                 if (const auto at = std::lower_bound(asked_ahead.begin(), asked_ahead.end(), q);
                     at == asked_ahead.end() || *at != q) {
                     asked_ahead.insert(at, q);
-                    ahead.run([&data, radius, below] {
+                    ahead.run(below + 1, [&data, radius, below] {
                         // Made on speculation: an area that cannot be made
                         // fails again where a branch really asks for it.
                         try {
@@ -503,6 +548,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                               [&](const TreeSupportNode* n) { return deleted.contains(n); });
         // The next layer's nodes search the avoidance of the layer below Ln.
         data.free_runs();
+        data.release_layers_from(ahead.free_from(L));
     }
     if (print.canceled())
         ahead.cancel();

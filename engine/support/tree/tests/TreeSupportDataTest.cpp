@@ -152,6 +152,45 @@ TEST(TreeSupportData, PrefilledGrownAvoidanceEqualsTheOneMadeOnDemand) {
     prefilled->prefill_grown_avoidance(pushes, 99);
 }
 
+TEST(TreeSupportData, LayersReleasedFromAboveAreMadeAgainOnceForgotten) {
+    TreeDataStack stack;
+    const auto plain = stack.planned_data();
+    const auto released = stack.planned_data();
+    const std::vector<double> radii{0., 0.6, 1.0};
+    released->prefill_avoidance(radii, 2);
+    for (const double r : radii)
+        for (size_t layer = 0; layer < 3; ++layer) {
+            released->get_collision(r, layer);
+            released->get_grown_avoidance(r, layer, 0.5e6f);
+        }
+    const ExPolygons* kept_avoidance = &released->get_avoidance(1.0, 0);
+    const ExPolygons* kept_collision = &released->get_collision(1.0, 0);
+    // Layers 1 and 2 are emptied, one step after the other, and layer 0 is untouched.
+    released->release_layers_from(2);
+    released->release_layers_from(1);
+    released->release_layers_from(2);
+    for (const double r : radii) {
+        EXPECT_TRUE(released->get_avoidance(r, 2).empty()) << r;
+        EXPECT_TRUE(released->get_collision(r, 1).empty()) << r;
+        EXPECT_TRUE(released->get_grown_avoidance(r, 1, 0.5e6f).empty()) << r;
+    }
+    EXPECT_EQ(&released->get_avoidance(1.0, 0), kept_avoidance);
+    EXPECT_EQ(&released->get_collision(1.0, 0), kept_collision);
+    released->forget_released();
+    EXPECT_EQ(released->avoidance_cache_size(), 3u);
+    for (const double r : radii)
+        for (size_t layer = 0; layer < 3; ++layer) {
+            EXPECT_EQ(released->get_collision(r, layer), plain->get_collision(r, layer))
+                << r << " " << layer;
+            EXPECT_EQ(released->get_avoidance(r, layer), plain->get_avoidance(r, layer))
+                << r << " " << layer;
+            EXPECT_EQ(released->get_grown_avoidance(r, layer, 0.5e6f),
+                      plain->get_grown_avoidance(r, layer, 0.5e6f))
+                << r << " " << layer;
+        }
+    EXPECT_FALSE(plain->get_avoidance(1.0, 2).empty());
+}
+
 TEST(TreeSupportData, ManyThreadsAskingTheSameKeysShareOneValue) {
     TreeDataStack stack;
     const auto planned = stack.planned_data();
