@@ -17,10 +17,23 @@ namespace Plyvex {
 struct TreeSupportNode {
     enum Kind : uint8_t { Circle = 0, PolygonNode = 2 };
 
+    // The last waves of the branch smoothing that moved and that read the
+    // node; -1 for none.
+    struct SmoothingWaves {
+        int32_t moved;
+        int32_t read;
+    };
+
     // Millimetres from the contact point along the branch.
     double mm_from_tip = 0;
-    // Largest move per layer (mm), cached on first use; 0 until computed.
-    double max_step = 0;
+    union {
+        // While the branches grow: the largest move per layer (mm), cached
+        // on first use; 0 until computed.
+        double max_step = 0;
+        // Afterwards, while `waves_here`: the smoothing's waves of the node,
+        // kept in the place of the step nothing reads any more.
+        SmoothingWaves waves;
+    };
     Point position;
     // The move that made this node from its parent.
     Point last_move;
@@ -41,6 +54,7 @@ struct TreeSupportNode {
     bool on_corner : 1 = false;
     bool smoothed : 1 = false;
     bool reaches_plate : 1 = false;
+    bool waves_here : 1 = false;
 
     TreeSupportNode() = default;
     // With a parent the node takes its kind and overhang and becomes the

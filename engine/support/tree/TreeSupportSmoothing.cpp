@@ -122,31 +122,47 @@ private:
 } // namespace
 
 void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
+    // The growth is done with the nodes' step caches: a listed node keeps its
+    // waves there, instead of in records of every node beside the nodes.
     for (std::vector<TreeSupportNode*>& list : contact_nodes)
-        for (TreeSupportNode* node : list)
+        for (TreeSupportNode* node : list) {
             node->smoothed = false;
+            node->waves = {-1, -1};
+            node->waves_here = true;
+        }
     if (!contact_nodes.empty())
         for (TreeSupportNode* node : contact_nodes.front())
             node->merged_here = true;
-
-    const ListedNodes listed(contact_nodes);
 
     // The chains in the order one pass smooths them. A chain reads all its
     // nodes and moves the inner ones, so it waits for the chains that moved a
     // node it holds and for those holding a node it moves; the chains of one
     // wave share nothing that moves and are smoothed side by side.
-    struct NodeWaves {
-        int32_t moved = -1;
-        int32_t read = -1;
+    // Looked up only, never iterated: linked nodes that are in no list.
+    std::map<const TreeSupportNode*, TreeSupportNode::SmoothingWaves> unlisted_waves;
+    const auto waves_of = [&](TreeSupportNode* node) -> TreeSupportNode::SmoothingWaves& {
+        if (node->waves_here)
+            return node->waves;
+        return unlisted_waves.try_emplace(node, TreeSupportNode::SmoothingWaves{-1, -1})
+            .first->second;
     };
-    std::vector<NodeWaves> listed_waves(listed.nodes().size());
-    // Looked up only, never iterated.
-    std::map<const TreeSupportNode*, NodeWaves> unlisted_waves;
-    const auto waves_of = [&](const TreeSupportNode* node) -> NodeWaves& {
-        const int32_t place = listed.place_of(node);
-        return place >= 0 ? listed_waves[size_t(place)] : unlisted_waves[node];
+    // A chain is its start's child (when `with_child`), then the start and
+    // the parents above it, `count` nodes in all; the links do not change
+    // while the chains are smoothed, so each is walked again when its turn
+    // comes rather than kept node by node.
+    struct ChainStart {
+        TreeSupportNode* start;
+        size_t count;
+        bool with_child;
     };
-    std::vector<std::vector<std::vector<TreeSupportNode*>>> waves;
+    const auto walk_chain = [](const ChainStart& at, std::vector<TreeSupportNode*>& chain) {
+        chain.clear();
+        if (at.with_child)
+            chain.push_back(at.start->child);
+        for (TreeSupportNode* node = at.start; chain.size() < at.count; node = node->parent)
+            chain.push_back(node);
+    };
+    std::vector<std::vector<ChainStart>> waves;
     std::vector<TreeSupportNode*> chain;
     for (std::vector<TreeSupportNode*>& list : contact_nodes)
         for (TreeSupportNode* start : list) {
@@ -163,13 +179,13 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
             const size_t last = chain.size() - 1;
             int32_t wave = 0;
             for (size_t i = 0; i <= last; ++i) {
-                const NodeWaves& seen = waves_of(chain[i]);
+                const TreeSupportNode::SmoothingWaves& seen = waves_of(chain[i]);
                 wave = std::max(wave, seen.moved + 1);
                 if (i > 0 && i < last)
                     wave = std::max(wave, seen.read + 1);
             }
             for (size_t i = 0; i <= last; ++i) {
-                NodeWaves& seen = waves_of(chain[i]);
+                TreeSupportNode::SmoothingWaves& seen = waves_of(chain[i]);
                 seen.read = std::max(seen.read, wave);
                 if (i > 0 && i < last) {
                     seen.moved = wave;
@@ -179,13 +195,19 @@ void TreeSupportGenerator::smooth_nodes(TreeSupportNodeLists& contact_nodes) {
             }
             if (waves.size() <= size_t(wave))
                 waves.resize(size_t(wave) + 1);
-            waves[size_t(wave)].push_back(chain);
+            waves[size_t(wave)].push_back({start, chain.size(), start->child != nullptr});
         }
-    for (const std::vector<std::vector<TreeSupportNode*>>& wave : waves)
+    for (std::vector<TreeSupportNode*>& list : contact_nodes)
+        for (TreeSupportNode* node : list)
+            node->waves_here = false;
+    for (const std::vector<ChainStart>& wave : waves)
         tbb::parallel_for(tbb::blocked_range<size_t>(0, wave.size()),
                           [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t i = range.begin(); i < range.end(); ++i)
-                                  smooth_chain(wave[i]);
+                              std::vector<TreeSupportNode*> walked;
+                              for (size_t i = range.begin(); i < range.end(); ++i) {
+                                  walk_chain(wave[i], walked);
+                                  smooth_chain(walked);
+                              }
                           });
 }
 
