@@ -2,6 +2,7 @@
 
 #include "engine/seam/FloatLanes.hpp"
 #include "engine/seam/PointKdTree.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,42 @@ constexpr double cells_per_axis_max = 1 << 20;
 constexpr size_t insertion_sort_max = 64;
 // How much wider the cubes are made while there are more of them than points.
 constexpr double cell_growth = 1.25;
+
+// The points are put in the grid's order in this many fixed pieces side by side, then
+// merged pairwise: one sort of the 30,000 samples took 2 ms on one thread while the
+// other workers of the slicing waited. The keys are distinct, so the order is that of
+// one sort whatever the thread count.
+constexpr size_t sort_pieces = 8;
+static_assert((sort_pieces & (sort_pieces - 1)) == 0, "pieces are merged in pairs");
+
+template <class T>
+void sort_in_pieces(std::vector<T>& list) {
+    const size_t n = list.size();
+    std::array<size_t, sort_pieces + 1> bound;
+    for (size_t k = 0; k <= sort_pieces; ++k)
+        bound[k] = n * k / sort_pieces;
+    parallel_for_whole(size_t(0), sort_pieces, [&](size_t k) {
+        std::sort(list.begin() + std::ptrdiff_t(bound[k]),
+                  list.begin() + std::ptrdiff_t(bound[k + 1]));
+    });
+    std::vector<T> merged(n);
+    std::vector<T>* from = &list;
+    std::vector<T>* to = &merged;
+    for (size_t width = 1; width < sort_pieces; width *= 2) {
+        parallel_for_whole(size_t(0), sort_pieces / (2 * width), [&](size_t pair) {
+            const size_t first = bound[2 * width * pair];
+            const size_t middle = bound[2 * width * pair + width];
+            const size_t last = bound[2 * width * (pair + 1)];
+            std::merge(from->begin() + std::ptrdiff_t(first),
+                       from->begin() + std::ptrdiff_t(middle),
+                       from->begin() + std::ptrdiff_t(middle), from->begin() + std::ptrdiff_t(last),
+                       to->begin() + std::ptrdiff_t(first));
+        });
+        std::swap(from, to);
+    }
+    if (from != &list)
+        list = std::move(*from);
+}
 
 // `list` with entry i taken from entry from[i], written over its own entries;
 // a list without one entry per point is left alone.
@@ -88,7 +125,7 @@ SampleGrid::SampleGrid(SurfaceSampleSet& samples, float radius) {
         keyed.push_back({uint32_t(key), uint64_t(rank[i]) << 32 | i});
     }
     rank = std::vector<uint32_t>();
-    std::sort(keyed.begin(), keyed.end());
+    sort_in_pieces(keyed);
     std::vector<uint32_t> from;
     from.reserve(keyed.size());
     m_ranks.reserve(keyed.size());
