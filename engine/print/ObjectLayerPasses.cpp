@@ -1,5 +1,6 @@
 #include "engine/print/ObjectLayerPasses.hpp"
 
+#include "engine/print/HeavyFirstLayerLoop.hpp"
 #include "engine/print/Layer.hpp"
 #include "engine/print/LayerPassLoop.hpp"
 #include "engine/print/ObjectStepStages.hpp"
@@ -10,11 +11,37 @@
 #include "engine/print/SupportLayersWanted.hpp"
 #include "engine/print/WallResultMemo.hpp"
 #include "engine/print/WrittenLayerRelease.hpp"
+#include "engine/slicing/SurfaceType.hpp"
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace Plyvex {
+
+namespace {
+
+// Layers whose fill areas are at least half solid (skins, solid shells, bridges) by area.
+std::vector<bool> mostly_solid_layers(const LayerPtrs& layers) {
+    std::vector<bool> solid(layers.size(), false);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        double solid_area = 0.;
+        double area = 0.;
+        for (const RegionLayer* region : layers[i]->layer_regions)
+            if (region)
+                for (const Surface& surface : region->fill_surfaces.surfaces) {
+                    const double a = surface.expolygon.net_area();
+                    area += a;
+                    if (surface.surface_type != SurfaceType::Internal &&
+                        surface.surface_type != SurfaceType::InternalVoid)
+                        solid_area += a;
+                }
+        solid[i] = area > 0. && solid_area >= 0.5 * area;
+    }
+    return solid;
+}
+
+} // namespace
 
 size_t layer_pass_count(const PrintObject& object, LayerPass pass) {
     return pass == LayerPass::SimplifySupportPaths ? object.support_layers().size()
@@ -83,8 +110,16 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
             break;
         }
     };
-    parallel_for_layers_checked(
-        count, [&object] { object.raise_if_canceled(); }, body);
+    const auto raise_if_canceled = [&object] { object.raise_if_canceled(); };
+    if (pass == LayerPass::BuildFills) {
+        // Three of eight workers at the most fill mostly solid layers: more at once raised the
+        // pass's peak without making it shorter, the bottom skins running one after another.
+        parallel_for_heavy_first(mostly_solid_layers(layers),
+                                 std::max<size_t>(2, heavy_first_workers() * 3 / 8),
+                                 raise_if_canceled, body);
+        return;
+    }
+    parallel_for_layers_checked(count, raise_if_canceled, body);
 }
 
 } // namespace Plyvex
