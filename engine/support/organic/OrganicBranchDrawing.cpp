@@ -28,13 +28,13 @@ void organic_branches_to_layers(const ObjectSlicingParams& slicing, TreeCollisio
     const OrganicLinkDown links = link_elements_down(elements);
     cancel();
     const OrganicLayerZ heights(slicing, params.raft_layers);
-    const std::vector<Point> centres =
-        relax_branch_centres(elements, links, cache, params, heights, slicing.layer_height, cancel);
-
-    // Only radius-0 collision and placeable areas are asked for from here on.
+    // Only radius-0 collision and placeable areas are asked for from here on:
+    // the rest goes before the relaxation builds its obstacles beside them.
     const size_t peak = cache.reduce_for_drawing();
     scrivo::KVLog::Instance().info("Organic tree support: model-volume caches peaked at {} bytes",
                                    peak);
+    const std::vector<Point> centres =
+        relax_branch_centres(elements, links, cache, params, heights, slicing.layer_height, cancel);
 
     std::vector<uint8_t> visited;
     std::vector<OrganicTree> trees = collect_organic_trees(elements, links, visited);
