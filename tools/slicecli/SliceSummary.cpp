@@ -2,13 +2,6 @@
 
 #include <stratum/GCodeUtilities.h>
 
-#include <tbb/parallel_for.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +10,6 @@
 #include <fstream>
 #include <istream>
 #include <locale>
-#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -96,11 +88,9 @@ bool list_total(std::string_view line, std::string_view key, double& total) {
     return true;
 }
 
-// The figures of a stretch of the file, line by line. A figure the file states more than once
-// is its last statement.
+// One line of the file (without its newline) into the figures.
 class FilamentScan {
 public:
-    // One line of the file (without its newline).
     void line(std::string_view line) {
         if (line.empty() || line[0] != ';')
             return;
@@ -108,83 +98,21 @@ public:
             line.remove_suffix(1);
         // The layer change tag of either dialect of reserved tags.
         if (line == ";LAYER_CHANGE" || line == "; CHANGE_LAYER") {
-            ++layers_;
+            ++filament_.layers;
             return;
         }
         double total = 0;
         if (list_total(line, "; filament used [mm] = ", total))
-            extruded_mm_ = total;
+            filament_.extruded_mm = total;
         else if (list_total(line, "; filament used [g] = ", total))
-            grams_ = total;
+            filament_.grams = total;
         else if (list_total(line, "; filament cost = ", total))
-            cost_ = total;
+            filament_.cost = total;
     }
-    // Every line of `text`; the last one needs no newline.
-    void lines(std::string_view text) {
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p != end) {
-            const char* q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-            if (q == nullptr) {
-                line(std::string_view(p, size_t(end - p)));
-                return;
-            }
-            line(std::string_view(p, size_t(q - p)));
-            p = q + 1;
-        }
-    }
-    // The figures of the stretch that follows this scan's, scanned on its own, taken on.
-    void follow_with(const FilamentScan& later) {
-        layers_ += later.layers_;
-        for (auto [mine, theirs] :
-             {std::pair{&extruded_mm_, &later.extruded_mm_}, std::pair{&grams_, &later.grams_},
-              std::pair{&cost_, &later.cost_}})
-            if (theirs->has_value())
-                *mine = *theirs;
-    }
-    GCodeFilament filament() const {
-        return {extruded_mm_.value_or(0), grams_.value_or(0), cost_.value_or(0), layers_};
-    }
+    const GCodeFilament& filament() const { return filament_; }
 
 private:
-    int layers_ = 0;
-    std::optional<double> extruded_mm_, grams_, cost_;
-};
-
-// A file is scanned in stretches of about this many bytes side by side, each from the
-// first line that starts in it: a slice's G-code read on one thread was most of the
-// summary's time.
-constexpr size_t scan_stretch = size_t(1) << 20;
-
-// The file's bytes, mapped; empty when the file is no regular file or cannot be read.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat status;
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            void* data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) {
-                data_ = static_cast<const char*>(data);
-                size_ = size_t(status.st_size);
-            }
-        }
-        ::close(fd);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() {
-        if (data_ != nullptr)
-            ::munmap(const_cast<char*>(data_), size_);
-    }
-    bool mapped() const { return data_ != nullptr; }
-    std::string_view bytes() const { return {data_, size_}; }
-
-private:
-    const char* data_ = nullptr;
-    size_t size_ = 0;
+    GCodeFilament filament_;
 };
 
 std::string format_seconds(float seconds) {
@@ -243,37 +171,14 @@ GCodeFilament read_gcode_filament(std::istream& gcode) {
     return scan.filament();
 }
 
-GCodeFilament read_gcode_filament_file(const std::string& path) {
-    const MappedFile file(path);
-    if (!file.mapped()) {
-        std::ifstream in(path);
-        return read_gcode_filament(in);
-    }
-    const std::string_view bytes = file.bytes();
-    const size_t stretches = (bytes.size() + scan_stretch - 1) / scan_stretch;
-    // Stretch k starts after the first newline at or after k * scan_stretch.
-    std::vector<size_t> starts(stretches + 1, bytes.size());
-    starts[0] = 0;
-    for (size_t k = 1; k < stretches; ++k) {
-        const size_t newline = bytes.find('\n', k * scan_stretch);
-        starts[k] = newline == std::string_view::npos ? bytes.size() : newline + 1;
-    }
-    std::vector<FilamentScan> scans(stretches);
-    tbb::parallel_for(size_t(0), stretches, [&](size_t k) {
-        if (starts[k] < starts[k + 1])
-            scans[k].lines(bytes.substr(starts[k], starts[k + 1] - starts[k]));
-    });
-    FilamentScan all;
-    for (const FilamentScan& scan : scans)
-        all.follow_with(scan);
-    return all.filament();
-}
-
 SliceSummary summarise_gcode(const std::string& path, bool per_layer,
                              std::vector<std::vector<std::pair<int, float>>> time_lists) {
     SliceSummary summary;
     summary.output = path;
-    summary.filament = read_gcode_filament_file(path);
+    {
+        std::ifstream in(path);
+        summary.filament = read_gcode_filament(in);
+    }
     if (time_lists.empty())
         stratum::process_file(path, time_lists);
     if (time_lists.size() < 3 || time_lists[2].empty())

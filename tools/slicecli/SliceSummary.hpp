@@ -20,8 +20,6 @@ struct GCodeFilament {
 };
 
 GCodeFilament read_gcode_filament(std::istream& gcode);
-// The same of the file at `path`, read in parallel; all zero for a file that cannot be read.
-GCodeFilament read_gcode_filament_file(const std::string& path);
 
 struct SliceSummary {
     std::string output;

@@ -288,10 +288,8 @@ int main(int argc, char** argv) {
             std::ostringstream summary;
             // The times the export worked out for the file (its estimate lines state them):
             // the file is not analysed a second time.
-            slicecli::SliceSummary result = arena.execute([&] {
-                return slicecli::summarise_gcode(output, options.analyse,
-                                                 std::move(slice.timeLists));
-            });
+            slicecli::SliceSummary result =
+                slicecli::summarise_gcode(output, options.analyse, std::move(slice.timeLists));
             result.output = options.output;
             slicecli::print_summary(summary, result);
             if (!options.quiet)

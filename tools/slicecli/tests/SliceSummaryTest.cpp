@@ -56,53 +56,6 @@ TEST(SliceCliSummary, ReadsLinesAcrossBlocks) {
     EXPECT_EQ(filament.layers, 100000);
 }
 
-// Read from a file in stretches side by side, the figures are those of one reading of it:
-// lines and statements across the stretches' bounds (1 MB), a figure stated in several
-// stretches (the last one counts), a line longer than a stretch, nothing to read.
-TEST(SliceCliSummary, FileReadInStretchesGivesTheStreamsFigures) {
-    const testing_support::ScratchDir scratch;
-    const size_t stretch = size_t(1) << 20;
-    std::string layers;
-    while (layers.size() < 3 * stretch)
-        layers += ";LAYER_CHANGE\nG1 X1 Y2 E0.001 ; along\n";
-    const std::string statement = "; filament used [mm] = 12.5, 7\n";
-    std::string across(stretch - statement.size() / 2, 'G');
-    across += "\n" + statement + ";LAYER_CHANGE\n";
-    const std::string stated_twice = "; filament used [g] = 3\n; filament cost = 1\n" + layers +
-                                     "; filament used [g] = 4.5\n" + layers;
-    const std::string long_line = ";LAYER_CHANGE\n;" + std::string(2 * stretch + 5, 'x') +
-                                  "\n; filament cost = 0.25\n; CHANGE_LAYER";
-    const struct {
-        const char* name;
-        std::string gcode;
-    } cases[] = {
-        {"small", ";LAYER_CHANGE\nG1 X20 E5\n; filament used [mm] = 12.50\n"},
-        {"no last newline", layers + "; filament used [mm] = 101"},
-        {"statement across a bound", across},
-        {"stated in two stretches", stated_twice},
-        {"line longer than a stretch", long_line},
-        {"crlf", "; CHANGE_LAYER\r\n; filament used [mm] = 1, 2\r\n" + layers},
-        {"empty", ""},
-    };
-    for (const auto& c : cases) {
-        const std::string path = scratch.path("stretches.gcode");
-        std::ofstream(path, std::ios::binary) << c.gcode;
-        std::istringstream in(c.gcode);
-        const slicecli::GCodeFilament want = slicecli::read_gcode_filament(in);
-        const slicecli::GCodeFilament got = slicecli::read_gcode_filament_file(path);
-        EXPECT_EQ(got.extruded_mm, want.extruded_mm) << c.name;
-        EXPECT_EQ(got.grams, want.grams) << c.name;
-        EXPECT_EQ(got.cost, want.cost) << c.name;
-        EXPECT_EQ(got.layers, want.layers) << c.name;
-    }
-    std::istringstream twice(stated_twice);
-    EXPECT_EQ(slicecli::read_gcode_filament(twice).grams, 4.5);
-    const slicecli::GCodeFilament missing =
-        slicecli::read_gcode_filament_file(scratch.path("missing.gcode"));
-    EXPECT_EQ(missing.layers, 0);
-    EXPECT_EQ(missing.extruded_mm, 0);
-}
-
 TEST(SliceCliSummary, GramsAndCostOnlyWhenTheFileGivesThem) {
     slicecli::SliceSummary summary;
     summary.output = "x.gcode";
