@@ -100,9 +100,7 @@ std::vector<SliceLines> collect_facet_lines(size_t facet_count, size_t list_coun
                 sizes[lows[b] + i] += counts[b][i];
             }
         }
-        // One list a task: a run of planes is a few dozen lists of thousands of lines each,
-        // whose setting-up on one thread kept the other workers waiting.
-        parallel_for_whole(tbb::blocked_range<size_t>(0, list_count, 1), [&](const auto& range) {
+        parallel_for_whole(tbb::blocked_range<size_t>(0, list_count, 64), [&](const auto& range) {
             for (size_t list = range.begin(); list != range.end(); ++list)
                 out[list].resize(sizes[list]);
         });
