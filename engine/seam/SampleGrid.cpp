@@ -4,6 +4,8 @@
 #include "engine/seam/PointKdTree.hpp"
 #include "engine/utils/WholeParallel.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +35,12 @@ static_assert((sort_pieces & (sort_pieces - 1)) == 0, "pieces are merged in pair
 
 template <class T>
 void sort_in_pieces(std::vector<T>& list) {
+    // One thread sorts in place: the merges' second list stayed in its heap, 0.3 MB of
+    // elephant100's one-thread peak.
+    if (tbb::this_task_arena::max_concurrency() == 1) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
     const size_t n = list.size();
     std::array<size_t, sort_pieces + 1> bound;
     for (size_t k = 0; k <= sort_pieces; ++k)
