@@ -21,6 +21,8 @@
 #include "engine/utils/TranslateText.hpp"
 #include "engine/utils/WholeParallel.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -234,11 +236,17 @@ void GCodeComposer::write_start_layers_end(Print& print, GCodeOutputStream& stre
                     release_wall_restart_slices(*layers[i]);
             });
         }
-    release_free_heap();
+    // On one thread the free heap goes back around the seams' preparation. On several the
+    // high lies in the layer pipeline (no higher without these returns, elephant100, bunny100,
+    // lever, elephant_x16), and each return walks every thread's heap.
+    const bool one_thread = tbb::this_task_arena::max_concurrency() == 1;
+    if (one_thread)
+        release_free_heap();
     seam_placer.prepare(
         print, [&print] { print.raise_if_canceled(); }, export_once);
     // The seams' scratch is free now; the layers' G-code comes next.
-    release_free_heap();
+    if (one_thread)
+        release_free_heap();
     if (writer.multiple_extruders())
         filament_change_travel = filament_change_travel_points(print);
     stream.write(change_extruder(initial, 0, false));
