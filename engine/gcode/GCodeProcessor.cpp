@@ -705,7 +705,8 @@ void GCodeProcessor::finish(bool post_process, float filament_used, float second
 void GCodeProcessor::rewrite_output(float filament_used, float seconds_per_tool_change) {
     time_processor_.post_process(
         result_.filename, result_.moves, keep_moves_ ? &result_.line_end_offsets : nullptr,
-        layer_id_, filament_used, float(result_.tool_change_count()) * seconds_per_tool_change);
+        layer_id_, filament_used, float(result_.tool_change_count()) * seconds_per_tool_change,
+        scratch_file_);
 }
 
 } // namespace Plyvex

@@ -112,6 +112,10 @@ public:
     // move, which the analysis itself reads; the times, tallies and statistics are the same.
     // A reset leaves the choice.
     void keep_moves(bool keep) { keep_moves_ = keep; }
+    // Whether the analysed file is its writer's scratch, which the post-processing may remove
+    // once read, whether or not it then succeeds (see TimeProcessor::post_process). A reset
+    // leaves the choice.
+    void rewrite_over_scratch(bool scratch) { scratch_file_ = scratch; }
     void enable_stealth_mode(bool enabled) {
         time_processor_.planners[size_t(TimeMode::Stealth)].enabled = enabled;
     }
@@ -283,6 +287,7 @@ private:
     bool layer_by_tag_ = false;
     uint32_t seam_count_ = 0;
     bool keep_moves_ = true;
+    bool scratch_file_ = false;
     // Moves overwritten by a later one while no moves are kept.
     size_t dropped_moves_ = 0;
     bool finished_ = false;

@@ -15,6 +15,8 @@ void ProcessorAnalyser::start(const Print& print, const std::string& temporary_p
     processor_.enable_stealth_mode(silent_mode);
     processor_.keep_moves(result_ != nullptr && result_->keep_moves);
     processor_.result().filename = temporary_path;
+    // The export's first pass: only the rewritten copy is its output.
+    processor_.rewrite_over_scratch(true);
 }
 
 namespace {

@@ -631,7 +631,7 @@ void handle_text(PostProcessor& processor, std::string_view text, bool in_parts)
 
 void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
                                  std::vector<size_t>* line_ends, size_t layer_count,
-                                 float filament_used, float extra_seconds) const {
+                                 float filament_used, float extra_seconds, bool scratch) const {
     File in(std::fopen(path.c_str(), "rb"));
     if (!in)
         throw RuntimeError("Time estimator post process export failed.\nCannot open file for "
@@ -683,9 +683,22 @@ void TimeProcessor::post_process(const std::string& path, GCodeMoveList& moves,
     }
     buffer = {};
     processor.finish();
-    if (!output.close_and_commit())
+    bool committed = false;
+    if (scratch) {
+        // Removing a file of several MB took 1.5-2 ms: it goes while the sync waits for the
+        // disk, and the rename then replaces nothing.
+        parallel_invoke_whole(
+            [&] {
+                in.reset();
+                std::remove(path.c_str());
+            },
+            [&] { committed = output.close_and_commit(); });
+    } else {
+        committed = output.close_and_commit();
+        in.reset();
+    }
+    if (!committed)
         throw RuntimeError("Time estimator post process export failed.\nIs the disk full?\n");
-    in.reset();
     LogLine() << log_head << ":  after process " << path;
 
     processor.shift(moves);

@@ -74,11 +74,13 @@ struct TimeProcessor {
     // progress, time and layer-count lines, progress commands go ahead of the motion lines
     // (or existing ones are dropped when they are disabled) and a line-count trailer closes
     // it. The copy is written beside the file and renamed over it; on failure the file is
-    // left as it was. `line_ends` (may be null) receives the line-end offsets of the new file
-    // and the moves' line numbers follow the lines added or removed before them. Throws
+    // left as it was, but for a `scratch` file: that one is removed once read, while the copy
+    // reaches the disk. `line_ends` (may be null) receives the line-end offsets of the new
+    // file and the moves' line numbers follow the lines added or removed before them. Throws
     // RuntimeError.
     void post_process(const std::string& path, GCodeMoveList& moves, std::vector<size_t>* line_ends,
-                      size_t layer_count, float filament_used, float extra_seconds) const;
+                      size_t layer_count, float filament_used, float extra_seconds,
+                      bool scratch) const;
 
     // Machine limits back to their defaults, only the normal planner enabled; disable_m73 stays.
     void reset();

@@ -64,9 +64,9 @@ protected:
     }
 
     // Runs the post-processing over `input`; returns the rewritten file.
-    std::string run(const std::string& input, GCodeMoveList& moves) {
+    std::string run(const std::string& input, GCodeMoveList& moves, bool scratch = false) {
         write_file(path, input);
-        times.post_process(path, moves, &line_ends, 7, 123.456f, 30);
+        times.post_process(path, moves, &line_ends, 7, 123.456f, 30, scratch);
         return testing_support::file_bytes(path);
     }
 
@@ -203,11 +203,34 @@ TEST_F(TimePostProcessTest, LinesOfManyReadsPassWithProgressLinesBetween) {
     EXPECT_EQ(line_numbers(moves), (std::vector<uint32_t>{50002, 100003}));
 }
 
+TEST_F(TimePostProcessTest, ScratchInputGoesForTheSameRewrite) {
+    // Several reads' worth of lines with progress lines between: a scratch input is removed
+    // while the copy is synced, and the copy takes its place with the same bytes and moves.
+    std::string input = ";_GP_FIRST_LINE_M73_PLACEHOLDER\n";
+    for (uint32_t k = 0; k < 200000; ++k)
+        input += "G1 X" + std::to_string(k % 997) + " E0.01\n";
+    times.planners[0].time = 6000;
+    for (uint32_t k = 0; k < 200000; k += 1000)
+        times.planners[0].motion_line_times.push_back({k, float(k) * 0.03f});
+    GCodeMoveList kept = moves_at({1, 150001});
+    const std::string expected = run(input, kept);
+    const std::vector<size_t> expected_ends = line_ends;
+    for (const int threads : {1, 8}) {
+        GCodeMoveList moves = moves_at({1, 150001});
+        std::string output;
+        tbb::task_arena(threads).execute([&] { output = run(input, moves, true); });
+        EXPECT_TRUE(output == expected) << threads << " threads";
+        EXPECT_EQ(line_ends, expected_ends) << threads << " threads";
+        EXPECT_EQ(line_numbers(moves), line_numbers(kept)) << threads << " threads";
+        EXPECT_FALSE(std::filesystem::exists(path + ".postprocess")) << threads << " threads";
+    }
+}
+
 TEST_F(TimePostProcessTest, FailuresLeaveTheFileAndNoPartialCopy) {
     GCodeMoveList moves = moves_at({1});
     const auto message_of = [&](const std::string& target) {
         try {
-            times.post_process(target, moves, &line_ends, 0, 0, 0);
+            times.post_process(target, moves, &line_ends, 0, 0, 0, false);
         } catch (const RuntimeError& e) {
             return std::string(e.what());
         }
