@@ -155,17 +155,15 @@ bool overhang_near_edge(float d, float h) {
 constexpr double overhang_refined_length = 4;
 
 // The points of a path (scaled) with their distances against `lower` for an extrusion `h`
-// half wide, in path order.
-std::vector<OverhangPoint> path_point_overhangs(const Points& points,
-                                                const LineAabbIndex<LineD>& lower, float h,
-                                                const KnownDistances& known) {
-    std::vector<OverhangPoint> at_points;
+// half wide, in path order, into `at_points`.
+void path_point_overhangs(const Points& points, const LineAabbIndex<LineD>& lower, float h,
+                          const KnownDistances& known, std::vector<OverhangPoint>& at_points) {
+    at_points.clear();
     at_points.reserve(points.size() + points.size() / 2);
     for (const Point& q : points) {
         const Vec2d p = unscaled(q);
         at_points.push_back({p, point_overhang(q, p, h, lower, known)});
     }
-    return at_points;
 }
 
 // Whether no point of `at_points` (of an extrusion `h` half wide) lies past `limit`, nor gets
@@ -184,20 +182,21 @@ bool no_point_past(const std::vector<OverhangPoint>& at_points, float h, float l
     return true;
 }
 
-// measure_path_overhang from the path's own points.
-std::vector<OverhangPoint> add_edge_points(std::vector<OverhangPoint>&& at_points,
-                                           const LineAabbIndex<LineD>& lower, float h) {
+// measure_path_overhang from the path's own points, into `refined`; `crossing` is room for
+// the points with the edge crossings added.
+void add_edge_points(const std::vector<OverhangPoint>& at_points, const LineAabbIndex<LineD>& lower,
+                     float h, std::vector<OverhangPoint>& crossing,
+                     std::vector<OverhangPoint>& refined) {
     const auto distance = [&](const Vec2d& p) { return float(h + lower.signed_distance(p)); };
     const auto beyond = [h](float d) { return overhang_beyond(d, h); };
     bool crosses = false;
     for (size_t i = 1; i < at_points.size() && !crosses; ++i)
         crosses = beyond(at_points[i - 1].distance) != beyond(at_points[i].distance);
-    std::vector<OverhangPoint> crossed;
-    if (!crosses) {
-        crossed = std::move(at_points);
-    } else {
-        crossed.reserve(at_points.size() + at_points.size() / 2);
-        crossed.push_back(at_points.front());
+    refined.clear();
+    if (crosses) {
+        crossing.clear();
+        crossing.reserve(at_points.size() + at_points.size() / 2);
+        crossing.push_back(at_points.front());
         for (size_t i = 1; i < at_points.size(); ++i) {
             const OverhangPoint& q = at_points[i - 1];
             const OverhangPoint& p = at_points[i];
@@ -205,17 +204,17 @@ std::vector<OverhangPoint> add_edge_points(std::vector<OverhangPoint>&& at_point
             if (beyond(q.distance) != beyond(p.distance))
                 for (const auto& [at, index] :
                      lower.segment_crossings(LineD(q.position, p.position)))
-                    crossed.push_back({at, h});
-            crossed.push_back(p);
+                    crossing.push_back({at, h});
+            crossing.push_back(p);
         }
     }
+    const std::vector<OverhangPoint>& crossed = crosses ? crossing : at_points;
     if (crossed.empty())
-        return crossed;
+        return;
 
     // Near the edge the distance changes fast over a short stretch at each end of a long
     // segment: points there let the speed follow.
     const auto near_edge = [h](float d) { return overhang_near_edge(d, h); };
-    std::vector<OverhangPoint> refined;
     refined.reserve(2 * crossed.size());
     refined.push_back(crossed.front());
     for (size_t i = 1; i < crossed.size(); ++i) {
@@ -237,7 +236,15 @@ std::vector<OverhangPoint> add_edge_points(std::vector<OverhangPoint>&& at_point
         }
         refined.push_back(v);
     }
-    return refined;
+}
+
+// Working points kept from one profile to the next, at most: a longer wall's room goes back at
+// once, or the longest walls' would stay in use beside the layers for the rest of the export.
+constexpr size_t kept_profile_points = 1024;
+
+void drop_large_room(std::vector<OverhangPoint>& points) {
+    if (points.capacity() > kept_profile_points)
+        std::vector<OverhangPoint>().swap(points);
 }
 
 } // namespace
@@ -246,7 +253,10 @@ std::vector<OverhangPoint> measure_path_overhang(const Points& points,
                                                  const LineAabbIndex<LineD>& lower, float width,
                                                  const KnownDistances& known) {
     const float h = width / 2;
-    return add_edge_points(path_point_overhangs(points, lower, h, known), lower, h);
+    std::vector<OverhangPoint> at_points, crossing, refined;
+    path_point_overhangs(points, lower, h, known, at_points);
+    add_edge_points(at_points, lower, h, crossing, refined);
+    return refined;
 }
 
 void OverhangEstimator::prepare_for_layer(const PrintObject* object, const Layer* layer) {
@@ -299,32 +309,42 @@ void OverhangEstimator::clear_ahead() {
 std::vector<ProcessedPoint>
 OverhangEstimator::speed_profile(const ExtrusionPath& path, const ConfigOptionPercents& levels,
                                  const ConfigOptionFloatsOrPercents& entries, float reference_speed,
-                                 float path_speed, bool slow_down_for_curled) const {
+                                 float path_speed, bool slow_down_for_curled) {
     return profile(path, levels, entries, reference_speed, path_speed, slow_down_for_curled, false);
 }
 
 std::vector<ProcessedPoint> OverhangEstimator::changing_speed_profile(
     const ExtrusionPath& path, const ConfigOptionPercents& levels,
     const ConfigOptionFloatsOrPercents& entries, float reference_speed, float path_speed,
-    bool slow_down_for_curled) const {
+    bool slow_down_for_curled) {
     return profile(path, levels, entries, reference_speed, path_speed, slow_down_for_curled, true);
 }
 
 std::vector<ProcessedPoint>
 OverhangEstimator::profile(const ExtrusionPath& path, const ConfigOptionPercents& levels,
                            const ConfigOptionFloatsOrPercents& entries, float reference_speed,
-                           float path_speed, bool slow_down_for_curled, bool changing_only) const {
+                           float path_speed, bool slow_down_for_curled, bool changing_only) {
+    struct RoomLimit {
+        Scratch& scratch;
+        ~RoomLimit() {
+            drop_large_room(scratch.at_points);
+            drop_large_room(scratch.crossing);
+            drop_large_room(scratch.measured);
+        }
+    } room_limit{scratch_};
     const OverhangSpeedTable table(levels, entries, path.width, reference_speed, path_speed);
     const LineAabbIndex<LineD>& lower = entry_or(prev_boundaries, current_object, no_boundaries);
     const CurledLinesIndex& curled = entry_or(prev_curled, current_object, no_curled);
     const float h = path.width / 2;
-    std::vector<OverhangPoint> at_points = path_point_overhangs(
-        path.polyline.points, lower, h, entry_or(prev_known, current_object, no_known));
+    std::vector<OverhangPoint>& at_points = scratch_.at_points;
+    path_point_overhangs(path.polyline.points, lower, h,
+                         entry_or(prev_known, current_object, no_known), at_points);
     // Curled pieces nearby would slow a point down however far it reaches.
     if (changing_only && (!slow_down_for_curled || curled.index.empty()) &&
         no_point_past(at_points, h, table.first_distance()))
         return {};
-    const std::vector<OverhangPoint> measured = add_edge_points(std::move(at_points), lower, h);
+    std::vector<OverhangPoint>& measured = scratch_.measured;
+    add_edge_points(at_points, lower, h, scratch_.crossing, measured);
 
     std::vector<ProcessedPoint> profile;
     profile.reserve(measured.size());

@@ -63,12 +63,13 @@ public:
     // (1 - level / 100) × width for each overlap level, the speed each entry's (mm/s, or
     // percent of `reference_speed`); up to the first distance the path keeps `path_speed`.
     // With `slow_down_for_curled`, curled pieces of the layer below near a segment count
-    // as extra overhang. Levels or entries beyond the shorter list count for nothing.
+    // as extra overhang. Levels or entries beyond the shorter list count for nothing. One
+    // thread at a time: the profiles share the estimator's working room.
     std::vector<ProcessedPoint> speed_profile(const ExtrusionPath& path,
                                               const ConfigOptionPercents& levels,
                                               const ConfigOptionFloatsOrPercents& entries,
                                               float reference_speed, float path_speed,
-                                              bool slow_down_for_curled) const;
+                                              bool slow_down_for_curled);
     // The same, or nothing when every point would take `path_speed`: no point reaches past
     // the table's first distance, nor gets points added at an edge crossing or near the edge
     // on a long segment, and no curled piece below counts. Most walls and bridges keep their
@@ -77,7 +78,7 @@ public:
                                                        const ConfigOptionPercents& levels,
                                                        const ConfigOptionFloatsOrPercents& entries,
                                                        float reference_speed, float path_speed,
-                                                       bool slow_down_for_curled) const;
+                                                       bool slow_down_for_curled);
 
     // The object whose paths are written now.
     const PrintObject* current_object = nullptr;
@@ -99,7 +100,16 @@ private:
                                         const ConfigOptionPercents& levels,
                                         const ConfigOptionFloatsOrPercents& entries,
                                         float reference_speed, float path_speed,
-                                        bool slow_down_for_curled, bool changing_only) const;
+                                        bool slow_down_for_curled, bool changing_only);
+
+    // The profile's working points, kept from path to path: fresh room for each wall was a
+    // page fault of the generation in every few paths once the heap's free pages went back.
+    struct Scratch {
+        std::vector<OverhangPoint> at_points;
+        std::vector<OverhangPoint> crossing;
+        std::vector<OverhangPoint> measured;
+    };
+    Scratch scratch_;
 
     std::mutex ahead_mutex_;
     // By layer, looked up only.

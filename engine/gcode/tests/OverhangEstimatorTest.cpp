@@ -130,8 +130,7 @@ protected:
     // Speeds of the profile of `points` on the table of `levels` and `entries` (reference
     // speed 100 mm/s, path speed 150 mm/s).
     std::vector<float> speeds(const Points& points, const ConfigOptionPercents& levels,
-                              const ConfigOptionFloatsOrPercents& entries,
-                              bool curled = false) const {
+                              const ConfigOptionFloatsOrPercents& entries, bool curled = false) {
         std::vector<float> out;
         for (const ProcessedPoint& p :
              estimator.speed_profile(overhang_wall(points), levels, entries, 100, 150, curled))
