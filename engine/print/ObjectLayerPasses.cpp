@@ -112,11 +112,14 @@ void run_layer_pass(PrintObject& object, LayerPass pass) {
     };
     const auto raise_if_canceled = [&object] { object.raise_if_canceled(); };
     if (pass == LayerPass::BuildFills) {
-        // Three of eight workers at the most fill mostly solid layers: more at once raised the
-        // pass's peak without making it shorter, the bottom skins running one after another.
+        // A quarter of the workers at the most, two at the least, fill mostly solid layers:
+        // more at once raised the pass's peak without making it much shorter. One of the lever's
+        // skins takes up to 0.7 MB while its gap fill works out the covered area; on eight
+        // threads a third one in flight shortened the lever's pass from 31 to 25 ms and lifted its
+        // peak by 0.36 MB.
         parallel_for_heavy_first(mostly_solid_layers(layers),
-                                 std::max<size_t>(2, heavy_first_workers() * 3 / 8),
-                                 raise_if_canceled, body);
+                                 std::max<size_t>(2, heavy_first_workers() / 4), raise_if_canceled,
+                                 body);
         return;
     }
     parallel_for_layers_checked(count, raise_if_canceled, body);
