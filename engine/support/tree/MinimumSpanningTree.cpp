@@ -97,6 +97,111 @@ Neighbours delaunay_neighbours(const Points& points) {
     return result;
 }
 
+// Points in blocks of nearby ones (along a Morton curve), each block with
+// its box, so that the pairs of two far blocks can be passed over at once.
+struct PointBlocks {
+    static constexpr size_t block_size = 16;
+    // Input places, block after block.
+    std::vector<uint32_t> members;
+    // Per block: its box {min x, min y, max x, max y}.
+    std::vector<std::array<int32_t, 4>> boxes;
+
+    PointBlocks(const Points& points, std::vector<uint32_t> places) : members(std::move(places)) {
+        if (members.empty())
+            return;
+        int64_t x0 = points[members[0]].x, y0 = points[members[0]].y;
+        for (const uint32_t i : members) {
+            x0 = std::min<int64_t>(x0, points[i].x);
+            y0 = std::min<int64_t>(y0, points[i].y);
+        }
+        const auto spread = [](uint64_t v) {
+            v &= 0xffffffffull;
+            v = (v | (v << 16)) & 0x0000ffff0000ffffull;
+            v = (v | (v << 8)) & 0x00ff00ff00ff00ffull;
+            v = (v | (v << 4)) & 0x0f0f0f0f0f0f0f0full;
+            v = (v | (v << 2)) & 0x3333333333333333ull;
+            v = (v | (v << 1)) & 0x5555555555555555ull;
+            return v;
+        };
+        std::vector<std::pair<uint64_t, uint32_t>> keyed;
+        keyed.reserve(members.size());
+        for (const uint32_t i : members)
+            keyed.emplace_back(
+                spread(uint64_t(points[i].x - x0)) | (spread(uint64_t(points[i].y - y0)) << 1), i);
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t j = 0; j < keyed.size(); ++j)
+            members[j] = keyed[j].second;
+        for (size_t first = 0; first < members.size(); first += block_size) {
+            const Point& p = points[members[first]];
+            std::array<int32_t, 4> box{p.x, p.y, p.x, p.y};
+            for (size_t j = first; j < std::min(first + block_size, members.size()); ++j) {
+                const Point& q = points[members[j]];
+                box = {std::min(box[0], q.x), std::min(box[1], q.y), std::max(box[2], q.x),
+                       std::max(box[3], q.y)};
+            }
+            boxes.push_back(box);
+        }
+    }
+};
+
+// The pair Prim's plain step takes over all pairs: the least squared
+// length, then the first open point, then the tree point that joined
+// first. `bound` is the squared length of a pair known. The rounded length
+// only grows with each coordinate's distance, so a pair of blocks whose
+// boxes lie farther apart than the best so far holds no pair that wins.
+std::pair<uint32_t, uint32_t> nearest_open_pair(const Points& points,
+                                                const std::vector<char>& in_tree,
+                                                const std::vector<uint32_t>& tree, double bound) {
+    std::vector<uint32_t> open;
+    open.reserve(points.size() - tree.size());
+    for (uint32_t k = 0; k < points.size(); ++k)
+        if (!in_tree[k])
+            open.push_back(k);
+    // The place of each point in the tree's join order.
+    std::vector<uint32_t> joined(points.size(), 0);
+    for (uint32_t t = 0; t < tree.size(); ++t)
+        joined[tree[t]] = t;
+    const PointBlocks open_blocks(points, std::move(open));
+    const PointBlocks tree_blocks(points, tree);
+    double nearest = bound;
+    // Places beyond any: the first pair found at `bound` is taken.
+    uint32_t chosen = uint32_t(points.size()), tree_end = 0, tree_place = uint32_t(tree.size());
+    const auto gap = [](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+        return b0 > a1 ? double(int64_t(b0) - a1) : a0 > b1 ? double(int64_t(a0) - b1) : 0.;
+    };
+    for (size_t ob = 0; ob < open_blocks.boxes.size(); ++ob) {
+        const std::array<int32_t, 4>& obox = open_blocks.boxes[ob];
+        for (size_t tb = 0; tb < tree_blocks.boxes.size(); ++tb) {
+            const std::array<int32_t, 4>& tbox = tree_blocks.boxes[tb];
+            if (squared_mm(gap(obox[0], obox[2], tbox[0], tbox[2]),
+                           gap(obox[1], obox[3], tbox[1], tbox[3]), 0, 0) > nearest)
+                continue;
+            const size_t o_end =
+                std::min((ob + 1) * PointBlocks::block_size, open_blocks.members.size());
+            const size_t t_end =
+                std::min((tb + 1) * PointBlocks::block_size, tree_blocks.members.size());
+            for (size_t i = ob * PointBlocks::block_size; i < o_end; ++i) {
+                const uint32_t k = open_blocks.members[i];
+                const double kx = double(points[k].x), ky = double(points[k].y);
+                for (size_t j = tb * PointBlocks::block_size; j < t_end; ++j) {
+                    const uint32_t t = tree_blocks.members[j];
+                    const double distance =
+                        squared_mm(double(points[t].x), double(points[t].y), kx, ky);
+                    if (distance < nearest ||
+                        (distance == nearest &&
+                         (k < chosen || (k == chosen && joined[t] < tree_place)))) {
+                        nearest = distance;
+                        chosen = k;
+                        tree_end = t;
+                        tree_place = joined[t];
+                    }
+                }
+            }
+        }
+    }
+    return {chosen, tree_end};
+}
+
 } // namespace
 
 MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
@@ -256,22 +361,10 @@ MinimumSpanningTree::span_delaunay_edges(const Points& points) const {
         uint32_t tree_end = closest[chosen];
         if (queue.top().first > exact_step_squared_mm) {
             // A long step: its rounded length may tie or pass a pair off the
-            // triangulation, so every pair decides it.
-            double nearest = std::numeric_limits<double>::infinity();
-            for (uint32_t k = 0; k < n; ++k) {
-                if (in_tree[k])
-                    continue;
-                const double kx = double(points[k].x), ky = double(points[k].y);
-                for (const uint32_t t : tree) {
-                    const double distance =
-                        squared_mm(double(points[t].x), double(points[t].y), kx, ky);
-                    if (distance < nearest) {
-                        nearest = distance;
-                        chosen = k;
-                        tree_end = t;
-                    }
-                }
-            }
+            // triangulation, so every pair that could be as near decides it.
+            const auto [k, t] = nearest_open_pair(points, in_tree, tree, queue.top().first);
+            chosen = k;
+            tree_end = t;
         }
         edges.emplace_back(chosen, tree_end);
         added = chosen;

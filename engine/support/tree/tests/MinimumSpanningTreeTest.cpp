@@ -125,7 +125,10 @@ TEST(MinimumSpanningTree, ManyPointsMatchPlainPrim) {
     // Enough points for the search over the triangulation: tied lattices
     // (co-circular fours everywhere), clusters farther apart than the
     // longest step the rounded lengths decide alone, ties across such a
-    // gap, and points on one line (a triangulation of edges only).
+    // gap, and points on one line (a triangulation of edges only), and
+    // clusters above each other, whose facing rows tie across the gap pair
+    // by pair, and two rows on shifted columns, each point tying with two
+    // across the gap.
     testing_support::SplitMix random(613);
     const auto lattice = [&](Points& points, size_t count, int32_t spacing, Point origin) {
         for (size_t added = 0; added < count;) {
@@ -137,7 +140,7 @@ TEST(MinimumSpanningTree, ManyPointsMatchPlainPrim) {
             }
         }
     };
-    std::vector<Points> cases(4);
+    std::vector<Points> cases(6);
     lattice(cases[0], 700, mst_mm / 2, Point(0, 0));
     // Three clusters 40 to 150 mm apart, a fourth at a tie with the second.
     lattice(cases[1], 250, mst_mm / 4, Point(0, 0));
@@ -149,6 +152,13 @@ TEST(MinimumSpanningTree, ManyPointsMatchPlainPrim) {
     for (size_t i = 0; i < 650; ++i)
         cases[3].emplace_back(int32_t(random.below(1u << 30)) - (1 << 29),
                               int32_t(random.below(1u << 30)) - (1 << 29));
+    lattice(cases[4], 300, mst_mm / 4, Point(0, 0));
+    lattice(cases[4], 300, mst_mm / 4, Point(0, 60 * mst_mm));
+    lattice(cases[4], 100, mst_mm / 4, Point(5 * mst_mm, -45 * mst_mm));
+    for (int32_t i = 0; i < 300; ++i)
+        cases[5].emplace_back((i * 77 % 300) * (mst_mm / 2), 0);
+    for (int32_t i = 0; i < 300; ++i)
+        cases[5].emplace_back((i * 53 % 300) * (mst_mm / 2) + mst_mm / 4, 30 * mst_mm);
     for (size_t c = 0; c < cases.size(); ++c) {
         const MinimumSpanningTree tree(cases[c]);
         const std::map<Point, Points> expected = plain_prim(cases[c]);
