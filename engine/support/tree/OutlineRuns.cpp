@@ -171,8 +171,16 @@ int OutlineRuns::point_in_ring(const ExPolygons& areas, const Ring& ring, const 
 }
 
 bool OutlineRuns::contains(const ExPolygons& areas, const Point& p) const {
-    // ExPolygon::contains_point(p, false): strictly inside the contour and
-    // neither inside nor on a hole.
+    return held(areas, p, false);
+}
+
+bool OutlineRuns::holds(const ExPolygons& areas, const Point& p) const {
+    return held(areas, p, true);
+}
+
+bool OutlineRuns::held(const ExPolygons& areas, const Point& p, bool border) const {
+    // ExPolygon::contains_point(p, border): inside the contour (or on it,
+    // with `border`) and not inside a hole (nor on it, without).
     for (size_t r = 0; r < m_rings.size();) {
         const Ring& contour = m_rings[r];
         size_t end = r + 1;
@@ -181,12 +189,17 @@ bool OutlineRuns::contains(const ExPolygons& areas, const Point& p) const {
         const OutlineBox& box = contour.box;
         // Beyond the contour's box a point is neither inside nor on the border.
         if (contour.which == 0 && p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 &&
-            p.y <= box.y1 && point_in_ring(areas, contour, p) == 1) {
-            bool in_hole = false;
-            for (size_t h = r + 1; h < end && !in_hole; ++h)
-                in_hole = point_in_ring(areas, m_rings[h], p) != 0;
-            if (!in_hole)
-                return true;
+            p.y <= box.y1) {
+            const int in_contour = point_in_ring(areas, contour, p);
+            if (border ? in_contour != 0 : in_contour == 1) {
+                bool in_hole = false;
+                for (size_t h = r + 1; h < end && !in_hole; ++h) {
+                    const int in_ring = point_in_ring(areas, m_rings[h], p);
+                    in_hole = border ? in_ring == 1 : in_ring != 0;
+                }
+                if (!in_hole)
+                    return true;
+            }
         }
         r = end;
     }

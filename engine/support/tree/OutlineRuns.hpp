@@ -29,6 +29,8 @@ public:
     Point closest_point(const ExPolygons& areas, const Point& p) const;
     // Whether an area holds `p`, its border not counted.
     bool contains(const ExPolygons& areas, const Point& p) const;
+    // Whether an area holds `p`, its border counted: areas_contain(areas, p).
+    bool holds(const ExPolygons& areas, const Point& p) const;
 
 private:
     struct Run {
@@ -47,6 +49,8 @@ private:
         uint32_t first_run;
         uint32_t end_run;
     };
+    // Whether an area holds `p`, its border counted or not.
+    bool held(const ExPolygons& areas, const Point& p, bool border) const;
     // ClipperEngine::point_in_path of the ring.
     int point_in_ring(const ExPolygons& areas, const Ring& ring, const Point& p) const;
 

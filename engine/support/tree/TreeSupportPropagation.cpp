@@ -5,6 +5,7 @@
 #include "engine/print/Print.hpp"
 #include "engine/print/PrintObject.hpp"
 #include "engine/support/tree/MinimumSpanningTree.hpp"
+#include "engine/support/tree/OutlineRuns.hpp"
 #include "engine/support/tree/TreeBranchMovement.hpp"
 #include "engine/support/tree/TreeContactGeometry.hpp"
 #include "engine/support/tree/TreeSupportData.hpp"
@@ -322,6 +323,9 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
             }
         const ExPolygons& parts = data.get_avoidance(0, L, 0);
         std::vector<NodeGroup> groups(parts.size() + 1);
+        // Whether a child stands over this layer's outlines, asked for each.
+        const ExPolygons& outlines = data.layer_outlines(L);
+        const OutlineRuns outline_runs(outlines);
         // Taken out in the order they went in.
         std::deque<TreeSupportNode*> unsupported;
 
@@ -456,7 +460,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                     continue;
                 if (node.kind == TreeSupportNode::PolygonNode) {
                     pending.push_back({&node, place, position, Point(),
-                                       !areas_contain(data.layer_outlines(L), position), false});
+                                       !outline_runs.holds(outlines, position), false});
                     continue;
                 }
                 if (g >= 1) {
@@ -506,7 +510,7 @@ void TreeSupportGenerator::drop_nodes(TreeSupportNodeLists& contact_nodes,
                             },
                             g == 0};
                         p.next = mover.next_position(*p.node, L, Ln, moving, p.movement);
-                        p.reaches = !areas_contain(data.layer_outlines(L), p.next);
+                        p.reaches = !outline_runs.holds(outlines, p.next);
                     }
                 });
             for (const PendingChild& p : pending) {

@@ -1,6 +1,7 @@
 // Outline runs answer as the plain scans over every outline do.
 
 #include "engine/support/tree/RunIndexedAreas.hpp"
+#include "engine/support/tree/TreeContactGeometry.hpp"
 #include "testing/SplitMix.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST(OutlineRuns, NearestPointAndInsideAsThePlainScans) {
     areas.push_back(square);
     areas.push_back(triangle);
     const RunIndexedAreas indexed(areas);
+    const OutlineRuns runs(areas);
     EXPECT_TRUE(indexed.make_runs());
     EXPECT_FALSE(indexed.make_runs());
     EXPECT_EQ(closest_point_on_expolygons(areas, Point(0, 200000)), Point(0, 190000));
@@ -60,9 +62,19 @@ TEST(OutlineRuns, NearestPointAndInsideAsThePlainScans) {
         for (const ExPolygon& area : areas)
             inside = inside || area.contains_point(p, false);
         ASSERT_EQ(indexed.contains(p), inside) << p;
+        ASSERT_EQ(runs.holds(areas, p), areas_contain(areas, p)) << p;
+    }
+    // On the vertices of contours and holes, where only the border decides.
+    for (const ExPolygon& area : areas) {
+        Points vertices = area.contour.points;
+        for (const Polygon& hole : area.holes)
+            vertices.insert(vertices.end(), hole.points.begin(), hole.points.end());
+        for (const Point& p : vertices)
+            ASSERT_EQ(runs.holds(areas, p), areas_contain(areas, p)) << p;
     }
     EXPECT_EQ(RunIndexedAreas(ExPolygons()).closest_point(Point(5, 5)), Point(0, 0));
     EXPECT_FALSE(RunIndexedAreas(ExPolygons()).contains(Point(5, 5)));
+    EXPECT_FALSE(OutlineRuns(ExPolygons()).holds(ExPolygons(), Point(5, 5)));
 }
 
 } // namespace
