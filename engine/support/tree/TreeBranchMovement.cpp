@@ -138,12 +138,12 @@ TreeBranchMovement::TreeBranchMovement(const TreeSupportGenerator& generator, Tr
             generator.object->id());
     m_growth = tan_degrees(double(generator.branch_diameter_angle));
     m_branch_angle = config.tree_support_branch_angle.value;
+    m_branch_slope = tan_degrees(m_branch_angle);
     m_wall_factor = config.tree_support_wall_count.value > 1
                         ? double(config.tree_support_wall_count.value)
                         : 1.;
-    m_plain_step = m_branch_angle < 90
-                       ? tan_degrees(m_branch_angle) * config.layer_height.value * m_wall_factor
-                       : std::numeric_limits<double>::max();
+    m_plain_step = m_branch_angle < 90 ? m_branch_slope * config.layer_height.value * m_wall_factor
+                                       : std::numeric_limits<double>::max();
     m_step_cap = generator.support_extrusion_width;
     const ConfigOptionFloatOrPercent& width = config.support_line_width;
     m_wide_branch_width =
@@ -168,10 +168,16 @@ double TreeBranchMovement::max_step_of(TreeSupportNode& node, int32_t power) con
         // Thicker branches lean less, down to 30 degrees at the largest radius.
         if (a > 30 && radius > 0.5)
             a = (radius - 0.5) / (m_generator.max_branch_radius - 0.5) * (a - 30) + 30;
-        const double f = radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
-        const double step = a < 90 ? tan_degrees(a) * m_arena.placement(node).height * f
-                                   : std::numeric_limits<double>::max();
-        node.max_step = std::min(step, m_step_cap);
+        if (m_step_cap <= 0 && a >= 0) {
+            // No angle from 0 degrees up gives a step below 0: the cap is
+            // the step, without the tangent.
+            node.max_step = m_step_cap;
+        } else {
+            const double f = radius > 2 * m_wide_branch_width ? m_wall_factor : 1.;
+            const double step = a < 90 ? tan_degrees(a) * m_arena.placement(node).height * f
+                                       : std::numeric_limits<double>::max();
+            node.max_step = std::min(step, m_step_cap);
+        }
     }
     return power == 2 ? node.max_step * node.max_step : node.max_step;
 }
@@ -336,7 +342,7 @@ Point TreeBranchMovement::next_position(TreeSupportNode& node, size_t layer_nr,
             const Point diff = q - node.position;
             const float dist2 = squared_mm_single(diff);
             const double reach =
-                (support_z - m_pull_height) * tan_degrees(m_branch_angle) +
+                (support_z - m_pull_height) * m_branch_slope +
                 std::max(radius_for_depth(m_arena.placement(node).print_z + node.mm_from_tip),
                          radius_for_depth(m_arena.placement(*other).print_z + other->mm_from_tip));
             if (double(dist2) > reach * reach || crosses_outline(node.position, q))

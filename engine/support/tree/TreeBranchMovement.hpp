@@ -99,6 +99,8 @@ private:
     double m_base_radius;
     double m_growth;
     double m_branch_angle;
+    // tan(m_branch_angle).
+    double m_branch_slope;
     double m_wall_factor;
     double m_plain_step;
     double m_step_cap;

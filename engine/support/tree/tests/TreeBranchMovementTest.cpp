@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -90,6 +92,27 @@ TEST(TreeBranchMovement, StepsLeanLessOnThickBranches) {
     EXPECT_EQ(free_move.plain_step(), std::numeric_limits<double>::max());
     EXPECT_DOUBLE_EQ(free_move.max_step_of(flat.node(Point(), 5)),
                      flat.generator->support_extrusion_width);
+}
+
+TEST(TreeBranchMovement, StepsStopAtTheCap) {
+    // The step of a thin node against caps of none, a little and a lot;
+    // a backward angle gives a step below a cap of 0.
+    const struct {
+        double angle;
+        double cap;
+    } cases[] = {{40, 0}, {90, 0}, {-10, 0}, {40, 0.1}, {40, 1}, {90, 0.3}};
+    for (const auto& c : cases) {
+        TreeMoveStack stack(c.angle);
+        stack.generator->support_extrusion_width = c.cap;
+        TreeBranchMovement move = stack.movement();
+        TreeSupportNode& thin = stack.node(Point(), 5, 0.4);
+        const double step =
+            c.angle < 90 ? tan_deg(c.angle) * 0.2 : std::numeric_limits<double>::max();
+        EXPECT_DOUBLE_EQ(move.max_step_of(thin), std::min(step, c.cap))
+            << c.angle << " degrees, cap " << c.cap;
+        EXPECT_DOUBLE_EQ(move.max_step_of(thin, 2), std::pow(std::min(step, c.cap), 2))
+            << c.angle << " degrees, cap " << c.cap;
+    }
 }
 
 TEST(TreeBranchMovement, PushOutOfAreas) {
