@@ -9,10 +9,12 @@
 #include "engine/slicing/ExtrusionEntityCollection.hpp"
 #include "engine/slicing/ThickPolylineExtrusion.hpp"
 #include "engine/utils/FreeHeapRelease.hpp"
+#include "engine/utils/WholeParallel.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Plyvex {
 
@@ -40,6 +42,11 @@ bool keeps_short_gap_lines(ExtrusionRole role) {
 // once. Smaller scratch is reused by the worker's next layers; handing the
 // pages back after every gap fill slowed the elephant's pass by a sixth.
 constexpr size_t heap_release_points = 512;
+
+// Thin gaps from this many on have their centre lines worked out side by side: on the lever's
+// skins (330-370 gaps) that was two fifths of the gap fill, and the skins' fill paces the fill
+// pass on several threads. The skins of the elephant or the bunny have a few dozen at the most.
+constexpr size_t side_by_side_gaps = 128;
 
 size_t point_count(const Polygons& rings) {
     size_t points = 0;
@@ -75,9 +82,20 @@ ThickPolylines gap_fill_lines(const Polygons& covered_outlines, const ExPolygons
     starts.reserve(thin_gaps.size());
     for (const ExPolygon& gap : thin_gaps)
         starts.push_back(gap.contour.points.empty() ? Point() : gap.contour.points.front());
-    for (size_t i : order_points_by_chaining(starts))
-        for (const ExPolygon& simple : thin_gaps[i].simplify(1250.))
-            simple.thick_centerlines(min_width, max_width, lines);
+    // The thin gaps' centre lines, kept in the chained order; many of them side by side.
+    const auto order = order_points_by_chaining(starts);
+    std::vector<ThickPolylines> pieces(order.size());
+    const auto centre_lines = [&](size_t k) {
+        for (const ExPolygon& simple : thin_gaps[order[k]].simplify(1250.))
+            simple.thick_centerlines(min_width, max_width, pieces[k]);
+    };
+    if (order.size() >= side_by_side_gaps)
+        parallel_for_whole(size_t(0), order.size(), centre_lines);
+    else
+        for (size_t k = 0; k < order.size(); ++k)
+            centre_lines(k);
+    for (ThickPolylines& piece : pieces)
+        append_thick_polylines_moving(lines, std::move(piece));
     std::erase_if(lines, [shortest](const ThickPolyline& line) {
         return line.total_length() * mm_per_unit < shortest;
     });

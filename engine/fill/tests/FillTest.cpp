@@ -21,6 +21,7 @@
 #include "testing/ScaledMillimetre.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <numbers>
@@ -359,6 +360,47 @@ TEST_F(GapFillCase, GapFillStaysReversibleWhenThePatternIsNot) {
         }
     }
     EXPECT_GT(gaps, 0u);
+}
+
+// A comb of 160 prongs 10.3 lines wide: a thin gap beside each prong's lines, enough for their
+// centre lines to be worked out side by side on eight threads. The same lines in the same order
+// as on one thread; the outline has more points than the gap fill's memo stores, so that both
+// runs work the lines out.
+TEST_F(GapFillCase, SameGapLinesOnOneAndEightThreads) {
+    const auto s = int32_t(fill.spacing * mm);
+    const int32_t prong = s * 103 / 10, slot = 3 * s, band = 2 * mm, top = 8 * mm;
+    const int32_t prongs = 160, width = prongs * prong + (prongs - 1) * slot;
+    Points points;
+    for (int64_t i = 0; i < 17000; ++i)
+        points.emplace_back(int32_t(width * i / 17000), 0);
+    points.emplace_back(width, 0);
+    for (int32_t k = prongs - 1; k >= 0; --k) {
+        const int32_t x = k * (prong + slot);
+        points.emplace_back(x + prong, top);
+        points.emplace_back(x, top);
+        if (k > 0) {
+            points.emplace_back(x, band);
+            points.emplace_back(x - slot, band);
+        }
+    }
+    const ExPolygon comb{Polygon(std::move(points))};
+    fill.no_overlap_areas = {comb};
+    const auto gap_lines_on = [&](int threads) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        Entities out;
+        fill.generate_extrusions(surface_of(comb), params, out.list);
+        Polylines lines;
+        for (const ExtrusionEntity* e : out.collection().entities)
+            if (e->role() == ExtrusionRole::GapInfill)
+                e->collect_polylines(lines);
+        std::vector<Points> found;
+        for (Polyline& line : lines)
+            found.push_back(std::move(line.points));
+        return found;
+    };
+    const std::vector<Points> one = gap_lines_on(1);
+    ASSERT_GE(one.size(), size_t(prongs));
+    EXPECT_EQ(gap_lines_on(8), one);
 }
 
 TEST(FillPaths, EveryLineLiesInsideItsSurface) {
