@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -202,6 +201,77 @@ std::pair<uint32_t, uint32_t> nearest_open_pair(const Points& points,
     return {chosen, tree_end};
 }
 
+// The open points of Prim's steps by their best distance, the first point
+// of equals first: each point once, moved up when it comes nearer. Points
+// that join the tree stay until they come up and are dropped then.
+class OpenHeap {
+public:
+    explicit OpenHeap(const std::vector<double>& best) : m_best(best), m_place(best.size(), none) {}
+
+    // The point's distance fell (or it is new).
+    void lowered(uint32_t k) {
+        if (m_place[k] == none) {
+            m_place[k] = uint32_t(m_heap.size());
+            m_heap.push_back(k);
+        }
+        rise(m_place[k]);
+    }
+    // The nearest point, after those `gone` marks are dropped.
+    uint32_t top(const std::vector<char>& gone) {
+        while (gone[m_heap.front()])
+            pop();
+        return m_heap.front();
+    }
+
+private:
+    static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+    static constexpr size_t arity = 4;
+
+    bool before(uint32_t a, uint32_t b) const {
+        return m_best[a] < m_best[b] || (m_best[a] == m_best[b] && a < b);
+    }
+    void put(size_t at, uint32_t k) {
+        m_heap[at] = k;
+        m_place[k] = uint32_t(at);
+    }
+    void rise(size_t at) {
+        const uint32_t k = m_heap[at];
+        while (at > 0) {
+            const size_t up = (at - 1) / arity;
+            if (!before(k, m_heap[up]))
+                break;
+            put(at, m_heap[up]);
+            at = up;
+        }
+        put(at, k);
+    }
+    void pop() {
+        m_place[m_heap.front()] = none;
+        const uint32_t k = m_heap.back();
+        m_heap.pop_back();
+        if (m_heap.empty())
+            return;
+        size_t at = 0;
+        for (;;) {
+            const size_t first = at * arity + 1;
+            if (first >= m_heap.size())
+                break;
+            size_t least = first;
+            for (size_t c = first + 1; c < std::min(first + arity, m_heap.size()); ++c)
+                if (before(m_heap[c], m_heap[least]))
+                    least = c;
+            if (!before(m_heap[least], k))
+                break;
+            put(at, m_heap[least]);
+            at = least;
+        }
+        put(at, k);
+    }
+
+    const std::vector<double>& m_best;
+    std::vector<uint32_t> m_heap;
+    std::vector<uint32_t> m_place;
+};
 } // namespace
 
 MinimumSpanningTree::MinimumSpanningTree(const Points& points) {
@@ -333,10 +403,7 @@ MinimumSpanningTree::span_delaunay_edges(const Points& points) const {
     // Tree points in the order they joined, for the checked steps.
     std::vector<uint32_t> tree;
     tree.reserve(n);
-    // The open points by their best distance, the first point of equals
-    // first; an entry left behind by a nearer one is dropped when it comes up.
-    using Entry = std::pair<double, uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    OpenHeap open(best);
     std::vector<Edge> edges;
     edges.reserve(n - 1);
     uint32_t added = 0;
@@ -352,17 +419,15 @@ MinimumSpanningTree::span_delaunay_edges(const Points& points) const {
             if (distance < best[k]) {
                 best[k] = distance;
                 closest[k] = added;
-                queue.emplace(distance, k);
+                open.lowered(k);
             }
         }
-        while (in_tree[queue.top().second] || queue.top().first != best[queue.top().second])
-            queue.pop();
-        uint32_t chosen = queue.top().second;
+        uint32_t chosen = open.top(in_tree);
         uint32_t tree_end = closest[chosen];
-        if (queue.top().first > exact_step_squared_mm) {
+        if (best[chosen] > exact_step_squared_mm) {
             // A long step: its rounded length may tie or pass a pair off the
             // triangulation, so every pair that could be as near decides it.
-            const auto [k, t] = nearest_open_pair(points, in_tree, tree, queue.top().first);
+            const auto [k, t] = nearest_open_pair(points, in_tree, tree, best[chosen]);
             chosen = k;
             tree_end = t;
         }
