@@ -6,8 +6,9 @@
 //
 // The heap is counted by this binary's own operator new and delete (the
 // usable size of every live block), so each slice's peak is its own however
-// much the process held before; memory the engine takes from malloc directly
-// is not counted. The support stage runs from the engine's first status text
+// much the process held before; the pages the engine maps itself
+// (PageBlock) are counted beside them, memory it takes from malloc directly
+// is not. The support stage runs from the engine's first status text
 // on support to the next text on anything else.
 //
 // Counters: `cpu_s` (the process's CPU time of the slice), `peak_MB` (the
@@ -16,6 +17,7 @@
 // `grid_` twin and its `_vs_grid` ratio; the fastest iteration of each side.
 
 #include "engine/model/tests/MeshFixtures.hpp"
+#include "engine/utils/PageBlock.hpp"
 #include "engine_api/MeshConversion.hpp"
 #include "testing/ScratchDir.hpp"
 #include "tools/slicecli/SceneBuilder.hpp"
@@ -51,7 +53,8 @@ void heap_count(void* block) {
     if (block == nullptr)
         return;
     const auto size = int64_t(malloc_usable_size(block));
-    const int64_t now = heap_live.fetch_add(size, std::memory_order_relaxed) + size;
+    const int64_t now = heap_live.fetch_add(size, std::memory_order_relaxed) + size +
+                        int64_t(Plyvex::PageBlock::mapped_bytes());
     int64_t peak = heap_peak.load(std::memory_order_relaxed);
     while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
@@ -159,7 +162,7 @@ double process_cpu_seconds() {
 struct HeapWindow {
     int64_t start = 0;
     void open() {
-        start = heap_live.load();
+        start = heap_live.load() + int64_t(Plyvex::PageBlock::mapped_bytes());
         heap_peak.store(start);
     }
     double peak_mb() const { return double(heap_peak.load() - start) / 1e6; }

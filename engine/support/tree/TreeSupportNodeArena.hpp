@@ -9,6 +9,7 @@
 
 #include "engine/support/tree/TreeSupportNode.hpp"
 #include "engine/utils/Exception.hpp"
+#include "engine/utils/PageBlock.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -112,28 +113,30 @@ private:
     static_assert(std::is_trivially_destructible_v<TreeSupportNode>,
                   "the arena reuses and frees places without destroying nodes");
 
-    // A layer's nodes in chunks that never move, growing up to a size that
-    // wastes little at a layer's end.
+    // A layer's nodes in chunks that never move, each of whole pages mapped
+    // for it: the layers drawn side by side free their nodes on other threads
+    // than the one that made them, and in that thread's heap the freed
+    // chunks stayed resident (elephant100 on eight threads: some 10 MB of the
+    // drawing's high). A layer's first chunk is one page, the others two: the
+    // part of its last chunk that no node fills stays small.
     struct Layer {
-        static constexpr size_t first_chunk = 8;
-        static constexpr size_t largest_chunk = 32;
+        static constexpr size_t first_chunk_pages = 1;
+        static constexpr size_t chunk_pages = 2;
 
-        std::vector<std::unique_ptr<TreeSupportNode[]>> chunks;
+        std::vector<PageBlock> chunks;
         Placement placement;
         size_t count = 0;
         // Places used in the last chunk.
         size_t used = 0;
 
-        static size_t chunk_size(size_t chunk) {
-            return chunk < 4 ? std::min(first_chunk << chunk, largest_chunk) : largest_chunk;
-        }
         TreeSupportNode* place() {
-            if (chunks.empty() || used == chunk_size(chunks.size() - 1)) {
-                chunks.push_back(std::make_unique<TreeSupportNode[]>(chunk_size(chunks.size())));
+            if (chunks.empty() || used == chunks.back().size() / sizeof(TreeSupportNode)) {
+                chunks.emplace_back((chunks.empty() ? first_chunk_pages : chunk_pages) *
+                                    PageBlock::page_size());
                 used = 0;
             }
             ++count;
-            return &chunks.back()[used++];
+            return static_cast<TreeSupportNode*>(chunks.back().data()) + used++;
         }
     };
 

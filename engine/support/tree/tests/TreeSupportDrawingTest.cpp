@@ -235,6 +235,29 @@ TEST(TreeSupportNodeArena, ReleasesOneLayerAtATime) {
     EXPECT_EQ(arena.size(), 0u);
 }
 
+// Thousands of nodes on one layer fill chunk after chunk: none moves or is
+// overwritten by a later one, and a layer made anew after its release starts
+// afresh.
+TEST(TreeSupportNodeArena, NodesStayPutAcrossChunks) {
+    TreeSupportNodeArena arena;
+    std::vector<TreeSupportNode*> made;
+    for (int32_t k = 0; k < 3000; ++k)
+        made.push_back(arena.make(Point(k, -k), k, 4, k % 7, k % 2 == 0, nullptr, 1.0, 0.2));
+    arena.make(Point(0, 0), 0, 3, 0, true, made.back(), 0.8, 0.2);
+    EXPECT_EQ(arena.size(), 3001u);
+    for (int32_t k = 0; k < 3000; ++k) {
+        ASSERT_EQ(made[size_t(k)]->position, Point(k, -k)) << k;
+        EXPECT_EQ(made[size_t(k)]->layers_from_tip, k) << k;
+        EXPECT_EQ(made[size_t(k)]->roof_layers_left, k % 7) << k;
+        EXPECT_EQ(made[size_t(k)]->reaches_plate, k % 2 == 0) << k;
+    }
+    arena.release_layer(4);
+    EXPECT_EQ(arena.size(), 1u);
+    TreeSupportNode* again = arena.make(Point(5, 5), 1, 4, 0, false, nullptr, 1.0, 0.2);
+    EXPECT_EQ(again->position, Point(5, 5));
+    EXPECT_EQ(arena.size(), 2u);
+}
+
 TEST(TreeSupportDrawing, EmptyLayersAreDeletedAndTheRestRelinked) {
     TreeDropStack stack;
     SupportLayerPtrs& layers = stack.object->support_layers();
