@@ -18,11 +18,17 @@ namespace Plyvex {
 namespace {
 
 // The region's settings laid over the composer's for the paths that follow.
-void apply_region(FullPrintConfig& config, const Print& print, size_t region_index) {
+void apply_region(GCodeComposer& composer, const Print& print, size_t region_index) {
     if (region_index >= print.regions().size())
         throw InvalidArgument("Toolpaths name print region " + std::to_string(region_index) +
                               " of " + std::to_string(print.regions().size()));
-    apply_config_part<PrintRegionConfig>(config, print.regions()[region_index]->config());
+    // Copying a region's settings, strings and lists among them, took 3 % of the serial
+    // generation when done again for every region of every layer.
+    const PrintRegionConfig& region = print.regions()[region_index]->config();
+    if (composer.applied_region == &region)
+        return;
+    apply_config_part<PrintRegionConfig>(composer.config, region);
+    composer.applied_region = &region;
 }
 
 } // namespace
@@ -79,7 +85,7 @@ void GCodeComposer::write_perimeters(const Print& print,
         const RegionToolpaths& region = regions[i];
         if (region.perimeters.empty())
             continue;
-        apply_region(config, print, i);
+        apply_region(*this, print, i);
         for (const ExtrusionEntity* entity : region.perimeters)
             extrude(gcode, *entity, "perimeter", -1, region);
     }
@@ -98,7 +104,7 @@ void GCodeComposer::write_infill(const Print& print, const std::vector<RegionToo
                 selected.push_back(const_cast<ExtrusionEntity*>(entity));
         if (selected.empty())
             continue;
-        apply_region(config, print, i);
+        apply_region(*this, print, i);
         // The stored entities stay as they are: one the order reverses is reversed as a copy.
         const ChainSteps order = order_of_extrusion_entities(selected, last_pos);
         for (const ChainStep& step : order) {

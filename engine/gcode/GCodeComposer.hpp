@@ -306,6 +306,9 @@ public:
 
     // The generator's own settings: the print's full configuration over the defaults.
     FullPrintConfig config;
+    // The region settings `config` holds as they were applied, null when anything else may
+    // have written them since: a region's settings are copied in only when they change.
+    const PrintRegionConfig* applied_region = nullptr;
     DynamicConfig calibration_overrides;
     double scaled_resolution = 0;
     GCodeEmitter writer;

@@ -191,6 +191,7 @@ void GCodeComposer::write_gcode(Print& print, GCodeOutputStream& stream,
     cooling_markers_enabled = true;
     writer.configure_from_print(pc);
     config.apply_all(print.full_print_config(), true);
+    applied_region = nullptr;
     // The print resolved the filament's retraction overrides over the printer's settings:
     // the paths are planned with the values the writer writes.
     config.apply_listed_keys(pc, print_config_def().per_extruder_retract_keys());

@@ -205,8 +205,10 @@ void GCodeComposer::write_path(std::string& gcode, const ExtrusionPath& path,
 
     writer.emit_pending_object_labels(gcode);
     gcode += unlift_and_unretract(current_speed_cap());
-    if (!calibration_overrides.options().empty())
+    if (!calibration_overrides.options().empty()) {
         config.apply_all(calibration_overrides);
+        applied_region = nullptr;
+    }
 
     const Extruder* extruder = writer.current_extruder();
     if (!extruder)
