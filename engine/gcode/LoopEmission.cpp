@@ -5,6 +5,7 @@
 #include "engine/print/LineAabbIndex.hpp"
 #include "engine/slicing/ExtrusionLoop.hpp"
 #include "engine/slicing/ExtrusionLoopSloped.hpp"
+#include "engine/slicing/ExtrusionPathList.hpp"
 
 #include <cmath>
 #include <limits>
@@ -94,7 +95,6 @@ void GCodeComposer::write_loop(std::string& gcode, ExtrusionLoop loop,
     }
 
     // Seam gap.
-    const double loop_length = loop.length();
     const double gap = absolute_value(config.seam_gap, nozzle) / 1e-6;
     const double clip = loop_clipping_enabled && !sloped && gap > 0 ? gap : 0;
     ExtrusionPaths paths;
@@ -105,7 +105,8 @@ void GCodeComposer::write_loop(std::string& gcode, ExtrusionLoop loop,
     // Small loops.
     double small_speed = -1;
     if (speed == -1 &&
-        loop_length <= 2 * std::numbers::pi * config.small_perimeter_threshold.value / 1e-6) {
+        length_of_paths_within(loop.paths, 2 * std::numbers::pi *
+                                               config.small_perimeter_threshold.value / 1e-6)) {
         const ConfigOptionFloatOrPercent& small = config.small_perimeter_speed;
         const double outer = config.outer_wall_speed.value;
         small_speed = small.value == 0 ? outer * 0.5

@@ -1,7 +1,9 @@
 #include "engine/slicing/ExtrusionLoop.hpp"
+#include "engine/slicing/ExtrusionPathList.hpp"
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace Plyvex {
@@ -114,12 +116,12 @@ void ExtrusionLoop::clip_end(double distance, ExtrusionPaths& out) {
         out = paths;
     while (distance > 0 && !out.empty()) {
         ExtrusionPath& last = out.back();
-        const double len = last.length();
-        if (len > distance) {
+        const std::optional<double> len = length_unless_exceeding(last, 0, distance);
+        if (!len) {
             last.polyline.shorten_end(distance);
             return;
         }
-        distance -= len;
+        distance -= *len;
         out.pop_back();
     }
 }

@@ -32,6 +32,30 @@ double length_of_paths(const ExtrusionPaths& paths) {
     return sum;
 }
 
+std::optional<double> length_unless_exceeding(const ExtrusionPath& path, double before,
+                                              double limit) {
+    // Summed in the order of the polyline's total_length, an open line's segments.
+    const Points& points = path.polyline.points;
+    double length = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        length += distance(points[i - 1], points[i]);
+        if (before + length > limit)
+            return std::nullopt;
+    }
+    return before + length > limit ? std::nullopt : std::optional<double>(length);
+}
+
+bool length_of_paths_within(const ExtrusionPaths& paths, double limit) {
+    double sum = 0;
+    for (const ExtrusionPath& p : paths) {
+        const std::optional<double> length = length_unless_exceeding(p, sum, limit);
+        if (!length)
+            return false;
+        sum += *length;
+    }
+    return sum <= limit;
+}
+
 double total_volume_of_paths(const ExtrusionPaths& paths) {
     double sum = 0;
     for (const ExtrusionPath& p : paths)
