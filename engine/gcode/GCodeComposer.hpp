@@ -251,8 +251,17 @@ public:
     bool printing_first_layer() const;
     // Scaled object coordinates to G-code millimetres (origin added, the current
     // extruder's offset taken off); the quantized form rounds each to 3 decimals.
-    Vec2d point_to_gcode(const Point& point) const;
+    Vec2d point_to_gcode(const Point& point) const {
+        return point_to_gcode(point, current_extruder_offset());
+    }
     Vec2d point_to_gcode_quantized(const Point& point) const;
+    // The offset point_to_gcode takes off: the current extruder's (mm).
+    Vec2d current_extruder_offset() const;
+    // point_to_gcode with that offset looked up once for many points.
+    Vec2d point_to_gcode(const Point& point, const Vec2d& offset) const {
+        return Vec2d(point.x * 1e-6 + origin.x() - offset.x(),
+                     point.y * 1e-6 + origin.y() - offset.y());
+    }
 
     // One path: travel, labels, unretract, acceleration and jerk, role G-code and tags,
     // feed rate with its markers, the moves. `speed` in mm/s, -1 choosing it by role.

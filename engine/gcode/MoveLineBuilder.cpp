@@ -12,8 +12,6 @@ bool comment_gcode_lines = true;
 
 namespace {
 
-constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
 // std::round (halves away from zero) of a value below 2^63 in magnitude, without the library
 // call every word paid: the part after the point of such a double is exact.
 int64_t word_integer(double value) {
@@ -39,12 +37,6 @@ void MoveLineBuilder::append(std::string_view text) {
     if (spill_.empty())
         spill_.assign(buffer_, size_);
     spill_.append(text);
-}
-
-bool MoveLineBuilder::word_fits(double value, int decimals) {
-    // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there. (So
-    // near the limit a double has no fraction: rounding first would not change the test.)
-    return std::abs(value * powers_of_ten[decimals]) < 9.2e18;
 }
 
 void MoveLineBuilder::append_word(char letter, double value, int decimals) {

@@ -3,6 +3,7 @@
 // One move line ("G1 X.5 Y10 E1.2345 ; comment") built in a fixed buffer with integer
 // formatting, without a stream and without allocating until the line is returned.
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,8 +27,13 @@ public:
     // without trailing zeros or a leading zero before the point: 0.5 gives ".5", 100 gives
     // "100". Throws InvalidArgument for a value that is not finite or does not fit.
     void append_word(char letter, double value, int decimals);
-    // Whether append_word takes `value` at `decimals` (0 to 9) without throwing.
-    static bool word_fits(double value, int decimals);
+    // Whether append_word takes `value` at `decimals` (0 to 9) without throwing. Inline: it
+    // is asked for every word of every move.
+    static bool word_fits(double value, int decimals) {
+        // Beyond 2^63 the integer conversion is undefined; no real coordinate gets there. (So
+        // near the limit a double has no fraction: rounding first would not change the test.)
+        return std::abs(value * powers_of_ten[decimals]) < 9.2e18;
+    }
     // The decimals of X and Y, and of E.
     static constexpr int xy_decimals = 3;
     static constexpr int e_decimals = 5;
@@ -51,6 +57,7 @@ public:
     void finish_line(std::string& out);
 
 private:
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     // Only a long comment outgrows the buffer; the line then continues in `spill_`.
     char buffer_[capacity];
     size_t size_ = 0;

@@ -463,10 +463,12 @@ void GCodeComposer::write_path(std::string& gcode, const ExtrusionPath& path,
         writer.extrude_line_to_xyz(gcode, Vec3d(target.x(), target.y(), z), dE * er, comment,
                                    no_extrusion);
     };
+    // The tool stays the same along the path.
+    const Vec2d tool_offset = current_extruder_offset();
     const auto line_moves = [&](const Points& pts, size_t from, size_t to, double total_length,
                                 double& done) {
         for (size_t i = from; i < to; ++i)
-            line_move(point_to_gcode(pts[i]),
+            line_move(point_to_gcode(pts[i], tool_offset),
                       std::sqrt(squared_distance(pts[i - 1], pts[i])) * 1e-6, total_length, done,
                       path.no_extrusion);
     };

@@ -102,15 +102,12 @@ double GCodeComposer::current_speed_cap() {
     return v > 0 && v < 2147483647.0 ? v : 0;
 }
 
-Vec2d GCodeComposer::point_to_gcode(const Point& point) const {
-    Vec2d offset = Vec2d::Zero();
+Vec2d GCodeComposer::current_extruder_offset() const {
     const std::vector<Vec2d>& offsets = config.extruder_offset.values;
-    if (!offsets.empty()) {
-        const unsigned id = writer.current_extruder() ? writer.current_extruder()->id() : 0;
-        offset = id < offsets.size() ? offsets[id] : offsets.front();
-    }
-    return Vec2d(point.x * 1e-6 + origin.x() - offset.x(),
-                 point.y * 1e-6 + origin.y() - offset.y());
+    if (offsets.empty())
+        return Vec2d::Zero();
+    const unsigned id = writer.current_extruder() ? writer.current_extruder()->id() : 0;
+    return id < offsets.size() ? offsets[id] : offsets.front();
 }
 
 Vec2d GCodeComposer::point_to_gcode_quantized(const Point& point) const {
