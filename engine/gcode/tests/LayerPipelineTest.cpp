@@ -2,11 +2,10 @@
 #include "engine/gcode/CoolingLines.hpp"
 #include "engine/gcode/tests/ExportFixture.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
+#include "testing/CancelledTaskGroup.hpp"
 
 #include <gmock/gmock.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,14 +113,8 @@ TEST(LayerPipeline, HoldsAtMostTwelveLayers) {
 TEST(LayerPipeline, WritesEveryLayerInsideACancelledTaskGroup) {
     RecordingStages recording(200, false);
     tbb::task_arena(8).execute([&] {
-        tbb::task_group_context outer;
-        tbb::parallel_for(
-            0, 1,
-            [&](int) {
-                outer.cancel_group_execution();
-                run_layer_pipeline_stages(recording.stages);
-            },
-            outer);
+        testing_support::inside_cancelled_group(
+            [&] { run_layer_pipeline_stages(recording.stages); });
     });
     ASSERT_EQ(recording.texts.size(), 200u);
     EXPECT_EQ(recording.texts[199], "G1 Z199 \nspiral\nfan\n");

@@ -1,11 +1,10 @@
 #include "engine/print/HeavyFirstLayerLoop.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
+#include "testing/CancelledTaskGroup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,20 +113,15 @@ TEST(HeavyFirstLayerLoop, ErrorsReachTheCaller) {
                      }),
                  std::runtime_error);
 
-    tbb::task_group_context outer;
     bool threw = false;
-    tbb::parallel_for(
-        0, 1,
-        [&](int) {
-            outer.cancel_group_execution();
-            try {
-                parallel_for_heavy_first(
-                    heavy, 3, [] {}, [](size_t) {});
-            } catch (const CanceledException&) {
-                threw = true;
-            }
-        },
-        outer);
+    testing_support::inside_cancelled_group([&] {
+        try {
+            parallel_for_heavy_first(
+                heavy, 3, [] {}, [](size_t) {});
+        } catch (const CanceledException&) {
+            threw = true;
+        }
+    });
     EXPECT_TRUE(threw);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/slicing/ExtrusionPath.hpp"
 #include "engine/slicing/SlicingExceptions.hpp"
 #include "engine/utils/Exception.hpp"
+#include "testing/CancelledTaskGroup.hpp"
 #include "testing/CapturedLog.hpp"
 #include "testing/ScaledMillimetre.hpp"
 
@@ -271,19 +272,14 @@ TEST_F(ObjectStepsFixture, CancelInTheLayerLoopKeepsItsTypeAndLeavesTheStepStart
 // failed), the loop is left with indices undone: it throws rather than return
 // to code that would read them. Elsewhere it runs every index.
 TEST(ObjectSteps, LayerLoopInACancelledTaskGroupThrows) {
-    tbb::task_group_context outer;
     bool threw = false;
-    tbb::parallel_for(
-        0, 1,
-        [&](int) {
-            outer.cancel_group_execution();
-            try {
-                parallel_for_layers(100, 1, [](size_t) {});
-            } catch (const CanceledException&) {
-                threw = true;
-            }
-        },
-        outer);
+    testing_support::inside_cancelled_group([&] {
+        try {
+            parallel_for_layers(100, 1, [](size_t) {});
+        } catch (const CanceledException&) {
+            threw = true;
+        }
+    });
     EXPECT_TRUE(threw);
     std::atomic<size_t> done = 0;
     parallel_for_layers(100, 1, [&](size_t) { ++done; });

@@ -1,29 +1,19 @@
 #include "engine/utils/WholeParallel.hpp"
 
+#include "testing/CancelledTaskGroup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/task_arena.h>
 
 #include <atomic>
-#include <functional>
 #include <stdexcept>
 
 namespace Plyvex {
 namespace {
 
-// Runs `nested` in the body of a loop whose task group is cancelled, as a loop
-// nested in a layer pass runs once another layer's body has thrown.
-void inside_cancelled_group(const std::function<void()>& nested) {
-    tbb::task_group_context outer;
-    tbb::parallel_for(
-        0, 1,
-        [&](int) {
-            outer.cancel_group_execution();
-            nested();
-        },
-        outer);
-}
+using testing_support::inside_cancelled_group;
 
 TEST(WholeParallel, EveryIndexRunsInsideACancelledGroup) {
     constexpr size_t count = 10000;
